@@ -3,6 +3,12 @@
 # Warnings as errors for the system's own code (not for third-party headers).
 set(LUMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wno-unused-parameter -Werror)
+# GCC 12 reports std::regex and std::function internals as maybe-uninitialized
+# once the sanitizers and -O1 inline them; the finding is in the standard
+# library, so it stays a warning rather than failing the build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND LUMORA_WARNINGS -Wno-error=maybe-uninitialized)
+endif()
 
 # lumora_component(NAME <target> DIRS <dirs...> DEPS <targets...>)
 # One static library made of every .cpp below the given folders. Each

@@ -1,0 +1,326 @@
+#include "Platform/Foundation/FormatString.h"
+
+#include "Platform/Foundation/Utf8.h"
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+// One parsed placeholder.
+struct Spec {
+    bool left = false;   // '-'
+    bool plus = false;   // '+'
+    bool space = false;  // ' '
+    bool alt = false;    // '#'
+    bool zero = false;   // '0'
+    int width = 0;
+    std::optional<int> precision;
+    enum class Length { None, Char, Short, Long } length = Length::None;
+    char conversion = 0;
+};
+
+constexpr int kMaxWidth = 4096;  // bounds the padding a broken format string can ask for
+
+// Byte length of the first `chars` UTF-8 characters of `s`.
+std::size_t utf8Prefix(std::string_view s, std::size_t chars) {
+    std::size_t i = 0;
+    while (i < s.size() && chars > 0) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        --chars;
+    }
+    return i;
+}
+
+std::size_t utf8Length(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+void pad(std::string& out, std::string_view body, const Spec& spec) {
+    const std::size_t length = utf8Length(body);
+    const std::size_t width = static_cast<std::size_t>(spec.width);
+    const std::size_t fill = width > length ? width - length : 0;
+    if (!spec.left) out.append(fill, ' ');
+    out += body;
+    if (spec.left) out.append(fill, ' ');
+}
+
+std::string textOf(const FormatArg::Value& value) {
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                return v;
+            } else {
+                return fmt::format("{}", v);
+            }
+        },
+        value);
+}
+
+void formatText(std::string& out, const FormatArg::Value& value, const Spec& spec) {
+    std::string text = textOf(value);
+    if (spec.precision && *spec.precision >= 0) text.resize(utf8Prefix(text, static_cast<std::size_t>(*spec.precision)));
+    pad(out, text, spec);
+}
+
+// printf's integer rules, which fmt does not share (precision as a minimum
+// digit count, "%.0d" of 0 printing nothing, unsigned views of negatives).
+void formatInteger(std::string& out, const FormatArg::Value& value, const Spec& spec) {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
+    if (const auto* i = std::get_if<std::int64_t>(&value)) {
+        if (isSigned) {
+            negative = *i < 0;
+            magnitude = negative ? ~static_cast<std::uint64_t>(*i) + 1 : static_cast<std::uint64_t>(*i);
+        } else {
+            magnitude = static_cast<std::uint64_t>(*i);
+        }
+    } else if (const auto* u = std::get_if<std::uint64_t>(&value)) {
+        magnitude = *u;
+    } else if (const auto* d = std::get_if<double>(&value)) {
+        const double t = std::trunc(*d);
+        if (std::isfinite(t) && std::fabs(t) < 9.2e18) {
+            negative = isSigned && t < 0;
+            const auto n = static_cast<std::int64_t>(t);
+            magnitude = negative ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
+        }
+    }
+    if (!isSigned) {
+        // Without a length modifier the argument is a C int, so a negative
+        // number shows as its 32-bit (or narrower) two's complement.
+        switch (spec.length) {
+            case Spec::Length::Char: magnitude &= 0xFFu; break;
+            case Spec::Length::Short: magnitude &= 0xFFFFu; break;
+            case Spec::Length::None: magnitude &= 0xFFFFFFFFu; break;
+            case Spec::Length::Long: break;
+        }
+    }
+
+    std::string digits;
+    switch (spec.conversion) {
+        case 'x': digits = fmt::format("{:x}", magnitude); break;
+        case 'X': digits = fmt::format("{:X}", magnitude); break;
+        case 'o': digits = fmt::format("{:o}", magnitude); break;
+        default: digits = fmt::format("{}", magnitude); break;
+    }
+    if (spec.precision) {
+        if (*spec.precision == 0 && magnitude == 0) digits.clear();
+        const auto p = static_cast<std::size_t>(std::min(*spec.precision, kMaxWidth));
+        if (digits.size() < p) digits.insert(0, p - digits.size(), '0');
+    }
+    std::string prefix;
+    if (isSigned) {
+        if (negative) prefix = "-";
+        else if (spec.plus) prefix = "+";
+        else if (spec.space) prefix = " ";
+    }
+    if (spec.alt && magnitude != 0) {
+        if (spec.conversion == 'x') prefix = "0x";
+        else if (spec.conversion == 'X') prefix = "0X";
+        else if (spec.conversion == 'o' && (digits.empty() || digits.front() != '0')) digits.insert(0, "0");
+    }
+    if (spec.zero && !spec.left && !spec.precision) {
+        const auto length = prefix.size() + digits.size();
+        const auto width = static_cast<std::size_t>(spec.width);
+        if (width > length) digits.insert(0, width - length, '0');
+    }
+    pad(out, prefix + digits, spec);
+}
+
+void formatReal(std::string& out, double x, const Spec& spec) {
+    // fmt's grammar: [align][sign]["#"]["0"][width]["." precision][type];
+    // numbers align right by default, as in printf.
+    std::string f = "{:";
+    if (spec.left) f += '<';
+    if (spec.plus) f += '+';
+    else if (spec.space) f += ' ';
+    if (spec.alt) f += '#';
+    if (spec.width > 0) {
+        // printf pads infinities and NaN with spaces even under '0'.
+        if (spec.zero && !spec.left && std::isfinite(x)) f += '0';
+        f += std::to_string(spec.width);
+    }
+    // printf's default precision for f, e and g is 6.
+    f += "." + std::to_string(spec.precision ? std::min(*spec.precision, 100) : 6);
+    f += spec.conversion;
+    f += '}';
+    out += fmt::format(fmt::runtime(f), x);
+}
+
+std::uint32_t codePointOf(const FormatArg::Value& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return *i >= 0 && *i <= 0x10FFFF ? static_cast<std::uint32_t>(*i) : 0xFFFD;
+    if (const auto* u = std::get_if<std::uint64_t>(&value)) return *u <= 0x10FFFF ? static_cast<std::uint32_t>(*u) : 0xFFFD;
+    return 0xFFFD;
+}
+
+// Parses the placeholder starting after '%' at `pos`; on success `pos` ends
+// after the conversion character. `position` receives an explicit "n$".
+bool parseSpec(std::string_view format, std::size_t& pos, Spec& spec, std::optional<std::size_t>& position,
+               bool& starWidth, bool& starPrecision) {
+    auto readNumber = [&](std::size_t& p) {
+        int n = 0;
+        while (p < format.size() && format[p] >= '0' && format[p] <= '9') {
+            n = std::min(n * 10 + (format[p] - '0'), kMaxWidth);
+            ++p;
+        }
+        return n;
+    };
+    std::size_t p = pos;
+    // "n$" is told apart from a width by the dollar after the digits.
+    if (p < format.size() && format[p] >= '1' && format[p] <= '9') {
+        std::size_t q = p;
+        const int n = readNumber(q);
+        if (q < format.size() && format[q] == '$') {
+            position = static_cast<std::size_t>(n - 1);
+            p = q + 1;
+        }
+    }
+    for (; p < format.size(); ++p) {
+        const char c = format[p];
+        if (c == '-') spec.left = true;
+        else if (c == '+') spec.plus = true;
+        else if (c == ' ') spec.space = true;
+        else if (c == '#') spec.alt = true;
+        else if (c == '0') spec.zero = true;
+        else if (c == '\'') continue;
+        else break;
+    }
+    if (p < format.size() && format[p] == '*') {
+        starWidth = true;
+        ++p;
+    } else {
+        spec.width = readNumber(p);
+    }
+    if (p < format.size() && format[p] == '.') {
+        ++p;
+        if (p < format.size() && format[p] == '*') {
+            starPrecision = true;
+            ++p;
+        } else {
+            spec.precision = readNumber(p);
+        }
+    }
+    while (p < format.size()) {
+        const char c = format[p];
+        if (c == 'h') {
+            spec.length = spec.length == Spec::Length::Short ? Spec::Length::Char : Spec::Length::Short;
+        } else if (c == 'l' || c == 'q' || c == 'L' || c == 'z' || c == 'j' || c == 't') {
+            spec.length = Spec::Length::Long;
+        } else {
+            break;
+        }
+        ++p;
+    }
+    if (p >= format.size()) return false;
+    spec.conversion = format[p];
+    static constexpr std::string_view kKnown = "@sSdiuxXocCfFeEgG%";
+    if (kKnown.find(spec.conversion) == std::string_view::npos) return false;
+    pos = p + 1;
+    return true;
+}
+
+}  // namespace
+
+std::string formatStringWithArguments(std::string_view format, const std::vector<FormatArg>& args) {
+    std::string out;
+    out.reserve(format.size() + 16 * args.size());
+    std::size_t next = 0;  // the next argument for placeholders without "n$"
+    auto take = [&](std::optional<std::size_t> position) -> const FormatArg::Value* {
+        const std::size_t index = position ? *position : next++;
+        return index < args.size() ? &args[index].value() : nullptr;
+    };
+    auto asInt = [](const FormatArg::Value* v) -> int {
+        if (v == nullptr) return 0;
+        if (const auto* i = std::get_if<std::int64_t>(v)) return static_cast<int>(std::clamp<std::int64_t>(*i, -kMaxWidth, kMaxWidth));
+        if (const auto* u = std::get_if<std::uint64_t>(v)) return static_cast<int>(std::min<std::uint64_t>(*u, kMaxWidth));
+        return 0;
+    };
+
+    std::size_t i = 0;
+    while (i < format.size()) {
+        const std::size_t percent = format.find('%', i);
+        if (percent == std::string_view::npos) {
+            out += format.substr(i);
+            break;
+        }
+        out += format.substr(i, percent - i);
+        std::size_t pos = percent + 1;
+        Spec spec;
+        std::optional<std::size_t> position;
+        bool starWidth = false;
+        bool starPrecision = false;
+        if (!parseSpec(format, pos, spec, position, starWidth, starPrecision)) {
+            // Unknown or unfinished: write the '%' and go on after it.
+            out += '%';
+            i = percent + 1;
+            continue;
+        }
+        i = pos;
+        if (spec.conversion == '%') {
+            out += '%';
+            continue;
+        }
+        if (starWidth) {
+            const int w = asInt(take(std::nullopt));
+            if (w < 0) spec.left = true;
+            spec.width = std::abs(w);
+        }
+        if (starPrecision) {
+            const int prec = asInt(take(std::nullopt));
+            if (prec >= 0) spec.precision = prec;
+        }
+        const FormatArg::Value* value = take(position);
+        if (value == nullptr) continue;
+
+        switch (spec.conversion) {
+            case '@':
+            case 's':
+            case 'S': formatText(out, *value, spec); break;
+            case 'c':
+            case 'C':
+                if (std::holds_alternative<std::string>(*value)) {
+                    formatText(out, *value, spec);
+                } else {
+                    std::string ch;
+                    appendUtf8(ch, codePointOf(*value));
+                    pad(out, ch, spec);
+                }
+                break;
+            case 'd':
+            case 'i':
+            case 'u':
+            case 'x':
+            case 'X':
+            case 'o':
+                if (std::holds_alternative<std::string>(*value)) formatText(out, *value, spec);
+                else formatInteger(out, *value, spec);
+                break;
+            default: {
+                if (std::holds_alternative<std::string>(*value)) {
+                    formatText(out, *value, spec);
+                    break;
+                }
+                double x = 0;
+                if (const auto* d = std::get_if<double>(value)) x = *d;
+                else if (const auto* n = std::get_if<std::int64_t>(value)) x = static_cast<double>(*n);
+                else if (const auto* u = std::get_if<std::uint64_t>(value)) x = static_cast<double>(*u);
+                formatReal(out, x, spec);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace platform

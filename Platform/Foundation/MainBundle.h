@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// Where the application's resources are: the localisation table, interface
+// files, images, mail templates, the data model. The folder is, in this
+// order: the one given to setResourcesFolder(), the environment variable
+// LUMORA_RESOURCES_DIR, and the folder "Resources" beside the executable.
+class MainBundle {
+public:
+    MainBundle() = delete;
+
+    static std::filesystem::path resourcesFolder();
+    static void setResourcesFolder(std::optional<std::filesystem::path> folder);
+
+    // "<resources>/<name>.<type>" when that file exists (type may be empty).
+    static std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type);
+};
+
+}  // namespace platform

@@ -1,0 +1,284 @@
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "Platform/Store/EntityDescription.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/ManagedObjectModel.h"
+#include "Platform/Store/PersistentStoreCoordinator.h"
+#include "Platform/Store/SqliteStore.h"
+#include "Platform/Store/ValueCompare.h"
+
+// Fetch, save, refresh and merge of ManagedObjectContext.
+
+namespace platform {
+
+namespace {
+
+void report(StoreError* error, int code, std::string text) {
+    if (error) *error = StoreError{"ObjectStore", code, std::move(text)};
+}
+
+std::optional<std::int64_t> keyIn(const Value& v) {
+    if (auto* k = std::get_if<std::int64_t>(&v)) return *k;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request,
+                                                                                      StoreError* error) {
+    return fetchLocked(request, error);
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetchLocked(const FetchRequest& request,
+                                                                              StoreError* error) {
+    const auto& model = coordinator_->model();
+    const auto* e = model.findEntity(request.entityName);
+    if (!e) {
+        report(error, kStoreErrorInvalidRequest, "unknown entity " + request.entityName);
+        return {};
+    }
+    std::vector<std::size_t> sortSlots;
+    for (const auto& sort : request.sortDescriptors) {
+        auto slot = e->attributeIndex(sort.key);
+        if (!slot) {
+            report(error, kStoreErrorInvalidRequest, "cannot sort " + e->name() + " by " + sort.key);
+            return {};
+        }
+        sortSlots.push_back(*slot);
+    }
+    std::optional<std::string> where = std::string();
+    std::vector<Value> bindings;
+    try {
+        if (request.predicate) where = request.predicate->toSql(model, *e, bindings);
+    } catch (const std::invalid_argument& ex) {
+        report(error, kStoreErrorInvalidRequest, ex.what());
+        return {};
+    }
+    // A condition through a key held on the far side is evaluated here.
+    const bool filterHere = !where.has_value();
+    const auto& pending = changed_[e->index()];
+    std::size_t sqlLimit = (request.fetchLimit && sortSlots.empty() && pending.empty() && !filterHere)
+                               ? request.fetchLimit : 0;
+    std::vector<SqliteStore::Row> rows;
+    {
+        auto lock = coordinator_->lockStore();
+        auto* store = coordinator_->store();
+        if (!store) {
+            report(error, kStoreErrorNoStore, "there is no store in this run");
+            return {};
+        }
+        if (!store->select(*e, where.value_or(std::string()), bindings, sqlLimit,
+                           [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, error))
+            return {};
+    }
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    try {
+        for (auto& row : rows) {
+            ObjectId id{e->index(), std::get<std::int64_t>(row[0])};
+            auto object = registered(id);
+            // Objects with unsaved changes are judged by their own values below.
+            if (object && object->state_ != ManagedObject::State::Clean) continue;
+            if (!object) object = materialize(*e, std::move(row));
+            if (filterHere && !request.predicate->evaluate(*object)) continue;
+            out.push_back(std::move(object));
+        }
+        for (auto* o : pending) {
+            if (o->state_ == ManagedObject::State::Deleted) continue;
+            if (request.predicate && !request.predicate->evaluate(*o)) continue;
+            out.push_back(o->shared_from_this());
+        }
+    } catch (const std::invalid_argument& ex) {
+        report(error, kStoreErrorInvalidRequest, ex.what());
+        return {};
+    }
+    if (!sortSlots.empty()) {
+        std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+            for (std::size_t i = 0; i < sortSlots.size(); ++i) {
+                int order = sortOrder(a->values_[sortSlots[i]], b->values_[sortSlots[i]]);
+                if (order != 0) return request.sortDescriptors[i].ascending ? order < 0 : order > 0;
+            }
+            return false;
+        });
+    }
+    if (request.fetchLimit && out.size() > request.fetchLimit) out.resize(request.fetchLimit);
+    return out;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::objectWithId(const ObjectId& id) {
+    if (id.isNull() || id.entity >= changed_.size()) return nullptr;
+    if (auto object = registered(id)) return object->state_ == ManagedObject::State::Deleted ? nullptr : object;
+    std::optional<SqliteStore::Row> row;
+    {
+        auto lock = coordinator_->lockStore();
+        if (auto* store = coordinator_->store()) row = store->selectRow(entityOf(id.entity), id.key);
+    }
+    return row ? materialize(entityOf(id.entity), std::move(*row)) : nullptr;
+}
+
+bool ManagedObjectContext::save(StoreError* error) {
+    SaveNotification notification;
+    if (!saveLocked(error, notification)) return false;
+    if (!notification.inserted.empty() || !notification.updated.empty() || !notification.deleted.empty())
+        SaveNotificationCenter::shared().post(notification);
+    return true;
+}
+
+bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notification) {
+    if (!hasChanges()) return true;
+    std::vector<std::shared_ptr<ManagedObject>> objects;
+    for (const auto& set : changed_)
+        for (auto* o : set) objects.push_back(o->shared_from_this());
+    {
+        auto lock = coordinator_->lockStore();
+        auto* store = coordinator_->store();
+        if (!store) {
+            report(error, kStoreErrorNoStore, "there is no store in this run");
+            return false;
+        }
+        if (!store->begin(error)) return false;
+        // A key may point to a row that another context deleted since it was
+        // read: such a key is cleared rather than failing the whole save.
+        std::unordered_set<ObjectId, ObjectIdHash> present;
+        for (const auto& o : objects) {
+            if (o->state_ == ManagedObject::State::Deleted) continue;
+            const auto& e = *o->entity_;
+            for (std::size_t s = e.attributes().size(); s < e.slotCount(); ++s) {
+                auto key = keyIn(o->values_[s]);
+                if (!o->changed_[s] || !key) continue;
+                std::size_t rel = e.relationshipOfSlot(s);
+                ObjectId target{e.relationships()[rel].destinationIndex, *key};
+                if (present.count(target)) continue;
+                auto t = registered(target);
+                bool exists = t ? (t->state_ == ManagedObject::State::Inserted ||
+                                   (t->state_ != ManagedObject::State::Deleted && store->rowExists(t->entity(), *key)))
+                                : store->rowExists(entityOf(target.entity), *key);
+                if (exists) present.insert(target);
+                else setKey(*o, rel, nullptr);
+            }
+        }
+        bool ok = true;
+        for (const auto& o : objects) {
+            const auto& e = *o->entity_;
+            switch (o->state_) {
+                case ManagedObject::State::Inserted: ok = store->insertRow(e, o->id_.key, o->values_, error); break;
+                case ManagedObject::State::Updated:
+                    ok = store->updateRow(e, o->id_.key, o->values_, o->changed_, error);
+                    break;
+                case ManagedObject::State::Deleted:
+                    if (o->inStore_) ok = store->deleteRow(e, o->id_.key, error);
+                    break;
+                case ManagedObject::State::Clean: break;
+            }
+            if (!ok) break;
+        }
+        if (!ok || !store->commit(error)) {
+            store->rollback();
+            return false;
+        }
+    }
+    notification.context = this;
+    notification.coordinator = coordinator_;
+    for (const auto& o : objects) {
+        switch (o->state_) {
+            case ManagedObject::State::Deleted:
+                if (o->inStore_) notification.deleted.push_back(o->id_);
+                unregisterObject(*o);
+                continue;
+            case ManagedObject::State::Inserted: notification.inserted.push_back(o->id_); break;
+            case ManagedObject::State::Updated: notification.updated.push_back(o->id_); break;
+            case ManagedObject::State::Clean: break;
+        }
+        o->state_ = ManagedObject::State::Clean;
+        o->inStore_ = true;
+        std::fill(o->changed_.begin(), o->changed_.end(), 0);
+    }
+    for (auto& set : changed_) set.clear();
+    return true;
+}
+
+void ManagedObjectContext::applyRow(ManagedObject& object, const std::vector<Value>& row, bool keepChanges) {
+    const auto& e = *object.entity_;
+    indexReferences(object, false);
+    for (std::size_t s = 0; s < e.slotCount(); ++s) {
+        if (keepChanges && object.changed_[s]) continue;
+        const Value& stored = row[s + 1];
+        if (s >= e.attributes().size() && !(object.values_[s] == stored)) {
+            // A key moved: the lists on both ends must be looked up again.
+            const auto& r = e.relationships()[e.relationshipOfSlot(s)];
+            const Value* ends[] = {&object.values_[s], &stored};
+            for (const Value* v : ends) {
+                auto key = keyIn(*v);
+                if (!key || r.inverseIndex == SIZE_MAX) continue;
+                if (auto t = registered({r.destinationIndex, *key})) t->related_[r.inverseIndex] = {};
+            }
+        }
+        object.values_[s] = stored;
+        object.changed_[s] = 0;
+    }
+    indexReferences(object, true);
+}
+
+void ManagedObjectContext::refreshObjectMergeChanges(const std::shared_ptr<ManagedObject>& object,
+                                                     bool mergeChanges) {
+    if (!object || object->context_ != this || object->state_ == ManagedObject::State::Inserted) return;
+    std::optional<SqliteStore::Row> row;
+    {
+        auto lock = coordinator_->lockStore();
+        if (auto* store = coordinator_->store()) row = store->selectRow(*object->entity_, object->id_.key);
+    }
+    if (!mergeChanges) object->willTurnIntoFault();
+    if (!row) return;
+    if (mergeChanges) {
+        // Keep the object's own changes: remember which slots differ.
+        auto changed = object->changed_;
+        applyRow(*object, *row, true);
+        object->changed_ = std::move(changed);
+        return;
+    }
+    applyRow(*object, *row, false);
+    if (object->state_ == ManagedObject::State::Updated) {
+        object->state_ = ManagedObject::State::Clean;
+        changed_[object->entity_->index()].erase(object.get());
+    }
+}
+
+void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(const SaveNotification& notification) {
+    if (notification.coordinator && notification.coordinator != coordinator_) return;
+    for (const auto& id : notification.deleted)
+        if (auto object = registered(id)) unregisterObject(*object);
+    for (const auto& id : notification.updated) {
+        auto object = registered(id);
+        if (object && object->state_ != ManagedObject::State::Deleted) refreshObjectMergeChanges(object, true);
+    }
+    clearRelatedCaches();
+}
+
+void ManagedObjectContext::rollback() {
+    std::vector<std::shared_ptr<ManagedObject>> objects;
+    for (const auto& set : changed_)
+        for (auto* o : set) objects.push_back(o->shared_from_this());
+    for (const auto& o : objects) {
+        if (!o->inStore_) {
+            unregisterObject(*o);
+            continue;
+        }
+        o->state_ = ManagedObject::State::Clean;
+        changed_[o->entity_->index()].erase(o.get());
+        refreshObjectMergeChanges(o, false);
+    }
+    clearRelatedCaches();
+}
+
+void ManagedObjectContext::reset() {
+    for (auto& [id, object] : registered_) {
+        object->willTurnIntoFault();
+        object->context_ = nullptr;
+    }
+    registered_.clear();
+    references_.clear();
+    for (auto& set : changed_) set.clear();
+}
+
+}  // namespace platform

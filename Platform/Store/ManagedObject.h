@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Store/ObjectId.h"
+#include "Platform/Store/StoreValue.h"
+
+namespace platform {
+
+class EntityDescription;
+class ManagedObjectContext;
+
+// One row of an entity as one data context sees it. Objects are made and
+// owned by their context (its identity map holds them); an object must only
+// be used on the thread that uses its context. When the context goes away,
+// the object keeps its values but loses its relationships.
+class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+public:
+    ManagedObject() = default;
+    virtual ~ManagedObject() = default;
+    ManagedObject(const ManagedObject&) = delete;
+    ManagedObject& operator=(const ManagedObject&) = delete;
+
+    const EntityDescription& entity() const { return *entity_; }
+    const ObjectId& objectId() const { return id_; }
+    ManagedObjectContext* managedObjectContext() const { return context_; }
+
+    bool isInserted() const { return state_ == State::Inserted; }
+    bool isDeleted() const { return state_ == State::Deleted; }
+    bool isUpdated() const { return state_ == State::Updated; }
+    bool hasChanges() const { return state_ != State::Clean; }
+
+    // Generic access by the model's names (key-value lookups). Unknown names
+    // throw std::invalid_argument.
+    Value valueForKey(std::string_view attribute) const;
+    void setValueForKey(std::string_view attribute, Value value);
+    std::shared_ptr<ManagedObject> objectForKey(std::string_view toOneRelationship) const;
+    void setObjectForKey(std::string_view toOneRelationship, const std::shared_ptr<ManagedObject>& object);
+    std::vector<std::shared_ptr<ManagedObject>> objectsForKey(std::string_view toManyRelationship) const;
+    void addObjectForKey(std::string_view toManyRelationship, const std::shared_ptr<ManagedObject>& object);
+    void removeObjectForKey(std::string_view toManyRelationship, const std::shared_ptr<ManagedObject>& object);
+
+protected:
+    // Typed helpers for the entity classes: slot and relationship indices are
+    // those of the entity description.
+    std::optional<std::string> stringAt(std::size_t slot) const;
+    std::optional<std::int64_t> integerAt(std::size_t slot) const;
+    std::optional<double> doubleAt(std::size_t slot) const;
+    std::optional<bool> boolAt(std::size_t slot) const;
+    std::optional<StoreDate> dateAt(std::size_t slot) const;
+    void setAt(std::size_t slot, Value value);
+
+    std::shared_ptr<ManagedObject> toOneAt(std::size_t relationship) const;
+    void setToOneAt(std::size_t relationship, const std::shared_ptr<ManagedObject>& object);
+    std::vector<std::shared_ptr<ManagedObject>> toManyAt(std::size_t relationship) const;
+    void addToManyAt(std::size_t relationship, const std::shared_ptr<ManagedObject>& object);
+    void removeToManyAt(std::size_t relationship, const std::shared_ptr<ManagedObject>& object);
+
+    // Called when the object's unstored members must be forgotten: it is
+    // read anew from the store dropping its changes, or its context resets.
+    virtual void willTurnIntoFault() {}
+
+    template <class T>
+    static std::vector<std::shared_ptr<T>> downcast(const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+        std::vector<std::shared_ptr<T>> out;
+        out.reserve(objects.size());
+        for (const auto& o : objects) out.push_back(std::static_pointer_cast<T>(o));
+        return out;
+    }
+
+private:
+    friend class ManagedObjectContext;
+    enum class State : std::uint8_t { Clean, Inserted, Updated, Deleted };
+
+    // The rows that point here through the inverse of a relationship whose
+    // key this object does not hold, once asked for (keys of the destination).
+    struct RelatedKeys {
+        bool loaded = false;
+        std::set<std::int64_t> keys;
+    };
+
+    const Value& slot(std::size_t index) const;
+    ManagedObjectContext& requireContext() const;
+
+    const EntityDescription* entity_ = nullptr;
+    ObjectId id_;
+    ManagedObjectContext* context_ = nullptr;
+    State state_ = State::Clean;
+    bool inStore_ = false;  // the row was in the store at the last save or read
+    std::vector<Value> values_;
+    std::vector<std::uint8_t> changed_;  // per slot: differs from the store
+    mutable std::vector<RelatedKeys> related_;  // per relationship
+};
+
+}  // namespace platform

@@ -1,0 +1,252 @@
+#include "Platform/Store/ManagedObjectContext.h"
+
+#include <stdexcept>
+
+#include "Platform/Store/EntityDescription.h"
+#include "Platform/Store/ManagedObjectModel.h"
+#include "Platform/Store/PersistentStoreCoordinator.h"
+#include "Platform/Store/SqliteStore.h"
+
+// The object graph of a context: identity map, change tracking, keys and the
+// relationships found through them, and the delete rules. Fetch, save,
+// refresh and merge are in ContextFetchSave.cpp.
+
+namespace platform {
+
+namespace {
+
+std::optional<std::int64_t> keyIn(const Value& v) {
+    if (auto* k = std::get_if<std::int64_t>(&v)) return *k;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator)
+    : coordinator_(std::move(coordinator)) {
+    if (!coordinator_) throw std::invalid_argument("a data context needs a coordinator");
+    changed_.resize(coordinator_->model().entities().size());
+}
+
+ManagedObjectContext::~ManagedObjectContext() {
+    for (auto& [id, object] : registered_) object->context_ = nullptr;
+}
+
+const EntityDescription& ManagedObjectContext::entityOf(std::uint32_t index) const {
+    return coordinator_->model().entity(index);
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::registered(const ObjectId& id) const {
+    auto it = registered_.find(id);
+    return it == registered_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string_view entityName) {
+    const auto& e = coordinator_->model().entity(entityName);
+    auto object = e.make();
+    object->entity_ = &e;
+    object->id_ = ObjectId{e.index(), coordinator_->nextKey(e.index())};
+    object->values_.assign(e.slotCount(), Value());
+    object->changed_.assign(e.slotCount(), 0);
+    object->related_.assign(e.relationships().size(), {});
+    // A new key: nothing can point here yet, so every list starts known.
+    for (std::size_t i = 0; i < e.relationships().size(); ++i)
+        if (!e.relationships()[i].stored()) object->related_[i].loaded = true;
+    object->state_ = ManagedObject::State::Inserted;
+    object->inStore_ = false;
+    object->context_ = this;
+    registered_.emplace(object->id_, object);
+    changed_[e.index()].insert(object.get());
+    return object;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDescription& e, std::vector<Value> row) {
+    ObjectId id{e.index(), std::get<std::int64_t>(row.at(0))};
+    if (auto existing = registered(id)) return existing;
+    auto object = e.make();
+    object->entity_ = &e;
+    object->id_ = id;
+    object->values_.assign(std::make_move_iterator(row.begin() + 1), std::make_move_iterator(row.end()));
+    object->changed_.assign(e.slotCount(), 0);
+    object->related_.assign(e.relationships().size(), {});
+    object->state_ = ManagedObject::State::Clean;
+    object->inStore_ = true;
+    object->context_ = this;
+    registered_.emplace(id, object);
+    indexReferences(*object, true);
+    return object;
+}
+
+void ManagedObjectContext::indexReferences(ManagedObject& object, bool add) {
+    const auto& e = *object.entity_;
+    for (std::size_t s = e.attributes().size(); s < e.slotCount(); ++s) {
+        auto key = keyIn(object.values_[s]);
+        if (!key) continue;
+        RefKey ref{e.index(), e.relationshipOfSlot(s), *key};
+        if (add) {
+            references_[ref].insert(&object);
+        } else if (auto it = references_.find(ref); it != references_.end()) {
+            it->second.erase(&object);
+            if (it->second.empty()) references_.erase(it);
+        }
+    }
+}
+
+void ManagedObjectContext::unregisterObject(ManagedObject& object) {
+    auto keep = registered(object.id_);
+    indexReferences(object, false);
+    changed_[object.entity_->index()].erase(&object);
+    registered_.erase(object.id_);
+    object.context_ = nullptr;
+}
+
+void ManagedObjectContext::markChanged(ManagedObject& object) {
+    if (object.state_ == ManagedObject::State::Clean) object.state_ = ManagedObject::State::Updated;
+    changed_[object.entity_->index()].insert(&object);
+}
+
+void ManagedObjectContext::setValue(ManagedObject& object, std::size_t slot, Value value) {
+    if (object.values_[slot] == value) return;
+    object.values_[slot] = std::move(value);
+    object.changed_[slot] = 1;
+    markChanged(object);
+}
+
+void ManagedObjectContext::setKey(ManagedObject& object, std::size_t relationship, const ManagedObject* target) {
+    const auto& r = object.entity_->relationships().at(relationship);
+    auto old = keyIn(object.values_.at(r.slot));
+    std::optional<std::int64_t> now;
+    if (target) now = target->id_.key;
+    if (old == now) return;
+    bool hasInverse = r.inverseIndex != SIZE_MAX;
+    if (old) {
+        if (auto previous = registered({r.destinationIndex, *old}); previous && hasInverse) {
+            auto& list = previous->related_[r.inverseIndex];
+            if (list.loaded) list.keys.erase(object.id_.key);
+            if (previous->state_ != ManagedObject::State::Deleted) markChanged(*previous);
+        }
+    }
+    indexReferences(object, false);
+    object.values_[r.slot] = now ? Value(*now) : Value();
+    object.changed_[r.slot] = 1;
+    indexReferences(object, true);
+    markChanged(object);
+    if (target && hasInverse) {
+        auto& next = const_cast<ManagedObject&>(*target);
+        auto& list = next.related_[r.inverseIndex];
+        if (list.loaded) list.keys.insert(object.id_.key);
+        if (next.state_ != ManagedObject::State::Deleted) markChanged(next);
+    }
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::followKey(const ManagedObject& from, std::size_t relationship) {
+    const auto& r = from.entity_->relationships().at(relationship);
+    auto key = keyIn(from.values_.at(r.slot));
+    if (!key) return nullptr;
+    return objectWithId({r.destinationIndex, *key});
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects(const ManagedObject& to,
+                                                                                std::size_t relationship) {
+    const auto& r = to.entity_->relationships().at(relationship);
+    const auto& dest = entityOf(r.destinationIndex);
+    const auto& inverse = dest.relationships().at(r.inverseIndex);
+    auto pointsHere = [&](const ManagedObject& o) {
+        auto key = keyIn(o.values_[inverse.slot]);
+        return key && *key == to.id_.key;
+    };
+    auto& list = to.related_.at(relationship);
+    if (!list.loaded) {
+        std::set<std::int64_t> keys;
+        std::vector<SqliteStore::Row> rows;
+        if (to.inStore_) {
+            auto lock = coordinator_->lockStore();
+            if (auto* store = coordinator_->store())
+                store->select(dest, "t0.\"" + inverse.name + "\" = ?", {Value(to.id_.key)}, 0,
+                              [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, nullptr);
+        }
+        // The context's own view wins over the store's: a row read here that
+        // this context re-pointed elsewhere is left out, and the index adds
+        // the ones it pointed here.
+        for (auto& row : rows) {
+            auto o = materialize(dest, std::move(row));
+            if (pointsHere(*o)) keys.insert(o->id_.key);
+        }
+        if (auto it = references_.find({dest.index(), r.inverseIndex, to.id_.key}); it != references_.end())
+            for (auto* o : it->second) keys.insert(o->id_.key);
+        list.keys = std::move(keys);
+        list.loaded = true;
+    }
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    out.reserve(list.keys.size());
+    for (auto key : list.keys) {
+        auto o = registered({dest.index(), key});
+        if (o && o->state_ != ManagedObject::State::Deleted && pointsHere(*o)) out.push_back(std::move(o));
+    }
+    return out;
+}
+
+void ManagedObjectContext::clearRelatedCaches() {
+    for (auto& [id, object] : registered_) {
+        if (!object->inStore_) continue;
+        for (auto& list : object->related_) {
+            list.loaded = false;
+            list.keys.clear();
+        }
+    }
+}
+
+void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object) {
+    if (!object || object->context_ != this || object->state_ == ManagedObject::State::Deleted) return;
+    object->state_ = ManagedObject::State::Deleted;
+    changed_[object->entity_->index()].insert(object.get());
+    const auto& e = *object->entity_;
+    for (std::size_t i = 0; i < e.relationships().size(); ++i) {
+        const auto& r = e.relationships()[i];
+        if (r.stored()) {
+            if (r.deleteRule == DeleteRule::Cascade) {
+                deleteObject(followKey(*object, i));
+            } else if (auto key = keyIn(object->values_[r.slot])) {
+                if (auto target = registered({r.destinationIndex, *key});
+                    target && target->state_ != ManagedObject::State::Deleted)
+                    markChanged(*target);
+            }
+            continue;
+        }
+        for (const auto& other : relatedObjects(*object, i)) {
+            if (r.deleteRule == DeleteRule::Cascade) deleteObject(other);
+            else setKey(*other, r.inverseIndex, nullptr);
+        }
+    }
+}
+
+bool ManagedObjectContext::hasChanges() const {
+    for (const auto& set : changed_)
+        if (!set.empty()) return true;
+    return false;
+}
+
+namespace {
+
+std::vector<std::shared_ptr<ManagedObject>> collect(
+    const std::vector<std::unordered_set<ManagedObject*>>& changed, bool (ManagedObject::*test)() const) {
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    for (const auto& set : changed)
+        for (auto* o : set)
+            if ((o->*test)()) out.push_back(o->shared_from_this());
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::insertedObjects() const {
+    return collect(changed_, &ManagedObject::isInserted);
+}
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::updatedObjects() const {
+    return collect(changed_, &ManagedObject::isUpdated);
+}
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::deletedObjects() const {
+    return collect(changed_, &ManagedObject::isDeleted);
+}
+
+}  // namespace platform

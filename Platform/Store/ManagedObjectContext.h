@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Platform/Store/FetchRequest.h"
+#include "Platform/Store/ManagedObject.h"
+#include "Platform/Store/ObjectId.h"
+#include "Platform/Store/SaveNotification.h"
+#include "Platform/Store/StoreError.h"
+
+namespace platform {
+
+class PersistentStoreCoordinator;
+class EntityDescription;
+
+// A scratch pad over the store: an identity map (one object per row), the
+// unsaved inserts, changes and deletes, and fetches that see them. A context
+// is used by one thread at a time; objects move to another context only by
+// their ObjectId. Saving always writes the in-memory values over the store's
+// (the overwrite merge policy), attribute by attribute, so a save does not
+// undo another context's change of an attribute this one did not touch.
+//
+// Delete rules run when an object is deleted: rows that it owns are deleted
+// with it (cascade), other rows that point to it lose the reference (nullify).
+class ManagedObjectContext {
+public:
+    explicit ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator);
+    virtual ~ManagedObjectContext();
+    ManagedObjectContext(const ManagedObjectContext&) = delete;
+    ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
+
+    const std::shared_ptr<PersistentStoreCoordinator>& persistentStoreCoordinator() const { return coordinator_; }
+
+    // A new object of the entity, registered as inserted. Throws
+    // std::invalid_argument for an unknown entity.
+    std::shared_ptr<ManagedObject> insertNewObject(std::string_view entityName);
+    template <class T>
+    std::shared_ptr<T> insertNew() {
+        return std::static_pointer_cast<T>(insertNewObject(T::kEntityName));
+    }
+
+    // The rows selected, as this context sees them. A failure (no store, an
+    // SQLite error, a bad request) answers no rows and fills the error.
+    virtual std::vector<std::shared_ptr<ManagedObject>> executeFetchRequest(const FetchRequest& request,
+                                                                            StoreError* error = nullptr);
+    template <class T>
+    std::vector<std::shared_ptr<T>> fetch(const FetchRequest& request, StoreError* error = nullptr) {
+        std::vector<std::shared_ptr<T>> out;
+        for (auto& o : executeFetchRequest(request, error)) out.push_back(std::static_pointer_cast<T>(o));
+        return out;
+    }
+
+    // This context's object for an identifier: the registered one, else the
+    // row read from the store; nothing when there is no such row (or it was
+    // deleted in this context).
+    std::shared_ptr<ManagedObject> objectWithId(const ObjectId& id);
+    template <class T>
+    std::shared_ptr<T> objectWithId(const ObjectId& id) {
+        return std::dynamic_pointer_cast<T>(objectWithId(id));
+    }
+    // The same row in this context as an object of another context.
+    template <class T>
+    std::shared_ptr<T> sameObject(const std::shared_ptr<T>& other) {
+        return other ? objectWithId<T>(other->objectId()) : nullptr;
+    }
+
+    // Marks an object deleted and runs the delete rules at once.
+    void deleteObject(const std::shared_ptr<ManagedObject>& object);
+
+    // Reads the object's stored values again; with mergeChanges its own
+    // unsaved changes are kept on top, otherwise they are dropped.
+    virtual void refreshObjectMergeChanges(const std::shared_ptr<ManagedObject>& object, bool mergeChanges);
+
+    // Writes every change in one transaction. On failure nothing is written
+    // and the changes stay pending. When something was written the did-save
+    // notification is posted; a save with no changes succeeds quietly.
+    virtual bool save(StoreError* error = nullptr);
+
+    // Brings the saved changes of another context in: rows it updated are
+    // refreshed (keeping this context's own changes), rows it deleted leave
+    // this context, and relationships are looked up afresh.
+    void mergeChangesFromContextDidSaveNotification(const SaveNotification& notification);
+
+    bool hasChanges() const;
+    // Changes are propagated as they are made; kept for callers that ask.
+    void processPendingChanges() {}
+    // Drops every unsaved change and every registered object.
+    void reset();
+    void rollback();
+
+    std::vector<std::shared_ptr<ManagedObject>> insertedObjects() const;
+    std::vector<std::shared_ptr<ManagedObject>> updatedObjects() const;
+    std::vector<std::shared_ptr<ManagedObject>> deletedObjects() const;
+    std::size_t registeredObjectCount() const { return registered_.size(); }
+
+    // The context's own lock (recursive), for callers that run a
+    // fetch-change-save sequence that must not interleave with another.
+    void lock() { ownLock_.lock(); }
+    void unlock() { ownLock_.unlock(); }
+
+private:
+    friend class ManagedObject;
+
+    struct RefKey {
+        std::uint32_t entity;
+        std::size_t relationship;
+        std::int64_t key;
+        bool operator==(const RefKey&) const = default;
+    };
+    struct RefKeyHash {
+        std::size_t operator()(const RefKey& k) const noexcept {
+            return std::hash<std::int64_t>()(k.key) * 31 + k.relationship * 131 + k.entity;
+        }
+    };
+
+    const EntityDescription& entityOf(std::uint32_t index) const;
+    std::shared_ptr<ManagedObject> registered(const ObjectId& id) const;
+    std::shared_ptr<ManagedObject> materialize(const EntityDescription& entity, std::vector<Value> row);
+    void registerObject(const std::shared_ptr<ManagedObject>& object);
+    void unregisterObject(ManagedObject& object);
+    void indexReferences(ManagedObject& object, bool add);
+    void markChanged(ManagedObject& object);
+    void clearRelatedCaches();
+    void applyRow(ManagedObject& object, const std::vector<Value>& row, bool keepChanges);
+
+    // Relationship plumbing used by ManagedObject.
+    std::shared_ptr<ManagedObject> followKey(const ManagedObject& from, std::size_t relationship);
+    std::vector<std::shared_ptr<ManagedObject>> relatedObjects(const ManagedObject& to, std::size_t relationship);
+    void setKey(ManagedObject& object, std::size_t relationship, const ManagedObject* target);
+    void setValue(ManagedObject& object, std::size_t slot, Value value);
+
+    std::vector<std::shared_ptr<ManagedObject>> fetchLocked(const FetchRequest& request, StoreError* error);
+    bool saveLocked(StoreError* error, SaveNotification& report);
+
+    std::shared_ptr<PersistentStoreCoordinator> coordinator_;
+    std::unordered_map<ObjectId, std::shared_ptr<ManagedObject>, ObjectIdHash> registered_;
+    // Objects with unsaved changes, per entity (inserted, updated, deleted).
+    std::vector<std::unordered_set<ManagedObject*>> changed_;
+    // Registered objects by the key they hold (entity, relationship, key).
+    std::unordered_map<RefKey, std::unordered_set<ManagedObject*>, RefKeyHash> references_;
+    std::recursive_mutex ownLock_;
+};
+
+}  // namespace platform

@@ -1,0 +1,441 @@
+#include "Platform/Store/SqliteStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string sqlName(const std::string& name) { return "\"" + name + "\""; }
+
+const char* sqlType(AttributeType t) {
+    switch (t) {
+        case AttributeType::String: return "TEXT";
+        case AttributeType::Double: return "REAL";
+        default: return "INTEGER";
+    }
+}
+
+// Damaged or foreign files are set aside; every other failure is taken as
+// passing (locked, no permission, disk full, out of memory) and leaves the
+// file alone, so that the data is there at the next start.
+bool isDamage(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::int64_t toNanos(StoreDate d) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(d.time_since_epoch()).count();
+}
+
+void bindValue(sqlite3_stmt* st, int index, const Value& v) {
+    if (auto* s = std::get_if<std::string>(&v)) {
+        sqlite3_bind_text(st, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    } else if (auto* i = std::get_if<std::int64_t>(&v)) {
+        sqlite3_bind_int64(st, index, *i);
+    } else if (auto* d = std::get_if<double>(&v)) {
+        sqlite3_bind_double(st, index, *d);
+    } else if (auto* b = std::get_if<bool>(&v)) {
+        sqlite3_bind_int(st, index, *b ? 1 : 0);
+    } else if (auto* t = std::get_if<StoreDate>(&v)) {
+        sqlite3_bind_int64(st, index, toNanos(*t));
+    } else {
+        sqlite3_bind_null(st, index);
+    }
+}
+
+std::string onDelete(const ManagedObjectModel& model, const RelationshipDescription& r) {
+    if (r.inverseIndex == SIZE_MAX) return "SET NULL";
+    const auto& inverse = model.entity(r.destinationIndex).relationships()[r.inverseIndex];
+    return inverse.deleteRule == DeleteRule::Cascade ? "CASCADE" : "SET NULL";
+}
+
+std::string columnDefinition(const ManagedObjectModel& model, const EntityDescription& e, std::size_t slot) {
+    if (slot < e.attributes().size()) {
+        const auto& a = e.attributes()[slot];
+        return sqlName(a.name) + " " + sqlType(a.type);
+    }
+    const auto& r = e.relationships()[e.relationshipOfSlot(slot)];
+    return sqlName(r.name) + " INTEGER REFERENCES " + sqlName(model.entity(r.destinationIndex).name()) +
+           "(\"_pk\") ON DELETE " + onDelete(model, r) + " DEFERRABLE INITIALLY DEFERRED";
+}
+
+void setAside(const fs::path& file) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path from = file.string() + suffix;
+        if (!fs::exists(from, ec)) continue;
+        fs::rename(from, file.string() + ".unreadable" + suffix, ec);
+        if (ec) fs::remove(from, ec);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> SqliteStore::slotColumns(const EntityDescription& e) {
+    std::vector<std::string> cols;
+    for (const auto& a : e.attributes()) cols.push_back(a.name);
+    for (std::size_t s = e.attributes().size(); s < e.slotCount(); ++s)
+        cols.push_back(e.relationships()[e.relationshipOfSlot(s)].name);
+    return cols;
+}
+
+SqliteStore::SqliteStore(sqlite3* db, const ManagedObjectModel& model) : db_(db), model_(model) {
+    for (const auto& e : model.entities()) {
+        std::string sql = "SELECT t0.\"_pk\"";
+        for (const auto& c : slotColumns(*e)) sql += ", t0." + sqlName(c);
+        selectPrefix_.push_back(sql + " FROM " + sqlName(e->name()) + " AS t0");
+    }
+}
+
+SqliteStore::~SqliteStore() {
+    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    sqlite3_close_v2(db_);
+}
+
+StoreError SqliteStore::fail(const std::string& what) const {
+    return StoreError{"ObjectStore", sqlite3_extended_errcode(db_), what + ": " + sqlite3_errmsg(db_)};
+}
+
+sqlite3_stmt* SqliteStore::statement(const std::string& sql, StoreError* error) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        if (error) *error = fail("prepare");
+        return nullptr;
+    }
+    statements_.emplace(sql, st);
+    return st;
+}
+
+bool SqliteStore::exec(const std::string& sql, StoreError* error) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        if (error) *error = StoreError{"ObjectStore", sqlite3_extended_errcode(db_), message ? message : "exec failed"};
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const ManagedObjectModel& model,
+                                               StoreOpenOutcome& outcome, StoreError* error) {
+    outcome = StoreOpenOutcome::Unavailable;
+    std::error_code ec;
+    fs::path dir = file.parent_path();
+    if (!dir.empty()) {
+        fs::create_directories(dir, ec);
+        ::chmod(dir.c_str(), 0700);
+    }
+    bool fresh = !fs::exists(file, ec);
+    if (fresh) {
+        int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (error) *error = StoreError{"ObjectStore", SQLITE_CANTOPEN, std::string("create: ") + std::strerror(errno)};
+            return nullptr;
+        }
+        ::close(fd);
+    } else if (!fs::is_regular_file(file, ec)) {
+        if (error) *error = StoreError{"ObjectStore", SQLITE_CANTOPEN, "the store path is not a file"};
+        return nullptr;
+    } else {
+        ::chmod(file.c_str(), 0600);
+    }
+
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error) *error = StoreError{"ObjectStore", rc, db ? sqlite3_errmsg(db) : "open failed"};
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    std::unique_ptr<SqliteStore> store(new SqliteStore(db, model));
+
+    auto giveUp = [&](const StoreError& e) -> std::unique_ptr<SqliteStore> {
+        if (error) *error = e;
+        bool damaged = isDamage(e.code);
+        store.reset();
+        if (damaged) {
+            setAside(file);
+            outcome = StoreOpenOutcome::SetAside;
+        }
+        return nullptr;
+    };
+
+    StoreError e;
+    // Write-ahead logging: a process killed in a save leaves the last
+    // committed state; NORMAL sync keeps that promise for crashes of the
+    // process (not of the machine) at a fraction of the cost. It is switched
+    // on only once the file is known to be ours: switching it rewrites the
+    // file header, and a file that is set aside must stay as it was found.
+    const char* kPragmas = "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    sqlite3_stmt* st = store->statement("SELECT count(*) FROM sqlite_master", &e);
+    if (!st) return giveUp(e);
+    if (sqlite3_step(st) != SQLITE_ROW) return giveUp(store->fail("read schema"));
+    bool empty = sqlite3_column_int64(st, 0) == 0;
+    sqlite3_reset(st);
+
+    if (empty) {
+        if (!store->exec(kPragmas, &e)) return giveUp(e);
+        if (!store->createOrMigrateSchema(true, &e)) return giveUp(e);
+        outcome = StoreOpenOutcome::Created;
+        return store;
+    }
+    store.reset();
+    auto version = readVersion(file, model);
+    if (!version || *version > model.version()) {
+        // Not a store of this model, or one written by a newer version that
+        // this one cannot read.
+        setAside(file);
+        outcome = StoreOpenOutcome::SetAside;
+        if (error) *error = StoreError{"ObjectStore", SQLITE_NOTADB, "the store file is not readable by this version"};
+        return nullptr;
+    }
+    rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error) *error = StoreError{"ObjectStore", rc, db ? sqlite3_errmsg(db) : "open failed"};
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    store.reset(new SqliteStore(db, model));
+    if (!store->exec(kPragmas, &e))
+        return giveUp(e);
+    if (*version < model.version()) {
+        if (!store->createOrMigrateSchema(false, &e)) return giveUp(e);
+        outcome = StoreOpenOutcome::Migrated;
+    } else {
+        outcome = StoreOpenOutcome::Opened;
+    }
+    return store;
+}
+
+std::optional<int> SqliteStore::readVersion(const fs::path& file, const ManagedObjectModel& model) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    sqlite3* db = nullptr;
+    std::optional<int> version;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const char* sql = "SELECT (SELECT value FROM \"_metadata\" WHERE key='identifier'),"
+                          " (SELECT value FROM \"_metadata\" WHERE key='version')";
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            const auto* id = sqlite3_column_text(st, 0);
+            if (id && model.identifier() == reinterpret_cast<const char*>(id) &&
+                sqlite3_column_type(st, 1) != SQLITE_NULL)
+                version = sqlite3_column_int(st, 1);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return version;
+}
+
+bool SqliteStore::createOrMigrateSchema(bool fresh, StoreError* error) {
+    if (!exec("BEGIN IMMEDIATE", error)) return false;
+    auto abort = [&] {
+        exec("ROLLBACK", nullptr);
+        return false;
+    };
+    if (fresh && !exec("CREATE TABLE \"_metadata\" (\"key\" TEXT PRIMARY KEY, \"value\" TEXT)", error)) return abort();
+    for (const auto& e : model_.entities()) {
+        std::set<std::string> existing;
+        if (!fresh) {
+            sqlite3_stmt* st = statement("PRAGMA table_info(" + sqlName(e->name()) + ")", error);
+            if (!st) return abort();
+            while (sqlite3_step(st) == SQLITE_ROW)
+                existing.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            sqlite3_reset(st);
+        }
+        if (existing.empty()) {
+            std::string sql = "CREATE TABLE " + sqlName(e->name()) + " (\"_pk\" INTEGER PRIMARY KEY";
+            for (std::size_t s = 0; s < e->slotCount(); ++s) sql += ", " + columnDefinition(model_, *e, s);
+            if (!exec(sql + ")", error)) return abort();
+        } else {
+            // Inferred mapping: columns the older version lacked are added
+            // empty; columns this version dropped stay unused.
+            auto cols = slotColumns(*e);
+            for (std::size_t s = 0; s < cols.size(); ++s) {
+                if (existing.count(cols[s])) continue;
+                if (!exec("ALTER TABLE " + sqlName(e->name()) + " ADD COLUMN " + columnDefinition(model_, *e, s), error))
+                    return abort();
+            }
+        }
+        auto cols = slotColumns(*e);
+        for (std::size_t s = 0; s < cols.size(); ++s) {
+            bool indexed = s >= e->attributes().size() || e->attributes()[s].indexed;
+            if (!indexed) continue;
+            std::string index = sqlName(e->name() + "__" + cols[s]);
+            if (!exec("CREATE INDEX IF NOT EXISTS " + index + " ON " + sqlName(e->name()) + "(" + sqlName(cols[s]) + ")",
+                      error))
+                return abort();
+        }
+    }
+    sqlite3_stmt* st = statement("INSERT OR REPLACE INTO \"_metadata\" (key, value) VALUES (?, ?)", error);
+    if (!st) return abort();
+    for (auto [key, value] : {std::pair<std::string, std::string>{"identifier", model_.identifier()},
+                              {"version", std::to_string(model_.version())}}) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, value.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            if (error) *error = fail("write metadata");
+            return abort();
+        }
+    }
+    sqlite3_reset(st);
+    return exec("COMMIT", error) || abort();
+}
+
+SqliteStore::Row SqliteStore::readRow(sqlite3_stmt* st, const EntityDescription& e) const {
+    Row row;
+    row.reserve(e.slotCount() + 1);
+    row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, 0)));
+    for (std::size_t s = 0; s < e.slotCount(); ++s) {
+        int col = static_cast<int>(s) + 1;
+        if (sqlite3_column_type(st, col) == SQLITE_NULL) {
+            row.emplace_back();
+            continue;
+        }
+        AttributeType type = s < e.attributes().size() ? e.attributes()[s].type : AttributeType::Integer;
+        switch (type) {
+            case AttributeType::String: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+                row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
+                break;
+            }
+            case AttributeType::Integer: row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, col))); break;
+            case AttributeType::Double: row.emplace_back(sqlite3_column_double(st, col)); break;
+            case AttributeType::Boolean: row.emplace_back(sqlite3_column_int64(st, col) != 0); break;
+            case AttributeType::Date:
+                row.emplace_back(StoreDate(std::chrono::duration_cast<StoreDate::duration>(
+                    std::chrono::nanoseconds(sqlite3_column_int64(st, col)))));
+                break;
+        }
+    }
+    return row;
+}
+
+bool SqliteStore::select(const EntityDescription& e, const std::string& where, const std::vector<Value>& bindings,
+                         std::size_t limit, const std::function<void(Row&&)>& onRow, StoreError* error) {
+    std::string sql = selectPrefix_.at(e.index());
+    if (!where.empty()) sql += " WHERE " + where;
+    if (limit) sql += " LIMIT " + std::to_string(limit);
+    sqlite3_stmt* st = statement(sql, error);
+    if (!st) return false;
+    for (std::size_t i = 0; i < bindings.size(); ++i) bindValue(st, static_cast<int>(i) + 1, bindings[i]);
+    int rc;
+    std::vector<Row> rows;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.push_back(readRow(st, e));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        if (error) *error = fail("fetch " + e.name());
+        return false;
+    }
+    for (auto& r : rows) onRow(std::move(r));
+    return true;
+}
+
+std::optional<SqliteStore::Row> SqliteStore::selectRow(const EntityDescription& e, std::int64_t key) {
+    std::optional<Row> found;
+    select(e, "t0.\"_pk\" = ?", {Value(key)}, 0, [&](Row&& r) { found = std::move(r); }, nullptr);
+    return found;
+}
+
+bool SqliteStore::rowExists(const EntityDescription& e, std::int64_t key) {
+    sqlite3_stmt* st = statement("SELECT 1 FROM " + sqlName(e.name()) + " WHERE \"_pk\" = ?", nullptr);
+    if (!st) return false;
+    sqlite3_bind_int64(st, 1, key);
+    bool exists = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_reset(st);
+    return exists;
+}
+
+std::int64_t SqliteStore::maxKey(const EntityDescription& e) {
+    sqlite3_stmt* st = statement("SELECT max(\"_pk\") FROM " + sqlName(e.name()), nullptr);
+    if (!st) return 0;
+    std::int64_t key = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_reset(st);
+    return key;
+}
+
+bool SqliteStore::begin(StoreError* error) { return exec("BEGIN IMMEDIATE", error); }
+bool SqliteStore::commit(StoreError* error) { return exec("COMMIT", error); }
+void SqliteStore::rollback() { exec("ROLLBACK", nullptr); }
+
+bool SqliteStore::insertRow(const EntityDescription& e, std::int64_t key, const std::vector<Value>& slots,
+                            StoreError* error) {
+    std::string sql = "INSERT INTO " + sqlName(e.name()) + " (\"_pk\"";
+    std::string marks = "?";
+    for (const auto& c : slotColumns(e)) {
+        sql += ", " + sqlName(c);
+        marks += ", ?";
+    }
+    sqlite3_stmt* st = statement(sql + ") VALUES (" + marks + ")", error);
+    if (!st) return false;
+    sqlite3_bind_int64(st, 1, key);
+    for (std::size_t i = 0; i < slots.size(); ++i) bindValue(st, static_cast<int>(i) + 2, slots[i]);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        if (error) *error = fail("insert into " + e.name());
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::updateRow(const EntityDescription& e, std::int64_t key, const std::vector<Value>& slots,
+                            const std::vector<std::uint8_t>& changed, StoreError* error) {
+    auto cols = slotColumns(e);
+    std::string sql;
+    std::vector<const Value*> values;
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+        if (!changed[s]) continue;
+        sql += (sql.empty() ? "" : ", ") + sqlName(cols[s]) + " = ?";
+        values.push_back(&slots[s]);
+    }
+    if (values.empty()) return true;
+    sqlite3_stmt* st = statement("UPDATE " + sqlName(e.name()) + " SET " + sql + " WHERE \"_pk\" = ?", error);
+    if (!st) return false;
+    for (std::size_t i = 0; i < values.size(); ++i) bindValue(st, static_cast<int>(i) + 1, *values[i]);
+    sqlite3_bind_int64(st, static_cast<int>(values.size()) + 1, key);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        if (error) *error = fail("update " + e.name());
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::deleteRow(const EntityDescription& e, std::int64_t key, StoreError* error) {
+    sqlite3_stmt* st = statement("DELETE FROM " + sqlName(e.name()) + " WHERE \"_pk\" = ?", error);
+    if (!st) return false;
+    sqlite3_bind_int64(st, 1, key);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        if (error) *error = fail("delete from " + e.name());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Store/ManagedObjectModel.h"
+#include "Platform/Store/PersistentStoreCoordinator.h"
+#include "Platform/Store/StoreError.h"
+#include "Platform/Store/StoreValue.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+// The SQLite file under the coordinator: one table per entity (key column
+// "_pk", one column per attribute, one per key the entity holds, with its
+// foreign key), the table "_metadata" with the model's identifier and
+// version, and the schema migration. Not thread-safe: the coordinator's
+// mutex guards every call.
+class SqliteStore {
+public:
+    using Row = std::vector<Value>;  // [key, slot 0, slot 1, ...]
+
+    // Opens, creates or migrates the store; nothing when the outcome is
+    // SetAside or Unavailable.
+    static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, const ManagedObjectModel& model,
+                                             StoreOpenOutcome& outcome, StoreError* error);
+    // The version written in the file; nothing when it is not a store of
+    // this model (or cannot be read).
+    static std::optional<int> readVersion(const std::filesystem::path& file, const ManagedObjectModel& model);
+
+    ~SqliteStore();
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    bool select(const EntityDescription& entity, const std::string& where, const std::vector<Value>& bindings,
+                std::size_t limit, const std::function<void(Row&&)>& onRow, StoreError* error);
+    std::optional<Row> selectRow(const EntityDescription& entity, std::int64_t key);
+    bool rowExists(const EntityDescription& entity, std::int64_t key);
+    std::int64_t maxKey(const EntityDescription& entity);
+
+    bool begin(StoreError* error);
+    bool commit(StoreError* error);
+    void rollback();
+    bool insertRow(const EntityDescription& entity, std::int64_t key, const std::vector<Value>& slots,
+                   StoreError* error);
+    bool updateRow(const EntityDescription& entity, std::int64_t key, const std::vector<Value>& slots,
+                   const std::vector<std::uint8_t>& changed, StoreError* error);
+    bool deleteRow(const EntityDescription& entity, std::int64_t key, StoreError* error);
+
+    // The column names of an entity's slots, in slot order.
+    static std::vector<std::string> slotColumns(const EntityDescription& entity);
+
+private:
+    SqliteStore(sqlite3* db, const ManagedObjectModel& model);
+    sqlite3_stmt* statement(const std::string& sql, StoreError* error);
+    bool exec(const std::string& sql, StoreError* error);
+    bool createOrMigrateSchema(bool fresh, StoreError* error);
+    Row readRow(sqlite3_stmt* st, const EntityDescription& entity) const;
+    StoreError fail(const std::string& what) const;
+
+    sqlite3* db_;
+    const ManagedObjectModel& model_;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::vector<std::string> selectPrefix_;  // per entity: "SELECT cols FROM table AS t0"
+};
+
+}  // namespace platform

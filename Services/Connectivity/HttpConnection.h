@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "Platform/Net/UrlConnection.h"
+#include "Platform/Net/UrlConnectionDelegate.h"
+#include "Platform/Net/UrlRequest.h"
+#include "Platform/Net/UrlResponse.h"
+#include "Services/Connectivity/ConnectivityEnvironment.h"
+#include "Services/Connectivity/HttpConnectionBase.h"
+
+namespace lumora {
+
+// The one connection of the service layer: a synchronous exchange on the
+// calling thread. executeRequestIsFirstTry turns the thread's run loop in
+// one-second slices until the exchange ends or has been idle (nothing sent,
+// nothing received) for longer than the idle time-out, which ends it with
+// "Domain" / -1001 / "Connection timeout.". Cookies travel through the
+// process-wide cookie store; nothing is cached.
+//
+// Threads: everything on the thread that executes the request, except
+// cancel() and isFinished(), which any thread may call.
+class HttpConnection : public HttpConnectionBase, private platform::UrlConnectionDelegate {
+public:
+    static constexpr double kDefaultIdleTimeout = 40.0;
+    static constexpr const char* kTimeoutDomain = "Domain";
+    static constexpr int kTimeoutCode = -1001;
+    static constexpr const char* kTimeoutDescription = "Connection timeout.";
+    static constexpr const char* kCertificateDomain = "Certificate Exception";
+    static constexpr int kCertificateCode = -1205;
+    static constexpr const char* kCertificateDescription = "Certificate rejected.";
+
+    // The environment defaults to the installed one.
+    explicit HttpConnection(std::shared_ptr<ConnectivityEnvironment> environment = nullptr);
+    ~HttpConnection() override;
+
+    void configWithURL(const std::string& url) override;
+    void configHTTPMethods(const std::string& method) override;
+    void addHttpHeadersFromDictionary(const HeaderDictionary& headers) override;
+    void configHttpBody(platform::Data body) override;
+    void configBodyStream(std::shared_ptr<platform::InputStream> stream) override;
+    void configTimeoutInterval(double seconds) override;
+    void configCachePolicy(platform::UrlRequest::CachePolicy policy) override;
+    std::optional<platform::Data> executeRequestIsFirstTry(std::optional<platform::Error>& error,
+                                                           bool isFirstTry) override;
+    int getStatusCode() const override;
+    void cancel() override;
+
+    double connTimeout() const { return connTimeout_; }
+    double currentTimeout() const { return currentTimeout_; }
+    bool isCancelled() const { return isCancelled_.load(); }
+    // The request being built, nothing before configWithURL.
+    const std::optional<platform::UrlRequest>& httpRequest() const { return httpRequest_; }
+    const std::optional<platform::UrlResponse>& httpResponse() const { return httpResponse_; }
+    const std::optional<platform::Error>& httpError() const { return httpError_; }
+    // Body bytes received so far by the running exchange (any thread).
+    std::size_t bytesReceived() const { return bytesReceived_.load(); }
+
+    // The certificate decision for a server whose certificates the
+    // application judges itself (enterprise directories, no directory type).
+    // Sets connectionSecurity. Until the application's own evaluation
+    // replaces it, the system's evaluation decides.
+    virtual bool shouldTrustProtectionSpace(const platform::ServerTrust& trust);
+
+private:
+    // Delegate events of the platform connection.
+    void connectionDidReceiveResponse(platform::UrlConnection&, const platform::UrlResponse& response) override;
+    void connectionDidReceiveData(platform::UrlConnection&, const std::uint8_t* bytes, std::size_t size) override;
+    void connectionDidSendBodyData(platform::UrlConnection&, std::int64_t bytesWritten,
+                                   std::int64_t totalBytesWritten, std::int64_t totalBytesExpected) override;
+    void connectionDidFinishLoading(platform::UrlConnection&) override;
+    void connectionDidFailWithError(platform::UrlConnection&, const platform::Error& error) override;
+    bool connectionCanAuthenticateServerTrust(platform::UrlConnection&) override;
+    bool connectionShouldTrustServer(platform::UrlConnection&, const platform::ServerTrust& trust) override;
+
+    void moveCookiesOut();
+    void moveCookiesIn();
+    void reportUploadPercent(std::int64_t written, std::int64_t expected);
+    void dropConnection();
+
+    std::shared_ptr<ConnectivityEnvironment> environment_;
+    double connTimeout_ = 0;
+    double currentTimeout_ = 0;
+    std::optional<platform::UrlRequest> httpRequest_;
+    std::optional<platform::UrlResponse> httpResponse_;
+    platform::Data tempData_;
+    std::optional<platform::Error> httpError_;
+    std::atomic<bool> isCancelled_{false};
+    std::atomic<std::size_t> bytesReceived_{0};
+    bool timedOut_ = false;
+    bool certificateRejected_ = false;
+
+    // Guards the pointer against a cancel from another thread while the
+    // exchange thread makes or drops the connection.
+    mutable std::mutex connectionMutex_;
+    std::unique_ptr<platform::UrlConnection> connection_;
+};
+
+}  // namespace lumora

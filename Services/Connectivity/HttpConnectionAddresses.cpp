@@ -1,0 +1,40 @@
+// The address class operations of HttpConnectionBase: they read the stored
+// directory and service rows, so they live apart from the exchange.
+#include "Services/Connectivity/HttpConnectionBase.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/Service.h"
+#include "Services/Helpers/PPLConfigurationConstants.h"
+
+namespace lumora {
+
+std::string HttpConnectionBase::getDirectoryUrlString(const std::shared_ptr<LMDirectory>& directory) {
+    if (!directory) return {};
+    std::string address;
+    if (PPLConfigurationConstants::DirectoryType(directory->Type()) == DirectoryTypeCode::PARTNER) {
+        // A partner directory talks to the cloud through its public
+        // directory; with several, the last one listed wins.
+        for (const auto& related : directory->Directory()) {
+            if (related && related->isPPL()) address = related->DirectoryUrl().value_or("");
+        }
+    } else {
+        address = directory->DirectoryUrl().value_or("");
+    }
+    if (!address.empty()) checkEnterpriseAddressDirectory(address, directory);
+    return address;
+}
+
+std::string HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(const std::shared_ptr<Service>& service,
+                                                                         const std::shared_ptr<LMDirectory>& directory) {
+    std::string address;
+    if (service) address = service->NetworkHost().value_or("");
+    if (address.empty()) address = getDirectoryUrlString(directory);
+    checkEnterpriseAddressDirectory(address, directory);
+    return address;
+}
+
+void HttpConnectionBase::checkEnterpriseAddressDirectory(std::string& address,
+                                                         const std::shared_ptr<LMDirectory>& directory) {
+    checkEnterpriseAddress(address, directory && directory->isEnterprise());
+}
+
+}  // namespace lumora

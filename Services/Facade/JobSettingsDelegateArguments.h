@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Services/Tasks/DelegateArguments.h"
+
+namespace lumora {
+
+class JobSettings;
+
+// Progress of a job-settings request. The task leaves jobSettings empty:
+// listeners read the stored settings through the facade.
+class JobSettingsDelegateArguments : public DelegateArguments {
+public:
+    // Left empty by the job-settings task.
+    const std::shared_ptr<JobSettings>& jobSettings() const { return jobSettings_; }
+    void setJobSettings(std::shared_ptr<JobSettings> value) { jobSettings_ = std::move(value); }
+    // 0 failed or cancelled, 1 started, 2 stored.
+    std::int32_t status() const { return status_; }
+    void setStatus(std::int32_t value) { status_ = value; }
+
+private:
+    std::shared_ptr<JobSettings> jobSettings_;
+    std::int32_t status_ = 0;
+};
+
+}  // namespace lumora

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Net/LocationServices.h"
+#include "Platform/Runtime/OperationQueue.h"
+#include "Services/Facade/KVLumoraServiceProtocol.h"
+
+namespace platform {
+class Reachability;
+}
+
+namespace lumora {
+
+class LMManagedObjectContext;
+
+// The one object through which the application reaches the service layer:
+// the operation queues every background task runs on, the listeners that
+// hear what happened, the Internet reachability monitor, and the few values
+// every task shares.
+//
+// Threads: the public operations may be called from any thread. The shared
+// values are read and written under one lock (or are atomics), because the
+// shell writes them on the main thread while tasks read them on the queues'
+// workers. Listeners are called on the posting thread, from a copy of the
+// list, never while the list's lock is held, so a listener may add or remove
+// listeners (itself included) from inside a notification.
+class KVLumoraService {
+public:
+    // The facade of the process, created on first use (any thread; two
+    // threads asking at once get the same one).
+    static KVLumoraService& sharedKVLumoraService();
+
+    // A facade of its own, for tests; the process uses sharedKVLumoraService.
+    // Creating it makes the built-in directories when they are missing.
+    KVLumoraService();
+    ~KVLumoraService();
+    KVLumoraService(const KVLumoraService&) = delete;
+    KVLumoraService& operator=(const KVLumoraService&) = delete;
+
+    // The queues, never replaced. blockingTasksQueue and genericQueue never
+    // receive an operation.
+    platform::OperationQueue& informationSyncQueue() { return *informationSyncQueue_; }
+    platform::OperationQueue& directorySearchQueue() { return *directorySearchQueue_; }
+    platform::OperationQueue& jobPrintQueue() { return *jobPrintQueue_; }
+    platform::OperationQueue& imageSyncQueue() { return *imageSyncQueue_; }
+    platform::OperationQueue& blockingTasksQueue() { return *blockingTasksQueue_; }
+    platform::OperationQueue& genericQueue() { return *genericQueue_; }
+
+    // Listeners. The list owns them; each is in it at most once; null is
+    // ignored.
+    void addDelegate(std::shared_ptr<KVLumoraServiceProtocol> listener);
+    void deleteDelegate(const KVLumoraServiceProtocol* listener);
+    void deleteDelegate(const std::shared_ptr<KVLumoraServiceProtocol>& listener) { deleteDelegate(listener.get()); }
+    // A copy of the list, in registration order.
+    std::vector<std::shared_ptr<KVLumoraServiceProtocol>> delegateList() const;
+
+    // Calls the notification on every listener registered when the call
+    // starts, in list order, on this thread:
+    //   executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange, args);
+    //   executeDelegate(&KVLumoraServiceProtocol::onCheckSSLError);
+    // A listener added or removed meanwhile does not change this dispatch.
+    template <typename... Params, typename... Args>
+    void executeDelegate(void (KVLumoraServiceProtocol::*notification)(Params...), const Args&... arguments) const {
+        for (const auto& listener : delegateList()) {
+            ((*listener).*notification)(arguments...);
+        }
+    }
+
+    // Network activity counter of the HTTP connections (any thread).
+    void activateNetworkActivityIndicator();
+    void deactivateNetworkActivityIndicator();
+    int connectionCount() const;
+    bool isNetworkActivityIndicatorVisible() const;
+
+    // The Internet reachability monitor, started at creation.
+    std::shared_ptr<platform::Reachability> internetReach() const { return internetReach_; }
+    // Handler of "NetworkReachabilityChangedNotification": posts
+    // connectionStatusChange for the facade's own monitor only.
+    void reachabilityChanged(const platform::Notification& notification);
+
+    // Makes or updates the enterprise directory for a server address (the
+    // address gains "/gd"); false when it could not be saved.
+    bool createEnterpriseDirectory(const std::string& serverAddress);
+
+    // Makes the public and Wi-Fi directories in the context when no
+    // directory of their type exists; existing ones are left as they are.
+    static void createBuiltInDirectories(const std::shared_ptr<LMManagedObjectContext>& context);
+
+    // The shared values.
+    std::optional<platform::Location> currentLocation() const;
+    void setCurrentLocation(std::optional<platform::Location> location);
+    // The application's identifier at the cloud service; "" until set.
+    std::string pplAppId() const;
+    void setPplAppId(std::string appId);
+    std::string appVersion() const;
+    void setAppVersion(std::string version);
+    std::optional<std::string> currentUserTag() const;
+    void setCurrentUserTag(std::optional<std::string> userTag);
+    bool isRenewingUsertag() const { return isRenewingUsertag_.load(); }
+    void setIsRenewingUsertag(bool renewing) { isRenewingUsertag_.store(renewing); }
+    // Sets the renewal flag when it is clear and answers whether this caller
+    // set it, so two tasks never both start a renewal.
+    bool beginRenewingUsertag();
+    // Connection security level last seen per host.
+    std::map<std::string, int> connectionSecurityDictionary() const;
+    std::optional<int> connectionSecurityForHost(const std::string& host) const;
+    void setConnectionSecurityForHost(const std::string& host, int level);
+    bool enterpriseReachable() const { return enterpriseReachable_.load(); }
+    void setEnterpriseReachable(bool reachable) { enterpriseReachable_.store(reachable); }
+    // 0 (invalid) when no background task is running.
+    std::uint64_t bkPrintTaskIdentifier() const { return bkPrintTaskIdentifier_.load(); }
+    void setBkPrintTaskIdentifier(std::uint64_t identifier) { bkPrintTaskIdentifier_.store(identifier); }
+
+private:
+    std::unique_ptr<platform::OperationQueue> informationSyncQueue_;
+    std::unique_ptr<platform::OperationQueue> directorySearchQueue_;
+    std::unique_ptr<platform::OperationQueue> jobPrintQueue_;
+    std::unique_ptr<platform::OperationQueue> blockingTasksQueue_;
+    std::unique_ptr<platform::OperationQueue> imageSyncQueue_;
+    std::unique_ptr<platform::OperationQueue> genericQueue_;
+
+    mutable std::mutex delegateMutex_;
+    std::vector<std::shared_ptr<KVLumoraServiceProtocol>> delegateList_;
+
+    mutable std::mutex activityMutex_;
+    int connectionCount_ = 0;
+    bool activityIndicatorVisible_ = false;
+
+    std::shared_ptr<platform::Reachability> internetReach_;
+    platform::NotificationObserver reachabilityObserver_;
+
+    mutable std::mutex fieldsMutex_;
+    std::optional<platform::Location> currentLocation_;
+    std::string pplAppId_;
+    std::string appVersion_;
+    std::optional<std::string> currentUserTag_;
+    std::map<std::string, int> connectionSecurityDictionary_;
+    std::atomic<bool> isRenewingUsertag_{false};
+    std::atomic<bool> enterpriseReachable_{false};
+    std::atomic<std::uint64_t> bkPrintTaskIdentifier_{0};
+};
+
+}  // namespace lumora

@@ -1,0 +1,234 @@
+#include "Services/Parsers/XmlParserHelper.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace lumora {
+
+// expat's C callbacks, forwarding to the dispatcher given as user data.
+struct XmlParserHelper::Callbacks {
+    static XmlParserHelper& self(void* userData) { return *static_cast<XmlParserHelper*>(userData); }
+
+    // An exception must not unwind through expat's C frames (its parser
+    // state would leak): it is kept, the parse stopped, and it is thrown
+    // again once expat has returned.
+    template <class F>
+    static void guarded(void* userData, F&& f) {
+        auto& helper = self(userData);
+        try {
+            f(helper);
+        } catch (...) {
+            if (!helper.pendingException_) helper.pendingException_ = std::current_exception();
+            helper.refuse("a handler failed");
+        }
+    }
+    static void start(void* userData, const XML_Char* name, const XML_Char** attributes) {
+        guarded(userData, [&](XmlParserHelper& h) { h.elementStart(name, attributes); });
+    }
+    static void end(void* userData, const XML_Char*) {
+        guarded(userData, [](XmlParserHelper& h) { h.elementEnd(); });
+    }
+    static void characters(void* userData, const XML_Char* chunk, int length) {
+        if (length > 0) {
+            guarded(userData, [&](XmlParserHelper& h) {
+                h.characters(std::string_view(chunk, static_cast<std::size_t>(length)));
+            });
+        }
+    }
+    // A reply has no business declaring a document type: entity
+    // declarations (billion laughs) and external entities (files read from
+    // disk) can only come with one, so the whole declaration is refused
+    // before its internal subset is read.
+    static void doctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        self(userData).refuse("document type declarations are not accepted");
+    }
+    static void entityDeclaration(void* userData, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                  const XML_Char*, const XML_Char*, const XML_Char*) {
+        self(userData).refuse("entity declarations are not accepted");
+    }
+    static int externalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+        return XML_STATUS_ERROR;
+    }
+};
+
+std::unique_ptr<XmlParserHelper> XmlParserHelper::xmlParserWithData(std::string data) {
+    return std::make_unique<XmlParserHelper>(std::move(data));
+}
+
+XmlParserHelper::XmlParserHelper() = default;
+
+XmlParserHelper::XmlParserHelper(std::string data) : data_(std::move(data)) {}
+
+XmlParserHelper::~XmlParserHelper() {
+    for (auto& delegate : delegates_) {
+        delegate->setParserHelper(nullptr);
+    }
+}
+
+void XmlParserHelper::addDelegate(std::shared_ptr<XmlParserHelperProtocol> delegate) {
+    if (!delegate) {
+        return;
+    }
+    delegate->setParserHelper(this);
+    delegates_.push_back(std::move(delegate));
+    if (parser_ != nullptr) {
+        useSectionMasks_ = false;
+    }
+}
+
+void XmlParserHelper::deleteDelegate(const XmlParserHelperProtocol* delegate) {
+    auto it = std::find_if(delegates_.begin(), delegates_.end(),
+                           [delegate](const auto& d) { return d.get() == delegate; });
+    if (it != delegates_.end()) {
+        (*it)->setParserHelper(nullptr);
+        delegates_.erase(it);
+        if (parser_ != nullptr) {
+            useSectionMasks_ = false;
+        }
+    }
+}
+
+void XmlParserHelper::reset() {
+    depth_ = 0;
+    xmlPath_.clear();
+    stopped_ = false;
+    aborted_ = false;
+    error_.clear();
+    useSectionMasks_ = delegates_.size() <= kMaskedDelegates;
+}
+
+void XmlParserHelper::computeSectionMatches(XmlElement& frame, std::uint64_t parentMatches) const {
+    // Only occurrences that end in the newly appended "/name" can be new.
+    std::uint64_t matches = parentMatches;
+    for (std::size_t i = 0; i < delegates_.size(); ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if ((matches & bit) != 0) {
+            continue;
+        }
+        std::string_view section = delegates_[i]->parseSection();
+        const std::size_t from =
+            frame.parentPathLength + 1 > section.size() ? frame.parentPathLength + 1 - section.size() : 0;
+        if (section.empty() || xmlPath_.find(section, from) != std::string::npos) {
+            matches |= bit;
+        }
+    }
+    frame.sectionMatches = matches;
+}
+
+bool XmlParserHelper::parse() {
+    reset();
+    if (data_.empty()) {
+        error_ = "no data";
+        return false;
+    }
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser == nullptr) {
+        error_ = "out of memory";
+        return false;
+    }
+    parser_ = parser;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &Callbacks::start, &Callbacks::end);
+    XML_SetCharacterDataHandler(parser, &Callbacks::characters);
+    XML_SetStartDoctypeDeclHandler(parser, &Callbacks::doctype);
+    XML_SetEntityDeclHandler(parser, &Callbacks::entityDeclaration);
+    XML_SetExternalEntityRefHandler(parser, &Callbacks::externalEntity);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+
+    // Fed in chunks so that expat's own buffer stays small whatever the
+    // size of the reply.
+    bool ok = true;
+    std::size_t offset = 0;
+    do {
+        const std::size_t length = std::min(kChunkSize, data_.size() - offset);
+        const bool last = offset + length == data_.size();
+        if (XML_Parse(parser, data_.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK) {
+            ok = false;
+            break;
+        }
+        offset += length;
+    } while (offset < data_.size());
+
+    if (!ok && error_.empty()) {
+        error_ = XML_ErrorString(XML_GetErrorCode(parser));
+        error_ += " at line " + std::to_string(XML_GetCurrentLineNumber(parser));
+    }
+    if (ok && stopped_) {
+        ok = false;  // only a refusal inside a handler can get here
+    }
+    parser_ = nullptr;
+    XML_ParserFree(parser);
+    if (pendingException_) {
+        std::rethrow_exception(std::exchange(pendingException_, nullptr));
+    }
+    return ok;
+}
+
+void XmlParserHelper::abortParsing() {
+    if (parser_ == nullptr || stopped_) {
+        return;
+    }
+    aborted_ = true;
+    error_ = "aborted";
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+}
+
+void XmlParserHelper::refuse(const std::string& why) {
+    if (stopped_) {
+        return;
+    }
+    error_ = why;
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+}
+
+void XmlParserHelper::elementStart(const char* name, const char* const* attributes) {
+    // expat may still report an event or two after a stop; they are dropped.
+    if (stopped_) {
+        return;
+    }
+    if (depth_ == kMaxDepth) {
+        refuse("elements nested too deeply");
+        return;
+    }
+    if (depth_ > 0) {
+        elementStack_[depth_ - 1].shouldAppendText = false;
+    }
+    if (depth_ == elementStack_.size()) {
+        elementStack_.emplace_back();
+    }
+    XmlElement& frame = elementStack_[depth_++];
+    frame.text.clear();
+    frame.shouldAppendText = true;
+    frame.parentPathLength = xmlPath_.size();
+    xmlPath_ += '/';
+    xmlPath_ += name;
+    if (useSectionMasks_) {
+        computeSectionMatches(frame, depth_ > 1 ? elementStack_[depth_ - 2].sectionMatches : 0);
+    }
+    deliver(&XmlParserHelperProtocol::startElementAttributes, frame, XmlAttributes(attributes));
+}
+
+void XmlParserHelper::elementEnd() {
+    if (stopped_ || depth_ == 0) {
+        return;
+    }
+    // expat only reports an end that matches the open element, so the last
+    // path component is this element.
+    const XmlElement& frame = elementStack_[--depth_];
+    deliver(&XmlParserHelperProtocol::endElementText, frame, frame.text);
+    xmlPath_.resize(frame.parentPathLength);
+}
+
+void XmlParserHelper::characters(std::string_view chunk) {
+    if (stopped_ || depth_ == 0) {
+        return;
+    }
+    elementStack_[depth_ - 1].appendText(chunk);
+}
+
+}  // namespace lumora

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Services/Parsers/XmlAttributes.h"
+#include "Services/Parsers/XmlElement.h"
+#include "Services/Parsers/XmlParserHelperProtocol.h"
+
+struct XML_ParserStruct;  // expat's parser, kept out of this header
+
+namespace lumora {
+
+// Drives expat over one cloud reply, keeps the full path of the element being
+// read and hands start and end events, addressed by that path, to the
+// registered section parsers in registration order.
+//
+// The parse runs inline on the calling thread: every section-parser callback
+// runs before parse() returns, on the thread that called it. A parse started
+// from inside a callback (a nested task) uses its own dispatcher and its own
+// expat parser, so it never re-enters this one.
+//
+// Replies come from the network, so the document is held to a safe subset of
+// XML: a document type declaration (and with it every entity declaration and
+// external entity) is refused, and elements may nest at most kMaxDepth deep.
+// Memory use is the reply itself plus expat's chunk buffer plus the text of
+// the open elements.
+class XmlParserHelper {
+public:
+    static constexpr std::size_t kMaxDepth = 256;
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+
+    static std::unique_ptr<XmlParserHelper> xmlParserWithData(std::string data);
+
+    XmlParserHelper();
+    explicit XmlParserHelper(std::string data);
+    ~XmlParserHelper();
+    XmlParserHelper(const XmlParserHelper&) = delete;
+    XmlParserHelper& operator=(const XmlParserHelper&) = delete;
+
+    // Appends a section parser and tells it which dispatcher feeds it.
+    void addDelegate(std::shared_ptr<XmlParserHelperProtocol> delegate);
+    // Removes a section parser; it must not be called for the parser whose
+    // callback is running with the last reference to it.
+    void deleteDelegate(const XmlParserHelperProtocol* delegate);
+    const std::vector<std::shared_ptr<XmlParserHelperProtocol>>& delegates() const { return delegates_; }
+
+    // Runs the parse to the end. True when the document was read to its end
+    // without error and without being aborted.
+    bool parse();
+
+    // Called by a section parser from inside a callback: no further event is
+    // delivered to any parser and parse() answers false.
+    void abortParsing();
+
+    bool wasAborted() const { return aborted_; }
+    // Why the last parse failed ("" after a successful one).
+    const std::string& errorDescription() const { return error_; }
+    // The path of the element being read ("" between documents).
+    const std::string& xmlPath() const { return xmlPath_; }
+    const std::string& data() const { return data_; }
+
+    // Delivers one event to every registered parser whose section occurs in
+    // the path.
+    template <typename Arg>
+    void executeDelegate(void (XmlParserHelperProtocol::*operation)(const std::string&, const Arg&),
+                         const std::string& path, const Arg& argument) {
+        // Indexed on purpose: a callback may unregister a parser.
+        for (std::size_t i = 0; i < delegates_.size() && !stopped_; ++i) {
+            XmlParserHelperProtocol* delegate = delegates_[i].get();
+            if (sectionOccursIn(*delegate, path)) {
+                (delegate->*operation)(path, argument);
+            }
+        }
+    }
+
+private:
+    struct Callbacks;
+    static constexpr std::size_t kMaskedDelegates = 64;
+
+    static bool sectionOccursIn(const XmlParserHelperProtocol& delegate, const std::string& path) {
+        std::string_view section = delegate.parseSection();
+        return section.empty() || path.find(section) != std::string::npos;
+    }
+    // The same question answered from the open element's frame: cheaper,
+    // since a section found in a path is found in every path below it.
+    void computeSectionMatches(XmlElement& frame, std::uint64_t parentMatches) const;
+    template <typename Arg>
+    void deliver(void (XmlParserHelperProtocol::*operation)(const std::string&, const Arg&), const XmlElement& frame,
+                 const Arg& argument) {
+        // Indexed, and the mask re-checked per parser: a callback may
+        // unregister a parser, after which the masks no longer apply.
+        for (std::size_t i = 0; i < delegates_.size() && !stopped_; ++i) {
+            XmlParserHelperProtocol* delegate = delegates_[i].get();
+            const bool wanted =
+                useSectionMasks_ ? ((frame.sectionMatches >> i) & 1U) != 0 : sectionOccursIn(*delegate, xmlPath_);
+            if (wanted) {
+                (delegate->*operation)(xmlPath_, argument);
+            }
+        }
+    }
+
+    void elementStart(const char* name, const char* const* attributes);
+    void elementEnd();
+    void characters(std::string_view chunk);
+    void refuse(const std::string& why);
+    void reset();
+
+    std::string data_;
+    std::vector<std::shared_ptr<XmlParserHelperProtocol>> delegates_;
+    // Frames are reused across elements so that a long reply does not
+    // allocate a string per element; depth_ counts the open ones.
+    std::vector<XmlElement> elementStack_;
+    std::size_t depth_ = 0;
+    std::string xmlPath_;
+    XML_ParserStruct* parser_ = nullptr;  // only while parse() runs
+    // Off when there are too many parsers for a mask or the list changed
+    // during the parse.
+    bool useSectionMasks_ = true;
+    bool stopped_ = false;    // no more events, for whatever reason
+    std::exception_ptr pendingException_;  // thrown by a handler, rethrown by parse()
+    bool aborted_ = false;    // stopped by a section parser
+    std::string error_;
+};
+
+}  // namespace lumora

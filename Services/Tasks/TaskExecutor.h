@@ -1,0 +1,136 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Runtime/Operation.h"
+#include "Services/Parsers/ResponseHeaderXmlParserProtocol.h"
+#include "Services/Tasks/PPLResponseMessage.h"
+#include "Services/Tasks/TaskProtocol.h"
+
+namespace lumora {
+
+class HttpConnectionBase;
+class HttpRequestHeaders;
+class LMManagedObjectContext;
+class Task;
+class UserAccount;
+
+// Runs one task: the start hook, the PIN-migration check, then the task's own
+// onMain or the request template (build one cloud request from the hooks,
+// send it synchronously, parse the reply header and body, save the task's
+// context, retry once when asked), then the finish hook.
+//
+// An operation of the facade's queues, or started directly by a parent task
+// on its own thread (start()). Everything runs on that one thread; only
+// cancelTaskWithError() and Task::cancel() come from other threads.
+class TaskExecutor : public platform::Operation, public ResponseHeaderXmlParserProtocol {
+public:
+    // Attempts of one template run, whatever the path.
+    static constexpr int kMaxAttempts = 2;
+
+    explicit TaskExecutor(std::shared_ptr<Task> task);
+    ~TaskExecutor() override;
+
+    // The task it runs (owned).
+    const std::shared_ptr<Task>& delegate() const { return task_; }
+    const std::shared_ptr<Task>& task() const { return task_; }
+    template <typename T>
+    std::shared_ptr<T> taskAs() const { return std::dynamic_pointer_cast<T>(task_); }
+
+    // The main sequence.
+    void main() override;
+    // The request template, run by main() when the task has no onMain.
+    void onMain();
+
+    // Takes the error flag unless it is already set (once an error, always
+    // an error), then cancels the operation. Any thread.
+    void cancelTaskWithError(bool withError);
+    // The cancellation test: false while not cancelled. Otherwise runs the
+    // task's onCancelingTask once (only for a cancellation with error),
+    // clears xmlData and answers true.
+    bool CheckIsCancelled();
+    // Stops the exchange in progress, if any. Any thread.
+    void cancelConnection();
+
+    // The class name of the task, without namespace ("PPLSearchTask").
+    std::string getTaskName() const;
+    // The account whose credentials the task's requests carry (a partner
+    // directory borrows its public directory's account).
+    std::shared_ptr<UserAccount> getUserAccount() const;
+    bool isUserPinMigrated() const;
+
+    // Request set-up steps, public for nested callers and tests.
+    void CallHttpConfigDelegates();
+    void GetAndConfigureParsers(XmlParserHelper& parserHelper);
+    void ReleaseParsers(XmlParserHelper& parserHelper);
+
+    // State of the current run.
+    const std::shared_ptr<PPLResponseMessage>& responseMessage() const { return responseMessage_; }
+    const std::shared_ptr<HttpRequestHeaders>& httpHeaders() const { return httpHeaders_; }
+    std::shared_ptr<HttpConnectionBase> http() const;
+    const std::optional<platform::Data>& xmlData() const { return xmlData_; }
+    // The error that ended the last attempt's exchange (transport error or a
+    // reply without body); nothing after a good exchange.
+    const std::optional<platform::Error>& lastError() const { return lastError_; }
+    bool retryOnError() const { return retryOnError_; }
+    void setRetryOnError(bool retry) { retryOnError_ = retry; }
+    int retryCount() const { return retryCount_; }
+    void setRetryCount(int count) { retryCount_ = count; }
+    bool parserAboted() const { return parserAboted_; }
+    void setParserAboted(bool aborted) { parserAboted_ = aborted; }
+    bool cancelWithError() const { return cancelWithError_.load(); }
+    bool cancelProcessExecuted() const { return cancelProcessExecuted_; }
+
+    // Cloud status handling, on the parsing thread. The header parser calls
+    // finishedHeaderParsing when "/response/header" is complete; the answer
+    // true stops the parse.
+    bool finishedHeaderParsing(ResponseHeaderXmlParser& parser) override;
+    // The executor's own reaction to a pair of HTTP and cloud status.
+    bool handleHttpPplStatus(PPLResponseMessage& message);
+    // Run before every task (main sequence, step 3).
+    void checkMigratePIN();
+    // Records the security the connection found for its host.
+    void saveConnectionSecurityUsingContext(HttpConnectionBase& connection, LMManagedObjectContext& context);
+
+private:
+    enum class AttemptEnd { EndRun, NextAttempt };
+
+    void prepareRun();
+    AttemptEnd runAttempt();
+    bool networkAvailable();
+    void makeConnection();
+    void sendRequest(std::optional<platform::Error>& error);
+    void afterExchange(const std::optional<platform::Error>& error);
+    AttemptEnd handleEmptyReply(const std::optional<platform::Error>& error);
+    AttemptEnd parseAndSave();
+    AttemptEnd saveParsedReply(XmlParserHelper& parserHelper);
+    AttemptEnd failParsing(XmlParserHelper& parserHelper);
+    AttemptEnd afterParsing(XmlParserHelper& parserHelper);
+    bool isEnterpriseDirectory() const;
+    void postNotificationMessageIfAny();
+    void setHttp(std::shared_ptr<HttpConnectionBase> connection);
+
+    std::shared_ptr<Task> task_;
+    std::shared_ptr<PPLResponseMessage> responseMessage_;
+    std::shared_ptr<HttpRequestHeaders> httpHeaders_;
+    mutable std::mutex httpMutex_;  // http_ is replaced here and cancelled from anywhere
+    std::shared_ptr<HttpConnectionBase> http_;
+    std::optional<platform::Data> xmlData_;
+    std::optional<platform::Error> lastError_;
+    std::vector<std::shared_ptr<Parser>> parsers_;
+    std::shared_ptr<ResponseHeaderXmlParser> headerParser_;
+    std::atomic<bool> cancelWithError_{false};
+    bool retryOnError_ = false;
+    int retryCount_ = 0;
+    bool cancelProcessExecuted_ = false;
+    bool parserAboted_ = false;
+};
+
+}  // namespace lumora

@@ -1,0 +1,250 @@
+#include "tests/support/cloudsim/CloudSimulator.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+
+#include "Platform/Runtime/Runtime.h"
+#include "tests/support/cloudsim/SelfSignedCertificate.h"
+
+namespace lumora::test {
+namespace {
+
+std::string queryValue(const std::string& query, const std::string& key) {
+    std::size_t pos = 0;
+    while (pos <= query.size()) {
+        auto end = query.find('&', pos);
+        std::string pair = query.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        auto eq = pair.find('=');
+        if (pair.substr(0, eq) == key) return eq == std::string::npos ? std::string{} : pair.substr(eq + 1);
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    return {};
+}
+
+SimRequest toSimRequest(const httplib::Request& req) {
+    SimRequest r;
+    r.method = req.method;
+    r.path = req.path;
+    if (auto q = req.target.find('?'); q != std::string::npos) r.query = req.target.substr(q + 1);
+    for (const auto& [name, value] : req.headers) r.headers.emplace_back(name, value);
+    r.body = req.body;
+    return r;
+}
+
+}  // namespace
+
+CloudSimulator::CloudSimulator() : CloudSimulator(Options{}) {}
+
+CloudSimulator::CloudSimulator(Options options) : options_(std::move(options)) { installDefaultRoutes(); }
+
+CloudSimulator::~CloudSimulator() { stop(); }
+
+std::string CloudSimulator::baseUrl() const {
+    return std::string(options_.https ? "https" : "http") + "://" + options_.host + ":" + std::to_string(port_);
+}
+
+std::string CloudSimulator::certificatePem() const { return certificate_ ? certificate_->certificatePem() : std::string{}; }
+
+bool CloudSimulator::start() {
+    if (server_) return true;
+    if (options_.https) {
+        certificate_ = std::make_unique<SelfSignedCertificate>();
+        server_ = std::make_unique<httplib::SSLServer>(certificate_->certificate(), certificate_->key());
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
+    // Short keep-alive so that stop() never waits long for an idle client.
+    server_->set_keep_alive_timeout(1);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        SimRequest request = toSimRequest(req);
+        SimReply reply;
+        SimFault fault;
+        bool faulted = false;
+        serve(request, reply, fault, faulted);
+        res.status = reply.status;
+        for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+        if (faulted && fault.dropAfterBytes) {
+            const std::size_t keep = std::min(*fault.dropAfterBytes, reply.body.size());
+            auto body = std::make_shared<std::string>(std::move(reply.body));
+            res.set_content_provider(body->size(), reply.contentType,
+                                     [body, keep](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                         if (keep > 0) sink.write(body->data(), keep);
+                                         return false;  // drops the connection mid-body
+                                     });
+        } else {
+            res.set_content(reply.body, reply.contentType);
+        }
+    };
+    // Bodies are taken raw through a content reader: the server's own body
+    // reading refuses form-encoded bodies over a few kilobytes, and a client
+    // sends that content type by default for every body it posts.
+    auto rawBody = [handler](const httplib::Request& req, httplib::Response& res,
+                             const httplib::ContentReader& reader) {
+        httplib::Request whole = req;
+        reader([&](const char* data, std::size_t length) {
+            whole.body.append(data, length);
+            return true;
+        });
+        handler(whole, res);
+    };
+    const char* pattern = ".*";
+    server_->Get(pattern, handler);
+    server_->Delete(pattern, handler);
+    server_->Post(pattern, rawBody);
+    server_->Put(pattern, rawBody);
+    server_->Patch(pattern, rawBody);
+    port_ = options_.port == 0 ? server_->bind_to_any_port(options_.host) : options_.port;
+    if (options_.port != 0 && !server_->bind_to_port(options_.host, options_.port)) port_ = -1;
+    if (port_ <= 0) {
+        server_.reset();
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+    }
+    listener_ = std::thread([this] { server_->listen_after_bind(); });
+    // The server ignores a stop that comes before its accept loop runs, and
+    // the listener would then never end: start answers only once it runs.
+    while (!server_->is_running()) std::this_thread::yield();
+    return true;
+}
+
+void CloudSimulator::stop() {
+    if (!server_) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stallReleased_.notify_all();
+    server_->stop();
+    if (listener_.joinable()) listener_.join();
+    server_.reset();
+}
+
+void CloudSimulator::addRoute(std::string method, std::string pathPrefix, Handler handler) {
+    std::lock_guard lock(mutex_);
+    routes_.push_back(Route{std::move(method), std::move(pathPrefix), std::move(handler)});
+}
+
+void CloudSimulator::scriptFault(std::string pathPrefix, SimFault fault) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back(ScriptedFault{std::move(pathPrefix), std::move(fault)});
+}
+
+std::optional<SimFault> CloudSimulator::takeFault(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (path.rfind(it->prefix, 0) != 0) continue;
+        SimFault fault = it->fault;
+        if (--it->fault.times <= 0) faults_.erase(it);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+void CloudSimulator::releaseStalls() {
+    {
+        std::lock_guard lock(mutex_);
+        ++stallGeneration_;
+    }
+    stallReleased_.notify_all();
+}
+
+int CloudSimulator::stalledCount() const {
+    std::lock_guard lock(mutex_);
+    return stalled_;
+}
+
+bool CloudSimulator::waitInStall() {
+    std::unique_lock lock(mutex_);
+    const auto generation = stallGeneration_;
+    ++stalled_;
+    stallReleased_.wait(lock, [&] { return stopping_ || stallGeneration_ != generation; });
+    --stalled_;
+    return !stopping_;
+}
+
+void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault& fault, bool& faulted) {
+    Handler handler;
+    {
+        std::lock_guard lock(mutex_);
+        log_.push_back(request);
+        std::size_t best = 0;
+        for (const auto& route : routes_) {
+            bool methodOk = route.method == "*" || route.method == request.method;
+            if (methodOk && request.path.rfind(route.prefix, 0) == 0 && route.prefix.size() >= best) {
+                best = route.prefix.size();
+                handler = route.handler;
+            }
+        }
+    }
+    if (auto scripted = takeFault(request.path)) {
+        fault = *scripted;
+        faulted = true;
+    }
+    if (faulted && fault.delay) platform::Runtime::sleepFor(*fault.delay);
+    if (faulted && fault.stall && !waitInStall()) {
+        reply = SimReply::raw(503, "");
+        return;
+    }
+    reply = handler ? handler(request, state_) : SimReply::raw(404, "no route", "text/plain");
+    if (!faulted) {
+        if (reply.cloudEnvelope) reply.body = renderCloudReply(reply.header, reply.body);
+        return;
+    }
+    if (fault.httpStatus) reply.status = *fault.httpStatus;
+    if (fault.cloudStatus || fault.cloudSeverity || fault.cloudMessage) reply.cloudEnvelope = true;
+    if (fault.cloudStatus) reply.header.statusCode = *fault.cloudStatus;
+    if (fault.cloudSeverity) reply.header.severity = *fault.cloudSeverity;
+    if (fault.cloudMessage) reply.header.message = fault.cloudMessage;
+    if (reply.cloudEnvelope) reply.body = renderCloudReply(reply.header, reply.body);
+    if (fault.body) reply.body = *fault.body;
+    if (fault.truncateBodyAt && *fault.truncateBodyAt < reply.body.size()) reply.body.resize(*fault.truncateBodyAt);
+}
+
+std::vector<SimRequest> CloudSimulator::requests() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::vector<SimRequest> CloudSimulator::requestsTo(const std::string& pathPrefix) const {
+    std::lock_guard lock(mutex_);
+    std::vector<SimRequest> out;
+    std::copy_if(log_.begin(), log_.end(), std::back_inserter(out),
+                 [&](const SimRequest& r) { return r.path.rfind(pathPrefix, 0) == 0; });
+    return out;
+}
+
+void CloudSimulator::clearLog() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+void CloudSimulator::installDefaultRoutes() {
+    // Probed by the connection-security check: any well-formed reply will do.
+    addRoute("*", "/version/", [](const SimRequest&, CloudState&) { return SimReply::cloud("<version>1.0</version>"); });
+
+    // Generic test path: echoes what it got; "size=N" answers N bytes instead.
+    addRoute("*", "/test/echo/", [](const SimRequest& r, CloudState&) {
+        if (auto size = queryValue(r.query, "size"); !size.empty()) {
+            return SimReply::raw(200, std::string(std::stoul(size), 'x'));
+        }
+        return SimReply::cloud("<echo method=\"" + xmlEscape(r.method) + "\" path=\"" + xmlEscape(r.path) +
+                               "\" length=\"" + std::to_string(r.body.size()) + "\"/>");
+    });
+
+    // Sets a cookie: "name=..&value=..", optionally "&domain=..&path=..".
+    addRoute("*", "/test/cookie/", [](const SimRequest& r, CloudState&) {
+        std::string cookie = queryValue(r.query, "name") + "=" + queryValue(r.query, "value");
+        if (auto domain = queryValue(r.query, "domain"); !domain.empty()) cookie += "; Domain=" + domain;
+        if (auto path = queryValue(r.query, "path"); !path.empty()) cookie += "; Path=" + path;
+        SimReply reply = SimReply::cloud("<cookie/>");
+        reply.headers.emplace_back("Set-Cookie", cookie);
+        return reply;
+    });
+}
+
+}  // namespace lumora::test

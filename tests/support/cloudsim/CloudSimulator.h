@@ -1,0 +1,103 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/cloudsim/CloudState.h"
+#include "tests/support/cloudsim/SimTypes.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace lumora::test {
+
+class SelfSignedCertificate;
+
+// The local cloud-service simulator: HTTP or HTTPS on loopback, a route
+// table by path prefix, a log of every request, and faults scripted per
+// request. Its server threads are its own (not Runtime threads), so they
+// never hold a manual clock still; delays wait on the Runtime clock.
+//
+// A new path is one addRoute call (see installDefaultRoutes).
+class CloudSimulator {
+public:
+    struct Options {
+        bool https = false;
+        int port = 0;  // 0: an ephemeral port
+        std::string host = "127.0.0.1";
+    };
+    using Handler = std::function<SimReply(const SimRequest&, CloudState&)>;
+
+    CloudSimulator();
+    explicit CloudSimulator(Options options);
+    ~CloudSimulator();
+    CloudSimulator(const CloudSimulator&) = delete;
+    CloudSimulator& operator=(const CloudSimulator&) = delete;
+
+    // Answers false when the port cannot be bound.
+    bool start();
+    // Releases stalled requests, closes every connection, joins the threads.
+    void stop();
+
+    int port() const { return port_; }
+    bool isHttps() const { return options_.https; }
+    // "http://127.0.0.1:port" (no trailing slash).
+    std::string baseUrl() const;
+    // The self-signed certificate of an HTTPS simulator ("" for HTTP).
+    std::string certificatePem() const;
+
+    // Method "*" matches any method; the longest matching prefix wins.
+    void addRoute(std::string method, std::string pathPrefix, Handler handler);
+    // The fault applies to the next `fault.times` requests whose path starts
+    // with the prefix; faults of one prefix apply in the order scripted.
+    void scriptFault(std::string pathPrefix, SimFault fault);
+    void releaseStalls();
+    // Requests waiting in a stall right now.
+    int stalledCount() const;
+
+    std::vector<SimRequest> requests() const;
+    std::vector<SimRequest> requestsTo(const std::string& pathPrefix) const;
+    void clearLog();
+
+    CloudState& state() { return state_; }
+
+private:
+    struct Route {
+        std::string method;
+        std::string prefix;
+        Handler handler;
+    };
+    struct ScriptedFault {
+        std::string prefix;
+        SimFault fault;
+    };
+
+    void installDefaultRoutes();
+    void serve(const SimRequest& request, SimReply& reply, SimFault& fault, bool& faulted);
+    std::optional<SimFault> takeFault(const std::string& path);
+    bool waitInStall();
+
+    Options options_;
+    std::unique_ptr<SelfSignedCertificate> certificate_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread listener_;
+    int port_ = 0;
+    CloudState state_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable stallReleased_;
+    std::uint64_t stallGeneration_ = 0;
+    bool stopping_ = false;
+    int stalled_ = 0;
+    std::vector<Route> routes_;
+    std::vector<ScriptedFault> faults_;
+    std::vector<SimRequest> log_;
+};
+
+}  // namespace lumora::test

@@ -1,0 +1,105 @@
+#include "tests/support/cloudsim/SimTypes.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace lumora::test {
+
+std::optional<std::string> SimRequest::header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.size() == name.size() &&
+            std::equal(key.begin(), key.end(), name.begin(),
+                       [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+SimReply SimReply::cloud(std::string bodyXml, CloudHeader header) {
+    SimReply reply;
+    reply.body = std::move(bodyXml);
+    reply.cloudEnvelope = true;
+    reply.header = std::move(header);
+    return reply;
+}
+
+SimReply SimReply::raw(int status, std::string body, std::string contentType) {
+    SimReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.contentType = std::move(contentType);
+    return reply;
+}
+
+SimFault SimFault::delayed(platform::Duration d) {
+    SimFault f;
+    f.delay = d;
+    return f;
+}
+
+SimFault SimFault::stalling() {
+    SimFault f;
+    f.stall = true;
+    return f;
+}
+
+SimFault SimFault::droppingAfter(std::size_t bytes) {
+    SimFault f;
+    f.dropAfterBytes = bytes;
+    return f;
+}
+
+SimFault SimFault::status(int httpStatus) {
+    SimFault f;
+    f.httpStatus = httpStatus;
+    return f;
+}
+
+SimFault SimFault::replacingBody(std::string body) {
+    SimFault f;
+    f.body = std::move(body);
+    return f;
+}
+
+SimFault SimFault::truncatedAt(std::size_t length) {
+    SimFault f;
+    f.truncateBodyAt = length;
+    return f;
+}
+
+SimFault SimFault::cloud(int status, int severity, std::optional<std::string> message) {
+    SimFault f;
+    f.cloudStatus = status;
+    f.cloudSeverity = severity;
+    f.cloudMessage = std::move(message);
+    return f;
+}
+
+std::string xmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string renderCloudReply(const CloudHeader& header, const std::string& bodyXml) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><header querytime=\"" +
+                      xmlEscape(header.queryTime) + "\" version=\"" + xmlEscape(header.version) + "\"><status><code>" +
+                      std::to_string(header.statusCode) + "</code><severity>" + std::to_string(header.severity) +
+                      "</severity>";
+    if (header.message) out += "<message>" + xmlEscape(*header.message) + "</message>";
+    out += "</status></header>" + bodyXml + "</response>\n";
+    return out;
+}
+
+}  // namespace lumora::test

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/Runtime/Clock.h"
+
+namespace lumora::test {
+
+// One request as the simulator received it (kept in its log).
+struct SimRequest {
+    std::string method;
+    std::string path;
+    std::string query;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The first value of a header, the name compared without regard to case.
+    std::optional<std::string> header(const std::string& name) const;
+};
+
+// The "/response/header" values of a cloud reply.
+struct CloudHeader {
+    int statusCode = 0;
+    int severity = 0;
+    std::optional<std::string> message;
+    std::string queryTime = "0";
+    std::string version = "1.0";
+};
+
+// What a route answers. With `cloudEnvelope` the body is wrapped as a cloud
+// reply: <response><header .../>body</response>.
+struct SimReply {
+    int status = 200;
+    std::string contentType = "text/xml; charset=utf-8";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool cloudEnvelope = false;
+    CloudHeader header;
+
+    static SimReply cloud(std::string bodyXml, CloudHeader header = {});
+    static SimReply raw(int status, std::string body, std::string contentType = "application/octet-stream");
+};
+
+// A fault for the next request(s) to a path (matched by prefix).
+struct SimFault {
+    // Waits this long on the Runtime clock before answering.
+    std::optional<platform::Duration> delay;
+    // Never answers until releaseStalls() or stop().
+    bool stall = false;
+    // Announces the whole body, sends this many bytes of it, then drops the
+    // connection.
+    std::optional<std::size_t> dropAfterBytes;
+    std::optional<int> httpStatus;
+    // Replaces the body (malformed XML and the like).
+    std::optional<std::string> body;
+    // Cuts the body to this length (a complete HTTP reply holding a
+    // truncated document).
+    std::optional<std::size_t> truncateBodyAt;
+    // Cloud status, severity and message in the reply header.
+    std::optional<int> cloudStatus;
+    std::optional<int> cloudSeverity;
+    std::optional<std::string> cloudMessage;
+    // How many matching requests it applies to.
+    int times = 1;
+
+    static SimFault delayed(platform::Duration d);
+    static SimFault stalling();
+    static SimFault droppingAfter(std::size_t bytes);
+    static SimFault status(int httpStatus);
+    static SimFault replacingBody(std::string body);
+    static SimFault truncatedAt(std::size_t length);
+    static SimFault cloud(int status, int severity, std::optional<std::string> message = std::nullopt);
+};
+
+// The text of a cloud reply document.
+std::string renderCloudReply(const CloudHeader& header, const std::string& bodyXml);
+// Escapes text for XML element content and attribute values.
+std::string xmlEscape(const std::string& text);
+
+}  // namespace lumora::test

@@ -1,0 +1,324 @@
+// The executor's run sequence against a loopback server, one path per test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Net/Reachability.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/UserAccount.h"
+#include "Services/Facade/KVLumoraService.h"
+#include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Tasks/TaskExecutor.h"
+#include "tests/tasks/ProbeTask.h"
+#include "tests/tasks/ReplyServer.h"
+
+namespace lumora {
+namespace {
+
+using test::ProbeTask;
+using test::ReplyServer;
+using Calls = std::vector<std::string>;
+
+// Listens for what the executor and the connection post.
+struct Listener : KVLumoraServiceProtocol {
+    std::atomic<int> notices{0};
+    std::atomic<int> errors{0};
+    void showNotificationMessage(const std::shared_ptr<PPLResponseHeader>&) override { ++notices; }
+    void connectionError(const platform::Error&) override { ++errors; }
+    void connectionTimeout(const platform::Error&) override { ++errors; }
+};
+
+class TaskExecutorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Reachability::resetSimulation();
+        KVLumoraService::sharedKVLumoraService().addDelegate(listener);
+    }
+    void TearDown() override {
+        KVLumoraService::sharedKVLumoraService().deleteDelegate(listener);
+        platform::Reachability::resetSimulation();
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey("AppleLanguages");
+    }
+
+    // A saved directory of the given type with an account holding a tag.
+    std::shared_ptr<LMDirectory> makeDirectory(const std::string& type, std::optional<std::string> userTag = "tag-1") {
+        auto context = DataModelService::sharedDataModelService().newPrivateContext();
+        auto directory = context->insertNew<LMDirectory>();
+        directory->setDirectoryId("dir-" + type);
+        directory->setType(type);
+        directory->setDirectoryUrl(server.baseUrl() + "/ppl");
+        auto account = context->insertNew<UserAccount>();
+        account->setUserTag(userTag);
+        account->setPinMigrated(true);
+        directory->setUserAccount(account);
+        EXPECT_TRUE(context->save());
+        return directory;
+    }
+
+    std::shared_ptr<TaskExecutor> makeExecutor(const std::string& type = "PPL") {
+        auto executor = Task::taskExecutorForThisTask<ProbeTask>();
+        auto task = executor->taskAs<ProbeTask>();
+        task->url = server.baseUrl() + "/ppl/probe/";
+        task->setDirectory(makeDirectory(type));
+        task->marker = "marker-" + std::to_string(++markers);
+        return executor;
+    }
+
+    static ProbeTask& probe(const std::shared_ptr<TaskExecutor>& executor) { return *executor->taskAs<ProbeTask>(); }
+
+    // Whether the task's row reached the store.
+    static bool saved(const ProbeTask& task) {
+        auto context = DataModelService::sharedDataModelService().newPrivateContext();
+        return !context
+                    ->fetch<TransportData>(platform::FetchRequest(
+                        "TransportData", platform::Predicate::parse("field == %@", {std::string(task.marker)})))
+                    .empty();
+    }
+
+    ReplyServer server;
+    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    // Rows outlive a test in the shared store: markers are unique per run.
+    static inline int markers = 0;
+};
+
+TEST_F(TaskExecutorTest, GoodReplyRunsEveryHookInOrderAndSaves) {
+    server.script({200, ReplyServer::cloudReply(0, 0, "<item>a</item><item>b</item>")});
+    auto executor = makeExecutor();
+    executor->start();
+    const auto& task = probe(executor);
+    EXPECT_EQ(task.calls, (Calls{"onStartingTask", "onBeforeHttpRequest", "onAfterHttpRequest", "getParsers",
+                                 "onBeforeDataParsing", "onBeforeSavingData", "onAfterDataParsing",
+                                 "onFinishingTask"}));
+    EXPECT_EQ(task.parser->items, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(saved(task));
+    EXPECT_FALSE(executor->isCancelled());
+    EXPECT_EQ(executor->responseMessage()->statusCode(), 200);
+    ASSERT_TRUE(executor->responseMessage()->pplHeaders());
+    EXPECT_EQ(executor->responseMessage()->pplHeaders()->version(), "2");
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(listener->notices.load(), 0);
+}
+
+TEST_F(TaskExecutorTest, RequestCarriesTheTasksPartsAndTheStandardHeaders) {
+    server.script({200, ReplyServer::cloudReply(0, 0, "")});
+    auto executor = makeExecutor();
+    auto& task = probe(executor);
+    task.url = "127.0.0.1:" + std::to_string(server.port()) + "/ppl/probe/";  // scheme from the directory
+    task.query = "a=1&b=2";
+    task.method = "POST";
+    task.headers = HttpHeaderFields{{"X-Task", "yes"}, {"X-Lumora-UserTag", "task's own"}};
+    executor->start();
+    const auto request = server.lastRequest();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, "/ppl/probe/?a=1&b=2");
+    EXPECT_EQ(request.header("X-Task"), "yes");
+    // The standard header replaces the task's header of the same name.
+    EXPECT_EQ(request.header("X-Lumora-UserTag"), "tag-1");
+    EXPECT_TRUE(request.hasHeader("User-Agent"));
+    EXPECT_FALSE(request.hasHeader("Accept-Language"));
+}
+
+TEST_F(TaskExecutorTest, AcceptLanguageOnlyWhenMexicanSpanishComesFirst) {
+    struct Case {
+        std::vector<std::string> languages;
+        bool expected;
+    };
+    for (const auto& c : {Case{{"es-MX", "en"}, true}, Case{{"es-ES"}, false}, Case{{"es"}, false},
+                          Case{{"en-GB", "es-MX"}, false}}) {
+        platform::UserDefaults::standardUserDefaults().setStringArray("AppleLanguages", c.languages);
+        server.script({200, ReplyServer::cloudReply(0, 0, "")});
+        auto executor = makeExecutor();
+        executor->start();
+        const auto request = server.lastRequest();
+        EXPECT_EQ(request.hasHeader("Accept-Language"), c.expected) << c.languages.front();
+        if (c.expected) {
+            EXPECT_EQ(request.header("Accept-Language"), "es-MX");
+        }
+    }
+}
+
+TEST_F(TaskExecutorTest, TransportErrorOfAPublicDirectoryFailsOnceWithoutRetry) {
+    auto executor = makeExecutor("PPL");
+    auto& task = probe(executor);
+    task.url = "http://127.0.0.1:1/ppl/probe/";  // nothing listens there
+    executor->start();
+    EXPECT_EQ(task.calls, (Calls{"onStartingTask", "onBeforeHttpRequest", "onHttpRequestError", "onCancelingTask"}));
+    EXPECT_TRUE(executor->cancelWithError());
+    EXPECT_FALSE(saved(task));
+    EXPECT_EQ(listener->errors.load(), 1);
+}
+
+TEST_F(TaskExecutorTest, EnterpriseTransportErrorIsTriedTwiceAndReportedOnce) {
+    auto executor = makeExecutor("ENTERPRISE");
+    auto& task = probe(executor);
+    task.url = "http://127.0.0.1:1/unreachable/";
+    executor->start();
+    EXPECT_EQ(task.count("onBeforeHttpRequest"), 2);
+    EXPECT_EQ(task.count("onHttpRequestError"), 1);
+    EXPECT_EQ(task.count("onCancelingTask"), 1);
+    EXPECT_EQ(task.count("onFinishingTask"), 0);
+    EXPECT_EQ(listener->errors.load(), 1);
+    EXPECT_FALSE(KVLumoraService::sharedKVLumoraService().enterpriseReachable());
+}
+
+TEST_F(TaskExecutorTest, EmptyReplyFailsWithTheTaskNameAsDomain) {
+    server.script({200, ""});
+    auto executor = makeExecutor();
+    executor->start();
+    const auto& task = probe(executor);
+    ASSERT_TRUE(executor->lastError());
+    EXPECT_EQ(executor->lastError()->domain, "ProbeTask");
+    EXPECT_EQ(executor->lastError()->code, 0);
+    EXPECT_EQ(executor->lastError()->description, "No data returned by the server.");
+    EXPECT_EQ(task.count("onCancelingTask"), 1);
+    EXPECT_EQ(task.count("onFinishingTask"), 0);
+    EXPECT_EQ(task.count("getParsers"), 0);
+}
+
+// Replies that must end as failures: nothing saved, nothing reported as done.
+TEST_F(TaskExecutorTest, FailedRepliesRunTheFailureHooksOnly) {
+    struct Case {
+        const char* name;
+        ReplyServer::Reply reply;
+        bool throwInParser;
+        bool throwBeforeSaving;
+        const char* failureHook;
+    };
+    const std::string good = ReplyServer::cloudReply(0, 0, "<item>a</item>");
+    for (const auto& c : {
+             Case{"malformed", {200, "<response><header><status><code>0</code></status></header><body><item>"},
+                  false, false, "onParsingError"},
+             Case{"error page without header", {500, "<html><body>Internal error</body></html>", "text/html"},
+                  false, false, "onParsingError"},
+             Case{"error status, empty XML", {404, "<response/>"}, false, false, "onParsingError"},
+             Case{"parser throws", {200, good}, true, false, "onParsingError"},
+             Case{"storing throws", {200, good}, false, true, "onSavingDataError"},
+         }) {
+        server.script(c.reply);
+        auto executor = makeExecutor();
+        auto& task = probe(executor);
+        task.parser->throwOnItem = c.throwInParser;
+        task.throwBeforeSaving = c.throwBeforeSaving;
+        executor->start();
+        EXPECT_EQ(task.count(c.failureHook), 1) << c.name;
+        EXPECT_EQ(task.count("onCancelingTask"), 1) << c.name;
+        EXPECT_EQ(task.count("onAfterDataParsing"), 0) << c.name;
+        EXPECT_EQ(task.count("onFinishingTask"), 0) << c.name;
+        EXPECT_TRUE(executor->cancelWithError()) << c.name;
+        EXPECT_FALSE(saved(task)) << c.name;
+    }
+}
+
+TEST_F(TaskExecutorTest, HttpErrorWithACloudHeaderIsAReplyLikeAnyOther) {
+    server.script({404, ReplyServer::cloudReply(2, 0, "")});
+    auto executor = makeExecutor();
+    executor->start();
+    const auto& task = probe(executor);
+    EXPECT_EQ(task.statusSeen, 404);
+    EXPECT_EQ(task.count("onFinishingTask"), 1);
+    EXPECT_EQ(executor->responseMessage()->statusCode(), 404);
+    ASSERT_TRUE(executor->responseMessage()->pplHeaders());
+    EXPECT_EQ(executor->responseMessage()->pplHeaders()->statusCode(), PPLResponseStatus::NotAvailable);
+}
+
+TEST_F(TaskExecutorTest, ParseFailureWithRetryMakesExactlyTwoAttempts) {
+    server.script({200, "<response><body>"});
+    auto executor = makeExecutor();
+    probe(executor).retry = true;
+    executor->start();
+    const auto& task = probe(executor);
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(task.count("onParsingError"), 1);
+    EXPECT_EQ(task.count("onAfterDataParsing"), 0);
+    EXPECT_EQ(task.count("onCancelingTask"), 1);
+    EXPECT_EQ(executor->retryCount(), 1);
+}
+
+TEST_F(TaskExecutorTest, RetryAfterAParseFailureCanSucceed) {
+    server.script({200, "<response><body>"});
+    server.script({200, ReplyServer::cloudReply(0, 0, "<item>x</item>")});
+    auto executor = makeExecutor();
+    probe(executor).retry = true;
+    executor->start();
+    const auto& task = probe(executor);
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(task.count("onParsingError"), 0);
+    EXPECT_EQ(task.count("onFinishingTask"), 1);
+    EXPECT_TRUE(saved(task));
+}
+
+TEST_F(TaskExecutorTest, SevereHeaderIsPostedEvenWhenTheBodyFailsToParse) {
+    server.script({200, "<response><header><status><code>3</code><severity>2</severity></status></header><body><"});
+    auto executor = makeExecutor();
+    executor->start();
+    EXPECT_EQ(listener->notices.load(), 1);
+    EXPECT_EQ(probe(executor).count("onParsingError"), 1);
+}
+
+TEST_F(TaskExecutorTest, NoNetworkCancelsWithErrorBeforeAnyRequest) {
+    platform::Reachability::setSimulatedStatus(platform::Reachability::NetworkStatus::NotReachable);
+    auto executor = makeExecutor();
+    executor->start();
+    EXPECT_EQ(probe(executor).calls, (Calls{"onStartingTask", "onCancelingTask"}));
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(TaskExecutorTest, CancelWithErrorBeforeSendingRunsTheCancelHookOnce) {
+    auto executor = makeExecutor();
+    probe(executor).onBeforeRequest = [](ProbeTask& task) {
+        task.executor()->cancelTaskWithError(true);
+        task.executor()->cancelTaskWithError(false);  // an error stays an error
+    };
+    executor->start();
+    EXPECT_EQ(probe(executor).calls, (Calls{"onStartingTask", "onBeforeHttpRequest", "onCancelingTask"}));
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(TaskExecutorTest, TaskCancelledDuringTheExchangeEndsSilentlyWithoutParsing) {
+    server.script({200, ReplyServer::cloudReply(0, 0, "<item>late</item>"), "text/xml", true});
+    auto executor = makeExecutor();
+    std::thread canceller([&] {
+        ASSERT_TRUE(server.waitForStalledRequest());
+        probe(executor).cancel();
+        server.release();
+    });
+    executor->start();
+    canceller.join();
+    const auto& task = probe(executor);
+    EXPECT_EQ(task.count("getParsers"), 0);
+    EXPECT_EQ(task.count("onCancelingTask"), 0);
+    EXPECT_EQ(task.count("onFinishingTask"), 0);
+    EXPECT_FALSE(saved(task));
+}
+
+TEST_F(TaskExecutorTest, OwnOnMainReplacesTheTemplate) {
+    auto executor = makeExecutor();
+    probe(executor).implementsOnMain = true;
+    executor->start();
+    EXPECT_EQ(probe(executor).calls, (Calls{"onStartingTask", "onMain", "onFinishingTask"}));
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(TaskExecutorTest, ExecutorCancelledBeforeStartRunsNoHook) {
+    auto executor = makeExecutor();
+    executor->cancel();
+    executor->start();
+    EXPECT_TRUE(probe(executor).calls.empty());
+}
+
+TEST_F(TaskExecutorTest, QueuedOnAFacadeQueueRunsOnAWorker) {
+    server.script({200, ReplyServer::cloudReply(0, 0, "<item>q</item>")});
+    auto executor = makeExecutor();
+    KVLumoraService::sharedKVLumoraService().informationSyncQueue().addOperation(executor);
+    executor->waitUntilFinished();
+    EXPECT_EQ(probe(executor).count("onFinishingTask"), 1);
+    EXPECT_TRUE(saved(probe(executor)));
+}
+
+}  // namespace
+}  // namespace lumora

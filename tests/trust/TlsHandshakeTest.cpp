@@ -1,0 +1,188 @@
+// Real TLS handshakes against nginx on loopback, one server block per
+// certificate case, judged by the application's certificate decision.
+#include <gtest/gtest.h>
+#include <openssl/x509_vfy.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "Platform/Security/Certificate.h"
+#include "Services/Connectivity/ServerTrustEvaluator.h"
+#include "tests/support/NginxPeer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/trust/TlsProbeClient.h"
+
+using namespace std::chrono;
+using lumora::ConnectionSecurityLevel;
+using lumora::ServerTrustDecision;
+using lumora::ServerTrustEvaluator;
+using lumora::ServerTrustPurpose;
+using lumora::StoredHostTrust;
+using lumora::test::CertificateRequest;
+using lumora::test::NginxPeer;
+using lumora::test::TestCertificateAuthority;
+
+namespace {
+
+// One nginx for the whole suite: making keys and starting nginx per test
+// would only repeat the same work.
+struct Peer {
+    lumora::test::TempDir folder{"trust-nginx"};
+    TestCertificateAuthority ca;
+    std::map<std::string, lumora::test::IssuedCertificate> issued;
+    std::unique_ptr<NginxPeer> nginx;
+    std::unique_ptr<ServerTrustEvaluator> withTestCa;
+    std::unique_ptr<ServerTrustEvaluator> systemOnly;
+};
+
+class TlsHandshakeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        peer_ = new Peer;
+        const std::map<std::string, CertificateRequest> requests = {
+            {"valid", {.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}}},
+            {"expired",
+             {.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"},
+              .validFrom = -hours(48), .validFor = hours(24)}},
+            {"wronghost", {.commonName = "other.example", .dnsNames = {"other.example"}}},
+            {"selfsigned",
+             {.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}, .selfSigned = true}},
+            {"wildcard", {.commonName = "*.lumora.test", .dnsNames = {"*.lumora.test"}}},
+        };
+        std::vector<lumora::test::NginxSite> sites;
+        for (const auto& [name, request] : requests) {
+            peer_->issued[name] = peer_->ca.issue(request);
+            TestCertificateAuthority::writeFiles(peer_->issued[name], peer_->folder.path(), name);
+            sites.push_back({name, peer_->folder.path() / (name + ".crt"), peer_->folder.path() / (name + ".key")});
+        }
+        sites.push_back({"plain", {}, {}});
+        TestCertificateAuthority::writeFiles(peer_->ca.certificate(), peer_->folder.path(), "ca");
+        peer_->withTestCa = std::make_unique<ServerTrustEvaluator>(std::make_shared<platform::TrustStore>(
+            platform::TrustStore::Options{.useSystemAnchors = false, .extraCaFiles = {peer_->folder.path() / "ca.crt"}}));
+        peer_->systemOnly =
+            std::make_unique<ServerTrustEvaluator>(std::make_shared<platform::TrustStore>(platform::TrustStore::Options{}));
+        try {
+            peer_->nginx = std::make_unique<NginxPeer>(peer_->folder.path() / "nginx", sites);
+        } catch (const std::exception& e) {
+            startError_ = e.what();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete peer_;
+        peer_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(peer_->nginx) << startError_; }
+
+    static std::string fingerprintOf(const std::string& site) {
+        return platform::Certificate::fromDer(peer_->issued.at(site).der)->sha256Fingerprint();
+    }
+
+    static Peer* peer_;
+    static std::string startError_;
+};
+
+Peer* TlsHandshakeTest::peer_ = nullptr;
+std::string TlsHandshakeTest::startError_;
+
+enum class Stored { None, ThisCertificate, OtherCertificate };
+
+struct HandshakeCase {
+    const char* site;
+    const char* host;
+    bool testCaAnchored;
+    Stored stored;
+    ServerTrustPurpose purpose;
+    bool completes;
+    ConnectionSecurityLevel level;
+    bool clearStoredTrust;
+};
+
+constexpr auto kExchange = ServerTrustPurpose::Exchange;
+constexpr auto kProbe = ServerTrustPurpose::Probe;
+constexpr auto kRejected = ConnectionSecurityLevel::Rejected;
+constexpr auto kApplication = ConnectionSecurityLevel::AcceptedByApplication;
+constexpr auto kSystem = ConnectionSecurityLevel::TrustedBySystem;
+
+TEST_F(TlsHandshakeTest, EachCertificateCase) {
+    const HandshakeCase cases[] = {
+        {"valid", "127.0.0.1", true, Stored::None, kExchange, true, kSystem, false},
+        {"valid", "localhost", true, Stored::None, kExchange, true, kSystem, false},
+        {"valid", "127.0.0.1", false, Stored::None, kExchange, false, kRejected, false},
+        {"valid", "127.0.0.1", false, Stored::None, kProbe, true, kApplication, false},
+        {"valid", "127.0.0.1", false, Stored::ThisCertificate, kExchange, true, kApplication, false},
+        {"selfsigned", "127.0.0.1", true, Stored::None, kProbe, true, kApplication, false},
+        {"selfsigned", "localhost", true, Stored::ThisCertificate, kExchange, true, kApplication, false},
+        {"selfsigned", "127.0.0.1", true, Stored::OtherCertificate, kExchange, false, kRejected, true},
+        {"selfsigned", "127.0.0.1", true, Stored::None, kExchange, false, kRejected, false},
+        {"expired", "127.0.0.1", true, Stored::ThisCertificate, kProbe, false, kRejected, false},
+        {"expired", "127.0.0.1", true, Stored::None, kExchange, false, kRejected, false},
+        {"wronghost", "127.0.0.1", true, Stored::ThisCertificate, kProbe, false, kRejected, false},
+        {"wildcard", "print.lumora.test", true, Stored::None, kExchange, true, kSystem, false},
+        {"wildcard", "a.print.lumora.test", true, Stored::None, kProbe, false, kRejected, false},
+        {"wildcard", "lumora.test", true, Stored::None, kProbe, false, kRejected, false},
+    };
+    for (const HandshakeCase& c : cases) {
+        const std::string label = std::string(c.site) + " as " + c.host;
+        std::optional<StoredHostTrust> stored;
+        if (c.stored == Stored::ThisCertificate) stored = StoredHostTrust{true, fingerprintOf(c.site)};
+        if (c.stored == Stored::OtherCertificate) stored = StoredHostTrust{true, fingerprintOf("valid")};
+        const ServerTrustEvaluator& evaluator = c.testCaAnchored ? *peer_->withTestCa : *peer_->systemOnly;
+
+        ServerTrustDecision decision;
+        auto result = lumora::test::probeOverTls(peer_->nginx->port(c.site), c.host, [&](X509_STORE_CTX* context) {
+            decision = evaluator.evaluate(platform::CertificateChain::fromStoreContext(context), c.host, stored,
+                                          c.purpose, system_clock::now());
+            return decision.accepted;
+        });
+
+        EXPECT_EQ(result.decisions, 1) << label;
+        EXPECT_EQ(result.handshakeCompleted, c.completes) << label;
+        EXPECT_EQ(decision.level, c.level) << label;
+        EXPECT_EQ(decision.clearStoredTrust, c.clearStoredTrust) << label;
+        EXPECT_EQ(decision.certificateFingerprint, fingerprintOf(c.site)) << label;
+        if (c.completes) {
+            EXPECT_EQ(result.verifyResult, X509_V_OK) << label;
+            EXPECT_NE(result.reply.find(NginxPeer::kVersionBody), std::string::npos) << label << ": " << result.reply;
+        } else {
+            EXPECT_EQ(result.verifyResult, X509_V_ERR_APPLICATION_VERIFICATION) << label;
+            EXPECT_TRUE(result.reply.empty()) << label;
+        }
+    }
+}
+
+TEST_F(TlsHandshakeTest, ExpiryDateIsTheServerCertificates) {
+    ServerTrustDecision decision;
+    platform::CertificateChain seen;
+    auto result = lumora::test::probeOverTls(peer_->nginx->port("valid"), "127.0.0.1", [&](X509_STORE_CTX* context) {
+        seen = platform::CertificateChain::fromStoreContext(context);
+        decision = peer_->withTestCa->evaluate(seen, "127.0.0.1", std::nullopt, kExchange, system_clock::now());
+        return decision.accepted;
+    });
+    ASSERT_TRUE(result.handshakeCompleted);
+    // nginx sent the CA along; its later end date is not the one recorded.
+    ASSERT_EQ(seen.size(), 2u);
+    auto server = platform::Certificate::fromDer(peer_->issued.at("valid").der);
+    EXPECT_EQ(decision.certificateExpirationDate, server->notAfter());
+    EXPECT_NE(decision.certificateExpirationDate, seen[1].notAfter());
+    EXPECT_EQ(decision.commonName, "localhost");
+    EXPECT_EQ(decision.issuerOrganisation, "Lumora Test Authority");
+}
+
+TEST_F(TlsHandshakeTest, PeerStopsWithItsOwner) {
+    lumora::test::TempDir folder("trust-nginx-stop");
+    int port = 0;
+    {
+        NginxPeer plain(folder.path(), {{"plain", {}, {}}});
+        port = plain.port("plain");
+        auto result = lumora::test::probeOverTls(port, "127.0.0.1", [](X509_STORE_CTX*) { return true; });
+        EXPECT_FALSE(result.handshakeCompleted);  // plain HTTP speaks no TLS
+    }
+    // Nobody listens any more: the connection is refused, nothing hangs.
+    auto result = lumora::test::probeOverTls(port, "127.0.0.1", [](X509_STORE_CTX*) { return true; });
+    EXPECT_FALSE(result.handshakeCompleted);
+    EXPECT_EQ(result.decisions, 0);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Services/Parsers/XmlParserHelper.h"
+#include "Services/Parsers/XmlParserHelperProtocol.h"
+
+namespace lumora::test {
+
+// A section parser that writes every event it receives into a log, as
+// "S <path> name=value ..." and "E <path> [text]".
+class RecordingParser : public XmlParserHelperProtocol {
+public:
+    explicit RecordingParser(std::string section = {}, std::vector<std::string>* sharedLog = nullptr,
+                             std::string tag = {})
+        : section_(std::move(section)), log_(sharedLog != nullptr ? sharedLog : &ownLog_), tag_(std::move(tag)) {}
+
+    void startElementAttributes(const std::string& path, const XmlAttributes& attributes) override {
+        std::string line = tag_ + "S " + path;
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            line += " " + std::string(attributes.nameAt(i)) + "=" + std::string(attributes.valueAt(i));
+        }
+        log_->push_back(line);
+        if (onStart) {
+            onStart(path);
+        }
+    }
+    void endElementText(const std::string& path, const std::string& text) override {
+        log_->push_back(tag_ + "E " + path + " [" + text + "]");
+        if (onEnd) {
+            onEnd(path);
+        }
+    }
+    std::string_view parseSection() const override { return section_; }
+    void setParserHelper(XmlParserHelper* helper) override { helper_ = helper; }
+
+    XmlParserHelper* helper() const { return helper_; }
+    const std::vector<std::string>& log() const { return *log_; }
+
+    std::function<void(const std::string&)> onStart;
+    std::function<void(const std::string&)> onEnd;
+
+private:
+    std::string section_;
+    std::vector<std::string> ownLog_;
+    std::vector<std::string>* log_;
+    std::string tag_;
+    XmlParserHelper* helper_ = nullptr;
+};
+
+// Only element starts: the end event keeps the protocol's default.
+class StartOnlyParser : public XmlParserHelperProtocol {
+public:
+    void startElementAttributes(const std::string& path, const XmlAttributes&) override { paths.push_back(path); }
+    std::vector<std::string> paths;
+};
+
+}  // namespace lumora::test
