@@ -37,20 +37,32 @@ endfunction()
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
-# lumora_test_suite(NAME <exe> LABELS <labels...> SOURCES <files...> DEPS <targets...>)
+# lumora_test_suite(NAME <exe> LABELS <labels...> SOURCES <files...> DEPS <targets...>
+#                   [DEFINITIONS <NAME=value...>])
 # One GoogleTest executable; every test in it carries the labels. Suites
 # labelled "threading" are the ones the ThreadSanitizer build runs.
 function(lumora_test_suite)
-  cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;DEPS;DEFINITIONS" ${ARGN})
   if(LUMORA_ONLY_THREADING AND NOT "threading" IN_LIST T_LABELS)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_compile_options(${T_NAME} PRIVATE ${LUMORA_WARNINGS} -Wno-old-style-cast)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} lumora_test_support GTest::gtest GTest::gmock)
+  if(T_DEFINITIONS)
+    target_compile_definitions(${T_NAME} PRIVATE ${T_DEFINITIONS})
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}"
     DISCOVERY_TIMEOUT 60)
+  # Labels are set by a script of our own that ctest reads after the
+  # discovered tests: the discovery's own PROPERTIES cannot carry a list, so
+  # a second label would be lost.
+  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+  file(WRITE ${labels_script}
+    "if(${T_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
   set_property(GLOBAL APPEND PROPERTY LUMORA_TEST_TARGETS ${T_NAME})
 endfunction()

@@ -26,5 +26,5 @@ bash scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBU
 echo "== tests: thread (suites labelled threading)"
 # ThreadSanitizer cannot map its shadow memory under the high address-space
 # randomisation of recent kernels; run the suites without randomisation.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp" \
   setarch "$(uname -m)" -R ctest --test-dir build/tsan -L threading --output-on-failure -j "$jobs" --timeout 300
