@@ -3,11 +3,13 @@
 # Warnings as errors for the system's own code (not for third-party headers).
 set(LUMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wno-unused-parameter -Werror)
-# GCC 12 reports std::regex and std::function internals as maybe-uninitialized
-# once the sanitizers and -O1 inline them; the finding is in the standard
-# library, so it stays a warning rather than failing the build.
+# GCC 12 reports standard-library internals (std::regex, std::function,
+# std::string's copies) as maybe-uninitialized, overlapping or overflowing
+# once the optimiser or the sanitizers inline them: known false findings in
+# the library's own code, so they stay warnings rather than failing a build.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND LUMORA_WARNINGS -Wno-error=maybe-uninitialized)
+  list(APPEND LUMORA_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=restrict
+       -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=array-bounds)
 endif()
 
 # lumora_component(NAME <target> DIRS <dirs...> DEPS <targets...>)
