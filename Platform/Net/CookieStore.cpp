@@ -117,6 +117,13 @@ std::vector<Cookie> CookieStore::allCookies() const {
     return cookies_;
 }
 
+void CookieStore::deleteCookie(const Cookie& cookie) {
+    std::lock_guard lock(mutex_);
+    cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(),
+                                  [&](const Cookie& c) { return sameIdentity(c, cookie); }),
+                   cookies_.end());
+}
+
 void CookieStore::deleteAllCookies() {
     std::lock_guard lock(mutex_);
     cookies_.clear();

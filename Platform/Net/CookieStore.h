@@ -36,6 +36,8 @@ public:
     static HeaderFields requestHeaderFieldsWithCookies(const std::vector<Cookie>& cookies);
 
     std::vector<Cookie> allCookies() const;
+    // Deletes the stored cookie of the same name, domain and path.
+    void deleteCookie(const Cookie& cookie);
     void deleteAllCookies();
 
 private:

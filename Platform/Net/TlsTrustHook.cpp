@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Net/Url.h"
+
 namespace platform {
 namespace {
 
@@ -69,9 +71,20 @@ void TlsTrustHook::install(CURL* easy) {
     }
 }
 
-CURLcode TlsTrustHook::sslContextFunction(CURL*, void* sslContext, void* self) {
+CURLcode TlsTrustHook::sslContextFunction(CURL* easy, void* sslContext, void* self) {
     auto* hook = static_cast<TlsTrustHook*>(self);
     auto* ctx = static_cast<SSL_CTX*>(sslContext);
+    // Called for each connection of the transfer: after a redirect the
+    // server is another one, and its certificate must name that host.
+    hook->connectedHost_ = hook->host_;
+    hook->connectedPort_ = hook->port_;
+    char* effective = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+        if (auto url = Url::parse(effective)) {
+            hook->connectedHost_ = url->host();
+            hook->connectedPort_ = url->port();
+        }
+    }
     addAnchorsTo(ctx);
     if (hook->decide_) {
         // libcurl left verification off for this transfer; the system
@@ -90,14 +103,14 @@ int TlsTrustHook::verifyCertificateChain(void* storeContext, void* self) {
     auto* store = static_cast<X509_STORE_CTX*>(storeContext);
 
     ServerTrust trust;
-    trust.host = hook->host_;
-    trust.port = hook->port_;
+    trust.host = hook->connectedHost_;
+    trust.port = hook->connectedPort_;
 
     X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(store);
-    if (isIpLiteral(hook->host_)) {
-        X509_VERIFY_PARAM_set1_ip_asc(param, hook->host_.c_str());
+    if (isIpLiteral(trust.host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(param, trust.host.c_str());
     } else {
-        X509_VERIFY_PARAM_set1_host(param, hook->host_.c_str(), hook->host_.size());
+        X509_VERIFY_PARAM_set1_host(param, trust.host.c_str(), trust.host.size());
     }
     trust.systemTrusted = X509_verify_cert(store) == 1;
     trust.systemVerifyError = X509_STORE_CTX_get_error(store);

@@ -48,6 +48,9 @@ private:
 
     std::string host_;
     int port_;
+    // The server of the connection being set up (another one after a redirect).
+    std::string connectedHost_;
+    int connectedPort_ = 0;
     Decision decide_;
     bool rejected_ = false;
 };

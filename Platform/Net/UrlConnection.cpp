@@ -155,7 +155,9 @@ bool UrlConnection::Impl::configure(const Url& url) {
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A secure exchange stays secure: its headers (a user tag among them)
+    // and body never follow a redirect into the clear.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, url.isSecure() ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::writeCallback);

@@ -141,6 +141,15 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
         // A key may point to a row that another context deleted since it was
         // read: such a key is cleared rather than failing the whole save.
         std::unordered_set<ObjectId, ObjectIdHash> present;
+        auto exists = [&](const ObjectId& target) {
+            if (present.count(target)) return true;
+            auto t = registered(target);
+            bool found = t ? (t->state_ == ManagedObject::State::Inserted ||
+                              (t->state_ != ManagedObject::State::Deleted && store->rowExists(t->entity(), target.key)))
+                           : store->rowExists(entityOf(target.entity), target.key);
+            if (found) present.insert(target);
+            return found;
+        };
         for (const auto& o : objects) {
             if (o->state_ == ManagedObject::State::Deleted) continue;
             const auto& e = *o->entity_;
@@ -148,14 +157,7 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
                 auto key = keyIn(o->values_[s]);
                 if (!o->changed_[s] || !key) continue;
                 std::size_t rel = e.relationshipOfSlot(s);
-                ObjectId target{e.relationships()[rel].destinationIndex, *key};
-                if (present.count(target)) continue;
-                auto t = registered(target);
-                bool exists = t ? (t->state_ == ManagedObject::State::Inserted ||
-                                   (t->state_ != ManagedObject::State::Deleted && store->rowExists(t->entity(), *key)))
-                                : store->rowExists(entityOf(target.entity), *key);
-                if (exists) present.insert(target);
-                else setKey(*o, rel, nullptr);
+                if (!exists({e.relationships()[rel].destinationIndex, *key})) setKey(*o, rel, nullptr);
             }
         }
         bool ok = true;
@@ -173,6 +175,7 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
             }
             if (!ok) break;
         }
+        if (ok) ok = writeLinkEdits(*store, exists, error);
         if (!ok || !store->commit(error)) {
             store->rollback();
             return false;
@@ -195,6 +198,7 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
         std::fill(o->changed_.begin(), o->changed_.end(), 0);
     }
     for (auto& set : changed_) set.clear();
+    linkEdits_.clear();
     return true;
 }
 
@@ -228,7 +232,10 @@ void ManagedObjectContext::refreshObjectMergeChanges(const std::shared_ptr<Manag
         auto lock = coordinator_->lockStore();
         if (auto* store = coordinator_->store()) row = store->selectRow(*object->entity_, object->id_.key);
     }
-    if (!mergeChanges) object->willTurnIntoFault();
+    if (!mergeChanges) {
+        object->willTurnIntoFault();
+        if (dropLinkEditsOf(*object)) forgetLinkedLists();
+    }
     if (!row) return;
     if (mergeChanges) {
         // Keep the object's own changes: remember which slots differ.
@@ -256,6 +263,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(const Save
 }
 
 void ManagedObjectContext::rollback() {
+    linkEdits_.clear();
     std::vector<std::shared_ptr<ManagedObject>> objects;
     for (const auto& set : changed_)
         for (auto* o : set) objects.push_back(o->shared_from_this());
@@ -278,6 +286,7 @@ void ManagedObjectContext::reset() {
     }
     registered_.clear();
     references_.clear();
+    linkEdits_.clear();
     for (auto& set : changed_) set.clear();
 }
 

@@ -25,11 +25,13 @@ struct AttributeDescription {
     bool indexed = false;  // a fetch template selects on it
 };
 
-// A relationship of an entity. Exactly one side of every pair holds the key
-// (a column of its table): the to-one side facing a to-many, or the side
-// chosen with `storesKey` in a one-to-one pair. The other side is found by
-// asking which rows point here. A to-many without an inverse gets a hidden
-// key column on its destination.
+// A relationship of an entity. A pair with a to-one side keeps its link as a
+// key (a column of one table): the to-one side facing a to-many, or the side
+// chosen with `storesKey` in a one-to-one pair; the other side is found by
+// asking which rows point here. A to-many without an inverse, and both sides
+// of a many-to-many, keep their links as rows of a join table instead: one
+// key column on the destination could name only one owner, so a second
+// owner linking the same row would take it from the first.
 struct RelationshipDescription {
     std::string name;
     std::string destination;
@@ -37,7 +39,12 @@ struct RelationshipDescription {
     bool toMany = false;
     bool storesKey = false;  // for one-to-one pairs: this side holds the key
     DeleteRule deleteRule = DeleteRule::Nullify;
-    bool hidden = false;  // the key column made for a to-many without inverse
+    // Set by ManagedObjectModel::finalize() for links kept in a join table:
+    // its name, and whether this side's key is the table's "source" column
+    // (the other side's is "destination").
+    std::string joinTable;
+    bool joinSource = false;
+    bool joined() const { return !joinTable.empty(); }
 
     // Resolved by ManagedObjectModel::finalize().
     std::uint32_t destinationIndex = 0;

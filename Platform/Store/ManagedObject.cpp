@@ -111,12 +111,16 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toManyAt(std::size_t 
     return context_->relatedObjects(*this, relationship);
 }
 
+void ManagedObject::requireLinkable(const RelationshipDescription& r, const ManagedObject& target) const {
+    if (target.context_ != context_ || target.entity_->index() != r.destinationIndex)
+        throw std::logic_error("relationship " + entity_->name() + "." + r.name +
+                               " set to an object of another context or entity");
+}
+
 void ManagedObject::setToOneAt(std::size_t relationship, const std::shared_ptr<ManagedObject>& target) {
     auto& context = requireContext();
     const auto& r = entity_->relationships().at(relationship);
-    if (target && (target->context_ != context_ || target->entity_->index() != r.destinationIndex))
-        throw std::logic_error("relationship " + entity_->name() + "." + r.name +
-                               " set to an object of another context or entity");
+    if (target) requireLinkable(r, *target);
     if (r.stored()) {
         // In a one-to-one pair the new partner leaves whatever pointed at it.
         if (target && r.inverseIndex != SIZE_MAX &&
@@ -136,12 +140,22 @@ void ManagedObject::setToOneAt(std::size_t relationship, const std::shared_ptr<M
 void ManagedObject::addToManyAt(std::size_t relationship, const std::shared_ptr<ManagedObject>& object) {
     if (!object) return;
     const auto& r = entity_->relationships().at(relationship);
+    if (r.joined()) {
+        auto& context = requireContext();
+        requireLinkable(r, *object);
+        context.setLink(*this, relationship, *object, true);
+        return;
+    }
     object->setToOneAt(r.inverseIndex, shared_from_this());
 }
 
 void ManagedObject::removeToManyAt(std::size_t relationship, const std::shared_ptr<ManagedObject>& object) {
     if (!object || object->context_ != context_ || !context_) return;
     const auto& r = entity_->relationships().at(relationship);
+    if (r.joined()) {
+        if (object->entity_->index() == r.destinationIndex) context_->setLink(*this, relationship, *object, false);
+        return;
+    }
     const auto& inverse = object->entity_->relationships().at(r.inverseIndex);
     const Value& key = object->values_.at(inverse.slot);
     if (auto* k = std::get_if<std::int64_t>(&key); k && *k == id_.key)

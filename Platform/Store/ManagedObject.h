@@ -15,6 +15,7 @@ namespace platform {
 
 class EntityDescription;
 class ManagedObjectContext;
+struct RelationshipDescription;
 
 // One row of an entity as one data context sees it. Objects are made and
 // owned by their context (its identity map holds them); an object must only
@@ -79,7 +80,8 @@ private:
     enum class State : std::uint8_t { Clean, Inserted, Updated, Deleted };
 
     // The rows that point here through the inverse of a relationship whose
-    // key this object does not hold, once asked for (keys of the destination).
+    // key this object does not hold, or that a join table links to this one,
+    // once asked for (keys of the destination).
     struct RelatedKeys {
         bool loaded = false;
         std::set<std::int64_t> keys;
@@ -87,6 +89,9 @@ private:
 
     const Value& slot(std::size_t index) const;
     ManagedObjectContext& requireContext() const;
+    // Throws std::logic_error unless the target may be linked through r:
+    // an object of this context and of r's destination entity.
+    void requireLinkable(const RelationshipDescription& r, const ManagedObject& target) const;
 
     const EntityDescription* entity_ = nullptr;
     ObjectId id_;

@@ -149,6 +149,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::followKey(const ManagedObje
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects(const ManagedObject& to,
                                                                                 std::size_t relationship) {
     const auto& r = to.entity_->relationships().at(relationship);
+    if (r.joined()) return linkedObjects(to, relationship);
     const auto& dest = entityOf(r.destinationIndex);
     const auto& inverse = dest.relationships().at(r.inverseIndex);
     auto pointsHere = [&](const ManagedObject& o) {
@@ -177,11 +178,17 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects
         list.keys = std::move(keys);
         list.loaded = true;
     }
+    return liveObjects(dest.index(), list.keys, pointsHere);
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::liveObjects(
+    std::uint32_t entity, const std::set<std::int64_t>& keys,
+    const std::function<bool(const ManagedObject&)>& keep) const {
     std::vector<std::shared_ptr<ManagedObject>> out;
-    out.reserve(list.keys.size());
-    for (auto key : list.keys) {
-        auto o = registered({dest.index(), key});
-        if (o && o->state_ != ManagedObject::State::Deleted && pointsHere(*o)) out.push_back(std::move(o));
+    out.reserve(keys.size());
+    for (auto key : keys) {
+        auto o = registered({entity, key});
+        if (o && o->state_ != ManagedObject::State::Deleted && (!keep || keep(*o))) out.push_back(std::move(o));
     }
     return out;
 }
@@ -213,11 +220,22 @@ void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
             }
             continue;
         }
+        if (r.joined()) {
+            // The store drops the links with the row; the other ends change,
+            // which matters only where they can see it.
+            if (r.deleteRule != DeleteRule::Cascade && r.inverseIndex == SIZE_MAX) continue;
+            for (const auto& other : linkedObjects(*object, i)) {
+                if (r.deleteRule == DeleteRule::Cascade) deleteObject(other);
+                else if (r.inverseIndex != SIZE_MAX) markChanged(*other);
+            }
+            continue;
+        }
         for (const auto& other : relatedObjects(*object, i)) {
             if (r.deleteRule == DeleteRule::Cascade) deleteObject(other);
             else setKey(*other, r.inverseIndex, nullptr);
         }
     }
+    markLinkSourcesOf(*object);
 }
 
 bool ManagedObjectContext::hasChanges() const {

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +23,7 @@ namespace platform {
 
 class PersistentStoreCoordinator;
 class EntityDescription;
+class SqliteStore;
 
 // A scratch pad over the store: an identity map (one object per row), the
 // unsaved inserts, changes and deletes, and fetches that see them. A context
@@ -132,8 +138,29 @@ private:
     // Relationship plumbing used by ManagedObject.
     std::shared_ptr<ManagedObject> followKey(const ManagedObject& from, std::size_t relationship);
     std::vector<std::shared_ptr<ManagedObject>> relatedObjects(const ManagedObject& to, std::size_t relationship);
+    // The registered, undeleted objects of these keys that pass `keep`.
+    std::vector<std::shared_ptr<ManagedObject>> liveObjects(
+        std::uint32_t entity, const std::set<std::int64_t>& keys,
+        const std::function<bool(const ManagedObject&)>& keep = {}) const;
     void setKey(ManagedObject& object, std::size_t relationship, const ManagedObject* target);
     void setValue(ManagedObject& object, std::size_t slot, Value value);
+
+    // Links kept in join tables (ContextLinks.cpp). The context's view of a
+    // link list is the store's rows with this context's unsaved link changes
+    // on top.
+    using LinkEdit = std::tuple<std::uint32_t, std::size_t, std::int64_t, std::int64_t>;
+    LinkEdit linkEditKey(const ManagedObject& owner, std::size_t relationship, std::int64_t otherKey) const;
+    void forEachLinkEdit(const ManagedObject& owner, std::size_t relationship,
+                         const std::function<void(std::int64_t otherKey, bool linked)>& visit) const;
+    // Keys of the rows of `entity` that the store links to `object` (read in).
+    std::set<std::int64_t> storedLinks(const ManagedObject& object, const EntityDescription& entity,
+                                       const std::string& joinTable, bool rowsAreSources);
+    std::vector<std::shared_ptr<ManagedObject>> linkedObjects(const ManagedObject& owner, std::size_t relationship);
+    void setLink(ManagedObject& owner, std::size_t relationship, ManagedObject& target, bool linked);
+    void markLinkSourcesOf(ManagedObject& deleted);
+    bool dropLinkEditsOf(const ManagedObject& object);
+    void forgetLinkedLists();
+    bool writeLinkEdits(SqliteStore& store, const std::function<bool(const ObjectId&)>& exists, StoreError* error);
 
     std::vector<std::shared_ptr<ManagedObject>> fetchLocked(const FetchRequest& request, StoreError* error);
     bool saveLocked(StoreError* error, SaveNotification& report);
@@ -144,6 +171,9 @@ private:
     std::vector<std::unordered_set<ManagedObject*>> changed_;
     // Registered objects by the key they hold (entity, relationship, key).
     std::unordered_map<RefKey, std::unordered_set<ManagedObject*>, RefKeyHash> references_;
+    // Unsaved changes of join-table links, by the table's source side:
+    // (source entity, its relationship, source key, destination key) -> linked.
+    std::map<LinkEdit, bool> linkEdits_;
     std::recursive_mutex ownLock_;
 };
 

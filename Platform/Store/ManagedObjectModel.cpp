@@ -1,6 +1,7 @@
 #include "Platform/Store/ManagedObjectModel.h"
 
 #include <stdexcept>
+#include <tuple>
 
 namespace platform {
 
@@ -33,21 +34,6 @@ const EntityDescription& ManagedObjectModel::entity(std::string_view name) const
 
 void ManagedObjectModel::finalize() {
     if (finalized_) return;
-    // A to-many without an inverse gets a hidden key on its destination, so
-    // that every relationship is the other side of one stored key.
-    for (auto& e : entities_) {
-        for (std::size_t i = 0; i < e->relationships().size(); ++i) {
-            auto& r = e->mutableRelationships()[i];
-            if (!r.toMany || !r.inverse.empty()) continue;
-            auto* dest = const_cast<EntityDescription*>(findEntity(r.destination));
-            if (!dest) throw std::logic_error("unknown destination " + r.destination);
-            std::string hiddenName = "_" + e->name() + "_" + r.name;
-            r.inverse = hiddenName;
-            std::string ownName = r.name;
-            dest->addToOne(hiddenName, e->name(), ownName, DeleteRule::Nullify, false);
-            dest->mutableRelationships().back().hidden = true;
-        }
-    }
     for (auto& e : entities_) {
         for (auto& r : e->mutableRelationships()) {
             const auto* dest = findEntity(r.destination);
@@ -62,14 +48,31 @@ void ManagedObjectModel::finalize() {
             r.inverseIndex = *inv;
         }
     }
+    // Links that no single key column can hold go to a join table: a to-many
+    // without an inverse (its table's source is the owner), and a
+    // many-to-many (the side first by entity and name is the source; both
+    // sides share the table).
+    for (auto& e : entities_) {
+        for (auto& r : e->mutableRelationships()) {
+            if (!r.toMany) continue;
+            if (r.inverseIndex == SIZE_MAX) {
+                r.joinTable = "_" + e->name() + "_" + r.name;
+                r.joinSource = true;
+            } else if (const auto& ir = entity(r.destinationIndex).relationships()[r.inverseIndex]; ir.toMany) {
+                if (&ir == &r) throw std::logic_error("to-many " + e->name() + "." + r.name + " is its own inverse");
+                r.joinSource = std::tie(e->name(), r.name) <= std::tie(r.destination, ir.name);
+                r.joinTable = r.joinSource ? "_" + e->name() + "_" + r.name : "_" + r.destination + "_" + ir.name;
+            } else {
+                continue;
+            }
+            if (findEntity(r.joinTable)) throw std::logic_error("join table " + r.joinTable + " is an entity's name");
+        }
+    }
     for (auto& e : entities_) {
         std::size_t slot = e->attributes().size();
         for (std::size_t i = 0; i < e->relationships().size(); ++i) {
             auto& r = e->mutableRelationships()[i];
-            if (r.toMany) {
-                if (r.inverseIndex == SIZE_MAX) throw std::logic_error("to-many without inverse " + r.name);
-                continue;
-            }
+            if (r.toMany) continue;
             bool holdsKey = true;
             if (r.inverseIndex != SIZE_MAX) {
                 const auto& ir = entity(r.destinationIndex).relationships()[r.inverseIndex];

@@ -24,8 +24,8 @@ public:
     EntityDescription& addEntity(std::string name, EntityDescription::Factory factory);
     void setFetchRequestTemplate(std::string name, std::string entity, Predicate predicate);
 
-    // Resolves destinations and inverses, gives each key its slot and adds
-    // the hidden keys; throws std::logic_error on an inconsistent model.
+    // Resolves destinations and inverses, gives each key its slot and names
+    // the join tables; throws std::logic_error on an inconsistent model.
     void finalize();
     bool finalized() const { return finalized_; }
 

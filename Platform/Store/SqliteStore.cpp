@@ -199,7 +199,14 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
         return store;
     }
     store.reset();
-    auto version = readVersion(file, model);
+    bool readFailed = false;
+    auto version = readVersion(file, model, &readFailed);
+    if (!version && readFailed) {
+        // The file could not be read just now (another holder locked it, an
+        // I/O error): that says nothing about whose file it is.
+        if (error) *error = StoreError{"ObjectStore", SQLITE_BUSY, "the store file cannot be read for now"};
+        return nullptr;
+    }
     if (!version || *version > model.version()) {
         // Not a store of this model, or one written by a newer version that
         // this one cannot read.
@@ -227,16 +234,20 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
     return store;
 }
 
-std::optional<int> SqliteStore::readVersion(const fs::path& file, const ManagedObjectModel& model) {
+std::optional<int> SqliteStore::readVersion(const fs::path& file, const ManagedObjectModel& model, bool* readFailed) {
+    if (readFailed) *readFailed = false;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
     sqlite3* db = nullptr;
     std::optional<int> version;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         const char* sql = "SELECT (SELECT value FROM \"_metadata\" WHERE key='identifier'),"
                           " (SELECT value FROM \"_metadata\" WHERE key='version')";
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
             const auto* id = sqlite3_column_text(st, 0);
             if (id && model.identifier() == reinterpret_cast<const char*>(id) &&
                 sqlite3_column_type(st, 1) != SQLITE_NULL)
@@ -245,6 +256,10 @@ std::optional<int> SqliteStore::readVersion(const fs::path& file, const ManagedO
         sqlite3_finalize(st);
     }
     sqlite3_close_v2(db);
+    // A missing table ("no such table", SQLITE_ERROR) or damage means the
+    // file is not a store of ours; any other failure is passing.
+    int primary = rc & 0xff;
+    if (readFailed && rc != SQLITE_ROW && primary != SQLITE_ERROR && !isDamage(rc)) *readFailed = true;
     return version;
 }
 
@@ -258,11 +273,9 @@ bool SqliteStore::createOrMigrateSchema(bool fresh, StoreError* error) {
     for (const auto& e : model_.entities()) {
         std::set<std::string> existing;
         if (!fresh) {
-            sqlite3_stmt* st = statement("PRAGMA table_info(" + sqlName(e->name()) + ")", error);
-            if (!st) return abort();
-            while (sqlite3_step(st) == SQLITE_ROW)
-                existing.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            sqlite3_reset(st);
+            auto columns = columnsOf(e->name(), error);
+            if (!columns) return abort();
+            existing = std::move(*columns);
         }
         if (existing.empty()) {
             std::string sql = "CREATE TABLE " + sqlName(e->name()) + " (\"_pk\" INTEGER PRIMARY KEY";
@@ -288,6 +301,10 @@ bool SqliteStore::createOrMigrateSchema(bool fresh, StoreError* error) {
                 return abort();
         }
     }
+    // After every entity table: a join table's keys refer to two of them.
+    for (const auto& e : model_.entities())
+        for (const auto& r : e->relationships())
+            if (r.joined() && r.joinSource && !createJoinTable(*e, r, fresh, error)) return abort();
     sqlite3_stmt* st = statement("INSERT OR REPLACE INTO \"_metadata\" (key, value) VALUES (?, ?)", error);
     if (!st) return abort();
     for (auto [key, value] : {std::pair<std::string, std::string>{"identifier", model_.identifier()},
@@ -302,6 +319,48 @@ bool SqliteStore::createOrMigrateSchema(bool fresh, StoreError* error) {
     }
     sqlite3_reset(st);
     return exec("COMMIT", error) || abort();
+}
+
+std::optional<std::set<std::string>> SqliteStore::columnsOf(const std::string& table, StoreError* error) {
+    sqlite3_stmt* st = statement("PRAGMA table_info(" + sqlName(table) + ")", error);
+    if (!st) return std::nullopt;
+    std::set<std::string> columns;
+    while (sqlite3_step(st) == SQLITE_ROW) columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_reset(st);
+    return columns;
+}
+
+bool SqliteStore::createJoinTable(const EntityDescription& e, const RelationshipDescription& r, bool fresh,
+                                  StoreError* error) {
+    const auto& dest = model_.entity(r.destinationIndex);
+    const std::string table = sqlName(r.joinTable);
+    auto key = [](const EntityDescription& to) {
+        return " INTEGER NOT NULL REFERENCES " + sqlName(to.name()) +
+               "(\"_pk\") ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED";
+    };
+    if (!exec("CREATE TABLE IF NOT EXISTS " + table + " (\"source\"" + key(e) + ", \"destination\"" + key(dest) +
+                  ", PRIMARY KEY (\"source\", \"destination\")) WITHOUT ROWID",
+              error) ||
+        !exec("CREATE INDEX IF NOT EXISTS " + sqlName(r.joinTable + "__destination") + " ON " + table +
+                  " (\"destination\", \"source\")",
+              error))
+        return false;
+    if (fresh || r.inverseIndex != SIZE_MAX) return true;
+    // Up to version 2 a to-many without an inverse kept its link as a key
+    // column "_<entity>_<relationship>" on the destination row, which could
+    // name one owner only. Its links move here; the column is emptied (it
+    // stays, unused) so that a later migration finds nothing to move again.
+    const std::string oldColumn = "_" + e.name() + "_" + r.name;
+    auto columns = columnsOf(dest.name(), error);
+    if (!columns) return false;
+    if (!columns->count(oldColumn)) return true;
+    const std::string column = sqlName(oldColumn), destTable = sqlName(dest.name());
+    return exec("INSERT OR IGNORE INTO " + table + " (\"source\", \"destination\") SELECT t." + column +
+                    ", t.\"_pk\" FROM " + destTable + " AS t WHERE t." + column + " IN (SELECT \"_pk\" FROM " +
+                    sqlName(e.name()) + ")",
+                error) &&
+           exec("UPDATE " + destTable + " SET " + column + " = NULL WHERE " + column + " IS NOT NULL", error) &&
+           exec("DROP INDEX IF EXISTS " + sqlName(dest.name() + "__" + oldColumn), error);
 }
 
 SqliteStore::Row SqliteStore::readRow(sqlite3_stmt* st, const EntityDescription& e) const {
@@ -433,6 +492,33 @@ bool SqliteStore::deleteRow(const EntityDescription& e, std::int64_t key, StoreE
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) {
         if (error) *error = fail("delete from " + e.name());
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::selectLinked(const EntityDescription& e, const std::string& joinTable, bool rowsAreSources,
+                               std::int64_t otherKey, const std::function<void(Row&&)>& onRow, StoreError* error) {
+    const char* mine = rowsAreSources ? "\"source\"" : "\"destination\"";
+    const char* theirs = rowsAreSources ? "\"destination\"" : "\"source\"";
+    return select(e, std::string("t0.\"_pk\" IN (SELECT ") + mine + " FROM " + sqlName(joinTable) + " WHERE " + theirs +
+                         " = ?)",
+                  {Value(otherKey)}, 0, onRow, error);
+}
+
+bool SqliteStore::writeLink(const std::string& joinTable, std::int64_t source, std::int64_t destination, bool linked,
+                            StoreError* error) {
+    const std::string table = sqlName(joinTable);
+    sqlite3_stmt* st = statement(linked ? "INSERT OR IGNORE INTO " + table + " (\"source\", \"destination\") VALUES (?, ?)"
+                                        : "DELETE FROM " + table + " WHERE \"source\" = ? AND \"destination\" = ?",
+                                 error);
+    if (!st) return false;
+    sqlite3_bind_int64(st, 1, source);
+    sqlite3_bind_int64(st, 2, destination);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        if (error) *error = fail((linked ? "link in " : "unlink in ") + joinTable);
         return false;
     }
     return true;

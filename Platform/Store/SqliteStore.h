@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,9 +22,11 @@ namespace platform {
 
 // The SQLite file under the coordinator: one table per entity (key column
 // "_pk", one column per attribute, one per key the entity holds, with its
-// foreign key), the table "_metadata" with the model's identifier and
-// version, and the schema migration. Not thread-safe: the coordinator's
-// mutex guards every call.
+// foreign key), one join table per relationship that keeps its links there
+// ("source" and "destination" keys, the pair its primary key, a row
+// leaving with either end), the table "_metadata" with the model's
+// identifier and version, and the schema migration. Not thread-safe: the
+// coordinator's mutex guards every call.
 class SqliteStore {
 public:
     using Row = std::vector<Value>;  // [key, slot 0, slot 1, ...]
@@ -33,8 +36,10 @@ public:
     static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, const ManagedObjectModel& model,
                                              StoreOpenOutcome& outcome, StoreError* error);
     // The version written in the file; nothing when it is not a store of
-    // this model (or cannot be read).
-    static std::optional<int> readVersion(const std::filesystem::path& file, const ManagedObjectModel& model);
+    // this model (or cannot be read). readFailed tells a file that could not
+    // be read for a passing reason (locked, I/O error) from a foreign one.
+    static std::optional<int> readVersion(const std::filesystem::path& file, const ManagedObjectModel& model,
+                                          bool* readFailed = nullptr);
 
     ~SqliteStore();
     SqliteStore(const SqliteStore&) = delete;
@@ -55,6 +60,14 @@ public:
                    const std::vector<std::uint8_t>& changed, StoreError* error);
     bool deleteRow(const EntityDescription& entity, std::int64_t key, StoreError* error);
 
+    // Rows of `entity` linked to the row `otherKey` through a join table:
+    // the sources of its links when rowsAreSources, else the destinations.
+    bool selectLinked(const EntityDescription& entity, const std::string& joinTable, bool rowsAreSources,
+                      std::int64_t otherKey, const std::function<void(Row&&)>& onRow, StoreError* error);
+    // Adds a link (kept once however often it is added) or removes it.
+    bool writeLink(const std::string& joinTable, std::int64_t source, std::int64_t destination, bool linked,
+                   StoreError* error);
+
     // The column names of an entity's slots, in slot order.
     static std::vector<std::string> slotColumns(const EntityDescription& entity);
 
@@ -63,6 +76,9 @@ private:
     sqlite3_stmt* statement(const std::string& sql, StoreError* error);
     bool exec(const std::string& sql, StoreError* error);
     bool createOrMigrateSchema(bool fresh, StoreError* error);
+    bool createJoinTable(const EntityDescription& entity, const RelationshipDescription& relationship, bool fresh,
+                         StoreError* error);
+    std::optional<std::set<std::string>> columnsOf(const std::string& table, StoreError* error);
     Row readRow(sqlite3_stmt* st, const EntityDescription& entity) const;
     StoreError fail(const std::string& what) const;
 

@@ -6,6 +6,8 @@
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/Url.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Services/Connectivity/HostTrustRecords.h"
 #include "Services/Connectivity/HttpConnectionProtocol.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 
@@ -69,7 +71,7 @@ std::optional<platform::Data> HttpConnection::executeRequestIsFirstTry(std::opti
     if (!httpRequest_) return std::nullopt;
 
     environment_->activateNetworkActivityIndicator();
-    moveCookiesOut();
+    if (purpose_ == ServerTrustPurpose::Exchange) moveCookiesOut();
     error.reset();
     httpError_.reset();
     httpResponse_.reset();
@@ -77,6 +79,7 @@ std::optional<platform::Data> HttpConnection::executeRequestIsFirstTry(std::opti
     bytesReceived_ = 0;
     timedOut_ = false;
     certificateRejected_ = false;
+    certificateFingerprint_.clear();
 
     {
         std::lock_guard lock(connectionMutex_);
@@ -116,7 +119,7 @@ std::optional<platform::Data> HttpConnection::executeRequestIsFirstTry(std::opti
         }
     }
     environment_->deactivateNetworkActivityIndicator();
-    moveCookiesIn();
+    if (purpose_ == ServerTrustPurpose::Exchange) moveCookiesIn();
     return tempData_;
 }
 
@@ -185,9 +188,11 @@ void HttpConnection::connectionDidFailWithError(platform::UrlConnection&, const 
     isFinished_ = true;
 }
 
-bool HttpConnection::connectionCanAuthenticateServerTrust(platform::UrlConnection&) {
+bool HttpConnection::judgesServerTrust() const {
     return PPLConfigurationConstants::DirectoryType(directoryType()) == DirectoryTypeCode::ENTERPRISE;
 }
+
+bool HttpConnection::connectionCanAuthenticateServerTrust(platform::UrlConnection&) { return judgesServerTrust(); }
 
 bool HttpConnection::connectionShouldTrustServer(platform::UrlConnection&, const platform::ServerTrust& trust) {
     const bool accepted = shouldTrustProtectionSpace(trust);
@@ -200,8 +205,17 @@ bool HttpConnection::connectionShouldTrustServer(platform::UrlConnection&, const
 }
 
 bool HttpConnection::shouldTrustProtectionSpace(const platform::ServerTrust& trust) {
-    setConnectionSecurity(trust.systemTrusted ? kSecurityTrustedBySystem : kSecurityRejected);
-    return trust.systemTrusted;
+    // The row of the host this handshake reached (after a redirect not the
+    // request's), read now: the user may have trusted it since the
+    // connection was made.
+    const auto stored = HostTrustRecords::storedTrust(trust.host, "https");
+    const ServerTrustDecision decision =
+        ServerTrustEvaluator::evaluate(trust, stored, purpose_, platform::Runtime::wallNow());
+    certificateFingerprint_ = decision.certificateFingerprint;
+    setCertificateExpirationDate(decision.certificateExpirationDate);
+    if (decision.clearStoredTrust) HostTrustRecords::withdrawTrust(trust.host, "https");
+    setConnectionSecurity(decision.accepted ? toInt(decision.level) : kSecurityRejected);
+    return decision.accepted;
 }
 
 }  // namespace lumora

@@ -4,13 +4,17 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Platform/Net/UrlConnection.h"
 #include "Platform/Net/UrlConnectionDelegate.h"
 #include "Platform/Net/UrlRequest.h"
 #include "Platform/Net/UrlResponse.h"
+#include "Platform/Security/Certificate.h"
 #include "Services/Connectivity/ConnectivityEnvironment.h"
 #include "Services/Connectivity/HttpConnectionBase.h"
+#include "Services/Connectivity/ServerTrustEvaluator.h"
 
 namespace lumora {
 
@@ -60,10 +64,32 @@ public:
     std::size_t bytesReceived() const { return bytesReceived_.load(); }
 
     // The certificate decision for a server whose certificates the
-    // application judges itself (enterprise directories, no directory type).
-    // Sets connectionSecurity. Until the application's own evaluation
-    // replaces it, the system's evaluation decides.
+    // application judges itself (enterprise directories, no directory type):
+    // ServerTrustEvaluator with the stored trust of the request's host and
+    // scheme. Sets connectionSecurity, certificateExpirationDate (of the
+    // server's own certificate) and certificateFingerprint; a host that shows
+    // another certificate than the one the user trusted loses that trust in
+    // the store at once.
     virtual bool shouldTrustProtectionSpace(const platform::ServerTrust& trust);
+
+    // Pieces of the decision, for callers that hold single certificates.
+    // The host match takes each name as presented by a certificate (RFC 6125:
+    // exact, or a whole left-most "*" label); an empty list or a missing host
+    // matches nothing. The decision itself matches the server's own
+    // certificate only, its alternative names before its common name.
+    static bool checkHostTrustForHost(const std::vector<std::string>& commonNames,
+                                      const std::optional<std::string>& host);
+    static std::optional<std::string> CertificateGetCommonName(const platform::Certificate& certificate);
+    static std::optional<platform::WallTime> CertificateGetExpiryDate(const platform::Certificate& certificate);
+
+    // A probe (CheckSSLTask) lets an untrusted certificate (level 1) complete
+    // the handshake so the user can be asked; such a connection also sends
+    // and keeps no cookies. Every other exchange is ServerTrustPurpose::Exchange.
+    void setServerTrustPurpose(ServerTrustPurpose purpose) { purpose_ = purpose; }
+    ServerTrustPurpose serverTrustPurpose() const { return purpose_; }
+    // SHA-256 (hex) of the server certificate the last check judged; "" when
+    // no check ran.
+    const std::string& certificateFingerprint() const { return certificateFingerprint_; }
 
 private:
     // Delegate events of the platform connection.
@@ -92,6 +118,10 @@ private:
     std::atomic<std::size_t> bytesReceived_{0};
     bool timedOut_ = false;
     bool certificateRejected_ = false;
+
+    bool judgesServerTrust() const;
+    ServerTrustPurpose purpose_ = ServerTrustPurpose::Exchange;
+    std::string certificateFingerprint_;
 
     // Guards the pointer against a cancel from another thread while the
     // exchange thread makes or drops the connection.

@@ -1,6 +1,7 @@
 // The address class operations of HttpConnectionBase: they read the stored
 // directory and service rows, so they live apart from the exchange.
 #include "Services/Connectivity/HttpConnectionBase.h"
+#include "Services/Connectivity/ServerAddressPolicy.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
@@ -25,9 +26,12 @@ std::string HttpConnectionBase::getDirectoryUrlString(const std::shared_ptr<LMDi
 
 std::string HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(const std::shared_ptr<Service>& service,
                                                                          const std::shared_ptr<LMDirectory>& directory) {
-    std::string address;
-    if (service) address = service->NetworkHost().value_or("");
-    if (address.empty()) address = getDirectoryUrlString(directory);
+    std::string address = getDirectoryUrlString(directory);
+    // A print service's host comes from a reply: job requests carry the
+    // user tag, so the host is followed only when it is an absolute http(s)
+    // address that does not move them from https to plain http.
+    const std::string host = service ? service->NetworkHost().value_or("") : std::string();
+    if (!host.empty() && ServerAddressPolicy::mayReplace(address, host, true)) address = host;
     checkEnterpriseAddressDirectory(address, directory);
     return address;
 }

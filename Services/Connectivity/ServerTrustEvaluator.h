@@ -4,30 +4,28 @@
 // judges itself (enterprise directories, the access-control server, probes of
 // a plain server address).
 //
-// How the HTTP connection uses it, on the thread of the exchange:
-// - Before the exchange, read the "HostSecurity" row of the request's host and
-//   scheme into a StoredHostTrust (isTrusted and the stored fingerprint).
-// - Install the TLS hook with a decision function (Platform/Net TlsTrustHook
-//   through CURLOPT_SSL_CTX_FUNCTION). The decision function calls evaluate()
-//   with the server trust the hook gives it, records the decision on the
-//   connection (level, expiry date, fingerprint) and answers
-//   decision.accepted. The hook answers OpenSSL's certificate verification
-//   callback with 0 when rejected, which makes libcurl fail the handshake;
-//   this needs SSL_VERIFY_PEER on the SSL context. libcurl's own checks must
-//   not run after ours: CURLOPT_SSL_VERIFYPEER 0 and CURLOPT_SSL_VERIFYHOST 0,
-//   otherwise libcurl refuses a chain we accepted (level 1) or, with a
-//   different name rule, a host we matched; the system chain and the host
-//   name are part of this decision instead.
-// - A resumed TLS session or a reused connection runs no callback (level 0):
-//   for a host whose stored trust was cleared, switch libcurl's session-ID
-//   cache off (CURLOPT_SSL_SESSIONID_CACHE 0) so that every exchange decides
-//   anew.
-// - After the exchange, store the level under the host in the facade's
-//   per-host table; when decision.clearStoredTrust, clear isTrusted in the
-//   row; when the user trusts the host, store certificateFingerprint with it.
+// How the HTTP connection (HttpConnection::shouldTrustProtectionSpace) uses
+// it, on the thread of the exchange:
+// - The TLS hook (Platform/Net TlsTrustHook, through CURLOPT_SSL_CTX_FUNCTION)
+//   replaces OpenSSL's chain verification by a callback that runs the system
+//   evaluation for information, hands the chain to the connection and answers
+//   with the connection's decision; SSL_VERIFY_PEER makes a "no" end the
+//   handshake. libcurl's own checks are off for such a transfer
+//   (CURLOPT_SSL_VERIFYPEER 0, CURLOPT_SSL_VERIFYHOST 0): returning "yes"
+//   from the callback would not stop libcurl from refusing a chain we
+//   accepted (level 1) afterwards, and its host-name rule is not ours.
+// - The decision reads the "HostSecurity" row of the request's host and
+//   scheme (HostTrustRecords) into a StoredHostTrust, calls evaluate(),
+//   records level, expiry date (of the server's own certificate) and
+//   fingerprint on the connection, and withdraws the row's trust at once
+//   when decision.clearStoredTrust. The level goes to the facade's per-host
+//   table.
+// - Every exchange has its own libcurl handles, so no TLS session or
+//   connection is reused and every exchange decides anew.
+// - A secure exchange follows redirects to HTTPS addresses only.
 // A probe (CheckSSLTask) passes ServerTrustPurpose::Probe: an untrusted
 // certificate then completes the handshake at level 1 so that a screen can
-// show it and ask, but a probe sends no user tag, password or job.
+// show it and ask, but a probe sends no user tag, password, job or cookie.
 
 #include <chrono>
 #include <memory>

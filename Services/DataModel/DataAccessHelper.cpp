@@ -45,10 +45,15 @@ std::optional<std::string> directoryIdOf(const Service& service) {
     return directory ? directory->DirectoryId() : std::nullopt;
 }
 
-// The same print service: the same ServiceId text in a directory with the
-// same DirectoryId text (the two may belong to different contexts).
+// The same print service: the same row, or the same ServiceId text in a
+// directory with the same DirectoryId text (the two may belong to different
+// contexts). A missing identifier matches nothing: two services that both
+// lack one are not taken for one.
 bool sameService(const Service& a, const Service& b) {
-    return a.ServiceId() == b.ServiceId() && directoryIdOf(a) == directoryIdOf(b);
+    if (a.objectId() == b.objectId()) return true;
+    auto idA = a.ServiceId();
+    auto dirA = directoryIdOf(a);
+    return idA && dirA && idA == b.ServiceId() && dirA == directoryIdOf(b);
 }
 
 // Releases the platform context's own lock on every path.
@@ -302,14 +307,16 @@ void DataAccessHelper::updateFavorite(const std::shared_ptr<Service>& service) {
 
 void DataAccessHelper::updateFavoriteService(const ContextPtr& context, const std::shared_ptr<Service>& service) {
     if (!service || !context) return;
-    auto rows = fetchRows<Favorite>(context, DMS::fetchFavorites(), nullptr);
-    auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) {
+    // Every mark of the service goes, so that a store that somehow holds two
+    // is cleared by one toggle rather than flipped to the other.
+    bool removed = false;
+    for (const auto& row : fetchRows<Favorite>(context, DMS::fetchFavorites(), nullptr)) {
         auto rowService = row->Service();
-        return rowService && sameService(*rowService, *service);
-    });
-    if (found != rows.end()) {
-        context->deleteObject(*found);
-    } else {
+        if (!rowService || !sameService(*rowService, *service)) continue;
+        context->deleteObject(row);
+        removed = true;
+    }
+    if (!removed) {
         auto mine = context->objectWithId<Service>(service->objectId());
         if (!mine) return;
         auto row = context->insertNew<Favorite>();
@@ -325,6 +332,11 @@ void DataAccessHelper::setTrustForHostSecurity(bool trusted, const std::shared_p
     auto mine = context->objectWithId<HostSecurity>(hostSecurity->objectId());
     if (!mine) return;
     mine->setIsTrusted(trusted);
+    // The trust goes to the certificate the user was shown (the one the
+    // given record carries), not to whatever the row saw since.
+    if (trusted && hostSecurity.get() != mine.get() && hostSecurity->certificateFingerprint()) {
+        mine->setCertificateFingerprint(hostSecurity->certificateFingerprint());
+    }
     context->save();
 }
 

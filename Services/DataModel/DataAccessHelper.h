@@ -113,7 +113,8 @@ public:
     static void updateFavorite(const std::shared_ptr<Service>& service);
     static void updateFavoriteService(const ContextPtr& context, const std::shared_ptr<Service>& service);
 
-    // Sets isTrusted on the main context's copy of the row and saves.
+    // Sets isTrusted on the main context's copy of the row and saves; trust
+    // is bound to the certificate fingerprint the given record carries.
     static void setTrustForHostSecurity(bool trusted, const std::shared_ptr<HostSecurity>& hostSecurity);
 
     // Deletes every row of the collection in the context; does not save.

@@ -27,5 +27,9 @@ std::optional<platform::StoreDate> HostSecurity::updatedDate() const { return da
 void HostSecurity::setUpdatedDate(std::optional<platform::StoreDate> value) {
     setAt(5, value ? platform::Value(*value) : platform::Value());
 }
+std::optional<std::string> HostSecurity::certificateFingerprint() const { return stringAt(6); }
+void HostSecurity::setCertificateFingerprint(std::optional<std::string> value) {
+    setAt(6, value ? platform::Value(*value) : platform::Value());
+}
 
 }  // namespace lumora

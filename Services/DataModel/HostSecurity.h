@@ -28,6 +28,8 @@ public:
     void setExpirationDate(std::optional<platform::StoreDate> value);
     std::optional<platform::StoreDate> updatedDate() const;
     void setUpdatedDate(std::optional<platform::StoreDate> value);
+    std::optional<std::string> certificateFingerprint() const;
+    void setCertificateFingerprint(std::optional<std::string> value);
 };
 
 }  // namespace lumora

@@ -12,10 +12,13 @@ namespace lumora {
 //   2  adds UserAccounts.pinMigrated and the recommendation budgets,
 //      Services.NetworkContentAccount, JobHistory.externalReleaseDone and
 //      SuggestionsSource, and the entities "KVACPrinter" and "Settings"
+//   3  keeps the links of Directories.Directory (to-many, no inverse) in the
+//      join table "_Directories_Directory" instead of a key column on the
+//      linked directory, which held one partner only; the links move there
 class ServiceDataModel {
 public:
     static constexpr const char* kIdentifier = "LumoraServiceDataModel";
-    static constexpr int kVersion = 2;
+    static constexpr int kVersion = 3;
 
     // The model of the process, built on first use.
     static std::shared_ptr<const platform::ManagedObjectModel> shared();

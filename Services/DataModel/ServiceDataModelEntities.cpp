@@ -292,6 +292,7 @@ void ServiceDataModel::addEntities(platform::ManagedObjectModel& model) {
         e.addAttribute("isTrusted", AttributeType::Boolean);
         e.addAttribute("expirationDate", AttributeType::Date);
         e.addAttribute("updatedDate", AttributeType::Date);
+        e.addAttribute("certificateFingerprint", AttributeType::String);
     }
     {
         auto& e = model.addEntity("KVACPrinter", [] { return std::make_shared<KVACPrinter>(); });

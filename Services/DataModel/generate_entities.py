@@ -121,7 +121,7 @@ MODEL = [
      [("Service", "Services", "Secure", "one*", "nullify")]),
     ("HostSecurity", "HostSecurity",
      [("host", S, True), ("scheme", S, True), ("securityLevel", I), ("isTrusted", B), ("expirationDate", T),
-      ("updatedDate", T)], []),
+      ("updatedDate", T), ("certificateFingerprint", S)], []),
     ("KVACPrinter", "KVACPrinter", [("ip", S), ("lastUsed", T)], []),
     ("JobSettings", "JobSettings", [("directory", S, True), ("bitmask", I)],
      [("settingTypes", "SettingType", "jobSetting", "many", "cascade")]),

@@ -11,6 +11,7 @@
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/FacadeConnectivityEnvironment.h"
+#include "Services/Facade/ImageProvider.h"
 #include "Services/Facade/LumoraServiceSettings.h"
 
 namespace lumora {
@@ -84,7 +85,8 @@ KVLumoraService::KVLumoraService()
       jobPrintQueue_(std::make_unique<platform::OperationQueue>("jobPrintQueue", 2)),
       blockingTasksQueue_(std::make_unique<platform::OperationQueue>("blockingTasksQueue", 2)),
       imageSyncQueue_(std::make_unique<platform::OperationQueue>("imageSyncQueue", 2)),
-      genericQueue_(std::make_unique<platform::OperationQueue>("genericQueue", 1)) {
+      genericQueue_(std::make_unique<platform::OperationQueue>("genericQueue", 1)),
+      imageProvider_(std::make_shared<ImageProvider>(*this)) {
     reachabilityObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
         platform::Reachability::kChangedNotification,
         [this](const platform::Notification& notification) { reachabilityChanged(notification); });
@@ -248,8 +250,22 @@ std::optional<std::string> KVLumoraService::currentUserTag() const {
 }
 
 void KVLumoraService::setCurrentUserTag(std::optional<std::string> userTag) {
+    setCurrentUserTagForDirectory(std::move(userTag), std::nullopt);
+}
+
+void KVLumoraService::setCurrentUserTagForDirectory(std::optional<std::string> userTag,
+                                                    std::optional<std::string> directoryId) {
     std::lock_guard lock(fieldsMutex_);
     currentUserTag_ = std::move(userTag);
+    currentUserTagDirectoryId_ = std::move(directoryId);
+}
+
+std::optional<std::string> KVLumoraService::currentUserTagForDirectory(const std::string& directoryId) const {
+    std::lock_guard lock(fieldsMutex_);
+    if (!currentUserTagDirectoryId_ || *currentUserTagDirectoryId_ != directoryId) {
+        return std::nullopt;
+    }
+    return currentUserTag_;
 }
 
 bool KVLumoraService::beginRenewingUsertag() {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Discovery/NetServiceBrowser.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Net/LocationServices.h"
 #include "Platform/Runtime/OperationQueue.h"
 #include "Services/Facade/KVLumoraServiceProtocol.h"
+#include "Services/Tasks/KVACAccessor.h"
 
 namespace platform {
 class Reachability;
@@ -20,7 +23,10 @@ class Reachability;
 
 namespace lumora {
 
+class ImageProvider;
 class LMManagedObjectContext;
+class SearchArguments;
+class Service;
 
 // The one object through which the application reaches the service layer:
 // the operation queues every background task runs on, the listeners that
@@ -54,6 +60,9 @@ public:
     platform::OperationQueue& imageSyncQueue() { return *imageSyncQueue_; }
     platform::OperationQueue& blockingTasksQueue() { return *blockingTasksQueue_; }
     platform::OperationQueue& genericQueue() { return *genericQueue_; }
+
+    // The loader and cache of directory images, made with the facade.
+    ImageProvider& imageProvider() const { return *imageProvider_; }
 
     // Listeners. The list owns them; each is in it at most once; null is
     // ignored.
@@ -91,6 +100,45 @@ public:
     // address gains "/gd"); false when it could not be saved.
     bool createEnterpriseDirectory(const std::string& serverAddress);
 
+    // Certificate probes, each one CheckSSLTask on informationSyncQueue: of a
+    // service's address (or, without one, the directory's), or of a server
+    // address as given. Answered by onCheckSSLComplete or onCheckSSLError.
+    void checkSSLForServiceSwitchingScheme(const std::shared_ptr<LMDirectory>& directory,
+                                           const std::shared_ptr<Service>& service, bool switchingScheme);
+    void checkSSLSwitchingScheme(const std::string& serverUrl, bool switchingScheme);
+
+    // Printer searches (KVLumoraServiceSearch.cpp). directorySearch queues on
+    // directorySearchQueue one search task per directory of the request (an
+    // empty list is first filled with GetDirectoriesForSearch), for a nearby
+    // search the clean-up of unkept services that the cloud searches wait
+    // for, and the aggregation that answers once with
+    // serviceSearchStatusChange. A null request throws ProgrammingError.
+    void directorySearch(const std::shared_ptr<SearchArguments>& request);
+    // Cancels (without error) every task of directorySearchQueue; nothing is
+    // posted for them.
+    void cancelSearchs();
+    // The enterprise, public and Wi-Fi directories of the main context, in
+    // that order, each only when it exists and is active.
+    std::vector<std::shared_ptr<LMDirectory>> GetDirectoriesForSearch() const;
+    // An account with a non-empty user tag that is activated.
+    static bool CheckIfDirectoryIsActive(const std::shared_ptr<LMDirectory>& directory);
+    // A new Bonjour browser for a Wi-Fi search, not yet started: the
+    // system's, or what setWifiServiceBrowserMaker installed (null restores
+    // the system's).
+    std::unique_ptr<platform::NetServiceBrowser> getWifiServiceBrowser() const;
+    void setWifiServiceBrowserMaker(std::function<std::unique_ptr<platform::NetServiceBrowser>()> maker);
+
+    // The access-control print server: sign-in with the file list, and the
+    // release of one held file. Each runs one KVACAccessor on the calling
+    // thread and calls the completion before it returns (see KVACAccessor).
+    void KVACAuthenticateUsernamePasswordAuthenticationComplete(const std::string& server, const std::string& username,
+                                                                const std::string& password,
+                                                                const KVACCompletionHandler& completion);
+    void KVACPrintUsernamePasswordPrinterIpFileGuidDeleteAuthenticationComplete(
+        const std::string& server, const std::string& username, const std::string& password,
+        const std::string& printerIp, const std::string& fileGuid, bool deleteAfterPrinting,
+        const KVACCompletionHandler& completion);
+
     // Makes the public and Wi-Fi directories in the context when no
     // directory of their type exists; existing ones are left as they are.
     static void createBuiltInDirectories(const std::shared_ptr<LMManagedObjectContext>& context);
@@ -105,6 +153,12 @@ public:
     void setAppVersion(std::string version);
     std::optional<std::string> currentUserTag() const;
     void setCurrentUserTag(std::optional<std::string> userTag);
+    // A tag belongs to the directory it was issued for (its DirectoryId): a
+    // tag set without one belongs to no directory, and the recovery of an
+    // "Unauthorized" reply copies the current tag only into the account of
+    // the directory it was issued for.
+    void setCurrentUserTagForDirectory(std::optional<std::string> userTag, std::optional<std::string> directoryId);
+    std::optional<std::string> currentUserTagForDirectory(const std::string& directoryId) const;
     bool isRenewingUsertag() const { return isRenewingUsertag_.load(); }
     void setIsRenewingUsertag(bool renewing) { isRenewingUsertag_.store(renewing); }
     // Sets the renewal flag when it is clear and answers whether this caller
@@ -127,6 +181,7 @@ private:
     std::unique_ptr<platform::OperationQueue> blockingTasksQueue_;
     std::unique_ptr<platform::OperationQueue> imageSyncQueue_;
     std::unique_ptr<platform::OperationQueue> genericQueue_;
+    std::shared_ptr<ImageProvider> imageProvider_;
 
     mutable std::mutex delegateMutex_;
     std::vector<std::shared_ptr<KVLumoraServiceProtocol>> delegateList_;
@@ -143,7 +198,9 @@ private:
     std::string pplAppId_;
     std::string appVersion_;
     std::optional<std::string> currentUserTag_;
+    std::optional<std::string> currentUserTagDirectoryId_;
     std::map<std::string, int> connectionSecurityDictionary_;
+    std::function<std::unique_ptr<platform::NetServiceBrowser>()> wifiServiceBrowserMaker_;
     std::atomic<bool> isRenewingUsertag_{false};
     std::atomic<bool> enterpriseReachable_{false};
     std::atomic<std::uint64_t> bkPrintTaskIdentifier_{0};

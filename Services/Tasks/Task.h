@@ -78,6 +78,12 @@ public:
     // holding nothing are left alone.
     virtual void recicleManagedObjects();
 
+    // Runs a new task of class T nested: on this thread, in this task's
+    // context and with its directory, configured first by `configure`.
+    // Answers the task once its run has ended, for its results.
+    template <typename T>
+    std::shared_ptr<T> runNestedTask(const std::function<void(T&)>& configure = {});
+
     // Cancels without error and stops a running exchange at once. Any thread.
     void cancel();
 
@@ -95,6 +101,15 @@ public:
     // replies may be slow to start (uploads) or that must fail fast (the
     // user-tag request) answer otherwise.
     virtual double requestIdleTimeout() const { return 40.0; }
+
+    // What the executor's status handling needs to know of a task's class
+    // (a class answers for its subclasses too). Job creation reacts to a
+    // service reset itself; the activation request meets "Unauthorized" and
+    // "AuthenticationReset" by design and must not reset the account for it;
+    // the sign-up and the PIN migration itself run without a migration first.
+    virtual bool handlesServiceReset() const { return false; }
+    virtual bool isUserTagActivation() const { return false; }
+    virtual bool skipsPinMigration() const { return false; }
 
 protected:
     // A concrete task lists its own members that hold stored objects, once,

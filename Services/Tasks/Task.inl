@@ -19,6 +19,19 @@ std::shared_ptr<TaskExecutor> Task::taskExecutorForThisTaskWithArguments(std::an
     return executor;
 }
 
+template <typename T>
+std::shared_ptr<T> Task::runNestedTask(const std::function<void(T&)>& configure) {
+    auto nested = taskExecutorForThisTask<T>();
+    auto task = nested->template taskAs<T>();
+    task->setContext(context());
+    task->setDirectory(directory());
+    if (configure) {
+        configure(*task);
+    }
+    nested->start();
+    return task;
+}
+
 template <typename Entity>
 void Task::registerStoredMember(std::shared_ptr<Entity>* member) {
     storedMembers_.push_back([member](LMManagedObjectContext& context) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,14 +11,18 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Runtime/Operation.h"
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Parsers/ResponseHeaderXmlParserProtocol.h"
 #include "Services/Tasks/PPLResponseMessage.h"
 #include "Services/Tasks/TaskProtocol.h"
 
 namespace lumora {
 
+class HostSecurity;
 class HttpConnectionBase;
 class HttpRequestHeaders;
+class LMDirectory;
+class PPLResponseHeader;
 class LMManagedObjectContext;
 class Task;
 class UserAccount;
@@ -75,6 +80,9 @@ public:
     const std::shared_ptr<PPLResponseMessage>& responseMessage() const { return responseMessage_; }
     const std::shared_ptr<HttpRequestHeaders>& httpHeaders() const { return httpHeaders_; }
     std::shared_ptr<HttpConnectionBase> http() const;
+    // A task with its own onMain hands its connection over here, so that
+    // Task::cancel() stops that exchange too.
+    void setHttp(std::shared_ptr<HttpConnectionBase> connection);
     const std::optional<platform::Data>& xmlData() const { return xmlData_; }
     // The error that ended the last attempt's exchange (transport error or a
     // reply without body); nothing after a good exchange.
@@ -96,11 +104,47 @@ public:
     bool handleHttpPplStatus(PPLResponseMessage& message);
     // Run before every task (main sequence, step 3).
     void checkMigratePIN();
-    // Records the security the connection found for its host.
-    void saveConnectionSecurityUsingContext(HttpConnectionBase& connection, LMManagedObjectContext& context);
+
+    // Status subscriptions: the subscriber's handleHttpPplStatus decides for
+    // that pair instead of the executor (a subscriber without it lets the
+    // parse go on). Not owned: a task subscribes itself, or an object that
+    // outlives the run. Called on the executor's thread (the start hook).
+    void subscribeToStatusHttpAndPpl(TaskProtocol* subscriber, int httpStatus, PPLResponseStatus pplStatus);
+    // "403|Unauthorized": the HTTP status and the cloud status's name.
+    static std::string createConnectionResponseKeyPplStatus(int httpStatus, PPLResponseStatus pplStatus);
+    // Deletes the directory's own account, signs the directory out (on this
+    // thread) and tells the listeners (7, or 8 for an enterprise directory).
+    void resetAuthentication();
+    // Renews the user tag in a nested task; false when it failed or when
+    // another task's renewal was running.
+    bool userTagRenew();
+    void callAuthenticationStatusChangeDelegateDirectory(PPLAuthorizationStatus status,
+                                                         const std::shared_ptr<LMDirectory>& directory);
+    // Records the security the connection found for its host in the
+    // context's "HostSecurity" row (made when missing) and answers the row;
+    // nothing when the connection is no HttpConnection or has no address.
+    // Saving is the caller's.
+    static std::shared_ptr<HostSecurity> saveConnectionSecurityUsingContext(HttpConnectionBase& connection,
+                                                                            LMManagedObjectContext& context);
+    // The address with the other scheme: "https" becomes "http" when the
+    // address begins with "https", else "http" becomes "https"; every
+    // occurrence, paths included.
+    static std::string SwitchProtocol(const std::string& address);
 
 private:
     enum class AttemptEnd { EndRun, NextAttempt };
+    enum class RenewOutcome { Renewed, Failed, OtherRenewalRunning };
+
+    // Reaction-table helpers (TaskExecutorStatusHandling.cpp,
+    // TaskExecutorAccountRecovery.cpp).
+    bool reactToAuthenticationReset(const PPLResponseHeader& header);
+    bool reactToUnauthorized();
+    bool waitForRenewalAndRetry();
+    bool requestRetry();
+    bool copyIssuedUserTagIntoAccount();
+    void moveDirectory(const PPLResponseHeader& header);
+    RenewOutcome renewUserTag();
+    std::shared_ptr<LMDirectory> directoryInTaskContext();
 
     void prepareRun();
     AttemptEnd runAttempt();
@@ -115,7 +159,6 @@ private:
     AttemptEnd afterParsing(XmlParserHelper& parserHelper);
     bool isEnterpriseDirectory() const;
     void postNotificationMessageIfAny();
-    void setHttp(std::shared_ptr<HttpConnectionBase> connection);
 
     std::shared_ptr<Task> task_;
     std::shared_ptr<PPLResponseMessage> responseMessage_;
@@ -131,6 +174,7 @@ private:
     int retryCount_ = 0;
     bool cancelProcessExecuted_ = false;
     bool parserAboted_ = false;
+    std::map<std::string, TaskProtocol*> responseParsing_;
 };
 
 }  // namespace lumora

@@ -208,43 +208,18 @@ TEST_F(HttpConnectionTest, IdleTimeoutEndsAStalledExchange) {
     auto c = connect("/test/echo/");
     c->configTimeoutInterval(5);
     std::optional<platform::Error> error;
-    std::atomic<bool> done{false};
-    auto worker = platform::Runtime::startThread("exchange", [&] {
-        c->executeRequestIsFirstTry(error, false);
-        done = true;
-    });
-    while (sim->stalledCount() == 0) std::this_thread::yield();
-    const auto start = clock->elapsed();
-    while (!done) {
-        clock->advance(platform::seconds(1));
-        std::this_thread::yield();
-    }
-    worker.join();
-    sim->releaseStalls();
+    const auto waited = driveStalledExchange(*sim, *clock, [&] { c->executeRequestIsFirstTry(error, false); });
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, (platform::Error{"Domain", -1001, "Connection timeout."}));
     // Five idle seconds and the slice in which the countdown was found at 0.
-    EXPECT_GE(clock->elapsed() - start, platform::seconds(6));
+    EXPECT_GE(waited, platform::seconds(6));
     ASSERT_EQ(env->timeouts.size(), 1u);
     EXPECT_TRUE(c->isCancelled());
     platform::Runtime::setClock(std::make_shared<platform::SystemClock>());
 }
 
-class HttpsConnectionTest : public SimulatorTest {
+class HttpsConnectionTest : public HttpsSimulatorTest {
 protected:
-    CloudSimulator::Options simulatorOptions() const override {
-        CloudSimulator::Options options;
-        options.https = true;
-        return options;
-    }
-    void SetUp() override {
-        platform::TlsTrustHook::removeAllTrustedCertificates();
-        SimulatorTest::SetUp();
-    }
-    void TearDown() override {
-        SimulatorTest::TearDown();
-        platform::TlsTrustHook::removeAllTrustedCertificates();
-    }
     std::optional<platform::Error> fetch(HttpConnection& c) {
         c.configWithURL(url("/version/"));
         std::optional<platform::Error> error;

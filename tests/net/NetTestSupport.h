@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "Platform/Net/CookieStore.h"
+#include "Platform/Net/TlsTrustHook.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Services/Connectivity/ConnectivityEnvironment.h"
 #include "Services/Connectivity/HttpConnectionProtocol.h"
@@ -56,6 +59,28 @@ public:
     std::vector<int> percents;
 };
 
+// Runs `exchange` on a Runtime thread while the simulator holds its request
+// in a stall, moving the manual clock on a second at a time until the
+// exchange ends; then releases the stall. Answers the clock time from the
+// moment the request stalled to the end of the exchange.
+inline platform::Duration driveStalledExchange(CloudSimulator& sim, platform::ManualClock& clock,
+                                               const std::function<void()>& exchange) {
+    std::atomic<bool> done{false};
+    auto worker = platform::Runtime::startThread("stalled-exchange", [&] {
+        exchange();
+        done = true;
+    });
+    while (sim.stalledCount() == 0) std::this_thread::yield();
+    const auto start = clock.elapsed();
+    while (!done) {
+        clock.advance(platform::seconds(1));
+        std::this_thread::yield();
+    }
+    worker.join();
+    sim.releaseStalls();
+    return clock.elapsed() - start;
+}
+
 // A simulator started for the test, a clean cookie store and the system clock.
 class SimulatorTest : public ::testing::Test {
 protected:
@@ -74,6 +99,25 @@ protected:
 
     std::unique_ptr<CloudSimulator> sim;
     std::shared_ptr<RecordingEnvironment> env;
+};
+
+// The same over HTTPS with the simulator's self-signed certificate; no extra
+// trust anchor is set before or after the test.
+class HttpsSimulatorTest : public SimulatorTest {
+protected:
+    CloudSimulator::Options simulatorOptions() const override {
+        CloudSimulator::Options options;
+        options.https = true;
+        return options;
+    }
+    void SetUp() override {
+        platform::TlsTrustHook::removeAllTrustedCertificates();
+        SimulatorTest::SetUp();
+    }
+    void TearDown() override {
+        SimulatorTest::TearDown();
+        platform::TlsTrustHook::removeAllTrustedCertificates();
+    }
 };
 
 }  // namespace lumora::test

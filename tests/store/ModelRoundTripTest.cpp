@@ -52,7 +52,6 @@ TEST(ModelRoundTrip, EveryEntityAttributeAndRelationshipReadsBackInAnotherContex
     // the inverses agree.
     for (const auto& e : model.entities()) {
         for (const auto& r : e->relationships()) {
-            if (r.hidden) continue;
             if (r.toMany) one[e->name()]->addObjectForKey(r.name, one[r.destination]);
             else one[e->name()]->setObjectForKey(r.name, one[r.destination]);
         }
@@ -68,7 +67,6 @@ TEST(ModelRoundTrip, EveryEntityAttributeAndRelationshipReadsBackInAnotherContex
         ASSERT_NE(o, nullptr);
         for (const auto& a : e->attributes()) EXPECT_EQ(o->valueForKey(a.name), sampleValue(a.type, n++)) << a.name;
         for (const auto& r : e->relationships()) {
-            if (r.hidden) continue;
             std::set<std::int64_t> expected{one[r.destination]->objectId().key};
             if (r.toMany) {
                 EXPECT_EQ(keysOf(o->objectsForKey(r.name)), expected) << r.name;

@@ -8,10 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+#include <sys/resource.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "Platform/Store/PersistentStoreCoordinator.h"
+#include "Platform/Store/SqliteStore.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/Link.h"
@@ -58,6 +63,26 @@ TEST(StoreFile, FirstStartCreatesAPrivateEmptyStore) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_FALSE(platform::PersistentStoreCoordinator::storeNeedsMigration(file, *model));
     EXPECT_TRUE(dms.managedObjectContext()->fetch<JobInfo>(DataModelService::fetchJobHistory()).empty());
+}
+
+TEST(StoreFile, AStoreLeftReadableByOthersIsMadePrivateWithItsLogFiles) {
+    TempDir dir;
+    auto file = storeFile(dir);
+    { DataModelService(file.parent_path()); }
+    ::chmod(file.c_str(), 0644);
+    ::chmod(file.parent_path().c_str(), 0755);
+    DataModelService dms(file.parent_path());
+    ASSERT_EQ(dms.storeOpenOutcome(), StoreOpenOutcome::Opened);
+    dms.managedObjectContext()->insertNew<JobInfo>()->setJobId("J");
+    ASSERT_TRUE(dms.managedObjectContext()->save());
+    struct stat st {};
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        ASSERT_EQ(::stat((file.string() + suffix).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }
 
 TEST(StoreFile, OlderSchemaIsMigratedInPlaceKeepingItsRows) {
@@ -159,6 +184,110 @@ TEST(StoreFile, AStoreThatIsBusyIsLeftAloneForTheNextStart) {
     DataModelService later(file.parent_path());
     EXPECT_EQ(later.storeOpenOutcome(), StoreOpenOutcome::Opened);
     EXPECT_EQ(later.managedObjectContext()->fetch<JobInfo>(DataModelService::fetchJobHistory()).size(), 1u);
+}
+
+// Opens the store in a child process that first runs `restrict` (a lower
+// privilege, a file-size limit) and answers the outcome of the open.
+StoreOpenOutcome openInChild(const fs::path& folder, const std::function<bool()>& restrict) {
+    pid_t child = ::fork();
+    if (child < 0) return StoreOpenOutcome::Created;
+    if (child == 0) {
+        if (!restrict()) ::_exit(100);
+        DataModelService dms(folder);
+        ::_exit(static_cast<int>(dms.storeOpenOutcome()));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 100) << "the child could not set up; status " << status;
+    return static_cast<StoreOpenOutcome>(WIFEXITED(status) ? WEXITSTATUS(status) : 99);
+}
+
+// No permission: as root, a user that cannot enter the folder; otherwise a
+// folder above it that nobody may enter.
+bool withoutPermission(const fs::path& locked) {
+    if (::geteuid() == 0) return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    return ::chmod(locked.c_str(), 0) == 0;
+}
+
+// Disk full: no file may grow (writes fail as they would on a full disk).
+bool withoutSpace() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {0, 0};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+TEST(StoreFile, AStoreThatCannotBeOpenedForNowKeepsItsDataForTheNextStart) {
+    const struct {
+        const char* name;
+        bool olderSchema;  // a store that must be migrated (written) to open
+        bool noPermission;
+    } cases[] = {
+        {"no permission, current store", false, true},
+        {"no permission, older store", true, true},
+        {"disk full, older store to migrate", true, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        auto file = storeFile(dir);
+        fs::create_directories(file.parent_path());
+        if (k.olderSchema) {
+            execSql(file, readFile(fs::path(LUMORA_STORE_FIXTURES) / "store_v1.sql"));
+        } else {
+            DataModelService first(file.parent_path());
+            first.managedObjectContext()->insertNew<JobInfo>()->setJobId("J1");
+            ASSERT_TRUE(first.managedObjectContext()->save());
+        }
+        const std::string before = readFile(file);
+
+        auto outcome = openInChild(file.parent_path(), [&] {
+            return k.noPermission ? withoutPermission(dir.path()) : withoutSpace();
+        });
+        ::chmod(dir.path().c_str(), 0700);
+        EXPECT_EQ(outcome, StoreOpenOutcome::Unavailable);
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_FALSE(fs::exists(file.string() + ".unreadable"));
+        if (k.olderSchema) {
+            EXPECT_EQ(readFile(file), before) << "the older file is left as it was";
+        }
+
+        DataModelService later(file.parent_path());
+        EXPECT_EQ(later.storeOpenOutcome(), k.olderSchema ? StoreOpenOutcome::Migrated : StoreOpenOutcome::Opened);
+        auto jobs = later.managedObjectContext()->fetch<JobInfo>(DataModelService::fetchJobHistory());
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0]->JobId(), "J1");
+    }
+}
+
+// Whether a file is ours is decided only on what could be read: a store that
+// is locked at the moment is not taken for a foreign file.
+TEST(StoreFile, AVersionThatCannotBeReadForNowIsNotTakenForAForeignFile) {
+    auto model = ServiceDataModel::make();
+    TempDir dir;
+    auto file = storeFile(dir);
+    { DataModelService(file.parent_path()); }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    bool failed = false;
+    EXPECT_FALSE(platform::SqliteStore::readVersion(file, *model, &failed).has_value());
+    EXPECT_TRUE(failed) << "locked";
+    sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(platform::SqliteStore::readVersion(file, *model, &failed), model->version());
+    EXPECT_FALSE(failed);
+
+    for (const auto& k : kUnreadable) {
+        if (std::string(k.name) == "newer version") continue;
+        SCOPED_TRACE(k.name);
+        TempDir other;
+        auto foreign = storeFile(other);
+        fs::create_directories(foreign.parent_path());
+        k.make(foreign);
+        EXPECT_FALSE(platform::SqliteStore::readVersion(foreign, *model, &failed).has_value());
+        EXPECT_FALSE(failed) << "not ours, and readable enough to tell";
+    }
 }
 
 TEST(StoreFile, AProcessKilledInASaveLeavesTheLastCommittedState) {

@@ -9,7 +9,7 @@
 
 #include "Platform/Security/Certificate.h"
 #include "Services/Connectivity/ServerTrustEvaluator.h"
-#include "tests/support/NginxPeer.h"
+#include "tests/trust/CertificateSites.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/trust/TlsProbeClient.h"
@@ -28,11 +28,13 @@ namespace {
 
 // One nginx for the whole suite: making keys and starting nginx per test
 // would only repeat the same work.
-struct Peer {
-    lumora::test::TempDir folder{"trust-nginx"};
-    TestCertificateAuthority ca;
-    std::map<std::string, lumora::test::IssuedCertificate> issued;
-    std::unique_ptr<NginxPeer> nginx;
+struct Peer : lumora::test::CertificateSites {
+    explicit Peer(const std::map<std::string, CertificateRequest>& requests)
+        : CertificateSites("trust-nginx", requests),
+          withTestCa(std::make_unique<ServerTrustEvaluator>(std::make_shared<platform::TrustStore>(
+              platform::TrustStore::Options{.useSystemAnchors = false, .extraCaFiles = {folder.path() / "ca.crt"}}))),
+          systemOnly(std::make_unique<ServerTrustEvaluator>(
+              std::make_shared<platform::TrustStore>(platform::TrustStore::Options{}))) {}
     std::unique_ptr<ServerTrustEvaluator> withTestCa;
     std::unique_ptr<ServerTrustEvaluator> systemOnly;
 };
@@ -40,8 +42,7 @@ struct Peer {
 class TlsHandshakeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        peer_ = new Peer;
-        const std::map<std::string, CertificateRequest> requests = {
+        peer_ = new Peer({
             {"valid", {.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}}},
             {"expired",
              {.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"},
@@ -50,41 +51,20 @@ protected:
             {"selfsigned",
              {.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}, .selfSigned = true}},
             {"wildcard", {.commonName = "*.lumora.test", .dnsNames = {"*.lumora.test"}}},
-        };
-        std::vector<lumora::test::NginxSite> sites;
-        for (const auto& [name, request] : requests) {
-            peer_->issued[name] = peer_->ca.issue(request);
-            TestCertificateAuthority::writeFiles(peer_->issued[name], peer_->folder.path(), name);
-            sites.push_back({name, peer_->folder.path() / (name + ".crt"), peer_->folder.path() / (name + ".key")});
-        }
-        sites.push_back({"plain", {}, {}});
-        TestCertificateAuthority::writeFiles(peer_->ca.certificate(), peer_->folder.path(), "ca");
-        peer_->withTestCa = std::make_unique<ServerTrustEvaluator>(std::make_shared<platform::TrustStore>(
-            platform::TrustStore::Options{.useSystemAnchors = false, .extraCaFiles = {peer_->folder.path() / "ca.crt"}}));
-        peer_->systemOnly =
-            std::make_unique<ServerTrustEvaluator>(std::make_shared<platform::TrustStore>(platform::TrustStore::Options{}));
-        try {
-            peer_->nginx = std::make_unique<NginxPeer>(peer_->folder.path() / "nginx", sites);
-        } catch (const std::exception& e) {
-            startError_ = e.what();
-        }
+        });
     }
     static void TearDownTestSuite() {
         delete peer_;
         peer_ = nullptr;
     }
-    void SetUp() override { ASSERT_TRUE(peer_->nginx) << startError_; }
+    void SetUp() override { ASSERT_TRUE(peer_->nginx) << peer_->startError; }
 
-    static std::string fingerprintOf(const std::string& site) {
-        return platform::Certificate::fromDer(peer_->issued.at(site).der)->sha256Fingerprint();
-    }
+    static std::string fingerprintOf(const std::string& site) { return peer_->fingerprintOf(site); }
 
     static Peer* peer_;
-    static std::string startError_;
 };
 
 Peer* TlsHandshakeTest::peer_ = nullptr;
-std::string TlsHandshakeTest::startError_;
 
 enum class Stored { None, ThisCertificate, OtherCertificate };
 

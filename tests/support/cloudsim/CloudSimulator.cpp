@@ -5,6 +5,12 @@
 #include <algorithm>
 
 #include "Platform/Runtime/Runtime.h"
+#include "tests/support/cloudsim/AccessControlRoutes.h"
+#include "tests/support/cloudsim/AccountRecoveryRoutes.h"
+#include "tests/support/cloudsim/AccountRoutes.h"
+#include "tests/support/cloudsim/RetailRoutes.h"
+#include "tests/support/cloudsim/PrintRoutes.h"
+#include "tests/support/cloudsim/ServiceDetailRoutes.h"
 #include "tests/support/cloudsim/SelfSignedCertificate.h"
 
 namespace lumora::test {
@@ -27,6 +33,7 @@ SimRequest toSimRequest(const httplib::Request& req) {
     SimRequest r;
     r.method = req.method;
     r.path = req.path;
+    r.target = req.target;
     if (auto q = req.target.find('?'); q != std::string::npos) r.query = req.target.substr(q + 1);
     for (const auto& [name, value] : req.headers) r.headers.emplace_back(name, value);
     r.body = req.body;
@@ -224,6 +231,12 @@ void CloudSimulator::clearLog() {
 }
 
 void CloudSimulator::installDefaultRoutes() {
+    installAccountRecoveryRoutes(*this);
+    installAccountRoutes(*this);
+    installServiceDetailRoutes(*this);
+    installAccessControlRoutes(*this);
+    installPrintRoutes(*this);
+    installRetailRoutes(*this);
     // Probed by the connection-security check: any well-formed reply will do.
     addRoute("*", "/version/", [](const SimRequest&, CloudState&) { return SimReply::cloud("<version>1.0</version>"); });
 

@@ -3,7 +3,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/support/cloudsim/AccessControlState.h"
+#include "tests/support/cloudsim/PrintState.h"
+#include "tests/support/cloudsim/RetailState.h"
 
 namespace lumora::test {
 
@@ -14,6 +19,10 @@ struct SimAccount {
     std::string userTag;
     std::string pin;
     bool activated = false;
+    // The code mailed by the last activation request, and the link
+    // template it was mailed with.
+    std::string activationCode;
+    std::string verificationTemplate;
 };
 
 struct SimService {
@@ -27,6 +36,18 @@ struct SimDirectory {
     std::string type;  // "PPL", "PARTNER", "ENTERPRISE", ...
     std::string name;
     std::vector<SimService> services;
+    // What the directory list says of it (AccountRoutes.cpp); `listed`
+    // false leaves it out of the list.
+    bool listed = true;
+    std::string version = "1.0";
+    int premium = 0;
+    std::string icon;
+    std::vector<std::pair<std::string, std::string>> capabilities;  // type, value
+    std::vector<std::pair<std::string, std::string>> contacts;      // purpose, e-mail
+    std::vector<std::pair<std::string, std::string>> disclaimers;   // title, text
+    std::vector<std::string> messages;
+    std::string nearbyName;  // no nearby summary when empty
+    std::string nearbyDistance;
 };
 
 struct SimJob {
@@ -37,12 +58,54 @@ struct SimJob {
     std::vector<std::string> files;
 };
 
+// One job option an enterprise server offers.
+struct SimSettingType {
+    int mask = 0;
+    std::string name;
+    std::string content;
+};
+
+// An enterprise directory's job options. `directoryAttribute` is what the
+// reply states as the directory (normally its id); `bareRoot` answers the
+// list without a cloud envelope.
+struct SimJobSettings {
+    std::string directoryAttribute;
+    std::string bitmask;
+    std::vector<SimSettingType> types;
+    bool bareRoot = false;
+};
+
+struct SimRecommendation {
+    std::string directoryId;
+    std::string serviceId;
+    int votes = 0;
+};
+
 struct CloudState {
     std::mutex mutex;
     std::map<std::string, SimAccount> accountsByTag;
     std::map<std::string, SimDirectory> directories;
     std::map<std::string, SimJob> jobs;
     int nextJobNumber = 1;
+    // Directory images by "<directory id>/<image name>": the bytes served.
+    std::map<std::string, std::string> directoryImages;
+    // Job options by directory id.
+    std::map<std::string, SimJobSettings> jobSettings;
+    // Votes received, and the user's budget the replies report.
+    std::vector<SimRecommendation> recommendations;
+    int recommendationBudget = 10;
+    int recommendationTotal = 10;
+    int recommendationResetDays = 30;
+    // Sign-up: tags issued so far, and whether a new tag is issued already
+    // activated (info tag 10) instead of needing activation (11).
+    int issuedUserTags = 0;
+    bool issueActivatedTags = false;
+    // The access-control print server (AccessControlRoutes.cpp).
+    SimAccessControl accessControl;
+    // Print jobs (PrintRoutes.cpp).
+    SimPrintState print;
+    // The photo-print retailer (RetailRoutes.cpp).
+    SimRetail retail;
 };
 
 }  // namespace lumora::test

@@ -24,6 +24,16 @@ SimReply SimReply::cloud(std::string bodyXml, CloudHeader header) {
     return reply;
 }
 
+SimReply SimReply::cloudStatus(int httpStatus, int cloudStatus, std::string bodyXml,
+                               std::vector<std::pair<int, std::string>> infoTags) {
+    CloudHeader header;
+    header.statusCode = cloudStatus;
+    header.infoTags = std::move(infoTags);
+    SimReply reply = cloud(std::move(bodyXml), std::move(header));
+    reply.status = httpStatus;
+    return reply;
+}
+
 SimReply SimReply::raw(int status, std::string body, std::string contentType) {
     SimReply reply;
     reply.status = status;
@@ -98,7 +108,15 @@ std::string renderCloudReply(const CloudHeader& header, const std::string& bodyX
                       std::to_string(header.statusCode) + "</code><severity>" + std::to_string(header.severity) +
                       "</severity>";
     if (header.message) out += "<message>" + xmlEscape(*header.message) + "</message>";
-    out += "</status></header>" + bodyXml + "</response>\n";
+    out += "</status>";
+    if (!header.infoTags.empty()) {
+        out += "<general>";
+        for (const auto& [type, data] : header.infoTags) {
+            out += "<info><type>" + std::to_string(type) + "</type><data>" + xmlEscape(data) + "</data></info>";
+        }
+        out += "</general>";
+    }
+    out += "</header>" + bodyXml + "</response>\n";
     return out;
 }
 

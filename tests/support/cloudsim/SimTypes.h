@@ -14,6 +14,8 @@ namespace lumora::test {
 struct SimRequest {
     std::string method;
     std::string path;
+    // The request target as sent (path still percent-encoded, and query).
+    std::string target;
     std::string query;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
@@ -29,6 +31,8 @@ struct CloudHeader {
     std::optional<std::string> message;
     std::string queryTime = "0";
     std::string version = "1.0";
+    // Information tags (type, data) in "/response/header/general/info".
+    std::vector<std::pair<int, std::string>> infoTags;
 };
 
 // What a route answers. With `cloudEnvelope` the body is wrapped as a cloud
@@ -43,6 +47,9 @@ struct SimReply {
 
     static SimReply cloud(std::string bodyXml, CloudHeader header = {});
     static SimReply raw(int status, std::string body, std::string contentType = "application/octet-stream");
+    // A cloud reply with that HTTP status, cloud status and info tags.
+    static SimReply cloudStatus(int httpStatus, int cloudStatus, std::string bodyXml = {},
+                                std::vector<std::pair<int, std::string>> infoTags = {});
 };
 
 // A fault for the next request(s) to a path (matched by prefix).

@@ -1,0 +1,20 @@
+#include "Services/Tasks/RenewCallTask.h"
+
+#include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Tasks/PPLResponseMessage.h"
+
+namespace lumora {
+
+HookResult RenewCallTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+    success_ = replyIs(message, 201, PPLResponseStatus::Ok);
+    if (success_ && message.pplHeaders()->infoTags()) {
+        for (const auto& tag : *message.pplHeaders()->infoTags()) {
+            if (tag && tag->infoType() == InfoTagType::NewUserTagNeedsActivation) {
+                usertagNew_ = tag->infoData();
+            }
+        }
+    }
+    return HookResult::Done;
+}
+
+}  // namespace lumora

@@ -1,0 +1,41 @@
+#include "Services/Tasks/UserTagActivationTask.h"
+
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/UserAccount.h"
+#include "Services/Helpers/StringHelper.h"
+#include "Services/Parsers/PPLResponseHeader.h"
+
+namespace lumora {
+
+HookResult UserTagActivationTask::onStartingTask() {
+    startRequiringUserTag();
+    return HookResult::Done;
+}
+
+std::optional<std::string> UserTagActivationTask::getUrl() { return getDirectoryNetworkAddress() + "/auth/activate/"; }
+
+std::optional<HttpHeaderFields> UserTagActivationTask::getHttpHeaders() {
+    const auto own = account();
+    const std::string credentials = (own ? own->UserTag().value_or("") : std::string()) + ":" +
+                                    activationTag_.value_or("");
+    // The bare Base64 text: the service expects no scheme word in front.
+    return HttpHeaderFields{{"Authorization", StringHelper::base64StringFromData(std::string_view(credentials))}};
+}
+
+HookResult UserTagActivationTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+    const auto& header = message.pplHeaders();
+    const auto cloud = header ? header->statusCode() : PPLResponseStatus::Ok;
+    if (message.statusCode() == 200 && header && cloud == PPLResponseStatus::Ok) {
+        setStatus(PPLAuthorizationStatus::UserTagActivated);
+        if (auto own = account()) {
+            own->setIsActivated(true);
+        }
+    } else if (message.statusCode() == 403 && header && cloud == PPLResponseStatus::OperationNotAllowed) {
+        setStatus(PPLAuthorizationStatus::ServiceNotAvailable);
+    } else {
+        setStatus(PPLAuthorizationStatus::ErrorActivating);
+    }
+    return HookResult::Done;
+}
+
+}  // namespace lumora

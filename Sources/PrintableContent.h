@@ -1,0 +1,82 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Services/Facade/PrintableContentBase.h"
+
+namespace lumora {
+
+class LMDirectory;
+
+// The printable item every content source makes: a file stored alone in a
+// job folder, wrapped with what the destination screens show of it. The
+// service layer reads only the base fields.
+//
+// Threads: the class operations use only the file system and may run on any
+// thread; an item is made on one thread and then handed on, never changed by
+// two threads at once. isContentSupportedForDirectory reads stored objects,
+// so it runs on the thread of the directory's data context.
+class PrintableContent : public PrintableContentBase {
+public:
+    // A new item; `type` from the name as passed in, the stored name in
+    // Unicode normalization form KC. Never fails.
+    static std::shared_ptr<PrintableContent> contentWithDataFileNameUrlShouldRender(std::optional<platform::Data> data,
+                                                                                    const std::string& fileName,
+                                                                                    std::filesystem::path url,
+                                                                                    bool shouldRender);
+    // The same with the given type.
+    static std::shared_ptr<PrintableContent> contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
+        std::optional<platform::Data> data, PrintableContentType type, const std::string& fileName,
+        std::filesystem::path url, bool shouldRender);
+
+    // The content kind of a file name: the first of an ordered list of
+    // extension texts found anywhere in the name, without regard to case
+    // (".xls" before ".doc" before ".txt", ...); Unknown for nothing or
+    // when none is found.
+    static PrintableContentType typeForFilename(const std::optional<std::string>& fileName);
+
+    // Makes a new job folder Print/<new UUID> in Library and answers its
+    // path. The folder is made without intermediate folders (the shell makes
+    // Print at launch) and with mode 0700; a failed creation is not reported,
+    // the path is answered all the same. Two calls never share a folder.
+    static std::filesystem::path getPathForJob();
+    // The job folder of that UUID, made when missing (an existing one is
+    // left as it is). Nothing when `guid` is not a UUID text: no other text
+    // may name a folder.
+    static std::optional<std::filesystem::path> getPathForJobWithGuid(std::string_view guid);
+
+    // The MIME type of `type`; nothing for the e-mail body and other kinds.
+    std::optional<std::string> getMimeType() const;
+
+    // Whether the directory accepts the item: not excluded, among the
+    // accepted types (exactly "*" accepts all; no list accepts nothing), and
+    // not larger than a non-zero jobMaximumFileSize in MB of 1,048,576
+    // bytes. Writes isSupported only when the answer is no, and fileSize
+    // once the type checks have passed; callers use the returned value.
+    bool isContentSupportedForDirectory(const LMDirectory& directory);
+
+    // A downloaded thumbnail file of the item (Box, Dropbox).
+    const std::optional<std::string>& thumbnailPath() const { return thumbnailPath_; }
+    void setThumbnailPath(std::optional<std::string> value) { thumbnailPath_ = std::move(value); }
+    // The thumbnail picture as encoded image bytes (photo conversion).
+    const std::optional<platform::Data>& thumbnailImage() const { return thumbnailImage_; }
+    void setThumbnailImage(std::optional<platform::Data> value) { thumbnailImage_ = std::move(value); }
+    // Size of the stored file in bytes; 0 until measured.
+    float fileSize() const { return fileSize_; }
+    void setFileSize(float value) { fileSize_ = value; }
+    // Outcome of the last failed support check; Supported at creation.
+    ContentSupportState isSupported() const { return isSupported_; }
+    void setIsSupported(ContentSupportState value) { isSupported_ = value; }
+
+private:
+    std::optional<std::string> thumbnailPath_;
+    std::optional<platform::Data> thumbnailImage_;
+    float fileSize_ = 0;
+    ContentSupportState isSupported_ = ContentSupportState::Supported;
+};
+
+}  // namespace lumora

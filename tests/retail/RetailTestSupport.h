@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Retail/RetailOrderComponent.h"
+#include "tests/support/cloudsim/CloudSimulator.h"
+
+namespace lumora::test {
+
+// What the retailer's component told its delegate, and on which threads.
+class RecordingRetailDelegate : public platform::RetailOrderDelegate {
+public:
+    void retailOrderDidInitialize() override { note("init"); }
+    void retailOrderDidFailInitWithErrorResponse(const platform::Error& e) override { note("initRefused", e); }
+    void retailOrderDidFailInitWithError(const platform::Error& e) override { note("initFailed", e); }
+    void retailOrderUploadProgress(double fraction) override {
+        std::lock_guard lock(mutex_);
+        fractions_.push_back(fraction);
+        threads_.push_back(std::this_thread::get_id());
+    }
+    void retailOrderImageUploadSucceeded() override { note("uploaded"); }
+    void retailOrderImageUploadFailed(const platform::Error& e) override { note("uploadFailed", e); }
+    void retailOrderCartPostFailedWithErrorResponse(const platform::Error& e) override { note("cartRefused", e); }
+    void retailOrderCartPostFailedWithError(const platform::Error& e) override { note("cartFailed", e); }
+    void retailOrderServiceFailed(const platform::Error& e) override { note("serviceFailed", e); }
+    void retailOrderBatchFinished() override { batches_.fetch_add(1); }
+
+    std::vector<std::string> events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    std::vector<platform::Error> errors() const {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+    std::vector<double> fractions() const {
+        std::lock_guard lock(mutex_);
+        return fractions_;
+    }
+    std::vector<std::thread::id> threads() const {
+        std::lock_guard lock(mutex_);
+        return threads_;
+    }
+    int batches() const { return batches_.load(); }
+
+private:
+    void note(const char* event, const std::optional<platform::Error>& error = std::nullopt) {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back(event);
+        if (error) errors_.push_back(*error);
+        threads_.push_back(std::this_thread::get_id());
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_;
+    std::vector<platform::Error> errors_;
+    std::vector<double> fractions_;
+    std::vector<std::thread::id> threads_;
+    std::atomic<int> batches_{0};
+};
+
+// The start values the simulated retailer accepts, at its address under
+// the name "localhost" (so its cookies are apart from the cloud service's
+// on 127.0.0.1).
+inline platform::RetailOrderComponent::StartParameters simulatedRetailer(CloudSimulator& sim) {
+    platform::RetailOrderComponent::StartParameters parameters;
+    parameters.serviceAddress = "http://localhost:" + std::to_string(sim.port());
+    std::lock_guard lock(sim.state().mutex);
+    parameters.affiliateId = sim.state().retail.affiliateId;
+    parameters.apiKey = sim.state().retail.apiKey;
+    parameters.publisherId = sim.state().retail.publisherId;
+    parameters.appVersion = "7.1.2";
+    return parameters;
+}
+
+}  // namespace lumora::test

@@ -1,0 +1,88 @@
+// Recoveries started by several tasks at once: two tasks that meet an
+// expired tag together renew it once, and account resets started on the
+// workers of the information-sync queue finish instead of waiting for a
+// worker that never comes.
+#include <thread>
+
+#include "tests/status/StatusTestSupport.h"
+
+namespace lumora::test {
+namespace {
+
+class ConcurrentRecoveryTest : public StatusFixture {
+protected:
+    // Holds the next `count` probe requests at the simulator until all of
+    // them have arrived, so their replies are parsed at the same moment.
+    void holdTogether(int count) {
+        SimFault stall = SimFault::stalling();
+        stall.times = count;
+        sim.scriptFault(kProbePath, stall);
+    }
+    void releaseWhenStalled(int count) {
+        while (sim.stalledCount() < count) {
+            std::this_thread::yield();
+        }
+        sim.releaseStalls();
+    }
+};
+
+TEST_F(ConcurrentRecoveryTest, TwoTasksMeetingAnExpiredTagRenewItOnce) {
+    auto directory = makeDirectory({});
+    holdTogether(2);
+    script({reply(403, 14, {{15, ""}}), reply(403, 14, {{15, ""}})});
+    auto first = makeProbe(directory);
+    auto second = makeProbe(directory);
+    // Two queues, so neither waits for the other's worker.
+    lumora().directorySearchQueue().addOperation(first);
+    lumora().jobPrintQueue().addOperation(second);
+    releaseWhenStalled(2);
+    first->waitUntilFinished();
+    second->waitUntilFinished();
+
+    EXPECT_EQ(sim.requestsTo("/ppl/auth/renew/").size(), 1u);
+    EXPECT_EQ(sim.requestsTo("/ppl/auth/rollover/").size(), 1u);
+    for (const auto& executor : {first, second}) {
+        EXPECT_FALSE(executor->isCancelled());
+        EXPECT_EQ(probe(executor).count("onFinishingTask"), 1);
+    }
+    // Both second attempts carry the one renewed tag.
+    const auto tags = probeTags();
+    ASSERT_EQ(tags.size(), 4u);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), "renewed-1"), 2);
+    EXPECT_EQ(storedAccount(directory)->UserTag(), "renewed-1");
+    EXPECT_FALSE(lumora().isRenewingUsertag());
+}
+
+TEST_F(ConcurrentRecoveryTest, ResetsOnBothInformationSyncWorkersFinish) {
+    // Both workers of the queue reach an account reset at once; a sign-out
+    // queued behind them would never start.
+    struct Case {
+        const char* name;
+        bool sameDirectory;
+    };
+    for (const auto& c : {Case{"two directories", false}, Case{"one directory", true}}) {
+        SCOPED_TRACE(c.name);
+        sim.clearLog();
+        auto one = makeDirectory({.userTag = std::string("tag-a")});
+        auto other = c.sameDirectory ? one : makeDirectory({.userTag = std::string("tag-b")});
+        const auto disabledBefore = listener->disabled().size();
+        holdTogether(2);
+        script({reply(403, 1), reply(403, 1)});
+        auto first = makeProbe(one);
+        auto second = makeProbe(other);
+        auto& queue = lumora().informationSyncQueue();
+        queue.addOperation(first);
+        queue.addOperation(second);
+        releaseWhenStalled(2);
+        queue.waitUntilAllOperationsAreFinished();
+
+        EXPECT_TRUE(first->isFinished());
+        EXPECT_TRUE(second->isFinished());
+        EXPECT_EQ(listener->disabled().size(), disabledBefore + 2);
+        EXPECT_FALSE(storedAccount(one));
+        EXPECT_FALSE(storedAccount(other));
+    }
+}
+
+}  // namespace
+}  // namespace lumora::test

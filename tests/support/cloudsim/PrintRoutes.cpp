@@ -1,0 +1,213 @@
+#include "tests/support/cloudsim/PrintRoutes.h"
+
+#include <cstdlib>
+
+#include "tests/support/cloudsim/CloudSimulator.h"
+
+namespace lumora::test {
+namespace {
+
+constexpr int kStatusOk = 0;
+constexpr int kStatusNotFound = 4;
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(const std::string& text, bool plusIsSpace) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else if (plusIsSpace && text[i] == '+') {
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string formValue(const std::string& body, const std::string& key) {
+    std::size_t pos = 0;
+    while (pos <= body.size()) {
+        const auto end = body.find('&', pos);
+        const auto pair = body.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        const auto eq = pair.find('=');
+        if (pair.substr(0, eq) == key) return eq == std::string::npos ? std::string{} : percentDecoded(pair.substr(eq + 1), true);
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    return {};
+}
+
+// The path segments after "/job/".
+std::vector<std::string> jobSegments(const std::string& path) {
+    std::vector<std::string> segments;
+    auto at = path.find("/job/");
+    if (at == std::string::npos) return segments;
+    std::string rest = path.substr(at + 5);
+    std::size_t pos = 0;
+    while (pos < rest.size()) {
+        auto end = rest.find('/', pos);
+        segments.push_back(percentDecoded(rest.substr(pos, end == std::string::npos ? std::string::npos : end - pos), false));
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    return segments;
+}
+
+// `"name"/size[/r]` entries joined by ",".
+std::vector<SimPrintFile> parseFileList(const std::string& list) {
+    std::vector<SimPrintFile> files;
+    std::size_t pos = 0;
+    while (pos < list.size() && list[pos] == '"') {
+        const auto close = list.find('"', pos + 1);
+        if (close == std::string::npos) break;
+        SimPrintFile file;
+        file.name = list.substr(pos + 1, close - pos - 1);
+        pos = close + 1;
+        if (pos < list.size() && list[pos] == '/') {
+            file.size = std::strtoull(list.c_str() + pos + 1, nullptr, 10);
+            pos = list.find(',', pos);
+            pos = pos == std::string::npos ? list.size() : pos + 1;
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::string jobXml(const SimPrintJob& job) {
+    std::string xml = "<job id=\"" + xmlEscape(job.jobId) + "\" directory=\"" + xmlEscape(job.directoryId) +
+                      "\" serviceid=\"" + xmlEscape(job.serviceId) + "\"><status><code>" + std::to_string(job.state) +
+                      "</code></status><content><files>";
+    for (const auto& file : job.files) {
+        xml += "<file status=\"" + std::string(file.received ? "RECEIVED" : "PARTIAL") + "\" size=\"" +
+               std::to_string(file.size) + "\">" + xmlEscape(file.name) + "</file>";
+    }
+    return xml + "</files></content></job>";
+}
+
+SimReply jobsReply(const std::vector<const SimPrintJob*>& jobs) {
+    std::string xml = "<body><jobs>";
+    for (const auto* job : jobs) xml += jobXml(*job);
+    return SimReply::cloudStatus(200, kStatusOk, xml + "</jobs></body>");
+}
+
+SimReply unknownJob() { return SimReply::cloudStatus(404, kStatusNotFound); }
+
+SimReply create(const SimRequest& request, CloudState& state) {
+    std::lock_guard lock(state.mutex);
+    auto& print = state.print;
+    const auto segments = jobSegments(request.path);
+    SimPrintJob job;
+    job.jobId = "J" + std::to_string(print.nextJobNumber++);
+    job.directoryId = segments.empty() ? std::string{} : segments[0];
+    job.serviceId = segments.size() > 1 ? segments[1] : std::string{};
+    job.state = print.createState;
+    const auto list = formValue(request.body, "filenames");
+    print.createdFileLists.push_back(list);
+    job.files = parseFileList(list);
+    auto& stored = print.jobs[job.jobId] = std::move(job);
+    return jobsReply({&stored});
+}
+
+SimReply upload(const SimRequest& request, CloudState& state) {
+    std::lock_guard lock(state.mutex);
+    auto& print = state.print;
+    const auto segments = jobSegments(request.path);
+    auto it = segments.empty() ? print.jobs.end() : print.jobs.find(segments[0]);
+    if (it == print.jobs.end()) return unknownJob();
+    const auto type = request.header("Content-Type").value_or("");
+    const auto marker = type.find("boundary=");
+    std::string boundary = marker == std::string::npos ? std::string{} : type.substr(marker + 9);
+    boundary = boundary.substr(0, boundary.find(';'));
+    const std::string& body = request.body;
+    const std::string opening = "--" + boundary + "\r\n";
+    const std::string closing = "\r\n--" + boundary + "--\r\n";
+    const auto headEnd = body.find("\r\n\r\n");
+    if (boundary.empty() || body.rfind(opening, 0) != 0 || headEnd == std::string::npos ||
+        body.size() < headEnd + 4 + closing.size() || body.compare(body.size() - closing.size(), closing.size(), closing) != 0 ||
+        body.find("\r\n--" + boundary, headEnd) != body.size() - closing.size()) {
+        ++print.malformedUploads;
+        return SimReply::cloudStatus(400, 1);
+    }
+    const std::string head = body.substr(opening.size(), headEnd - opening.size());
+    int lines = 1;
+    for (std::size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) ++lines;
+    print.uploadHeaderLines.push_back(lines);
+    std::string name;
+    if (const auto at = head.find("filename=\""); at != std::string::npos) {
+        const auto end = head.find('"', at + 10);
+        name = percentDecoded(head.substr(at + 10, end - at - 10), false);
+    }
+    print.uploadedNames.push_back(name);
+    const std::uint64_t bytes = body.size() - closing.size() - (headEnd + 4);
+    for (auto& file : it->second.files) {
+        if (file.name == name && !file.received) {
+            file.received = true;
+            file.receivedBytes = bytes;
+            break;
+        }
+    }
+    return jobsReply({&it->second});
+}
+
+SimReply closeJob(const SimRequest& request, CloudState& state) {
+    std::lock_guard lock(state.mutex);
+    auto& print = state.print;
+    const auto segments = jobSegments(request.path);
+    auto it = segments.size() < 2 ? print.jobs.end() : print.jobs.find(segments[1]);
+    if (it == print.jobs.end()) return unknownJob();
+    it->second.closed = true;
+    it->second.closeQuery = request.query;
+    it->second.state = print.closeState;
+    return jobsReply({&it->second});
+}
+
+SimReply cancelJob(const SimRequest& request, CloudState& state) {
+    std::lock_guard lock(state.mutex);
+    const auto segments = jobSegments(request.path);
+    auto it = segments.empty() ? state.print.jobs.end() : state.print.jobs.find(segments[0]);
+    if (it == state.print.jobs.end()) return unknownJob();
+    it->second.cancelled = true;
+    it->second.state = 10;
+    return jobsReply({&it->second});
+}
+
+SimReply jobState(const SimRequest& request, CloudState& state) {
+    std::lock_guard lock(state.mutex);
+    auto& print = state.print;
+    const auto segments = jobSegments(request.path);
+    if (segments.empty() || segments[0].empty()) {
+        std::vector<const SimPrintJob*> all;
+        for (const auto& [id, job] : print.jobs) all.push_back(&job);
+        return jobsReply(all);
+    }
+    auto it = print.jobs.find(segments[0]);
+    if (it == print.jobs.end()) return unknownJob();
+    auto& job = it->second;
+    if (job.closed && job.state == 3) {
+        ++job.statePolls;
+        if (print.readyAfterPolls >= 0 && job.statePolls >= print.readyAfterPolls) job.state = 4;
+    }
+    return jobsReply({&job});
+}
+
+}  // namespace
+
+void installPrintRoutes(CloudSimulator& simulator) {
+    for (const std::string base : {"", "/ppl", "/gd"}) {
+        simulator.addRoute("PUT", base + "/job/", create);
+        simulator.addRoute("POST", base + "/job/", upload);
+        simulator.addRoute("GET", base + "/job/process/", closeJob);
+        simulator.addRoute("DELETE", base + "/job/", cancelJob);
+        simulator.addRoute("GET", base + "/job/", jobState);
+    }
+}
+
+}  // namespace lumora::test

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumora::test {
+
+// One file of a simulated print job.
+struct SimPrintFile {
+    std::string name;
+    std::uint64_t size = 0;  // as the create request listed it
+    bool received = false;
+    std::uint64_t receivedBytes = 0;
+};
+
+// A print job the simulator created (PrintRoutes.cpp).
+struct SimPrintJob {
+    std::string jobId;
+    std::string directoryId;
+    std::string serviceId;
+    int state = 1;
+    std::vector<SimPrintFile> files;
+    bool closed = false;
+    bool cancelled = false;
+    std::string closeQuery;
+    int statePolls = 0;  // state requests since the close
+};
+
+// The print side of the simulated service, and how it behaves.
+struct SimPrintState {
+    std::map<std::string, SimPrintJob> jobs;
+    int nextJobNumber = 1;
+    // The state a new job gets (1 or 2 accept it).
+    int createState = 1;
+    // The state the close moves a job to.
+    int closeState = 3;
+    // State requests after the close before a processing job is ready;
+    // negative: never.
+    int readyAfterPolls = 1;
+    // What the requests carried, for tests: each create's "filenames" list
+    // (decoded), and each upload's file name (decoded from its head) with the
+    // number of header lines of its part.
+    std::vector<std::string> createdFileLists;
+    std::vector<std::string> uploadedNames;
+    std::vector<int> uploadHeaderLines;
+    // A multipart body that did not parse.
+    int malformedUploads = 0;
+};
+
+}  // namespace lumora::test

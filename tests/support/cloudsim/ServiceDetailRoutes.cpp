@@ -1,0 +1,127 @@
+#include "tests/support/cloudsim/ServiceDetailRoutes.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/cloudsim/CloudSimulator.h"
+#include "tests/support/cloudsim/SearchRoutes.h"
+
+namespace lumora::test {
+namespace {
+
+// The cloud status the simulator gives a request about something unknown.
+constexpr int kNotFoundStatus = 3;
+
+// The path's segments after `prefix` (empty segments dropped).
+std::vector<std::string> segmentsAfter(const std::string& path, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::size_t pos = prefix.size();
+    while (pos < path.size()) {
+        auto end = path.find('/', pos);
+        if (end == std::string::npos) end = path.size();
+        if (end > pos) out.push_back(path.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return out;
+}
+
+SimReply notFound() {
+    CloudHeader header;
+    header.statusCode = kNotFoundStatus;
+    header.message = "Not found";
+    SimReply reply = SimReply::cloud("<body/>", header);
+    reply.status = 404;
+    return reply;
+}
+
+SimReply serviceDetails(const std::string& prefix, const SimRequest& request, CloudState& state) {
+    const auto parts = segmentsAfter(request.path, prefix);
+    // The same path without a service searches the directory.
+    if (parts.size() < 2) return serviceSearchReply(prefix, request, state);
+    if (parts.size() != 2) return notFound();
+    std::lock_guard lock(state.mutex);
+    const auto directory = state.directories.find(parts[0]);
+    if (directory == state.directories.end()) return notFound();
+    for (const auto& service : directory->second.services) {
+        if (service.serviceId == parts[1]) {
+            return SimReply::cloud("<body><services>" + serviceXml(parts[0], service) + "</services></body>");
+        }
+    }
+    return notFound();
+}
+
+SimReply recommendation(const std::string& prefix, const SimRequest& request, CloudState& state) {
+    const auto parts = segmentsAfter(request.path, prefix);
+    if (parts.size() != 3) return notFound();
+    std::lock_guard lock(state.mutex);
+    if (state.directories.count(parts[0]) == 0) return notFound();
+    const int votes = std::atoi(parts[2].c_str());
+    state.recommendations.push_back(SimRecommendation{parts[0], parts[1], votes});
+    state.recommendationBudget = std::max(0, state.recommendationBudget - std::max(0, votes));
+    CloudHeader header;
+    header.infoTags.emplace_back(13, std::to_string(state.recommendationBudget) + "/" +
+                                         std::to_string(state.recommendationTotal));
+    header.infoTags.emplace_back(14, std::to_string(state.recommendationResetDays));
+    return SimReply::cloud("<body/>", header);
+}
+
+SimReply directoryImage(const std::string& prefix, const SimRequest& request, CloudState& state) {
+    const auto parts = segmentsAfter(request.path, prefix);
+    std::lock_guard lock(state.mutex);
+    if (parts.size() == 2) {
+        if (auto image = state.directoryImages.find(parts[0] + "/" + parts[1]); image != state.directoryImages.end()) {
+            return SimReply::raw(200, image->second, "image/png");
+        }
+    }
+    return SimReply::raw(404, "no such image", "text/plain");
+}
+
+SimReply jobSettings(const std::string& prefix, const SimRequest& request, CloudState& state) {
+    const auto parts = segmentsAfter(request.path, prefix);
+    if (parts.size() != 2 || parts[1] != "settings") return notFound();
+    std::lock_guard lock(state.mutex);
+    const auto found = state.jobSettings.find(parts[0]);
+    if (found == state.jobSettings.end()) return notFound();
+    const SimJobSettings& settings = found->second;
+    std::string xml = "<settings directory=\"" + xmlEscape(settings.directoryAttribute) + "\" bitmask=\"" +
+                      xmlEscape(settings.bitmask) + "\">";
+    for (const auto& type : settings.types) {
+        xml += "<type";
+        // A mask of -1 leaves the attribute out.
+        if (type.mask >= 0) xml += " mask=\"" + std::to_string(type.mask) + "\"";
+        xml += " name=\"" + xmlEscape(type.name) + "\" content=\"" + xmlEscape(type.content) + "\"><item/></type>";
+    }
+    xml += "</settings>";
+    if (settings.bareRoot) return SimReply::raw(200, "<?xml version=\"1.0\"?>\n" + xml, "text/xml");
+    return SimReply::cloud("<body>" + xml + "</body>");
+}
+
+}  // namespace
+
+std::string serviceXml(const std::string& directoryId, const SimService& service) {
+    return "<service id=\"" + xmlEscape(service.serviceId) + "\" directory=\"" + xmlEscape(directoryId) +
+           "\" status=\"ONLINE\"><name>" + xmlEscape(service.name) + "</name><device><network><host>" +
+           xmlEscape(service.networkHost) + "</host></network></device></service>";
+}
+
+void installServiceDetailRoutes(CloudSimulator& simulator) {
+    for (const std::string base : {"/ppl", "/gd"}) {
+        const std::string search = base + "/service/search/";
+        simulator.addRoute("GET", search, [search](const SimRequest& r, CloudState& s) {
+            return serviceDetails(search, r, s);
+        });
+        const std::string recm = base + "/recm/";
+        simulator.addRoute("GET", recm, [recm](const SimRequest& r, CloudState& s) { return recommendation(recm, r, s); });
+        const std::string graphic = base + "/service/graphic/";
+        simulator.addRoute("GET", graphic, [graphic](const SimRequest& r, CloudState& s) {
+            return directoryImage(graphic, r, s);
+        });
+    }
+    const std::string settings = "/gd/directory/";
+    simulator.addRoute("GET", settings, [settings](const SimRequest& r, CloudState& s) {
+        return jobSettings(settings, r, s);
+    });
+}
+
+}  // namespace lumora::test
