@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "Platform/Retail/RetailOrderComponent.h"
@@ -27,12 +25,6 @@ public:
     // The host of the stored service address ("" without one).
     static std::string serviceHost();
 
-    // A new component for one retail print: its start is asked for (the
-    // answer reaches `answered` with yes or no, on the component's worker),
-    // its user is the account's e-mail address, and the retailer's cookies
-    // of an earlier order are purged first. Main thread.
-    static std::shared_ptr<platform::RetailOrderComponent> startComponentForPrint(
-        const std::string& appVersion, const std::string& email, std::function<void(bool)> answered);
 };
 
 }  // namespace lumora

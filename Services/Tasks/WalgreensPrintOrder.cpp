@@ -4,12 +4,35 @@
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/Facade/PrintArguments.h"
+#include "Services/Facade/RetailOrderSettings.h"
 #include "Services/Tasks/RetailCookies.h"
 #include "Services/Tasks/WalgreensContentUploadTask.h"
 
 namespace lumora {
 
 WalgreensPrintOrder::WalgreensPrintOrder(std::shared_ptr<platform::RetailOrderComponent> sdk) : sdk_(std::move(sdk)) {}
+
+std::shared_ptr<WalgreensPrintOrder> WalgreensPrintOrder::startOrderForPrint(const std::string& appVersion,
+                                                                           const std::string& email) {
+    // Only the retailer's cookies go: sessions with the cloud service, the
+    // cloud-storage services and enterprise servers are not the retailer's
+    // to end.
+    RetailCookies::purgeCookiesOfHost(RetailOrderSettings::serviceHost());
+    auto order = std::make_shared<WalgreensPrintOrder>(std::make_shared<platform::RetailOrderComponent>());
+    order->becomeDelegate();
+    std::weak_ptr<WalgreensPrintOrder> weak = order;
+    // The order exists before the start is asked, so no answer is lost.
+    order->sdk_->startWithParameters(
+        RetailOrderSettings::startParameters(appVersion),
+        [weak] {
+            if (auto o = weak.lock()) o->setIsSDKFinished(true);
+        },
+        [weak](const platform::Error&) {
+            if (auto o = weak.lock()) o->setIsSDKFinished(false);
+        });
+    order->sdk_->setUserData("", "", email, "");
+    return order;
+}
 
 std::optional<bool> WalgreensPrintOrder::isSDKFinished() const {
     std::lock_guard lock(mutex_);

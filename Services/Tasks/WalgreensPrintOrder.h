@@ -32,6 +32,14 @@ public:
 
     explicit WalgreensPrintOrder(std::shared_ptr<platform::RetailOrderComponent> sdk);
 
+    // The retail set-up of one print: the retailer's cookies of an earlier
+    // order are purged (nobody else's), a new component is made with the
+    // new order as its delegate and started with the settings' values, and
+    // the account's e-mail becomes the order's customer. The start's answer
+    // reaches `isSDKFinished`. Main thread.
+    static std::shared_ptr<WalgreensPrintOrder> startOrderForPrint(const std::string& appVersion,
+                                                                   const std::string& email);
+
     const std::shared_ptr<platform::RetailOrderComponent>& sdk() const { return sdk_; }
     // Nothing while waiting, yes on success, no on failure or silence.
     std::optional<bool> isSDKFinished() const;

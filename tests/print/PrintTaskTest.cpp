@@ -56,6 +56,16 @@ protected:
         return n;
     }
 
+    // A refusal: HTTP 400 and a reply header with an error status, no job.
+    static SimFault refusal() {
+        test::CloudHeader header;
+        header.statusCode = 1;
+        header.severity = 2;
+        auto refused = SimFault::replacingBody(test::renderCloudReply(header, ""));
+        refused.httpStatus = 400;
+        return refused;
+    }
+
     std::unique_ptr<test::ScopedManualClock> clock_;
     std::filesystem::path pathA, pathB;
 };
@@ -88,12 +98,12 @@ TEST_F(PrintTaskTest, EachFailingStepEndsTheRunWithItsStatus) {
         std::vector<int> steps;
         std::size_t uploads;
     };
-    auto closeRefused = SimFault::cloud(1, 2);
+    const auto refused = refusal();
     const std::vector<Case> cases = {
-        {"create refused", "/ppl/job/partner", SimFault::cloud(1, 2), {kCreateFailed, kCancelled}, 0},
+        {"create refused", "/ppl/job/partner", refused, {kCreateFailed, kCancelled}, 0},
         {"upload reply dropped mid-body, then retried", "/ppl/job/J", SimFault::droppingAfter(30),
          {kCreated, kUploaded, kClosed, kReady}, 3},
-        {"close refused", "/ppl/job/process/", closeRefused, {kCreated, kUploaded, kCloseFailed}, 2},
+        {"close refused", "/ppl/job/process/", refused, {kCreated, kUploaded, kCloseFailed}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,10 +169,6 @@ TEST_F(PrintTaskTest, ARetryWithoutLocalFilesNeverCancelsTheJob) {
         SCOPED_TRACE(sent ? "files sent" : "copies gone");
         sim.clearLog();
         auto first = makeTask(twoFiles());
-        if (!sent) {
-            changePrintState([](test::SimPrintState& s) { s.createState = 1; });
-            sim.scriptFault("/ppl/job/process/", SimFault::cloud(1, 2));
-        }
         run(first);
         auto job = first->taskAs<PPLPrintTask>()->job();
         ASSERT_TRUE(job);
@@ -189,10 +195,11 @@ TEST_F(PrintTaskTest, ARetryWithoutLocalFilesNeverCancelsTheJob) {
 TEST_F(PrintTaskTest, TheBackgroundTaskEndsWithTheLastPrintTaskWhateverItsOutcome) {
     const auto background = platform::BackgroundTasks::begin("print");
     facade().setBkPrintTaskIdentifier(background);
-    sim.scriptFault("/ppl/job/partner", SimFault::cloud(1, 2));
+    sim.scriptFault("/ppl/job/partner", refusal());
     auto failing = makeTask(twoFiles());
     auto waiting = makeTask(twoFiles());  // made, not yet run
     run(failing);
+    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreateFailed, kCancelled}));
     EXPECT_TRUE(platform::BackgroundTasks::isRunning(background));
     waiting.reset();
     failing.reset();

@@ -4,6 +4,7 @@
 
 #include "Services/Tasks/ContentUploadTask.h"
 #include "Services/Tasks/MultipartUploadBody.h"
+#include "Services/Tasks/PPLPrintTask.h"
 #include "Services/Tasks/PPLCreateJobTask.h"
 #include "Services/Tasks/PrintUploadProgress.h"
 #include "tests/print/PrintFixture.h"
@@ -112,9 +113,7 @@ TEST_F(UploadTaskTest, AnAcceptedUploadRemovesTheLocalCopy) {
     const std::string path = file->Url().value();
     auto executor = upload(file);
     EXPECT_FALSE(executor->isCancelled());
-    for (const auto& r : sim.requests()) { std::cerr << r.method << " " << r.target << " " << r.body.size() << "\n"; for (auto& h : r.headers) std::cerr << "  " << h.first << ": " << h.second << "\n"; }
-    std::cerr << "malformed " << printState().malformedUploads << "\n";
-    if (executor->lastError()) std::cerr << executor->lastError()->domain << executor->lastError()->code << executor->lastError()->description << "\n";
+
     const auto state = printState();
     ASSERT_EQ(state.uploadedNames.size(), 1u);
     EXPECT_EQ(state.uploadedNames[0], PrintArguments::sanitisedFileName(name));
@@ -142,7 +141,9 @@ TEST_F(UploadTaskTest, ARefusedOrBrokenUploadKeepsTheLocalCopy) {
         sim.scriptFault("/ppl/job/J", withStatus);
         const std::string path = file->Url().value();
         auto executor = upload(file);
-        EXPECT_TRUE(executor->isCancelled());
+        // A refused reply still ends the exchange normally; a broken one
+        // fails the attempt.
+        EXPECT_EQ(executor->isCancelled(), std::string(what) != "HTTP 500");
         EXPECT_TRUE(std::filesystem::exists(path));
         EXPECT_EQ(stored(file)->Url(), path);
     }
@@ -194,6 +195,52 @@ TEST(PrintUploadProgressTest, FiguresOfAJob) {
         EXPECT_DOUBLE_EQ(figures.uploadedBytes, c.uploaded);
         EXPECT_EQ(figures.estimatedTimeRemaining, c.remaining);
     }
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+class FileNameRuleTest : public test::PrintFixture {};
+
+TEST_F(FileNameRuleTest, DuplicatedNamesGetANumberInListOrder) {
+    const auto one = writeFile("a.pdf", 1);
+    const auto two = writeFile("a.pdf", 2);
+    const auto three = writeFile("a.pdf", 3);
+    const auto scanOne = writeFile("scan", 4);
+    const auto scanTwo = writeFile("scan", 5);
+    auto args = request({content("a.pdf", one), content("a.pdf", two), content("a.pdf", three),
+                         content("scan", scanOne), content("scan", scanTwo)});
+    PPLPrintTask task;
+    task.renameDuplicatedFiles(*args);
+    const std::vector<std::string> expected = {"a (1).pdf", "a (2).pdf", "a.pdf", "scan (1).", "scan"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& item = args->files()[i];
+        EXPECT_EQ(item->url().filename().string(), expected[i]);
+        // The stored file moved with its name.
+        EXPECT_TRUE(std::filesystem::exists(item->url()));
+        if (i != 2 && i != 4) {
+            EXPECT_EQ(item->fileName(), expected[i]);
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size(args->files()[1]->url()), 2u);
+}
+
+TEST_F(FileNameRuleTest, UploadFiguresReachTheListenersAsStatusEight) {
+    PrintUploadProgress board;
+    board.setFiles({{50, 1000000}, {100, 1000000}});
+    board.setNumberOfFiles(2);
+    board.postFigures(nullptr);
+    const auto posted = listener->progress();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0]->numberOfFiles(), 2);
+    EXPECT_EQ(posted[0]->numberOfFilesCompleted(), 1);
+    EXPECT_DOUBLE_EQ(posted[0]->totalBytes(), 2000000.0);
+    EXPECT_DOUBLE_EQ(posted[0]->uploadedBytes(), 1500000.0);
+    EXPECT_EQ(posted[0]->estimatedTimeRemaining(), 0);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ protected:
         EXPECT_TRUE(test::pumpUntil([&] { return delegate->events().size() > before; }, kWait));
     }
 
-    test::CloudSimulator sim;
+    test::CloudSimulator sim{test::retailerOptions()};
     std::shared_ptr<RetailOrderComponent> component = std::make_shared<RetailOrderComponent>();
     std::shared_ptr<RecordingRetailDelegate> delegate = std::make_shared<RecordingRetailDelegate>();
 };
@@ -72,7 +72,7 @@ TEST_F(RetailOrderComponentTest, OrderRunsFromStartToCheckoutOnTheComponentsThre
     EXPECT_EQ(component->authenticationStatus(), RetailOrderComponent::AuthenticationStatus::NotStarted);
     ASSERT_TRUE(startWith(test::simulatedRetailer(sim)));
     EXPECT_EQ(component->authenticationStatus(), RetailOrderComponent::AuthenticationStatus::Authenticated);
-    EXPECT_EQ(component->serviceHost(), "localhost");
+    EXPECT_EQ(component->serviceHost(), "127.0.0.2");
     {
         std::lock_guard lock(sim.state().mutex);
         EXPECT_EQ(sim.state().retail.lastAppVersion, "7.1.2");
@@ -88,7 +88,7 @@ TEST_F(RetailOrderComponentTest, OrderRunsFromStartToCheckoutOnTheComponentsThre
     ASSERT_TRUE(checkout);
     const auto url = platform::Url::parse(*checkout);
     ASSERT_TRUE(url);
-    EXPECT_EQ(url->host(), "localhost");
+    EXPECT_EQ(url->host(), "127.0.0.2");
 
     EXPECT_EQ(delegate->events(), (std::vector<std::string>{"init", "uploaded", "uploaded"}));
     const auto fractions = delegate->fractions();

@@ -63,12 +63,20 @@ private:
     std::atomic<int> batches_{0};
 };
 
-// The start values the simulated retailer accepts, at its address under
-// the name "localhost" (so its cookies are apart from the cloud service's
-// on 127.0.0.1).
+// The simulated retailer runs on a loopback address of its own, so that
+// its cookies are apart from the cloud service's (127.0.0.1), as a real
+// retailer's host is; an address, not a name, so no resolver runs while a
+// manual clock waits.
+inline CloudSimulator::Options retailerOptions() {
+    CloudSimulator::Options options;
+    options.host = "127.0.0.2";
+    return options;
+}
+
+// The start values the simulated retailer accepts.
 inline platform::RetailOrderComponent::StartParameters simulatedRetailer(CloudSimulator& sim) {
     platform::RetailOrderComponent::StartParameters parameters;
-    parameters.serviceAddress = "http://localhost:" + std::to_string(sim.port());
+    parameters.serviceAddress = sim.baseUrl();
     std::lock_guard lock(sim.state().mutex);
     parameters.affiliateId = sim.state().retail.affiliateId;
     parameters.apiKey = sim.state().retail.apiKey;

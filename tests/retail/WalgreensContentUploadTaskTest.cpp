@@ -83,7 +83,7 @@ protected:
     }
 
     test::TempDir dir{"retail"};
-    test::CloudSimulator sim;
+    test::CloudSimulator sim{test::retailerOptions()};
     std::shared_ptr<platform::RetailOrderComponent> component = std::make_shared<platform::RetailOrderComponent>();
     std::shared_ptr<LMManagedObjectContext> context;
     std::mutex sinkMutex;

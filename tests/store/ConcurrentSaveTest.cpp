@@ -278,5 +278,35 @@ TEST_F(ConcurrentSaveTest, LastUsedUpdatesAndServiceCleanUpsOnOneContextDoNotInt
     EXPECT_EQ(left, recorded);
 }
 
+// Partners linked to one public directory from several threads at once: each
+// save adds its own link, none takes another's.
+TEST_F(ConcurrentSaveTest, PartnersLinkedConcurrentlyToOnePublicDirectoryAllKeepTheirLink) {
+    constexpr int kWorkers = 6;
+    auto ppl = StoreFixture::directory(*main, "lumoraPPL", "PPL");
+    ASSERT_TRUE(main->save());
+    const ObjectId pplId = ppl->objectId();
+
+    std::atomic<int> failures{0};
+    std::vector<std::function<void()>> bodies;
+    for (int w = 0; w < kWorkers; ++w) {
+        bodies.push_back([&, w] {
+            auto c = store.context();
+            auto partner = StoreFixture::directory(*c, "partner" + std::to_string(w), "PARTNER");
+            partner->addDirectoryObject(c->objectWithId<LMDirectory>(pplId));
+            if (!c->save()) ++failures;
+        });
+    }
+    PendingSaves pending(store);
+    runWorkers(pending, bodies, [&](const SaveNotification& n) { main->mergeChangesFromContextDidSaveNotification(n); });
+    EXPECT_EQ(failures.load(), 0);
+
+    auto partners = main->fetch<LMDirectory>(DMS::fetchDirectoriesOfType("PARTNER"));
+    ASSERT_EQ(partners.size(), static_cast<std::size_t>(kWorkers));
+    for (const auto& partner : partners) {
+        ASSERT_EQ(partner->Directory().size(), 1u) << *partner->DirectoryId();
+        EXPECT_EQ(partner->Directory().front(), ppl);
+    }
+}
+
 }  // namespace
 }  // namespace lumora::test

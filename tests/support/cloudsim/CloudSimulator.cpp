@@ -29,13 +29,21 @@ std::string queryValue(const std::string& query, const std::string& key) {
     return {};
 }
 
+// Where a multipart request's own content type waits while its body is read.
+constexpr const char* kHiddenContentType = "X-Sim-Multipart-Content-Type";
+
 SimRequest toSimRequest(const httplib::Request& req) {
     SimRequest r;
     r.method = req.method;
     r.path = req.path;
     r.target = req.target;
     if (auto q = req.target.find('?'); q != std::string::npos) r.query = req.target.substr(q + 1);
-    for (const auto& [name, value] : req.headers) r.headers.emplace_back(name, value);
+    for (const auto& [name, value] : req.headers) {
+        if (name == kHiddenContentType) continue;
+        r.headers.emplace_back(name, name == "Content-Type" && req.has_header(kHiddenContentType)
+                                         ? req.get_header_value(kHiddenContentType)
+                                         : value);
+    }
     r.body = req.body;
     return r;
 }
@@ -96,6 +104,18 @@ bool CloudSimulator::start() {
         });
         handler(whole, res);
     };
+    // The server would parse a multipart body itself (and only with a bare
+    // boundary parameter), never handing it over raw: its content type is
+    // hidden until the body is read, and put back for the routes.
+    server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        auto& headers = const_cast<httplib::Request&>(req).headers;  // the server's own, non-const request
+        auto type = headers.find("Content-Type");
+        if (type != headers.end() && type->second.rfind("multipart/form-data", 0) == 0) {
+            headers.emplace(kHiddenContentType, type->second);
+            type->second = "application/octet-stream";
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     const char* pattern = ".*";
     server_->Get(pattern, handler);
     server_->Delete(pattern, handler);

@@ -89,7 +89,11 @@ std::string jobXml(const SimPrintJob& job) {
         xml += "<file status=\"" + std::string(file.received ? "RECEIVED" : "PARTIAL") + "\" size=\"" +
                std::to_string(file.size) + "\">" + xmlEscape(file.name) + "</file>";
     }
-    return xml + "</files></content></job>";
+    xml += "</files></content>";
+    for (const auto& [type, field] : job.transports) {
+        xml += "<transport><data type=\"" + xmlEscape(type) + "\" field=\"" + xmlEscape(field) + "\"/></transport>";
+    }
+    return xml + "</job>";
 }
 
 SimReply jobsReply(const std::vector<const SimPrintJob*>& jobs) {
@@ -109,6 +113,7 @@ SimReply create(const SimRequest& request, CloudState& state) {
     job.directoryId = segments.empty() ? std::string{} : segments[0];
     job.serviceId = segments.size() > 1 ? segments[1] : std::string{};
     job.state = print.createState;
+    job.transports = print.createTransports;
     const auto list = formValue(request.body, "filenames");
     print.createdFileLists.push_back(list);
     job.files = parseFileList(list);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumora::test {
@@ -25,6 +26,8 @@ struct SimPrintJob {
     bool closed = false;
     bool cancelled = false;
     std::string closeQuery;
+    // Transport rows (type, field) the job's replies list.
+    std::vector<std::pair<std::string, std::string>> transports;
     int statePolls = 0;  // state requests since the close
 };
 
@@ -32,6 +35,9 @@ struct SimPrintJob {
 struct SimPrintState {
     std::map<std::string, SimPrintJob> jobs;
     int nextJobNumber = 1;
+    // Transport rows (type, field) every new job gets (a retail job's
+    // checkout address and cookies).
+    std::vector<std::pair<std::string, std::string>> createTransports;
     // The state a new job gets (1 or 2 accept it).
     int createState = 1;
     // The state the close moves a job to.

@@ -1,0 +1,268 @@
+// A 256 MiB file uploaded to the cloud-service simulator: through the upload
+// task (head, file streamed from disk, tail), and with the curl command-line
+// tool to the same address in the same run. The simulator runs in a child
+// process (this program started again), so that the bodies it collects do
+// not count against the uploader's memory. Each reports rss_growth_mib: the
+// uploader's peak resident memory growth during the upload.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Net/Reachability.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/FileInfo.h"
+#include "Services/DataModel/JobInfo.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/Service.h"
+#include "Services/DataModel/UserAccount.h"
+#include "Services/Facade/PrintArguments.h"
+#include "Services/Tasks/ContentUploadTask.h"
+#include "Services/Tasks/PPLCreateJobTask.h"
+#include "tests/support/cloudsim/CloudSimulator.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kSimulatorChild = "LUMORA_BENCH_UPLOAD_SIMULATOR";
+
+// The child: serve until standard input ends, dropping the request log
+// (it would keep every body) as it goes.
+struct SimulatorChild {
+    SimulatorChild() {
+        if (std::getenv(kSimulatorChild) == nullptr) return;
+        lumora::test::CloudSimulator simulator;
+        if (!simulator.start()) std::_Exit(1);
+        std::printf("%d\n", simulator.port());
+        std::fflush(stdout);
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        char byte = 0;
+        for (;;) {
+            if (::poll(&input, 1, 200) > 0 && ::read(STDIN_FILENO, &byte, 1) <= 0) break;
+            simulator.clearLog();
+        }
+        simulator.stop();
+        std::_Exit(0);
+    }
+} simulatorChild;
+
+std::int64_t statusKib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::string(field).size());
+    }
+    return 0;
+}
+
+// Peak resident memory from here on: the kernel's high-water mark restarts.
+void resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+class Upload {
+public:
+    static Upload& shared(std::size_t mib) {
+        static Upload upload(mib);
+        return upload;
+    }
+
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    const std::filesystem::path& source() const { return source_; }
+    std::uint64_t size() const { return size_; }
+    bool ready() const { return file_ != nullptr; }
+
+    // The job's file row, its local copy in place again (the task removes
+    // it once sent).
+    std::shared_ptr<lumora::FileInfo> freshFile() {
+        std::error_code ignored;
+        std::filesystem::remove(copy_, ignored);
+        std::filesystem::create_hard_link(source_, copy_);
+        auto context = lumora::DataModelService::sharedDataModelService().newPrivateContext();
+        auto file = context->sameObject(file_);
+        file->setUrl(copy_.string());
+        file->setStatus("PARTIAL");
+        context->save();
+        return file;
+    }
+    const std::shared_ptr<lumora::LMDirectory>& directory() const { return directory_; }
+    const std::shared_ptr<lumora::PrintArguments>& args() const { return args_; }
+
+    ~Upload() {
+        if (child_ > 0) {
+            ::close(toChild_);
+            ::waitpid(child_, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+private:
+    explicit Upload(std::size_t mib) : size_(static_cast<std::uint64_t>(mib) << 20) {
+        folder_ = std::filesystem::temp_directory_path() / ("lumora-bench-upload-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_ / "data");
+        ::setenv("LUMORA_DATA_ROOT", (folder_ / "data").c_str(), 1);
+        platform::Runtime::adoptMainThread();
+        platform::Reachability::resetSimulation();
+        if (!startSimulator()) return;
+        source_ = folder_ / "source.bin";
+        copy_ = folder_ / "print.bin";
+        writeSource();
+        createJob();
+    }
+
+    bool startSimulator() {
+        int in[2];
+        int out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return false;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::setenv(kSimulatorChild, "1", 1);
+            char* argv[] = {const_cast<char*>("/proc/self/exe"), nullptr};
+            ::execve("/proc/self/exe", argv, environ);
+            std::_Exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        toChild_ = in[1];
+        char line[32] = {};
+        const auto got = ::read(out[0], line, sizeof line - 1);
+        ::close(out[0]);
+        port_ = got > 0 ? std::atoi(line) : 0;
+        return port_ > 0;
+    }
+
+    void writeSource() {
+        std::ofstream out(source_, std::ios::binary);
+        std::vector<char> block(1 << 20);
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + 7);
+        for (std::uint64_t written = 0; written < size_; written += block.size()) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+
+    void createJob() {
+        auto context = lumora::DataModelService::sharedDataModelService().newPrivateContext();
+        auto ppl = context->insertNew<lumora::LMDirectory>();
+        ppl->setDirectoryId("ppl-bench");
+        ppl->setType("PPL");
+        ppl->setDirectoryUrl(address() + "/ppl");
+        auto account = context->insertNew<lumora::UserAccount>();
+        account->setUserTag("tag-bench");
+        account->setPinMigrated(true);
+        ppl->setUserAccount(account);
+        directory_ = context->insertNew<lumora::LMDirectory>();
+        directory_->setDirectoryId("partner-bench");
+        directory_->setType("PARTNER");
+        directory_->addDirectoryObject(ppl);
+        auto service = context->insertNew<lumora::Service>();
+        service->setServiceId("svc-bench");
+        service->setDirectory(directory_);
+        context->save();
+
+        std::filesystem::create_hard_link(source_, copy_);
+        auto content = std::make_shared<lumora::PrintableContentBase>();
+        content->setFileName("print.bin");
+        content->setUrl(copy_);
+        args_ = std::make_shared<lumora::PrintArguments>();
+        args_->setService(service);
+        args_->setDirectory(directory_);
+        args_->setFiles({content});
+        auto executor = lumora::Task::taskExecutorForThisTask<lumora::PPLCreateJobTask>();
+        auto create = executor->taskAs<lumora::PPLCreateJobTask>();
+        create->setDirectory(directory_);
+        create->setArgs(args_);
+        create->setArguments(args_);
+        executor->start();
+        if (create->job() && !create->job()->Files().empty()) file_ = create->job()->Files().front();
+        context_ = context;
+    }
+
+    std::uint64_t size_;
+    std::filesystem::path folder_;
+    std::filesystem::path source_;
+    std::filesystem::path copy_;
+    pid_t child_ = -1;
+    int toChild_ = -1;
+    int port_ = 0;
+    std::shared_ptr<lumora::LMManagedObjectContext> context_;
+    std::shared_ptr<lumora::LMDirectory> directory_;
+    std::shared_ptr<lumora::PrintArguments> args_;
+    std::shared_ptr<lumora::FileInfo> file_;
+};
+
+void BM_UploadTask(benchmark::State& state) {
+    auto& upload = Upload::shared(static_cast<std::size_t>(state.range(0)));
+    if (!upload.ready()) {
+        state.SkipWithError("simulator or job not ready");
+        return;
+    }
+    double growthMib = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto file = upload.freshFile();
+        auto executor = lumora::Task::taskExecutorForThisTask<lumora::PPLContentUploadTask>();
+        auto task = executor->taskAs<lumora::PPLContentUploadTask>();
+        task->setDirectory(upload.directory());
+        task->setFile(file);
+        task->setArgs(upload.args());
+        task->setArguments(upload.args());
+        resetPeak();
+        const auto before = statusKib("VmRSS:");
+        state.ResumeTiming();
+        executor->start();
+        state.PauseTiming();
+        growthMib = std::max(growthMib, static_cast<double>(statusKib("VmHWM:") - before) / 1024.0);
+        if (executor->isCancelled()) state.SkipWithError("upload failed");
+        state.ResumeTiming();
+    }
+    state.counters["rss_growth_mib"] = growthMib;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload.size()));
+}
+BENCHMARK(BM_UploadTask)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CurlCli(benchmark::State& state) {
+    auto& upload = Upload::shared(static_cast<std::size_t>(state.range(0)));
+    if (!upload.ready()) {
+        state.SkipWithError("simulator or job not ready");
+        return;
+    }
+    const std::string form = "print.bin=@" + upload.source().string() + ";filename=print.bin;type=application/octet-stream";
+    const std::string url = upload.address() + "/ppl/job/J1";
+    double growthMib = 0;
+    for (auto _ : state) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, STDOUT_FILENO);
+            ::execlp("curl", "curl", "-s", "-f", "-H", "Expect:", "-F", form.c_str(), url.c_str(),
+                     static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(child, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
+        // The whole tool is the uploader here: its peak is its growth.
+        growthMib = std::max(growthMib, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+    state.counters["rss_growth_mib"] = growthMib;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload.size()));
+}
+BENCHMARK(BM_CurlCli)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
