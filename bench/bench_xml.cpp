@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Services/DataModel/DataModelService.h"
+#include "bench/ScratchStore.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Parsers/ServicesXmlParser.h"
 #include "Services/Parsers/XmlParserHelper.h"
@@ -100,28 +101,7 @@ void BM_Dispatcher(benchmark::State& state) {
 }
 BENCHMARK(BM_Dispatcher)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// A store of its own in a temporary folder, removed afterwards.
-class ScratchStore {
-public:
-    ScratchStore()
-        : path_(std::filesystem::temp_directory_path() /
-                ("lumora-bench-xml-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
-        std::filesystem::create_directories(path_);
-        ::setenv("LUMORA_DATA_ROOT", path_.c_str(), 0);
-        service_ = std::make_unique<lumora::DataModelService>(path_);
-    }
-    ~ScratchStore() {
-        service_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    lumora::DataModelService& service() { return *service_; }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-    std::unique_ptr<lumora::DataModelService> service_;
-};
+using ScratchStore = lumora::bench::ScratchStore;
 
 bool parseServices(const std::string& xml, const std::shared_ptr<lumora::LMManagedObjectContext>& context,
                    const std::shared_ptr<lumora::LMDirectory>& directory) {
@@ -137,7 +117,7 @@ bool parseServices(const std::string& xml, const std::shared_ptr<lumora::LMManag
 // directories, parsed into a store that already holds every one of them.
 void BM_Reconcile(benchmark::State& state) {
     const std::string xml = servicesReply(static_cast<int>(state.range(0)));
-    ScratchStore store;
+    ScratchStore store("xml");
     std::shared_ptr<lumora::LMDirectory> publicDirectory;
     {
         auto context = store.service().newPrivateContext();
