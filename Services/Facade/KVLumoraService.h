@@ -23,10 +23,15 @@ class Reachability;
 
 namespace lumora {
 
+class HostSecurity;
 class ImageProvider;
+class JobSettings;
 class LMManagedObjectContext;
 class SearchArguments;
 class Service;
+class JobInfo;
+class PrintArguments;
+class TaskExecutor;
 
 // The one object through which the application reaches the service layer:
 // the operation queues every background task runs on, the listeners that
@@ -117,6 +122,32 @@ public:
     // Cancels (without error) every task of directorySearchQueue; nothing is
     // posted for them.
     void cancelSearchs();
+
+    // Print jobs (KVLumoraServicePrintJobs.cpp), called on the main thread.
+    // printToService queues one PPLPrintTask on jobPrintQueue (after the
+    // queued full synchronisations), records a Wi-Fi print as a finished job
+    // without a task, and for the retail directory first waits, turning the
+    // caller's run loop, for the retail jobs already running.
+    void printToService(const std::shared_ptr<PrintArguments>& arguments);
+    // Queues a print task that resumes the stored job.
+    void retryPrintJob(const std::shared_ptr<JobInfo>& job);
+    // Cancels the print task of the job (same JobId), if one is queued.
+    void cancelJob(const std::shared_ptr<JobInfo>& job);
+    // Questions about jobPrintQueue and informationSyncQueue; no requests.
+    bool isUploadingJob(const std::shared_ptr<JobInfo>& job);
+    bool isCancelingJob(const std::shared_ptr<JobInfo>& job);
+    std::int64_t printJobsCount();
+    std::int64_t jobHistoryUpdateCount();
+    bool isJobOccupied(const std::shared_ptr<JobInfo>& job);
+    // One JobHistoryUpdateTask per unfinished job nobody is working on.
+    void updateActiveJobs();
+    // Records a print handed to a Wi-Fi printer as a job in state 4.
+    void createJobHistoryForAirPrintWithArgs(const std::shared_ptr<PrintArguments>& arguments);
+    // The operation waits for every full synchronisation now queued.
+    void checkForSyncTaskAndAddDependency(const std::shared_ptr<platform::Operation>& operation);
+    void waitWalgreensJobsFinish();
+    void configureWalgreensPrintTask(const std::shared_ptr<PrintArguments>& arguments,
+                                     const std::shared_ptr<TaskExecutor>& executor);
     // The enterprise, public and Wi-Fi directories of the main context, in
     // that order, each only when it exists and is active.
     std::vector<std::shared_ptr<LMDirectory>> GetDirectoriesForSearch() const;
@@ -138,6 +169,57 @@ public:
         const std::string& server, const std::string& username, const std::string& password,
         const std::string& printerIp, const std::string& fileGuid, bool deleteAfterPrinting,
         const KVACCompletionHandler& completion);
+
+    // Directories, accounts, security and clean-up
+    // (KVLumoraServiceAccounts.cpp). The queuing ones answer through the
+    // listeners once their task has run.
+    //
+    // One full synchronisation per active enterprise and public directory,
+    // unless one of that type is already queued or running.
+    void syncDirectories();
+    // The directory list of the public directory.
+    void fetchDirectories();
+    void fetchServiceDataDirectory(const std::string& serviceId, const std::shared_ptr<LMDirectory>& directory);
+    // Job settings of each active enterprise directory that has none stored.
+    void getJobSettings();
+    std::shared_ptr<JobSettings> getJobSettingsForDirectoryId(const std::string& directoryId) const;
+    // Sign-out after the queued synchronisation of the same type; the
+    // directory's print jobs that already exist are cancelled.
+    void disableDirectory(const std::shared_ptr<LMDirectory>& directory);
+    // Sign-out without waiting for a synchronisation; returns once it has
+    // ended. Not from a worker of informationSyncQueue nor from a thread a
+    // queued task waits for (the account reset runs its sign-out nested).
+    void disableDirectoryAndWait(const std::shared_ptr<LMDirectory>& directory);
+    std::shared_ptr<platform::Operation> onDisableDirectorySyncDependencyCancelPrint(
+        const std::shared_ptr<LMDirectory>& directory, bool syncDependency, bool cancelPrint);
+    void getNewUserTag(const std::shared_ptr<LMDirectory>& directory);
+    void getNewUserTagFastEnrollmentEmailAndFastEnrollmentToken(const std::shared_ptr<LMDirectory>& directory,
+                                                               const std::string& email, const std::string& token);
+    void checkUserTagStatus(const std::shared_ptr<LMDirectory>& directory);
+    void userTagRegistrationEmailVerificationLink(const std::shared_ptr<LMDirectory>& directory,
+                                                  const std::string& email, const std::string& verificationLink);
+    void userTagActivationActivationTag(const std::shared_ptr<LMDirectory>& directory,
+                                        const std::string& activationTag);
+    // On directorySearchQueue, so cancelSearchs cancels it too.
+    void recommendServiceOnDirectoryNumberOfVotes(const std::string& serviceId,
+                                                  const std::shared_ptr<LMDirectory>& directory, int numberOfVotes);
+    // The stored security of the URL's host and scheme (or of the
+    // directory's base address); null when none is stored.
+    std::shared_ptr<HostSecurity> getConnectionSecurityForURL(const std::string& url) const;
+    std::shared_ptr<HostSecurity> getConnectionSecurityForDirectory(const std::shared_ptr<LMDirectory>& directory) const;
+    void setTrustForHostSecurity(bool trusted, const std::shared_ptr<HostSecurity>& hostSecurity);
+    void cleanupTempFiles();
+    bool isCleanUpRunning() const;
+    // The enterprise and public directories, in that order, when active.
+    std::vector<std::shared_ptr<LMDirectory>> GetAvailableDirectories() const;
+    // The directory type an operation works for, recorded in its name
+    // before it is queued: other threads read it there, never from the
+    // task's stored objects, which belong to the task's thread. The sign-out
+    // finds the synchronisations and print jobs of its type by it.
+    static void markDirectoryType(platform::Operation& operation, const std::shared_ptr<LMDirectory>& directory);
+    static std::string markedDirectoryType(const platform::Operation& operation);
+    // The operation waits for every operation of blockingTasksQueue.
+    void CheckForBlockingTask(const std::shared_ptr<platform::Operation>& operation);
 
     // Makes the public and Wi-Fi directories in the context when no
     // directory of their type exists; existing ones are left as they are.

@@ -48,6 +48,12 @@ public:
     const std::shared_ptr<Task>& task() const { return task_; }
     template <typename T>
     std::shared_ptr<T> taskAs() const { return std::dynamic_pointer_cast<T>(task_); }
+    // The task of a queued operation when it is an executor running a T.
+    template <typename T>
+    static std::shared_ptr<T> taskOf(const std::shared_ptr<platform::Operation>& operation) {
+        auto executor = std::dynamic_pointer_cast<TaskExecutor>(operation);
+        return executor ? executor->taskAs<T>() : nullptr;
+    }
 
     // The main sequence.
     void main() override;

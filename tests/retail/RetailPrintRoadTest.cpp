@@ -43,12 +43,7 @@ protected:
         PrintFixture::SetUp();
         ASSERT_TRUE(retailer.start());
         platform::CookieStore::shared().deleteAllCookies();
-        const auto values = test::simulatedRetailer(retailer);
-        auto& defaults = platform::UserDefaults::standardUserDefaults();
-        defaults.setString(RetailOrderSettings::kServiceAddressKey, values.serviceAddress);
-        defaults.setString(RetailOrderSettings::kAffiliateIdKey, values.affiliateId);
-        defaults.setString(RetailOrderSettings::kApiKeyKey, values.apiKey);
-        defaults.setString(RetailOrderSettings::kPublisherIdKey, values.publisherId);
+        test::useSimulatedRetailer(retailer);
         changePrintState([](test::SimPrintState& print) {
             print.createTransports = {{"FIN_URL", "finurl"}, {"SESSION", "cookies"}};
         });

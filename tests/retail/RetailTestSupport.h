@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Retail/RetailOrderComponent.h"
+#include "Services/Facade/RetailOrderSettings.h"
 #include "tests/support/cloudsim/CloudSimulator.h"
 
 namespace lumora::test {
@@ -83,6 +85,17 @@ inline platform::RetailOrderComponent::StartParameters simulatedRetailer(CloudSi
     parameters.publisherId = sim.state().retail.publisherId;
     parameters.appVersion = "7.1.2";
     return parameters;
+}
+
+// Points the retail settings at the simulated retailer, as a retail print
+// started by the facade reads them.
+inline void useSimulatedRetailer(CloudSimulator& sim) {
+    const auto values = simulatedRetailer(sim);
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setString(RetailOrderSettings::kServiceAddressKey, values.serviceAddress);
+    defaults.setString(RetailOrderSettings::kAffiliateIdKey, values.affiliateId);
+    defaults.setString(RetailOrderSettings::kApiKeyKey, values.apiKey);
+    defaults.setString(RetailOrderSettings::kPublisherIdKey, values.publisherId);
 }
 
 }  // namespace lumora::test
