@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 // One parsed placeholder.
-struct Spec {
+struct Directive {
     bool left = false;   // '-'
     bool plus = false;   // '+'
     bool space = false;  // ' '
@@ -45,13 +45,13 @@ std::size_t utf8Length(std::string_view s) {
     return n;
 }
 
-void pad(std::string& out, std::string_view body, const Spec& spec) {
+void pad(std::string& out, std::string_view body, const Directive& directive) {
     const std::size_t length = utf8Length(body);
-    const std::size_t width = static_cast<std::size_t>(spec.width);
+    const std::size_t width = static_cast<std::size_t>(directive.width);
     const std::size_t fill = width > length ? width - length : 0;
-    if (!spec.left) out.append(fill, ' ');
+    if (!directive.left) out.append(fill, ' ');
     out += body;
-    if (spec.left) out.append(fill, ' ');
+    if (directive.left) out.append(fill, ' ');
 }
 
 std::string textOf(const FormatArg::Value& value) {
@@ -67,18 +67,18 @@ std::string textOf(const FormatArg::Value& value) {
         value);
 }
 
-void formatText(std::string& out, const FormatArg::Value& value, const Spec& spec) {
+void formatText(std::string& out, const FormatArg::Value& value, const Directive& directive) {
     std::string text = textOf(value);
-    if (spec.precision && *spec.precision >= 0) text.resize(utf8Prefix(text, static_cast<std::size_t>(*spec.precision)));
-    pad(out, text, spec);
+    if (directive.precision && *directive.precision >= 0) text.resize(utf8Prefix(text, static_cast<std::size_t>(*directive.precision)));
+    pad(out, text, directive);
 }
 
 // printf's integer rules, which fmt does not share (precision as a minimum
 // digit count, "%.0d" of 0 printing nothing, unsigned views of negatives).
-void formatInteger(std::string& out, const FormatArg::Value& value, const Spec& spec) {
+void formatInteger(std::string& out, const FormatArg::Value& value, const Directive& directive) {
     bool negative = false;
     std::uint64_t magnitude = 0;
-    const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
+    const bool isSigned = directive.conversion == 'd' || directive.conversion == 'i';
     if (const auto* i = std::get_if<std::int64_t>(&value)) {
         if (isSigned) {
             negative = *i < 0;
@@ -99,61 +99,61 @@ void formatInteger(std::string& out, const FormatArg::Value& value, const Spec& 
     if (!isSigned) {
         // Without a length modifier the argument is a C int, so a negative
         // number shows as its 32-bit (or narrower) two's complement.
-        switch (spec.length) {
-            case Spec::Length::Char: magnitude &= 0xFFu; break;
-            case Spec::Length::Short: magnitude &= 0xFFFFu; break;
-            case Spec::Length::None: magnitude &= 0xFFFFFFFFu; break;
-            case Spec::Length::Long: break;
+        switch (directive.length) {
+            case Directive::Length::Char: magnitude &= 0xFFu; break;
+            case Directive::Length::Short: magnitude &= 0xFFFFu; break;
+            case Directive::Length::None: magnitude &= 0xFFFFFFFFu; break;
+            case Directive::Length::Long: break;
         }
     }
 
     std::string digits;
-    switch (spec.conversion) {
+    switch (directive.conversion) {
         case 'x': digits = fmt::format("{:x}", magnitude); break;
         case 'X': digits = fmt::format("{:X}", magnitude); break;
         case 'o': digits = fmt::format("{:o}", magnitude); break;
         default: digits = fmt::format("{}", magnitude); break;
     }
-    if (spec.precision) {
-        if (*spec.precision == 0 && magnitude == 0) digits.clear();
-        const auto p = static_cast<std::size_t>(std::min(*spec.precision, kMaxWidth));
+    if (directive.precision) {
+        if (*directive.precision == 0 && magnitude == 0) digits.clear();
+        const auto p = static_cast<std::size_t>(std::min(*directive.precision, kMaxWidth));
         if (digits.size() < p) digits.insert(0, p - digits.size(), '0');
     }
     std::string prefix;
     if (isSigned) {
         if (negative) prefix = "-";
-        else if (spec.plus) prefix = "+";
-        else if (spec.space) prefix = " ";
+        else if (directive.plus) prefix = "+";
+        else if (directive.space) prefix = " ";
     }
-    if (spec.alt && magnitude != 0) {
-        if (spec.conversion == 'x') prefix = "0x";
-        else if (spec.conversion == 'X') prefix = "0X";
-        else if (spec.conversion == 'o' && (digits.empty() || digits.front() != '0')) digits.insert(0, "0");
+    if (directive.alt && magnitude != 0) {
+        if (directive.conversion == 'x') prefix = "0x";
+        else if (directive.conversion == 'X') prefix = "0X";
+        else if (directive.conversion == 'o' && (digits.empty() || digits.front() != '0')) digits.insert(0, "0");
     }
-    if (spec.zero && !spec.left && !spec.precision) {
+    if (directive.zero && !directive.left && !directive.precision) {
         const auto length = prefix.size() + digits.size();
-        const auto width = static_cast<std::size_t>(spec.width);
+        const auto width = static_cast<std::size_t>(directive.width);
         if (width > length) digits.insert(0, width - length, '0');
     }
-    pad(out, prefix + digits, spec);
+    pad(out, prefix + digits, directive);
 }
 
-void formatReal(std::string& out, double x, const Spec& spec) {
+void formatReal(std::string& out, double x, const Directive& directive) {
     // fmt's grammar: [align][sign]["#"]["0"][width]["." precision][type];
     // numbers align right by default, as in printf.
     std::string f = "{:";
-    if (spec.left) f += '<';
-    if (spec.plus) f += '+';
-    else if (spec.space) f += ' ';
-    if (spec.alt) f += '#';
-    if (spec.width > 0) {
+    if (directive.left) f += '<';
+    if (directive.plus) f += '+';
+    else if (directive.space) f += ' ';
+    if (directive.alt) f += '#';
+    if (directive.width > 0) {
         // printf pads infinities and NaN with spaces even under '0'.
-        if (spec.zero && !spec.left && std::isfinite(x)) f += '0';
-        f += std::to_string(spec.width);
+        if (directive.zero && !directive.left && std::isfinite(x)) f += '0';
+        f += std::to_string(directive.width);
     }
     // printf's default precision for f, e and g is 6.
-    f += "." + std::to_string(spec.precision ? std::min(*spec.precision, 100) : 6);
-    f += spec.conversion;
+    f += "." + std::to_string(directive.precision ? std::min(*directive.precision, 100) : 6);
+    f += directive.conversion;
     f += '}';
     out += fmt::format(fmt::runtime(f), x);
 }
@@ -166,7 +166,7 @@ std::uint32_t codePointOf(const FormatArg::Value& value) {
 
 // Parses the placeholder starting after '%' at `pos`; on success `pos` ends
 // after the conversion character. `position` receives an explicit "n$".
-bool parseSpec(std::string_view format, std::size_t& pos, Spec& spec, std::optional<std::size_t>& position,
+bool parseDirective(std::string_view format, std::size_t& pos, Directive& directive, std::optional<std::size_t>& position,
                bool& starWidth, bool& starPrecision) {
     auto readNumber = [&](std::size_t& p) {
         int n = 0;
@@ -188,11 +188,11 @@ bool parseSpec(std::string_view format, std::size_t& pos, Spec& spec, std::optio
     }
     for (; p < format.size(); ++p) {
         const char c = format[p];
-        if (c == '-') spec.left = true;
-        else if (c == '+') spec.plus = true;
-        else if (c == ' ') spec.space = true;
-        else if (c == '#') spec.alt = true;
-        else if (c == '0') spec.zero = true;
+        if (c == '-') directive.left = true;
+        else if (c == '+') directive.plus = true;
+        else if (c == ' ') directive.space = true;
+        else if (c == '#') directive.alt = true;
+        else if (c == '0') directive.zero = true;
         else if (c == '\'') continue;
         else break;
     }
@@ -200,7 +200,7 @@ bool parseSpec(std::string_view format, std::size_t& pos, Spec& spec, std::optio
         starWidth = true;
         ++p;
     } else {
-        spec.width = readNumber(p);
+        directive.width = readNumber(p);
     }
     if (p < format.size() && format[p] == '.') {
         ++p;
@@ -208,24 +208,24 @@ bool parseSpec(std::string_view format, std::size_t& pos, Spec& spec, std::optio
             starPrecision = true;
             ++p;
         } else {
-            spec.precision = readNumber(p);
+            directive.precision = readNumber(p);
         }
     }
     while (p < format.size()) {
         const char c = format[p];
         if (c == 'h') {
-            spec.length = spec.length == Spec::Length::Short ? Spec::Length::Char : Spec::Length::Short;
+            directive.length = directive.length == Directive::Length::Short ? Directive::Length::Char : Directive::Length::Short;
         } else if (c == 'l' || c == 'q' || c == 'L' || c == 'z' || c == 'j' || c == 't') {
-            spec.length = Spec::Length::Long;
+            directive.length = Directive::Length::Long;
         } else {
             break;
         }
         ++p;
     }
     if (p >= format.size()) return false;
-    spec.conversion = format[p];
+    directive.conversion = format[p];
     static constexpr std::string_view kKnown = "@sSdiuxXocCfFeEgG%";
-    if (kKnown.find(spec.conversion) == std::string_view::npos) return false;
+    if (kKnown.find(directive.conversion) == std::string_view::npos) return false;
     pos = p + 1;
     return true;
 }
@@ -256,45 +256,45 @@ std::string formatStringWithArguments(std::string_view format, const std::vector
         }
         out += format.substr(i, percent - i);
         std::size_t pos = percent + 1;
-        Spec spec;
+        Directive directive;
         std::optional<std::size_t> position;
         bool starWidth = false;
         bool starPrecision = false;
-        if (!parseSpec(format, pos, spec, position, starWidth, starPrecision)) {
+        if (!parseDirective(format, pos, directive, position, starWidth, starPrecision)) {
             // Unknown or unfinished: write the '%' and go on after it.
             out += '%';
             i = percent + 1;
             continue;
         }
         i = pos;
-        if (spec.conversion == '%') {
+        if (directive.conversion == '%') {
             out += '%';
             continue;
         }
         if (starWidth) {
             const int w = asInt(take(std::nullopt));
-            if (w < 0) spec.left = true;
-            spec.width = std::abs(w);
+            if (w < 0) directive.left = true;
+            directive.width = std::abs(w);
         }
         if (starPrecision) {
             const int prec = asInt(take(std::nullopt));
-            if (prec >= 0) spec.precision = prec;
+            if (prec >= 0) directive.precision = prec;
         }
         const FormatArg::Value* value = take(position);
         if (value == nullptr) continue;
 
-        switch (spec.conversion) {
+        switch (directive.conversion) {
             case '@':
             case 's':
-            case 'S': formatText(out, *value, spec); break;
+            case 'S': formatText(out, *value, directive); break;
             case 'c':
             case 'C':
                 if (std::holds_alternative<std::string>(*value)) {
-                    formatText(out, *value, spec);
+                    formatText(out, *value, directive);
                 } else {
                     std::string ch;
                     appendUtf8(ch, codePointOf(*value));
-                    pad(out, ch, spec);
+                    pad(out, ch, directive);
                 }
                 break;
             case 'd':
@@ -303,19 +303,19 @@ std::string formatStringWithArguments(std::string_view format, const std::vector
             case 'x':
             case 'X':
             case 'o':
-                if (std::holds_alternative<std::string>(*value)) formatText(out, *value, spec);
-                else formatInteger(out, *value, spec);
+                if (std::holds_alternative<std::string>(*value)) formatText(out, *value, directive);
+                else formatInteger(out, *value, directive);
                 break;
             default: {
                 if (std::holds_alternative<std::string>(*value)) {
-                    formatText(out, *value, spec);
+                    formatText(out, *value, directive);
                     break;
                 }
                 double x = 0;
                 if (const auto* d = std::get_if<double>(value)) x = *d;
                 else if (const auto* n = std::get_if<std::int64_t>(value)) x = static_cast<double>(*n);
                 else if (const auto* u = std::get_if<std::uint64_t>(value)) x = static_cast<double>(*u);
-                formatReal(out, x, spec);
+                formatReal(out, x, directive);
                 break;
             }
         }

@@ -87,14 +87,14 @@ void CurlRunLoopDriver::watchSocket(curl_socket_t s, int what) {
 }
 
 void CurlRunLoopDriver::armTimer(long timeoutMs) {
-    itimerspec spec{};
+    itimerspec due{};
     if (timeoutMs == 0) {
-        spec.it_value.tv_nsec = 1;  // due at once; zero would disarm
+        due.it_value.tv_nsec = 1;  // due at once; zero would disarm
     } else if (timeoutMs > 0) {
-        spec.it_value.tv_sec = timeoutMs / 1000;
-        spec.it_value.tv_nsec = (timeoutMs % 1000) * 1000000L;
+        due.it_value.tv_sec = timeoutMs / 1000;
+        due.it_value.tv_nsec = (timeoutMs % 1000) * 1000000L;
     }
-    ::timerfd_settime(timerFd_, 0, &spec, nullptr);
+    ::timerfd_settime(timerFd_, 0, &due, nullptr);
 }
 
 void CurlRunLoopDriver::onSocketReady(curl_socket_t s, short revents) {

@@ -13,11 +13,11 @@ RealTimeTicker::RealTimeTicker(std::chrono::milliseconds period, std::function<v
     : loop_(platform::RunLoop::current()) {
     fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error("timerfd_create failed");
-    itimerspec spec{};
-    spec.it_interval.tv_sec = period.count() / 1000;
-    spec.it_interval.tv_nsec = (period.count() % 1000) * 1000000;
-    spec.it_value = spec.it_interval;
-    ::timerfd_settime(fd_, 0, &spec, nullptr);
+    itimerspec due{};
+    due.it_interval.tv_sec = period.count() / 1000;
+    due.it_interval.tv_nsec = (period.count() % 1000) * 1000000;
+    due.it_value = due.it_interval;
+    ::timerfd_settime(fd_, 0, &due, nullptr);
     int fd = fd_;
     source_ = loop_.addFdSource(fd_, POLLIN, [fd, onTick = std::move(onTick)](short) {
         std::uint64_t expirations = 0;
