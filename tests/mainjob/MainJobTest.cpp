@@ -1,34 +1,51 @@
-// The main-job program end to end: against its own in-process simulator it
-// must walk sign-up, activation, synchronisation, search and print to a ready
-// job, and say so on its last line; against no service it must fail.
+// The main-job program end to end, run as a person runs it: against its own
+// simulator, against an already running cloud service over HTTPS (with the
+// mailed code and the CA file to trust), and against services it must not
+// or cannot use. The last line names the job's state or says why it failed.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+#include "tests/support/cloudsim/CloudSimulator.h"
+#include "tests/support/cloudsim/SamplePartner.h"
+
+namespace lumora::test {
 namespace {
 
 struct ProgramRun {
     int exitCode = -1;
     std::vector<std::string> lines;
-    bool has(const std::string& line) const {
-        for (const auto& l : lines) {
-            if (l == line) return true;
+
+    // Where the line stands in the output, or -1.
+    int indexOf(const std::string& line) const {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i] == line) return static_cast<int>(i);
         }
-        return false;
+        return -1;
     }
+    std::string all() const {
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        return text;
+    }
+    std::string lastLine() const { return lines.empty() ? std::string{} : lines.back(); }
 };
 
-// The program with its own fresh data folder (not the test binary's).
+// The program with a fresh data folder of its own (not the test binary's),
+// standard input closed.
 ProgramRun runProgram(const std::string& arguments) {
-    const std::string command =
-        "env -u LUMORA_DATA_ROOT timeout 600 " + std::string(LUMORA_MAIN_PROGRAM) + " " + arguments + " 2>&1";
+    const std::string command = "env -u LUMORA_DATA_ROOT -u LUMORA_RESOURCES_DIR timeout 600 " +
+                                std::string(LUMORA_MAIN_PROGRAM) + " " + arguments + " </dev/null 2>&1";
     ProgramRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -42,33 +59,113 @@ ProgramRun runProgram(const std::string& arguments) {
     return run;
 }
 
-TEST(MainJobTest, TheWholeRoadAgainstTheSimulatorEndsWithAReadyJob) {
-    const ProgramRun run = runProgram("");
-    std::string all;
-    for (const auto& l : run.lines) all += l + "\n";
-    SCOPED_TRACE(all);
+// The road's stages, heard from the listeners in the order the road takes,
+// and a last line naming the job that reached Ready.
+void expectTheWholeRoad(const ProgramRun& run) {
+    SCOPED_TRACE(run.all());
     EXPECT_EQ(run.exitCode, 0);
-    ASSERT_FALSE(run.lines.empty());
-    EXPECT_TRUE(std::regex_match(run.lines.back(), std::regex("job [^ :]+: Ready")));
-    // Each stage was heard from the listeners, in the order the road takes.
-    for (const char* step : {"account lumoraPPL: UserTagNotActivated", "account lumoraPPL: UserTagActivationRequested",
-                             "account lumoraPPL: UserTagActivated", "sync lumoraPPL: done"}) {
-        EXPECT_TRUE(run.has(step)) << step;
+    std::smatch last;
+    const std::string lastLine = run.lastLine();
+    ASSERT_TRUE(std::regex_match(lastLine, last, std::regex("job ([^ :]+): Ready")));
+    const std::string jobId = last[1];
+    int previous = -1;
+    for (const std::string& step : std::vector<std::string>{
+             "account lumoraPPL: UserTagNotActivated", "account lumoraPPL: UserTagActivationRequested",
+          "account lumoraPPL: UserTagActivated", "sync lumoraPPL: done",
+          "search SearchNearby: done, 1 services [main-job-1 Front desk printer]", "print job (new): JobCreated",
+          "print job " + jobId + ": FilesUploaded", "print job " + jobId + ": JobClosed",
+          "print job " + jobId + ": JobReady"}) {
+        const int at = run.indexOf(step);
+        EXPECT_GT(at, previous) << step;
+        previous = at;
     }
-    const std::string jobId = run.lines.back().substr(4, run.lines.back().find(':') - 4);
-    EXPECT_TRUE(run.has("print job " + jobId + ": JobReady"));
-    EXPECT_TRUE(run.has("print job " + jobId + ": FilesUploaded"));
 }
 
-TEST(MainJobTest, WithoutAReachableServiceItFailsAndSaysWhy) {
-    const ProgramRun run = runProgram("--cloud http://127.0.0.1:1 --activation-code x");
-    EXPECT_NE(run.exitCode, 0);
-    ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines.back().rfind("lumora-main: ", 0), 0u) << run.lines.back();
+TEST(MainJobTest, TheWholeRoadAgainstItsOwnSimulatorEndsWithAReadyJob) {
+    expectTheWholeRoad(runProgram(""));
 }
 
-TEST(MainJobTest, AnUnknownOptionIsAUsageError) {
-    EXPECT_EQ(runProgram("--bogus").exitCode, 2);
+class MainJobAgainstARunningServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CloudSimulator::Options options;
+        options.https = true;
+        sim = std::make_unique<CloudSimulator>(options);
+        ASSERT_TRUE(sim->start());
+        addSamplePartner(sim->state());
+        {
+            std::lock_guard lock(sim->state().mutex);
+            sim->state().mailedActivationCode = "4711";
+        }
+        caFile = folder.path() / "cloud.pem";
+        std::ofstream(caFile) << sim->certificatePem();
+    }
+    void TearDown() override { sim->stop(); }
+
+    TempDir folder{"mainjob"};
+    std::unique_ptr<CloudSimulator> sim;
+    std::filesystem::path caFile;
+};
+
+TEST_F(MainJobAgainstARunningServiceTest, TheMailedCodeAndTheTrustedCertificateCarryTheWholeRoad) {
+    const auto run = runProgram("--cloud " + sim->baseUrl() + " --activation-code 4711 --ca-file " +
+                                caFile.string() + " --email ann@example.org");
+    expectTheWholeRoad(run);
+
+    // The service itself saw the mail go to the address given, and both
+    // bundled files arrive whole in the one job.
+    std::lock_guard lock(sim->state().mutex);
+    ASSERT_EQ(sim->state().accountsByTag.size(), 1u);
+    EXPECT_EQ(sim->state().accountsByTag.begin()->second.email, "ann@example.org");
+    EXPECT_TRUE(sim->state().accountsByTag.begin()->second.activated);
+    ASSERT_EQ(sim->state().print.jobs.size(), 1u);
+    const auto& job = sim->state().print.jobs.begin()->second;
+    EXPECT_EQ(job.directoryId, kSamplePartnerId);
+    EXPECT_EQ(job.serviceId, kSampleServiceId);
+    std::vector<std::string> names;
+    for (const auto& file : job.files) {
+        EXPECT_TRUE(file.received) << file.name;
+        EXPECT_EQ(file.receivedBytes, file.size) << file.name;
+        names.push_back(file.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"sample.pdf", "photo.png"}));
+}
+
+TEST_F(MainJobAgainstARunningServiceTest, FailsAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::string lastLineStart;
+    };
+    const std::vector<Case> cases = {
+        // A self-signed certificate nobody said to trust: nothing is sent.
+        {"untrusted certificate", "--cloud " + sim->baseUrl() + " --activation-code 4711",
+         "lumora-main: sign-up ended with "},
+        {"wrong mailed code", "--cloud " + sim->baseUrl() + " --activation-code 0000 --ca-file " + caFile.string(),
+         "lumora-main: activation ended with "},
+        // No code given and none typed in (standard input is closed).
+        {"no code", "--cloud " + sim->baseUrl() + " --ca-file " + caFile.string(), "lumora-main: no activation code"},
+        {"no certificate in the CA file", "--cloud " + sim->baseUrl() + " --ca-file /dev/null",
+         "lumora-main: cannot read a PEM certificate"},
+        {"nothing listening", "--cloud http://127.0.0.1:1 --activation-code 4711", "lumora-main: "},
+    };
+    for (const auto& c : cases) {
+        const auto run = runProgram(c.arguments);
+        SCOPED_TRACE(std::string(c.what) + "\n" + run.all());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.lastLine().rfind(c.lastLineStart, 0), 0u);
+    }
+    std::lock_guard lock(sim->state().mutex);
+    EXPECT_TRUE(sim->state().print.jobs.empty());
+}
+
+TEST(MainJobTest, AWrongCommandLineIsAUsageError) {
+    for (const char* arguments : {"--bogus", "--cloud", "--email ''"}) {
+        const auto run = runProgram(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_EQ(run.lastLine().rfind("usage: lumora-main", 0), 0u) << arguments;
+    }
 }
 
 }  // namespace
+}  // namespace lumora::test

@@ -1,23 +1,27 @@
 // The local cloud-service simulator as a program, for a person (or the
 // application runner) to point the system at by hand:
 //
-//   cloud-sim [--port N] [--host ADDRESS] [--https]
+//   cloud-sim [--port N] [--host ADDRESS] [--https] [--activation-code CODE]
 //
 // It prints its base address and, in HTTPS mode, the path of its
 // certificate (PEM) so a client can be told to trust it; it runs until
-// interrupted or until its standard input ends.
+// interrupted or until its standard input ends. It offers one partner
+// printer to find; with --activation-code every activation mail carries
+// that code, so that a person can type it in.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 #include <poll.h>
 #include <unistd.h>
 
 #include "tests/support/cloudsim/CloudSimulator.h"
+#include "tests/support/cloudsim/SamplePartner.h"
 
 namespace {
 
@@ -26,7 +30,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
 int usage() {
-    std::cerr << "usage: cloud-sim [--port N] [--host ADDRESS] [--https]\n";
+    std::cerr << "usage: cloud-sim [--port N] [--host ADDRESS] [--https] [--activation-code CODE]\n";
     return 2;
 }
 
@@ -34,6 +38,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     lumora::test::CloudSimulator::Options options;
+    std::string mailedCode;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--https") {
@@ -45,12 +50,19 @@ int main(int argc, char** argv) {
             options.port = static_cast<int>(port);
         } else if (arg == "--host" && i + 1 < argc) {
             options.host = argv[++i];
+        } else if (arg == "--activation-code" && i + 1 < argc && *argv[i + 1] != '\0') {
+            mailedCode = argv[++i];
         } else {
             return usage();
         }
     }
 
     lumora::test::CloudSimulator simulator(options);
+    lumora::test::addSamplePartner(simulator.state());
+    {
+        std::lock_guard lock(simulator.state().mutex);
+        simulator.state().mailedActivationCode = mailedCode;
+    }
     if (!simulator.start()) {
         std::cerr << "cloud-sim: cannot listen on " << options.host << ":" << options.port << "\n";
         return 1;

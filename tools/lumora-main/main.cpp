@@ -2,10 +2,12 @@
 // with the mailed code, synchronise, search nearby, print a PDF and a photo
 // to a service found, and follow the job until it is ready.
 //
-//   lumora-main [--cloud URL] [--activation-code CODE] [--ca-file PATH]
+//   lumora-main [--cloud URL] [--activation-code CODE] [--ca-file PATH] [--email ADDRESS]
 //
 // Without --cloud it starts the local cloud-service simulator in-process and
-// reads the activation code from what the simulator "mailed". Every listener
+// reads the activation code from what the simulator "mailed". With --cloud
+// the code comes from --activation-code, or else is asked for on standard
+// input once the service has mailed it. Every listener
 // notification is printed as one line; the last line is "job <id>: <State>".
 // The exit status is 0 only when the job reached Ready.
 #include <cstdio>
@@ -24,7 +26,9 @@
 #include <unistd.h>
 
 #include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Net/TlsTrustHook.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/DataAccessHelper.h"
@@ -43,7 +47,9 @@
 #include "Services/Facade/SearchArguments.h"
 #include "Services/Facade/ServiceSearchDelegateArguments.h"
 #include "Services/Helpers/LumoraTypes.h"
+#include "Services/Helpers/TextCompare.h"
 #include "tests/support/cloudsim/CloudSimulator.h"
+#include "tests/support/cloudsim/SamplePartner.h"
 
 namespace {
 
@@ -54,17 +60,18 @@ using namespace lumora;
 const platform::Duration kStepLimit = platform::seconds(330);
 
 constexpr const char* kSearchTag = "SearchNearby";
-constexpr const char* kEmail = "main.job@example.com";
+constexpr const char* kDefaultEmail = "main.job@example.com";
 constexpr const char* kActivationLink = "lumora://activate?code=%@";
 
 struct Options {
     std::optional<std::string> cloud;
     std::optional<std::string> activationCode;
     std::optional<std::string> caFile;
+    std::string email = kDefaultEmail;
 };
 
 int usage() {
-    std::cerr << "usage: lumora-main [--cloud URL] [--activation-code CODE] [--ca-file PATH]\n";
+    std::cerr << "usage: lumora-main [--cloud URL] [--activation-code CODE] [--ca-file PATH] [--email ADDRESS]\n";
     return 2;
 }
 
@@ -201,17 +208,26 @@ private:
     Seen seen_;
 };
 
-// Turns the main run loop until the listener has seen what `done` looks for.
+// Turns the main run loop until `done` holds. Notifications wake the loop
+// themselves; a queue that empties does not, so a short tick looks again.
+bool turnUntil(const std::function<bool()>& done) {
+    auto& loop = platform::RunLoop::main();
+    const auto tick = loop.addTimer(platform::milliseconds(50), true, [] {});
+    const bool reached = loop.runUntil(done, kStepLimit);
+    loop.cancelTimer(tick);
+    return reached;
+}
+
+// Until the listener has seen what `done` looks for.
 bool waitFor(const MainJobListener& listener, const std::function<bool(const MainJobListener::Seen&)>& done) {
-    return platform::RunLoop::main().runUntil([&] { return done(listener.seen()); }, kStepLimit);
+    return turnUntil([&] { return done(listener.seen()); });
 }
 
 // Waits until the account tasks have ended (their saves included) and the
 // main data context, which the facade's own queries read, has merged them.
 bool settle(const std::function<bool()>& mainContextReady) {
     auto& facade = KVLumoraService::sharedKVLumoraService();
-    return platform::RunLoop::main().runUntil(
-        [&] { return facade.informationSyncQueue().operationCount() == 0 && mainContextReady(); }, kStepLimit);
+    return turnUntil([&] { return facade.informationSyncQueue().operationCount() == 0 && mainContextReady(); });
 }
 
 std::shared_ptr<LMManagedObjectContext> freshContext() {
@@ -224,26 +240,23 @@ std::shared_ptr<LMDirectory> publicDirectory() {
     return DataAccessHelper::getDirectoryOfTypeOnContext("PPL", freshContext());
 }
 
-// A minimal one-page PDF and a 1x1 PNG, written into a print folder of their
-// own under Library so the print task treats them like any stored copy.
-std::vector<std::shared_ptr<PrintableContentBase>> sampleFiles() {
+// The bundled sample PDF and photo, copied into a print folder of their own
+// under Library: the print task treats them like any stored copy, and the
+// bundle's own files are never handed to it.
+std::optional<std::vector<std::shared_ptr<PrintableContentBase>>> sampleFiles() {
+    const auto pdf = platform::MainBundle::pathForResource("sample", "pdf");
+    const auto png = platform::MainBundle::pathForResource("photo", "png");
+    if (!pdf || !png) return std::nullopt;
     const auto folder = platform::FileManagerPaths::libraryDirectory() / "Print" /
                         ("main-job-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string pdf =
-        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]>>endobj\n"
-        "trailer<</Root 1 0 R>>\n%%EOF\n";
-    static const unsigned char png[] = {
-        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
-        0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xFF, 0xFF, 0x3F,
-        0x00, 0x05, 0xFE, 0x02, 0xFE, 0xA7, 0x35, 0x81, 0x84, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E,
-        0x44, 0xAE, 0x42, 0x60, 0x82};
-    std::ofstream(folder / "sample.pdf", std::ios::binary) << pdf;
-    std::ofstream(folder / "photo.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png), sizeof png);  // NOLINT: bytes as chars
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::filesystem::copy_file(*pdf, folder / "sample.pdf", std::filesystem::copy_options::overwrite_existing, error);
+    if (!error) {
+        std::filesystem::copy_file(*png, folder / "photo.png", std::filesystem::copy_options::overwrite_existing,
+                                   error);
+    }
+    if (error) return std::nullopt;
 
     auto document = std::make_shared<PrintableContentBase>();
     document->setFileName("sample.pdf");
@@ -253,19 +266,7 @@ std::vector<std::shared_ptr<PrintableContentBase>> sampleFiles() {
     photo->setFileName("photo.png");
     photo->setUrl(folder / "photo.png");
     photo->setType(PrintableContentType::Image);
-    return {document, photo};
-}
-
-// The simulator's public directory with one service to find and print to.
-void seedSimulator(test::CloudSimulator& simulator) {
-    auto& state = simulator.state();
-    std::lock_guard lock(state.mutex);
-    test::SimDirectory directory;
-    directory.directoryId = "lumoraPPL";
-    directory.type = "PPL";
-    directory.name = "Lumora Print";
-    directory.services = {test::SimService{"main-job-1", "Front desk printer", ""}};
-    state.directories[directory.directoryId] = directory;
+    return std::vector<std::shared_ptr<PrintableContentBase>>{document, photo};
 }
 
 int runMainJob(const Options& options, test::CloudSimulator* simulator) {
@@ -296,7 +297,7 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
     if (!settle([] { return true; })) return fail("the sign-up did not end");
     if (signUp == static_cast<int>(PPLAuthorizationStatus::UserTagNotActivated)) {
         directory = publicDirectory();
-        facade.userTagRegistrationEmailVerificationLink(directory, kEmail, kActivationLink);
+        facade.userTagRegistrationEmailVerificationLink(directory, options.email, kActivationLink);
         if (!waitFor(*listener, [](const auto& s) { return s.authorizations.size() >= 2; })) {
             return fail("activation request timed out");
         }
@@ -312,6 +313,10 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
             std::lock_guard lock(simulator->state().mutex);
             const auto found = simulator->state().accountsByTag.find(tag);
             if (found != simulator->state().accountsByTag.end()) code = found->second.activationCode;
+        }
+        if (code.empty() && !simulator) {
+            std::cout << "activation code mailed to " << options.email << ": " << std::flush;
+            if (!std::getline(std::cin, code)) std::cout << std::endl;  // the input ended unanswered
         }
         if (code.empty()) return fail("no activation code: give the mailed one with --activation-code");
         facade.userTagActivationActivationTag(directory, code);
@@ -347,8 +352,8 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
     // Nearby search over the default directories.
     auto search = std::make_shared<SearchArguments>();
     search->setNearBy(true);
-    // The cloud directories only: a Wi-Fi search waits for the local network.
-    search->setDirectories(facade.GetAvailableDirectories());
+    // The default directories, the local network's printers included: a
+    // browse that finds nothing there ends after its sixteen slices.
     search->setTag(std::string(kSearchTag));
     search->setLatitude(52.52);
     search->setLongitude(13.405);
@@ -359,16 +364,26 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
     }
     const auto found = listener->seen();
     if (found.searchStatus != 3) return fail("search failed");
-    if (found.services.empty()) return fail("search found no service");
 
-    // Printing to the first service found.
+    // Printing to the first cloud service found: a printer of the local
+    // network is printed to through the system's print dialog instead.
     auto context = freshContext();
-    auto service = context->sameObject(found.services.front());
-    if (!service) return fail("the service found is not in the store");
+    std::shared_ptr<Service> service;
+    for (const auto& candidate : found.services) {
+        auto same = context->sameObject(candidate);
+        const auto owner = same ? same->Directory() : nullptr;
+        if (owner && !equalsIgnoringCase(owner->Type(), "WIFI")) {
+            service = same;
+            break;
+        }
+    }
+    if (!service) return fail("search found no cloud service to print to");
+    const auto files = sampleFiles();
+    if (!files) return fail("the bundled sample files are missing from " + platform::MainBundle::resourcesFolder().string());
     auto print = std::make_shared<PrintArguments>();
     print->setService(service);
     print->setDirectory(service->Directory());
-    print->setFiles(sampleFiles());
+    print->setFiles(*files);
     print->setLabel(std::string("Main job"));
     facade.printToService(print);
     const auto ended = [](const MainJobListener::Seen& s) {
@@ -401,16 +416,21 @@ int main(int argc, char** argv) {
             options.activationCode = argv[++i];
         } else if (arg == "--ca-file") {
             options.caFile = argv[++i];
+        } else if (arg == "--email" && *argv[i + 1] != '\0') {
+            options.email = argv[++i];
         } else {
             return usage();
         }
     }
     if (options.caFile) {
-        std::error_code ignored;
-        if (!std::filesystem::is_regular_file(*options.caFile, ignored)) {
-            return fail("cannot read the CA file " + *options.caFile);
+        std::ifstream file(*options.caFile, std::ios::binary);
+        std::ostringstream pem;
+        pem << file.rdbuf();
+        // Trusted by the connections, and by the certificate checks through
+        // the trust store (read when it is first made, after this point).
+        if (!file || !platform::TlsTrustHook::addTrustedCertificatesPem(pem.str())) {
+            return fail("cannot read a PEM certificate from the CA file " + *options.caFile);
         }
-        // Read when the trust store is first made, which is after this point.
         ::setenv("LUMORA_EXTRA_CA_FILE", options.caFile->c_str(), 1);
     }
 
@@ -432,7 +452,7 @@ int main(int argc, char** argv) {
     } else {
         simulator = std::make_unique<test::CloudSimulator>();
         if (!simulator->start()) return fail("cannot start the cloud-service simulator");
-        seedSimulator(*simulator);
+        test::addSamplePartner(simulator->state());
         cloud = simulator->baseUrl();
         say("cloud-service simulator at " + cloud);
     }

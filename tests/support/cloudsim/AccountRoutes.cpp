@@ -95,7 +95,8 @@ SimReply requestActivation(const SimRequest& request, CloudState& state) {
     const std::string email = pathRest(request.path, "/auth/activate/");
     if (email.find('@') == std::string::npos) return SimReply::cloudStatus(403, kStatusNotAllowed);
     account->second.email = email;
-    account->second.activationCode = "code-" + account->first;
+    account->second.activationCode =
+        state.mailedActivationCode.empty() ? "code-" + account->first : state.mailedActivationCode;
     account->second.verificationTemplate = percentDecoded(queryValue(request.query, "verificationTemplate"));
     return SimReply::cloudStatus(200, kStatusOk);
 }

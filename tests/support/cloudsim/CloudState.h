@@ -100,6 +100,9 @@ struct CloudState {
     // activated (info tag 10) instead of needing activation (11).
     int issuedUserTags = 0;
     bool issueActivatedTags = false;
+    // When set, every activation request mails this code instead of one of
+    // its own: a person running the simulator by hand types it in.
+    std::string mailedActivationCode;
     // The access-control print server (AccessControlRoutes.cpp).
     SimAccessControl accessControl;
     // Print jobs (PrintRoutes.cpp).

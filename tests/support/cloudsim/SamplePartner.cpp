@@ -1,0 +1,18 @@
+#include "tests/support/cloudsim/SamplePartner.h"
+
+#include <mutex>
+
+namespace lumora::test {
+
+void addSamplePartner(CloudState& state) {
+    std::lock_guard lock(state.mutex);
+    SimDirectory directory;
+    directory.directoryId = kSamplePartnerId;
+    // The public directory's search answers with its partners' services.
+    directory.type = "PARTNER";
+    directory.name = "Front Desk Printing";
+    directory.services = {SimService{kSampleServiceId, "Front desk printer", ""}};
+    state.directories[directory.directoryId] = directory;
+}
+
+}  // namespace lumora::test
