@@ -67,41 +67,64 @@ std::optional<Error> writeAll(int fd, std::string_view bytes) {
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<Error> AtomicFile::write(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+// Makes the complete, flushed and closed temporary file beside `path` that
+// write() renames and create() links into place.
+std::optional<Error> writeTemporary(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                                    std::optional<TemporaryFile>& temp) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return posixError(errno, "Cannot create a temporary file beside " + path.string());
-    TemporaryFile temp(fd, name.data());
+    temp.emplace(fd, name.data());
 
-    if (::fchmod(temp.fd(), mode) != 0) return posixError(errno, "fchmod");
-    if (auto err = writeAll(temp.fd(), bytes)) return err;
-    if (::fsync(temp.fd()) != 0) return posixError(errno, "fsync");
-    if (temp.closeNow() != 0) return posixError(errno, "close");
+    if (::fchmod(temp->fd(), mode) != 0) return posixError(errno, "fchmod");
+    if (auto err = writeAll(temp->fd(), bytes)) return err;
+    if (::fsync(temp->fd()) != 0) return posixError(errno, "fsync");
+    if (temp->closeNow() != 0) return posixError(errno, "close");
+    return std::nullopt;
+}
+
+// The new name lives in the folder's entry list; flush it so that it
+// survives a power cut. Failure here cannot undo the write, so it is not
+// reported.
+void syncFolderOf(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    if (const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+}  // namespace
+
+std::optional<Error> AtomicFile::write(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+    std::optional<TemporaryFile> temp;
+    if (auto err = writeTemporary(path, bytes, mode, temp)) return err;
 
     BeforeRenameHook current;
     {
         std::lock_guard lock(hookMutex());
         current = hook();
     }
-    if (current && !current(temp.path())) {
+    if (current && !current(temp->path())) {
         return Error{"NSPOSIXErrorDomain", EIO, "Write of " + path.string() + " interrupted before the rename."};
     }
 
-    if (::rename(temp.path().c_str(), path.c_str()) != 0) return posixError(errno, "rename to " + path.string());
-    temp.release();
+    if (::rename(temp->path().c_str(), path.c_str()) != 0) return posixError(errno, "rename to " + path.string());
+    temp->release();
+    syncFolderOf(path);
+    return std::nullopt;
+}
 
-    // The rename lives in the folder's entry list; flush it so that the new
-    // name survives a power cut. Failure here cannot undo the write, so it is
-    // not reported.
-    if (const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+std::optional<Error> AtomicFile::create(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+    std::optional<TemporaryFile> temp;
+    if (auto err = writeTemporary(path, bytes, mode, temp)) return err;
+    // link() fails when the name exists, so of two creators only one wins
+    // and the other's content never replaces it.
+    if (::link(temp->path().c_str(), path.c_str()) != 0) return posixError(errno, "link to " + path.string());
+    syncFolderOf(path);
     return std::nullopt;
 }
 

@@ -19,6 +19,12 @@ public:
 
     // "<resources>/<name>.<type>" when that file exists (type may be empty).
     static std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type);
+
+    // The bundle's information dictionary: the text members of the resource
+    // "Info.json", a flat JSON object such as {"CFBundleShortVersionString":
+    // "1.0", "CFBundleVersion": "7"}. Read on each call (the resources folder
+    // may change); nothing when the file, the key or a text value is missing.
+    static std::optional<std::string> objectForInfoDictionaryKey(std::string_view key);
 };
 
 }  // namespace platform
