@@ -67,12 +67,19 @@ std::optional<Error> writeAll(int fd, std::string_view bytes) {
     return std::nullopt;
 }
 
+constexpr std::size_t kTemporaryNameHint = 64;
+
 // Makes the complete, flushed and closed temporary file beside `path` that
 // write() renames and create() links into place.
 std::optional<Error> writeTemporary(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
                                     std::optional<TemporaryFile>& temp) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    // The target's name only hints at what the temporary file is for: cut
+    // short, so that a target of the longest name a file system takes still
+    // has a temporary file whose name fits.
+    std::string hint = path.filename().string();
+    if (hint.size() > kTemporaryNameHint) hint.resize(kTemporaryNameHint);
+    std::string pattern = (folder / ("." + hint + ".tmp-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);

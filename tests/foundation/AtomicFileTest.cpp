@@ -30,6 +30,18 @@ TEST_F(AtomicFileTest, WritesReplacesAndReadsBack) {
     EXPECT_EQ(entriesIn(dir_.path()), 1u) << "no temporary file stays behind";
 }
 
+// The temporary file lives beside the target: its name must fit as well
+// when the target's name is as long as the file system allows.
+TEST_F(AtomicFileTest, ATargetOfTheLongestNameIsWrittenAndCreated) {
+    const auto written = dir_.path() / std::string(255, 'w');
+    ASSERT_FALSE(AtomicFile::write(written, "whole").has_value());
+    EXPECT_EQ(AtomicFile::read(written), "whole");
+    const auto created = dir_.path() / std::string(255, 'c');
+    ASSERT_FALSE(AtomicFile::create(created, "new").has_value());
+    EXPECT_EQ(AtomicFile::read(created), "new");
+    EXPECT_EQ(entriesIn(dir_.path()), 2u) << "no temporary file stays behind";
+}
+
 TEST_F(AtomicFileTest, TheFileGetsTheRequestedMode) {
     const auto file = dir_.path() / "secret";
     ASSERT_FALSE(AtomicFile::write(file, "x", 0600).has_value());

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "Platform/Foundation/Data.h"
+
+namespace lumora {
+
+// Where the content sources put the files to print: every stored file lies
+// alone in a job folder of its own, Library/Print/<UUID>/, made by
+// PrintableContent::getPathForJob, so two files of one name never collide.
+// Files are handed on as file addresses (paths); nothing here throws.
+//
+// A file name given here may come from outside (a shared file, a download,
+// a clipboard item): it is reduced to a plain file name inside its job
+// folder, so no name can write outside it.
+class LMFileManager {
+public:
+    LMFileManager() = delete;
+
+    // Writes the bytes as `fileName` in a new job folder and answers the
+    // file's address. A failed write is not reported: the address is
+    // answered all the same, and a later read finds nothing.
+    static std::filesystem::path writeDataToFilename(const platform::Data& data, std::string_view fileName);
+    // Writes the bytes atomically to `filePath` (a path the caller chose);
+    // answers it, also when the write failed.
+    static std::filesystem::path writeDataToFilepath(const platform::Data& data, const std::filesystem::path& filePath);
+    // Copies the file at `sourcePath` as `fileName` into a new job folder
+    // and answers the copy's address (also when the copy failed).
+    static std::filesystem::path copyFileToSecureStorageWithFileName(const std::filesystem::path& sourcePath,
+                                                                     std::string_view fileName);
+    // A stored file is already in its job folder: both answer their argument.
+    static std::filesystem::path moveFileToSecureStorage(const std::filesystem::path& path) { return path; }
+    static std::filesystem::path findFileInSecureStorage(const std::filesystem::path& path) { return path; }
+
+    // The whole file, or nothing when it cannot be read.
+    static std::optional<platform::Data> readDataFromSecureStorage(const std::filesystem::path& path);
+    // Whether a file or folder is at the path.
+    static bool fileExistsInSecureStorage(const std::filesystem::path& path);
+    // The file's size in bytes; 0 when there is none.
+    static float getSizeOfFileInSecureStorage(const std::filesystem::path& path);
+};
+
+}  // namespace lumora
