@@ -138,6 +138,8 @@ bool PrintableContent::isContentSupportedForDirectory(const LMDirectory& directo
         return false;
     }
 
+    // Measured as the file manager measures stored files (0 for none); the
+    // file manager itself lives in the application layer above this one.
     setFileSize(static_cast<float>(Task::getFileSize(url())));
     capability = directory.Capabilities();
     const float maximum = capability ? static_cast<float>(capability->jobMaximumFileSize().value_or(0)) : 0.0f;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Graphics/Image.h"
 #include "Services/Facade/PrintableContentBase.h"
 
 namespace lumora {
@@ -62,9 +63,10 @@ public:
     // A downloaded thumbnail file of the item (Box, Dropbox).
     const std::optional<std::string>& thumbnailPath() const { return thumbnailPath_; }
     void setThumbnailPath(std::optional<std::string> value) { thumbnailPath_ = std::move(value); }
-    // The thumbnail picture as encoded image bytes (photo conversion).
-    const std::optional<platform::Data>& thumbnailImage() const { return thumbnailImage_; }
-    void setThumbnailImage(std::optional<platform::Data> value) { thumbnailImage_ = std::move(value); }
+    // The thumbnail picture (photo conversion). Images are immutable, so the
+    // item may carry one made on the conversion's queue to the main thread.
+    const std::shared_ptr<const platform::Image>& thumbnailImage() const { return thumbnailImage_; }
+    void setThumbnailImage(std::shared_ptr<const platform::Image> value) { thumbnailImage_ = std::move(value); }
     // Size of the stored file in bytes; 0 until measured.
     float fileSize() const { return fileSize_; }
     void setFileSize(float value) { fileSize_ = value; }
@@ -74,7 +76,7 @@ public:
 
 private:
     std::optional<std::string> thumbnailPath_;
-    std::optional<platform::Data> thumbnailImage_;
+    std::shared_ptr<const platform::Image> thumbnailImage_;
     float fileSize_ = 0;
     ContentSupportState isSupported_ = ContentSupportState::Supported;
 };

@@ -11,6 +11,7 @@
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
+#include "Services/Helpers/JobFolders.h"
 #include "Sources/PrintableContent.h"
 #include "tests/content/ContentTestSupport.h"
 
@@ -33,6 +34,16 @@ TEST(PrintableContentType, FromTheFirstExtensionTextFoundAnywhereInTheName) {
         {"scan.TIFF", Type::Image},              {"a.gif", Type::Image},
         {"a.rtf", Type::RichText},               {"a.txt", Type::PlainText},
         {"scan.pdf.zip", Type::PDF},             {"Résumé.Pdf", Type::PDF},
+        {"", Type::Unknown},                     {"xls", Type::Unknown},
+        {".xls", Type::MicrosoftExcel},          {"A.TXT", Type::PlainText},
+        {"slides.ppsx", Type::MicrosoftPowerpoint}, {"a.potx", Type::MicrosoftPowerpoint},
+        {"a.jpe", Type::Image},                  {"a.bmp", Type::Image},
+        {"a.png", Type::Image},                  {"a.tif", Type::Image},
+        {"My.Dotted.name", Type::MicrosoftWord},  // ".Dot" anywhere, any case
+        {"x.xls.doc", Type::MicrosoftExcel},     {"x.rtf.txt", Type::RichText},
+        {"x.txt.ppt", Type::PlainText},          {"x.ppt.htm", Type::MicrosoftPowerpoint},
+        {"x.htm.pdf", Type::HTML},               {"x.pdf.jpg", Type::PDF},
+        {"photo.jpg.zip", Type::Image},          {"a. pdf", Type::Unknown},
     };
     for (const auto& [name, type] : cases) {
         EXPECT_EQ(PrintableContent::typeForFilename(name), type) << name.value_or("(nothing)");
@@ -56,6 +67,9 @@ TEST(PrintableContent, MakersStoreTheNameInFormKCButTypeItAsPassed) {
     EXPECT_EQ(fullStop->data(), platform::dataFromString("%PDF"));
     EXPECT_EQ(fullStop->isSupported(), ContentSupportState::Supported);
     EXPECT_EQ(fullStop->fileSize(), 0.0f);
+    EXPECT_FALSE(fullStop->thumbnailPath());
+    EXPECT_FALSE(fullStop->thumbnailImage());
+    EXPECT_FALSE(fullStop->charset());
 
     auto typed = PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
         std::nullopt, Type::EmailBody, "Email Message.html", "/x/m.html", false);
@@ -130,6 +144,21 @@ TEST_F(PrintableContentSupport, ChecksExclusionsAcceptedTypesAndSize) {
         {"one byte over fails", "*", std::nullopt, 1.0, "a.pdf", MB + 1, false, Large},
         {"maximum 0 means no limit", "*", std::nullopt, 0.0, "a.pdf", 3 * MB, true, Ok},
         {"a missing file is size 0", "*", std::nullopt, 1.0, "a.pdf", 0, true, Ok},
+        {"brackets are punctuation", "(pdf),jpg", std::nullopt, std::nullopt, "a.pdf", 10, true, Ok},
+        {"line breaks are trimmed", "jpg,\npdf\r\n", std::nullopt, std::nullopt, "a.pdf", 10, true, Ok},
+        {"a trailing blank shields the quote", "'pdf' ", std::nullopt, std::nullopt, "a.pdf", 10, false, Type1},
+        {"case is ignored beyond ASCII", "ÉPS", std::nullopt, std::nullopt, "plan.éps", 10, true, Ok},
+        {"only the text after the last dot", "tar", std::nullopt, std::nullopt, "a.tar.gz", 10, false, Type1},
+        {"the last extension is compared", "gz", std::nullopt, std::nullopt, "a.tar.gz", 10, true, Ok},
+        {"a name ending in a dot has no extension", "pdf,", std::nullopt, std::nullopt, "a.", 10, true, Ok},
+        {"a leading dot starts the extension", "pdf", std::nullopt, std::nullopt, ".pdf", 10, true, Ok},
+        {"* among others is an empty piece", "*,pdf", std::nullopt, std::nullopt, "a.png", 10, false, Type1},
+        {"the other pieces still accept", "*,pdf", std::nullopt, std::nullopt, "a.pdf", 10, true, Ok},
+        {"exclusions are trimmed the same way", "*", " .EXE", std::nullopt, "a.exe", 10, true, Ok},
+        {"exclusions ignore case", "*", "bat, Exe", std::nullopt, "a.EXE", 10, false, Type1},
+        {"a fraction of a megabyte: exactly", "*", std::nullopt, 0.5, "a.pdf", MB / 2, true, Ok},
+        {"a fraction of a megabyte: one over", "*", std::nullopt, 0.5, "a.pdf", MB / 2 + 1, false, Large},
+        {"size is checked after the types", "pdf", std::nullopt, 1.0, "a.pdf", 2 * MB, false, Large},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +184,28 @@ TEST_F(PrintableContentSupport, ADirectoryWithoutCapabilitiesRejectsAndAPassKeep
     SupportCase open{"", "*", std::nullopt, std::nullopt, "a.pdf", 10, true, ContentSupportState::Supported};
     EXPECT_TRUE(content->isContentSupportedForDirectory(*directoryWith(open)));
     EXPECT_EQ(content->isSupported(), ContentSupportState::TypeNotAccepted);
+    EXPECT_EQ(content->fileSize(), 10.0f);
+
+    // Every failure writes its own state over the earlier one.
+    writeFile(root_.path() / "a.pdf", 2 * 1024 * 1024);
+    SupportCase small{"", "pdf", std::nullopt, 1.0, "a.pdf", 0, false, ContentSupportState::TooLarge};
+    EXPECT_FALSE(content->isContentSupportedForDirectory(*directoryWith(small)));
+    EXPECT_EQ(content->isSupported(), ContentSupportState::TooLarge);
+    EXPECT_EQ(content->fileSize(), 2.0f * 1024 * 1024);
+}
+
+TEST_F(PrintableContentSupport, ACheckReadsTheDirectoryAsItIsNow) {
+    // The item is checked against what the directory holds now, not against
+    // what it held when the item met it first.
+    writeFile(root_.path() / "a.pdf", 10);
+    auto content = PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, "a.pdf",
+                                                                            root_.path() / "a.pdf", false);
+    SupportCase c{"", "pdf", std::nullopt, std::nullopt, "a.pdf", 10, true, ContentSupportState::Supported};
+    auto directory = directoryWith(c);
+    EXPECT_TRUE(content->isContentSupportedForDirectory(*directory));
+    directory->Capabilities()->setExcludeFileTypesBeforeSubmit(std::string("PDF"));
+    EXPECT_FALSE(content->isContentSupportedForDirectory(*directory));
+    EXPECT_EQ(content->isSupported(), ContentSupportState::TypeNotAccepted);
 }
 
 class JobFolderTest : public ContentFixture {};
@@ -166,7 +217,9 @@ TEST_F(JobFolderTest, EveryCallMakesANewPrivateFolderInsidePrint) {
     EXPECT_NE(first, second);
     for (const auto& folder : {first, second}) {
         EXPECT_EQ(folder.parent_path(), print());
-        EXPECT_EQ(folder.filename().string().size(), 36u);
+        // A UUID in its upper-case text form.
+        EXPECT_TRUE(JobFolders::isJobFolderName(folder.filename().string())) << folder;
+        EXPECT_EQ(folder.filename().string().find_first_of("abcdef"), std::string::npos) << folder;
         EXPECT_TRUE(std::filesystem::is_directory(folder));
         struct stat info {};
         ASSERT_EQ(::stat(folder.c_str(), &info), 0);
