@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/AlertViewDelegate.h"
+#include "Platform/UI/View.h"
+
+namespace platform {
+
+// A modal message with buttons. show() puts it on the application's list of
+// alerts on screen (where tests and the runner answer it); a click or a
+// dismissal takes it off. With a cancel title, the cancel button is index 0
+// and the other titles follow. Subclasses may add views of their own (a
+// wait box adds a spinner).
+class AlertView : public View {
+public:
+    AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
+              std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles);
+    std::string className() const override { return "AlertView"; }
+
+    const std::string& title() const { return title_; }
+    void setTitle(std::string t) { title_ = std::move(t); }
+    const std::string& message() const { return message_; }
+    void setMessage(std::string m) { message_ = std::move(m); }
+    void setDelegate(std::weak_ptr<AlertViewDelegate> d) { delegate_ = std::move(d); }
+    std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
+
+    int addButtonWithTitle(std::string title);
+    int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
+    // "" for an index out of range.
+    std::string buttonTitleAtIndex(int index) const;
+    // -1 when there is no cancel button.
+    int cancelButtonIndex() const { return cancelIndex_; }
+    // -1 when there is no other button.
+    int firstOtherButtonIndex() const;
+    // The index of the first button with this title, or -1.
+    int indexOfButtonTitled(const std::string& title) const;
+
+    // Shows the alert in front of every other (a second show of an alert
+    // on screen changes nothing).
+    void show();
+    bool isShowing() const { return showing_; }
+    // The user's choice: the click, then the dismissal. Refused (false)
+    // when the alert is not on screen or the index is out of range.
+    bool clickButtonAtIndex(int index);
+    // Takes the alert away as if the button had been chosen, telling the
+    // delegate only of the dismissal. Does nothing when not on screen.
+    void dismissWithClickedButtonIndex(int index, bool animated);
+
+protected:
+    std::string describeContent() const override;
+
+private:
+    std::string title_;
+    std::string message_;
+    std::weak_ptr<AlertViewDelegate> delegate_;
+    std::vector<std::string> buttons_;
+    int cancelIndex_ = -1;
+    bool showing_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#include "Platform/UI/Control.h"
+
+namespace platform {
+
+std::uint32_t Control::state() const {
+    if (!enabled_) return ControlStateDisabled;
+    std::uint32_t s = ControlStateNormal;
+    if (selected_) s |= ControlStateSelected;
+    if (highlighted_) s |= ControlStateHighlighted;
+    return s;
+}
+
+void Control::addAction(ControlEvents events, Action action) {
+    if (events == 0 || !action) return;
+    actions_.push_back(Entry{events, std::move(action)});
+}
+
+bool Control::hasActionsFor(ControlEvents events) const {
+    for (const auto& e : actions_) {
+        if (e.events & events) return true;
+    }
+    return false;
+}
+
+void Control::sendActionsForControlEvents(ControlEvents events) {
+    // An action may add or remove actions, or release the screen that owns
+    // this control: work on a copy and keep the control alive meanwhile.
+    auto self = weak_from_this().lock();
+    auto snapshot = actions_;
+    for (auto& e : snapshot) {
+        if (e.events & events) e.action(*this);
+    }
+}
+
+bool Control::handleTap() {
+    if (!enabled_) return false;
+    auto self = weak_from_this().lock();
+    setHighlighted(true);
+    sendActionsForControlEvents(ControlEventTouchDown);
+    setHighlighted(false);
+    sendActionsForControlEvents(ControlEventTouchUpInside);
+    return true;
+}
+
+std::string Control::stateFlags() const {
+    std::string out;
+    if (!enabled_) out += " (disabled)";
+    if (selected_) out += " (selected)";
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+#include "Platform/UI/ImageView.h"
+
+namespace platform {
+
+ImageView::ImageView() { setUserInteractionEnabled(false); }
+
+ImageView::ImageView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+
+ImageView::ImageView(ResizableImage image) : View(Rect{{0, 0}, image.size()}), image_(std::move(image)) {
+    setUserInteractionEnabled(false);
+}
+
+std::string ImageView::describeContent() const {
+    if (image_.isEmpty()) return {};
+    return " image=" + (image_.name().empty() ? std::string("(unnamed)") : image_.name());
+}
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#include "Platform/UI/Label.h"
+
+#include <cmath>
+
+#include "Platform/UI/TextMeasure.h"
+
+namespace platform {
+
+Label::Label() { setUserInteractionEnabled(false); }
+
+Label::Label(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+
+double Label::effectiveFontSize() const {
+    if (!adjustsFontSize_ || numberOfLines_ != 1 || frame().size.width <= 0) return fontSize_;
+    double width = TextMeasure::sizeOfText(text_, fontSize_, 0).width;
+    if (width <= frame().size.width) return fontSize_;
+    double scaled = fontSize_ * frame().size.width / width;
+    double floorSize = fontSize_ * minimumScaleFactor_;
+    return std::max(scaled, floorSize);
+}
+
+Size Label::sizeThatFits(Size size) const {
+    double width = numberOfLines_ == 1 ? 0 : size.width;
+    return TextMeasure::sizeOfText(text_, effectiveFontSize(), width, numberOfLines_);
+}
+
+std::string Label::describeContent() const { return " " + quoteForDescription(text_); }
+
+}  // namespace platform

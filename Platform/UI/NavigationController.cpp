@@ -1,0 +1,150 @@
+#include "Platform/UI/NavigationController.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Platform/UI/Application.h"
+#include "Platform/UI/MainThreadCheck.h"
+
+namespace platform {
+
+std::shared_ptr<NavigationController> NavigationController::withRootViewController(
+    std::shared_ptr<ViewController> root) {
+    auto nav = std::make_shared<NavigationController>();
+    if (root) nav->setViewControllers({std::move(root)}, false);
+    return nav;
+}
+
+void NavigationController::loadView() {
+    setView(std::make_shared<View>(Application::sharedApplication().screenBounds()));
+    showTopView();
+}
+
+void NavigationController::adopt(const std::shared_ptr<ViewController>& vc) {
+    if (!vc) throw std::invalid_argument("cannot push a null screen");
+    if (vc->parentViewController() || vc->presentingViewController())
+        throw std::logic_error("pushing a screen that is already shown elsewhere");
+    setParent(*vc, shared_from_this());
+}
+
+void NavigationController::showTopView() {
+    if (!isViewLoaded()) return;
+    auto container = view();
+    auto top = topViewController();
+    // Only the top screen's view is in the container.
+    for (auto& vc : stack_) {
+        if (vc != top && vc->isViewLoaded() && vc->view()->superview() == container.get())
+            vc->view()->removeFromSuperview();
+    }
+    if (top) {
+        auto v = top->view();
+        if (v->superview() != container.get()) {
+            v->setFrame(container->bounds());
+            container->addSubview(v);
+        }
+    }
+}
+
+void NavigationController::replaceStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated) {
+    assertMainThread();
+    auto self = shared_from_this();
+    auto oldTop = topViewController();
+    auto newTop = stack.empty() ? nullptr : stack.back();
+    auto oldStack = std::move(stack_);
+    stack_ = std::move(stack);
+    bool onScreen = appearanceState() == AppearanceState::Appeared || appearanceState() == AppearanceState::Appearing;
+    bool changes = oldTop != newTop;
+    // The arriving screen loads before the leaving one hears anything; a
+    // stack that is not shown loads nothing.
+    if (changes && newTop && (onScreen || isViewLoaded())) newTop->view();
+    if (onScreen && changes) {
+        if (oldTop) oldTop->beginAppearanceTransition(false, animated);
+        if (newTop) newTop->beginAppearanceTransition(true, animated);
+    }
+    if (oldTop && changes && oldTop->isViewLoaded() && isViewLoaded() &&
+        oldTop->view()->superview() == view().get())
+        oldTop->view()->removeFromSuperview();
+    showTopView();
+    for (auto& vc : oldStack) {
+        if (std::find(stack_.begin(), stack_.end(), vc) == stack_.end()) setParent(*vc, nullptr);
+    }
+    if (onScreen && changes) {
+        if (oldTop) oldTop->endAppearanceTransition();
+        if (newTop) newTop->endAppearanceTransition();
+    }
+}
+
+void NavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated) {
+    adopt(vc);
+    auto stack = stack_;
+    stack.push_back(std::move(vc));
+    replaceStack(std::move(stack), animated);
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+    if (stack_.size() < 2) return nullptr;
+    auto popped = stack_.back();
+    auto stack = stack_;
+    stack.pop_back();
+    replaceStack(std::move(stack), animated);
+    return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(bool animated) {
+    if (stack_.empty()) return {};
+    return popToViewController(stack_.front(), animated);
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
+    const std::shared_ptr<ViewController>& vc, bool animated) {
+    auto it = std::find(stack_.begin(), stack_.end(), vc);
+    if (it == stack_.end()) return {};
+    std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
+    if (popped.empty()) return {};
+    std::vector<std::shared_ptr<ViewController>> stack(stack_.begin(), it + 1);
+    replaceStack(std::move(stack), animated);
+    return popped;
+}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated) {
+    auto self = shared_from_this();
+    for (std::size_t i = 0; i < vcs.size(); ++i) {
+        if (std::find(vcs.begin(), vcs.begin() + static_cast<std::ptrdiff_t>(i), vcs[i]) !=
+            vcs.begin() + static_cast<std::ptrdiff_t>(i))
+            throw std::logic_error("a screen appears twice in a navigation stack");
+        if (std::find(stack_.begin(), stack_.end(), vcs[i]) == stack_.end()) adopt(vcs[i]);
+    }
+    replaceStack(std::move(vcs), animated);
+}
+
+std::shared_ptr<BarButtonItem> NavigationController::leftBarItem() const {
+    auto top = topViewController();
+    if (!top) return nullptr;
+    if (top->navigationItem().leftBarButtonItem) return top->navigationItem().leftBarButtonItem;
+    if (stack_.size() < 2 || top->navigationItem().hidesBackButton) return nullptr;
+    const auto& below = *stack_[stack_.size() - 2];
+    std::string title = below.navigationItem().backBarButtonItem ? below.navigationItem().backBarButtonItem->title()
+                                                                 : below.navigationItem().title;
+    if (title.empty()) title = "Back";
+    std::weak_ptr<NavigationController> weakSelf = std::const_pointer_cast<NavigationController>(
+        std::static_pointer_cast<const NavigationController>(shared_from_this()));
+    return BarButtonItem::withTitle(title, BarButtonItemStyle::Plain, [weakSelf](BarButtonItem&) {
+        if (auto nav = weakSelf.lock()) nav->popViewControllerAnimated(true);
+    });
+}
+
+std::shared_ptr<BarButtonItem> NavigationController::rightBarItem() const {
+    auto top = topViewController();
+    return top ? top->navigationItem().rightBarButtonItem : nullptr;
+}
+
+std::string NavigationController::describeNavigationBar() const {
+    if (barHidden_) return {};
+    auto top = topViewController();
+    std::string out = "NavigationBar " + quoteForDescription(top ? top->navigationItem().title : std::string());
+    if (auto l = leftBarItem()) out += " left=" + l->describe();
+    if (auto r = rightBarItem()) out += " right=" + r->describe();
+    return out + "\n";
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#include "Platform/UI/TableViewCell.h"
+
+#include <algorithm>
+
+#include "Platform/UI/TableView.h"
+
+namespace platform {
+
+TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
+    : View(Rect::make(0, 0, 320, 44)), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {}
+
+Label& TableViewCell::textLabel() {
+    if (!textLabel_) {
+        textLabel_ = std::make_shared<Label>(Rect::make(15, 0, frame().width() - 30, frame().height()));
+        insertSubviewAtIndex(textLabel_, imageView_ ? 1 : 0);
+    }
+    return *textLabel_;
+}
+
+Label* TableViewCell::detailTextLabel() {
+    if (style_ == TableViewCellStyle::Default) return nullptr;
+    if (!detailTextLabel_) {
+        detailTextLabel_ = std::make_shared<Label>(Rect::make(15, 22, frame().width() - 30, 20));
+        detailTextLabel_->setFontSize(12);
+        addSubview(detailTextLabel_);
+    }
+    return detailTextLabel_.get();
+}
+
+ImageView& TableViewCell::imageView() {
+    if (!imageView_) {
+        imageView_ = std::make_shared<ImageView>(Rect::make(0, 0, 0, 0));
+        insertSubviewAtIndex(imageView_, 0);
+    }
+    return *imageView_;
+}
+
+void TableViewCell::layoutSubviews() {
+    const double w = frame().width();
+    const double h = frame().height();
+    double x = 15;
+    if (imageView_ && !imageView_->image().isEmpty()) {
+        Size s = imageView_->image().size();
+        imageView_->setFrame(Rect::make(15, (h - s.height) / 2, s.width, s.height));
+        x += s.width + 15;
+    }
+    double right = w - 15 - (accessory_ == TableViewCellAccessoryType::None ? 0 : 20);
+    double width = std::max(0.0, right - x);
+    bool stacked = detailTextLabel_ && style_ != TableViewCellStyle::Value1;
+    if (textLabel_) textLabel_->setFrame(Rect::make(x, stacked ? 4 : 0, stacked || !detailTextLabel_ ? width : width / 2,
+                                                    stacked ? h / 2 - 4 : h));
+    if (detailTextLabel_) {
+        detailTextLabel_->setFrame(stacked ? Rect::make(x, h / 2, width, h / 2 - 4)
+                                           : Rect::make(x + width / 2, 0, width / 2, h));
+    }
+}
+
+bool TableViewCell::handleTap() {
+    if (!table_) return false;
+    // Selecting may reload the table, which lets this cell go.
+    auto self = weak_from_this().lock();
+    return table_->userSelectedCell(*this);
+}
+
+std::string TableViewCell::describeContent() const {
+    std::string out;
+    if (table_) {
+        if (auto ip = table_->indexPathForCell(*this)) {
+            out += " " + std::to_string(ip->section) + "." + std::to_string(ip->row);
+        }
+    }
+    switch (accessory_) {
+        case TableViewCellAccessoryType::None: break;
+        case TableViewCellAccessoryType::DisclosureIndicator: out += " >"; break;
+        case TableViewCellAccessoryType::DetailDisclosureButton: out += " (i)"; break;
+        case TableViewCellAccessoryType::Checkmark: out += " (checked)"; break;
+    }
+    if (selected_) out += " (selected)";
+    return out;
+}
+
+std::string TableViewCell::defaultAccessibilityLabel() const { return textLabel_ ? textLabel_->text() : std::string(); }
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/View.h"
+
+namespace platform {
+
+enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
+enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark };
+
+class TableView;
+
+// One row of a table. Its text label, detail label and image view are made
+// on first use and sit in the cell as subviews (the detail label only for
+// styles that have one). A tap selects the row through its table.
+class TableViewCell : public View {
+public:
+    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
+    std::string className() const override { return "TableViewCell"; }
+
+    TableViewCellStyle style() const { return style_; }
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    void setReuseIdentifier(std::string id) { reuseIdentifier_ = std::move(id); }
+
+    Label& textLabel();
+    // Nothing for the default style.
+    Label* detailTextLabel();
+    ImageView& imageView();
+
+    TableViewCellAccessoryType accessoryType() const { return accessory_; }
+    void setAccessoryType(TableViewCellAccessoryType t) { accessory_ = t; }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool on, bool animated = false) { selected_ = on; }
+
+    // Called before a reused cell is handed out again.
+    virtual void prepareForReuse() { selected_ = false; }
+
+    bool acceptsTap() const override { return true; }
+    bool handleTap() override;
+    // Places the image (15 points in, centred vertically), then the labels
+    // in the rest of the width, less 20 points for an accessory: stacked for
+    // the subtitle styles, side by side for Value1.
+    void layoutSubviews() override;
+
+protected:
+    std::string describeContent() const override;
+    std::string defaultAccessibilityLabel() const override;
+
+private:
+    friend class TableView;
+    TableView* table_ = nullptr;  // set while the cell is shown by a table
+    TableViewCellStyle style_;
+    std::string reuseIdentifier_;
+    std::shared_ptr<Label> textLabel_;
+    std::shared_ptr<Label> detailTextLabel_;
+    std::shared_ptr<ImageView> imageView_;
+    TableViewCellAccessoryType accessory_ = TableViewCellAccessoryType::None;
+    bool selected_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "Platform/UI/Label.h"
+#include "Platform/UI/View.h"
+
+namespace platform {
+
+// A block of text of any length, wrapping at the view's width (read-only
+// unless made editable). Measured by TextMeasure, inside a margin of 8
+// points above and below the text and 5 points at each side.
+class TextView : public View {
+public:
+    static constexpr double kVerticalInset = 8;
+    static constexpr double kHorizontalPadding = 5;
+
+    TextView() = default;
+    explicit TextView(Rect frame) : View(frame) {}
+    std::string className() const override { return "TextView"; }
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text) { text_ = std::move(text); }
+    double fontSize() const { return fontSize_; }
+    void setFontSize(double size) { fontSize_ = size > 0 ? size : fontSize_; }
+    bool isEditable() const { return editable_; }
+    void setEditable(bool on) { editable_ = on; }
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color c) { textColor_ = c; }
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+
+    // The given width (or the view's, for 0), and the height the wrapped
+    // text needs with its margins.
+    Size sizeThatFits(Size size) const override;
+
+protected:
+    std::string describeContent() const override { return " " + quoteForDescription(text_); }
+    std::string defaultAccessibilityLabel() const override { return text_; }
+
+private:
+    std::string text_;
+    double fontSize_ = 12;
+    bool editable_ = false;
+    Color textColor_{0, 0, 0, 255};
+    TextAlignment alignment_ = TextAlignment::Left;
+};
+
+}  // namespace platform

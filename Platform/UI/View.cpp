@@ -1,0 +1,214 @@
+#include "Platform/UI/View.h"
+
+#include <algorithm>
+
+#include "Platform/UI/AnimationRegistry.h"
+#include "Platform/UI/MainThreadCheck.h"
+
+namespace platform {
+
+View::View() { assertMainThread(); }
+
+View::View(Rect frame) : frame_(frame) { assertMainThread(); }
+
+View::~View() {
+    for (auto& child : subviews_) child->superview_ = nullptr;
+    AnimationRegistry::instance().forget(*this);
+}
+
+void View::setFrame(Rect frame) {
+    if (frame.size != frame_.size) needsLayout_ = true;
+    frame_ = frame;
+    noteAnimatableChange();
+}
+
+bool View::needsLayoutInTree() const {
+    if (needsLayout_) return true;
+    for (const auto& child : subviews_) {
+        if (child->needsLayoutInTree()) return true;
+    }
+    return false;
+}
+
+void View::layoutIfNeeded() {
+    assertMainThread();
+    auto self = weak_from_this().lock();
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSubviews();
+    }
+    // layoutSubviews may add or remove subviews: walk a copy.
+    auto children = subviews_;
+    for (auto& child : children) child->layoutIfNeeded();
+}
+
+void View::setCenter(Point c) {
+    frame_.origin = {c.x - frame_.size.width / 2, c.y - frame_.size.height / 2};
+    noteAnimatableChange();
+}
+
+void View::setHidden(bool hidden) { hidden_ = hidden; }
+
+void View::setAlpha(double alpha) {
+    alpha_ = std::clamp(alpha, 0.0, 1.0);
+    noteAnimatableChange();
+}
+
+void View::setBackgroundColor(std::optional<Color> color) {
+    backgroundColor_ = color;
+    noteAnimatableChange();
+}
+
+void View::setTransform(ViewTransform t) {
+    transform_ = t;
+    noteAnimatableChange();
+}
+
+void View::noteAnimatableChange() { AnimationRegistry::instance().noteChange(*this); }
+
+void View::addSubview(std::shared_ptr<View> view) { insertSubviewAtIndex(std::move(view), subviews_.size()); }
+
+void View::insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index) {
+    assertMainThread();
+    if (!view || view.get() == this || isDescendantOfView(view.get())) return;
+    if (view->superview_ == this) {
+        auto it = std::find(subviews_.begin(), subviews_.end(), view);
+        std::size_t old = static_cast<std::size_t>(it - subviews_.begin());
+        subviews_.erase(it);
+        if (index > old) --index;
+        subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
+        return;
+    }
+    if (view->superview_) view->superview_->detachChild(view.get());
+    view->superview_ = this;
+    needsLayout_ = true;
+    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
+    view->didMoveToSuperview();
+}
+
+void View::bringSubviewToFront(const View* view) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+    if (it == subviews_.end()) return;
+    auto keep = *it;
+    subviews_.erase(it);
+    subviews_.push_back(std::move(keep));
+}
+
+void View::sendSubviewToBack(const View* view) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+    if (it == subviews_.end()) return;
+    auto keep = *it;
+    subviews_.erase(it);
+    subviews_.insert(subviews_.begin(), std::move(keep));
+}
+
+void View::detachChild(const View* child) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == child; });
+    if (it == subviews_.end()) return;
+    (*it)->superview_ = nullptr;
+    subviews_.erase(it);
+    needsLayout_ = true;
+}
+
+void View::removeFromSuperview() {
+    assertMainThread();
+    if (!superview_) return;
+    // The superview may hold the last reference; keep this view alive until
+    // its own hook has run.
+    auto self = weak_from_this().lock();
+    superview_->detachChild(this);
+    didMoveToSuperview();
+}
+
+bool View::isDescendantOfView(const View* view) const {
+    for (const View* v = this; v; v = v->superview_) {
+        if (v == view) return true;
+    }
+    return false;
+}
+
+std::string View::accessibilityLabel() const {
+    if (accessibilityLabel_) return *accessibilityLabel_;
+    return defaultAccessibilityLabel();
+}
+
+View* View::viewWithTag(int tag) {
+    if (tag_ == tag) return this;
+    for (auto& child : subviews_) {
+        if (View* found = child->viewWithTag(tag)) return found;
+    }
+    return nullptr;
+}
+
+bool View::isShown() const {
+    for (const View* v = this; v; v = v->superview_) {
+        if (!v->isVisible()) return false;
+    }
+    return true;
+}
+
+bool View::handleTap() {
+    if (!tapHandler_) return false;
+    auto handler = tapHandler_;  // the handler may replace itself
+    handler();
+    return true;
+}
+
+Size View::sizeThatFits(Size) const { return frame_.size; }
+
+void View::sizeToFit() {
+    Size s = sizeThatFits(frame_.size);
+    setFrame(Rect{frame_.origin, s});
+}
+
+std::string View::describe() const {
+    std::string out;
+    describeInto(out, 0);
+    return out;
+}
+
+void View::describeInto(std::string& out, int depth) const {
+    if (!isVisible()) return;
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += className();
+    out += describeContent();
+    if (tag_ != 0) out += " #" + std::to_string(tag_);
+    if (accessibilityLabel_) out += " [" + *accessibilityLabel_ + "]";
+    out += '\n';
+    if (!describesSubviews()) return;
+    for (const auto& child : subviews_) child->describeInto(out, depth + 1);
+}
+
+void View::animateWithDuration(double secs, const std::function<void()>& animations,
+                               std::function<void(bool)> completion) {
+    AnimationOptions options;
+    options.duration = secs;
+    AnimationRegistry::instance().run(options, animations, std::move(completion));
+}
+
+void View::animate(const AnimationOptions& options, const std::function<void()>& animations,
+                   std::function<void(bool)> completion) {
+    AnimationRegistry::instance().run(options, animations, std::move(completion));
+}
+
+void View::removeAllAnimations() { AnimationRegistry::instance().cancelAnimationsOf(*this); }
+
+std::vector<std::string> View::runningAnimationNames() const { return AnimationRegistry::instance().namesFor(*this); }
+
+std::size_t View::runningAnimationCount() { return AnimationRegistry::instance().runningCount(); }
+
+std::string quoteForDescription(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            default: out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Graphics/Color.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/UI/Geometry.h"
+
+namespace platform {
+
+// How an animation eases; kept for the record (changes land at once).
+enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
+struct AnimationOptions {
+    std::string name;  // for the record and for tests; may be empty
+    double duration = 0.0;  // seconds
+    double delay = 0.0;     // seconds
+    AnimationCurve curve = AnimationCurve::EaseInOut;
+};
+
+// A rectangle on the headless screen, with its subviews in back-to-front
+// order. Views are shared (std::shared_ptr): a view owns its subviews, and
+// its superview link is a plain pointer that the superview clears when it
+// lets the view go or is destroyed.
+//
+// Threads: every view, control and screen of this layer is used on the main
+// thread only (checked with an assertion in debug builds). Work from other
+// threads reaches the screens through dispatchAsyncMain.
+class View : public std::enable_shared_from_this<View> {
+public:
+    View();
+    explicit View(Rect frame);
+    virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // The class name that describe() prints and interface files use.
+    virtual std::string className() const { return "View"; }
+
+    Rect frame() const { return frame_; }
+    void setFrame(Rect frame);
+    Rect bounds() const { return Rect{{0, 0}, frame_.size}; }
+    Point center() const { return frame_.center(); }
+    void setCenter(Point c);
+
+    // Subviews, back to front.
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+    View* superview() const { return superview_; }
+    // Adding a view that has another superview moves it; adding it to its
+    // own superview brings it to the front. A view cannot contain itself
+    // (directly or through its subviews): that is ignored.
+    void addSubview(std::shared_ptr<View> view);
+    void insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index);
+    void bringSubviewToFront(const View* view);
+    void sendSubviewToBack(const View* view);
+    void removeFromSuperview();
+    bool isDescendantOfView(const View* view) const;
+
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);  // clamped to 0..1
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool on) { userInteractionEnabled_ = on; }
+    std::optional<Color> backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<Color> color);
+    ViewTransform transform() const { return transform_; }
+    void setTransform(ViewTransform t);
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double r) { cornerRadius_ = r; }
+
+    // The label set with setAccessibilityLabel, else the view's own text
+    // (a button's title, a label's text, a cell's text), else "".
+    std::string accessibilityLabel() const;
+    void setAccessibilityLabel(std::optional<std::string> label) { accessibilityLabel_ = std::move(label); }
+
+    // This view when its tag matches, else the first match among the
+    // subviews, depth first, back to front.
+    View* viewWithTag(int tag);
+
+    // Visible: not hidden and not fully transparent. Shown: visible, and so
+    // is every superview.
+    bool isVisible() const { return !hidden_ && alpha_ > 0.0; }
+    bool isShown() const;
+
+    // One line per visible view, this one first, each indented two spaces
+    // per level: `ClassName "content" #tag [accessibility label] (flags)`.
+    // Hidden views and their subviews are left out; a secure text field
+    // never prints its text.
+    std::string describe() const;
+
+    // What a tap does. Controls, cells and text fields have their own; a
+    // plain view does what its tap handler says (our stand-in for a tap
+    // gesture recogniser). Returns whether the tap did anything.
+    void setTapHandler(std::function<void()> handler) { tapHandler_ = std::move(handler); }
+    virtual bool acceptsTap() const { return static_cast<bool>(tapHandler_); }
+    virtual bool handleTap();
+
+    // Layout. A view whose size or subviews changed needs layout (a new view
+    // does too); layoutIfNeeded runs layoutSubviews on each view of the tree
+    // that needs it, a superview before its subviews.
+    virtual void layoutSubviews() {}
+    void setNeedsLayout() { needsLayout_ = true; }
+    bool needsLayout() const { return needsLayout_; }
+    bool needsLayoutInTree() const;
+    void layoutIfNeeded();
+
+    // The size the view would like within the given size (default: its
+    // current size); sizeToFit applies it.
+    virtual Size sizeThatFits(Size size) const;
+    void sizeToFit();
+
+    // Animation. The property changes made inside `animations` land at
+    // once; the completion runs on the main run loop after delay + duration
+    // on the runtime clock (so a test with the manual clock steps through
+    // it), with finished = true, or sooner with finished = false when
+    // removeAllAnimations is called on a view that the animation changed.
+    // A completion never runs inside the call that started the animation.
+    static void animateWithDuration(double seconds, const std::function<void()>& animations,
+                                    std::function<void(bool finished)> completion = {});
+    static void animate(const AnimationOptions& options, const std::function<void()>& animations,
+                        std::function<void(bool finished)> completion = {});
+    // Ends every running animation that changed this view.
+    void removeAllAnimations();
+    // Running animations that changed this view (the names, in start order).
+    std::vector<std::string> runningAnimationNames() const;
+    static std::size_t runningAnimationCount();
+
+protected:
+    // The part of the describe() line after the class name ("" or starting
+    // with a space).
+    virtual std::string describeContent() const { return {}; }
+    // Whether describe() goes on into the subviews.
+    virtual bool describesSubviews() const { return true; }
+    virtual std::string defaultAccessibilityLabel() const { return {}; }
+    // Called after the superview changed (nullptr: removed).
+    virtual void didMoveToSuperview() {}
+    // Setters of animatable properties report here.
+    void noteAnimatableChange();
+
+private:
+    void describeInto(std::string& out, int depth) const;
+    void detachChild(const View* child);
+
+    Rect frame_;
+    std::vector<std::shared_ptr<View>> subviews_;
+    View* superview_ = nullptr;
+    bool hidden_ = false;
+    double alpha_ = 1.0;
+    int tag_ = 0;
+    bool userInteractionEnabled_ = true;
+    std::optional<Color> backgroundColor_;
+    double cornerRadius_ = 0;
+    ViewTransform transform_;
+    std::optional<std::string> accessibilityLabel_;
+    std::function<void()> tapHandler_;
+    bool needsLayout_ = true;
+};
+
+// Quotes a text for describe() lines: "text" with \" \\ and \n escaped.
+std::string quoteForDescription(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+#include "Platform/UI/ViewController.h"
+
+#include "Platform/UI/Application.h"
+#include "Platform/UI/InterfaceLoader.h"
+#include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Window.h"
+
+namespace platform {
+
+ViewController::ViewController() { assertMainThread(); }
+
+ViewController::ViewController(std::string interfaceName) : interfaceName_(std::move(interfaceName)) {
+    assertMainThread();
+}
+
+ViewController::~ViewController() = default;
+
+std::shared_ptr<View> ViewController::view() {
+    assertMainThread();
+    if (!view_ && !loadingView_) {
+        loadingView_ = true;
+        loadView();
+        if (!view_) view_ = std::make_shared<View>(Application::sharedApplication().screenBounds());
+        loadingView_ = false;
+        viewDidLoad();
+    }
+    // Asked again from inside loadView: a view that is not there yet.
+    if (!view_) return std::make_shared<View>();
+    return view_;
+}
+
+void ViewController::loadView() {
+    Rect screen = Application::sharedApplication().screenBounds();
+    if (interfaceName_.empty()) {
+        setView(std::make_shared<View>(screen));
+        return;
+    }
+    InterfaceBindings bindings;
+    bindInterface(bindings);
+    auto loaded = InterfaceLoader::loadNamed(interfaceName_, bindings);
+    if (loaded.error) {
+        interfaceError_ = loaded.error;
+        setView(std::make_shared<View>(screen));
+        return;
+    }
+    setView(loaded.objects.front());
+}
+
+void ViewController::layoutViewIfNeeded() {
+    auto v = view();
+    if (!v->needsLayoutInTree()) return;
+    viewWillLayoutSubviews();
+    v->layoutIfNeeded();
+    viewDidLayoutSubviews();
+}
+
+void ViewController::setTitle(std::string title) {
+    title_ = title;
+    navigationItem_.title = std::move(title);
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+    for (auto p = parentViewController(); p; p = p->parentViewController()) {
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(p)) return nav;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ViewController> ViewController::presentingViewController() const {
+    if (auto p = presenting_.lock()) return p;
+    auto parent = parentViewController();
+    return parent ? parent->presentingViewController() : nullptr;
+}
+
+bool ViewController::isInWindowHierarchy() const {
+    const ViewController* root = this;
+    while (auto p = root->parentViewController()) root = p.get();
+    if (Application::sharedApplication().keyWindow()->rootViewController().get() == root) return true;
+    auto presenter = root->presenting_.lock();
+    return presenter && presenter->isInWindowHierarchy();
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    assertMainThread();
+    auto self = shared_from_this();
+    if (appearing) {
+        if (appearance_ == AppearanceState::Appeared || appearance_ == AppearanceState::Appearing) return;
+        view();
+        appearance_ = AppearanceState::Appearing;
+        transitionAnimated_ = animated;
+        prepareToAppear();
+        viewWillAppear(animated);
+        layoutViewIfNeeded();
+    } else {
+        if (appearance_ == AppearanceState::Disappeared || appearance_ == AppearanceState::Disappearing) return;
+        appearance_ = AppearanceState::Disappearing;
+        transitionAnimated_ = animated;
+        viewWillDisappear(animated);
+    }
+    if (auto child = visibleChildViewController()) child->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition() {
+    assertMainThread();
+    auto self = shared_from_this();
+    if (appearance_ == AppearanceState::Appearing) {
+        appearance_ = AppearanceState::Appeared;
+        viewDidAppear(transitionAnimated_);
+    } else if (appearance_ == AppearanceState::Disappearing) {
+        appearance_ = AppearanceState::Disappeared;
+        viewDidDisappear(transitionAnimated_);
+    } else {
+        return;
+    }
+    if (auto child = visibleChildViewController()) child->endAppearanceTransition();
+}
+
+bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
+                                           std::function<void()> completion) {
+    assertMainThread();
+    if (!vc || vc.get() == this || presented_ || vc->presentingViewController() || vc->parentViewController())
+        return false;
+    auto self = shared_from_this();
+    presented_ = vc;
+    vc->presenting_ = self;
+    bool covering = appearance_ == AppearanceState::Appeared && isInWindowHierarchy();
+    vc->view();
+    if (covering) beginAppearanceTransition(false, animated);
+    vc->beginAppearanceTransition(true, animated);
+    if (isInWindowHierarchy()) {
+        auto window = Application::sharedApplication().keyWindow();
+        vc->view()->setFrame(window->bounds());
+        window->addSubview(vc->view());
+    }
+    if (covering) endAppearanceTransition();
+    vc->endAppearanceTransition();
+    if (completion) completion();
+    return true;
+}
+
+void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+    assertMainThread();
+    auto self = shared_from_this();
+    if (!presented_) {
+        if (auto presenter = presentingViewController()) presenter->dismissViewController(animated, std::move(completion));
+        return;
+    }
+    // The chain of presented screens above this one; the last is on top.
+    std::vector<std::shared_ptr<ViewController>> chain;
+    for (auto p = presented_; p; p = p->presented_) chain.push_back(p);
+    auto leaving = chain.back();
+    bool uncovering = isInWindowHierarchy();
+    leaving->beginAppearanceTransition(false, animated);
+    if (uncovering) beginAppearanceTransition(true, animated);
+    for (auto& p : chain) {
+        if (p->isViewLoaded()) p->view()->removeFromSuperview();
+    }
+    presented_.reset();
+    for (auto& p : chain) {
+        p->presenting_.reset();
+        p->presented_.reset();
+    }
+    leaving->endAppearanceTransition();
+    if (uncovering) endAppearanceTransition();
+    if (completion) completion();
+}
+
+}  // namespace platform

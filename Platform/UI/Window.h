@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "Platform/UI/View.h"
+
+namespace platform {
+
+class ViewController;
+
+// The application's window: the root screen's view fills it, and presented
+// screens' views are added above it.
+class Window : public View {
+public:
+    explicit Window(Rect frame) : View(frame) {}
+    std::string className() const override { return "Window"; }
+
+    std::shared_ptr<ViewController> rootViewController() const { return root_; }
+    // The old root disappears and its view leaves the window; the new root's
+    // view fills the window and the screen appears (without animation).
+    void setRootViewController(std::shared_ptr<ViewController> root);
+
+private:
+    std::shared_ptr<ViewController> root_;
+};
+
+}  // namespace platform
