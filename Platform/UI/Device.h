@@ -1,0 +1,39 @@
+#pragma once
+
+namespace platform {
+
+enum class DeviceOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
+
+// The device's physical orientation. Headless, it changes only when told
+// (tests and the runner turn the device with setOrientation). While
+// notifications are generated (a count of begin calls not yet ended), each
+// change posts `orientationDidChangeNotification` through the default
+// NotificationCenter. Main thread only.
+class Device {
+public:
+    static constexpr const char* orientationDidChangeNotification = "DeviceOrientationDidChangeNotification";
+
+    static Device& currentDevice();
+
+    DeviceOrientation orientation() const { return orientation_; }
+    void setOrientation(DeviceOrientation orientation);
+
+    void beginGeneratingDeviceOrientationNotifications() { ++generating_; }
+    void endGeneratingDeviceOrientationNotifications() {
+        if (generating_ > 0) --generating_;
+    }
+    bool isGeneratingDeviceOrientationNotifications() const { return generating_ > 0; }
+
+    // Portrait, not generating (tests and the runner between sessions).
+    void reset() {
+        orientation_ = DeviceOrientation::Portrait;
+        generating_ = 0;
+    }
+
+private:
+    Device() = default;
+    DeviceOrientation orientation_ = DeviceOrientation::Portrait;
+    int generating_ = 0;
+};
+
+}  // namespace platform
