@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/TextMeasure.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Secure.h"
 #include "Services/DataModel/Service.h"
@@ -179,6 +182,18 @@ std::string InterfaceHelper::getAppVersion() {
     using platform::MainBundle;
     return platform::formatString("%@.%@", MainBundle::objectForInfoDictionaryKey("CFBundleShortVersionString").value_or(""),
                                   MainBundle::objectForInfoDictionaryKey("CFBundleVersion").value_or(""));
+}
+
+platform::Rect InterfaceHelper::adjustUILabelHeightWithMax(const platform::Label& label, double maxHeight) {
+    platform::Rect frame = label.frame();
+    const double needed =
+        platform::TextMeasure::sizeOfText(label.text(), label.fontSize(), frame.width()).height;
+    frame.size.height = std::min(needed, maxHeight);
+    return frame;
+}
+
+platform::Rect InterfaceHelper::adjustUILabelHeight(const platform::Label& label) {
+    return adjustUILabelHeightWithMax(label, static_cast<double>(std::numeric_limits<float>::max()));
 }
 
 }  // namespace lumora

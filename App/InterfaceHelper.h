@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "Platform/Graphics/Color.h"
+#include "Platform/UI/Geometry.h"
 
 namespace platform {
 class Image;
+class Label;
 }
 
 namespace lumora {
@@ -98,6 +100,13 @@ public:
     // ("CFBundleShortVersionString", "CFBundleVersion"); a missing value is
     // an empty part.
     static std::string getAppVersion();
+
+    // The label's frame with its height replaced by what its text takes at
+    // its width and font (wrapping at words), at most maxHeight; 0 when it
+    // has no text. The label is left as it is.
+    static platform::Rect adjustUILabelHeightWithMax(const platform::Label& label, double maxHeight);
+    // The same without a limit (the largest finite float).
+    static platform::Rect adjustUILabelHeight(const platform::Label& label);
 };
 
 }  // namespace lumora

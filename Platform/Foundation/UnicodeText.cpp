@@ -24,12 +24,24 @@ icu::UnicodeString folded(std::string_view text) {
     return s;
 }
 
+// ICU makes its normaliser once, behind its own atomics; taking it through a
+// function-local static makes every thread's first use wait for that one
+// initialisation in a way the thread checkers of our builds can see too.
+const icu::Normalizer2* compatibilityNormalizer() {
+    static const icu::Normalizer2* const instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+        return U_FAILURE(status) ? nullptr : nfkc;
+    }();
+    return instance;
+}
+
 }  // namespace
 
 std::string UnicodeText::compatibilityComposed(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-    if (U_FAILURE(status) || nfkc == nullptr) return toUtf8(fromUtf8(text));
+    const icu::Normalizer2* nfkc = compatibilityNormalizer();
+    if (nfkc == nullptr) return toUtf8(fromUtf8(text));
     icu::UnicodeString normalized = nfkc->normalize(fromUtf8(text), status);
     // The ICU data ships with the library, so a failure here means the text
     // itself could not be handled; it then stays as it was read.

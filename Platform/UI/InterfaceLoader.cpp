@@ -256,6 +256,7 @@ public:
             auto action = bindings_.actions().at(name);
             control->addAction(event, [action](Control& sender) { action(sender); });
         }
+        for (auto& view : built_) view->awakeFromInterface();
     }
 
 private:
@@ -306,6 +307,7 @@ private:
                 return makeError(InterfaceError::Malformed, className + ": unknown key \"" + key + "\"");
             }
         }
+        built_.push_back(out);  // after its children: they wake first
         return std::nullopt;
     }
 
@@ -347,6 +349,7 @@ private:
     const InterfaceBindings& bindings_;
     std::map<std::string, std::shared_ptr<View>> connected_;
     std::vector<PendingAction> actions_;
+    std::vector<std::shared_ptr<View>> built_;
 };
 
 }  // namespace

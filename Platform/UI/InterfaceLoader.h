@@ -65,6 +65,9 @@ struct LoadedInterface {
 // Strict: any unknown key, class, property, outlet or action, a wrong value
 // kind, and a required outlet left unconnected make the whole load fail
 // with an Error, and then no outlet of the owner is touched.
+//
+// Once a file has loaded and its outlets and actions are bound, every view
+// it made gets awakeFromInterface (subviews before their superview).
 class InterfaceLoader {
 public:
     using Factory = std::function<std::shared_ptr<View>()>;

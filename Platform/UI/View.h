@@ -108,6 +108,11 @@ public:
     // does too); layoutIfNeeded runs layoutSubviews on each view of the tree
     // that needs it, a superview before its subviews.
     virtual void layoutSubviews() {}
+    // Called on each view an interface file made, once the whole file is
+    // built and the owner's outlets and actions are bound (subviews before
+    // their superview), so a view can finish its own set-up over what the
+    // file said.
+    virtual void awakeFromInterface() {}
     void setNeedsLayout() { needsLayout_ = true; }
     bool needsLayout() const { return needsLayout_; }
     bool needsLayoutInTree() const;

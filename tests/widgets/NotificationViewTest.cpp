@@ -1,0 +1,336 @@
+// The application-wide banner: kinds, slide-in, timer, close and Cancel.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/NotificationView.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/UI/Window.h"
+#include "tests/support/TempDir.h"
+#include "tests/widgets/WidgetsFixture.h"
+
+namespace {
+
+using namespace platform;
+using lumora::NotificationView;
+using lumora::NotificationViewDelegate;
+using lumora::NotificationViewType;
+using lumora::test::TempDir;
+using lumora::test::WidgetsTest;
+
+class CountingDelegate : public NotificationViewDelegate {
+public:
+    void onCancel() override { ++cancels; }
+    int cancels = 0;
+};
+
+class NotificationViewTest : public WidgetsTest {
+protected:
+    void SetUp() override {
+        WidgetsTest::SetUp();
+        host_ = std::make_shared<View>(Rect::make(0, 0, 320, 480));
+        app().keyWindow()->addSubview(host_);
+    }
+
+    static std::shared_ptr<NotificationView> progressBanner() {
+        auto banner = std::make_shared<NotificationView>(NotificationView::kProgressInterface);
+        banner->view();
+        return banner;
+    }
+    std::shared_ptr<NotificationView> show(const std::string& text, NotificationViewType type, bool timer) {
+        return NotificationView::showNotificationTypeWithTimerDelegateShowView(text, type, timer, {}, host_);
+    }
+    bool inHost(NotificationView& banner) const {
+        return banner.isViewLoaded() && banner.view()->superview() == host_.get();
+    }
+
+    std::shared_ptr<View> host_;
+};
+
+TEST_F(NotificationViewTest, InterfaceFilesLoadWithTheirOutlets) {
+    for (const char* name : {NotificationView::kPlainInterface, NotificationView::kProgressInterface}) {
+        SCOPED_TRACE(name);
+        auto banner = std::make_shared<NotificationView>(name);
+        banner->view();
+        ASSERT_FALSE(banner->interfaceError()) << banner->interfaceError()->description;
+        EXPECT_TRUE(banner->notificationLabel());
+        EXPECT_TRUE(banner->backgroundImageView());
+        EXPECT_TRUE(banner->iconView());
+        EXPECT_TRUE(banner->activityView());
+        const bool progress = std::string(name) == NotificationView::kProgressInterface;
+        EXPECT_EQ(static_cast<bool>(banner->progressView()), progress);
+        EXPECT_EQ(static_cast<bool>(banner->progressLabel()), progress);
+        EXPECT_EQ(static_cast<bool>(banner->cancelButton()), progress);
+        EXPECT_FALSE(banner->visible());
+    }
+}
+
+TEST_F(NotificationViewTest, EachKindSetsItsImagesAndIndicators) {
+    struct Case {
+        int type;
+        const char* background;  // "preset": unchanged
+        const char* icon;
+        bool iconHidden;
+        bool spinning;
+        bool progressReset;  // progress back to 0 and shown
+    };
+    const std::vector<Case> cases = {
+        {0, "notifications_PROC_", "icon_info_", false, false, false},
+        {1, "notifications_GREENCARD_", "KV_Icon_normal_", false, false, false},
+        {2, "notifications_PROC_", "preset", true, true, false},
+        {3, "notifications_ALERT_", "KV_Icon_alerta_", false, false, false},
+        {4, "notifications_CRITICAL_", "KV_Icon_error_", false, false, false},
+        {5, "notifications_PROC_tall_", "preset", false, false, true},
+        {6, "preset", "preset", false, false, false},
+        {-1, "preset", "preset", false, false, false},
+        {42, "preset", "preset", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type));
+        auto banner = progressBanner();
+        banner->backgroundImageView()->setImageNamed("preset");
+        banner->iconView()->setImageNamed("preset");
+        banner->progressView()->setProgress(0.7);
+        banner->progressView()->setHidden(true);
+        banner->showTypeWithTimerDelegateShowView("Sending", static_cast<NotificationViewType>(c.type), false, {}, host_);
+
+        EXPECT_EQ(banner->notificationLabel()->text(), "Sending");
+        EXPECT_EQ(banner->backgroundImageView()->image().name(), c.background);
+        EXPECT_EQ(banner->iconView()->image().name(), c.icon);
+        EXPECT_EQ(banner->iconView()->isHidden(), c.iconHidden);
+        EXPECT_EQ(banner->activityView()->isAnimating(), c.spinning);
+        EXPECT_DOUBLE_EQ(banner->progressView()->progress(), c.progressReset ? 0.0 : 0.7);
+        EXPECT_EQ(banner->progressView()->isHidden(), !c.progressReset);
+        banner->close();
+        step(1);
+    }
+}
+
+TEST_F(NotificationViewTest, MissingPicturesKeepTheirNamesAndDrawNothing) {
+    // The project ships no pictures: the image views still carry the names.
+    auto banner = show("Saved", NotificationViewType::Success, false);
+    const auto& image = banner->backgroundImageView()->image();
+    EXPECT_EQ(image.name(), "notifications_GREENCARD_");
+    EXPECT_FALSE(image.image());
+    EXPECT_EQ(image.size(), (Size{0, 0}));
+}
+
+TEST_F(NotificationViewTest, SlidesUpFromBelowTheBottomEdgeOnTop) {
+    struct Case {
+        const char* name;
+        Rect host;
+        const char* interfaceName;
+        double height;
+    };
+    const std::vector<Case> cases = {
+        {"phone, plain", Rect::make(0, 0, 320, 480), NotificationView::kPlainInterface, 60},
+        {"tablet, plain", Rect::make(0, 64, 768, 960), NotificationView::kPlainInterface, 60},
+        {"phone, progress", Rect::make(0, 0, 320, 568), NotificationView::kProgressInterface, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_->setFrame(c.host);
+        auto other = std::make_shared<View>(Rect::make(0, 0, 10, 10));
+        host_->addSubview(other);
+        auto banner = std::make_shared<NotificationView>(c.interfaceName);
+        banner->showTypeWithTimerDelegateShowView("Hello", NotificationViewType::Information, false, {}, host_);
+
+        EXPECT_TRUE(banner->visible());
+        EXPECT_EQ(host_->subviews().back(), banner->view());
+        // Its bottom edge meets the host's bottom edge, as wide as the host.
+        EXPECT_EQ(banner->view()->frame(), Rect::make(0, c.host.height() - c.height, c.host.width(), c.height));
+        EXPECT_EQ(banner->view()->runningAnimationNames(), std::vector<std::string>{"animationNotification"});
+        step(0.49);
+        EXPECT_FALSE(banner->view()->runningAnimationNames().empty());
+        step(0.02);
+        EXPECT_TRUE(banner->view()->runningAnimationNames().empty());
+        banner->close();
+        other->removeFromSuperview();
+        step(1);
+        EXPECT_FALSE(inHost(*banner));
+    }
+}
+
+TEST_F(NotificationViewTest, TimerSlidesItAwayAfterFiveSecondsThenItIsRemoved) {
+    auto banner = show("Done", NotificationViewType::Success, true);
+    const Rect shown = banner->view()->frame();
+    step(4.9);
+    EXPECT_TRUE(banner->visible());
+    EXPECT_TRUE(inHost(*banner));
+
+    step(0.15);  // 5.05: sliding away
+    EXPECT_FALSE(banner->visible());
+    EXPECT_TRUE(inHost(*banner));
+    EXPECT_EQ(banner->view()->frame(), shown.offsetBy(0, shown.height()));
+    EXPECT_EQ(banner->view()->runningAnimationNames(), std::vector<std::string>{"animationNotificationRemove"});
+
+    step(0.5);  // 5.55: the slide ended
+    EXPECT_FALSE(inHost(*banner));
+}
+
+TEST_F(NotificationViewTest, ABannerNobodyKeepsStillLeavesOnItsTimer) {
+    std::weak_ptr<NotificationView> weak = show("Done", NotificationViewType::Information, true);
+    ASSERT_FALSE(weak.expired());
+    EXPECT_EQ(host_->subviews().size(), 1u);
+    step(6);
+    EXPECT_TRUE(host_->subviews().empty());
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(NotificationViewTest, WithoutTimerItStaysUntilClose) {
+    auto banner = show("Working", NotificationViewType::Working, false);
+    step(60);
+    EXPECT_TRUE(banner->visible());
+    EXPECT_TRUE(inHost(*banner));
+
+    banner->close();
+    EXPECT_FALSE(banner->visible());  // at once
+    EXPECT_TRUE(inHost(*banner));     // the slide is still running
+    step(0.49);
+    EXPECT_TRUE(inHost(*banner));
+    step(0.02);
+    EXPECT_FALSE(inHost(*banner));
+}
+
+TEST_F(NotificationViewTest, TwoBannersOnOneViewLeaveEachOnItsOwnTimer) {
+    auto first = show("First", NotificationViewType::Information, true);
+    step(2);
+    auto second = show("Second", NotificationViewType::Alert, true);
+    ASSERT_EQ(host_->subviews().size(), 2u);
+    EXPECT_EQ(host_->subviews()[0], first->view());
+    EXPECT_EQ(host_->subviews()[1], second->view());  // the later one on top
+    EXPECT_TRUE(first->visible());
+    EXPECT_TRUE(second->visible());
+
+    step(3.6);  // 5.6
+    EXPECT_FALSE(inHost(*first));
+    EXPECT_TRUE(inHost(*second));
+    EXPECT_TRUE(second->visible());
+    step(2);  // 7.6
+    EXPECT_FALSE(inHost(*second));
+}
+
+TEST_F(NotificationViewTest, ShownAgainWhileSlidingAwayItStays) {
+    struct Case {
+        const char* name;
+        double reshowAfter;  // seconds after close
+    };
+    const std::vector<Case> cases = {{"at once", 0}, {"half way", 0.25}, {"just before the end", 0.49}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto banner = progressBanner();
+        banner->showTypeWithTimerDelegateShowView("Uploading", NotificationViewType::Progress, false, {}, host_);
+        step(1);
+        banner->close();
+        step(c.reshowAfter);
+        banner->showTypeWithTimerDelegateShowView("Uploading", NotificationViewType::Progress, false, {}, host_);
+        step(2);
+        EXPECT_TRUE(banner->visible());
+        EXPECT_TRUE(inHost(*banner));
+        EXPECT_EQ(banner->view()->frame().maxY(), host_->frame().height());
+        banner->close();
+        step(1);
+        EXPECT_FALSE(inHost(*banner));
+        // Closed and removed, it can be shown again.
+        banner->showTypeWithTimerDelegateShowView("Again", NotificationViewType::Progress, false, {}, host_);
+        EXPECT_TRUE(inHost(*banner));
+        banner->close();
+        step(1);
+    }
+}
+
+TEST_F(NotificationViewTest, CloseDoesNotStopTheTimerOfAnEarlierShow) {
+    auto banner = progressBanner();
+    banner->showTypeWithTimerDelegateShowView("One", NotificationViewType::Progress, true, {}, host_);
+    step(1);
+    banner->close();
+    step(1);
+    EXPECT_FALSE(inHost(*banner));
+    banner->showTypeWithTimerDelegateShowView("Two", NotificationViewType::Progress, false, {}, host_);
+    step(2.9);  // 4.9 since the first show
+    EXPECT_TRUE(banner->visible());
+    step(0.2);  // the first show's timer ended
+    EXPECT_FALSE(banner->visible());
+    step(0.5);
+    EXPECT_FALSE(inHost(*banner));
+}
+
+TEST_F(NotificationViewTest, AbsentViewShowsNothing) {
+    EXPECT_EQ(NotificationView::showNotificationTypeWithTimerDelegateShowView("Hi", NotificationViewType::Error, true,
+                                                                             {}, nullptr),
+              nullptr);
+    auto banner = std::make_shared<NotificationView>(NotificationView::kProgressInterface);
+    banner->showTypeWithTimerDelegateShowView("Hi", NotificationViewType::Progress, true, {}, nullptr);
+    EXPECT_FALSE(banner->visible());
+    EXPECT_FALSE(banner->isViewLoaded());
+    EXPECT_EQ(View::runningAnimationCount(), 0u);
+    step(10);
+    EXPECT_FALSE(banner->visible());
+    EXPECT_TRUE(host_->subviews().empty());
+}
+
+TEST_F(NotificationViewTest, CancelTellsOnlyTheDelegateSetWithSetDelegate) {
+    struct Case {
+        const char* name;
+        bool setDelegate;
+        bool passToShow;
+        bool dropDelegate;
+        int cancels;
+    };
+    const std::vector<Case> cases = {
+        {"set with setDelegate", true, false, false, 1},
+        {"only passed to show: not used", false, true, false, 0},
+        {"no delegate", false, false, false, 0},
+        {"delegate gone", true, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto delegate = std::make_shared<CountingDelegate>();
+        auto banner = progressBanner();
+        if (c.setDelegate) banner->setDelegate(delegate);
+        std::weak_ptr<NotificationViewDelegate> passed;
+        if (c.passToShow) passed = delegate;
+        banner->showTypeWithTimerDelegateShowView("Printing", NotificationViewType::Progress, false, passed, host_);
+        CountingDelegate* counter = delegate.get();
+        int cancels = 0;
+        if (c.dropDelegate) {
+            delegate.reset();
+        }
+        EXPECT_TRUE(banner->cancelButton()->handleTap());
+        if (!c.dropDelegate) cancels = counter->cancels;
+        EXPECT_EQ(cancels, c.cancels);
+        banner->close();
+        step(1);
+    }
+}
+
+TEST_F(NotificationViewTest, CancelAfterTheBannerIsGoneDoesNothing) {
+    auto delegate = std::make_shared<CountingDelegate>();
+    auto banner = progressBanner();
+    banner->setDelegate(delegate);
+    banner->showTypeWithTimerDelegateShowView("Printing", NotificationViewType::Progress, false, {}, host_);
+    auto button = banner->cancelButton();
+    banner.reset();  // the host still holds the strip and its button
+    EXPECT_TRUE(button->handleTap());
+    EXPECT_EQ(delegate->cancels, 0);
+}
+
+TEST_F(NotificationViewTest, CancelTitleIsLocalised) {
+    TempDir resources("widgets");
+    std::filesystem::copy(std::filesystem::path(LUMORA_SOURCE_RESOURCES) / "Interfaces", resources.path() / "Interfaces");
+    std::ofstream(resources.path() / "Localizable.json") << R"({"Cancel": "Abbrechen"})";
+    std::ofstream(resources.path() / "Empty.json") << "{}";
+    useResources(resources.path());
+    ASSERT_TRUE(LocalizationTable::shared().reload());
+
+    auto banner = progressBanner();
+    EXPECT_EQ(banner->cancelButton()->currentTitle(), "Abbrechen");
+    EXPECT_TRUE(banner->cancelButton()->titleLabel().adjustsFontSizeToFitWidth());
+    LocalizationTable::shared().loadFromFile(resources.path() / "Empty.json");
+}
+
+}  // namespace
