@@ -3,9 +3,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Graphics/Color.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/BarButtonItem.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Geometry.h"
 
 namespace platform {
@@ -107,6 +111,28 @@ public:
     static platform::Rect adjustUILabelHeightWithMax(const platform::Label& label, double maxHeight);
     // The same without a limit (the largest finite float).
     static platform::Rect adjustUILabelHeight(const platform::Label& label);
+
+    // A plain bar button showing the named image, tinted mediumGrayColor,
+    // with the image "1x1" as its background in the normal state. The
+    // action stands for the target and its action: it captures the screen
+    // by a plain or weak pointer.
+    static std::shared_ptr<platform::BarButtonItem> barButtonWithImageAndActionForTarget(
+        std::string_view imageName, platform::BarButtonItem::Action action);
+    // A plain bar button with the title, tinted kvBlueColor.
+    static std::shared_ptr<platform::BarButtonItem> barButtonBlueWithTextAndActionForTarget(
+        std::string title, platform::BarButtonItem::Action action);
+    // The first image becomes the normal background, the second the
+    // highlighted and the selected one; both stretch between fixed caps of
+    // 20 points at the left and the right (none at the top and bottom).
+    static void configureButtonWithNormalBackgroundAndPressed(platform::Button& button, std::string_view normal,
+                                                              std::string_view pressed);
+    static void configureBlueButton(platform::Button& button);
+    static void configureGrayButton(platform::Button& button);
+    // Shows the alert "Warning" / "hint71" with the buttons "Yes" (the
+    // cancel button, index 0) and "No", carrying the tag; the delegate acts
+    // on the answer. Answers the alert on screen.
+    static std::shared_ptr<platform::AlertView> showHomeButtonAlertWithTag(
+        std::weak_ptr<platform::AlertViewDelegate> delegate, int tag);
 };
 
 }  // namespace lumora
