@@ -1,7 +1,5 @@
 #include "App/LMFileManager.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -11,10 +9,6 @@
 
 namespace lumora {
 namespace {
-
-std::string_view asText(const platform::Data& data) {
-    return {reinterpret_cast<const char*>(data.data()), data.size()};  // NOLINT: bytes viewed as chars
-}
 
 std::filesystem::path inNewJobFolder(std::string_view fileName) {
     return PrintableContent::getPathForJob() / platform::safeFileName(fileName);
@@ -29,7 +23,7 @@ std::filesystem::path LMFileManager::writeDataToFilename(const platform::Data& d
 std::filesystem::path LMFileManager::writeDataToFilepath(const platform::Data& data,
                                                          const std::filesystem::path& filePath) {
     // The caller learns of a failure when it reads the file.
-    (void)platform::AtomicFile::write(filePath, asText(data));
+    (void)platform::AtomicFile::write(filePath, platform::viewOfData(data));
     return filePath;
 }
 
@@ -42,13 +36,12 @@ std::filesystem::path LMFileManager::copyFileToSecureStorageWithFileName(const s
 }
 
 std::optional<platform::Data> LMFileManager::readDataFromSecureStorage(const std::filesystem::path& path) {
+    // A folder opens like a file on Linux; it is nothing to read.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    platform::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    const auto text = platform::AtomicFile::read(path);
+    if (!text) return std::nullopt;
+    return platform::dataFromString(*text);
 }
 
 bool LMFileManager::fileExistsInSecureStorage(const std::filesystem::path& path) {

@@ -10,19 +10,9 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/ViewController.h"
+#include "Services/Helpers/LumoraTypes.h"
 
 namespace lumora {
-
-// The kind of a banner; it picks the background, the icon and the
-// indicators. Values outside the list are allowed and change only the text.
-enum class NotificationViewType : int {
-    Information = 0,
-    Success = 1,
-    Working = 2,
-    Alert = 3,
-    Error = 4,
-    Progress = 5,
-};
 
 // The application-wide banner: a strip that slides up from the bottom edge
 // of a view, shows a message, and slides away after 5 s (with the timer) or

@@ -14,4 +14,9 @@ inline Data dataFromString(std::string_view text) { return Data(text.begin(), te
 
 inline std::string stringFromData(const Data& data) { return std::string(data.begin(), data.end()); }
 
+// The bytes seen as text, without a copy; valid while `data` is unchanged.
+inline std::string_view viewOfData(const Data& data) {
+    return {reinterpret_cast<const char*>(data.data()), data.size()};  // NOLINT: bytes viewed as chars
+}
+
 }  // namespace platform

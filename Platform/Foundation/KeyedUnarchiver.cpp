@@ -202,8 +202,7 @@ KeyedUnarchiver::~KeyedUnarchiver() = default;
 
 std::optional<ArchiveValue> KeyedUnarchiver::unarchiveObjectWithData(const Data& bytes,
                                                                      const ArchiveClassRegistry& registry) {
-    return unarchiveObjectWithData(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), registry);
+    return unarchiveObjectWithData(viewOfData(bytes), registry);
 }
 
 std::optional<ArchiveValue> KeyedUnarchiver::unarchiveObjectWithData(std::string_view bytes,

@@ -143,7 +143,7 @@ std::optional<Error> SecureStoreFile::store(const Data& plain, bool onlyWhenAbse
     const auto key = SecureStoreKey::loadOrCreate(keyFile_, &keyError);
     if (!key) return keyError;
     const Data sealed = seal(plain, *key);
-    const std::string_view bytes(reinterpret_cast<const char*>(sealed.data()), sealed.size());
+    const std::string_view bytes = viewOfData(sealed);
     return onlyWhenAbsent ? AtomicFile::create(file_, bytes, 0600) : AtomicFile::write(file_, bytes, 0600);
 }
 

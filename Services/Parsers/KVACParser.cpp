@@ -15,7 +15,7 @@ std::string_view elementName(std::string_view path) {
 }  // namespace
 
 std::optional<std::vector<KVACFile>> KVACParser::parseFiles(const platform::Data& reply) {
-    return parseFiles(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()));
+    return parseFiles(platform::viewOfData(reply));
 }
 
 std::optional<std::vector<KVACFile>> KVACParser::parseFiles(std::string_view reply) {

@@ -47,6 +47,7 @@
 #include "Services/Facade/SearchArguments.h"
 #include "Services/Facade/ServiceSearchDelegateArguments.h"
 #include "Services/Helpers/LumoraTypes.h"
+#include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Helpers/TextCompare.h"
 #include "tests/support/cloudsim/CloudSimulator.h"
 #include "tests/support/cloudsim/SamplePartner.h"
@@ -91,6 +92,8 @@ int fail(const std::string& why) {
 
 std::string text(const std::optional<std::string>& value) { return value.value_or("?"); }
 
+// Every status by its name, the account resets (7, 8) included, which the
+// shared status names leave out.
 const char* authorizationName(int status) {
     static const char* const names[] = {"ErrorRequestingUserTag", "UserTagActivated", "UserTagNotActivated",
                                         "UserTagActivationRequested", "UserTagActivationUnauthorized",
@@ -108,17 +111,9 @@ const char* printStepName(int status) {
 }
 
 std::string jobStateName(std::optional<std::int64_t> code) {
-    switch (static_cast<PPLPrintJobStatus>(code.value_or(0))) {
-        case PPLPrintJobStatus::Created: return "Created";
-        case PPLPrintJobStatus::InProgress: return "InProgress";
-        case PPLPrintJobStatus::Processing: return "Processing";
-        case PPLPrintJobStatus::Ready: return "Ready";
-        case PPLPrintJobStatus::Cancelled: return "Cancelled";
-        case PPLPrintJobStatus::Denied: return "Denied";
-        case PPLPrintJobStatus::Aborted: return "Aborted";
-        case PPLPrintJobStatus::NotSupported: return "NotSupported";
-    }
-    return "Unknown(" + std::to_string(code.value_or(0)) + ")";
+    const int number = static_cast<int>(code.value_or(0));
+    const std::string name = PPLConfigurationConstants::PPLPrintJobStatusString(number);
+    return name == "Unknown" ? "Unknown(" + std::to_string(number) + ")" : name;
 }
 
 // Prints every notification as one line and keeps what the main thread waits

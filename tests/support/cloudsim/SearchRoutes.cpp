@@ -13,7 +13,6 @@
 namespace lumora::test {
 namespace {
 
-constexpr int kNotFoundStatus = 3;
 
 std::string folded(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -41,15 +40,6 @@ bool matches(const SimService& service, const SearchQuery& query) {
     return query.keywords.empty() || folded(service.name).find(folded(query.keywords)) != std::string::npos;
 }
 
-SimReply notFound() {
-    CloudHeader header;
-    header.statusCode = kNotFoundStatus;
-    header.message = "Not found";
-    SimReply reply = SimReply::cloud("<body/>", header);
-    reply.status = 404;
-    return reply;
-}
-
 }  // namespace
 
 SimReply serviceSearchReply(const std::string& searchPrefix, const SimRequest& request, CloudState& state) {
@@ -62,7 +52,7 @@ SimReply serviceSearchReply(const std::string& searchPrefix, const SimRequest& r
     std::vector<const SimDirectory*> searched;
     if (!partner.empty()) {
         const auto found = state.directories.find(partner);
-        if (enterprise || found == state.directories.end() || found->second.type != "PARTNER") return notFound();
+        if (enterprise || found == state.directories.end() || found->second.type != "PARTNER") return SimReply::cloudNotFound();
         searched.push_back(&found->second);
     } else {
         for (const auto& [id, directory] : state.directories) {

@@ -11,7 +11,6 @@ namespace lumora::test {
 namespace {
 
 // The cloud status the simulator gives a request about something unknown.
-constexpr int kNotFoundStatus = 3;
 
 // The path's segments after `prefix` (empty segments dropped).
 std::vector<std::string> segmentsAfter(const std::string& path, const std::string& prefix) {
@@ -26,36 +25,27 @@ std::vector<std::string> segmentsAfter(const std::string& path, const std::strin
     return out;
 }
 
-SimReply notFound() {
-    CloudHeader header;
-    header.statusCode = kNotFoundStatus;
-    header.message = "Not found";
-    SimReply reply = SimReply::cloud("<body/>", header);
-    reply.status = 404;
-    return reply;
-}
-
 SimReply serviceDetails(const std::string& prefix, const SimRequest& request, CloudState& state) {
     const auto parts = segmentsAfter(request.path, prefix);
     // The same path without a service searches the directory.
     if (parts.size() < 2) return serviceSearchReply(prefix, request, state);
-    if (parts.size() != 2) return notFound();
+    if (parts.size() != 2) return SimReply::cloudNotFound();
     std::lock_guard lock(state.mutex);
     const auto directory = state.directories.find(parts[0]);
-    if (directory == state.directories.end()) return notFound();
+    if (directory == state.directories.end()) return SimReply::cloudNotFound();
     for (const auto& service : directory->second.services) {
         if (service.serviceId == parts[1]) {
             return SimReply::cloud("<body><services>" + serviceXml(parts[0], service) + "</services></body>");
         }
     }
-    return notFound();
+    return SimReply::cloudNotFound();
 }
 
 SimReply recommendation(const std::string& prefix, const SimRequest& request, CloudState& state) {
     const auto parts = segmentsAfter(request.path, prefix);
-    if (parts.size() != 3) return notFound();
+    if (parts.size() != 3) return SimReply::cloudNotFound();
     std::lock_guard lock(state.mutex);
-    if (state.directories.count(parts[0]) == 0) return notFound();
+    if (state.directories.count(parts[0]) == 0) return SimReply::cloudNotFound();
     const int votes = std::atoi(parts[2].c_str());
     state.recommendations.push_back(SimRecommendation{parts[0], parts[1], votes});
     state.recommendationBudget = std::max(0, state.recommendationBudget - std::max(0, votes));
@@ -79,10 +69,10 @@ SimReply directoryImage(const std::string& prefix, const SimRequest& request, Cl
 
 SimReply jobSettings(const std::string& prefix, const SimRequest& request, CloudState& state) {
     const auto parts = segmentsAfter(request.path, prefix);
-    if (parts.size() != 2 || parts[1] != "settings") return notFound();
+    if (parts.size() != 2 || parts[1] != "settings") return SimReply::cloudNotFound();
     std::lock_guard lock(state.mutex);
     const auto found = state.jobSettings.find(parts[0]);
-    if (found == state.jobSettings.end()) return notFound();
+    if (found == state.jobSettings.end()) return SimReply::cloudNotFound();
     const SimJobSettings& settings = found->second;
     std::string xml = "<settings directory=\"" + xmlEscape(settings.directoryAttribute) + "\" bitmask=\"" +
                       xmlEscape(settings.bitmask) + "\">";

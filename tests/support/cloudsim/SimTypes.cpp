@@ -34,6 +34,15 @@ SimReply SimReply::cloudStatus(int httpStatus, int cloudStatus, std::string body
     return reply;
 }
 
+SimReply SimReply::cloudNotFound() {
+    CloudHeader header;
+    header.statusCode = 3;
+    header.message = "Not found";
+    SimReply reply = cloud("<body/>", std::move(header));
+    reply.status = 404;
+    return reply;
+}
+
 SimReply SimReply::raw(int status, std::string body, std::string contentType) {
     SimReply reply;
     reply.status = status;

@@ -50,6 +50,9 @@ struct SimReply {
     // A cloud reply with that HTTP status, cloud status and info tags.
     static SimReply cloudStatus(int httpStatus, int cloudStatus, std::string bodyXml = {},
                                 std::vector<std::pair<int, std::string>> infoTags = {});
+    // HTTP 404 with the cloud status 3 and the message "Not found": what the
+    // service answers for a directory, service or settings it does not know.
+    static SimReply cloudNotFound();
 };
 
 // A fault for the next request(s) to a path (matched by prefix).
