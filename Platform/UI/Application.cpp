@@ -40,7 +40,7 @@ void Application::reset() {
     if (window_) window_->setRootViewController(nullptr);
     AnimationRegistry::instance().discardAll();
     screenBounds_ = kDefaultScreen;
-    idiom_ = UserInterfaceIdiom::Phone;
+    DeviceState::reset();
     statusBarHidden_ = false;
     networkActivity_ = false;
     window_ = std::make_shared<Window>(screenBounds_);
@@ -161,6 +161,12 @@ std::string Application::describeScreen() {
     }
     for (const auto& alert : alerts_) out += alert->describe();
     return out;
+}
+
+void Application::setUserInterfaceIdiom(UserInterfaceIdiom idiom) {
+    if (DeviceState::current().profile.idiom == idiom) return;
+    DeviceState::setProfile(idiom == UserInterfaceIdiom::Pad ? *DeviceState::profileNamed("tablet")
+                                                              : DeviceState::defaultProfile());
 }
 
 }  // namespace platform

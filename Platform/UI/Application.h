@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/DeviceState.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +19,6 @@ class ViewController;
 class Window;
 
 enum class ApplicationState { Active, Inactive, Background };
-enum class UserInterfaceIdiom { Phone, Pad };
 
 // The application object: one per process, used on the main thread only.
 // It holds the key window, the alerts on screen, the text field being
@@ -46,8 +47,10 @@ public:
 
     Rect screenBounds() const { return screenBounds_; }
     void setScreenBounds(Rect bounds);
-    UserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
-    void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { idiom_ = idiom; }
+    // The idiom of the device's profile (DeviceState); setting it picks the
+    // tablet or the default phone profile.
+    UserInterfaceIdiom userInterfaceIdiom() const { return DeviceState::current().profile.idiom; }
+    void setUserInterfaceIdiom(UserInterfaceIdiom idiom);
 
     // The status bar: 20 points across the top unless hidden.
     bool isStatusBarHidden() const { return statusBarHidden_; }
@@ -110,7 +113,6 @@ private:
 
     std::shared_ptr<Window> window_;
     Rect screenBounds_;
-    UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
     bool statusBarHidden_ = false;
     bool networkActivity_ = false;
     std::shared_ptr<ApplicationDelegate> delegate_;

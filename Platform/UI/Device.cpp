@@ -12,7 +12,7 @@ Device& Device::currentDevice() {
 
 void Device::setOrientation(DeviceOrientation orientation) {
     assertMainThread();
-    orientation_ = orientation;
+    DeviceState::setOrientation(orientation);
     if (isGeneratingDeviceOrientationNotifications()) {
         NotificationCenter::defaultCenter().postNotificationName(orientationDidChangeNotification, orientation);
     }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Platform/Foundation/DeviceState.h"
+
 namespace platform {
 
-enum class DeviceOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
-
-// The device's physical orientation. Headless, it changes only when told
+// The device's physical orientation, kept in DeviceState with the rest of
+// the device's description. Headless, it changes only when told
 // (tests and the runner turn the device with setOrientation). While
 // notifications are generated (a count of begin calls not yet ended), each
 // change posts `orientationDidChangeNotification` through the default
@@ -15,7 +16,7 @@ public:
 
     static Device& currentDevice();
 
-    DeviceOrientation orientation() const { return orientation_; }
+    DeviceOrientation orientation() const { return DeviceState::current().orientation; }
     void setOrientation(DeviceOrientation orientation);
 
     void beginGeneratingDeviceOrientationNotifications() { ++generating_; }
@@ -26,13 +27,12 @@ public:
 
     // Portrait, not generating (tests and the runner between sessions).
     void reset() {
-        orientation_ = DeviceOrientation::Portrait;
+        DeviceState::setOrientation(DeviceOrientation::Portrait);
         generating_ = 0;
     }
 
 private:
     Device() = default;
-    DeviceOrientation orientation_ = DeviceOrientation::Portrait;
     int generating_ = 0;
 };
 
