@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "bench/Steady.h"
 #include "Platform/Runtime/OperationQueue.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
@@ -28,7 +29,7 @@ void BM_PostAndRun10k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_PostAndRun10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostAndRun10k)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 
 void BM_QueueWidth2_1000Operations(benchmark::State& state) {
     adoptOnce();
@@ -41,6 +42,6 @@ void BM_QueueWidth2_1000Operations(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_QueueWidth2_1000Operations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueWidth2_1000Operations)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Steady.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
@@ -61,7 +62,7 @@ void BM_InsertJobs(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_InsertJobs)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertJobs)->Arg(10000)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 
 void BM_FetchJobById(benchmark::State& state) {
     ScratchStore store("store");
@@ -75,7 +76,7 @@ void BM_FetchJobById(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_FetchJobById)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FetchJobById)->Arg(10000)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
 void BM_SaveOneChange(benchmark::State& state) {
     ScratchStore store("store");
@@ -93,6 +94,6 @@ void BM_SaveOneChange(benchmark::State& state) {
         if (!context->save()) state.SkipWithError("save failed");
     }
 }
-BENCHMARK(BM_SaveOneChange)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveOneChange)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
 }  // namespace

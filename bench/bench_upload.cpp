@@ -1,9 +1,13 @@
-// A 256 MiB file uploaded to the cloud-service simulator: through the upload
-// task (head, file streamed from disk, tail), and with the curl command-line
-// tool to the same address in the same run. The simulator runs in a child
-// process (this program started again), so that the bodies it collects do
-// not count against the uploader's memory. Each reports rss_growth_mib: the
-// uploader's peak resident memory growth during the upload.
+// A 256 MiB file uploaded through the upload task (head, file streamed from
+// disk, tail), and with the curl command-line tool, to the same receiver in
+// the same run. The job is made by the cloud-service simulator; the file
+// goes to a sink that discards the body at memory speed and answers the
+// cloud's reply, so that the figure is the uploader's and not the
+// receiver's (the simulator parses and keeps every body). Both run in a
+// child process (this program started again), so that nothing they hold
+// counts against the uploader's memory. Each benchmark reports
+// rss_growth_mib: the uploader's peak resident memory growth during the
+// upload.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Steady.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/DataModelService.h"
@@ -31,7 +36,9 @@
 #include "Services/Facade/PrintArguments.h"
 #include "Services/Tasks/ContentUploadTask.h"
 #include "Services/Tasks/PPLCreateJobTask.h"
+#include "bench/UploadSink.h"
 #include "tests/support/cloudsim/CloudSimulator.h"
+#include "tests/support/cloudsim/SimTypes.h"
 
 extern char** environ;
 
@@ -39,14 +46,17 @@ namespace {
 
 constexpr const char* kSimulatorChild = "LUMORA_BENCH_UPLOAD_SIMULATOR";
 
-// The child: serve until standard input ends, dropping the request log
-// (it would keep every body) as it goes.
+// The child: serve until standard input ends, dropping the simulator's
+// request log as it goes. Prints the simulator's port and the sink's.
 struct SimulatorChild {
     SimulatorChild() {
         if (std::getenv(kSimulatorChild) == nullptr) return;
         lumora::test::CloudSimulator simulator;
         if (!simulator.start()) std::_Exit(1);
-        std::printf("%d\n", simulator.port());
+        // The reply to an upload: accepted, the job left as it is.
+        lumora::bench::UploadSink sink(lumora::test::renderCloudReply(lumora::test::CloudHeader{}, "<body><jobs/></body>"));
+        if (!sink.start()) std::_Exit(1);
+        std::printf("%d %d\n", simulator.port(), sink.port());
         std::fflush(stdout);
         pollfd input{STDIN_FILENO, POLLIN, 0};
         char byte = 0;
@@ -54,6 +64,7 @@ struct SimulatorChild {
             if (::poll(&input, 1, 200) > 0 && ::read(STDIN_FILENO, &byte, 1) <= 0) break;
             simulator.clearLog();
         }
+        sink.stop();
         simulator.stop();
         std::_Exit(0);
     }
@@ -81,7 +92,8 @@ public:
         return upload;
     }
 
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Where the file goes.
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(sinkPort_); }
     const std::filesystem::path& source() const { return source_; }
     std::uint64_t size() const { return size_; }
     bool ready() const { return file_ != nullptr; }
@@ -126,9 +138,12 @@ private:
     }
 
     bool startSimulator() {
+        // Close-on-exec: the write end of the child's input must stay in
+        // this process alone (not in the child, nor in any curl started
+        // later), or the child never sees its input end.
         int in[2];
         int out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return false;
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return false;
         child_ = ::fork();
         if (child_ == 0) {
             ::dup2(in[0], STDIN_FILENO);
@@ -141,11 +156,11 @@ private:
         ::close(in[0]);
         ::close(out[1]);
         toChild_ = in[1];
-        char line[32] = {};
+        char line[64] = {};
         const auto got = ::read(out[0], line, sizeof line - 1);
         ::close(out[0]);
-        port_ = got > 0 ? std::atoi(line) : 0;
-        return port_ > 0;
+        if (got <= 0 || std::sscanf(line, "%d %d", &simulatorPort_, &sinkPort_) != 2) return false;
+        return simulatorPort_ > 0 && sinkPort_ > 0;
     }
 
     void writeSource() {
@@ -160,7 +175,7 @@ private:
         auto ppl = context->insertNew<lumora::LMDirectory>();
         ppl->setDirectoryId("ppl-bench");
         ppl->setType("PPL");
-        ppl->setDirectoryUrl(address() + "/ppl");
+        ppl->setDirectoryUrl("http://127.0.0.1:" + std::to_string(simulatorPort_) + "/ppl");
         auto account = context->insertNew<lumora::UserAccount>();
         account->setUserTag("tag-bench");
         account->setPinMigrated(true);
@@ -189,6 +204,9 @@ private:
         create->setArguments(args_);
         executor->start();
         if (create->job() && !create->job()->Files().empty()) file_ = create->job()->Files().front();
+        // The job exists: its files go to the sink from here on.
+        ppl->setDirectoryUrl(address() + "/ppl");
+        context->save();
         context_ = context;
     }
 
@@ -198,7 +216,8 @@ private:
     std::filesystem::path copy_;
     pid_t child_ = -1;
     int toChild_ = -1;
-    int port_ = 0;
+    int simulatorPort_ = 0;
+    int sinkPort_ = 0;
     std::shared_ptr<lumora::LMManagedObjectContext> context_;
     std::shared_ptr<lumora::LMDirectory> directory_;
     std::shared_ptr<lumora::PrintArguments> args_;
@@ -233,7 +252,7 @@ void BM_UploadTask(benchmark::State& state) {
     state.counters["rss_growth_mib"] = growthMib;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload.size()));
 }
-BENCHMARK(BM_UploadTask)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UploadTask)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(lumora::bench::steadyLong);
 
 void BM_CurlCli(benchmark::State& state) {
     auto& upload = Upload::shared(static_cast<std::size_t>(state.range(0)));
@@ -263,6 +282,6 @@ void BM_CurlCli(benchmark::State& state) {
     state.counters["rss_growth_mib"] = growthMib;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload.size()));
 }
-BENCHMARK(BM_CurlCli)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CurlCli)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(lumora::bench::steadyLong);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/Steady.h"
 #include "Services/DataModel/DataModelService.h"
 #include "bench/ScratchStore.h"
 #include "Services/DataModel/LMDirectory.h"
@@ -65,7 +66,7 @@ void BM_BareExpat(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
-BENCHMARK(BM_BareExpat)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareExpat)->Arg(5000)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 
 // The header parser and a body parser, as a task registers them, doing
 // nothing with what they receive.
@@ -99,7 +100,7 @@ void BM_Dispatcher(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
-BENCHMARK(BM_Dispatcher)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dispatcher)->Arg(5000)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 
 using ScratchStore = lumora::bench::ScratchStore;
 
@@ -144,6 +145,6 @@ void BM_Reconcile(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
 }
-BENCHMARK(BM_Reconcile)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reconcile)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 
 }  // namespace

@@ -12,6 +12,44 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
        -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=array-bounds)
 endif()
 
+# Precompiled headers. Parsing the standard library (and GoogleTest in the
+# tests) is a large share of every file's compile time, so it is done once
+# per build: one header set for the system's code and one for the tests,
+# each compiled by a small target of its own and reused by every component
+# and every suite (their compile flags match, which a reused header needs;
+# -Winvalid-pch with -Werror turns a mismatch into an error rather than a
+# slow build). Only standard and test-framework headers go in, never the
+# system's own: a file still has to include what it uses.
+option(LUMORA_PCH "Precompile the standard library and GoogleTest headers" ON)
+set(LUMORA_PCH_STD <algorithm> <atomic> <chrono> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string>
+    <string_view> <thread> <unordered_map> <utility> <vector>)
+
+# A target made only to compile a header set that others reuse.
+function(lumora_pch_target name)
+  cmake_parse_arguments(P "" "" "HEADERS;OPTIONS;LIBS" ${ARGN})
+  set(src ${CMAKE_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// Compiles the precompiled headers of ${name}.\n")
+  endif()
+  add_library(${name} STATIC ${src})
+  target_compile_options(${name} PRIVATE ${P_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  target_precompile_headers(${name} PRIVATE ${P_HEADERS})
+endfunction()
+
+if(LUMORA_PCH)
+  lumora_pch_target(lumora_pch_std HEADERS ${LUMORA_PCH_STD} OPTIONS ${LUMORA_WARNINGS})
+endif()
+
+# Code of the system: its warnings and the shared precompiled headers.
+function(lumora_code_target name)
+  target_compile_options(${name} PRIVATE ${LUMORA_WARNINGS})
+  if(LUMORA_PCH)
+    target_precompile_headers(${name} REUSE_FROM lumora_pch_std)
+  endif()
+endfunction()
+
 # lumora_component(NAME <target> DIRS <dirs...> DEPS <targets...>)
 # One static library made of every .cpp below the given folders. Each
 # platform area and each service area is its own component, so that a
@@ -26,7 +64,7 @@ function(lumora_component)
   endforeach()
   if(srcs)
     add_library(${C_NAME} STATIC ${srcs})
-    target_compile_options(${C_NAME} PRIVATE ${LUMORA_WARNINGS})
+    lumora_code_target(${C_NAME})
     target_include_directories(${C_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${C_NAME} PUBLIC ${C_DEPS} Threads::Threads)
   else()
@@ -39,6 +77,20 @@ endfunction()
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
+# Tests (and their support library) build with these options and reuse the
+# tests' precompiled headers.
+set(LUMORA_TEST_OPTIONS ${LUMORA_WARNINGS} -Wno-old-style-cast)
+if(LUMORA_PCH)
+  lumora_pch_target(lumora_pch_test HEADERS ${LUMORA_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>
+    OPTIONS ${LUMORA_TEST_OPTIONS} LIBS GTest::gtest GTest::gmock)
+endif()
+function(lumora_test_code_target name)
+  target_compile_options(${name} PRIVATE ${LUMORA_TEST_OPTIONS})
+  if(LUMORA_PCH)
+    target_precompile_headers(${name} REUSE_FROM lumora_pch_test)
+  endif()
+endfunction()
+
 # lumora_test_suite(NAME <exe> LABELS <labels...> SOURCES <files...> DEPS <targets...>
 #                   [DEFINITIONS <NAME=value...>])
 # One GoogleTest executable; every test in it carries the labels. Suites
@@ -49,7 +101,7 @@ function(lumora_test_suite)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_compile_options(${T_NAME} PRIVATE ${LUMORA_WARNINGS} -Wno-old-style-cast)
+  lumora_test_code_target(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} lumora_test_support GTest::gtest GTest::gmock)
   if(T_DEFINITIONS)
     target_compile_definitions(${T_NAME} PRIVATE ${T_DEFINITIONS})

@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: all suites under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threading suites
-# under ThreadSanitizer in a second build.
+# under ThreadSanitizer in a second build; then compiles every target of the
+# optimised build (benchmarks included, not run), whose -O2 warnings the
+# other builds do not show.
+#
+# Its cost is watched (docs/ARCHITECTURE.md, "CI cost"): the sanitizer
+# builds build only what the tests need, with line tables only (-g1: enough
+# for symbolised reports); the AddressSanitizer build compiles at -O0, since
+# UndefinedBehaviorSanitizer's checks make the optimiser the largest part of
+# its compile time while the tests spend their time waiting on peers and
+# processes rather than in the code.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -14,17 +23,22 @@ export TMPDIR=$(mktemp -d /tmp/lumora-tests.XXXXXX)
 trap 'rm -rf "$TMPDIR"' EXIT
 
 echo "== build: address,undefined"
-bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DLUMORA_SANITIZE=address,undefined
+LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DLUMORA_SANITIZE=address,undefined -DLUMORA_BUILD_BENCH=OFF
 echo "== tests: address,undefined"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 
 echo "== build: thread"
-bash scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DLUMORA_SANITIZE=thread -DLUMORA_ONLY_THREADING=ON -DLUMORA_BUILD_BENCH=OFF
+LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DLUMORA_SANITIZE=thread -DLUMORA_ONLY_THREADING=ON -DLUMORA_BUILD_BENCH=OFF
 echo "== tests: thread (suites labelled threading)"
 # ThreadSanitizer cannot map its shadow memory under the high address-space
 # randomisation of recent kernels; run the suites without randomisation.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp" \
   setarch "$(uname -m)" -R ctest --test-dir build/tsan -L threading --output-on-failure -j "$jobs" --timeout 300
+
+echo "== build: optimised (every target, benchmarks included)"
+# The optimised build's own flags less the debug information, which changes
+# no warning and is not needed for a build that only has to compile.
+bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"

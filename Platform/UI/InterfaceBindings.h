@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "Platform/UI/View.h"
 
@@ -26,7 +27,14 @@ public:
     void bindOutlet(const std::string& name, std::shared_ptr<T>* field, bool required = true) {
         Outlet outlet;
         outlet.required = required;
-        outlet.accepts = [](const View& v) { return dynamic_cast<const T*>(&v) != nullptr; };
+        // A field typed as View itself (or a base of it) takes any view; the
+        // cast would be a plain address check that the optimiser reports as
+        // a reference compared to null.
+        if constexpr (std::is_base_of_v<T, View>) {
+            outlet.accepts = [](const View&) { return true; };
+        } else {
+            outlet.accepts = [](const View& v) { return dynamic_cast<const T*>(&v) != nullptr; };
+        }
         outlet.assign = [field](const std::shared_ptr<View>& v) { *field = std::dynamic_pointer_cast<T>(v); };
         outlets_[name] = std::move(outlet);
     }

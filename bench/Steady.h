@@ -1,0 +1,19 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+namespace lumora::bench {
+
+// Every benchmark runs for a minimum time rather than a fixed number of
+// iterations, three times over, and reports the median (with mean and
+// spread) of the three: stable on a shared machine.
+inline void steady(benchmark::internal::Benchmark* b) {
+    b->MinTime(1.0)->Repetitions(3)->DisplayAggregatesOnly(true);
+}
+
+// The same for runs of a quarter second or more per iteration.
+inline void steadyLong(benchmark::internal::Benchmark* b) {
+    b->MinTime(3.0)->Repetitions(3)->DisplayAggregatesOnly(true);
+}
+
+}  // namespace lumora::bench
