@@ -9,17 +9,19 @@ set(LUMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
 # the library's own code, so they stay warnings rather than failing a build.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND LUMORA_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=restrict
-       -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=array-bounds)
+       -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=array-bounds
+       -Wno-error=invalid-pch)
 endif()
 
 # Precompiled headers. Parsing the standard library (and GoogleTest in the
 # tests) is a large share of every file's compile time, so it is done once
 # per build: one header set for the system's code and one for the tests,
 # each compiled by a small target of its own and reused by every component
-# and every suite (their compile flags match, which a reused header needs;
-# -Winvalid-pch with -Werror turns a mismatch into an error rather than a
-# slow build). Only standard and test-framework headers go in, never the
-# system's own: a file still has to include what it uses.
+# and every suite. A reused header needs the same macros as the file using
+# it (hence -pthread everywhere); a mismatch that a library's own flags
+# bring in is reported (-Winvalid-pch) but stays a warning, that file then
+# compiling without the header. Only standard and test-framework headers go
+# in, never the system's own: a file still has to include what it uses.
 option(LUMORA_PCH "Precompile the standard library and GoogleTest headers" ON)
 set(LUMORA_PCH_STD <algorithm> <atomic> <chrono> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
     <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string>
@@ -34,7 +36,7 @@ function(lumora_pch_target name)
   endif()
   add_library(${name} STATIC ${src})
   target_compile_options(${name} PRIVATE ${P_OPTIONS})
-  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  target_link_libraries(${name} PRIVATE ${P_LIBS} Threads::Threads)
   target_precompile_headers(${name} PRIVATE ${P_HEADERS})
 endfunction()
 
