@@ -20,6 +20,11 @@ void NavigationController::loadView() {
     showTopView();
 }
 
+void NavigationController::viewWillLayoutSubviews() {
+    auto top = topViewController();
+    if (top && top->isViewLoaded() && top->view()->superview() == view().get()) top->view()->setFrame(view()->bounds());
+}
+
 void NavigationController::adopt(const std::shared_ptr<ViewController>& vc) {
     if (!vc) throw std::invalid_argument("cannot push a null screen");
     if (vc->parentViewController() || vc->presentingViewController())
@@ -142,8 +147,15 @@ std::string NavigationController::describeNavigationBar() const {
     if (barHidden_) return {};
     auto top = topViewController();
     std::string out = "NavigationBar " + quoteForDescription(top ? top->navigationItem().title : std::string());
+    if (top && top->navigationItem().titleView) {
+        const auto& tv = *top->navigationItem().titleView;
+        out += " title=<" + tv.className();
+        if (auto label = tv.accessibilityLabel(); !label.empty()) out += " [" + label + "]";
+        out += ">";
+    }
     if (auto l = leftBarItem()) out += " left=" + l->describe();
     if (auto r = rightBarItem()) out += " right=" + r->describe();
+    if (!barTranslucent_) out += " (opaque)";
     return out + "\n";
 }
 
