@@ -9,7 +9,11 @@
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/Device.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Appearance.h"
+#include "Platform/UI/MailComposeViewController.h"
 #include "Platform/UI/PopoverController.h"
+#include "Platform/UI/RatingPrompt.h"
+#include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
@@ -58,6 +62,9 @@ void Application::reset() {
     AnimationRegistry::instance().discardAll();
     fixedScreenBounds_.reset();
     DeviceState::reset();
+    Appearance::reset();
+    RatingPrompt::shared().reset();
+    MailComposeViewController::reset();
     orientation_ = InterfaceOrientation::Portrait;
     allowsTelephone_ = false;
     launched_ = false;
@@ -310,8 +317,11 @@ std::string Application::describeScreen() {
     auto top = topViewController();
     if (top) {
         top->layoutViewIfNeeded();
-        if (auto nav = top->navigationController(); nav && nav->topViewController() == top)
+        if (auto split = std::dynamic_pointer_cast<SplitViewController>(top)) {
+            for (const auto& nav : split->paneNavigationControllers()) out += nav->describeNavigationBar();
+        } else if (auto nav = top->navigationController(); nav && nav->topViewController() == top) {
             out += nav->describeNavigationBar();
+        }
         out += top->view()->describe();
     }
     for (const auto& popover : popovers_) out += popover->describe();
