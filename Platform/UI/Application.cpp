@@ -61,6 +61,7 @@ void Application::reset() {
     if (window_) window_->setRootViewController(nullptr);
     AnimationRegistry::instance().discardAll();
     fixedScreenBounds_.reset();
+    Device::currentDevice().reset();
     DeviceState::reset();
     Appearance::reset();
     RatingPrompt::shared().reset();
@@ -110,7 +111,7 @@ void Application::layOutWindow() {
         content = Rect::make(0, 0, screen.height(), screen.width());
     auto vc = window_->rootViewController();
     if (vc && vc->isViewLoaded()) vc->view()->setFrame(content);
-    for (auto p = vc ? vc->presentedViewController() : nullptr; p; p = p->presentedViewController()) {
+    for (const auto& p : vc ? vc->presentedChain() : std::vector<std::shared_ptr<ViewController>>{}) {
         if (p->isViewLoaded() && p->view()->superview() == window_.get()) {
             Rect frame = content;
             if (DeviceState::current().isPad() && p->modalPresentationStyle() != ModalPresentationStyle::FullScreen) {
@@ -141,7 +142,7 @@ bool Application::rotateToDeviceOrientation(DeviceOrientation orientation, doubl
     // over the whole window.
     auto root = window_->rootViewController();
     auto decider = root;
-    for (auto p = root ? root->presentedViewController() : nullptr; p; p = p->presentedViewController()) {
+    for (const auto& p : root ? root->presentedChain() : std::vector<std::shared_ptr<ViewController>>{}) {
         if (!DeviceState::current().isPad() || p->modalPresentationStyle() == ModalPresentationStyle::FullScreen)
             decider = p;
     }

@@ -43,7 +43,9 @@ public:
     static Application& sharedApplication();
 
     // Back to a fresh start: a new empty key window of the screen's size, a
-    // phone's screen with its status bar shown, no alerts, no first responder, badge 0, no notifications, state
+    // phone's screen (the default device profile, upright, portrait
+    // interface; no recorded appearance, rating or mail state) with its
+    // status bar shown, no alerts, no first responder, badge 0, no notifications, state
     // active, no delegate, no URL handler, no running animations (their
     // completions never run). Tests and the runner call it between sessions.
     void reset();

@@ -15,14 +15,21 @@ std::shared_ptr<NavigationController> NavigationController::withRootViewControll
     return nav;
 }
 
-void NavigationController::loadView() {
-    setView(std::make_shared<View>(Application::sharedApplication().screenBounds()));
-    showTopView();
-}
+namespace {
+// The stack's container: the top screen's view follows its size (a
+// rotation, a split view's pane).
+class StackView : public View {
+public:
+    using View::View;
+    void layoutSubviews() override {
+        for (const auto& child : subviews()) child->setFrame(bounds());
+    }
+};
+}  // namespace
 
-void NavigationController::viewWillLayoutSubviews() {
-    auto top = topViewController();
-    if (top && top->isViewLoaded() && top->view()->superview() == view().get()) top->view()->setFrame(view()->bounds());
+void NavigationController::loadView() {
+    setView(std::make_shared<StackView>(Application::sharedApplication().screenBounds()));
+    showTopView();
 }
 
 void NavigationController::adopt(const std::shared_ptr<ViewController>& vc) {

@@ -52,8 +52,6 @@ public:
 
 protected:
     void loadView() override;
-    // The top screen's view follows the container's size (a rotation).
-    void viewWillLayoutSubviews() override;
 
 private:
     void replaceStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated);

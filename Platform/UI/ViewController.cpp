@@ -159,7 +159,13 @@ void ViewController::forwardRotation(int phase, InterfaceOrientation orientation
     switch (phase) {
         case 0: willRotateToInterfaceOrientation(orientation, duration); break;
         case 1:
-            if (isViewLoaded()) layoutViewIfNeeded();
+            // The new bounds are in place before the animation: every shown
+            // screen lays out, whatever its view tree already did.
+            if (isViewLoaded()) {
+                viewWillLayoutSubviews();
+                view()->layoutIfNeeded();
+                viewDidLayoutSubviews();
+            }
             willAnimateRotationToInterfaceOrientation(orientation, duration);
             break;
         default: didRotateFromInterfaceOrientation(orientation); break;
@@ -173,6 +179,20 @@ void ViewController::forwardMemoryWarning() {
     didReceiveMemoryWarning();
     for (auto& child : shownChildViewControllers()) child->forwardMemoryWarning();
     if (presented_) presented_->forwardMemoryWarning();
+}
+
+std::vector<std::shared_ptr<ViewController>> ViewController::presentedChain() {
+    std::vector<std::shared_ptr<ViewController>> out;
+    auto vc = shared_from_this();
+    while (vc) {
+        if (auto p = vc->presented_) {
+            out.push_back(p);
+            vc = p;
+        } else {
+            vc = vc->visibleChildViewController();
+        }
+    }
+    return out;
 }
 
 bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,

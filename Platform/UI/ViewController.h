@@ -170,6 +170,9 @@ private:
     // Rotation and memory warnings reach the screen and each shown child.
     void forwardRotation(int phase, InterfaceOrientation orientation, double duration);
     void forwardMemoryWarning();
+    // The screens presented from this one or from the shown screens inside
+    // it, back to front.
+    std::vector<std::shared_ptr<ViewController>> presentedChain();
 
     std::string interfaceName_;
     std::shared_ptr<View> view_;
