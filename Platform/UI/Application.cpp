@@ -1,12 +1,19 @@
 #include "Platform/UI/Application.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/AnimationRegistry.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/Device.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Appearance.h"
+#include "Platform/UI/MailComposeViewController.h"
+#include "Platform/UI/PopoverController.h"
+#include "Platform/UI/RatingPrompt.h"
+#include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
@@ -14,8 +21,20 @@
 namespace platform {
 
 namespace {
-// A phone's screen in points.
-constexpr Rect kDefaultScreen = Rect::make(0, 0, 320, 568);
+// From this system version on the screen's bounds turn with the interface.
+constexpr const char* kBoundsFollowOrientationFrom = "8.0";
+
+bool boundsFollowOrientation() {
+    return compareVersions(DeviceState::current().profile.systemVersion, kBoundsFollowOrientationFrom) >= 0;
+}
+
+std::string schemeOf(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos) return {};
+    std::string scheme = url.substr(0, colon);
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
 }  // namespace
 
 Application& Application::sharedApplication() {
@@ -24,11 +43,11 @@ Application& Application::sharedApplication() {
     return app;
 }
 
-Application::Application() : screenBounds_(kDefaultScreen) {
+Application::Application() {
     // The views die with the application at exit and tell the animation
     // bookkeeping as they go: it must be made first, so it is gone last.
     AnimationRegistry::instance();
-    window_ = std::make_shared<Window>(screenBounds_);
+    window_ = std::make_shared<Window>(screenBounds());
 }
 
 void Application::reset() {
@@ -36,14 +55,23 @@ void Application::reset() {
     // Screens may hold alerts and fields; let go of everything before the
     // new window exists.
     alerts_.clear();
+    alertWindows_.clear();
+    popovers_.clear();
     firstResponder_.reset();
     if (window_) window_->setRootViewController(nullptr);
     AnimationRegistry::instance().discardAll();
-    screenBounds_ = kDefaultScreen;
+    fixedScreenBounds_.reset();
+    Device::currentDevice().reset();
     DeviceState::reset();
+    Appearance::reset();
+    RatingPrompt::shared().reset();
+    MailComposeViewController::reset();
+    orientation_ = InterfaceOrientation::Portrait;
+    allowsTelephone_ = false;
+    launched_ = false;
     statusBarHidden_ = false;
     networkActivity_ = false;
-    window_ = std::make_shared<Window>(screenBounds_);
+    window_ = std::make_shared<Window>(screenBounds());
     delegate_.reset();
     openUrlHandler_ = nullptr;
     openedUrls_.clear();
@@ -53,13 +81,81 @@ void Application::reset() {
     state_ = ApplicationState::Active;
 }
 
+Rect Application::screenBounds() const {
+    if (fixedScreenBounds_) return *fixedScreenBounds_;
+    const DeviceProfile profile = DeviceState::current().profile;
+    if (isLandscape(orientation_) && boundsFollowOrientation())
+        return Rect::make(0, 0, profile.screenHeight, profile.screenWidth);
+    return Rect::make(0, 0, profile.screenWidth, profile.screenHeight);
+}
+
 void Application::setScreenBounds(Rect bounds) {
-    screenBounds_ = bounds;
-    window_->setFrame(bounds);
+    fixedScreenBounds_ = bounds;
+    layOutWindow();
+}
+
+void Application::setDeviceProfile(DeviceProfile profile) {
+    assertMainThread();
+    DeviceState::setProfile(std::move(profile));
+    fixedScreenBounds_.reset();
+    layOutWindow();
+}
+
+void Application::layOutWindow() {
+    Rect screen = screenBounds();
+    window_->setFrame(screen);
+    // Before the bounds followed the orientation, the root view alone
+    // turned: it is laid out at the turned size inside an upright window.
+    Rect content = screen;
+    if (!fixedScreenBounds_ && isLandscape(orientation_) && !boundsFollowOrientation())
+        content = Rect::make(0, 0, screen.height(), screen.width());
+    auto vc = window_->rootViewController();
+    if (vc && vc->isViewLoaded()) vc->view()->setFrame(content);
+    for (const auto& p : vc ? vc->presentedChain() : std::vector<std::shared_ptr<ViewController>>{}) {
+        if (p->isViewLoaded() && p->view()->superview() == window_.get()) {
+            Rect frame = content;
+            if (DeviceState::current().isPad() && p->modalPresentationStyle() != ModalPresentationStyle::FullScreen) {
+                Size sheet = p->view()->frame().size;
+                frame = Rect::make((content.width() - sheet.width) / 2, (content.height() - sheet.height) / 2,
+                                   sheet.width, sheet.height);
+            }
+            p->view()->setFrame(frame);
+        }
+    }
 }
 
 Rect Application::statusBarFrame() const {
-    return statusBarHidden_ ? Rect{} : Rect::make(0, 0, screenBounds_.width(), 20);
+    if (statusBarHidden_) return Rect{};
+    Rect screen = screenBounds();
+    // An upright screen carries a landscape status bar along its side.
+    if (!fixedScreenBounds_ && isLandscape(orientation_) && !boundsFollowOrientation())
+        return Rect::make(0, 0, 20, screen.height());
+    return Rect::make(0, 0, screen.width(), 20);
+}
+
+bool Application::rotateToDeviceOrientation(DeviceOrientation orientation, double duration) {
+    assertMainThread();
+    Device::currentDevice().setOrientation(orientation);
+    auto target = interfaceOrientationFor(orientation);
+    if (!target || *target == orientation_) return false;
+    // The screen that decides: the root, or the front-most screen presented
+    // over the whole window.
+    auto root = window_->rootViewController();
+    auto decider = root;
+    for (const auto& p : root ? root->presentedChain() : std::vector<std::shared_ptr<ViewController>>{}) {
+        if (!DeviceState::current().isPad() || p->modalPresentationStyle() == ModalPresentationStyle::FullScreen)
+            decider = p;
+    }
+    if (decider && (!decider->shouldAutorotate() || !(decider->supportedInterfaceOrientations() & maskOf(*target))))
+        return false;
+    InterfaceOrientation from = orientation_;
+    if (root) root->forwardRotation(0, *target, duration);
+    orientation_ = *target;
+    layOutWindow();
+    if (root) root->forwardRotation(1, *target, duration);
+    NotificationCenter::defaultCenter().postNotificationName(didChangeStatusBarOrientationNotification, *target);
+    if (root) root->forwardRotation(2, from, duration);
+    return true;
 }
 
 std::shared_ptr<ViewController> Application::topViewController() const {
@@ -79,7 +175,61 @@ std::shared_ptr<ViewController> Application::topViewController() const {
 bool Application::openURL(const std::string& url) {
     assertMainThread();
     openedUrls_.push_back(url);
-    return openUrlHandler_ ? openUrlHandler_(url) : false;
+    const std::string scheme = schemeOf(url);
+    if (scheme == "tel" && !allowsTelephone_) return false;
+    if (openUrlHandler_) return openUrlHandler_(url);
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || (scheme == "tel" && allowsTelephone_);
+}
+
+void Application::launch(const LaunchOptions& options) {
+    assertMainThread();
+    launched_ = true;
+    state_ = ApplicationState::Inactive;
+    auto d = delegate_;
+    bool handOn = d ? d->applicationDidFinishLaunchingWithOptions(*this, options) : true;
+    NotificationCenter::defaultCenter().postNotificationName(didFinishLaunchingNotification, options);
+    if (handOn && options.url) handleOpenURL(*options.url, options.sourceApplication.value_or(""));
+    setApplicationState(ApplicationState::Active);
+}
+
+void Application::terminate() {
+    assertMainThread();
+    if (auto d = delegate_) d->applicationWillTerminate(*this);
+    NotificationCenter::defaultCenter().postNotificationName(willTerminateNotification);
+}
+
+void Application::receiveMemoryWarning() {
+    assertMainThread();
+    if (auto d = delegate_) d->applicationDidReceiveMemoryWarning(*this);
+    if (auto root = window_->rootViewController()) root->forwardMemoryWarning();
+    NotificationCenter::defaultCenter().postNotificationName(didReceiveMemoryWarningNotification);
+}
+
+void Application::openDeliveredLocalNotification(const LocalNotification& n) {
+    assertMainThread();
+    auto it = std::find(delivered_.begin(), delivered_.end(), n);
+    if (it != delivered_.end()) delivered_.erase(it);
+    if (state_ == ApplicationState::Active) {
+        // Nothing to tap: an active application hears of it at once.
+        if (auto d = delegate_) d->applicationDidReceiveLocalNotification(*this, n);
+        return;
+    }
+    setApplicationState(ApplicationState::Inactive);
+    if (auto d = delegate_) d->applicationDidReceiveLocalNotification(*this, n);
+    setApplicationState(ApplicationState::Active);
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    std::vector<std::shared_ptr<Window>> out{window_};
+    out.insert(out.end(), alertWindows_.begin(), alertWindows_.end());
+    return out;
+}
+
+void Application::popoverDidShow(std::shared_ptr<PopoverController> popover) { popovers_.push_back(std::move(popover)); }
+
+void Application::popoverDidHide(const PopoverController* popover) {
+    auto it = std::find_if(popovers_.begin(), popovers_.end(), [&](const auto& p) { return p.get() == popover; });
+    if (it != popovers_.end()) popovers_.erase(it);
 }
 
 bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
@@ -142,12 +292,25 @@ void Application::setApplicationState(ApplicationState state) {
 void Application::alertDidShow(std::shared_ptr<AlertView> alert) {
     // An alert takes the keyboard away from the screen below it.
     if (auto field = firstResponder()) field->resignFirstResponder();
+    // Each alert lies in a window of its own, as its first subview.
+    auto window = std::make_shared<Window>(screenBounds());
+    window->addSubview(alert);
+    alertWindows_.push_back(window);
     alerts_.push_back(std::move(alert));
 }
 
 void Application::alertDidHide(const AlertView* alert) {
     auto it = std::find_if(alerts_.begin(), alerts_.end(), [&](const auto& a) { return a.get() == alert; });
-    if (it != alerts_.end()) alerts_.erase(it);
+    if (it == alerts_.end()) return;
+    auto keep = *it;
+    alerts_.erase(it);
+    auto w = std::find_if(alertWindows_.begin(), alertWindows_.end(), [&](const auto& window) {
+        return !window->subviews().empty() && window->subviews().front().get() == alert;
+    });
+    if (w != alertWindows_.end()) {
+        keep->removeFromSuperview();
+        alertWindows_.erase(w);
+    }
 }
 
 std::string Application::describeScreen() {
@@ -155,18 +318,25 @@ std::string Application::describeScreen() {
     auto top = topViewController();
     if (top) {
         top->layoutViewIfNeeded();
-        if (auto nav = top->navigationController(); nav && nav->topViewController() == top)
+        if (auto split = std::dynamic_pointer_cast<SplitViewController>(top)) {
+            for (const auto& nav : split->paneNavigationControllers()) out += nav->describeNavigationBar();
+        } else if (auto nav = top->navigationController(); nav && nav->topViewController() == top) {
             out += nav->describeNavigationBar();
+        }
         out += top->view()->describe();
     }
+    for (const auto& popover : popovers_) out += popover->describe();
     for (const auto& alert : alerts_) out += alert->describe();
     return out;
 }
 
 void Application::setUserInterfaceIdiom(UserInterfaceIdiom idiom) {
     if (DeviceState::current().profile.idiom == idiom) return;
+    // Bounds fixed with setScreenBounds stay; otherwise the window takes
+    // the new profile's screen.
     DeviceState::setProfile(idiom == UserInterfaceIdiom::Pad ? *DeviceState::profileNamed("tablet")
                                                               : DeviceState::defaultProfile());
+    layOutWindow();
 }
 
 }  // namespace platform

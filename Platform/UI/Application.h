@@ -4,16 +4,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/UI/ApplicationDelegate.h"
 #include "Platform/UI/Geometry.h"
+#include "Platform/UI/InterfaceOrientation.h"
 #include "Platform/UI/LocalNotification.h"
 
 namespace platform {
 
 class AlertView;
+class PopoverController;
 class TextField;
 class ViewController;
 class Window;
@@ -31,11 +34,18 @@ public:
     static constexpr const char* didEnterBackgroundNotification = "ApplicationDidEnterBackgroundNotification";
     static constexpr const char* willEnterForegroundNotification = "ApplicationWillEnterForegroundNotification";
     static constexpr const char* didBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
+    static constexpr const char* didFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
+    static constexpr const char* willTerminateNotification = "ApplicationWillTerminateNotification";
+    static constexpr const char* didReceiveMemoryWarningNotification = "ApplicationDidReceiveMemoryWarningNotification";
+    static constexpr const char* didChangeStatusBarOrientationNotification =
+        "ApplicationDidChangeStatusBarOrientationNotification";
 
     static Application& sharedApplication();
 
     // Back to a fresh start: a new empty key window of the screen's size, a
-    // phone's screen with its status bar shown, no alerts, no first responder, badge 0, no notifications, state
+    // phone's screen (the default device profile, upright, portrait
+    // interface; no recorded appearance, rating or mail state) with its
+    // status bar shown, no alerts, no first responder, badge 0, no notifications, state
     // active, no delegate, no URL handler, no running animations (their
     // completions never run). Tests and the runner call it between sessions.
     void reset();
@@ -45,12 +55,32 @@ public:
     // of each screen, and the visible child of each container, to the end.
     std::shared_ptr<ViewController> topViewController() const;
 
-    Rect screenBounds() const { return screenBounds_; }
+    // The main screen's bounds: the device profile's size (DeviceState),
+    // turned with the interface orientation from system version "8.0" on
+    // (before it the screen stays upright and only the root screen's view
+    // turns). setScreenBounds fixes other bounds until the next reset or
+    // profile change.
+    Rect screenBounds() const;
     void setScreenBounds(Rect bounds);
+    // The profile of the device the application runs as; the window and the
+    // root screen's view follow it.
+    void setDeviceProfile(DeviceProfile profile);
+    double screenScale() const { return DeviceState::current().profile.scale; }
     // The idiom of the device's profile (DeviceState); setting it picks the
-    // tablet or the default phone profile.
+    // tablet or the default phone profile (bounds fixed by setScreenBounds
+    // stay).
     UserInterfaceIdiom userInterfaceIdiom() const { return DeviceState::current().profile.idiom; }
     void setUserInterfaceIdiom(UserInterfaceIdiom idiom);
+
+    // The interface orientation (the status bar's), portrait at start.
+    InterfaceOrientation interfaceOrientation() const { return orientation_; }
+    // The device turns: Device's orientation changes (and is posted), then,
+    // when the screen at the top of the window should autorotate and
+    // supports the new interface orientation, every shown screen hears
+    // will-rotate, the window and the root screen's view take the new
+    // bounds, the screens hear will-animate, the orientation is posted and
+    // they hear did-rotate. Answers whether the interface turned.
+    bool rotateToDeviceOrientation(DeviceOrientation orientation, double duration = 0.4);
 
     // The status bar: 20 points across the top unless hidden.
     bool isStatusBarHidden() const { return statusBarHidden_; }
@@ -63,10 +93,14 @@ public:
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
 
-    // A URL the application opens elsewhere (mail, browser, settings): the
-    // handler decides (tests and the runner record it); without one the URL
-    // is refused. Every URL asked is kept in openedUrls.
+    // A URL the application opens elsewhere (mail, browser, settings).
+    // Every URL asked is kept in openedUrls. The policy: a phone call ("tel:")
+    // is refused unless setAllowsTelephoneUrls allowed it; otherwise the
+    // handler decides when there is one (tests and the runner record it);
+    // without one "http", "https" and "mailto" are taken and the rest
+    // refused.
     void setOpenUrlHandler(std::function<bool(const std::string&)> handler) { openUrlHandler_ = std::move(handler); }
+    void setAllowsTelephoneUrls(bool on) { allowsTelephone_ = on; }
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
     // A URL handed to the application: asks the delegate.
@@ -84,6 +118,22 @@ public:
     void presentLocalNotificationNow(const LocalNotification& n);
     const std::vector<LocalNotification>& deliveredLocalNotifications() const { return delivered_; }
 
+    // The life of the process. launch: the application is inactive while
+    // the delegate finishes launching, the launch is posted, a URL of the
+    // options goes to handleOpenURL (when the delegate answered true), then
+    // the application becomes active. terminate: the delegate's
+    // will-terminate, then the post. A memory warning reaches the delegate,
+    // then every screen of the window, then the post.
+    void launch(const LaunchOptions& options = {});
+    bool didLaunch() const { return launched_; }
+    void terminate();
+    void receiveMemoryWarning();
+    // The user taps a notification the system showed while the application
+    // was in the background: the application comes forward and the
+    // delegate hears of the notification while inactive, then it becomes
+    // active. The notification leaves the delivered list.
+    void openDeliveredLocalNotification(const LocalNotification& n);
+
     ApplicationState applicationState() const { return state_; }
     // Moves through the states in the device's order (background to active
     // passes through inactive), telling the delegate and posting each step.
@@ -96,6 +146,13 @@ public:
 
     std::shared_ptr<TextField> firstResponder() const { return firstResponder_.lock(); }
 
+    // The windows, back to front: the key window, then while alerts are on
+    // screen one window per alert whose first subview is the alert.
+    std::vector<std::shared_ptr<Window>> windows() const;
+
+    // Popovers on screen, oldest first.
+    const std::vector<std::shared_ptr<PopoverController>>& visiblePopovers() const { return popovers_; }
+
     // The screen as text: the navigation bar of the top screen (when it is
     // in a navigation controller that shows its bar), the top screen's view,
     // then every alert on screen. As before drawing, the top screen is laid
@@ -104,15 +161,26 @@ public:
 
 private:
     friend class AlertView;
+    friend class PopoverController;
     friend class TextField;
     Application();
     void alertDidShow(std::shared_ptr<AlertView> alert);
     void alertDidHide(const AlertView* alert);
     void setFirstResponder(const std::shared_ptr<TextField>& field) { firstResponder_ = field; }
     void step(ApplicationState to);
+    void popoverDidShow(std::shared_ptr<PopoverController> popover);
+    void popoverDidHide(const PopoverController* popover);
+    // The window, the root screen's view and presented screens' views take
+    // the screen's bounds in the current orientation.
+    void layOutWindow();
 
     std::shared_ptr<Window> window_;
-    Rect screenBounds_;
+    std::optional<Rect> fixedScreenBounds_;
+    InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
+    bool allowsTelephone_ = false;
+    bool launched_ = false;
+    std::vector<std::shared_ptr<Window>> alertWindows_;
+    std::vector<std::shared_ptr<PopoverController>> popovers_;
     bool statusBarHidden_ = false;
     bool networkActivity_ = false;
     std::shared_ptr<ApplicationDelegate> delegate_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "Platform/UI/LocalNotification.h"
@@ -8,10 +9,23 @@ namespace platform {
 
 class Application;
 
+// What the application was launched with: a URL handed to it (with the
+// application that handed it) or the local notification the user tapped.
+struct LaunchOptions {
+    std::optional<std::string> url;
+    std::optional<std::string> sourceApplication;
+    std::optional<LocalNotification> localNotification;
+};
+
 // The application's own answers to the system. Every member has a default.
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
+    // The launch; the answer is kept by the application (false: a URL of the
+    // launch options is not handed on).
+    virtual bool applicationDidFinishLaunchingWithOptions(Application&, const LaunchOptions&) { return true; }
+    virtual void applicationWillTerminate(Application&) {}
+    virtual void applicationDidReceiveMemoryWarning(Application&) {}
     virtual void applicationWillResignActive(Application&) {}
     virtual void applicationDidEnterBackground(Application&) {}
     virtual void applicationWillEnterForeground(Application&) {}

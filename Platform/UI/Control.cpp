@@ -42,6 +42,44 @@ bool Control::handleTap() {
     return true;
 }
 
+bool Control::touchBegan() {
+    if (!enabled_ || tracking_) return false;
+    auto self = weak_from_this().lock();
+    tracking_ = true;
+    touchInside_ = true;
+    setHighlighted(true);
+    sendActionsForControlEvents(ControlEventTouchDown);
+    return true;
+}
+
+bool Control::touchMoved(bool inside) {
+    if (!tracking_) return false;
+    auto self = weak_from_this().lock();
+    if (inside == touchInside_) return true;
+    touchInside_ = inside;
+    setHighlighted(inside);
+    sendActionsForControlEvents(inside ? ControlEventTouchDragEnter : ControlEventTouchDragExit);
+    return true;
+}
+
+bool Control::touchEnded() {
+    if (!tracking_) return false;
+    auto self = weak_from_this().lock();
+    tracking_ = false;
+    setHighlighted(false);
+    sendActionsForControlEvents(touchInside_ ? ControlEventTouchUpInside : ControlEventTouchUpOutside);
+    return true;
+}
+
+bool Control::touchCancelled() {
+    if (!tracking_) return false;
+    auto self = weak_from_this().lock();
+    tracking_ = false;
+    setHighlighted(false);
+    sendActionsForControlEvents(ControlEventTouchCancel);
+    return true;
+}
+
 std::string Control::stateFlags() const {
     std::string out;
     if (!enabled_) out += " (disabled)";

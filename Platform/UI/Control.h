@@ -17,6 +17,10 @@ enum ControlEvent : std::uint32_t {
     ControlEventEditingChanged = 1u << 4,
     ControlEventEditingDidEnd = 1u << 5,
     ControlEventEditingDidEndOnExit = 1u << 6,
+    ControlEventTouchDragEnter = 1u << 7,
+    ControlEventTouchDragExit = 1u << 8,
+    ControlEventTouchUpOutside = 1u << 9,
+    ControlEventTouchCancel = 1u << 10,
 };
 using ControlEvents = std::uint32_t;
 
@@ -59,6 +63,17 @@ public:
     // Touch down, then touch up inside, when enabled.
     bool handleTap() override;
 
+    // One touch, step by step (ScreenInput::touch): down highlights;
+    // dragging out and back in reports drag exit and drag enter (once per
+    // crossing) and the highlight follows; lifting reports up inside or up
+    // outside; a cancel (the system took the touch) reports touch cancel.
+    // A disabled control, or a step out of order, does nothing (false).
+    bool touchBegan();
+    bool touchMoved(bool inside);
+    bool touchEnded();
+    bool touchCancelled();
+    bool isTracking() const { return tracking_; }
+
 protected:
     std::string stateFlags() const;
 
@@ -71,6 +86,8 @@ private:
     bool enabled_ = true;
     bool selected_ = false;
     bool highlighted_ = false;
+    bool tracking_ = false;
+    bool touchInside_ = false;
 };
 
 }  // namespace platform

@@ -13,7 +13,10 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/PageControl.h"
 #include "Platform/UI/ProgressView.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewCell.h"
@@ -45,6 +48,9 @@ std::map<std::string, InterfaceLoader::Factory>& classes() {
         {"ProgressView", [] { return std::make_shared<ProgressView>(); }},
         {"TableView", [] { return std::make_shared<TableView>(); }},
         {"TableViewCell", [] { return std::make_shared<TableViewCell>(); }},
+        {"ScrollView", [] { return std::make_shared<ScrollView>(); }},
+        {"PageControl", [] { return std::make_shared<PageControl>(); }},
+        {"SegmentedControl", [] { return std::make_shared<SegmentedControl>(); }},
     };
     return table;
 }
@@ -90,6 +96,36 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
     if (key == "userInteractionEnabled" && isBool) return view.setUserInteractionEnabled(v.get<bool>()), true;
     if (key == "cornerRadius" && isNum) return view.setCornerRadius(v.get<double>()), true;
     if (key == "accessibilityLabel" && isStr) return view.setAccessibilityLabel(v.get<std::string>()), true;
+    if (key == "exclusiveTouch" && isBool) return view.setExclusiveTouch(v.get<bool>()), true;
+    if (key == "backgroundPatternImage" && isStr) return view.setBackgroundPatternImage(v.get<std::string>()), true;
+    if (auto* scroll = dynamic_cast<ScrollView*>(&view)) {
+        if (key == "pagingEnabled" && isBool) return scroll->setPagingEnabled(v.get<bool>()), true;
+        if (key == "scrollEnabled" && isBool) return scroll->setScrollEnabled(v.get<bool>()), true;
+        if (key == "showsHorizontalScrollIndicator" && isBool)
+            return scroll->setShowsHorizontalScrollIndicator(v.get<bool>()), true;
+        if (key == "showsVerticalScrollIndicator" && isBool)
+            return scroll->setShowsVerticalScrollIndicator(v.get<bool>()), true;
+        if (key == "scrollsToTop" && isBool) return scroll->setScrollsToTop(v.get<bool>()), true;
+        if (key == "contentSize" && v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number())
+            return scroll->setContentSize(Size{v[0].get<double>(), v[1].get<double>()}), true;
+    }
+    if (auto* pages = dynamic_cast<PageControl*>(&view)) {
+        if (key == "numberOfPages" && v.is_number_unsigned()) return pages->setNumberOfPages(v.get<int>()), true;
+        if (key == "currentPage" && v.is_number_unsigned()) return pages->setCurrentPage(v.get<int>()), true;
+        if (key == "hidesForSinglePage" && isBool) return pages->setHidesForSinglePage(v.get<bool>()), true;
+    }
+    if (auto* segments = dynamic_cast<SegmentedControl*>(&view)) {
+        if (key == "segments" && v.is_array()) {
+            std::vector<std::string> items;
+            for (const auto& item : v) {
+                if (!item.is_string()) return false;
+                items.push_back(item.get<std::string>());
+            }
+            return segments->setItems(std::move(items)), true;
+        }
+        if (key == "selectedSegmentIndex" && v.is_number_integer())
+            return segments->setSelectedSegmentIndex(v.get<int>()), true;
+    }
     if (key == "backgroundColor") {
         auto c = parseColor(v);
         if (!c) return false;
@@ -159,6 +195,8 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
         if (key == "text" && isStr) return textView->setText(v.get<std::string>()), true;
         if (key == "fontSize" && isNum && v.get<double>() > 0) return textView->setFontSize(v.get<double>()), true;
         if (key == "editable" && isBool) return textView->setEditable(v.get<bool>()), true;
+        if (key == "scrollEnabled" && isBool) return textView->setScrollEnabled(v.get<bool>()), true;
+        if (key == "detectsLinks" && isBool) return textView->setDetectsLinks(v.get<bool>()), true;
         if (key == "textColor") {
             auto c = parseColor(v);
             return c && (textView->setTextColor(*c), true);
@@ -218,6 +256,10 @@ std::optional<ControlEvents> eventNamed(const std::string& name) {
         {"editingChanged", ControlEventEditingChanged},
         {"editingDidEnd", ControlEventEditingDidEnd},
         {"editingDidEndOnExit", ControlEventEditingDidEndOnExit},
+        {"touchDragEnter", ControlEventTouchDragEnter},
+        {"touchDragExit", ControlEventTouchDragExit},
+        {"touchUpOutside", ControlEventTouchUpOutside},
+        {"touchCancel", ControlEventTouchCancel},
     };
     auto it = events.find(name);
     if (it == events.end()) return std::nullopt;
@@ -386,14 +428,17 @@ LoadedInterface InterfaceLoader::loadFile(const std::filesystem::path& path, con
 
 LoadedInterface InterfaceLoader::loadNamed(std::string_view name, const InterfaceBindings& bindings) {
     // Names are the screens' own, but never let one reach outside the folder.
-    bool safe = !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-                name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-    if (!safe) {
+    if (!isPlainResourceName(name)) {
         LoadedInterface result;
         result.error = makeError(InterfaceError::NotFound, "not an interface name: \"" + std::string(name) + "\"");
         return result;
     }
     return loadFile(MainBundle::resourcesFolder() / "Interfaces" / (std::string(name) + ".json"), bindings);
+}
+
+bool InterfaceLoader::isPlainResourceName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 bool InterfaceLoader::registerClass(const std::string& name, Factory factory) {

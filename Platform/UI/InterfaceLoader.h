@@ -46,12 +46,17 @@ struct LoadedInterface {
 //
 // Properties: every view: hidden, alpha, tag, userInteractionEnabled,
 // backgroundColor ("#RRGGBB" or "#RRGGBBAA"), cornerRadius,
-// accessibilityLabel. Label: text, fontSize, bold, numberOfLines,
+// accessibilityLabel, exclusiveTouch, backgroundPatternImage. Label: text, fontSize, bold, numberOfLines,
 // textColor, textAlignment ("left"/"center"/"right"),
 // adjustsFontSizeToFitWidth, minimumScaleFactor. Control: enabled,
 // selected. Button: title, highlightedTitle, titleColor, image,
 // backgroundImage, highlightedBackgroundImage, fontSize. ImageView: image.
-// TextView: text, fontSize, editable, textColor.
+// TextView: text, fontSize, editable, textColor, scrollEnabled,
+// detectsLinks. ScrollView: pagingEnabled, scrollEnabled,
+// showsHorizontalScrollIndicator, showsVerticalScrollIndicator,
+// scrollsToTop, contentSize ([width, height]). PageControl: numberOfPages,
+// currentPage, hidesForSinglePage. SegmentedControl: segments (list of
+// titles), selectedSegmentIndex.
 // TextField: text, placeholder, secureTextEntry, keyboardType
 // ("default"/"email"/"number"/"url"/"phone"/"decimal"), fontSize. Switch:
 // on. ActivityIndicatorView: animating, hidesWhenStopped, style
@@ -60,7 +65,8 @@ struct LoadedInterface {
 // reuseIdentifier, text, detailText, accessoryType ("none"/"disclosure"/
 // "detail"/"checkmark").
 // Action events: touchDown, touchUpInside, valueChanged, editingDidBegin,
-// editingChanged, editingDidEnd, editingDidEndOnExit.
+// editingChanged, editingDidEnd, editingDidEndOnExit, touchDragEnter,
+// touchDragExit, touchUpOutside, touchCancel.
 //
 // Strict: any unknown key, class, property, outlet or action, a wrong value
 // kind, and a required outlet left unconnected make the whole load fail
@@ -82,6 +88,10 @@ public:
     // button that draws itself). Its properties are those of the views it
     // derives from. False when the name is taken.
     static bool registerClass(const std::string& name, Factory factory);
+
+    // Whether a resource name stays inside its folder: not empty, not "."
+    // or "..", no folder part, no NUL.
+    static bool isPlainResourceName(std::string_view name);
 };
 
 }  // namespace platform

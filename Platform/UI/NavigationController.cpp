@@ -15,8 +15,20 @@ std::shared_ptr<NavigationController> NavigationController::withRootViewControll
     return nav;
 }
 
+namespace {
+// The stack's container: the top screen's view follows its size (a
+// rotation, a split view's pane).
+class StackView : public View {
+public:
+    using View::View;
+    void layoutSubviews() override {
+        for (const auto& child : subviews()) child->setFrame(bounds());
+    }
+};
+}  // namespace
+
 void NavigationController::loadView() {
-    setView(std::make_shared<View>(Application::sharedApplication().screenBounds()));
+    setView(std::make_shared<StackView>(Application::sharedApplication().screenBounds()));
     showTopView();
 }
 
@@ -142,8 +154,15 @@ std::string NavigationController::describeNavigationBar() const {
     if (barHidden_) return {};
     auto top = topViewController();
     std::string out = "NavigationBar " + quoteForDescription(top ? top->navigationItem().title : std::string());
+    if (top && top->navigationItem().titleView) {
+        const auto& tv = *top->navigationItem().titleView;
+        out += " title=<" + tv.className();
+        if (auto label = tv.accessibilityLabel(); !label.empty()) out += " [" + label + "]";
+        out += ">";
+    }
     if (auto l = leftBarItem()) out += " left=" + l->describe();
     if (auto r = rightBarItem()) out += " right=" + r->describe();
+    if (!barTranslucent_) out += " (opaque)";
     return out + "\n";
 }
 

@@ -36,13 +36,18 @@ public:
 
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated = false) { barHidden_ = hidden; }
+    // A translucent bar (the default) lets the content show through.
+    bool isNavigationBarTranslucent() const { return barTranslucent_; }
+    void setNavigationBarTranslucent(bool on) { barTranslucent_ = on; }
 
     // The bar buttons the top screen shows: its left item, or else the back
     // button (when there is a screen below and the top does not hide it),
     // and its right item. The back button pops, animated.
     std::shared_ptr<BarButtonItem> leftBarItem() const;
     std::shared_ptr<BarButtonItem> rightBarItem() const;
-    // `NavigationBar "title" left=... right=...`, or "" when the bar is hidden.
+    // `NavigationBar "title" left=... right=...`, or "" when the bar is
+    // hidden; a title view shows as `title=<Class [label]>`, an opaque bar as
+    // "(opaque)".
     std::string describeNavigationBar() const;
 
 protected:
@@ -55,6 +60,7 @@ private:
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     bool barHidden_ = false;
+    bool barTranslucent_ = true;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/UI/BarButtonItem.h"
+#include "Platform/UI/View.h"
 
 namespace platform {
 
@@ -16,6 +17,8 @@ struct NavigationItem {
     // "Back" button titled after this screen's title (or "Back").
     std::shared_ptr<BarButtonItem> backBarButtonItem;
     bool hidesBackButton = false;
+    // A view shown in place of the title (a logo).
+    std::shared_ptr<View> titleView;
 };
 
 }  // namespace platform

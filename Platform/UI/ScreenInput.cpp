@@ -1,5 +1,6 @@
 #include "Platform/UI/ScreenInput.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "Platform/UI/AlertView.h"
@@ -7,7 +8,13 @@
 #include "Platform/UI/Control.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PopoverController.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/SegmentedControl.h"
+#include "Platform/UI/SplitViewController.h"
+#include "Platform/UI/TableView.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewController.h"
 
 namespace platform {
@@ -38,21 +45,62 @@ InputResult tapView(View* target) {
     return handler->handleTap() ? InputResult::Done : InputResult::NoEffect;
 }
 
+// The screen that takes input: the front popover's content, else the top
+// screen of the window.
+std::shared_ptr<ViewController> inputScreen(Application& app) {
+    if (!app.visiblePopovers().empty()) return app.visiblePopovers().back()->topContentViewController();
+    return app.topViewController();
+}
+
+// The navigation bars shown with a screen: its own, or a split view's panes'.
+std::vector<std::shared_ptr<NavigationController>> barsOf(const std::shared_ptr<ViewController>& top) {
+    if (auto split = std::dynamic_pointer_cast<SplitViewController>(top)) {
+        std::vector<std::shared_ptr<NavigationController>> out;
+        for (auto& nav : split->paneNavigationControllers()) {
+            if (!nav->isNavigationBarHidden()) out.push_back(nav);
+        }
+        return out;
+    }
+    auto nav = top->navigationController();
+    if (nav && !nav->isNavigationBarHidden() && nav->topViewController() == top) return {nav};
+    return {};
+}
+
+// Finds the front-most shown view that matches, on the screen that takes
+// input; reports why there is none.
+InputResult findTarget(const std::function<bool(const View&)>& viewMatch, View*& found) {
+    assertMainThread();
+    found = nullptr;
+    auto& app = Application::sharedApplication();
+    if (app.topAlert()) return InputResult::Blocked;
+    auto top = inputScreen(app);
+    if (top) found = findShown(*top->view(), viewMatch);
+    if (found) return InputResult::Done;
+    return app.visiblePopovers().empty() ? InputResult::NotFound : InputResult::PopoverOpen;
+}
+
 InputResult tapMatching(const std::function<bool(const View&)>& viewMatch,
                         const std::function<bool(const BarButtonItem&)>& itemMatch) {
     assertMainThread();
     auto& app = Application::sharedApplication();
     if (app.topAlert()) return InputResult::Blocked;
-    auto top = app.topViewController();
+    auto top = inputScreen(app);
     if (!top) return InputResult::NotFound;
     auto root = top->view();
     if (View* found = findShown(*root, viewMatch)) return tapView(found);
-    if (auto nav = top->navigationController(); nav && !nav->isNavigationBarHidden() && nav->topViewController() == top) {
+    for (const auto& nav : barsOf(top)) {
         for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
             if (item && itemMatch(*item)) return item->tap() ? InputResult::Done : InputResult::NotInteractive;
         }
     }
-    return InputResult::NotFound;
+    return app.visiblePopovers().empty() ? InputResult::NotFound : InputResult::PopoverOpen;
+}
+
+bool interactive(View* v) {
+    for (; v; v = v->superview()) {
+        if (!v->isUserInteractionEnabled()) return false;
+    }
+    return true;
 }
 
 // A key goes to the field being edited, unless an alert is in front.
@@ -106,6 +154,138 @@ InputResult ScreenInput::chooseAlertButton(const std::string& title) {
     return chooseAlertButton(index);
 }
 
+InputResult ScreenInput::touch(std::string_view label, const std::vector<TouchStep>& steps) {
+    if (label.empty()) return InputResult::NotFound;
+    View* found = nullptr;
+    if (auto r = findTarget([&](const View& v) { return v.accessibilityLabel() == label; }, found); r != InputResult::Done)
+        return r;
+    View* handler = found;
+    while (handler && !dynamic_cast<Control*>(handler)) handler = handler->superview();
+    auto* control = dynamic_cast<Control*>(handler);
+    if (!control) return InputResult::NoEffect;
+    if (!interactive(control) || !control->isEnabled()) return InputResult::NotInteractive;
+    auto keep = control->weak_from_this().lock();
+    for (TouchStep step : steps) {
+        bool ok = false;
+        switch (step) {
+            case TouchStep::Down: ok = control->touchBegan(); break;
+            case TouchStep::DragOutside: ok = control->touchMoved(false); break;
+            case TouchStep::DragInside: ok = control->touchMoved(true); break;
+            case TouchStep::Up: ok = control->touchEnded(); break;
+            case TouchStep::Cancel: ok = control->touchCancelled(); break;
+        }
+        if (!ok) return InputResult::NoEffect;
+    }
+    return InputResult::Done;
+}
+
+InputResult ScreenInput::tapTogether(std::string_view first, std::string_view second) {
+    if (first.empty() || second.empty()) return InputResult::NotFound;
+    View* a = nullptr;
+    View* b = nullptr;
+    if (auto r = findTarget([&](const View& v) { return v.accessibilityLabel() == first; }, a); r != InputResult::Done)
+        return r;
+    if (auto r = findTarget([&](const View& v) { return v.accessibilityLabel() == second; }, b); r != InputResult::Done)
+        return r;
+    auto keepA = a->weak_from_this().lock();
+    auto keepB = b->weak_from_this().lock();
+    InputResult result = tapView(a);
+    if (a->isExclusiveTouch() || b->isExclusiveTouch()) return result;
+    InputResult second2 = tapView(b);
+    return result == InputResult::Done ? second2 : result;
+}
+
+InputResult ScreenInput::scroll(int tag, double dx, double dy) {
+    View* found = nullptr;
+    if (auto r = findTarget([&](const View& v) { return v.tag() == tag && dynamic_cast<const ScrollView*>(&v); }, found);
+        r != InputResult::Done)
+        return r;
+    if (!interactive(found)) return InputResult::NotInteractive;
+    return static_cast<ScrollView*>(found)->userScroll(dx, dy) ? InputResult::Done : InputResult::NoEffect;
+}
+
+InputResult ScreenInput::selectSegment(int tag, int index) {
+    View* found = nullptr;
+    if (auto r = findTarget([&](const View& v) { return v.tag() == tag && dynamic_cast<const SegmentedControl*>(&v); },
+                            found);
+        r != InputResult::Done)
+        return r;
+    auto* segments = static_cast<SegmentedControl*>(found);
+    if (!interactive(found) || !segments->isEnabled()) return InputResult::NotInteractive;
+    return segments->userSelectSegment(index) ? InputResult::Done : InputResult::NoEffect;
+}
+
+InputResult ScreenInput::selectRow(const IndexPath& ip, int tableTag) {
+    View* found = nullptr;
+    if (auto r = findTarget(
+            [&](const View& v) { return dynamic_cast<const TableView*>(&v) && (tableTag == 0 || v.tag() == tableTag); },
+            found);
+        r != InputResult::Done)
+        return r;
+    if (!interactive(found)) return InputResult::NotInteractive;
+    auto keep = found->weak_from_this().lock();
+    return static_cast<TableView*>(found)->userSelectRowAtIndexPath(ip) ? InputResult::Done : InputResult::NoEffect;
+}
+
+InputResult ScreenInput::tapLink(const std::string& url) {
+    View* found = nullptr;
+    std::size_t index = 0;
+    auto match = [&](const View& v) {
+        auto* text = dynamic_cast<const TextView*>(&v);
+        if (!text) return false;
+        auto links = text->detectedLinks();
+        auto it = std::find(links.begin(), links.end(), url);
+        if (it == links.end()) return false;
+        index = static_cast<std::size_t>(it - links.begin());
+        return true;
+    };
+    if (auto r = findTarget(match, found); r != InputResult::Done) return r;
+    if (!interactive(found)) return InputResult::NotInteractive;
+    return static_cast<TextView*>(found)->userTapLink(index) ? InputResult::Done : InputResult::NoEffect;
+}
+
+InputResult ScreenInput::tapOutsidePopover() {
+    assertMainThread();
+    auto& app = Application::sharedApplication();
+    if (app.topAlert()) return InputResult::Blocked;
+    if (app.visiblePopovers().empty()) return InputResult::NotFound;
+    auto popover = app.visiblePopovers().back();
+    return popover->userTapOutside() ? InputResult::Done : InputResult::NoEffect;
+}
+
+InputResult ScreenInput::rotate(DeviceOrientation orientation) {
+    assertMainThread();
+    return Application::sharedApplication().rotateToDeviceOrientation(orientation) ? InputResult::Done
+                                                                                   : InputResult::NoEffect;
+}
+
+InputResult ScreenInput::pressHomeButton() {
+    auto& app = Application::sharedApplication();
+    if (app.applicationState() == ApplicationState::Background) return InputResult::NoEffect;
+    app.setApplicationState(ApplicationState::Background);
+    return InputResult::Done;
+}
+
+InputResult ScreenInput::reopenApplication() {
+    auto& app = Application::sharedApplication();
+    if (app.applicationState() == ApplicationState::Active) return InputResult::NoEffect;
+    app.setApplicationState(ApplicationState::Active);
+    return InputResult::Done;
+}
+
+InputResult ScreenInput::memoryWarning() {
+    Application::sharedApplication().receiveMemoryWarning();
+    return InputResult::Done;
+}
+
+InputResult ScreenInput::tapNotification(const LocalNotification& n) {
+    auto& app = Application::sharedApplication();
+    const auto& delivered = app.deliveredLocalNotifications();
+    if (std::find(delivered.begin(), delivered.end(), n) == delivered.end()) return InputResult::NotFound;
+    app.openDeliveredLocalNotification(n);
+    return InputResult::Done;
+}
+
 const char* ScreenInput::describeResult(InputResult result) {
     switch (result) {
         case InputResult::Done: return "done";
@@ -114,6 +294,7 @@ const char* ScreenInput::describeResult(InputResult result) {
         case InputResult::NotInteractive: return "does not take touches";
         case InputResult::NoEffect: return "nothing happened";
         case InputResult::NoFirstResponder: return "no text field is being edited";
+        case InputResult::PopoverOpen: return "a popover is open: tap outside it first";
     }
     return "?";
 }

@@ -2,6 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/UI/IndexPath.h"
+#include "Platform/UI/LocalNotification.h"
 
 namespace platform {
 
@@ -12,7 +17,11 @@ enum class InputResult {
     NotInteractive,    // found, but it or a view above it takes no touches, or it is disabled
     NoEffect,          // found, but nothing there reacts to a tap
     NoFirstResponder,  // typing with no text field being edited
+    PopoverOpen,       // a popover is open and the target is not in it: tap outside it first
 };
+
+// One step of a touch on a control (ScreenInput::touch).
+enum class TouchStep { Down, DragOutside, DragInside, Up, Cancel };
 
 // The user's hands, for tests and the terminal runner: taps on what the top
 // screen shows, keys into the text field being edited, and choices in the
@@ -23,7 +32,10 @@ enum class InputResult {
 // gives the tap to the nearest view from there upwards that reacts to taps
 // (a control, a cell, a text field, a view with a tap handler), as a touch
 // would reach it. Geometry plays no part: a view counts as shown when it
-// and all its superviews are visible, wherever its frame lies.
+// and all its superviews are visible, wherever its frame lies. While a
+// popover is open, only its content takes input; tapOutsidePopover closes
+// it. A split view's two panes and their navigation bars are both
+// reachable.
 class ScreenInput {
 public:
     ScreenInput() = delete;
@@ -35,6 +47,30 @@ public:
     static InputResult pressReturn();
     static InputResult chooseAlertButton(int index);
     static InputResult chooseAlertButton(const std::string& title);
+
+    // A touch on the control found by label, step by step (a drag out and
+    // back in, a release outside, a cancel).
+    static InputResult touch(std::string_view accessibilityLabel, const std::vector<TouchStep>& steps);
+    // Two fingers at once: both views take the tap unless one of them is
+    // exclusive-touch, then only the first does.
+    static InputResult tapTogether(std::string_view first, std::string_view second);
+    // A drag of the scroll view with the tag, by (dx, dy) points.
+    static InputResult scroll(int tag, double dx, double dy);
+    // The segment at index of the segmented control with the tag.
+    static InputResult selectSegment(int tag, int index);
+    // The row of the front-most shown table (or of the table with the tag).
+    static InputResult selectRow(const IndexPath& ip, int tableTag = 0);
+    // The link of a shown text view that detects links.
+    static InputResult tapLink(const std::string& url);
+    static InputResult tapOutsidePopover();
+    // The device turns (Application::rotateToDeviceOrientation); NoEffect
+    // when the interface did not turn.
+    static InputResult rotate(DeviceOrientation orientation);
+    // Life-cycle events of the process.
+    static InputResult pressHomeButton();      // to the background
+    static InputResult reopenApplication();   // back to the foreground, active
+    static InputResult memoryWarning();
+    static InputResult tapNotification(const LocalNotification& n);
 
     static const char* describeResult(InputResult result);
 };

@@ -50,6 +50,11 @@ void TableView::reloadData() {
     auto ds = dataSource();
     double y = 0;
     double width = frame().width();
+    if (headerView_) {
+        headerView_->setFrame(Rect::make(0, 0, width, headerView_->frame().height()));
+        addSubview(headerView_);
+        y += headerView_->frame().height();
+    }
     if (ds) {
         auto del = delegate();
         std::size_t sections = ds->numberOfSectionsInTableView(*this);
@@ -57,8 +62,13 @@ void TableView::reloadData() {
         for (std::size_t s = 0; s < sections; ++s) {
             auto header = ds->tableViewTitleForHeaderInSection(*this, s);
             std::optional<double> hh = del ? del->tableViewHeightForHeaderInSection(*this, s) : std::nullopt;
-            double headerHeight = hh.value_or(header ? sectionHeaderHeight_ : 0);
-            if (header) {
+            auto headerView = del ? del->tableViewViewForHeaderInSection(*this, s) : nullptr;
+            double headerHeight = hh.value_or(header || headerView ? sectionHeaderHeight_ : 0);
+            if (headerView) {
+                headerView->setFrame(Rect::make(0, y, width, headerHeight));
+                decorations_.push_back(headerView);
+                addSubview(headerView);
+            } else if (header) {
                 auto label = std::make_shared<SectionTitleLabel>(Rect::make(15, y, width - 30, headerHeight), true);
                 label->setText(*header);
                 decorations_.push_back(label);
@@ -88,7 +98,24 @@ void TableView::reloadData() {
             }
         }
     }
+    if (footerView_) {
+        footerView_->setFrame(Rect::make(0, y, width, footerView_->frame().height()));
+        addSubview(footerView_);
+        y += footerView_->frame().height();
+    }
     contentSize_ = {width, y};
+}
+
+void TableView::setTableHeaderView(std::shared_ptr<View> view) {
+    if (headerView_ && headerView_ != view && headerView_->superview() == this) headerView_->removeFromSuperview();
+    headerView_ = std::move(view);
+    if (loaded_) reloadData();
+}
+
+void TableView::setTableFooterView(std::shared_ptr<View> view) {
+    if (footerView_ && footerView_ != view && footerView_->superview() == this) footerView_->removeFromSuperview();
+    footerView_ = std::move(view);
+    if (loaded_) reloadData();
 }
 
 std::size_t TableView::numberOfRowsInSection(std::size_t section) const {
@@ -152,6 +179,10 @@ bool TableView::userSelectRowAtIndexPath(const IndexPath& ip) {
         if (del) del->tableViewDidDeselectRowAtIndexPath(*this, old);
     }
     selectRowAtIndexPath(*target);
+    if (rowTrigger_) {
+        auto trigger = rowTrigger_;  // the trigger may replace itself
+        trigger(*target);
+    }
     if (del) del->tableViewDidSelectRowAtIndexPath(*this, *target);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +64,18 @@ public:
     void selectRowAtIndexPath(const IndexPath& ip, bool animated = false);
     void deselectRowAtIndexPath(const IndexPath& ip, bool animated = false);
 
+    // Views above the first section and below the last, as wide as the
+    // table (their height is their own).
+    std::shared_ptr<View> tableHeaderView() const { return headerView_; }
+    void setTableHeaderView(std::shared_ptr<View> view);
+    std::shared_ptr<View> tableFooterView() const { return footerView_; }
+    void setTableFooterView(std::shared_ptr<View> view);
+
+    // Called when the user selects a row, after the selection moved and
+    // before the delegate hears of it: a storyboard starts a row's segue
+    // here.
+    void setRowSelectionTrigger(std::function<void(const IndexPath&)> trigger) { rowTrigger_ = std::move(trigger); }
+
     // The user's tap on a row: asks the delegate (will select), moves the
     // selection (telling the delegate of the row deselected) and reports it.
     bool userSelectedCell(const TableViewCell& cell);
@@ -86,6 +99,9 @@ private:
     std::vector<std::shared_ptr<View>> decorations_;  // headers and footers
     std::multimap<std::string, std::shared_ptr<TableViewCell>> reusePool_;
     std::optional<IndexPath> selected_;
+    std::shared_ptr<View> headerView_;
+    std::shared_ptr<View> footerView_;
+    std::function<void(const IndexPath&)> rowTrigger_;
 };
 
 }  // namespace platform

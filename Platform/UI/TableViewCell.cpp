@@ -45,6 +45,11 @@ void TableViewCell::layoutSubviews() {
         x += s.width + 15;
     }
     double right = w - 15 - (accessory_ == TableViewCellAccessoryType::None ? 0 : 20);
+    if (accessoryView_) {
+        Size s = accessoryView_->frame().size;
+        accessoryView_->setFrame(Rect::make(w - 10 - s.width, (h - s.height) / 2, s.width, s.height));
+        right = w - 20 - s.width;
+    }
     double width = std::max(0.0, right - x);
     bool stacked = detailTextLabel_ && style_ != TableViewCellStyle::Value1;
     if (textLabel_) textLabel_->setFrame(Rect::make(x, stacked ? 4 : 0, stacked || !detailTextLabel_ ? width : width / 2,
@@ -69,14 +74,22 @@ std::string TableViewCell::describeContent() const {
             out += " " + std::to_string(ip->section) + "." + std::to_string(ip->row);
         }
     }
-    switch (accessory_) {
+    switch (accessoryView_ ? TableViewCellAccessoryType::None : accessory_) {
         case TableViewCellAccessoryType::None: break;
         case TableViewCellAccessoryType::DisclosureIndicator: out += " >"; break;
         case TableViewCellAccessoryType::DetailDisclosureButton: out += " (i)"; break;
         case TableViewCellAccessoryType::Checkmark: out += " (checked)"; break;
     }
-    if (selected_) out += " (selected)";
+    if (selected_) out += selectionStyle_ == TableViewCellSelectionStyle::None ? " (selected, unhighlighted)" : " (selected)";
     return out;
+}
+
+void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
+    if (accessoryView_ == view) return;
+    if (accessoryView_ && accessoryView_->superview() == this) accessoryView_->removeFromSuperview();
+    accessoryView_ = std::move(view);
+    if (accessoryView_) addSubview(accessoryView_);
+    setNeedsLayout();
 }
 
 std::string TableViewCell::defaultAccessibilityLabel() const { return textLabel_ ? textLabel_->text() : std::string(); }

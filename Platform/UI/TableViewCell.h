@@ -11,6 +11,7 @@ namespace platform {
 
 enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
 enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark };
+enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
 
 class TableView;
 
@@ -33,6 +34,14 @@ public:
 
     TableViewCellAccessoryType accessoryType() const { return accessory_; }
     void setAccessoryType(TableViewCellAccessoryType t) { accessory_ = t; }
+    // A view of the screen's own at the right edge (a switch), in place of
+    // the accessory type's mark; it is a subview of the cell while set.
+    std::shared_ptr<View> accessoryView() const { return accessoryView_; }
+    void setAccessoryView(std::shared_ptr<View> view);
+    // How a selected row is highlighted; None shows no highlight (the row is
+    // still selected and reported).
+    TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
+    void setSelectionStyle(TableViewCellSelectionStyle s) { selectionStyle_ = s; }
     bool isSelected() const { return selected_; }
     void setSelected(bool on, bool animated = false) { selected_ = on; }
 
@@ -60,6 +69,8 @@ private:
     std::shared_ptr<ImageView> imageView_;
     TableViewCellAccessoryType accessory_ = TableViewCellAccessoryType::None;
     bool selected_ = false;
+    std::shared_ptr<View> accessoryView_;
+    TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Blue;
 };
 
 }  // namespace platform

@@ -44,4 +44,26 @@ void TableViewController::prepareToAppear() {
     }
 }
 
+std::size_t TableViewController::numberOfSectionsInTableView(TableView&) {
+    return static_.empty() ? 1 : static_.size();
+}
+
+std::size_t TableViewController::tableViewNumberOfRowsInSection(TableView&, std::size_t section) {
+    return section < static_.size() ? static_[section].cells.size() : 0;
+}
+
+std::shared_ptr<TableViewCell> TableViewController::tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) {
+    if (ip.section < static_.size() && ip.row < static_[ip.section].cells.size())
+        return static_[ip.section].cells[ip.row];
+    return std::make_shared<TableViewCell>();
+}
+
+std::optional<std::string> TableViewController::tableViewTitleForHeaderInSection(TableView&, std::size_t section) {
+    return section < static_.size() ? static_[section].header : std::nullopt;
+}
+
+std::optional<std::string> TableViewController::tableViewTitleForFooterInSection(TableView&, std::size_t section) {
+    return section < static_.size() ? static_[section].footer : std::nullopt;
+}
+
 }  // namespace platform

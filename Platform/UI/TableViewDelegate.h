@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 #include "Platform/UI/IndexPath.h"
@@ -8,6 +9,7 @@
 namespace platform {
 
 class TableView;
+class View;
 
 // What a table asks and tells about layout and selection. Every member has
 // a default: nothing for a height means the table's own height.
@@ -18,6 +20,9 @@ public:
         return std::nullopt;
     }
     virtual std::optional<double> tableViewHeightForHeaderInSection(TableView&, std::size_t) { return std::nullopt; }
+    // A view of the screen's own for a section's header, in place of the
+    // title's label; it is placed at the header's height.
+    virtual std::shared_ptr<View> tableViewViewForHeaderInSection(TableView&, std::size_t) { return nullptr; }
     // The row to select instead, or nothing to select none.
     virtual std::optional<IndexPath> tableViewWillSelectRowAtIndexPath(TableView&, const IndexPath& ip) { return ip; }
     virtual void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath&) {}

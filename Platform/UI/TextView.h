@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Platform/UI/Label.h"
 #include "Platform/UI/View.h"
@@ -29,13 +30,25 @@ public:
     void setTextColor(Color c) { textColor_ = c; }
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool on) { scrollEnabled_ = on; }
+    // Web links in the text become tappable (the device's link detection).
+    bool detectsLinks() const { return detectsLinks_; }
+    void setDetectsLinks(bool on) { detectsLinks_ = on; }
+    // The web addresses in the text ("http://", "https://" or "www."
+    // up to the next space), in order; none while links are not detected.
+    std::vector<std::string> detectedLinks() const;
+    // The user taps the link at that index: the application opens it ("www."
+    // addresses as "http://"). False when there is no such link or the
+    // application refused it.
+    bool userTapLink(std::size_t index);
 
     // The given width (or the view's, for 0), and the height the wrapped
     // text needs with its margins.
     Size sizeThatFits(Size size) const override;
 
 protected:
-    std::string describeContent() const override { return " " + quoteForDescription(text_); }
+    std::string describeContent() const override;
     std::string defaultAccessibilityLabel() const override { return text_; }
 
 private:
@@ -44,6 +57,8 @@ private:
     bool editable_ = false;
     Color textColor_{0, 0, 0, 255};
     TextAlignment alignment_ = TextAlignment::Left;
+    bool scrollEnabled_ = true;
+    bool detectsLinks_ = false;
 };
 
 }  // namespace platform

@@ -174,6 +174,7 @@ void View::describeInto(std::string& out, int depth) const {
     out += describeContent();
     if (tag_ != 0) out += " #" + std::to_string(tag_);
     if (accessibilityLabel_) out += " [" + *accessibilityLabel_ + "]";
+    if (backgroundPattern_) out += " (pattern " + *backgroundPattern_ + ")";
     out += '\n';
     if (!describesSubviews()) return;
     for (const auto& child : subviews_) child->describeInto(out, depth + 1);

@@ -76,6 +76,14 @@ public:
     void setTransform(ViewTransform t);
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double r) { cornerRadius_ = r; }
+    // A background that repeats an image (a pattern colour), named as the
+    // resources name images; it lies under the background colour's place.
+    const std::optional<std::string>& backgroundPatternImage() const { return backgroundPattern_; }
+    void setBackgroundPatternImage(std::optional<std::string> imageName) { backgroundPattern_ = std::move(imageName); }
+    // While a touch is on an exclusive-touch view, no other view takes one
+    // (ScreenInput::tapTogether honours it).
+    bool isExclusiveTouch() const { return exclusiveTouch_; }
+    void setExclusiveTouch(bool on) { exclusiveTouch_ = on; }
 
     // The label set with setAccessibilityLabel, else the view's own text
     // (a button's title, a label's text, a cell's text), else "".
@@ -168,6 +176,8 @@ private:
     std::optional<std::string> accessibilityLabel_;
     std::function<void()> tapHandler_;
     bool needsLayout_ = true;
+    std::optional<std::string> backgroundPattern_;
+    bool exclusiveTouch_ = false;
 };
 
 // Quotes a text for describe() lines: "text" with \" \\ and \n escaped.

@@ -1,12 +1,29 @@
 #include "Platform/UI/ViewController.h"
 
+#include <algorithm>
+
 #include "Platform/UI/Application.h"
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Storyboard.h"
 #include "Platform/UI/Window.h"
 
 namespace platform {
+
+namespace {
+// A sheet on a tablet, centred in the window; the whole window otherwise.
+Rect presentedFrame(const ViewController& vc, Rect window) {
+    if (!DeviceState::current().isPad() || vc.modalPresentationStyle() == ModalPresentationStyle::FullScreen)
+        return window;
+    Size sheet = vc.modalPresentationStyle() == ModalPresentationStyle::FormSheet ? Size{540, 620}
+                                                                                 : Size{768, window.height()};
+    sheet.width = std::min(sheet.width, window.width());
+    sheet.height = std::min(sheet.height, window.height());
+    return Rect::make((window.width() - sheet.width) / 2, (window.height() - sheet.height) / 2, sheet.width,
+                      sheet.height);
+}
+}  // namespace
 
 ViewController::ViewController() { assertMainThread(); }
 
@@ -22,6 +39,8 @@ std::shared_ptr<View> ViewController::view() {
         loadingView_ = true;
         loadView();
         if (!view_) view_ = std::make_shared<View>(Application::sharedApplication().screenBounds());
+        // A storyboard scene adds its static cells and its segue triggers.
+        if (storyboard_) storyboard_->sceneDidLoadView(*this);
         loadingView_ = false;
         viewDidLoad();
     }
@@ -98,7 +117,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         transitionAnimated_ = animated;
         viewWillDisappear(animated);
     }
-    if (auto child = visibleChildViewController()) child->beginAppearanceTransition(appearing, animated);
+    for (auto& child : shownChildViewControllers()) child->beginAppearanceTransition(appearing, animated);
 }
 
 void ViewController::endAppearanceTransition() {
@@ -113,7 +132,67 @@ void ViewController::endAppearanceTransition() {
     } else {
         return;
     }
-    if (auto child = visibleChildViewController()) child->endAppearanceTransition();
+    for (auto& child : shownChildViewControllers()) child->endAppearanceTransition();
+}
+
+std::vector<std::shared_ptr<ViewController>> ViewController::shownChildViewControllers() const {
+    if (auto child = visibleChildViewController()) return {child};
+    return {};
+}
+
+InterfaceOrientationMask ViewController::supportedInterfaceOrientations() const {
+    return DeviceState::current().isPad() ? InterfaceOrientationMaskAll : InterfaceOrientationMaskAllButUpsideDown;
+}
+
+InterfaceOrientation ViewController::interfaceOrientation() const {
+    return Application::sharedApplication().interfaceOrientation();
+}
+
+bool ViewController::performSegueWithIdentifier(const std::string& identifier, View* sender) {
+    assertMainThread();
+    if (!storyboard_) return false;
+    return storyboard_->performSegue(*this, identifier, sender, false);
+}
+
+void ViewController::forwardRotation(int phase, InterfaceOrientation orientation, double duration) {
+    auto self = shared_from_this();
+    switch (phase) {
+        case 0: willRotateToInterfaceOrientation(orientation, duration); break;
+        case 1:
+            // The new bounds are in place before the animation: every shown
+            // screen lays out, whatever its view tree already did.
+            if (isViewLoaded()) {
+                viewWillLayoutSubviews();
+                view()->layoutIfNeeded();
+                viewDidLayoutSubviews();
+            }
+            willAnimateRotationToInterfaceOrientation(orientation, duration);
+            break;
+        default: didRotateFromInterfaceOrientation(orientation); break;
+    }
+    for (auto& child : shownChildViewControllers()) child->forwardRotation(phase, orientation, duration);
+    if (presented_) presented_->forwardRotation(phase, orientation, duration);
+}
+
+void ViewController::forwardMemoryWarning() {
+    auto self = shared_from_this();
+    didReceiveMemoryWarning();
+    for (auto& child : shownChildViewControllers()) child->forwardMemoryWarning();
+    if (presented_) presented_->forwardMemoryWarning();
+}
+
+std::vector<std::shared_ptr<ViewController>> ViewController::presentedChain() {
+    std::vector<std::shared_ptr<ViewController>> out;
+    auto vc = shared_from_this();
+    while (vc) {
+        if (auto p = vc->presented_) {
+            out.push_back(p);
+            vc = p;
+        } else {
+            vc = vc->visibleChildViewController();
+        }
+    }
+    return out;
 }
 
 bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
@@ -130,7 +209,7 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     vc->beginAppearanceTransition(true, animated);
     if (isInWindowHierarchy()) {
         auto window = Application::sharedApplication().keyWindow();
-        vc->view()->setFrame(window->bounds());
+        vc->view()->setFrame(presentedFrame(*vc, window->bounds()));
         window->addSubview(vc->view());
     }
     if (covering) endAppearanceTransition();

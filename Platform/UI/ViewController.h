@@ -4,18 +4,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/UI/InterfaceBindings.h"
+#include "Platform/UI/InterfaceOrientation.h"
 #include "Platform/UI/NavigationItem.h"
 #include "Platform/UI/View.h"
 
 namespace platform {
 
 class NavigationController;
+class Storyboard;
+class StoryboardSegue;
 
 // Where a screen is in its appearance.
 enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
+
+// How a presented screen covers the one below: the whole window, or on a
+// tablet a centred sheet (a form sheet is 540 x 620 points; on a phone
+// every style covers the whole window).
+enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet };
 
 // A screen: it owns its view, made on first access, and is told when it
 // appears and disappears. Screens are shared (make them with
@@ -91,6 +100,38 @@ public:
     // from something that does).
     bool isInWindowHierarchy() const;
 
+    // Every child that shares the screen with its container (a split view's
+    // two panes); by default the visible child. Appearance and rotation
+    // callbacks go to each of them.
+    virtual std::vector<std::shared_ptr<ViewController>> shownChildViewControllers() const;
+
+    ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
+    void setModalPresentationStyle(ModalPresentationStyle style) { presentationStyle_ = style; }
+
+    // Rotation. The application asks the screen at the top of the window
+    // (the root, or the front-most full-screen presented one) whether it
+    // turns: shouldAutorotate, and the orientation within
+    // supportedInterfaceOrientations. The default turns to every orientation
+    // on a tablet and to all but upside down on a phone.
+    virtual bool shouldAutorotate() const { return true; }
+    virtual InterfaceOrientationMask supportedInterfaceOrientations() const;
+    // The application's interface orientation.
+    InterfaceOrientation interfaceOrientation() const;
+
+    // Storyboards: the storyboard that made this screen (nothing for a
+    // screen made in code), and the segues of its scene.
+    std::shared_ptr<const Storyboard> storyboard() const { return storyboard_; }
+    const std::string& storyboardIdentifier() const { return sceneIdentifier_; }
+    // Asked before a segue that a control or a cell starts; false stops it.
+    virtual bool shouldPerformSegueWithIdentifier(const std::string& identifier, View* sender) { return true; }
+    // The destination exists (its view not loaded yet) and is about to be
+    // pushed or presented.
+    virtual void prepareForSegue(StoryboardSegue& segue, View* sender) {}
+    // Runs a segue of this screen's scene from code: instantiate, prepare,
+    // push or present (a segue run from code is not asked about first).
+    // False when the scene has no such segue or it could not be shown.
+    bool performSegueWithIdentifier(const std::string& identifier, View* sender = nullptr);
+
 protected:
     virtual void loadView();
     virtual void viewDidLoad() {}
@@ -106,6 +147,17 @@ protected:
     // whatever their subclasses override.
     virtual void prepareToAppear() {}
 
+    // Rotation callbacks, in this order, on every screen that is shown:
+    // will-rotate before the bounds change, will-animate with the new
+    // bounds in place (inside the rotation animation), did-rotate after it
+    // with the orientation that was left.
+    virtual void willRotateToInterfaceOrientation(InterfaceOrientation to, double duration) {}
+    virtual void willAnimateRotationToInterfaceOrientation(InterfaceOrientation to, double duration) {}
+    virtual void didRotateFromInterfaceOrientation(InterfaceOrientation from) {}
+    // The application received a memory warning (every screen in the window
+    // hierarchy hears it).
+    virtual void didReceiveMemoryWarning() {}
+
     void setInterfaceError(Error error) { interfaceError_ = std::move(error); }
     // Containers set their children's parent link.
     static void setParent(ViewController& child, const std::shared_ptr<ViewController>& parent) {
@@ -113,6 +165,15 @@ protected:
     }
 
 private:
+    friend class Application;
+    friend class Storyboard;
+    // Rotation and memory warnings reach the screen and each shown child.
+    void forwardRotation(int phase, InterfaceOrientation orientation, double duration);
+    void forwardMemoryWarning();
+    // The screens presented from this one or from the shown screens inside
+    // it, back to front.
+    std::vector<std::shared_ptr<ViewController>> presentedChain();
+
     std::string interfaceName_;
     std::shared_ptr<View> view_;
     std::optional<Error> interfaceError_;
@@ -124,6 +185,9 @@ private:
     AppearanceState appearance_ = AppearanceState::Disappeared;
     bool transitionAnimated_ = false;
     bool loadingView_ = false;
+    ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
+    std::shared_ptr<const Storyboard> storyboard_;
+    std::string sceneIdentifier_;
 };
 
 }  // namespace platform

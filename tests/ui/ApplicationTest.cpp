@@ -276,7 +276,7 @@ TEST_F(ApplicationTest, KeepsNotificationsBadgeAndUrls) {
     app().setApplicationIconBadgeNumber(-2);
     EXPECT_EQ(app().applicationIconBadgeNumber(), 0);
 
-    EXPECT_FALSE(app().openURL("mailto:support@example.org"));  // nobody to take it
+    EXPECT_TRUE(app().openURL("mailto:support@example.org"));  // mail is taken by the policy
     std::vector<std::string> handled;
     app().setOpenUrlHandler([&](const std::string& url) {
         handled.push_back(url);

@@ -1,0 +1,46 @@
+#include "Platform/UI/SegmentedControl.h"
+
+namespace platform {
+
+void SegmentedControl::setItems(std::vector<std::string> items) {
+    items_ = std::move(items);
+    if (selected_ >= numberOfSegments()) selected_ = NoSegment;
+}
+
+std::string SegmentedControl::titleForSegmentAtIndex(int index) const {
+    return index >= 0 && index < numberOfSegments() ? items_[static_cast<std::size_t>(index)] : std::string();
+}
+
+void SegmentedControl::setTitleForSegmentAtIndex(std::string title, int index) {
+    if (index >= 0 && index < numberOfSegments()) items_[static_cast<std::size_t>(index)] = std::move(title);
+}
+
+void SegmentedControl::setSelectedSegmentIndex(int index) {
+    selected_ = index >= 0 && index < numberOfSegments() ? index : NoSegment;
+}
+
+bool SegmentedControl::userSelectSegment(int index) {
+    if (!isEnabled() || index < 0 || index >= numberOfSegments()) return false;
+    auto self = weak_from_this().lock();
+    if (momentary_) {
+        selected_ = NoSegment;
+        sendActionsForControlEvents(ControlEventValueChanged);
+        return true;
+    }
+    if (index == selected_) return true;
+    selected_ = index;
+    sendActionsForControlEvents(ControlEventValueChanged);
+    return true;
+}
+
+std::string SegmentedControl::describeContent() const {
+    std::string out = " [";
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (i) out += "|";
+        out += quoteForDescription(items_[i]);
+        if (static_cast<int>(i) == selected_) out += "*";
+    }
+    return out + "]" + stateFlags();
+}
+
+}  // namespace platform

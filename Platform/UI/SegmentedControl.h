@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Platform/UI/Control.h"
+
+namespace platform {
+
+// A row of segments, at most one selected (-1: none). The user's choice of
+// another segment reports value changed; a momentary control selects
+// nothing lasting but reports every choice.
+class SegmentedControl : public Control {
+public:
+    static constexpr int NoSegment = -1;
+
+    SegmentedControl() = default;
+    explicit SegmentedControl(std::vector<std::string> items) : items_(std::move(items)) {}
+    std::string className() const override { return "SegmentedControl"; }
+
+    int numberOfSegments() const { return static_cast<int>(items_.size()); }
+    const std::vector<std::string>& items() const { return items_; }
+    void setItems(std::vector<std::string> items);
+    // "" for an index out of range.
+    std::string titleForSegmentAtIndex(int index) const;
+    void setTitleForSegmentAtIndex(std::string title, int index);
+    // The program's choice (not reported); out of range selects none.
+    int selectedSegmentIndex() const { return selected_; }
+    void setSelectedSegmentIndex(int index);
+    bool isMomentary() const { return momentary_; }
+    void setMomentary(bool on) { momentary_ = on; }
+
+    // The user's tap on a segment; false when disabled or out of range.
+    bool userSelectSegment(int index);
+    // A tap with no segment named chooses nothing.
+    bool handleTap() override { return false; }
+
+protected:
+    std::string describeContent() const override;
+    std::string defaultAccessibilityLabel() const override { return titleForSegmentAtIndex(selected_); }
+
+private:
+    std::vector<std::string> items_;
+    int selected_ = NoSegment;
+    bool momentary_ = false;
+};
+
+}  // namespace platform
