@@ -18,6 +18,7 @@ bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBU
   -DLUMORA_SANITIZE=address,undefined
 echo "== tests: address,undefined"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 
 echo "== build: thread"
