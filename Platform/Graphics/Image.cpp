@@ -1,6 +1,7 @@
 #include "Platform/Graphics/Image.h"
 
 #include <csetjmp>
+#include <filesystem>
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <fstream>
 #include <iterator>
@@ -119,20 +120,34 @@ std::shared_ptr<Image> Image::imageWithData(const Data& bytes, double scale) {
 }
 
 std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
-    if (name.empty()) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") {
         return nullptr;
     }
-    auto path = MainBundle::pathForResource(name, "png");
-    if (!path) {
-        return nullptr;
+    // The application's own pictures live in Images/, drawn at 1x and 2x;
+    // the screen's scale picks the file, and the file's scale is the one it
+    // was drawn for. A picture at the top of the resources is taken at the
+    // screen's scale.
+    const std::string file(name);
+    const auto images = MainBundle::resourcesFolder() / "Images";
+    struct Candidate {
+        std::filesystem::path path;
+        double scale;
+    };
+    std::vector<Candidate> candidates;
+    if (mainScreenScale() >= 2) candidates.push_back({images / (file + "@2x.png"), 2.0});
+    candidates.push_back({images / (file + ".png"), 1.0});
+    if (mainScreenScale() < 2) candidates.push_back({images / (file + "@2x.png"), 2.0});
+    if (auto top = MainBundle::pathForResource(name, "png")) candidates.push_back({*top, mainScreenScale()});
+    for (const auto& candidate : candidates) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(candidate.path, ec)) continue;
+        std::ifstream in(candidate.path, std::ios::binary);
+        Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto image = imageWithData(bytes, candidate.scale);
+        if (!image) continue;
+        return std::make_shared<Image>(image->width_, image->height_, image->scale_, image->rgba_, file);
     }
-    std::ifstream in(*path, std::ios::binary);
-    Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto image = imageWithData(bytes, mainScreenScale());
-    if (!image) {
-        return nullptr;
-    }
-    return std::make_shared<Image>(image->width_, image->height_, image->scale_, image->rgba_, std::string(name));
+    return nullptr;
 }
 
 std::shared_ptr<Image> Image::emptyImage() { return std::make_shared<Image>(0, 0, 1.0, std::vector<std::uint8_t>{}); }

@@ -19,8 +19,9 @@ public:
     // Decodes PNG or JPEG bytes; nothing when they are not a whole image of
     // either kind. Never throws for bad input.
     static std::shared_ptr<Image> imageWithData(const Data& bytes, double scale = 1.0);
-    // The image "<name>.png" of the application's resources; nothing when
-    // there is none (or the name has a folder part).
+    // The image of that name in the application's resources: Images/<name>
+    // @2x.png or .png (by the main screen's scale), else <name>.png at the
+    // top; nothing when there is none (or the name has a folder part).
     static std::shared_ptr<Image> imageNamed(std::string_view name);
     // An image of no pixels.
     static std::shared_ptr<Image> emptyImage();

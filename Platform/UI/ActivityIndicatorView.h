@@ -15,6 +15,7 @@ public:
     explicit ActivityIndicatorView(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
     explicit ActivityIndicatorView(Rect frame);
     std::string className() const override { return "ActivityIndicatorView"; }
+    void draw(DrawContext& context) const override;
 
     ActivityIndicatorStyle style() const { return style_; }
     void setStyle(ActivityIndicatorStyle s) { style_ = s; }

@@ -20,6 +20,7 @@ public:
     AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
               std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles);
     std::string className() const override { return "AlertView"; }
+    void draw(DrawContext& context) const override;
 
     const std::string& title() const { return title_; }
     void setTitle(std::string t) { title_ = std::move(t); }

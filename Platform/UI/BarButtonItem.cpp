@@ -43,7 +43,7 @@ bool BarButtonItem::tap() {
 }
 
 std::string BarButtonItem::describe() const {
-    std::string out = title_.empty() ? "image=" + image_.name() : quoteForDescription(title_);
+    std::string out = title_.empty() ? "image=" + image_.describeName() : quoteForDescription(title_);
     if (!enabled_) out += " (disabled)";
     return out;
 }

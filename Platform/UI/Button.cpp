@@ -77,7 +77,7 @@ std::string Button::describeContent() const {
     auto title = currentTitle();
     if (!title.empty()) out += " " + quoteForDescription(title);
     auto image = currentImage();
-    if (!image.isEmpty()) out += " image=" + image.name();
+    if (!image.isEmpty()) out += " image=" + image.describeName();
     return out + stateFlags();
 }
 

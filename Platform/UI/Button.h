@@ -21,6 +21,7 @@ public:
     explicit Button(ButtonType type = ButtonType::Custom);
     explicit Button(Rect frame, ButtonType type = ButtonType::Custom);
     std::string className() const override { return "Button"; }
+    void draw(DrawContext& context) const override;
 
     ButtonType buttonType() const { return type_; }
 

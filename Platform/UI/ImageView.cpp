@@ -12,7 +12,7 @@ ImageView::ImageView(ResizableImage image) : View(Rect{{0, 0}, image.size()}), i
 
 std::string ImageView::describeContent() const {
     if (image_.isEmpty()) return {};
-    return " image=" + (image_.name().empty() ? std::string("(unnamed)") : image_.name());
+    return " image=" + image_.describeName();
 }
 
 }  // namespace platform

@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// How an image view places its image in its bounds.
+enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
+
 // Shows one image. Does not take taps unless told to.
 class ImageView : public View {
 public:
@@ -14,10 +17,13 @@ public:
     explicit ImageView(Rect frame);
     explicit ImageView(ResizableImage image);
     std::string className() const override { return "ImageView"; }
+    void draw(DrawContext& context) const override;
 
     const ResizableImage& image() const { return image_; }
     void setImage(ResizableImage image) { image_ = std::move(image); }
     void setImageNamed(std::string_view name) { image_ = ResizableImage::named(name); }
+    ContentMode contentMode() const { return contentMode_; }
+    void setContentMode(ContentMode mode) { contentMode_ = mode; }
 
     // The image's size.
     Size sizeThatFits(Size size) const override { return image_.size(); }
@@ -27,6 +33,7 @@ protected:
 
 private:
     ResizableImage image_;
+    ContentMode contentMode_ = ContentMode::ScaleToFill;
 };
 
 }  // namespace platform

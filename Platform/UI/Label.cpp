@@ -12,7 +12,7 @@ Label::Label(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
 
 double Label::effectiveFontSize() const {
     if (!adjustsFontSize_ || numberOfLines_ != 1 || frame().size.width <= 0) return fontSize_;
-    double width = TextMeasure::sizeOfText(text_, fontSize_, 0).width;
+    double width = TextMeasure::sizeOfText(text_, fontSize_, 0, 0, bold_).width;
     if (width <= frame().size.width) return fontSize_;
     double scaled = fontSize_ * frame().size.width / width;
     double floorSize = fontSize_ * minimumScaleFactor_;
@@ -21,7 +21,7 @@ double Label::effectiveFontSize() const {
 
 Size Label::sizeThatFits(Size size) const {
     double width = numberOfLines_ == 1 ? 0 : size.width;
-    return TextMeasure::sizeOfText(text_, effectiveFontSize(), width, numberOfLines_);
+    return TextMeasure::sizeOfText(text_, effectiveFontSize(), width, numberOfLines_, bold_);
 }
 
 std::string Label::describeContent() const { return " " + quoteForDescription(text_); }

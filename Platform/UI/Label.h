@@ -9,14 +9,14 @@ namespace platform {
 
 enum class TextAlignment { Left, Center, Right };
 
-// A text on the screen. Sizes follow TextMeasure: half the font size per
-// character, lines of ceil(1.2 x font size), wrapping at spaces. A new
-// label does not take taps (its cell or control does).
+// A text on the screen, measured by TextMeasure in the font it is drawn in.
+// A new label does not take taps (its cell or control does).
 class Label : public View {
 public:
     Label();
     explicit Label(Rect frame);
     std::string className() const override { return "Label"; }
+    void draw(DrawContext& context) const override;
 
     const std::string& text() const { return text_; }
     void setText(std::string text) { text_ = std::move(text); }

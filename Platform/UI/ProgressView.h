@@ -13,6 +13,7 @@ public:
     ProgressView() { setUserInteractionEnabled(false); }
     explicit ProgressView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
     std::string className() const override { return "ProgressView"; }
+    void draw(DrawContext& context) const override;
 
     double progress() const { return progress_; }
     void setProgress(double p, bool animated = false);

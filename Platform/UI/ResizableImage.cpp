@@ -40,4 +40,10 @@ Size ResizableImage::size() const {
     return {image_->pixelWidth() / image_->scale(), image_->pixelHeight() / image_->scale()};
 }
 
+std::string ResizableImage::describeName() const {
+    if (name_.empty()) return "(unnamed)";
+    if (!image_ || image_->isEmpty()) return name_ + " (missing)";
+    return name_;
+}
+
 }  // namespace platform

@@ -33,6 +33,9 @@ public:
     // Size in points: pixels divided by the image's scale; 0 x 0 when the
     // resource is missing.
     Size size() const;
+    // The name as describe() lines show it: "(unnamed)" for pixels without
+    // a name, and " (missing)" after a name the resources lack.
+    std::string describeName() const;
 
     friend bool operator==(const ResizableImage& a, const ResizableImage& b) {
         return a.name_ == b.name_ && a.image_ == b.image_ && a.caps_ == b.caps_;

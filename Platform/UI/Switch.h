@@ -11,6 +11,7 @@ public:
     Switch() = default;
     explicit Switch(Rect frame) : Control(frame) {}
     std::string className() const override { return "Switch"; }
+    void draw(DrawContext& context) const override;
 
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false) { on_ = on; }

@@ -22,6 +22,7 @@ class TableViewCell : public View {
 public:
     explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
     std::string className() const override { return "TableViewCell"; }
+    void draw(DrawContext& context) const override;
 
     TableViewCellStyle style() const { return style_; }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }

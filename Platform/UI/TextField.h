@@ -20,6 +20,7 @@ public:
     explicit TextField(Rect frame);
     ~TextField() override;
     std::string className() const override { return "TextField"; }
+    void draw(DrawContext& context) const override;
 
     const std::string& text() const { return text_; }
     void setText(std::string text) { text_ = std::move(text); }

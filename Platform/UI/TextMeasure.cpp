@@ -3,106 +3,149 @@
 #include <algorithm>
 #include <cmath>
 
+#include <pango/pangocairo.h>
+
+#include "Platform/UI/Render/TextLayout.h"
+
 namespace platform {
 
 namespace {
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Splits a word into pieces of at most `perLine` code points.
-void breakWord(std::string_view word, std::size_t perLine, std::vector<std::string>& out) {
-    std::string piece;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (!isContinuation(word[i])) {
-            if (count == perLine) {
-                out.push_back(std::move(piece));
-                piece.clear();
-                count = 0;
-            }
-            ++count;
-        }
-        piece += word[i];
+// One pango context per thread (pango's font maps are per thread), set for
+// unhinted metrics so that sizes are the same at every scale.
+class MeasureContext {
+public:
+    MeasureContext() : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context_, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context_, FALSE);
     }
-    if (!piece.empty()) out.push_back(std::move(piece));
-}
+    ~MeasureContext() { g_object_unref(context_); }
+    MeasureContext(const MeasureContext&) = delete;
+    MeasureContext& operator=(const MeasureContext&) = delete;
 
-void wrapParagraph(std::string_view para, std::size_t perLine, std::vector<std::string>& out) {
-    if (perLine == 0) {
-        out.emplace_back(para);
-        return;
+    static PangoContext* current() {
+        thread_local MeasureContext context;
+        return context.context_;
     }
-    std::string line;
-    std::size_t lineCount = 0;
-    std::size_t pos = 0;
-    bool any = false;
-    while (pos <= para.size()) {
-        std::size_t sp = para.find(' ', pos);
-        if (sp == std::string_view::npos) sp = para.size();
-        std::string_view word = para.substr(pos, sp - pos);
-        pos = sp + 1;
-        if (word.empty()) continue;
-        std::size_t n = TextMeasure::characterCount(word);
-        if (lineCount > 0 && lineCount + 1 + n <= perLine) {
-            line += ' ';
-            line += word;
-            lineCount += 1 + n;
-            continue;
-        }
-        if (lineCount > 0) {
-            out.push_back(std::move(line));
-            line.clear();
-            lineCount = 0;
-        }
-        any = true;
-        if (n <= perLine) {
-            line = std::string(word);
-            lineCount = n;
-        } else {
-            std::vector<std::string> pieces;
-            breakWord(word, perLine, pieces);
-            for (std::size_t i = 0; i + 1 < pieces.size(); ++i) out.push_back(std::move(pieces[i]));
-            line = std::move(pieces.back());
-            lineCount = TextMeasure::characterCount(line);
-        }
-    }
-    if (lineCount > 0 || !any) out.push_back(std::move(line));
-}
+
+private:
+    PangoContext* context_;
+};
+
+int toPango(double points) { return static_cast<int>(std::lround(points * PANGO_SCALE)); }
+
+double pointsUp(int pangoUnits) { return std::ceil(static_cast<double>(pangoUnits) / PANGO_SCALE - 1e-6); }
+
+bool limitsWidth(double width) { return width > 0 && std::isfinite(width); }
 
 }  // namespace
 
-double TextMeasure::lineHeight(double fontSize) { return std::ceil(fontSize * 1.2); }
+TextLayout::TextLayout(std::string_view text, const TextLayoutSpec& spec)
+    : layout_(pango_layout_new(MeasureContext::current())) {
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, TextMeasure::kFontFamily);
+    pango_font_description_set_weight(font, spec.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(font, std::max(1.0, spec.fontSize) * PANGO_SCALE);
+    pango_layout_set_font_description(layout_, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+    if (limitsWidth(spec.width)) {
+        pango_layout_set_width(layout_, toPango(spec.width));
+        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+    }
+    if (spec.ellipsize && limitsWidth(spec.width)) {
+        pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+        if (!spec.wrap) {
+            pango_layout_set_height(layout_, -1);
+        } else if (spec.maxLines > 0) {
+            pango_layout_set_height(layout_, -static_cast<int>(spec.maxLines));
+        } else if (spec.maxHeight > 0) {
+            pango_layout_set_height(layout_, toPango(spec.maxHeight));
+        } else {
+            pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
+        }
+    }
+    switch (spec.alignment) {
+        case TextAlignment::Left: pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT); break;
+        case TextAlignment::Center: pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER); break;
+        case TextAlignment::Right: pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT); break;
+    }
+}
+
+TextLayout::~TextLayout() { g_object_unref(layout_); }
+
+Size TextLayout::size() const {
+    int width = 0;
+    int height = 0;
+    pango_layout_get_size(layout_, &width, &height);
+    return {pointsUp(width), pointsUp(height)};
+}
+
+int TextLayout::lineCount() const { return pango_layout_get_line_count(layout_); }
+
+double TextMeasure::lineHeight(double fontSize, bool bold) {
+    TextLayoutSpec spec;
+    spec.fontSize = fontSize;
+    spec.bold = bold;
+    return TextLayout("X", spec).size().height;
+}
 
 std::size_t TextMeasure::characterCount(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(c); }));
 }
 
 std::vector<std::string> TextMeasure::lines(std::string_view text, double fontSize, double maxWidth,
-                                            std::size_t maxLines) {
+                                            std::size_t maxLines, bool bold) {
     std::vector<std::string> out;
     if (text.empty()) return out;
-    std::size_t perLine = 0;
-    if (maxWidth > 0 && std::isfinite(maxWidth) && fontSize > 0) {
-        perLine = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(maxWidth / advance(fontSize))));
+    TextLayoutSpec spec;
+    spec.fontSize = fontSize;
+    spec.bold = bold;
+    spec.width = maxWidth;
+    TextLayout layout(text, spec);
+    const int count = layout.lineCount();
+    for (int i = 0; i < count; ++i) {
+        if (maxLines > 0 && out.size() == maxLines) break;
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), i);
+        std::string piece(text.substr(static_cast<std::size_t>(line->start_index),
+                                      static_cast<std::size_t>(line->length)));
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n' || piece.back() == '\r')) piece.pop_back();
+        out.push_back(std::move(piece));
     }
-    std::size_t start = 0;
-    while (true) {
-        std::size_t nl = text.find('\n', start);
-        wrapParagraph(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start), perLine,
-                      out);
-        if (nl == std::string_view::npos) break;
-        start = nl + 1;
-    }
-    if (maxLines > 0 && out.size() > maxLines) out.resize(maxLines);
     return out;
 }
 
-Size TextMeasure::sizeOfText(std::string_view text, double fontSize, double maxWidth, std::size_t maxLines) {
-    auto ls = lines(text, fontSize, maxWidth, maxLines);
-    if (ls.empty()) return {};
-    std::size_t widest = 0;
-    for (const auto& l : ls) widest = std::max(widest, characterCount(l));
-    return {static_cast<double>(widest) * advance(fontSize), static_cast<double>(ls.size()) * lineHeight(fontSize)};
+Size TextMeasure::sizeOfText(std::string_view text, double fontSize, double maxWidth, std::size_t maxLines,
+                             bool bold) {
+    if (text.empty()) return {};
+    TextLayoutSpec spec;
+    spec.fontSize = fontSize;
+    spec.bold = bold;
+    spec.width = maxWidth;
+    TextLayout layout(text, spec);
+    if (maxLines == 0 || layout.lineCount() <= static_cast<int>(maxLines)) return layout.size();
+    // The kept lines: the widest of them by the height down to the last one.
+    int width = 0;
+    for (std::size_t i = 0; i < maxLines; ++i) {
+        PangoRectangle logical{};
+        pango_layout_line_get_extents(pango_layout_get_line_readonly(layout.get(), static_cast<int>(i)), nullptr,
+                                      &logical);
+        width = std::max(width, logical.width);
+    }
+    PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+    for (std::size_t i = 0; i + 1 < maxLines; ++i) pango_layout_iter_next_line(iter);
+    int y0 = 0;
+    int y1 = 0;
+    pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+    pango_layout_iter_free(iter);
+    return {pointsUp(width), pointsUp(y1)};
 }
 
 }  // namespace platform

@@ -9,29 +9,34 @@
 
 namespace platform {
 
-// The text metrics of the headless screen layer. There are no glyphs here,
-// so text is measured by a fixed rule that every test and layout can work
-// out by hand:
-//   - every character (Unicode code point) advances half the font size;
-//   - a line is ceil(1.2 x font size) points high;
-//   - text wraps at spaces, greedily; a word wider than the line is broken
-//     between characters; a newline always starts a new line; runs of
-//     spaces between words collapse to one at a wrap;
-//   - an empty text measures 0 x 0.
+// The text metrics of the screen layer: pango lays the text out in the
+// DejaVu Sans font (bold when asked), exactly as the renderer draws it, so a
+// view sized by these numbers holds its drawn text. Metrics are unhinted and
+// glyph positions unrounded, so they do not depend on the scale a picture is
+// drawn at.
+//   - text wraps at word boundaries; a word wider than the line is broken
+//     between characters; a newline always starts a new line;
+//   - a width of 0 or less (or not finite) does not wrap;
+//   - sizes are rounded up to whole points; an empty text measures 0 x 0.
+// Main thread (as every view).
 class TextMeasure {
 public:
     TextMeasure() = delete;
 
-    static double advance(double fontSize) { return fontSize * 0.5; }
-    static double lineHeight(double fontSize);
+    // The family every text of the screen layer is drawn in.
+    static constexpr const char* kFontFamily = "DejaVu Sans";
+
+    // The height of one line of the font.
+    static double lineHeight(double fontSize, bool bold = false);
     static std::size_t characterCount(std::string_view text);
 
-    // The lines of text at the width (a width of 0 or less does not wrap),
-    // keeping at most maxLines of them (0: all).
+    // The lines of text at the width, keeping at most maxLines of them (0:
+    // all); each without its trailing spaces or newline.
     static std::vector<std::string> lines(std::string_view text, double fontSize, double maxWidth,
-                                          std::size_t maxLines = 0);
-    // The size the lines need: the widest line by the number of lines.
-    static Size sizeOfText(std::string_view text, double fontSize, double maxWidth, std::size_t maxLines = 0);
+                                          std::size_t maxLines = 0, bool bold = false);
+    // The size the lines need: the widest line by the lines' height.
+    static Size sizeOfText(std::string_view text, double fontSize, double maxWidth, std::size_t maxLines = 0,
+                           bool bold = false);
 };
 
 }  // namespace platform

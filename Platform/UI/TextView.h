@@ -19,6 +19,7 @@ public:
     TextView() = default;
     explicit TextView(Rect frame) : View(frame) {}
     std::string className() const override { return "TextView"; }
+    void draw(DrawContext& context) const override;
 
     const std::string& text() const { return text_; }
     void setText(std::string text) { text_ = std::move(text); }

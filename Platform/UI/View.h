@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class DrawContext;
+
 // How an animation eases; kept for the record (changes land at once).
 enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
 
@@ -84,6 +86,22 @@ public:
     // (ScreenInput::tapTogether honours it).
     bool isExclusiveTouch() const { return exclusiveTouch_; }
     void setExclusiveTouch(bool on) { exclusiveTouch_ = on; }
+    // Whether subviews are cut at this view's bounds (rounded by the corner
+    // radius). Off by default, as on the device.
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool on) { clipsToBounds_ = on; }
+    // A line drawn inside the bounds, over the content and the subviews.
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double w) { borderWidth_ = w > 0 ? w : 0; }
+    std::optional<Color> borderColor() const { return borderColor_; }
+    void setBorderColor(std::optional<Color> c) { borderColor_ = c; }
+
+    // Paints what this view shows of its own, in its bounds (0,0 at the
+    // top left, in points). The renderer (Render/Renderer.h) has already
+    // applied the transform, alpha and clip and filled the background, and
+    // paints the subviews afterwards; a class that shows more overrides
+    // this (the drawing code lives in Render/).
+    virtual void draw(DrawContext& context) const;
 
     // The label set with setAccessibilityLabel, else the view's own text
     // (a button's title, a label's text, a cell's text), else "".
@@ -172,6 +190,9 @@ private:
     bool userInteractionEnabled_ = true;
     std::optional<Color> backgroundColor_;
     double cornerRadius_ = 0;
+    bool clipsToBounds_ = false;
+    double borderWidth_ = 0;
+    std::optional<Color> borderColor_;
     ViewTransform transform_;
     std::optional<std::string> accessibilityLabel_;
     std::function<void()> tapHandler_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Platform/Graphics/Image.h"
 #include "Platform/UI/View.h"
 
 namespace platform {
@@ -19,6 +20,10 @@ public:
     // The old root disappears and its view leaves the window; the new root's
     // view fills the window and the screen appears (without animation).
     void setRootViewController(std::shared_ptr<ViewController> root);
+
+    // The window's views as drawn, at the device's scale (RGBA; the bars the
+    // platform draws over the window, status bar and alerts, are not in it).
+    std::shared_ptr<Image> snapshot() const;
 
 private:
     std::shared_ptr<ViewController> root_;

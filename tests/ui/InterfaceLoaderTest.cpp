@@ -80,8 +80,8 @@ TEST_F(InterfaceLoaderTest, AGoodFileBuildsTheTreeAndFillsTheOutlets) {
     EXPECT_EQ(o.cancelButton->currentBackgroundImage().name(), "ServiceDetails_BTN_Gray_N_");
     EXPECT_EQ(root->describe(),
               "View [banner]\n"
-              "  ImageView image=notifications_PROC_\n"
-              "  ImageView image=icon_info_\n"
+              "  ImageView image=notifications_PROC_ (missing)\n"
+              "  ImageView image=icon_info_ (missing)\n"
               "  Label \"Message\"\n"
               "  Button \"Cancel\"\n");
     o.cancelButton->sendActionsForControlEvents(ControlEventTouchUpInside);

@@ -136,7 +136,7 @@ TEST_F(NavigationTest, TheBarShowsABackButtonThatPops) {
     b->navigationItem().rightBarButtonItem =
         BarButtonItem::withImage(ResizableImage::named("btn_top_home_"), BarButtonItemStyle::Plain,
                                  [&](BarButtonItem&) { ++homeTaps; });
-    EXPECT_EQ(nav->describeNavigationBar(), "NavigationBar \"Details\" right=image=btn_top_home_\n");
+    EXPECT_EQ(nav->describeNavigationBar(), "NavigationBar \"Details\" right=image=btn_top_home_ (missing)\n");
     EXPECT_EQ(ScreenInput::tap("Services"), InputResult::NotFound);
     EXPECT_EQ(ScreenInput::tap("btn_top_home_"), InputResult::Done);
     EXPECT_EQ(homeTaps, 1);

@@ -116,7 +116,7 @@ TEST_F(DescribeTest, OneLinePerVisibleViewIndentedByDepth) {
              return root;
          },
          "View\n  Button \"Print\" (disabled)\n  Switch on\n  ActivityIndicatorView (animating)\n"
-         "  ProgressView 43%\n  ImageView image=icon_info_\n"},
+         "  ProgressView 43%\n  ImageView image=icon_info_ (missing)\n"},
         {"a stopped spinner hides itself",
          [] {
              auto root = std::make_shared<View>();
@@ -232,73 +232,113 @@ TEST_F(ViewTreeTest, PropertiesAreKeptInRange) {
     EXPECT_EQ(v.bounds(), Rect::make(0, 0, 100, 50));
 }
 
-TEST(TextMeasureTest, WrapsAtSpacesWithAFixedAdvance) {
+TEST(TextMeasureTest, WrapsAtWordsInTheDrawnFont) {
+    const double line = TextMeasure::lineHeight(10);
+    EXPECT_GT(line, 10);
+    EXPECT_LT(line, 15);
+    EXPECT_TRUE(TextMeasure::lines("", 10, 100).empty());
+    EXPECT_EQ(TextMeasure::sizeOfText("", 10, 100), (Size{0, 0}));
+    const Size hello = TextMeasure::sizeOfText("Hello world", 10, 0);
+    EXPECT_EQ(hello.height, line);
+    // A width that holds the text keeps one line; a point less breaks it at
+    // the space.
     struct Case {
         const char* text;
-        double fontSize;
         double width;
         std::size_t maxLines;
         std::vector<std::string> lines;
-        Size size;
     };
-    // Font 10: 5 points a character, lines of 12 points.
     const std::vector<Case> cases = {
-        {"", 10, 100, 0, {}, {0, 0}},
-        {"Hello", 10, 0, 0, {"Hello"}, {25, 12}},
-        {"Hello world", 10, 40, 0, {"Hello", "world"}, {25, 24}},
-        {"Hello world", 10, 55, 0, {"Hello world"}, {55, 12}},
-        {"a b c d", 10, 15, 0, {"a b", "c d"}, {15, 24}},
-        {"abcdefghij", 10, 20, 0, {"abcd", "efgh", "ij"}, {20, 36}},
-        {"one\ntwo", 10, 0, 0, {"one", "two"}, {15, 24}},
-        {"one\n\nthree", 10, 0, 0, {"one", "", "three"}, {25, 36}},
-        {"one two three", 10, 20, 2, {"one", "two"}, {15, 24}},
-        {"spaced    out", 10, 100, 0, {"spaced out"}, {50, 12}},
-        {"\xC3\xA9t\xC3\xA9 ok", 10, 15, 0, {"\xC3\xA9t\xC3\xA9", "ok"}, {15, 24}},
-        {"x", 17, 0, 0, {"x"}, {8.5, 21}},
+        {"Hello world", 0, 0, {"Hello world"}},
+        {"Hello world", hello.width, 0, {"Hello world"}},
+        {"Hello world", hello.width - 1, 0, {"Hello", "world"}},
+        {"one\ntwo", 0, 0, {"one", "two"}},
+        {"one\n\nthree", 0, 0, {"one", "", "three"}},
+        {"one two three", TextMeasure::sizeOfText("three", 10, 0).width, 2, {"one", "two"}},
+        {"\xC3\xA9t\xC3\xA9 ok", TextMeasure::sizeOfText("\xC3\xA9t\xC3\xA9", 10, 0).width, 0,
+         {"\xC3\xA9t\xC3\xA9", "ok"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(TextMeasure::lines(c.text, c.fontSize, c.width, c.maxLines), c.lines);
-        EXPECT_EQ(TextMeasure::sizeOfText(c.text, c.fontSize, c.width, c.maxLines), c.size);
+        const auto lines = TextMeasure::lines(c.text, 10, c.width, c.maxLines);
+        EXPECT_EQ(lines, c.lines);
+        const Size size = TextMeasure::sizeOfText(c.text, 10, c.width, c.maxLines);
+        // Lines are a fraction of a point high; the total is rounded up.
+        const double n = static_cast<double>(c.lines.size());
+        EXPECT_NEAR(size.height, n * line, n);
+        if (c.width > 0) {
+            EXPECT_LE(size.width, c.width);
+        }
     }
+    // A word wider than the line breaks between characters, every piece
+    // within the width, nothing lost.
+    const double narrow = TextMeasure::sizeOfText("abcd", 10, 0).width;
+    const auto pieces = TextMeasure::lines("abcdefghijklmnop", 10, narrow);
+    EXPECT_GE(pieces.size(), 4u);
+    std::string joined;
+    for (const auto& p : pieces) {
+        EXPECT_LE(TextMeasure::sizeOfText(p, 10, 0).width, narrow);
+        joined += p;
+    }
+    EXPECT_EQ(joined, "abcdefghijklmnop");
+}
+
+TEST(TextMeasureTest, MeasuresAProportionalFontThatScalesAndBolds) {
+    // Glyphs have their own widths: no fixed advance per character.
+    EXPECT_LT(TextMeasure::sizeOfText("iiii", 10, 0).width * 1.5, TextMeasure::sizeOfText("MMMM", 10, 0).width);
+    const double at10 = TextMeasure::sizeOfText("Printing", 10, 0).width;
+    EXPECT_NEAR(TextMeasure::sizeOfText("Printing", 20, 0).width, 2 * at10, 1.0);
+    EXPECT_GT(TextMeasure::sizeOfText("Printing", 10, 0, 0, true).width, at10);
+    EXPECT_GT(TextMeasure::lineHeight(20), TextMeasure::lineHeight(10));
 }
 
 TEST_F(ViewTreeTest, LabelSizeFollowsItsLinesAndShrinking) {
     Label l(Rect::make(0, 0, 40, 10));
     l.setFontSize(10);
     l.setText("Hello world");
+    const Size oneLine = TextMeasure::sizeOfText("Hello world", 10, 0);
+    ASSERT_GT(oneLine.width, 40);
     // One line: no wrapping, whatever the width.
-    EXPECT_EQ(l.sizeThatFits({40, 1000}), (Size{55, 12}));
+    EXPECT_EQ(l.sizeThatFits({40, 1000}), oneLine);
     l.setNumberOfLines(0);
-    EXPECT_EQ(l.sizeThatFits({40, 1000}), (Size{25, 24}));
+    EXPECT_EQ(l.sizeThatFits({40, 1000}), TextMeasure::sizeOfText("Hello world", 10, 40));
+    EXPECT_EQ(l.sizeThatFits({40, 1000}).height, 2 * TextMeasure::lineHeight(10));
+    l.setBold(true);
+    EXPECT_EQ(l.sizeThatFits({0, 0}).width, TextMeasure::sizeOfText("Hello world", 10, 0, 0, true).width);
+    l.setBold(false);
     l.setNumberOfLines(1);
     l.setAdjustsFontSizeToFitWidth(true);
     l.setMinimumScaleFactor(0.5);
-    EXPECT_DOUBLE_EQ(l.effectiveFontSize(), 10.0 * 40 / 55);
+    EXPECT_DOUBLE_EQ(l.effectiveFontSize(), 10.0 * 40 / oneLine.width);
+    EXPECT_LE(TextMeasure::sizeOfText("Hello world", l.effectiveFontSize(), 0).width, 40);
     l.setMinimumScaleFactor(0.9);
     EXPECT_DOUBLE_EQ(l.effectiveFontSize(), 9.0);
 }
 
 TEST_F(ViewTreeTest, TextViewGrowsWithItsWrappedText) {
     TextView t(Rect::make(0, 0, 110, 10));
-    t.setFontSize(10);  // 5 points a character, lines of 12
+    t.setFontSize(10);
+    const double line = TextMeasure::lineHeight(10);
+    const std::string longText = "a description long enough to wrap twice over";
     struct Case {
-        const char* text;
+        std::string text;
         double width;
         Size size;
     };
-    // 100 points of text at width 110: 20 characters a line, 8 + 8 around.
+    // 8 points above and below the text, 5 at each side.
     const std::vector<Case> cases = {
         {"", 0, {110, 16}},
-        {"short", 0, {110, 28}},
-        {"a description long enough to wrap twice over", 0, {110, 52}},
-        {"a description long enough to wrap twice over", 160, {160, 40}},
+        {"short", 0, {110, 16 + line}},
+        {longText, 0, {110, 16 + TextMeasure::sizeOfText(longText, 10, 100).height}},
+        {longText, 160, {160, 16 + TextMeasure::sizeOfText(longText, 10, 150).height}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         t.setText(c.text);
         EXPECT_EQ(t.sizeThatFits({c.width, 0}), c.size);
     }
+    EXPECT_GT(cases[2].size.height, cases[3].size.height);  // narrower: more lines
+    EXPECT_GE(cases[2].size.height, 16 + 3 * (line - 1));
 }
 
 class CountingView : public View {

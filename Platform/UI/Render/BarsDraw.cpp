@@ -1,0 +1,112 @@
+// The bars the platform draws around the screens: the status bar and a
+// navigation controller's bar.
+#include <ctime>
+
+#include <cairo.h>
+
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Render/DrawContext.h"
+#include "Platform/UI/Render/RenderParts.h"
+#include "Platform/UI/TextMeasure.h"
+
+namespace platform::render {
+
+namespace {
+
+constexpr double kItemInset = 8;
+constexpr double kItemFont = 17;
+
+// Draws a bar item from `x` towards the middle (leading: rightwards) and
+// answers its width.
+double drawBarItem(const BarButtonItem& item, bool isBack, double x, bool leading, Rect bar, DrawContext& context) {
+    Color color = item.tintColor().value_or(kTint);
+    if (!item.isEnabled()) color.alpha = 90;
+    double width = 0;
+    if (!item.image().isEmpty()) {
+        Size s = item.image().size();
+        if (s.width <= 0 || s.height <= 0) s = {30, 30};
+        s = {std::min(s.width, 44.0), std::min(s.height, 30.0)};
+        const double left = leading ? x : x - s.width;
+        context.drawResizableImage(item.image(), Rect::make(left, bar.midY() - s.height / 2, s.width, s.height));
+        return s.width;
+    }
+    const bool bold = item.style() == BarButtonItemStyle::Done;
+    const double chevron = isBack ? 15 : 0;
+    const double textWidth = std::min(100.0, TextMeasure::sizeOfText(item.title(), kItemFont, 0, 0, bold).width);
+    width = chevron + textWidth;
+    const double left = leading ? x : x - width;
+    if (isBack) {
+        cairo_t* cr = context.cairo();
+        cairo_new_path(cr);
+        cairo_move_to(cr, left + 9, bar.midY() - 10);
+        cairo_line_to(cr, left + 1, bar.midY());
+        cairo_line_to(cr, left + 9, bar.midY() + 10);
+        context.setColor(color);
+        cairo_set_line_width(cr, 2.5);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+    }
+    TextStyle style;
+    style.fontSize = kItemFont;
+    style.bold = bold;
+    style.color = color;
+    context.drawText(item.title(), Rect::make(left + chevron, bar.minY(), textWidth, bar.height()), style);
+    return width;
+}
+
+}  // namespace
+
+void drawNavigationBar(const NavigationController& nav, Rect bar, DrawContext& context) {
+    // The bar's colour runs up behind the status bar.
+    context.fillRect(Rect::make(bar.minX(), 0, bar.width(), bar.maxY()), kBarBackground);
+    context.fillRect(Rect::make(bar.minX(), bar.maxY() - context.hairline(), bar.width(), context.hairline()), kBarHairline);
+    auto top = nav.topViewController();
+    double leftEdge = bar.minX() + kItemInset;
+    double rightEdge = bar.maxX() - kItemInset;
+    if (auto left = nav.leftBarItem()) {
+        const bool isBack = top && !top->navigationItem().leftBarButtonItem;
+        leftEdge += drawBarItem(*left, isBack, leftEdge, true, bar, context) + kItemInset;
+    }
+    if (auto right = nav.rightBarItem()) rightEdge -= drawBarItem(*right, false, rightEdge, false, bar, context) + kItemInset;
+    const std::string title = top ? top->navigationItem().title : std::string();
+    // The title is centred on the bar when the items leave room, else in
+    // the room between them.
+    const double half = std::min(bar.midX() - leftEdge, rightEdge - bar.midX());
+    const Rect room = half > 40 ? Rect::make(bar.midX() - half, bar.minY(), 2 * half, bar.height())
+                                : Rect::make(leftEdge, bar.minY(), std::max(0.0, rightEdge - leftEdge), bar.height());
+    TextStyle style;
+    style.fontSize = 17;
+    style.bold = true;
+    style.alignment = TextAlignment::Center;
+    context.drawText(title, room, style);
+}
+
+void drawStatusBar(const Application& app, DrawContext& context) {
+    const Rect bar = app.statusBarFrame();
+    TextStyle style;
+    style.fontSize = 12;
+    context.drawText("Lumora", Rect::make(6, bar.minY(), 100, bar.height()), style);
+    const std::time_t now = std::chrono::system_clock::to_time_t(Runtime::wallNow());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M", &local);
+    style.bold = true;
+    style.alignment = TextAlignment::Center;
+    context.drawText(time, Rect::make(bar.midX() - 40, bar.minY(), 80, bar.height()), style);
+    if (app.isNetworkActivityIndicatorVisible()) {
+        style.bold = false;
+        style.alignment = TextAlignment::Left;
+        context.drawText("\u25CC", Rect::make(62, bar.minY(), 14, bar.height()), style);
+    }
+    // The battery: an outline, its level and the terminal.
+    const Rect battery = Rect::make(bar.maxX() - 6 - 25, bar.midY() - 5.5, 22, 11);
+    context.strokeRect(battery, Color{0, 0, 0, 255}, 1, 2.5);
+    context.fillRect(EdgeInsets{2, 2, 2, 2}.inset(battery), Color{0, 0, 0, 255}, 1);
+    context.fillRect(Rect::make(battery.maxX() + 1, battery.midY() - 2, 1.5, 4), Color{0, 0, 0, 255});
+}
+
+}  // namespace platform::render

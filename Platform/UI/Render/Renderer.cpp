@@ -1,0 +1,172 @@
+#include "Platform/UI/Render/Renderer.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <cairo.h>
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/Graphics/ImageEncoding.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Render/DrawContext.h"
+#include "Platform/UI/Render/RenderParts.h"
+#include "Platform/UI/Window.h"
+
+namespace platform {
+
+namespace {
+
+// The navigation controllers on screen, by their views: a controller's bar
+// is painted over its view, right after the view's subviews, so that what
+// the window shows above (a popup's backdrop) covers the bar too.
+using NavigationViews = std::map<const View*, const NavigationController*>;
+
+void collectNavigation(const std::shared_ptr<ViewController>& vc, NavigationViews& out, int depth) {
+    if (!vc || depth > 64) return;
+    if (const auto* nav = dynamic_cast<const NavigationController*>(vc.get()); nav && vc->isViewLoaded()) {
+        out[vc->view().get()] = nav;
+    }
+    collectNavigation(vc->visibleChildViewController(), out, depth + 1);
+    collectNavigation(vc->presentedViewController(), out, depth + 1);
+}
+
+NavigationViews navigationViews() {
+    NavigationViews out;
+    if (auto window = Application::sharedApplication().keyWindow()) collectNavigation(window->rootViewController(), out, 0);
+    return out;
+}
+
+// The distance from the top of the screen to the top of the view.
+double screenTop(const View& view) {
+    double y = 0;
+    for (const View* v = &view; v; v = v->superview()) y += v->frame().minY();
+    return y;
+}
+
+bool drawable(const ViewTransform& t) {
+    return std::isfinite(t.scaleX) && std::isfinite(t.scaleY) && std::isfinite(t.rotation) && t.scaleX != 0 &&
+           t.scaleY != 0;
+}
+
+void paint(const View& view, Rect frame, DrawContext& context, const NavigationViews& navs) {
+    if (!view.isVisible() || !drawable(view.transform())) return;
+    cairo_t* cr = context.cairo();
+    cairo_save(cr);
+    cairo_translate(cr, frame.minX(), frame.minY());
+    const ViewTransform t = view.transform();
+    if (!t.isIdentity()) {
+        const double cx = frame.width() / 2;
+        const double cy = frame.height() / 2;
+        cairo_translate(cr, cx, cy);
+        cairo_rotate(cr, t.rotation);
+        cairo_scale(cr, t.scaleX, t.scaleY);
+        cairo_translate(cr, -cx, -cy);
+    }
+    const bool apart = view.alpha() < 1.0;
+    if (apart) cairo_push_group(cr);
+    const Rect bounds{{0, 0}, frame.size};
+    if (view.clipsToBounds()) {
+        context.roundedRectPath(bounds, view.cornerRadius());
+        cairo_clip(cr);
+    }
+    if (auto color = view.backgroundColor()) context.fillRect(bounds, *color, view.cornerRadius());
+    cairo_save(cr);
+    view.draw(context);
+    cairo_restore(cr);
+    for (const auto& child : view.subviews()) paint(*child, child->frame(), context, navs);
+    if (auto it = navs.find(&view); it != navs.end() && !it->second->isNavigationBarHidden()) {
+        const auto& app = Application::sharedApplication();
+        const double statusBottom = app.isStatusBarHidden() ? 0 : app.statusBarFrame().maxY();
+        const double top = std::max(0.0, statusBottom - screenTop(view));
+        render::drawNavigationBar(*it->second, Rect::make(0, top, frame.width(), render::kNavigationBarHeight),
+                                  context);
+    }
+    if (auto border = view.borderColor(); border && view.borderWidth() > 0) {
+        context.strokeRect(bounds, *border, view.borderWidth(), view.cornerRadius());
+    }
+    if (apart) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, view.alpha());
+    }
+    cairo_restore(cr);
+}
+
+struct Surface {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    Surface(Size size, double scale)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                             std::max(0, static_cast<int>(std::lround(size.width * scale))),
+                                             std::max(0, static_cast<int>(std::lround(size.height * scale))))),
+          cr(cairo_create(surface)) {
+        cairo_scale(cr, scale, scale);
+    }
+    ~Surface() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+};
+
+}  // namespace
+
+void View::draw(DrawContext&) const {}
+
+void renderView(const View& view, DrawContext& context) { renderViewInFrame(view, view.frame(), context); }
+
+void renderViewInFrame(const View& view, Rect frame, DrawContext& context) {
+    assertMainThread();
+    paint(view, frame, context, navigationViews());
+}
+
+std::shared_ptr<Image> renderViewImage(const View& view, Size size, double scale) {
+    Surface surface(size, scale);
+    DrawContext context(surface.cr, scale);
+    renderViewInFrame(view, Rect{{0, 0}, view.frame().size}, context);
+    return imageFromSurface(surface.surface, scale);
+}
+
+std::shared_ptr<Image> Window::snapshot() const {
+    return renderViewImage(*this, frame().size, DeviceState::current().profile.scale);
+}
+
+std::shared_ptr<Image> renderScreenImage(Application& app) {
+    return renderScreenImage(app, DeviceState::current().profile.scale);
+}
+
+std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
+    assertMainThread();
+    const Size size = app.screenBounds().size;
+    Surface surface(size, scale);
+    DrawContext context(surface.cr, scale);
+    // The device shows black where no screen covers the window.
+    context.fillRect(Rect{{0, 0}, size}, Color{0, 0, 0, 255});
+    if (auto top = app.topViewController()) top->layoutViewIfNeeded();
+    if (auto window = app.keyWindow()) {
+        window->layoutIfNeeded();
+        renderViewInFrame(*window, Rect{{0, 0}, window->frame().size}, context);
+    }
+    if (!app.isStatusBarHidden()) render::drawStatusBar(app, context);
+    if (auto alert = app.topAlert()) {
+        context.fillRect(Rect{{0, 0}, size}, render::kDimming);
+        alert->layoutIfNeeded();
+        const Size box = render::alertBoxSize(*alert);
+        const Point origin{std::round((size.width - box.width) / 2), std::round((size.height - box.height) / 2)};
+        renderViewInFrame(*alert, Rect{origin, alert->frame().size}, context);
+    }
+    return imageFromSurface(surface.surface, scale);
+}
+
+std::optional<Error> writePng(const Image& image, const std::filesystem::path& file) {
+    auto bytes = pngRepresentation(image);
+    if (!bytes) return Error{"Render", 1, "the picture could not be encoded as PNG"};
+    return AtomicFile::write(file, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), 0644);
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/Geometry.h"
+
+namespace platform {
+
+class Application;
+class DrawContext;
+class View;
+
+// Paints a view tree: each shown view (not hidden, alpha above 0), back to
+// front, moved to its frame and turned by its transform about its centre,
+// its background filled (with its corner radius), its own drawing (View::
+// draw), then its subviews (cut at its bounds when it clips), then its
+// border; a view of alpha below 1 is painted apart and laid over at that
+// alpha. A view that is a navigation controller's view also shows the
+// navigation bar of its top screen. Main thread.
+void renderView(const View& view, DrawContext& context);
+// As renderView, with the view placed at `frame` instead of its own frame.
+void renderViewInFrame(const View& view, Rect frame, DrawContext& context);
+
+// A picture of a view alone: `size` points at `scale` pixels per point, the
+// view at the origin whatever its frame, transparent where nothing is drawn.
+std::shared_ptr<Image> renderViewImage(const View& view, Size size, double scale);
+
+// The whole screen as the user sees it, at the device's scale: the key
+// window (laid out first), the status bar, and in front the top alert over
+// a dimmed screen. Opaque.
+std::shared_ptr<Image> renderScreenImage(Application& app);
+std::shared_ptr<Image> renderScreenImage(Application& app, double scale);
+
+// Writes an image as a PNG file (replacing the file whole).
+std::optional<Error> writePng(const Image& image, const std::filesystem::path& file);
+
+}  // namespace platform

@@ -1,0 +1,339 @@
+// Pixels of the renderer at chosen points: what a view draws lands in its
+// frame, in its colour, and nowhere else.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+#include "Platform/Foundation/MainBundle.h"
+#include "Platform/Graphics/ImageEffects.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Render/RenderParts.h"
+#include "Platform/UI/Render/Renderer.h"
+#include "Platform/UI/TextMeasure.h"
+#include "Platform/UI/Switch.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/ViewSnapshot.h"
+#include "Platform/UI/Window.h"
+#include "tests/render/RenderFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::Color;
+using platform::Rect;
+using platform::Size;
+using platform::View;
+
+std::shared_ptr<View> colouredView(Rect frame, Color color) {
+    auto v = std::make_shared<View>(frame);
+    v->setBackgroundColor(color);
+    return v;
+}
+
+constexpr Color kRed = Color::fromRgb(255, 0, 0);
+constexpr Color kBlue = Color::fromRgb(0, 0, 255);
+
+TEST_F(RenderTest, BackgroundsStackBackToFrontWithAlphaCornersAndBorders) {
+    auto root = colouredView(Rect::make(0, 0, 100, 100), Color::fromRgb(255, 255, 255));
+    auto red = colouredView(Rect::make(10, 10, 40, 40), kRed);
+    auto blue = colouredView(Rect::make(30, 30, 40, 40), kBlue);  // in front, over the red
+    auto half = colouredView(Rect::make(60, 0, 40, 20), kRed);
+    half->setAlpha(0.5);
+    auto nested = colouredView(Rect::make(0, 0, 20, 20), kBlue);
+    nested->setAlpha(0.5);
+    half->addSubview(nested);  // 0.5 of 0.5: a quarter of the blue over the mix
+    auto round = colouredView(Rect::make(0, 60, 40, 40), kBlue);
+    round->setCornerRadius(20);
+    round->setBorderWidth(4);
+    round->setBorderColor(kRed);
+    for (auto& v : {red, blue, half, round}) root->addSubview(v);
+    auto image = platform::renderViewImage(*root, {100, 100}, 2.0);
+    ASSERT_EQ(image->pixelWidth(), 200);
+    EXPECT_TRUE(near(pixelAt(*image, 15, 15), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(*image, 40, 40), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(*image, 5, 5), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(*image, 90, 15), {255, 128, 128, 255}));
+    EXPECT_TRUE(near(pixelAt(*image, 70, 10), {191, 96, 159, 255}, 4));
+    // The rounded view: its corner is empty, its middle blue, its edge the border.
+    EXPECT_TRUE(near(pixelAt(*image, 1, 61), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(*image, 20, 80), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(*image, 20, 61.5), {255, 0, 0, 255}));
+}
+
+TEST_F(RenderTest, HiddenAndTransparentViewsLeaveNoInk) {
+    for (int c = 0; c < 2; ++c) {
+        auto v = colouredView(Rect::make(10, 10, 30, 30), kRed);
+        auto label = std::make_shared<platform::Label>(Rect::make(0, 0, 30, 30));
+        label->setText("Hi");
+        v->addSubview(label);
+        if (c == 0) v->setHidden(true); else v->setAlpha(0);
+        auto image = drawOnWhite(v, {50, 50});
+        EXPECT_EQ(countInk(*image, Rect::make(0, 0, 50, 50), kWhite).inside, 0) << c;
+    }
+    // Shown, the same view does leave ink: the check can fail.
+    auto shown = drawOnWhite(colouredView(Rect::make(10, 10, 30, 30), kRed), {50, 50});
+    EXPECT_GT(countInk(*shown, Rect::make(10, 10, 30, 30), kWhite).inside, 0);
+}
+
+TEST_F(RenderTest, ClippingParentCutsItsSubviewsAtItsBounds) {
+    for (bool clips : {true, false}) {
+        auto parent = colouredView(Rect::make(10, 10, 30, 30), kBlue);
+        parent->setClipsToBounds(clips);
+        parent->addSubview(colouredView(Rect::make(20, 20, 40, 40), kRed));
+        auto image = drawOnWhite(parent, {80, 80});
+        EXPECT_TRUE(near(pixelAt(*image, 35, 35), {255, 0, 0, 255}));  // inside the parent
+        EXPECT_EQ(near(pixelAt(*image, 55, 55), {255, 0, 0, 255}), !clips);
+        EXPECT_EQ(countInk(*image, Rect::make(10, 10, 30, 30), kWhite).outside == 0, clips);
+    }
+}
+
+TEST_F(RenderTest, TransformsTurnAndScaleAboutTheCentre) {
+    auto bar = colouredView(Rect::make(20, 45, 60, 10), kRed);  // wide and flat
+    bar->setTransform(platform::ViewTransform::rotationBy(std::numbers::pi / 2));
+    auto image = drawOnWhite(bar, {100, 100});
+    EXPECT_TRUE(near(pixelAt(*image, 50, 25), {255, 0, 0, 255}));  // now tall
+    EXPECT_TRUE(near(pixelAt(*image, 25, 50), {255, 255, 255, 255}));
+    auto small = colouredView(Rect::make(20, 20, 60, 60), kRed);
+    small->setTransform(platform::ViewTransform::scale(0.5, 0.5));
+    image = drawOnWhite(small, {100, 100});
+    EXPECT_TRUE(near(pixelAt(*image, 50, 50), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(*image, 25, 25), {255, 255, 255, 255}));
+    // A scale of zero shows nothing rather than breaking the picture.
+    small->setTransform(platform::ViewTransform::scale(0, 1));
+    image = drawOnWhite(small, {100, 100});
+    EXPECT_EQ(countInk(*image, Rect::make(0, 0, 100, 100), kWhite).inside, 0);
+}
+
+TEST_F(RenderTest, LabelSizedToFitDrawsItsWholeTextInsideItsFrame) {
+    const Rgba white = kWhite;
+    for (const char* text : {"Print", "Printing the bundled photo", "Ünïcödé – ok", "Wj|gy"}) {
+        for (double size : {11.0, 17.0, 24.0}) {
+            for (bool bold : {false, true}) {
+                auto label = std::make_shared<platform::Label>(Rect::make(7, 5, 0, 0));
+                label->setText(text);
+                label->setFontSize(size);
+                label->setBold(bold);
+                label->sizeToFit();
+                auto fitted = drawOnWhite(label, {400, 60});
+                const InkCount ink = countInk(*fitted, label->frame(), white);
+                EXPECT_GT(ink.inside, 0) << text;
+                EXPECT_EQ(ink.outside, 0) << text;
+                // The same text in a label far too wide draws the same
+                // pixels: nothing was cut or ended with an ellipsis.
+                auto wide = std::make_shared<platform::Label>(
+                    Rect::make(7, 5, 380, label->frame().height()));
+                wide->setText(text);
+                wide->setFontSize(size);
+                wide->setBold(bold);
+                auto reference = drawOnWhite(wide, {400, 60});
+                EXPECT_EQ(fitted->rgba(), reference->rgba()) << text << " at " << size << (bold ? " bold" : "");
+            }
+        }
+    }
+}
+
+TEST_F(RenderTest, LabelTruncatesWrapsAndShrinksWithinItsFrame) {
+    const std::string text = "A long message that cannot fit on one short line";
+    auto narrow = std::make_shared<platform::Label>(Rect::make(10, 10, 120, 22));
+    narrow->setText(text);
+    auto wide = std::make_shared<platform::Label>(Rect::make(10, 10, 120, 22));
+    wide->setText(text.substr(0, 12));
+    // Truncated: the ink stays inside, and differs from the plain start
+    // of the text (the ellipsis).
+    auto a = drawOnWhite(narrow, {200, 120});
+    EXPECT_EQ(countInk(*a, narrow->frame(), kWhite).outside, 0);
+    EXPECT_NE(a->rgba(), drawOnWhite(wide, {200, 120})->rgba());
+    // Wrapped over three lines: ink on the third line's band.
+    narrow->setNumberOfLines(3);
+    narrow->setFrame(Rect::make(10, 10, 120, 80));
+    narrow->setTextAlignment(platform::TextAlignment::Center);
+    auto b = drawOnWhite(narrow, {200, 120});
+    EXPECT_EQ(countInk(*b, narrow->frame(), kWhite).outside, 0);
+    const double line = platform::TextMeasure::lineHeight(17);
+    const double top = 10 + (80 - 3 * line) / 2;
+    EXPECT_GT(countInk(*b, Rect::make(10, top + 2 * line, 120, line), kWhite).inside, 0);
+    // Shrunk to fit: a single line, no ellipsis, smaller font.
+    auto shrink = std::make_shared<platform::Label>(Rect::make(10, 10, 120, 22));
+    shrink->setText("Twenty-two characters");
+    shrink->setAdjustsFontSizeToFitWidth(true);
+    shrink->setMinimumScaleFactor(0.3);
+    EXPECT_LT(shrink->effectiveFontSize(), 17);
+    EXPECT_LE(platform::TextMeasure::sizeOfText(shrink->text(), shrink->effectiveFontSize(), 0).width, 121);
+    auto c = drawOnWhite(shrink, {200, 120});
+    EXPECT_EQ(countInk(*c, shrink->frame(), kWhite).outside, 0);
+    // The rightmost ink is near the right end: the whole text is drawn.
+    EXPECT_GT(countInk(*c, Rect::make(110, 10, 20, 22), kWhite).inside, 0);
+}
+
+TEST_F(RenderTest, ButtonShowsTheBackgroundOfItsStateWithCapsKept) {
+    // 10 x 4 pixels at scale 2: 2-point red caps, blue in the middle.
+    std::vector<std::uint8_t> px(10 * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 10; ++x) {
+            auto* p = &px[static_cast<std::size_t>((y * 10 + x) * 4)];
+            const bool cap = x < 4 || x >= 6;
+            p[0] = cap ? 255 : 0; p[2] = cap ? 0 : 255; p[3] = 255;
+        }
+    auto normal = platform::ResizableImage::fromImage(std::make_shared<platform::Image>(10, 4, 2.0, px))
+                      .resizableImageWithCapInsets({0, 2, 0, 2});
+    auto button = std::make_shared<platform::Button>(Rect::make(10, 10, 100, 40));
+    button->setBackgroundImageForState(normal, platform::ControlStateNormal);
+    button->setTitleForState("Print", platform::ControlStateNormal);
+    auto image = drawOnWhite(button, {120, 60});
+    EXPECT_TRUE(near(pixelAt(*image, 11, 30), {255, 0, 0, 255}));  // the left cap keeps 2 points
+    EXPECT_TRUE(near(pixelAt(*image, 14, 30), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(*image, 109, 30), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(*image, 30, 15), {0, 0, 255, 255}));
+    // The title is white ink in the middle.
+    int whiteInk = 0;
+    for (double x = 40; x < 80; x += 0.5)
+        for (double y = 20; y < 40; y += 0.5) whiteInk += near(pixelAt(*image, x, y), {255, 255, 255, 255}, 40);
+    EXPECT_GT(whiteInk, 20);
+    // Pressed: the highlighted background replaces the normal one.
+    button->setBackgroundImageForState(platform::ResizableImage::fromImage(std::make_shared<platform::Image>(
+                                           1, 1, 1.0, std::vector<std::uint8_t>{0, 200, 0, 255})),
+                                       platform::ControlStateHighlighted);
+    button->setHighlighted(true);
+    image = drawOnWhite(button, {120, 60});
+    EXPECT_TRUE(near(pixelAt(*image, 14, 14), {0, 200, 0, 255}));
+}
+
+TEST_F(RenderTest, MissingPictureDrawsANamedPlaceholderAndSaysSo) {
+    platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+    auto present = std::make_shared<platform::ImageView>(platform::ResizableImage::named("icon_info_"));
+    auto missing = std::make_shared<platform::ImageView>(Rect::make(40, 0, 60, 30));
+    missing->setImageNamed("no_such_picture_");
+    platform::MainBundle::setResourcesFolder(std::nullopt);
+    EXPECT_EQ(present->frame().size, (Size{30, 30}));
+    EXPECT_EQ(present->image().image()->scale(), 2.0);  // the 2x file on a 2x screen
+    EXPECT_NE(present->describe().find("image=icon_info_\n"), std::string::npos);
+    EXPECT_NE(missing->describe().find("image=no_such_picture_ (missing)"), std::string::npos);
+    auto image = drawOnWhite(missing, {120, 40});
+    EXPECT_GT(countInk(*image, missing->frame(), kWhite).inside, 200);
+    EXPECT_EQ(countInk(*image, missing->frame(), kWhite).outside, 0);
+}
+
+TEST_F(RenderTest, TextFieldShowsPlaceholderDotsAndTheCaretOfTheFocusedField) {
+    auto field = std::make_shared<platform::TextField>(Rect::make(10, 10, 200, 31));
+    app().keyWindow()->addSubview(field);
+    field->setPlaceholder("Password");
+    const auto placeholder = platform::renderViewImage(*field, {200, 31}, 2.0);
+    field->setSecureTextEntry(true);
+    field->setText("Password");
+    const auto dots = platform::renderViewImage(*field, {200, 31}, 2.0);
+    field->setSecureTextEntry(false);
+    const auto clear = platform::renderViewImage(*field, {200, 31}, 2.0);
+    EXPECT_NE(clear->rgba(), dots->rgba());
+    EXPECT_NE(clear->rgba(), placeholder->rgba());  // the placeholder's lighter grey
+    const auto blueInk = [](const platform::Image& im) {
+        int n = 0;
+        for (double x = 0; x < 200; x += 0.5)
+            for (double y = 0; y < 31; y += 0.5) n += near(pixelAt(im, x, y), {0, 122, 255, 255}, 10);
+        return n;
+    };
+    EXPECT_EQ(blueInk(*clear), 0);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_GT(blueInk(*platform::renderViewImage(*field, {200, 31}, 2.0)), 10);
+}
+
+TEST_F(RenderTest, SwitchIsGreenOnlyWhenOn) {
+    auto sw = std::make_shared<platform::Switch>(Rect::make(0, 0, 51, 31));
+    const auto green = [&] { return pixelAt(*platform::renderViewImage(*sw, {51, 31}, 2.0), 10, 15.5); };
+    EXPECT_FALSE(near(green(), {76, 217, 100, 255}, 10));
+    sw->setOn(true);
+    EXPECT_TRUE(near(green(), {76, 217, 100, 255}, 10));
+}
+
+TEST_F(RenderTest, WindowSnapshotIsTheScreenAtTheDeviceScale) {
+    auto window = app().keyWindow();
+    window->setBackgroundColor(Color::fromRgb(10, 20, 30));
+    window->addSubview(colouredView(Rect::make(0, 240, 320, 240), kRed));
+    auto shot = window->snapshot();
+    EXPECT_EQ(shot->pixelWidth(), 640);
+    EXPECT_EQ(shot->pixelHeight(), 960);
+    EXPECT_EQ(shot->scale(), 2.0);
+    EXPECT_TRUE(near(pixelAt(*shot, 100, 100), {10, 20, 30, 255}));
+    EXPECT_TRUE(near(pixelAt(*shot, 100, 300), {255, 0, 0, 255}));
+    platform::DeviceState::setProfile(*platform::DeviceState::profileNamed("tablet"));
+    auto tablet = platform::renderScreenImage(app(), 1.0);
+    EXPECT_EQ(tablet->pixelWidth(), static_cast<int>(app().screenBounds().width()));
+}
+
+TEST_F(RenderTest, BlurOfASnapshotSoftensItsEdges) {
+    auto window = app().keyWindow();
+    window->setBackgroundColor(Color::fromRgb(255, 255, 255));
+    window->addSubview(colouredView(Rect::make(0, 0, 160, 480), Color::fromRgb(0, 0, 0)));
+    auto shot = platform::snapshotView(*window, {320, 480}, 1.0);
+    ASSERT_TRUE(near(pixelAt(*shot, 159, 200), {0, 0, 0, 255}));
+    ASSERT_TRUE(near(pixelAt(*shot, 161, 200), {255, 255, 255, 255}));
+    auto blurred = platform::ImageEffects::applyBlur(*shot, 10, std::nullopt, 1.0);
+    const Rgba left = pixelAt(*blurred, 159, 200);
+    const Rgba right = pixelAt(*blurred, 161, 200);
+    EXPECT_GT(left[0], 60);   // the black edge took some white
+    EXPECT_LT(right[0], 195);  // and the white some black
+    EXPECT_TRUE(near(pixelAt(*blurred, 20, 200), {0, 0, 0, 255}));  // far from the edge, unchanged
+    EXPECT_TRUE(near(pixelAt(*blurred, 300, 200), {255, 255, 255, 255}));
+}
+
+class ScreenWithAlertTest : public RenderTest, public platform::AlertViewDelegate {};
+
+TEST_F(ScreenWithAlertTest, AlertShowsCentredOverADimmedScreen) {
+    app().keyWindow()->setBackgroundColor(Color::fromRgb(255, 255, 255));
+    const auto before = platform::renderScreenImage(app());
+    EXPECT_TRUE(near(pixelAt(*before, 10, 240), {255, 255, 255, 255}));
+    auto alert = std::make_shared<platform::AlertView>("Warning", "Leave the job?", std::weak_ptr<AlertViewDelegate>(),
+                                                       std::string("Yes"), std::vector<std::string>{"No"});
+    alert->show();
+    const auto screen = platform::renderScreenImage(app());
+    EXPECT_TRUE(near(pixelAt(*screen, 10, 240), {153, 153, 153, 255}));  // white under black at 0.4
+    const Size box = platform::render::alertBoxSize(*alert);
+    const Rect boxRect{{(320 - box.width) / 2, (480 - box.height) / 2}, box};
+    const Rgba boxBack = pixelAt(*screen, 160, boxRect.minY() + 4);
+    EXPECT_GT(boxBack[0], 240);  // the box is light, not dimmed
+    EXPECT_GT(countInk(*screen, boxRect, boxBack).inside, 100);  // title, message, buttons
+    // Both buttons' titles: ink in each half of the button row.
+    const double row = boxRect.maxY() - 22;
+    EXPECT_GT(countInk(*screen, Rect::make(boxRect.minX() + 10, row - 10, box.width / 2 - 20, 20), boxBack).inside, 0);
+    EXPECT_GT(countInk(*screen, Rect::make(boxRect.midX() + 10, row - 10, box.width / 2 - 20, 20), boxBack).inside, 0);
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(near(pixelAt(*platform::renderScreenImage(app()), 10, 240), {255, 255, 255, 255}));
+}
+
+TEST_F(RenderTest, NavigationBarSitsUnderTheStatusBarWithItsTitle) {
+    auto screen = std::make_shared<platform::ViewController>();
+    screen->setTitle("Printers");
+    screen->view()->setBackgroundColor(Color::fromRgb(255, 255, 255));
+    app().keyWindow()->setRootViewController(platform::NavigationController::withRootViewController(screen));
+    auto image = platform::renderScreenImage(app());
+    const Rgba bar{247, 247, 247, 255};
+    EXPECT_TRUE(near(pixelAt(*image, 5, 40), bar));
+    EXPECT_TRUE(near(pixelAt(*image, 5, 100), {255, 255, 255, 255}));
+    EXPECT_GT(countInk(*image, Rect::make(100, 20, 120, 44), bar).inside, 50);  // the title
+    EXPECT_GT(countInk(*image, Rect::make(0, 0, 320, 20), bar).inside, 50);     // the status bar's texts
+}
+
+TEST_F(RenderTest, PngFileHoldsThePicture) {
+    TempDir dir;
+    auto v = colouredView(Rect::make(0, 0, 10, 5), kRed);
+    auto image = platform::renderViewImage(*v, {10, 5}, 2.0);
+    const auto file = dir.path() / "view.png";
+    ASSERT_FALSE(platform::writePng(*image, file).has_value());
+    std::ifstream in(file, std::ios::binary);
+    platform::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto back = platform::Image::imageWithData(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), 20);
+    EXPECT_EQ(back->rgba(), image->rgba());
+}
+
+}  // namespace
+}  // namespace lumora::test

@@ -1,0 +1,165 @@
+#!/usr/bin/python3
+"""Draws the application's own pictures into Resources/Images, at 1x and 2x.
+
+Every picture the screens ask for by name is drawn here from a few shapes,
+so that the resources hold nothing we did not make. Run it again after
+changing a picture; the PNG files are committed.
+
+    /usr/bin/python3 tools/draw-icons/draw-icons.py [output folder]
+"""
+import math
+import os
+import sys
+
+import cairo
+
+BLUE = (0.0, 0.478, 1.0)
+BLUE_DARK = (0.0, 0.36, 0.80)
+GREY = (0.56, 0.56, 0.58)
+GREY_DARK = (0.42, 0.42, 0.44)
+WHITE = (1.0, 1.0, 1.0)
+
+
+def rounded(cr, x, y, w, h, r):
+    cr.new_sub_path()
+    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    cr.close_path()
+
+
+def button(colour, edge):
+    def paint(cr, w, h):
+        rounded(cr, 0.5, 0.5, w - 1, h - 1, 6)
+        cr.set_source_rgb(*colour)
+        cr.fill_preserve()
+        cr.set_source_rgb(*edge)
+        cr.set_line_width(1)
+        cr.stroke()
+    return paint
+
+
+def banner(top, bottom):
+    def paint(cr, w, h):
+        g = cairo.LinearGradient(0, 0, 0, h)
+        g.add_color_stop_rgb(0, *top)
+        g.add_color_stop_rgb(1, *bottom)
+        cr.rectangle(0, 0, w, h)
+        cr.set_source(g)
+        cr.fill()
+        cr.rectangle(0, 0, w, 1)
+        cr.set_source_rgba(1, 1, 1, 0.25)
+        cr.fill()
+    return paint
+
+
+def badge(symbol):
+    """A white ring with a symbol, for the banner's icon."""
+    def paint(cr, w, h):
+        c, r = w / 2, w / 2 - 2
+        cr.set_line_width(2)
+        cr.set_source_rgb(*WHITE)
+        cr.set_line_cap(cairo.LINE_CAP_ROUND)
+        cr.set_line_join(cairo.LINE_JOIN_ROUND)
+        if symbol == "alert":
+            cr.move_to(c, 3)
+            cr.line_to(w - 2, h - 4)
+            cr.line_to(2, h - 4)
+            cr.close_path()
+            cr.stroke()
+            cr.move_to(c, 11)
+            cr.line_to(c, 18)
+            cr.stroke()
+            cr.arc(c, 22, 1.3, 0, 2 * math.pi)
+            cr.fill()
+            return
+        cr.arc(c, c, r, 0, 2 * math.pi)
+        cr.stroke()
+        if symbol == "info":
+            cr.arc(c, c - 6, 1.6, 0, 2 * math.pi)
+            cr.fill()
+            cr.move_to(c, c - 1)
+            cr.line_to(c, c + 7)
+            cr.stroke()
+        elif symbol == "check":
+            cr.move_to(c - 6, c)
+            cr.line_to(c - 2, c + 5)
+            cr.line_to(c + 7, c - 5)
+            cr.stroke()
+        elif symbol == "error":
+            cr.move_to(c - 5, c - 5)
+            cr.line_to(c + 5, c + 5)
+            cr.move_to(c + 5, c - 5)
+            cr.line_to(c - 5, c + 5)
+            cr.stroke()
+    return paint
+
+
+def gradient_strip(cr, w, h):
+    g = cairo.LinearGradient(0, 0, w, 0)
+    g.add_color_stop_rgba(0, 0.93, 0.94, 0.96, 1)
+    g.add_color_stop_rgba(1, 1, 1, 1, 0)
+    cr.rectangle(0, 0, w, h)
+    cr.set_source(g)
+    cr.fill()
+
+
+def clear(cr, w, h):
+    pass
+
+
+def printer(cr, w, h):
+    """A printer with waves above it: printing without a cable."""
+    cr.set_line_width(1.5)
+    cr.set_source_rgb(*GREY_DARK)
+    rounded(cr, 6, 17, w - 12, 13, 2.5)
+    cr.fill()
+    cr.set_source_rgb(*WHITE)
+    cr.rectangle(12, 25, w - 24, 11)
+    cr.fill()
+    cr.set_source_rgb(*GREY_DARK)
+    cr.rectangle(12, 25, w - 24, 11)
+    cr.stroke()
+    cr.set_source_rgb(*BLUE)
+    for r in (4, 8):
+        cr.arc(w / 2, 15, r, math.radians(225), math.radians(315))
+        cr.stroke()
+
+
+PICTURES = {
+    "ServiceDetails_BTN_Print_N_": (41, 40, button(BLUE, BLUE_DARK)),
+    "ServiceDetails_BTN_Print_P_": (41, 40, button(BLUE_DARK, BLUE_DARK)),
+    "ServiceDetails_BTN_Gray_N_": (41, 40, button(GREY, GREY_DARK)),
+    "ServiceDetails_BTN_Gray_P_": (41, 40, button(GREY_DARK, GREY_DARK)),
+    "notifications_PROC_": (320, 60, banner((0.22, 0.29, 0.38), (0.14, 0.19, 0.26))),
+    "notifications_PROC_tall_": (320, 90, banner((0.22, 0.29, 0.38), (0.14, 0.19, 0.26))),
+    "notifications_GREENCARD_": (320, 60, banner((0.20, 0.66, 0.33), (0.13, 0.52, 0.25))),
+    "notifications_ALERT_": (320, 60, banner((0.95, 0.61, 0.07), (0.83, 0.48, 0.02))),
+    "notifications_CRITICAL_": (320, 60, banner((0.86, 0.22, 0.20), (0.70, 0.13, 0.12))),
+    "icon_info_": (30, 30, badge("info")),
+    "KV_Icon_normal_": (30, 30, badge("check")),
+    "KV_Icon_alerta_": (30, 30, badge("alert")),
+    "KV_Icon_error_": (30, 30, badge("error")),
+    "icon_airprint": (40, 40, printer),
+    "sections_bkg_gradiente_": (310, 44, gradient_strip),
+    "1x1": (1, 1, clear),
+}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "Resources", "Images")
+    os.makedirs(out, exist_ok=True)
+    for name, (w, h, paint) in sorted(PICTURES.items()):
+        for scale, suffix in ((1, ""), (2, "@2x")):
+            surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, w * scale, h * scale)
+            cr = cairo.Context(surface)
+            cr.scale(scale, scale)
+            paint(cr, w, h)
+            surface.write_to_png(os.path.join(out, name + suffix + ".png"))
+    print("drew %d pictures into %s" % (len(PICTURES), os.path.normpath(out)))
+
+
+if __name__ == "__main__":
+    main()
