@@ -20,6 +20,11 @@ public:
     // view fills the window and the screen appears (without animation).
     void setRootViewController(std::shared_ptr<ViewController> root);
 
+    // Makes this the application's key window (the one the screens, the
+    // description and the user's input use) and shows it.
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+
 private:
     std::shared_ptr<ViewController> root_;
 };
