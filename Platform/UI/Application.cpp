@@ -81,6 +81,21 @@ void Application::reset() {
     state_ = ApplicationState::Active;
 }
 
+void Application::setKeyWindow(std::shared_ptr<Window> window) {
+    assertMainThread();
+    if (!window || window == window_) return;
+    auto old = window_;
+    window_ = std::move(window);
+    if (auto root = old->rootViewController()) {
+        root->beginAppearanceTransition(false, false);
+        root->endAppearanceTransition();
+    }
+    if (auto root = window_->rootViewController()) {
+        root->beginAppearanceTransition(true, false);
+        root->endAppearanceTransition();
+    }
+}
+
 Rect Application::screenBounds() const {
     if (fixedScreenBounds_) return *fixedScreenBounds_;
     const DeviceProfile profile = DeviceState::current().profile;

@@ -51,6 +51,9 @@ public:
     void reset();
 
     std::shared_ptr<Window> keyWindow() const { return window_; }
+    // Another window becomes the key window (Window::makeKeyAndVisible); the
+    // old one's root screen disappears with it.
+    void setKeyWindow(std::shared_ptr<Window> window);
     // The screen the user sees: from the window's root, the presented screen
     // of each screen, and the visible child of each container, to the end.
     std::shared_ptr<ViewController> topViewController() const;

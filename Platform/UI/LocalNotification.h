@@ -11,6 +11,9 @@ namespace platform {
 // A notification the application asks the system to show later (or now):
 // a record kept by the application object.
 struct LocalNotification {
+    // The sound name that asks for the system's default notification sound.
+    static constexpr const char* defaultSoundName = "DefaultNotificationSound";
+
     std::optional<WallTime> fireDate;  // nothing: at once
     std::string alertBody;
     std::string alertAction;

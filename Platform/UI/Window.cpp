@@ -1,5 +1,6 @@
 #include "Platform/UI/Window.h"
 
+#include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/ViewController.h"
 
@@ -23,5 +24,13 @@ void Window::setRootViewController(std::shared_ptr<ViewController> root) {
     }
     if (root) root->endAppearanceTransition();
 }
+
+void Window::makeKeyAndVisible() {
+    assertMainThread();
+    setHidden(false);
+    Application::sharedApplication().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+}
+
+bool Window::isKeyWindow() const { return Application::sharedApplication().keyWindow().get() == this; }
 
 }  // namespace platform

@@ -24,6 +24,10 @@ public:
     // The window's views as drawn, at the device's scale (RGBA; the bars the
     // platform draws over the window, status bar and alerts, are not in it).
     std::shared_ptr<Image> snapshot() const;
+    // Makes this the application's key window (the one the screens, the
+    // description and the user's input use) and shows it.
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
 
 private:
     std::shared_ptr<ViewController> root_;

@@ -148,6 +148,26 @@ TEST_F(LifeCycleTest, EachAlertLiesFirstInAWindowOfItsOwn) {
     EXPECT_EQ(alert->superview(), nullptr);
 }
 
+TEST_F(LifeCycleTest, AWindowOfTheApplicationsOwnBecomesKey) {
+    auto first = std::make_shared<ViewController>();
+    app().keyWindow()->setRootViewController(first);
+    auto window = std::make_shared<Window>(app().screenBounds());
+    window->setBackgroundPatternImage("bkg_full_");
+    auto dashboard = std::make_shared<ViewController>();
+    dashboard->setTitle("Dashboard");
+    window->setRootViewController(dashboard);
+    EXPECT_FALSE(window->isKeyWindow());
+    window->setHidden(true);
+    window->makeKeyAndVisible();
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_EQ(app().keyWindow(), window);
+    EXPECT_EQ(app().topViewController(), dashboard);
+    EXPECT_EQ(first->appearanceState(), AppearanceState::Disappeared);
+    EXPECT_EQ(dashboard->appearanceState(), AppearanceState::Appeared);
+    EXPECT_EQ(app().windows().front(), window);
+}
+
 TEST_F(LifeCycleTest, OutgoingUrlsGoThroughThePolicy) {
     struct Case {
         const char* url;
