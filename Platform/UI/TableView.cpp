@@ -12,7 +12,10 @@ namespace {
 // The title of a section, as its own line in describe().
 class SectionTitleLabel : public Label {
 public:
-    SectionTitleLabel(Rect frame, bool header) : Label(frame), header_(header) {}
+    SectionTitleLabel(Rect frame, bool header) : Label(frame), header_(header) {
+        setFontSize(14);
+        setTextColor(Color::fromRgb(109, 109, 114));
+    }
     std::string className() const override { return header_ ? "SectionHeader" : "SectionFooter"; }
 
 private:

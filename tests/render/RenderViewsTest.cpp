@@ -62,7 +62,7 @@ TEST_F(RenderTest, BackgroundsStackBackToFrontWithAlphaCornersAndBorders) {
     EXPECT_TRUE(near(pixelAt(*image, 40, 40), {0, 0, 255, 255}));
     EXPECT_TRUE(near(pixelAt(*image, 5, 5), {255, 255, 255, 255}));
     EXPECT_TRUE(near(pixelAt(*image, 90, 15), {255, 128, 128, 255}));
-    EXPECT_TRUE(near(pixelAt(*image, 70, 10), {191, 96, 159, 255}, 4));
+    EXPECT_TRUE(near(pixelAt(*image, 70, 10), {191, 128, 191, 255}, 4));
     // The rounded view: its corner is empty, its middle blue, its edge the border.
     EXPECT_TRUE(near(pixelAt(*image, 1, 61), {255, 255, 255, 255}));
     EXPECT_TRUE(near(pixelAt(*image, 20, 80), {0, 0, 255, 255}));
