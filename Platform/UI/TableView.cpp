@@ -24,9 +24,10 @@ private:
 
 }  // namespace
 
-TableView::TableView(TableViewStyle style) : style_(style) {}
+// A table scrolls on the device: rows beyond its bounds are not shown.
+TableView::TableView(TableViewStyle style) : style_(style) { setClipsToBounds(true); }
 
-TableView::TableView(Rect frame, TableViewStyle style) : View(frame), style_(style) {}
+TableView::TableView(Rect frame, TableViewStyle style) : View(frame), style_(style) { setClipsToBounds(true); }
 
 TableView::~TableView() {
     for (auto& [ip, cell] : cells_) cell->table_ = nullptr;
