@@ -232,6 +232,38 @@ TEST_F(RenderTest, MissingPictureDrawsANamedPlaceholderAndSaysSo) {
     EXPECT_EQ(countInk(*image, missing->frame(), kWhite).outside, 0);
 }
 
+TEST_F(RenderTest, ImageViewPlacesItsPictureByItsContentMode) {
+    // A 10 x 10 point red square in an 80 x 40 view.
+    auto square = platform::ResizableImage::fromImage(std::make_shared<platform::Image>(
+        20, 20, 2.0, [] {
+            std::vector<std::uint8_t> px;
+            for (int i = 0; i < 400; ++i) px.insert(px.end(), {255, 0, 0, 255});
+            return px;
+        }()));
+    auto view = std::make_shared<platform::ImageView>(Rect::make(0, 0, 80, 40));
+    view->setImage(square);
+    struct Case {
+        platform::ContentMode mode;
+        bool left;    // red at (5, 20)
+        bool centre;  // red at (40, 20)
+        bool top;     // red at (40, 2)
+    };
+    const std::vector<Case> cases = {
+        {platform::ContentMode::ScaleToFill, true, true, true},
+        {platform::ContentMode::ScaleAspectFit, false, true, true},     // 40 x 40 in the middle
+        {platform::ContentMode::ScaleAspectFill, true, true, true},     // 80 x 80, past the bounds
+        {platform::ContentMode::Center, false, true, false},            // 10 x 10 in the middle
+    };
+    for (const auto& c : cases) {
+        view->setContentMode(c.mode);
+        auto image = drawOnWhite(view, {80, 40});
+        const Rgba red{255, 0, 0, 255};
+        EXPECT_EQ(near(pixelAt(*image, 5, 20), red), c.left) << static_cast<int>(c.mode);
+        EXPECT_EQ(near(pixelAt(*image, 40, 20), red), c.centre) << static_cast<int>(c.mode);
+        EXPECT_EQ(near(pixelAt(*image, 40, 2), red), c.top) << static_cast<int>(c.mode);
+    }
+}
+
 TEST_F(RenderTest, TextFieldShowsPlaceholderDotsAndTheCaretOfTheFocusedField) {
     auto field = std::make_shared<platform::TextField>(Rect::make(10, 10, 200, 31));
     app().keyWindow()->addSubview(field);
