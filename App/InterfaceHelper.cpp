@@ -187,7 +187,7 @@ std::string InterfaceHelper::getAppVersion() {
 platform::Rect InterfaceHelper::adjustUILabelHeightWithMax(const platform::Label& label, double maxHeight) {
     platform::Rect frame = label.frame();
     const double needed =
-        platform::TextMeasure::sizeOfText(label.text(), label.fontSize(), frame.width()).height;
+        platform::TextMeasure::sizeOfText(label.text(), label.fontSize(), frame.width(), 0, label.isBold()).height;
     frame.size.height = std::min(needed, maxHeight);
     return frame;
 }

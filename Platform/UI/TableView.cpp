@@ -12,7 +12,10 @@ namespace {
 // The title of a section, as its own line in describe().
 class SectionTitleLabel : public Label {
 public:
-    SectionTitleLabel(Rect frame, bool header) : Label(frame), header_(header) {}
+    SectionTitleLabel(Rect frame, bool header) : Label(frame), header_(header) {
+        setFontSize(14);
+        setTextColor(Color::fromRgb(109, 109, 114));
+    }
     std::string className() const override { return header_ ? "SectionHeader" : "SectionFooter"; }
 
 private:
@@ -21,9 +24,10 @@ private:
 
 }  // namespace
 
-TableView::TableView(TableViewStyle style) : style_(style) {}
+// A table scrolls on the device: rows beyond its bounds are not shown.
+TableView::TableView(TableViewStyle style) : style_(style) { setClipsToBounds(true); }
 
-TableView::TableView(Rect frame, TableViewStyle style) : View(frame), style_(style) {}
+TableView::TableView(Rect frame, TableViewStyle style) : View(frame), style_(style) { setClipsToBounds(true); }
 
 TableView::~TableView() {
     for (auto& [ip, cell] : cells_) cell->table_ = nullptr;

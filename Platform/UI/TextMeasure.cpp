@@ -61,15 +61,23 @@ TextLayout::TextLayout(std::string_view text, const TextLayoutSpec& spec)
         pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
     }
     if (spec.ellipsize && limitsWidth(spec.width)) {
-        pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
-        if (!spec.wrap) {
-            pango_layout_set_height(layout_, -1);
-        } else if (spec.maxLines > 0) {
-            pango_layout_set_height(layout_, -static_cast<int>(spec.maxLines));
-        } else if (spec.maxHeight > 0) {
-            pango_layout_set_height(layout_, toPango(spec.maxHeight));
-        } else {
-            pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
+        // pango counts a negative height per paragraph; a limit of lines is
+        // for the whole text, so it becomes the height down to the last
+        // line kept (and the height of the rectangle, whichever is less).
+        int height = spec.maxHeight > 0 ? toPango(spec.maxHeight) : -1;
+        const std::size_t lines = spec.wrap ? spec.maxLines : 1;
+        if (lines > 0 && pango_layout_get_line_count(layout_) > static_cast<int>(lines)) {
+            PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+            for (std::size_t i = 0; i + 1 < lines; ++i) pango_layout_iter_next_line(iter);
+            int top = 0;
+            int bottom = 0;
+            pango_layout_iter_get_line_yrange(iter, &top, &bottom);
+            pango_layout_iter_free(iter);
+            height = height < 0 ? bottom : std::min(height, bottom);
+        }
+        if (height >= 0) {
+            pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+            pango_layout_set_height(layout_, std::max(height, 1));
         }
     }
     switch (spec.alignment) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "Platform/UI/Device.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/TextMeasure.h"
 #include "Platform/UI/Window.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestFixture.h"
@@ -113,10 +115,13 @@ TEST_F(SmartPopupTest, HeadTitleAndMessageFollowTheType) {
         double panelHeight;  // phone, no buttons
     };
     // A 24-point icon; the spinner is 20 points; no head gives a 30-point title.
+    // The message is one line of the 12-point font.
+    const double line = platform::TextMeasure::sizeOfText("Check the server.", 12, 216).height;
+    ASSERT_EQ(line, platform::TextMeasure::lineHeight(12));
     const std::vector<Case> cases = {
         {"image head", 0, "", Rect::make(44, 10, 216, 24), platform::TextAlignment::Left, 34 + 10},
         {"image head with message", 0, "Check the server.", Rect::make(44, 10, 216, 24), platform::TextAlignment::Left,
-         34 + 10 + 15 + 10 + 10},
+         34 + 10 + line + 10 + 10},
         {"centred title", 1, "", Rect::make(10, 10, 260, 30), platform::TextAlignment::Center, 40 + 10},
         {"spinner head", 2, "", Rect::make(40, 10, 220, 20), platform::TextAlignment::Left, 30 + 10},
         {"unknown type: title without centring", 7, "", Rect::make(10, 10, 260, 30), platform::TextAlignment::Left,
@@ -144,7 +149,7 @@ TEST_F(SmartPopupTest, HeadTitleAndMessageFollowTheType) {
         EXPECT_EQ(title->textColor(), platform::Color::fromRgb(75, 75, 75));
         if (labels.size() == 2) {
             const auto* message = labels[1];
-            EXPECT_EQ(message->frame(), Rect::make(c.title.minX(), c.title.maxY() + 10, c.title.width(), 15));
+            EXPECT_EQ(message->frame(), Rect::make(c.title.minX(), c.title.maxY() + 10, c.title.width(), line));
             EXPECT_EQ(message->numberOfLines(), 0u);
             EXPECT_EQ(message->fontSize(), 12);
         }

@@ -64,6 +64,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         platform::DeviceState::setProfile(*platform::DeviceState::profileNamed("phone480"));
+        app().setScreenBounds(platform::Rect::make(0, 0, 320, 480));
     }
     void TearDown() override {
         platform::DeviceState::reset();

@@ -18,6 +18,7 @@
 #include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/TextMeasure.h"
 #include "Platform/UI/Switch.h"
+#include "Platform/UI/TableView.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/ViewSnapshot.h"
@@ -62,7 +63,7 @@ TEST_F(RenderTest, BackgroundsStackBackToFrontWithAlphaCornersAndBorders) {
     EXPECT_TRUE(near(pixelAt(*image, 40, 40), {0, 0, 255, 255}));
     EXPECT_TRUE(near(pixelAt(*image, 5, 5), {255, 255, 255, 255}));
     EXPECT_TRUE(near(pixelAt(*image, 90, 15), {255, 128, 128, 255}));
-    EXPECT_TRUE(near(pixelAt(*image, 70, 10), {191, 96, 159, 255}, 4));
+    EXPECT_TRUE(near(pixelAt(*image, 70, 10), {191, 128, 191, 255}, 4));
     // The rounded view: its corner is empty, its middle blue, its edge the border.
     EXPECT_TRUE(near(pixelAt(*image, 1, 61), {255, 255, 255, 255}));
     EXPECT_TRUE(near(pixelAt(*image, 20, 80), {0, 0, 255, 255}));
@@ -161,6 +162,15 @@ TEST_F(RenderTest, LabelTruncatesWrapsAndShrinksWithinItsFrame) {
     const double line = platform::TextMeasure::lineHeight(17);
     const double top = 10 + (80 - 3 * line) / 2;
     EXPECT_GT(countInk(*b, Rect::make(10, top + 2 * line, 120, line), kWhite).inside, 0);
+    // The number of lines counts for the whole text, not per paragraph.
+    auto paragraphs = std::make_shared<platform::Label>(Rect::make(10, 10, 180, 100));
+    paragraphs->setText("one\ntwo\nthree\nfour");
+    paragraphs->setNumberOfLines(2);
+    auto d = drawOnWhite(paragraphs, {200, 120});
+    const double mid = 10 + (100 - 2 * line) / 2;
+    EXPECT_GT(countInk(*d, Rect::make(10, mid + line, 180, line), kWhite).inside, 0);
+    EXPECT_EQ(countInk(*d, Rect::make(10, mid + 2 * line + 1, 180, 100), kWhite).inside, 0);
+    EXPECT_EQ(countInk(*d, Rect::make(10, 10, 180, mid - 11), kWhite).inside, 0);
     // Shrunk to fit: a single line, no ellipsis, smaller font.
     auto shrink = std::make_shared<platform::Label>(Rect::make(10, 10, 120, 22));
     shrink->setText("Twenty-two characters");
@@ -220,6 +230,38 @@ TEST_F(RenderTest, MissingPictureDrawsANamedPlaceholderAndSaysSo) {
     auto image = drawOnWhite(missing, {120, 40});
     EXPECT_GT(countInk(*image, missing->frame(), kWhite).inside, 200);
     EXPECT_EQ(countInk(*image, missing->frame(), kWhite).outside, 0);
+}
+
+TEST_F(RenderTest, ImageViewPlacesItsPictureByItsContentMode) {
+    // A 10 x 10 point red square in an 80 x 40 view.
+    auto square = platform::ResizableImage::fromImage(std::make_shared<platform::Image>(
+        20, 20, 2.0, [] {
+            std::vector<std::uint8_t> px;
+            for (int i = 0; i < 400; ++i) px.insert(px.end(), {255, 0, 0, 255});
+            return px;
+        }()));
+    auto view = std::make_shared<platform::ImageView>(Rect::make(0, 0, 80, 40));
+    view->setImage(square);
+    struct Case {
+        platform::ContentMode mode;
+        bool left;    // red at (5, 20)
+        bool centre;  // red at (40, 20)
+        bool top;     // red at (40, 2)
+    };
+    const std::vector<Case> cases = {
+        {platform::ContentMode::ScaleToFill, true, true, true},
+        {platform::ContentMode::ScaleAspectFit, false, true, true},     // 40 x 40 in the middle
+        {platform::ContentMode::ScaleAspectFill, true, true, true},     // 80 x 80, past the bounds
+        {platform::ContentMode::Center, false, true, false},            // 10 x 10 in the middle
+    };
+    for (const auto& c : cases) {
+        view->setContentMode(c.mode);
+        auto image = drawOnWhite(view, {80, 40});
+        const Rgba red{255, 0, 0, 255};
+        EXPECT_EQ(near(pixelAt(*image, 5, 20), red), c.left) << static_cast<int>(c.mode);
+        EXPECT_EQ(near(pixelAt(*image, 40, 20), red), c.centre) << static_cast<int>(c.mode);
+        EXPECT_EQ(near(pixelAt(*image, 40, 2), red), c.top) << static_cast<int>(c.mode);
+    }
 }
 
 TEST_F(RenderTest, TextFieldShowsPlaceholderDotsAndTheCaretOfTheFocusedField) {
@@ -321,18 +363,51 @@ TEST_F(RenderTest, NavigationBarSitsUnderTheStatusBarWithItsTitle) {
     EXPECT_GT(countInk(*image, Rect::make(0, 0, 320, 20), bar).inside, 50);     // the status bar's texts
 }
 
-TEST_F(RenderTest, PngFileHoldsThePicture) {
+TEST_F(RenderTest, PngFileHoldsThePictureAtTheDeviceScale) {
     TempDir dir;
-    auto v = colouredView(Rect::make(0, 0, 10, 5), kRed);
+    auto v = colouredView(Rect::make(30, 30, 10, 5), kRed);
     auto image = platform::renderViewImage(*v, {10, 5}, 2.0);
     const auto file = dir.path() / "view.png";
-    ASSERT_FALSE(platform::writePng(*image, file).has_value());
+    ASSERT_FALSE(platform::writeViewPng(*v, file).has_value());
     std::ifstream in(file, std::ios::binary);
     platform::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto back = platform::Image::imageWithData(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixelWidth(), 20);
     EXPECT_EQ(back->rgba(), image->rgba());
+    // A folder that is not there is an error, not a crash.
+    EXPECT_TRUE(platform::writeScreenPng(app(), dir.path() / "none" / "screen.png").has_value());
+}
+
+class ListSource : public platform::TableViewDataSource {
+public:
+    std::size_t tableViewNumberOfRowsInSection(platform::TableView&, std::size_t) override { return 6; }
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView&,
+                                                                           const platform::IndexPath& ip) override {
+        auto cell = std::make_shared<platform::TableViewCell>();
+        cell->textLabel().setText("Row " + std::to_string(ip.row));
+        if (ip.row == 1) cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+        return cell;
+    }
+};
+
+TEST_F(RenderTest, TableShowsTheRowsWithinItsBoundsWithSelectionAndSeparators) {
+    auto source = std::make_shared<ListSource>();
+    auto table = std::make_shared<platform::TableView>(Rect::make(0, 0, 320, 100), platform::TableViewStyle::Plain);
+    table->setDataSource(source);
+    table->reloadData();
+    table->selectRowAtIndexPath({0, 0});
+    auto back = colouredView(Rect::make(0, 0, 320, 300), Color::fromRgb(0, 100, 0));
+    back->addSubview(table);
+    table->layoutIfNeeded();
+    auto image = platform::renderViewImage(*back, {320, 300}, 2.0);
+    EXPECT_TRUE(near(pixelAt(*image, 300, 20), {217, 217, 217, 255}));  // the selected row
+    EXPECT_TRUE(near(pixelAt(*image, 250, 60), {255, 255, 255, 255}));  // the next row, white
+    EXPECT_FALSE(near(pixelAt(*image, 100, 87.75), {255, 255, 255, 255}));  // the separator below it
+    EXPECT_TRUE(near(pixelAt(*image, 5, 87.75), {255, 255, 255, 255}));   // inset from the left
+    EXPECT_GT(countInk(*image, Rect::make(280, 44, 40, 44), {255, 255, 255, 255}).inside, 10);  // the chevron
+    // Rows 3 to 6 lie below the table's bottom: not drawn.
+    EXPECT_TRUE(near(pixelAt(*image, 160, 150), {0, 100, 0, 255}));
 }
 
 }  // namespace

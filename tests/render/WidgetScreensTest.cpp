@@ -18,9 +18,11 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Device.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/TableView.h"
+#include "Platform/UI/Switch.h"
 #include "Platform/UI/TableViewController.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
@@ -128,6 +130,48 @@ TEST_F(WidgetScreensTest, PrintersListWithBarsCellsAndSelection) {
     // The header row's picture: the printer icon's own ink, not a placeholder.
     EXPECT_GT(countInk(*image, Rect::make(10, 64 + 22 + 10, 60, 60), kWhite).inside, 100);
     EXPECT_EQ(app().describeScreen().find("(missing)"), std::string::npos);
+}
+
+TEST_F(WidgetScreensTest, PushedFormWithBackButtonFieldsSwitchAndButtons) {
+    auto list = showPrinters();
+    auto form = std::make_shared<platform::ViewController>();
+    form->setTitle("Sign in");
+    form->navigationItem().rightBarButtonItem =
+        InterfaceHelper::barButtonBlueWithTextAndActionForTarget("Help", [](platform::BarButtonItem&) {});
+    auto view = form->view();
+    view->setBackgroundColor(Color::fromRgb(239, 239, 244));
+    auto email = std::make_shared<platform::TextField>(Rect::make(15, 84, 290, 36));
+    email->setPlaceholder("Email address");
+    email->setText("ana@example.com");
+    auto password = std::make_shared<platform::TextField>(Rect::make(15, 130, 290, 36));
+    password->setPlaceholder("Password");
+    password->setSecureTextEntry(true);
+    password->setText("secret12");
+    auto code = std::make_shared<platform::TextField>(Rect::make(15, 176, 290, 36));
+    code->setPlaceholder("Activation code");
+    auto remember = std::make_shared<platform::Label>(Rect::make(15, 226, 200, 31));
+    remember->setText("Stay signed in");
+    auto toggle = std::make_shared<platform::Switch>(Rect::make(254, 226, 51, 31));
+    toggle->setOn(true);
+    auto signIn = std::make_shared<platform::Button>(Rect::make(15, 280, 290, 40));
+    signIn->setTitleForState("Sign in", platform::ControlStateNormal);
+    InterfaceHelper::configureBlueButton(*signIn);
+    auto later = std::make_shared<platform::Button>(Rect::make(15, 330, 290, 40));
+    later->setTitleForState("Create an account", platform::ControlStateNormal);
+    InterfaceHelper::configureGrayButton(*later);
+    auto link = std::make_shared<platform::Button>(Rect::make(15, 380, 290, 30), platform::ButtonType::System);
+    link->setTitleForState("Forgot your password?", platform::ControlStateNormal);
+    for (const std::shared_ptr<platform::View>& v : std::vector<std::shared_ptr<platform::View>>{
+             email, password, code, remember, toggle, signIn, later, link}) {
+        view->addSubview(v);
+    }
+    list->navigationController()->pushViewController(form, false);
+    ASSERT_TRUE(code->becomeFirstResponder());
+    auto image = shoot("form");
+    EXPECT_TRUE(near(pixelAt(*image, 40, 300), {0, 122, 255, 255}, 12));  // the blue button, beside its title
+    EXPECT_GT(countInk(*image, Rect::make(0, 20, 100, 44), {247, 247, 247, 255}).inside, 50);  // "Printers" back
+    EXPECT_EQ(app().describeScreen().find("(missing)"), std::string::npos);
+    code->resignFirstResponder();
 }
 
 TEST_F(WidgetScreensTest, BannerSlidesUpAtTheBottomOfTheScreen) {

@@ -110,13 +110,27 @@ TEST_F(NotificationViewTest, EachKindSetsItsImagesAndIndicators) {
     }
 }
 
-TEST_F(NotificationViewTest, MissingPicturesKeepTheirNamesAndDrawNothing) {
-    // The project ships no pictures: the image views still carry the names.
+TEST_F(NotificationViewTest, PicturesComeFromTheResourcesAndMissingOnesKeepTheirNames) {
+    // The project's own pictures: the 2x file on the 2x screen.
     auto banner = show("Saved", NotificationViewType::Success, false);
     const auto& image = banner->backgroundImageView()->image();
     EXPECT_EQ(image.name(), "notifications_GREENCARD_");
-    EXPECT_FALSE(image.image());
-    EXPECT_EQ(image.size(), (Size{0, 0}));
+    ASSERT_TRUE(image.image());
+    EXPECT_EQ(image.image()->scale(), 2.0);
+    EXPECT_EQ(image.size(), (Size{320, 60}));
+    banner->close();
+    step(1);
+    // Resources with the interface files but no pictures: the image views
+    // still carry the names, measure nothing, and say what is missing.
+    TempDir bare("no-pictures");
+    std::filesystem::copy(std::filesystem::path(LUMORA_SOURCE_RESOURCES) / "Interfaces", bare.path() / "Interfaces");
+    useResources(bare.path());
+    auto plain = show("Saved", NotificationViewType::Success, false);
+    const auto& missing = plain->backgroundImageView()->image();
+    EXPECT_EQ(missing.name(), "notifications_GREENCARD_");
+    EXPECT_FALSE(missing.image());
+    EXPECT_EQ(missing.size(), (Size{0, 0}));
+    EXPECT_NE(plain->view()->describe().find("image=notifications_GREENCARD_ (missing)"), std::string::npos);
 }
 
 TEST_F(NotificationViewTest, SlidesUpFromBelowTheBottomEdgeOnTop) {

@@ -18,6 +18,7 @@
 #include "App/WidgetClasses.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/InterfaceLoader.h"
+#include "Platform/UI/TextMeasure.h"
 #include "tests/support/TempDir.h"
 #include "tests/widgets/WidgetsFixture.h"
 
@@ -199,19 +200,29 @@ TEST_F(SearchLoadingViewTest, LoadsHiddenAndTranslucent) {
 }
 
 TEST_F(SearchLoadingViewTest, StartBuildsLabelAndSpinnerAndFitsTheHeight) {
+    // The label is 150 points wide, in bold 16-point text; its height is
+    // what the text needs, at most 80.
+    const double line = platform::TextMeasure::lineHeight(16, true);
     struct Case {
         const char* name;
         std::string text;
-        double labelHeight;  // 16-point text: 8 points a character, lines of 20
+        double lines;  // 0: the cap
     };
     const std::vector<Case> cases = {
-        {"one line", "Searching", 20},
-        {"two lines", "Searching for printers", 40},
-        {"capped at 80", std::string(200, 'x'), 80},
+        {"one line", "Searching", 1},
+        {"two lines", "Searching for printers nearby", 2},
+        {"capped at 80", std::string(200, 'x'), 0},
         {"empty", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        double labelHeight = 0;
+        if (c.lines > 0) {
+            labelHeight = platform::TextMeasure::sizeOfText(c.text, 16, 150, 0, true).height;
+            EXPECT_NEAR(labelHeight, c.lines * line, c.lines);
+        } else if (!c.text.empty()) {
+            labelHeight = 80;
+        }
         overlay_->startLoading(c.text);
         EXPECT_TRUE(overlay_->loading());
         EXPECT_FALSE(overlay_->isHidden());
@@ -219,7 +230,7 @@ TEST_F(SearchLoadingViewTest, StartBuildsLabelAndSpinnerAndFitsTheHeight) {
         auto label = overlay_->label();
         ASSERT_TRUE(label);
         EXPECT_EQ(label->text(), c.text);
-        EXPECT_EQ(label->frame(), Rect::make(25, 92, 150, c.labelHeight));
+        EXPECT_EQ(label->frame(), Rect::make(25, 92, 150, labelHeight));
         EXPECT_EQ(label->numberOfLines(), 0u);
         EXPECT_TRUE(label->isBold());
         EXPECT_EQ(label->fontSize(), 16);
@@ -230,7 +241,7 @@ TEST_F(SearchLoadingViewTest, StartBuildsLabelAndSpinnerAndFitsTheHeight) {
         EXPECT_EQ(spinner->style(), ActivityIndicatorStyle::WhiteLarge);
         EXPECT_EQ(spinner->frame().midX(), 100);
         EXPECT_EQ(spinner->frame().minY(), 25);
-        EXPECT_EQ(overlay_->frame(), Rect::make(60, 100, 200, 92 + c.labelHeight + 25));
+        EXPECT_EQ(overlay_->frame(), Rect::make(60, 100, 200, 92 + labelHeight + 25));
         EXPECT_EQ(overlay_->cornerRadius(), 8);
         // Built anew each time: never a second label or spinner.
         EXPECT_EQ(countOf("Label"), 1u);
@@ -429,8 +440,8 @@ TEST_F(WidgetsTest, CodeMadeCellsLayTheGradientAtItsNaturalSize) {
         auto gradient = std::dynamic_pointer_cast<ImageView>(cell->subviews().back());
         ASSERT_TRUE(gradient);
         EXPECT_EQ(gradient->image().name(), "sections_bkg_gradiente_");
-        // No picture shipped: natural size 0 x 0, placed at (10, 0).
-        EXPECT_EQ(gradient->frame(), Rect::make(10, 0, 0, 0));
+        // The shipped picture's natural size, placed at (10, 0).
+        EXPECT_EQ(gradient->frame(), Rect::make(10, 0, 310, 44));
     }
 }
 

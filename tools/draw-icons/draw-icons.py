@@ -97,9 +97,10 @@ def badge(symbol):
 
 
 def gradient_strip(cr, w, h):
-    g = cairo.LinearGradient(0, 0, w, 0)
-    g.add_color_stop_rgba(0, 0.93, 0.94, 0.96, 1)
-    g.add_color_stop_rgba(1, 1, 1, 1, 0)
+    """A faint shade from the top of a row, light enough to lie over text."""
+    g = cairo.LinearGradient(0, 0, 0, h)
+    g.add_color_stop_rgba(0, 0.0, 0.1, 0.3, 0.06)
+    g.add_color_stop_rgba(0.5, 0.0, 0.1, 0.3, 0.0)
     cr.rectangle(0, 0, w, h)
     cr.set_source(g)
     cr.fill()

@@ -62,7 +62,7 @@ Size alertBoxSize(const AlertView& alert) { return layoutAlert(alert).box; }
 void AlertView::draw(DrawContext& context) const {
     const AlertLayout l = layoutAlert(*this);
     const Rect box{{0, 0}, l.box};
-    context.fillRect(box, Color{248, 248, 248, 250}, 12);
+    context.fillRect(box, Color{248, 248, 248, 255}, 12);
     TextStyle text;
     text.alignment = TextAlignment::Center;
     text.maxLines = 0;

@@ -102,8 +102,8 @@ Slices slice(double srcLength, double scale, double capStart, double capEnd, dou
         a *= f;
         b *= f;
     }
-    const double srcA = std::min(srcLength, std::max(0.0, capStart) * scale);
-    const double srcB = std::min(srcLength - srcA, std::max(0.0, capEnd) * scale);
+    const double srcA = std::min(srcLength, std::round(std::max(0.0, capStart) * scale));
+    const double srcB = std::min(srcLength - srcA, std::round(std::max(0.0, capEnd) * scale));
     return {{0, srcA, srcLength - srcB, srcLength}, {dstStart, dstStart + a, dstStart + dstLength - b, dstStart + dstLength}};
 }
 
@@ -127,11 +127,14 @@ void DrawContext::drawImage(const Image& image, Rect r, EdgeInsets caps) {
             cairo_clip(cr_);
             cairo_translate(cr_, xs.dst[col], ys.dst[row]);
             cairo_scale(cr_, dw / sw, dh / sh);
-            cairo_set_source_surface(cr_, surface, -xs.src[col], -ys.src[row]);
-            // Samples beyond a slice repeat its edge rather than fading out.
+            // Each slice on its own, its edges repeated: a stretched middle
+            // never blends in the caps' pixels next to it.
+            cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, xs.src[col], ys.src[row], sw, sh);
+            cairo_set_source_surface(cr_, part, 0, 0);
             cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
             cairo_paint(cr_);
             cairo_restore(cr_);
+            cairo_surface_destroy(part);
         }
     }
     cairo_surface_destroy(surface);

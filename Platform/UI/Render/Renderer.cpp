@@ -169,4 +169,12 @@ std::optional<Error> writePng(const Image& image, const std::filesystem::path& f
     return AtomicFile::write(file, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), 0644);
 }
 
+std::optional<Error> writeScreenPng(Application& app, const std::filesystem::path& file) {
+    return writePng(*renderScreenImage(app), file);
+}
+
+std::optional<Error> writeViewPng(const View& view, const std::filesystem::path& file) {
+    return writePng(*renderViewImage(view, view.frame().size, DeviceState::current().profile.scale), file);
+}
+
 }  // namespace platform

@@ -37,5 +37,9 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale);
 
 // Writes an image as a PNG file (replacing the file whole).
 std::optional<Error> writePng(const Image& image, const std::filesystem::path& file);
+// The screen, or a view alone (its frame's size), as a PNG file at the
+// device's scale.
+std::optional<Error> writeScreenPng(Application& app, const std::filesystem::path& file);
+std::optional<Error> writeViewPng(const View& view, const std::filesystem::path& file);
 
 }  // namespace platform

@@ -21,7 +21,7 @@ struct TextLayoutSpec {
     std::size_t maxLines = 0;  // 0: no limit by count
     double maxHeight = 0;      // points; 0 or less: no limit by height
     bool ellipsize = false;    // end the last line kept with an ellipsis
-    bool wrap = true;          // false: one line per paragraph, cut by the ellipsis
+    bool wrap = true;          // false: one line, cut by the ellipsis
     TextAlignment alignment{};
 };
 
