@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include "Platform/UI/Render/TextLayout.h"
@@ -17,7 +18,7 @@ bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 // unhinted metrics so that sizes are the same at every scale.
 class MeasureContext {
 public:
-    MeasureContext() : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+    MeasureContext() : context_(makeContext()) {
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -29,6 +30,16 @@ public:
     ~MeasureContext() { g_object_unref(context_); }
     MeasureContext(const MeasureContext&) = delete;
     MeasureContext& operator=(const MeasureContext&) = delete;
+
+    static PangoContext* makeContext() {
+        // pango reads the font configuration on a thread of its own unless
+        // it is loaded already; loading it here, once and before pango asks,
+        // keeps that work on the calling thread, where the sanitizers see
+        // it ordered before every use.
+        static const bool loaded = FcInit() == FcTrue;
+        (void)loaded;
+        return pango_font_map_create_context(pango_cairo_font_map_get_default());
+    }
 
     static PangoContext* current() {
         thread_local MeasureContext context;
