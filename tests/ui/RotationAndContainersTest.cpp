@@ -290,6 +290,18 @@ TEST_F(SplitTest, TheMasterHidesInPortraitAndTheDelegateGetsTheButton) {
     EXPECT_TRUE(split->isMasterShown());
 }
 
+TEST_F(SplitTest, ANewDetailOnScreenAppearsAndTheOldOneDisappears) {
+    app().keyWindow()->setRootViewController(split);
+    take();
+    auto next = NavigationController::withRootViewController(std::make_shared<Turning>("next", log));
+    split->setDetailViewController(next);
+    EXPECT_EQ(take(), (Log{"detail didDisappear", "next willAppear"}));
+    EXPECT_EQ(detail->parentViewController(), nullptr);
+    EXPECT_EQ(next->parentViewController(), split);
+    EXPECT_EQ(next->view()->superview(), split->view().get());
+    EXPECT_EQ(detail->view()->superview(), nullptr);
+}
+
 TEST_F(SplitTest, OnAPhoneTheMasterFillsTheScreen) {
     app().setDeviceProfile(*DeviceState::profileNamed("phone568"));
     app().keyWindow()->setRootViewController(split);
