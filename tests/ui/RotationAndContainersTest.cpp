@@ -89,6 +89,8 @@ TEST_F(RotationTest, ScreenBoundsFollowTheDeviceProfile) {
         EXPECT_EQ(app().keyWindow()->frame(), c.bounds);
         EXPECT_EQ(root->view()->frame(), c.bounds);
         EXPECT_EQ(app().userInterfaceIdiom(), c.idiom);
+        EXPECT_EQ(Device::currentDevice().userInterfaceIdiom(), c.idiom);
+        EXPECT_EQ(Device::currentDevice().model(), c.idiom == UserInterfaceIdiom::Pad ? "iPad" : "iPhone");
         EXPECT_EQ(app().screenScale(), 2.0);
     }
     // Bounds fixed by hand stay until the next profile.
