@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Platform/Foundation/DeviceState.h"
 
 namespace platform {
@@ -17,6 +19,10 @@ public:
     static Device& currentDevice();
 
     DeviceOrientation orientation() const { return DeviceState::current().orientation; }
+    // The rest of the device's description, from its profile.
+    std::string model() const { return DeviceState::current().profile.model; }
+    std::string systemVersion() const { return DeviceState::current().profile.systemVersion; }
+    UserInterfaceIdiom userInterfaceIdiom() const { return DeviceState::current().profile.idiom; }
     void setOrientation(DeviceOrientation orientation);
 
     void beginGeneratingDeviceOrientationNotifications() { ++generating_; }

@@ -23,6 +23,11 @@ public:
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
     std::shared_ptr<ViewController> topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
     std::shared_ptr<ViewController> visibleChildViewController() const override { return topViewController(); }
+    // What the stack shows: the screen it presents, else its top screen.
+    std::shared_ptr<ViewController> visibleViewController() const {
+        auto presented = presentedViewController();
+        return presented ? presented : topViewController();
+    }
 
     void pushViewController(std::shared_ptr<ViewController> vc, bool animated);
     // The screen taken off, or nothing when only the root is left.

@@ -1,5 +1,7 @@
 #include "Platform/UI/SplitViewController.h"
 
+#include <algorithm>
+
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/NavigationController.h"
@@ -35,6 +37,12 @@ void SplitViewController::replace(std::shared_ptr<ViewController>& slot, std::sh
     slot = std::move(vc);
     if (slot) setParent(*slot, self);
     if (isViewLoaded()) layOutPanes();
+    // A pane that arrives while the split view is on screen appears.
+    auto shown = shownChildViewControllers();
+    if (slot && onScreen && std::find(shown.begin(), shown.end(), slot) != shown.end()) {
+        slot->beginAppearanceTransition(true, false);
+        slot->endAppearanceTransition();
+    }
 }
 
 void SplitViewController::setMasterViewController(std::shared_ptr<ViewController> vc) { replace(master_, std::move(vc)); }

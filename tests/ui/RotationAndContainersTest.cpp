@@ -89,6 +89,8 @@ TEST_F(RotationTest, ScreenBoundsFollowTheDeviceProfile) {
         EXPECT_EQ(app().keyWindow()->frame(), c.bounds);
         EXPECT_EQ(root->view()->frame(), c.bounds);
         EXPECT_EQ(app().userInterfaceIdiom(), c.idiom);
+        EXPECT_EQ(Device::currentDevice().userInterfaceIdiom(), c.idiom);
+        EXPECT_EQ(Device::currentDevice().model(), c.idiom == UserInterfaceIdiom::Pad ? "iPad" : "iPhone");
         EXPECT_EQ(app().screenScale(), 2.0);
     }
     // Bounds fixed by hand stay until the next profile.
@@ -288,6 +290,18 @@ TEST_F(SplitTest, TheMasterHidesInPortraitAndTheDelegateGetsTheButton) {
     recorder->hide = false;
     split->setShowsMasterInPortrait(false);
     EXPECT_TRUE(split->isMasterShown());
+}
+
+TEST_F(SplitTest, ANewDetailOnScreenAppearsAndTheOldOneDisappears) {
+    app().keyWindow()->setRootViewController(split);
+    take();
+    auto next = NavigationController::withRootViewController(std::make_shared<Turning>("next", log));
+    split->setDetailViewController(next);
+    EXPECT_EQ(take(), (Log{"detail didDisappear", "next willAppear"}));
+    EXPECT_EQ(detail->parentViewController(), nullptr);
+    EXPECT_EQ(next->parentViewController(), split);
+    EXPECT_EQ(next->view()->superview(), split->view().get());
+    EXPECT_EQ(detail->view()->superview(), nullptr);
 }
 
 TEST_F(SplitTest, OnAPhoneTheMasterFillsTheScreen) {

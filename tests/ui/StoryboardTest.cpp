@@ -161,6 +161,9 @@ TEST_F(StoryboardTest, AButtonRunsItsSegueInThePlatformsOrder) {
                                                 "detail load back=no", "detail appeared"}));
     auto detail = app().topViewController();
     ASSERT_NE(std::dynamic_pointer_cast<FlowDetail>(detail), nullptr);
+    // Presented by the stack's screen, not by the stack itself.
+    EXPECT_EQ(nav->visibleViewController(), nav->topViewController());
+    EXPECT_EQ(nav->topViewController()->presentedViewController(), detail);
     EXPECT_EQ(detail->modalPresentationStyle(), ModalPresentationStyle::FormSheet);
     // On a phone a form sheet covers the window.
     EXPECT_EQ(detail->view()->frame(), app().keyWindow()->bounds());
