@@ -16,11 +16,9 @@ enum class InterfaceOrientation : int {
 
 // The screen's size as the screens lay themselves out, by orientation.
 //
-// The headless screen layer has no operating-system version and does not
-// rotate, so the two device facts this needs are kept here: the system
-// version (default "8.0", from which the screen's bounds follow the
-// orientation by themselves) and the status bar's orientation (default
-// portrait). Tests and the runner set them. Main thread only.
+// The system version comes from the device state (platform::DeviceState),
+// the one place that describes the device; the status bar's orientation
+// (default portrait) is kept here. Main thread only.
 class AppDimensions {
 public:
     AppDimensions() = delete;
@@ -32,14 +30,8 @@ public:
     // sizeInOrientation of the status bar's orientation.
     static platform::Size currentSize();
 
-    static const std::string& systemVersion();
-    static void setSystemVersion(std::string version);
     static InterfaceOrientation statusBarOrientation();
     static void setStatusBarOrientation(InterfaceOrientation orientation);
-
-    // Compares dotted version texts part by part as numbers ("10.0" after
-    // "8.0"; a missing part counts as 0): negative, 0 or positive.
-    static int compareVersions(const std::string& a, const std::string& b);
 };
 
 }  // namespace lumora

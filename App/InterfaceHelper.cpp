@@ -178,11 +178,7 @@ std::string InterfaceHelper::localeString() {
     return locale.displayNameForIdentifier(locale.identifier());
 }
 
-std::string InterfaceHelper::getAppVersion() {
-    using platform::MainBundle;
-    return platform::formatString("%@.%@", MainBundle::objectForInfoDictionaryKey("CFBundleShortVersionString").value_or(""),
-                                  MainBundle::objectForInfoDictionaryKey("CFBundleVersion").value_or(""));
-}
+std::string InterfaceHelper::getAppVersion() { return platform::MainBundle::applicationVersion(); }
 
 platform::Rect InterfaceHelper::adjustUILabelHeightWithMax(const platform::Label& label, double maxHeight) {
     platform::Rect frame = label.frame();

@@ -1,10 +1,10 @@
 #include "App/SmartPopup.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "App/UIRotatingView.h"
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
@@ -34,19 +34,6 @@ bool isPad() {
     return platform::Application::sharedApplication().userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad;
 }
 
-std::vector<long> versionParts(const std::string& version) {
-    std::vector<long> parts;
-    std::size_t start = 0;
-    while (start <= version.size()) {
-        const std::size_t end = std::min(version.find('.', start), version.size());
-        long value = 0;
-        std::from_chars(version.data() + start, version.data() + end, value);
-        parts.push_back(value);
-        start = end + 1;
-    }
-    return parts;
-}
-
 }  // namespace
 
 SmartPopup& SmartPopup::instance() {
@@ -69,13 +56,8 @@ BlurArgs SmartPopup::backgroundBlurArgs() {
     return args;
 }
 
-bool SmartPopup::versionIsBelow(const std::string& a, const std::string& b) {
-    auto left = versionParts(a);
-    auto right = versionParts(b);
-    const std::size_t n = std::max(left.size(), right.size());
-    left.resize(n, 0);
-    right.resize(n, 0);
-    return left < right;
+bool SmartPopup::usesDynamics() {
+    return platform::compareVersions(platform::DeviceState::current().profile.systemVersion, "7.0") >= 0;
 }
 
 std::string SmartPopup::showWithTypeImageTitleMessageAndButtonBlocks(

@@ -65,13 +65,6 @@ public:
     // A new UUID text.
     static std::string generateInstanceCode();
 
-    // The system version the launch animation asks (dotted numbers, compared
-    // numerically); "7.0" unless set. Below 7.0 the launch is a plain fade
-    // and scale, without dynamics.
-    const std::string& systemVersion() const { return systemVersion_; }
-    void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
-    // Whether dotted version a is below b, part by part as numbers.
-    static bool versionIsBelow(const std::string& a, const std::string& b);
 
     // No popup, no background, no blur running (tests and the runner
     // between sessions; the window itself is the application's to reset).
@@ -87,12 +80,13 @@ private:
     void animateLaunchInContainer(const std::shared_ptr<SmartPopupPanel>& panel,
                                   const std::shared_ptr<platform::View>& container);
     void animateDismiss(const std::shared_ptr<platform::View>& panel);
-    bool usesDynamics() const { return !versionIsBelow(systemVersion_, "7.0"); }
+    // Below system 7.0 (the device state's version) the launch is a plain
+    // fade and scale, without dynamics.
+    static bool usesDynamics();
 
     std::vector<std::shared_ptr<SmartPopupDefinition>> activePopups_;
     std::shared_ptr<platform::DynamicAnimator> animator_;
     std::shared_ptr<AnimatedBlurRun> blur_;
-    std::string systemVersion_ = "7.0";
 };
 
 }  // namespace lumora

@@ -25,6 +25,9 @@ public:
     // "1.0", "CFBundleVersion": "7"}. Read on each call (the resources folder
     // may change); nothing when the file, the key or a text value is missing.
     static std::optional<std::string> objectForInfoDictionaryKey(std::string_view key);
+    // "<CFBundleShortVersionString>.<CFBundleVersion>", a missing value
+    // written as nothing ("1.0.7", "1.0.", ".").
+    static std::string applicationVersion();
 };
 
 }  // namespace platform

@@ -31,4 +31,9 @@ std::optional<std::string> MainBundle::objectForInfoDictionaryKey(std::string_vi
     return member->get<std::string>();
 }
 
+std::string MainBundle::applicationVersion() {
+    return objectForInfoDictionaryKey("CFBundleShortVersionString").value_or("") + "." +
+           objectForInfoDictionaryKey("CFBundleVersion").value_or("");
+}
+
 }  // namespace platform

@@ -1,8 +1,8 @@
 #include "Services/Connectivity/ConnectivityEnvironment.h"
 
-#include <sys/utsname.h>
-
 #include <mutex>
+
+#include "Platform/Foundation/DeviceState.h"
 
 namespace lumora {
 namespace {
@@ -28,16 +28,9 @@ bool ConnectivityEnvironment::locationServicesEnabled() const {
 }
 
 DeviceDescription ConnectivityEnvironment::device() const {
-    // A headless Debian host has no device model or screen; the kernel's
-    // release stands for the system version and a phone-sized screen for
-    // the display, so the profile keeps its three fields.
-    DeviceDescription d;
-    d.model = "Headless";
-    utsname name{};
-    d.systemVersion = ::uname(&name) == 0 ? name.release : "0";
-    d.screenWidth = 1080;
-    d.screenHeight = 1920;
-    return d;
+    // The running device profile, the same one the screen layer shows.
+    const platform::DeviceProfile profile = platform::DeviceState::current().profile;
+    return DeviceDescription{profile.model, profile.systemVersion, profile.pixelWidth(), profile.pixelHeight()};
 }
 
 std::shared_ptr<ConnectivityEnvironment> ConnectivityEnvironment::installed() {

@@ -9,7 +9,8 @@
 
 namespace lumora {
 
-// The device facts that the "User-Agent" profile carries.
+// The device facts that the "User-Agent" profile carries; by default those
+// of platform::DeviceState's running profile.
 struct DeviceDescription {
     std::string model;          // as the platform reports it ("iPod touch" is shortened by the headers)
     std::string systemVersion;  // operating system version
@@ -23,7 +24,7 @@ struct DeviceDescription {
 // The facade installs its own environment at start-up; until then (and in
 // tests that need no facade) the default one answers: nothing is counted or
 // posted, the identity values are empty, the location comes from the
-// platform's location services. Every member may be called from any thread.
+// platform's location services and the device from the device state. Every member may be called from any thread.
 class ConnectivityEnvironment {
 public:
     virtual ~ConnectivityEnvironment() = default;

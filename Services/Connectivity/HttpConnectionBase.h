@@ -70,7 +70,9 @@ public:
     // The base address of a directory ("" for none); a partner directory
     // uses the address of its public directory.
     static std::string getDirectoryUrlString(const std::shared_ptr<LMDirectory>& directory);
-    // The service's network host when it has one, else the directory's address.
+    // The service's network host when it has a safe one (a bare host takes
+    // the directory's scheme), else the directory's address; an enterprise
+    // address then gains "/gd".
     static std::string getNetworkAddressFromServiceAndDirectory(const std::shared_ptr<Service>& service,
                                                                 const std::shared_ptr<LMDirectory>& directory);
     // An enterprise address gains "/gd" once, unless it already contains it.

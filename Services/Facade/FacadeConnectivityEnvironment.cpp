@@ -1,6 +1,8 @@
 #include "Services/Facade/FacadeConnectivityEnvironment.h"
 
+#include "Platform/Foundation/MainBundle.h"
 #include "Services/Facade/KVLumoraService.h"
+#include "Services/Facade/LumoraServiceSettings.h"
 
 namespace lumora {
 
@@ -22,9 +24,18 @@ void FacadeConnectivityEnvironment::setConnectionSecurityForHost(const std::stri
     facade_.setConnectionSecurityForHost(host, level);
 }
 
-std::string FacadeConnectivityEnvironment::pplAppId() const { return facade_.pplAppId(); }
+// Until the shell sets them, the headers name the application by the
+// identifier setting (with its built-in value) and the bundle's version, so
+// that no request goes out with an empty field.
+std::string FacadeConnectivityEnvironment::pplAppId() const {
+    std::string id = facade_.pplAppId();
+    return id.empty() ? LumoraServiceSettings::applicationIdentifier() : id;
+}
 
-std::string FacadeConnectivityEnvironment::appVersion() const { return facade_.appVersion(); }
+std::string FacadeConnectivityEnvironment::appVersion() const {
+    std::string version = facade_.appVersion();
+    return version.empty() ? platform::MainBundle::applicationVersion() : version;
+}
 
 std::optional<platform::Location> FacadeConnectivityEnvironment::currentLocation() const {
     return facade_.currentLocation();

@@ -193,23 +193,39 @@ bool KVLumoraService::createEnterpriseDirectory(const std::string& serverAddress
     if (!context) {
         return false;
     }
-    std::lock_guard lock(*context);
-    auto directory = DataAccessHelper::getDirectoryOfTypeOnContext("ENTERPRISE", context);
-    if (!directory) {
-        directory = context->insertNew<LMDirectory>();
+    std::shared_ptr<LMDirectory> stored;
+    {
+        std::lock_guard lock(*context);
+        auto directory = DataAccessHelper::getDirectoryOfTypeOnContext("ENTERPRISE", context);
+        const bool inserted = !directory;
+        if (inserted) {
+            directory = context->insertNew<LMDirectory>();
+        }
+        directory->setVersion("xx");
+        directory->setDirectoryId("lumora");
+        directory->setName("Enterprise Printers");
+        directory->setType("ENTERPRISE");
+        std::string address = serverAddress;
+        HttpConnectionBase::checkEnterpriseAddressDirectory(address, directory);
+        directory->setDirectoryUrl(address);
+        if (context->save()) {
+            context->processPendingChanges();
+            return true;
+        }
+        // Nothing of the failed attempt stays in the main context, where the
+        // next save of anybody else would store it: a new row goes, a stored
+        // one gets its stored fields back and is signed out below.
+        if (inserted) {
+            context->deleteObject(directory);
+        } else {
+            context->refreshObjectMergeChanges(directory, false);
+            stored = directory;
+        }
     }
-    directory->setVersion("xx");
-    directory->setDirectoryId("lumora");
-    directory->setName("Enterprise Printers");
-    directory->setType("ENTERPRISE");
-    std::string address = serverAddress;
-    HttpConnectionBase::checkEnterpriseAddressDirectory(address, directory);
-    directory->setDirectoryUrl(address);
-    if (!context->save()) {
-        return false;
-    }
-    context->processPendingChanges();
-    return true;
+    // Outside the context's lock: the sign-out runs on a queue and its save
+    // is merged into this context.
+    if (stored) disableDirectoryAndWait(stored);
+    return false;
 }
 
 // ---- shared values ----------------------------------------------------------

@@ -19,9 +19,4 @@ std::string AccountCallTask::directoryAddressWithPath(const std::string& path) {
     return getDirectoryNetworkAddress() + path;
 }
 
-bool AccountCallTask::replyIs(const PPLResponseMessage& message, int httpStatus, PPLResponseStatus pplStatus) {
-    const auto& header = message.pplHeaders();
-    return message.statusCode() == httpStatus && header && header->statusCode() == pplStatus;
-}
-
 }  // namespace lumora

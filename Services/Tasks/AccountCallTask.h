@@ -21,7 +21,6 @@ protected:
     explicit AccountCallTask(std::string method) : method_(std::move(method)) {}
     // The directory's address with the path appended.
     std::string directoryAddressWithPath(const std::string& path);
-    static bool replyIs(const PPLResponseMessage& message, int httpStatus, PPLResponseStatus pplStatus);
 
 private:
     std::string method_;

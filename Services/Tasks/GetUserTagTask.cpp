@@ -5,6 +5,7 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Tasks/ReplyAcceptance.h"
 
 namespace lumora {
 
@@ -27,9 +28,11 @@ std::optional<std::string> GetUserTagTask::getUrl() {
 }
 
 HookResult GetUserTagTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+    // The new tag travels only in the reply header's information: a 201
+    // without the header, which would otherwise read as status 0, is no
+    // sign-up.
     const auto& header = message.pplHeaders();
-    if (message.statusCode() != 201 || !header || header->statusCode() != PPLResponseStatus::Ok || !directory() ||
-        !context()) {
+    if (!header || !replyIs(message, 201, PPLResponseStatus::Ok) || !directory() || !context()) {
         setStatus(PPLAuthorizationStatus::ErrorRequestingUserTag);
         return HookResult::Done;
     }

@@ -20,6 +20,7 @@
 #include "Services/Parsers/ReplyText.h"
 #include "Services/Parsers/ServicesXmlParser.h"
 #include "Services/Tasks/JobHistoryPruning.h"
+#include "Services/Tasks/ReplyAcceptance.h"
 
 namespace lumora {
 
@@ -148,8 +149,7 @@ std::optional<SectionParsers> PPLDirectoryFullSyncTask::getParsers() {
 }
 
 HookResult PPLDirectoryFullSyncTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
-    const auto& header = message.pplHeaders();
-    if (message.statusCode() != 200 || !header || header->statusCode() != PPLResponseStatus::Ok) {
+    if (!isAcceptedReply(message)) {
         // Nothing of the reply is saved; the cancel hook reports the failure.
         executor()->cancelTaskWithError(true);
         return HookResult::Done;
@@ -179,7 +179,8 @@ void PPLDirectoryFullSyncTask::pruneServices() {
 
 void PPLDirectoryFullSyncTask::readRecommendationBudget(PPLResponseMessage& message) {
     const auto account = executor()->getUserAccount();
-    const auto& tags = message.pplHeaders()->infoTags();
+    const auto& header = message.pplHeaders();
+    const auto& tags = header ? header->infoTags() : std::nullopt;
     if (!account || !tags) {
         return;
     }

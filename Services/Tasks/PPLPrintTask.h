@@ -86,6 +86,9 @@ public:
     bool uploadIsRunning() const { return uploadIsRunning_.load(); }
     std::int32_t numberOfFilesToUpload() const;
     void setNumberOfFilesToUpload(std::int32_t count);
+    // Now is the upload's start, for the job and for the progress figures
+    // (every upload path calls it before its first file).
+    void markUploadStarted();
     // The create reply's cloud status (0 without a reply header).
     std::int32_t createJobPPLStatus() const { return createJobPPLStatus_; }
 

@@ -88,6 +88,14 @@ void PPLPrintTask::stopTimer() {
     progressTimer_ = 0;
 }
 
+void PPLPrintTask::markUploadStarted() {
+    // The job row keeps the time for later runs; the board, which the
+    // progress timer reads off this thread, needs its own copy.
+    const auto now = platform::Runtime::wallNow();
+    if (job_) job_->setUploadStartedAt(now);
+    progress_->setUploadStartedAt(now);
+}
+
 void PPLPrintTask::progressUpdate() { progress_->postFigures(job_); }
 
 void PPLPrintTask::uploadPendingFiles(const std::shared_ptr<PrintArguments>& args) {
@@ -102,9 +110,7 @@ void PPLPrintTask::uploadPendingFiles(const std::shared_ptr<PrintArguments>& arg
         if (!jobPreset_) cancelPrintJob();
         return;
     }
-    const auto now = platform::Runtime::wallNow();
-    job_->setUploadStartedAt(now);
-    progress_->setUploadStartedAt(now);
+    markUploadStarted();
     if (cancelled()) return;
     setNumberOfFilesToUpload(static_cast<std::int32_t>(pending.size()));
     for (const auto& file : pending) {

@@ -5,6 +5,7 @@
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Tasks/PPLResponseMessage.h"
+#include "Services/Tasks/ReplyAcceptance.h"
 
 namespace lumora {
 
@@ -45,13 +46,9 @@ HookResult PinMigrationTask::onBeforeHttpRequestHeaders(HttpConnectionBase&, Htt
 }
 
 HookResult PinMigrationTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
-    const auto& header = message.pplHeaders();
-    if (!header) {
-        return HookResult::Done;
-    }
     if (replyIs(message, 200, PPLResponseStatus::Ok)) {
         decide(kMigrated);
-    } else if (message.statusCode() == 404 || header->statusCode() == PPLResponseStatus::Unauthorized) {
+    } else if (message.statusCode() == 404 || cloudStatusOf(message) == PPLResponseStatus::Unauthorized) {
         decide(kRefused);
     } else {
         decide(kFailed);

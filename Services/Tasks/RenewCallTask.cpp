@@ -2,12 +2,13 @@
 
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Tasks/PPLResponseMessage.h"
+#include "Services/Tasks/ReplyAcceptance.h"
 
 namespace lumora {
 
 HookResult RenewCallTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
     success_ = replyIs(message, 201, PPLResponseStatus::Ok);
-    if (success_ && message.pplHeaders()->infoTags()) {
+    if (success_ && message.pplHeaders() && message.pplHeaders()->infoTags()) {
         for (const auto& tag : *message.pplHeaders()->infoTags()) {
             if (tag && tag->infoType() == InfoTagType::NewUserTagNeedsActivation) {
                 usertagNew_ = tag->infoData();

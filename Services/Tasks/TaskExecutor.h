@@ -132,9 +132,10 @@ public:
     // Saving is the caller's.
     static std::shared_ptr<HostSecurity> saveConnectionSecurityUsingContext(HttpConnectionBase& connection,
                                                                             LMManagedObjectContext& context);
-    // The address with the other scheme: "https" becomes "http" when the
-    // address begins with "https", else "http" becomes "https"; every
-    // occurrence, paths included.
+    // The address with the other scheme: a leading "https" (any case)
+    // becomes "http", else a leading "http" becomes "https". Only the scheme
+    // changes; "http" in the path or query stays, and an address without an
+    // http scheme comes back as it is.
     static std::string SwitchProtocol(const std::string& address);
 
 private:

@@ -7,6 +7,7 @@
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Helpers/TextCompare.h"
 #include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Tasks/ReplyAcceptance.h"
 
 namespace lumora {
 
@@ -52,13 +53,15 @@ std::optional<std::string> UserTagActivationRequestTask::getQueryString() {
            StringHelper::stringUrlEncoded(enterprise ? "&dir=ENTERPRISE" : "&dir=PPL");
 }
 
+HookResult UserTagActivationRequestTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&,
+                                                                          PPLResponseMessage& message) {
+    if (!message.pplHeaders()) handleHttpPplStatus(message);
+    return HookResult::Done;
+}
+
 std::optional<bool> UserTagActivationRequestTask::handleHttpPplStatus(PPLResponseMessage& message) {
-    const auto& header = message.pplHeaders();
-    if (!header) {
-        return false;
-    }
     const int http = message.statusCode();
-    const auto cloud = header->statusCode();
+    const auto cloud = cloudStatusOf(message);
     if (http == 200 && cloud == PPLResponseStatus::Ok) {
         setStatus(PPLAuthorizationStatus::UserTagActivationRequested);
         if (auto own = account()) {

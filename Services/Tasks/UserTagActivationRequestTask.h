@@ -30,6 +30,10 @@ public:
     // Reaction to the pairs of HTTP and cloud status this task takes over
     // from the executor; never stops the parse.
     std::optional<bool> handleHttpPplStatus(PPLResponseMessage& message) override;
+    // A reply without the cloud header never reaches the subscriptions (they
+    // are matched when the header ends): it is answered here, as status 0
+    // when it is a 2xx.
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
 
 private:
     std::optional<std::string> email_;

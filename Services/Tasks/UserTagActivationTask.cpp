@@ -4,6 +4,7 @@
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Tasks/ReplyAcceptance.h"
 
 namespace lumora {
 
@@ -23,14 +24,13 @@ std::optional<HttpHeaderFields> UserTagActivationTask::getHttpHeaders() {
 }
 
 HookResult UserTagActivationTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
-    const auto& header = message.pplHeaders();
-    const auto cloud = header ? header->statusCode() : PPLResponseStatus::Ok;
-    if (message.statusCode() == 200 && header && cloud == PPLResponseStatus::Ok) {
+    const auto cloud = cloudStatusOf(message);
+    if (message.statusCode() == 200 && cloud == PPLResponseStatus::Ok) {
         setStatus(PPLAuthorizationStatus::UserTagActivated);
         if (auto own = account()) {
             own->setIsActivated(true);
         }
-    } else if (message.statusCode() == 403 && header && cloud == PPLResponseStatus::OperationNotAllowed) {
+    } else if (message.statusCode() == 403 && cloud == PPLResponseStatus::OperationNotAllowed) {
         setStatus(PPLAuthorizationStatus::ServiceNotAvailable);
     } else {
         setStatus(PPLAuthorizationStatus::ErrorActivating);

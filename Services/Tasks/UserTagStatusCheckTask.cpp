@@ -1,6 +1,7 @@
 #include "Services/Tasks/UserTagStatusCheckTask.h"
 
 #include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Tasks/ReplyAcceptance.h"
 
 namespace lumora {
 
@@ -12,8 +13,7 @@ HookResult UserTagStatusCheckTask::onStartingTask() {
 std::optional<std::string> UserTagStatusCheckTask::getUrl() { return getDirectoryNetworkAddress() + "/auth/check/"; }
 
 HookResult UserTagStatusCheckTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
-    const auto& header = message.pplHeaders();
-    const auto cloud = header ? std::optional<PPLResponseStatus>(header->statusCode()) : std::nullopt;
+    const auto cloud = cloudStatusOf(message);
     if (message.statusCode() == 200 && cloud == PPLResponseStatus::Ok) {
         setStatus(PPLAuthorizationStatus::UserTagActivated);
     } else if (message.statusCode() == 401 && cloud == PPLResponseStatus::UserTagNeedsActivation) {

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Helpers/TextCompare.h"
@@ -18,7 +19,7 @@ bool Utils::isMethod3Walgreens(const std::shared_ptr<LMDirectory>& directory) {
 }
 
 long Utils::currentGmtOffsetSeconds() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = std::chrono::system_clock::to_time_t(platform::Runtime::wallNow());
     std::tm local{};
     localtime_r(&now, &local);
     return local.tm_gmtoff;

@@ -83,7 +83,7 @@ void WalgreensPrintOrder::uploadFiles(PPLPrintTask& task, PrintArguments&) {
         if (job->StatusCode().value_or(0) <= 3) task.cancelPrintJob();
         return;
     }
-    job->setUploadStartedAt(platform::Runtime::wallNow());
+    task.markUploadStarted();
     if (task.executor()->isCancelled()) return;
     task.setNumberOfFilesToUpload(static_cast<std::int32_t>(pending.size()));
 

@@ -207,6 +207,15 @@ TEST_F(FullSyncTest, RejectedReplyStoresNothing) {
     }
 }
 
+// Without the cloud reply header a 200 reads as status 0: the sync stores
+// what the reply lists.
+TEST_F(FullSyncTest, AReplyWithoutTheCloudHeaderIsAcceptedAsStatusZero) {
+    sim.scriptFault("/ppl/sync/", SimFault::replacingBody("<response><body/></response>"));
+    sync();
+    EXPECT_EQ(listener->syncStatuses(), (Statuses{1, 2}));
+    EXPECT_EQ(ofType("PPL")->UserAccount()->recommendationTotalBudget(), std::nullopt);
+}
+
 TEST_F(FullSyncTest, OldFinishedPartnerJobsThatTheListLacksArePruned) {
     auto context = newContext();
     auto partner = storedDirectory("P", "PARTNER", context);

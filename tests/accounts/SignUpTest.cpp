@@ -2,6 +2,8 @@
 // simulated service: what is stored, what is sent, what the listeners hear.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Tasks/GetUserTagTask.h"
 #include "Services/Tasks/UserTagActivationRequestTask.h"
@@ -310,6 +312,54 @@ TEST_F(SignUpTest, ActivationRefusalsNeverResetTheAccount) {
         ASSERT_TRUE(account);
         EXPECT_EQ(account->IsActivated(), false);
         EXPECT_TRUE(listener->disables.empty());
+    }
+}
+
+// A 2xx reply without the cloud reply header reads as status 0, except for
+// the sign-up, whose new tag only the header can carry.
+TEST_F(SignUpTest, RepliesWithoutTheCloudHeaderReadAsStatusZeroButNameNoNewTag) {
+    const auto bare = [](int httpStatus) {
+        SimFault fault = SimFault::replacingBody("<response><body/></response>");
+        fault.httpStatus = httpStatus;
+        return fault;
+    };
+    struct Case {
+        const char* name;
+        const char* path;
+        int http;
+        std::function<void()> run;
+        int status;
+        bool activated;
+    };
+    const std::vector<Case> cases = {
+        {"sign-up", "/ppl/auth/", 201, [&] { run<GetUserTagTask>(ofType("PPL")); }, 0, false},
+        {"activation request", "/ppl/auth/activate/", 200,
+         [&] {
+             run<UserTagActivationRequestTask>(ofType("PPL"),
+                                               [](UserTagActivationRequestTask& t) { t.setEmail("ann@example.org"); });
+         },
+         3, false},
+        {"activation", "/ppl/auth/activate/", 200,
+         [&] { run<UserTagActivationTask>(ofType("PPL"), [](UserTagActivationTask& t) { t.setActivationTag("c"); }); },
+         1, true},
+        {"tag check", "/ppl/auth/check/", 200, [&] { run<UserTagStatusCheckTask>(ofType("PPL")); }, 1, false},
+        {"tag check, not 2xx", "/ppl/auth/check/", 401, [&] { run<UserTagStatusCheckTask>(ofType("PPL")); }, 0,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        listener->auth.clear();
+        signedUpPpl("tag-h");
+        sim.scriptFault(c.path, bare(c.http));
+        c.run();
+        EXPECT_EQ(listener->authStatuses(), Statuses{c.status});
+        auto account = storedAccount();
+        ASSERT_TRUE(account);
+        // The sign-up's failure keeps the account it had.
+        EXPECT_EQ(account->UserTag(), "tag-h");
+        if (c.activated) {
+            EXPECT_EQ(account->IsActivated(), true);
+        }
     }
 }
 

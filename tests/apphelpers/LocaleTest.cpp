@@ -12,36 +12,14 @@
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Locale.h"
 #include "tests/apphelpers/AppHelpersFixture.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace lumora {
 namespace {
 
 using platform::Locale;
+using test::ScopedEnvironment;
 
-// Sets environment variables for a test and puts the old values back.
-class ScopedEnvironment {
-public:
-    void set(const char* name, std::optional<std::string> value) {
-        if (saved_.end() == std::find_if(saved_.begin(), saved_.end(), [&](const auto& s) { return s.first == name; })) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        }
-        apply(name, value);
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) apply(name.c_str(), value);
-    }
-
-private:
-    static void apply(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 class LocaleTest : public test::AppHelpersFixture {};
 

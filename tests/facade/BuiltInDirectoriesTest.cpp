@@ -9,7 +9,10 @@
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Facade/LumoraServiceSettings.h"
+#include "tests/facade/RecordingListener.h"
 #include "tests/support/TempDir.h"
+
+#include <sqlite3.h>
 
 namespace lumora {
 namespace {
@@ -95,6 +98,69 @@ TEST(EnterpriseDirectory, SharedFacadeMadeTheBuiltInDirectoriesAtCreation) {
     auto fresh = DataModelService::sharedDataModelService().newPrivateContext();
     EXPECT_EQ(DataAccessHelper::getDirectoriesOfTypeOnContext("PPL", fresh).size(), 1u);
     EXPECT_EQ(DataAccessHelper::getDirectoriesOfTypeOnContext("WIFI", fresh).size(), 1u);
+}
+
+// Refuses writes to the directories table through a second connection to
+// the shared store, as a full disk or a damaged file would, while it lives.
+class RefusedDirectoryWrites {
+public:
+    explicit RefusedDirectoryWrites(const char* operation) {
+        exec(std::string("CREATE TRIGGER refuse BEFORE ") + operation +
+             " ON \"Directories\" BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
+    ~RefusedDirectoryWrites() { exec("DROP TRIGGER refuse;"); }
+
+private:
+    static void exec(const std::string& sql) {
+        const auto file = DataModelService::coreDataStoreDirectory() / DataModelService::kStoreFileName;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+};
+
+TEST(EnterpriseDirectory, AFailedSaveLeavesNothingUnsavedAndSignsAStoredDirectoryOut) {
+    auto& service = KVLumoraService::sharedKVLumoraService();
+    auto& models = DataModelService::sharedDataModelService();
+    auto main = models.managedObjectContext();
+    auto listener = std::make_shared<test::RecordingListener>();
+    service.addDelegate(listener);
+    {
+        auto context = models.newPrivateContext();
+        for (const auto& d : DataAccessHelper::getDirectoriesOfTypeOnContext("ENTERPRISE", context)) {
+            context->deleteObject(d);
+        }
+        ASSERT_TRUE(context->save());
+        main->reset();
+    }
+
+    // A new directory that cannot be stored: no row waits in the main
+    // context for somebody else's save, and there is nothing to sign out.
+    {
+        RefusedDirectoryWrites refused("INSERT");
+        EXPECT_FALSE(service.createEnterpriseDirectory("https://print.example.com"));
+    }
+    EXPECT_FALSE(DataAccessHelper::getDirectoryOfTypeOnContext("ENTERPRISE", main));
+    EXPECT_TRUE(main->insertedObjects().empty());
+    EXPECT_EQ(listener->signOuts.load(), 0);
+    ASSERT_TRUE(main->save());
+    EXPECT_TRUE(DataAccessHelper::getDirectoriesOfTypeOnContext("ENTERPRISE", models.newPrivateContext()).empty());
+
+    // A stored directory whose new address cannot be saved: its stored
+    // fields come back and it is signed out.
+    ASSERT_TRUE(service.createEnterpriseDirectory("https://print.example.com"));
+    {
+        RefusedDirectoryWrites refused("UPDATE");
+        EXPECT_FALSE(service.createEnterpriseDirectory("https://other.example.com"));
+    }
+    EXPECT_EQ(listener->signOuts.load(), 1);
+    EXPECT_TRUE(main->updatedObjects().empty());
+    EXPECT_TRUE(main->insertedObjects().empty());
+    for (const auto& d : DataAccessHelper::getDirectoriesOfTypeOnContext("ENTERPRISE", models.newPrivateContext())) {
+        EXPECT_EQ(d->DirectoryUrl(), "https://print.example.com/gd");
+    }
+    service.deleteDelegate(listener);
 }
 
 }  // namespace

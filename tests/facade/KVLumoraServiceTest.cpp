@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -9,9 +10,14 @@
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/MainBundle.h"
+#include "Services/Connectivity/HttpRequestHeaders.h"
+#include "Services/Facade/FacadeConnectivityEnvironment.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Facade/LumoraServiceSettings.h"
 #include "tests/facade/RecordingListener.h"
+#include "tests/support/TempDir.h"
 
 namespace lumora {
 namespace {
@@ -198,6 +204,40 @@ TEST(LumoraServiceSettings, BuiltInValuesUnlessTheUserDefaultsSayOtherwise) {
     EXPECT_EQ(LumoraServiceSettings::applicationIdentifier(), "TestApp");
     defaults.removeObjectForKey(LumoraServiceSettings::kCloudBaseAddressKey);
     defaults.removeObjectForKey(LumoraServiceSettings::kApplicationIdentifierKey);
+}
+
+// The header every request carries, as the facade's own environment builds
+// it: the identifier setting (built-in value until set), the running device
+// profile, the device id and the bundle's version, until the shell sets the
+// facade's own values.
+TEST(LumoraServiceSettings, UserAgentNamesTheApplicationTheDeviceAndTheVersion) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(LumoraServiceSettings::kApplicationIdentifierKey);
+    test::TempDir resources("bundle");
+    std::ofstream(resources.path() / "Info.json") << R"({"CFBundleShortVersionString": "2.4", "CFBundleVersion": "311"})";
+    platform::MainBundle::setResourcesFolder(resources.path());
+    auto tablet = *platform::DeviceState::profileNamed("tablet");
+    tablet.systemVersion = "9.3";
+    platform::DeviceState::setProfile(tablet);
+    KVLumoraService service;
+    FacadeConnectivityEnvironment environment(service);
+    const std::string pin = HttpRequestHeaders::getNewPin();
+
+    const auto userAgent = [&] {
+        return HttpRequestHeaders(false, std::shared_ptr<ConnectivityEnvironment>(&environment, [](auto*) {}))
+            .userAgent();
+    };
+    EXPECT_EQ(userAgent(), "LumoraMobilePrint/iPad;9.3;1536x2048/" + pin + "/2.4.311");
+    defaults.setString(LumoraServiceSettings::kApplicationIdentifierKey, "TestApp");
+    platform::DeviceState::setProfile(*platform::DeviceState::profileNamed("phone480"));
+    EXPECT_EQ(userAgent(), "TestApp/iPhone;7.1;640x960/" + pin + "/2.4.311");
+    service.setPplAppId("0badc0de");
+    service.setAppVersion("3.0.1");
+    EXPECT_EQ(userAgent(), "0badc0de/iPhone;7.1;640x960/" + pin + "/3.0.1");
+
+    defaults.removeObjectForKey(LumoraServiceSettings::kApplicationIdentifierKey);
+    platform::MainBundle::setResourcesFolder(std::nullopt);
+    platform::DeviceState::reset();
 }
 
 }  // namespace

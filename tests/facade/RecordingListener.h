@@ -25,6 +25,7 @@ public:
     void connectionStatusChange(const std::shared_ptr<platform::Reachability>& reachability) override {
         ++statusChanges;
     }
+    void directoryDisableStatusChange(const std::shared_ptr<DirectoryDisableArguments>&) override { ++signOuts; }
 
     std::vector<platform::Error> errorsSeen() const {
         std::lock_guard lock(mutex_);
@@ -37,6 +38,7 @@ public:
 
     std::atomic<int> sslErrors{0};
     std::atomic<int> statusChanges{0};
+    std::atomic<int> signOuts{0};
 
 private:
     mutable std::mutex mutex_;

@@ -92,7 +92,7 @@ protected:
         options.https = true;
         sim = std::make_unique<CloudSimulator>(options);
         ASSERT_TRUE(sim->start());
-        addSamplePartner(sim->state());
+        addSamplePartner(*sim);
         {
             std::lock_guard lock(sim->state().mutex);
             sim->state().mailedActivationCode = "4711";
@@ -129,6 +129,36 @@ TEST_F(MainJobAgainstARunningServiceTest, TheMailedCodeAndTheTrustedCertificateC
         names.push_back(file.name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"sample.pdf", "photo.png"}));
+}
+
+// The printer names a host without a scheme: every job request goes there
+// with the directory's https in front, and none to the directory. Every
+// request names the client in full: identifier, model;system;screen,
+// device id and version.
+TEST_F(MainJobAgainstARunningServiceTest, JobRequestsReachTheServicesOwnHostAndEveryRequestNamesTheClient) {
+    const auto run = runProgram("--cloud " + sim->baseUrl() + " --activation-code 4711 --ca-file " +
+                                caFile.string());
+    expectTheWholeRoad(run);
+    std::vector<std::string> jobRequests;
+    const std::regex userAgent(R"(([^/;]+)/([^/;]+);([0-9]+(\.[0-9]+)*);([1-9][0-9]*)x([1-9][0-9]*)/)"
+                               R"(([0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12})/([0-9][^/]*))");
+    const auto requests = sim->requests();
+    ASSERT_FALSE(requests.empty());
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.method + " " + request.target);
+        EXPECT_TRUE(std::regex_match(request.header("User-Agent").value_or(""), userAgent))
+            << request.header("User-Agent").value_or("(none)");
+        if (request.path.find("/job/") == std::string::npos) continue;
+        EXPECT_EQ(request.path.rfind(std::string(kSampleServicePath) + "/job/", 0), 0u);
+        EXPECT_EQ(request.header("Host"), sim->hostAndPort());
+        const bool close = request.path.find("/job/process/") != std::string::npos;
+        jobRequests.push_back(close ? "close" : request.method);
+    }
+    // Create, two uploads, close, then the state updates until ready.
+    ASSERT_GE(jobRequests.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(jobRequests.begin(), jobRequests.begin() + 5),
+              (std::vector<std::string>{"PUT", "POST", "POST", "close", "GET"}));
+    for (std::size_t i = 5; i < jobRequests.size(); ++i) EXPECT_EQ(jobRequests[i], "GET");
 }
 
 TEST_F(MainJobAgainstARunningServiceTest, FailsAndSaysWhy) {

@@ -8,6 +8,7 @@
 #include "Services/Connectivity/HttpConnection.h"
 #include "Services/Connectivity/HttpRequestHeaders.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/support/ManualClockFixture.h"
 
 namespace lumora::test {
 namespace {
@@ -216,6 +217,35 @@ TEST_F(HttpConnectionTest, IdleTimeoutEndsAStalledExchange) {
     ASSERT_EQ(env->timeouts.size(), 1u);
     EXPECT_TRUE(c->isCancelled());
     platform::Runtime::setClock(std::make_shared<platform::SystemClock>());
+}
+
+// Each piece restarts the idle countdown: a reply that arrives a few bytes
+// every ten seconds, far longer than the 20 s limit in all, never times out.
+TEST_F(HttpConnectionTest, ADownloadTricklingEveryTenSecondsNeverTimesOut) {
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::Runtime::setClock(clock);
+    sim->scriptFault("/version/", SimFault::trickling(16, platform::seconds(10)));
+    auto c = connect("/version/");
+    c->configTimeoutInterval(20);
+    std::optional<platform::Error> error;
+    std::optional<platform::Data> body;
+    std::atomic<bool> done{false};
+    auto worker = platform::Runtime::startThread("trickle", [&] {
+        body = c->executeRequestIsFirstTry(error, false);
+        done = true;
+    });
+    const int seconds = stepSecondsUntil(*clock, done, 3600, std::chrono::milliseconds(30));
+    worker.join();
+    platform::Runtime::setClock(std::make_shared<platform::SystemClock>());
+    EXPECT_FALSE(error) << describeError(*error);
+    ASSERT_TRUE(body);
+    const std::string reply = stringFromData(*body);
+    EXPECT_NE(reply.find("<version>1.0</version>"), std::string::npos) << reply;
+    EXPECT_EQ(c->getStatusCode(), 200);
+    // Ten seconds per piece of sixteen bytes.
+    EXPECT_GE(seconds, static_cast<int>((reply.size() + 15) / 16) * 10);
+    EXPECT_GT(seconds, 60);
+    EXPECT_TRUE(env->timeouts.empty());
 }
 
 class HttpsConnectionTest : public HttpsSimulatorTest {

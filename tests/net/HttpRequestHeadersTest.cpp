@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Connectivity/HttpRequestHeaders.h"
 #include "tests/net/NetTestSupport.h"
@@ -37,6 +38,36 @@ TEST(HttpRequestHeadersTest, ProfileAndUserAgent) {
     // The identifier is made once and kept.
     EXPECT_EQ(HttpRequestHeaders::getNewPin(), pin);
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults().stringForKey("identifierForVendor"), pin);
+}
+
+// What production code sends without a facade: the running device profile
+// from the device state, "iPod touch" shortened.
+TEST(HttpRequestHeadersTest, ProfileComesFromTheRunningDevice) {
+    struct Case {
+        const char* model;
+        const char* version;
+        double width, height, scale;
+        const char* profile;
+    };
+    for (const auto& c : {Case{"iPod touch", "6.1", 320, 568, 2, "iPod;6.1;640x1136"},
+                          Case{"iPad", "8.4", 768, 1024, 2, "iPad;8.4;1536x2048"},
+                          Case{"iPhone", "7.1", 320, 480, 1, "iPhone;7.1;320x480"}}) {
+        platform::DeviceProfile profile;
+        profile.name = "test";
+        profile.model = c.model;
+        profile.systemVersion = c.version;
+        profile.screenWidth = c.width;
+        profile.screenHeight = c.height;
+        profile.scale = c.scale;
+        platform::DeviceState::setProfile(profile);
+        const HttpRequestHeaders headers(false, std::make_shared<ConnectivityEnvironment>());
+        EXPECT_EQ(headers.createProfileString(), c.profile);
+        EXPECT_EQ(headers.userAgent(), std::string("/") + c.profile + "/" + HttpRequestHeaders::getNewPin() + "/");
+    }
+    platform::DeviceState::setSystemVersion("10.2");
+    EXPECT_EQ(HttpRequestHeaders(false, std::make_shared<ConnectivityEnvironment>()).createProfileString(),
+              "iPhone;10.2;320x480");
+    platform::DeviceState::reset();
 }
 
 TEST(HttpRequestHeadersTest, LocationOnlyWhenServicesOnAndKnown) {

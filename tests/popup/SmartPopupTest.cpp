@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "App/SmartPopup.h"
+#include "Platform/Foundation/DeviceState.h"
 #include "App/UIRotatingView.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/ImageEncoding.h"
@@ -54,12 +55,12 @@ protected:
         app().setScreenBounds(Rect::make(0, 0, 320, 480));
         app().keyWindow()->setBackgroundColor(platform::Color::fromRgb(0, 90, 200));
         popups().reset();
-        popups().setSystemVersion("7.0");
+        platform::DeviceState::setSystemVersion("7.0");
         platform::Device::currentDevice().reset();
     }
     void TearDown() override {
         popups().reset();
-        popups().setSystemVersion("7.0");
+        platform::DeviceState::reset();
         platform::MainBundle::setResourcesFolder(std::nullopt);
         platform::Device::currentDevice().reset();
         UiTest::TearDown();
@@ -388,7 +389,7 @@ TEST_F(SmartPopupTest, LaunchUsesDynamicsFromSevenAndAPlainFadeBefore) {
     const std::vector<Case> cases = {{"7.0", true}, {"8.1.2", true}, {"10", true}, {"6.1", false}, {"6.9.9", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        popups().setSystemVersion(c.version);
+        platform::DeviceState::setSystemVersion(c.version);
         const std::string id = popups().showWithTypeImageTitleMessageAndButtonBlocks(1, nullptr, "A", "", {});
         SmartPopupPanel* shown = panel();
         ASSERT_NE(shown, nullptr);
@@ -434,21 +435,6 @@ TEST_F(SmartPopupTest, LaunchUsesDynamicsFromSevenAndAPlainFadeBefore) {
         settle();
         EXPECT_EQ(backdrop->superview(), nullptr);
         popups().reset();
-    }
-}
-
-TEST_F(SmartPopupTest, SystemVersionsCompareAsNumbers) {
-    struct Case {
-        const char* a;
-        const char* b;
-        bool below;
-    };
-    const std::vector<Case> cases = {
-        {"6.1", "7.0", true}, {"7.0", "7.0", false}, {"7", "7.0", false},     {"10.0", "7.0", false},
-        {"7.0.1", "7.0", false}, {"6.10", "7.0", true}, {"", "7.0", true}, {"6.1.6", "6.10", true},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(SmartPopup::versionIsBelow(c.a, c.b), c.below) << c.a << " vs " << c.b;
     }
 }
 

@@ -2,6 +2,9 @@
 // run nested on the test's thread as the print task runs them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/TransportData.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Tasks/JobHistoryUpdateTask.h"
@@ -34,7 +37,15 @@ protected:
 TEST_F(JobRequestsTest, CreateStoresTheJobWithOnePartialRowPerFile) {
     const auto a = writeFile("a.pdf", 1200);
     const auto b = writeFile("b.jpg", 34);
-    auto task = create(request({content("a.pdf", a), content("b.jpg", b)}));
+    const auto msNow = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(platform::Runtime::wallNow().time_since_epoch())
+            .count();
+    };
+    const long long before = msNow();
+    const auto args = request({content("a.pdf", a), content("b.jpg", b)});
+    args->setDelivery(2);
+    auto task = create(args);
+    const long long after = msNow();
     const auto job = task->job();
     ASSERT_TRUE(job);
     EXPECT_EQ(job->JobId(), "J1");
@@ -47,6 +58,14 @@ TEST_F(JobRequestsTest, CreateStoresTheJobWithOnePartialRowPerFile) {
     // No disclaimers: the terms count as agreed.
     EXPECT_NE(requests[0].body.find("&accepted=2"), std::string::npos);
     EXPECT_EQ(requests[0].header("Content-Length"), std::to_string(requests[0].body.size()));
+    // The service reads the form only under this type, and checks the
+    // creation time and the delivery method it carries first.
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
+    EXPECT_EQ(requests[0].body.rfind("timestamp=", 0), 0u);
+    const auto created = printState().jobs.at("J1");
+    EXPECT_GE(created.timestampMs, before);
+    EXPECT_LE(created.timestampMs, after);
+    EXPECT_EQ(created.delivery, 2);
 
     const auto row = stored(job);
     ASSERT_TRUE(row);

@@ -5,6 +5,7 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Tasks/Utils.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace lumora {
 namespace {
@@ -40,11 +41,23 @@ TEST(RetailDirectoryTest, RetailDirectoryNeedsItsIdAndDeliveryMethodThree) {
     EXPECT_FALSE(Utils::isMethod3Walgreens(nullptr));
 }
 
-TEST(RetailDirectoryTest, GmtConversionsUndoEachOther) {
+// Under zones east and west of GMT (neither keeps summer time), so that a
+// sign turned the wrong way shows.
+TEST(RetailDirectoryTest, GmtConversionsMoveByTheZonesOffset) {
+    struct Case {
+        const char* zone;
+        long offset;
+    };
+    test::ScopedEnvironment environment;
     const auto date = std::chrono::system_clock::from_time_t(1767323045);
-    const auto offset = std::chrono::seconds(Utils::currentGmtOffsetSeconds());
-    EXPECT_EQ(Utils::convertDateToGMT(date), date - offset);
-    EXPECT_EQ(Utils::convertDateFromGMT(Utils::convertDateToGMT(date)), date);
+    for (const auto& c : {Case{"Asia/Kolkata", 19800}, Case{"America/Bogota", -18000}, Case{"UTC", 0}}) {
+        SCOPED_TRACE(c.zone);
+        environment.set("TZ", c.zone);
+        EXPECT_EQ(Utils::currentGmtOffsetSeconds(), c.offset);
+        EXPECT_EQ(Utils::convertDateToGMT(date), std::chrono::system_clock::from_time_t(1767323045 - c.offset));
+        EXPECT_EQ(Utils::convertDateFromGMT(date), std::chrono::system_clock::from_time_t(1767323045 + c.offset));
+        EXPECT_EQ(Utils::convertDateFromGMT(Utils::convertDateToGMT(date)), date);
+    }
 }
 
 }  // namespace

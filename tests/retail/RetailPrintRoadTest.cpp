@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/CookieStore.h"
@@ -194,6 +196,51 @@ TEST_F(RetailPrintRoadTest, FailuresOfUploadOrCartEndTheJobCancelledWithoutClosi
         ASSERT_EQ(state.jobs.size(), jobsBefore + 1);
         for (const auto& [id, job] : state.jobs) EXPECT_FALSE(job.closed) << id;
     }
+}
+
+// While the retailer holds its answer to the first photo, whose bytes have all
+// gone, the figures count that photo, and the estimate follows the time since
+// the upload began (half of the percent done after t seconds leaves about t
+// more).
+TEST_F(RetailPrintRoadTest, ProgressFiguresMidUploadEstimateTheTimeLeft) {
+    // The exchanges watch their sockets, which holds an auto-advancing clock
+    // still: the clock is moved by hand while the first photo is held.
+    auto& clock = clock_->clock();
+    clock.setAutoAdvance(false);
+    retailer.scriptFault("/retail/v1/images", SimFault::stalling());
+    auto executor = retailPrint(twoPhotos());
+    facade().jobPrintQueue().addOperation(executor);
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (retailer.stalledCount() == 0 && std::chrono::steady_clock::now() < giveUpAt) {
+        clock.advance(platform::milliseconds(50));
+        platform::RunLoop::main().runFor(platform::Duration::zero());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+    ASSERT_EQ(retailer.stalledCount(), 1);
+    const std::size_t before = listener->progress().size();
+    for (int second = 0; second < 12; ++second) {
+        clock.advance(platform::seconds(1));
+        platform::RunLoop::main().runFor(platform::Duration::zero());
+    }
+    retailer.releaseStalls();
+    clock.setAutoAdvance(true);
+    run(executor);
+    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kUploaded, kClosed, kReady}));
+
+    const auto all = listener->progress();
+    ASSERT_GE(all.size(), before + 12);
+    std::int32_t longest = 0;
+    for (std::size_t i = before; i < before + 12; ++i) {
+        EXPECT_EQ(all[i]->numberOfFiles(), 2);
+        EXPECT_EQ(all[i]->numberOfFilesCompleted(), 1);
+        EXPECT_GT(all[i]->estimatedTimeRemaining(), 0);
+        // The estimate grows with the wait, never beyond the time since the
+        // print began.
+        EXPECT_GE(all[i]->estimatedTimeRemaining(), longest);
+        longest = all[i]->estimatedTimeRemaining();
+    }
+    EXPECT_GE(longest, 10);
 }
 
 }  // namespace

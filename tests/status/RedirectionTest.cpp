@@ -92,25 +92,42 @@ TEST_F(RedirectionTest, ARedirectedRequestIsNotSentAgain) {
 TEST_F(RedirectionTest, ServiceHostIsFollowedOnlyWhenSafe) {
     struct Case {
         const char* name;
+        std::string type;
         std::string directoryUrl;
         std::string host;
         std::string expected;
     };
+    const std::string secure = "https://cloud.example.com/ppl";
     const std::vector<Case> cases = {
-        {"https host", "https://cloud.example.com/ppl", "https://printer.example.com", "https://printer.example.com"},
-        {"http host of an http directory", "http://cloud.example.com/ppl", "http://printer.example.com",
+        {"https host", "PPL", secure, "https://printer.example.com", "https://printer.example.com"},
+        {"http host of an http directory", "PPL", "http://cloud.example.com/ppl", "http://printer.example.com",
          "http://printer.example.com"},
-        {"http host of an https directory", "https://cloud.example.com/ppl", "http://printer.example.com",
-         "https://cloud.example.com/ppl"},
-        {"bare host name", "https://cloud.example.com/ppl", "printer.example.com", "https://cloud.example.com/ppl"},
-        {"other scheme", "https://cloud.example.com/ppl", "javascript:alert(1)", "https://cloud.example.com/ppl"},
-        {"no host", "https://cloud.example.com/ppl", "", "https://cloud.example.com/ppl"},
+        {"http host of an https directory", "PPL", secure, "http://printer.example.com", secure},
+        {"bare host takes the https scheme", "PPL", secure, "printer.example.com", "https://printer.example.com"},
+        {"bare host takes the http scheme", "PPL", "http://cloud.example.com/ppl", "printer.example.com:8080/ppl",
+         "http://printer.example.com:8080/ppl"},
+        {"bare address literal with a port", "PPL", secure, "[fe80::1]:8443/x", "https://[fe80::1]:8443/x"},
+        {"bare host of an enterprise directory gains /gd", "ENTERPRISE", "https://print.corp.example",
+         "printer.corp.example:9443/ppl", "https://printer.corp.example:9443/ppl/gd"},
+        {"enterprise host that has /gd keeps it", "ENTERPRISE", "https://print.corp.example",
+         "printer.corp.example/gd/x", "https://printer.corp.example/gd/x"},
+        {"bare host with a user part", "PPL", secure, "user:pw@evil.example.com", secure},
+        {"bare host with a blank", "PPL", secure, "printer example.com", secure},
+        {"bare host with a header break", "PPL", secure, "printer.example.com\r\nX: 1", secure},
+        {"bare host with a bad port", "PPL", secure, "printer.example.com:http", secure},
+        {"bare host with a port out of range", "PPL", secure, "printer.example.com:65536", secure},
+        {"bare host with an empty name", "PPL", secure, ":8443/ppl", secure},
+        {"other scheme", "PPL", secure, "javascript:alert(1)", secure},
+        {"other scheme with slashes", "PPL", secure, "ftp://printer.example.com", secure},
+        {"directory without a scheme", "PPL", "cloud.example.com/ppl", "printer.example.com",
+         "cloud.example.com/ppl"},
+        {"no host", "PPL", secure, "", secure},
     };
     auto context = DataModelService::sharedDataModelService().newPrivateContext();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto directory = context->insertNew<LMDirectory>();
-        directory->setType("PPL");
+        directory->setType(c.type);
         directory->setDirectoryUrl(c.directoryUrl);
         auto service = context->insertNew<Service>();
         service->setNetworkHost(c.host);
@@ -127,7 +144,10 @@ TEST_F(RedirectionTest, AbsoluteHttpAddresses) {
                           Case{"https://[::1]:8443/", true}, Case{"https://", false}, Case{"https:///path", false},
                           Case{"https://:443/", false}, Case{"http://a b.example.com", false},
                           Case{"http://a.example.com/\r\nX-Injected: 1", false}, Case{"file:///etc/passwd", false},
-                          Case{"//a.example.com", false}, Case{"https://u:p@a.example.com", false}}) {
+                          Case{"//a.example.com", false}, Case{"https://u:p@a.example.com", false},
+                          Case{"https://a.example.com:0/", false}, Case{"https://a.example.com:65535/", true},
+                          Case{"https://a_b.example.com/", false}, Case{"https://[::1/", false},
+                          Case{"https://a.example.com:/", false}}) {
         EXPECT_EQ(ServerAddressPolicy::isAbsoluteHttpAddress(c.address), c.absolute) << c.address;
     }
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -51,5 +54,22 @@ protected:
 private:
     std::unique_ptr<ScopedManualClock> scoped_;
 };
+
+// Moves a hand-driven clock on by one second at a time until `done` holds or
+// `limitSeconds` have passed; answers the seconds moved. After each second
+// it gives the other threads up to `settle` of real time to see it (a loop
+// that watches sockets looks at the clock every few milliseconds), so that
+// a one-second slice of theirs ends with each step.
+inline int stepSecondsUntil(platform::ManualClock& clock, const std::atomic<bool>& done, int limitSeconds,
+                            std::chrono::milliseconds settle = std::chrono::milliseconds(100)) {
+    int moved = 0;
+    while (!done.load() && moved < limitSeconds) {
+        clock.advance(platform::seconds(1));
+        ++moved;
+        const auto until = std::chrono::steady_clock::now() + settle;
+        while (!done.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+    return moved;
+}
 
 }  // namespace lumora::test

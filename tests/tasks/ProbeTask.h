@@ -47,6 +47,8 @@ public:
     std::shared_ptr<ItemParser> parser = std::make_shared<ItemParser>();
     std::optional<platform::Error> requestError;
     std::optional<int> statusSeen;
+    // The request's idle time-out; the task default without a value.
+    std::optional<double> idleTimeout;
 
     HookResult onMain() override {
         if (!implementsOnMain) {
@@ -59,6 +61,7 @@ public:
         calls.push_back("onStartingTask");
         return Task::onStartingTask();
     }
+    double requestIdleTimeout() const override { return idleTimeout.value_or(Task::requestIdleTimeout()); }
     std::optional<std::string> getUrl() override { return url; }
     std::optional<std::string> getQueryString() override { return query; }
     std::optional<std::string> getHttpMethod() override { return method; }

@@ -26,6 +26,7 @@ ReplyServer::ReplyServer() : server_(std::make_unique<httplib::Server>()) {
             reply = last_;
             if (reply.stall) {
                 stalled_ = true;
+                released_ = false;
                 changed_.notify_all();
                 changed_.wait(lock, [this] { return released_; });
             }
@@ -71,7 +72,10 @@ ReplyServer::Request ReplyServer::lastRequest() const {
 
 bool ReplyServer::waitForStalledRequest() {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return stalled_; });
+    // Each stalled request is seen once, so a test can stall several in turn.
+    const bool seen = changed_.wait_for(lock, std::chrono::seconds(20), [this] { return stalled_; });
+    stalled_ = false;
+    return seen;
 }
 
 void ReplyServer::release() {

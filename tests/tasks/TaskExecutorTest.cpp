@@ -14,6 +14,9 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Tasks/TaskExecutor.h"
+#include "Services/Tasks/GetUserTagTask.h"
+#include "Services/Tasks/ContentUploadTask.h"
+#include "tests/support/ManualClockFixture.h"
 #include "tests/tasks/ProbeTask.h"
 #include "tests/tasks/ReplyServer.h"
 
@@ -164,6 +167,49 @@ TEST_F(TaskExecutorTest, EnterpriseTransportErrorIsTriedTwiceAndReportedOnce) {
     EXPECT_EQ(task.count("onFinishingTask"), 0);
     EXPECT_EQ(listener->errors.load(), 1);
     EXPECT_FALSE(KVLumoraService::sharedKVLumoraService().enterpriseReachable());
+}
+
+// The idle time-out of each kind of request, read from the task classes and
+// run through the executor against a server that never answers: on the test
+// clock the exchange is still waiting after T seconds and has timed out in
+// the slice after the countdown ran out (T + 1, one step of slack).
+TEST_F(TaskExecutorTest, IdleTimeOutOfEachRequestKindHoldsFromBothSides) {
+    struct Case {
+        const char* name;
+        double limit;
+        int expected;
+    };
+    const Case cases[] = {
+        {"sign-up", Task::taskExecutorForThisTask<GetUserTagTask>()->task()->requestIdleTimeout(), 20},
+        {"any other request", Task::taskExecutorForThisTask<ProbeTask>()->task()->requestIdleTimeout(), 40},
+        {"upload", Task::taskExecutorForThisTask<PPLContentUploadTask>()->task()->requestIdleTimeout(), 60},
+    };
+    test::ScopedManualClock scoped(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.limit, c.expected);
+        server.script({200, "", "text/xml", true});
+        auto executor = makeExecutor();
+        probe(executor).idleTimeout = c.limit;
+        const int errorsBefore = listener->errors.load();
+        std::atomic<bool> done{false};
+        auto worker = platform::Runtime::startThread("idle-exchange", [&] {
+            executor->start();
+            done = true;
+        });
+        ASSERT_TRUE(server.waitForStalledRequest());
+        const int waitingAt = test::stepSecondsUntil(scoped.clock(), done, c.expected);
+        EXPECT_FALSE(done.load()) << "ended after " << waitingAt << " s";
+        const int endedAt = waitingAt + test::stepSecondsUntil(scoped.clock(), done, 2, std::chrono::seconds(5));
+        EXPECT_TRUE(done.load());
+        worker.join();
+        server.release();
+        EXPECT_LE(endedAt, c.expected + 2);
+        ASSERT_TRUE(probe(executor).requestError);
+        EXPECT_EQ(*probe(executor).requestError, (platform::Error{"Domain", -1001, "Connection timeout."}));
+        EXPECT_TRUE(executor->cancelWithError());
+        EXPECT_EQ(listener->errors.load(), errorsBefore + 1);
+    }
 }
 
 TEST_F(TaskExecutorTest, EmptyReplyFailsWithTheTaskNameAsDomain) {

@@ -11,6 +11,7 @@
 
 #include "App/ActivityIndicatorView.h"
 #include "App/AppDimensions.h"
+#include "Platform/Foundation/DeviceState.h"
 #include "App/CustomActivityView.h"
 #include "App/SearchLoadingView.h"
 #include "App/TableCells.h"
@@ -308,7 +309,7 @@ TEST_F(SearchLoadingViewTest, StartRightAfterStopStaysVisible) {
 class AppDimensionsTest : public WidgetsTest {
 protected:
     void TearDown() override {
-        AppDimensions::setSystemVersion("8.0");
+        platform::DeviceState::reset();
         AppDimensions::setStatusBarOrientation(InterfaceOrientation::Portrait);
         WidgetsTest::TearDown();
     }
@@ -337,7 +338,7 @@ TEST_F(AppDimensionsTest, SizeInOrientation) {
         SCOPED_TRACE(std::string(c.version) + " orientation " + std::to_string(static_cast<int>(c.orientation)));
         app().setScreenBounds(Rect::make(0, 0, 320, 568));
         app().setStatusBarHidden(c.statusBarHidden);
-        AppDimensions::setSystemVersion(c.version);
+        platform::DeviceState::setSystemVersion(c.version);
         EXPECT_EQ(AppDimensions::sizeInOrientation(c.orientation), c.expected);
         AppDimensions::setStatusBarOrientation(c.orientation);
         EXPECT_EQ(AppDimensions::currentSize(), c.expected);
@@ -348,23 +349,6 @@ TEST_F(AppDimensionsTest, StatusBarTakesItsSmallerSide) {
     // A status bar frame laid along a landscape screen is still 20 high.
     app().setScreenBounds(Rect::make(0, 0, 1024, 768));
     EXPECT_EQ(AppDimensions::sizeInOrientation(InterfaceOrientation::Portrait), (Size{1024, 748}));
-}
-
-TEST_F(AppDimensionsTest, CompareVersions) {
-    struct Case {
-        const char* a;
-        const char* b;
-        int sign;
-    };
-    const std::vector<Case> cases = {
-        {"7.1", "8.0", -1}, {"8.0", "8.0", 0},  {"8", "8.0", 0},     {"10.0", "8.0", 1},
-        {"8.0.1", "8.0", 1}, {"7.1.2", "8.0", -1}, {"", "8.0", -1}, {"8.10", "8.9", 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-        const int r = AppDimensions::compareVersions(c.a, c.b);
-        EXPECT_EQ((r > 0) - (r < 0), c.sign);
-    }
 }
 
 // --- underlined button ------------------------------------------------------

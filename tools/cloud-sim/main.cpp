@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     }
 
     lumora::test::CloudSimulator simulator(options);
-    lumora::test::addSamplePartner(simulator.state());
+    lumora::test::addSamplePartner(simulator);
     {
         std::lock_guard lock(simulator.state().mutex);
         simulator.state().mailedActivationCode = mailedCode;

@@ -447,7 +447,7 @@ int main(int argc, char** argv) {
     } else {
         simulator = std::make_unique<test::CloudSimulator>();
         if (!simulator->start()) return fail("cannot start the cloud-service simulator");
-        test::addSamplePartner(simulator->state());
+        test::addSamplePartner(*simulator);
         cloud = simulator->baseUrl();
         say("cloud-service simulator at " + cloud);
     }

@@ -56,9 +56,9 @@ CloudSimulator::CloudSimulator(Options options) : options_(std::move(options)) {
 
 CloudSimulator::~CloudSimulator() { stop(); }
 
-std::string CloudSimulator::baseUrl() const {
-    return std::string(options_.https ? "https" : "http") + "://" + options_.host + ":" + std::to_string(port_);
-}
+std::string CloudSimulator::baseUrl() const { return std::string(options_.https ? "https" : "http") + "://" + hostAndPort(); }
+
+std::string CloudSimulator::hostAndPort() const { return options_.host + ":" + std::to_string(port_); }
 
 std::string CloudSimulator::certificatePem() const { return certificate_ ? certificate_->certificatePem() : std::string{}; }
 
@@ -87,6 +87,16 @@ bool CloudSimulator::start() {
                                      [body, keep](std::size_t, std::size_t, httplib::DataSink& sink) {
                                          if (keep > 0) sink.write(body->data(), keep);
                                          return false;  // drops the connection mid-body
+                                     });
+        } else if (faulted && fault.tricklePiece) {
+            auto body = std::make_shared<std::string>(std::move(reply.body));
+            res.set_content_provider(body->size(), reply.contentType,
+                                     [this, body, piece = *fault.tricklePiece, interval = fault.trickleInterval](
+                                         std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         platform::Runtime::sleepFor(interval);
+                                         if (isStopping()) return false;
+                                         sink.write(body->data() + offset, std::min(piece, body->size() - offset));
+                                         return true;
                                      });
         } else {
             res.set_content(reply.body, reply.contentType);
@@ -149,6 +159,11 @@ void CloudSimulator::stop() {
     server_->stop();
     if (listener_.joinable()) listener_.join();
     server_.reset();
+}
+
+bool CloudSimulator::isStopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
 }
 
 void CloudSimulator::addRoute(std::string method, std::string pathPrefix, Handler handler) {

@@ -49,6 +49,8 @@ public:
     bool isHttps() const { return options_.https; }
     // "http://127.0.0.1:port" (no trailing slash).
     std::string baseUrl() const;
+    // "127.0.0.1:port": the address without a scheme.
+    std::string hostAndPort() const;
     // The self-signed certificate of an HTTPS simulator ("" for HTTP).
     std::string certificatePem() const;
 
@@ -82,6 +84,7 @@ private:
     void serve(const SimRequest& request, SimReply& reply, SimFault& fault, bool& faulted);
     std::optional<SimFault> takeFault(const std::string& path);
     bool waitInStall();
+    bool isStopping() const;
 
     Options options_;
     std::unique_ptr<SelfSignedCertificate> certificate_;

@@ -1,14 +1,17 @@
 #include "tests/support/cloudsim/PrintRoutes.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "tests/support/cloudsim/CloudSimulator.h"
+#include "tests/support/cloudsim/SamplePartner.h"
 
 namespace lumora::test {
 namespace {
 
 constexpr int kStatusOk = 0;
 constexpr int kStatusNotFound = 4;
+constexpr int kStatusRequestInvalid = 7;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -104,7 +107,26 @@ SimReply jobsReply(const std::vector<const SimPrintJob*>& jobs) {
 
 SimReply unknownJob() { return SimReply::cloudStatus(404, kStatusNotFound); }
 
+// A decimal number of at most `digits` digits, nothing else.
+std::optional<long long> decimalField(const std::string& text, std::size_t digits) {
+    if (text.empty() || text.size() > digits) return std::nullopt;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 SimReply create(const SimRequest& request, CloudState& state) {
+    // The service reads the form only under its content type, and refuses a
+    // job without a creation time or a delivery method.
+    const std::string type = request.header("Content-Type").value_or("");
+    const auto timestamp = decimalField(formValue(request.body, "timestamp"), 15);
+    const auto delivery = decimalField(formValue(request.body, "delivery"), 3);
+    if (type.rfind("application/x-www-form-urlencoded", 0) != 0 || !timestamp || *timestamp == 0 || !delivery) {
+        return SimReply::cloudStatus(400, kStatusRequestInvalid);
+    }
     std::lock_guard lock(state.mutex);
     auto& print = state.print;
     const auto segments = jobSegments(request.path);
@@ -114,6 +136,8 @@ SimReply create(const SimRequest& request, CloudState& state) {
     job.serviceId = segments.size() > 1 ? segments[1] : std::string{};
     job.state = print.createState;
     job.transports = print.createTransports;
+    job.timestampMs = *timestamp;
+    job.delivery = static_cast<int>(*delivery);
     const auto list = formValue(request.body, "filenames");
     print.createdFileLists.push_back(list);
     job.files = parseFileList(list);
@@ -206,7 +230,7 @@ SimReply jobState(const SimRequest& request, CloudState& state) {
 }  // namespace
 
 void installPrintRoutes(CloudSimulator& simulator) {
-    for (const std::string base : {"", "/ppl", "/gd"}) {
+    for (const std::string base : {"", "/ppl", "/gd", kSampleServicePath}) {
         simulator.addRoute("PUT", base + "/job/", create);
         simulator.addRoute("POST", base + "/job/", upload);
         simulator.addRoute("GET", base + "/job/process/", closeJob);

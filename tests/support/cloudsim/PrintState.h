@@ -29,6 +29,10 @@ struct SimPrintJob {
     // Transport rows (type, field) the job's replies list.
     std::vector<std::pair<std::string, std::string>> transports;
     int statePolls = 0;  // state requests since the close
+    // The create request's "timestamp" (milliseconds since 1970) and
+    // "delivery" fields.
+    long long timestampMs = 0;
+    int delivery = 0;
 };
 
 // The print side of the simulated service, and how it behaves.

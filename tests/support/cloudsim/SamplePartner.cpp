@@ -4,14 +4,16 @@
 
 namespace lumora::test {
 
-void addSamplePartner(CloudState& state) {
+void addSamplePartner(CloudSimulator& simulator) {
+    CloudState& state = simulator.state();
+    const std::string host = simulator.hostAndPort() + kSampleServicePath;
     std::lock_guard lock(state.mutex);
     SimDirectory directory;
     directory.directoryId = kSamplePartnerId;
     // The public directory's search answers with its partners' services.
     directory.type = "PARTNER";
     directory.name = "Front Desk Printing";
-    directory.services = {SimService{kSampleServiceId, "Front desk printer", ""}};
+    directory.services = {SimService{kSampleServiceId, "Front desk printer", host}};
     state.directories[directory.directoryId] = directory;
 }
 

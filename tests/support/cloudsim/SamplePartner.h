@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/cloudsim/CloudState.h"
+#include "tests/support/cloudsim/CloudSimulator.h"
 
 namespace lumora::test {
 
@@ -8,8 +8,12 @@ namespace lumora::test {
 // search of a freshly started simulator finds something to print to.
 inline constexpr const char* kSamplePartnerId = "frontDesk";
 inline constexpr const char* kSampleServiceId = "main-job-1";
+// The printer names its own host without a scheme, as services do: the
+// simulator's own host and port under this path, where its print routes
+// answer as well. Job requests to it show under this prefix.
+inline constexpr const char* kSampleServicePath = "/frontdesk";
 
-// Adds it to the state; takes the state's lock itself.
-void addSamplePartner(CloudState& state);
+// Adds it to the simulator's state; takes the state's lock itself.
+void addSamplePartner(CloudSimulator& simulator);
 
 }  // namespace lumora::test

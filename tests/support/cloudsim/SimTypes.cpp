@@ -63,6 +63,13 @@ SimFault SimFault::stalling() {
     return f;
 }
 
+SimFault SimFault::trickling(std::size_t pieceBytes, platform::Duration interval) {
+    SimFault f;
+    f.tricklePiece = std::max<std::size_t>(pieceBytes, 1);
+    f.trickleInterval = interval;
+    return f;
+}
+
 SimFault SimFault::droppingAfter(std::size_t bytes) {
     SimFault f;
     f.dropAfterBytes = bytes;

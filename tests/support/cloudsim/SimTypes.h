@@ -64,6 +64,10 @@ struct SimFault {
     // Announces the whole body, sends this many bytes of it, then drops the
     // connection.
     std::optional<std::size_t> dropAfterBytes;
+    // Announces the whole body and sends it in pieces of this many bytes,
+    // waiting `trickleInterval` on the Runtime clock before each piece.
+    std::optional<std::size_t> tricklePiece;
+    platform::Duration trickleInterval{};
     std::optional<int> httpStatus;
     // Replaces the body (malformed XML and the like).
     std::optional<std::string> body;
@@ -80,6 +84,7 @@ struct SimFault {
     static SimFault delayed(platform::Duration d);
     static SimFault stalling();
     static SimFault droppingAfter(std::size_t bytes);
+    static SimFault trickling(std::size_t pieceBytes, platform::Duration interval);
     static SimFault status(int httpStatus);
     static SimFault replacingBody(std::string body);
     static SimFault truncatedAt(std::size_t length);
