@@ -202,6 +202,9 @@ void XmlParserHelper::elementStart(const char* name, const char* const* attribut
         elementStack_.emplace_back();
     }
     XmlElement& frame = elementStack_[depth_++];
+    // The new element's leading text is wanted (elementEnd turns the
+    // handler off again).
+    XML_SetCharacterDataHandler(parser_, &Callbacks::characters);
     frame.text.clear();
     frame.shouldAppendText = true;
     frame.parentPathLength = xmlPath_.size();
@@ -222,6 +225,12 @@ void XmlParserHelper::elementEnd() {
     const XmlElement& frame = elementStack_[--depth_];
     deliver(&XmlParserHelperProtocol::endElementText, frame, frame.text);
     xmlPath_.resize(frame.parentPathLength);
+    // Back in the parent, which has had a child: the rest of its text is
+    // dropped anyway, so expat need not hand it over at all (the white
+    // space between sibling elements is much of a reply's characters).
+    if (depth_ > 0 && parser_ != nullptr) {
+        XML_SetCharacterDataHandler(parser_, nullptr);
+    }
 }
 
 void XmlParserHelper::characters(std::string_view chunk) {
