@@ -22,7 +22,15 @@ endif()
 # bring in is reported (-Winvalid-pch) but stays a warning, that file then
 # compiling without the header. Only standard and test-framework headers go
 # in, never the system's own: a file still has to include what it uses.
-option(LUMORA_PCH "Precompile the standard library and GoogleTest headers" ON)
+# On by default with GCC only: clang refuses a precompiled header outright
+# when a file's macros differ from the header's (the suites' own
+# definitions), where GCC compiles the file without it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(pch_default ON)
+else()
+  set(pch_default OFF)
+endif()
+option(LUMORA_PCH "Precompile the standard library and GoogleTest headers" ${pch_default})
 set(LUMORA_PCH_STD <algorithm> <atomic> <chrono> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
     <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string>
     <string_view> <thread> <unordered_map> <utility> <vector>)

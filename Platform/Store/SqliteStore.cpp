@@ -185,7 +185,11 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
     // process (not of the machine) at a fraction of the cost. It is switched
     // on only once the file is known to be ours: switching it rewrites the
     // file header, and a file that is set aside must stay as it was found.
-    const char* kPragmas = "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    // A page cache of up to 32 MiB (taken only as pages are read): with
+    // SQLite's 2 MiB a reconcile of thousands of rows reads the same index
+    // pages from the file again for every row.
+    const char* kPragmas =
+        "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768;";
     sqlite3_stmt* st = store->statement("SELECT count(*) FROM sqlite_master", &e);
     if (!st) return giveUp(e);
     if (sqlite3_step(st) != SQLITE_ROW) return giveUp(store->fail("read schema"));

@@ -97,6 +97,11 @@ void XmlParserHelper::reset() {
     aborted_ = false;
     error_.clear();
     useSectionMasks_ = delegates_.size() <= kMaskedDelegates;
+    // A parser's section never changes: asked once per parse, not per element.
+    sections_.clear();
+    for (const auto& delegate : delegates_) {
+        sections_.push_back(delegate->parseSection());
+    }
 }
 
 void XmlParserHelper::computeSectionMatches(XmlElement& frame, std::uint64_t parentMatches) const {
@@ -107,7 +112,7 @@ void XmlParserHelper::computeSectionMatches(XmlElement& frame, std::uint64_t par
         if ((matches & bit) != 0) {
             continue;
         }
-        std::string_view section = delegates_[i]->parseSection();
+        const std::string_view section = sections_[i];
         const std::size_t from =
             frame.parentPathLength + 1 > section.size() ? frame.parentPathLength + 1 - section.size() : 0;
         if (section.empty() || xmlPath_.find(section, from) != std::string::npos) {
@@ -137,12 +142,15 @@ bool XmlParserHelper::parse() {
     XML_SetExternalEntityRefHandler(parser, &Callbacks::externalEntity);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // Fed in chunks so that expat's own buffer stays small whatever the
-    // size of the reply.
+    // Handed to expat in one final piece: expat works out line and column
+    // positions by a second pass over every piece that is not the last, which
+    // costs a reply handed over in chunks about an eighth more. Only a reply
+    // too long for expat's int length goes in chunks.
+    const std::size_t piece = data_.size() <= kMaxPiece ? data_.size() : kChunkSize;
     bool ok = true;
     std::size_t offset = 0;
     do {
-        const std::size_t length = std::min(kChunkSize, data_.size() - offset);
+        const std::size_t length = std::min(piece, data_.size() - offset);
         const bool last = offset + length == data_.size();
         if (XML_Parse(parser, data_.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK) {
@@ -202,6 +210,9 @@ void XmlParserHelper::elementStart(const char* name, const char* const* attribut
         elementStack_.emplace_back();
     }
     XmlElement& frame = elementStack_[depth_++];
+    // The new element's leading text is wanted (elementEnd turns the
+    // handler off again).
+    XML_SetCharacterDataHandler(parser_, &Callbacks::characters);
     frame.text.clear();
     frame.shouldAppendText = true;
     frame.parentPathLength = xmlPath_.size();
@@ -222,6 +233,12 @@ void XmlParserHelper::elementEnd() {
     const XmlElement& frame = elementStack_[--depth_];
     deliver(&XmlParserHelperProtocol::endElementText, frame, frame.text);
     xmlPath_.resize(frame.parentPathLength);
+    // Back in the parent, which has had a child: the rest of its text is
+    // dropped anyway, so expat need not hand it over at all (the white
+    // space between sibling elements is much of a reply's characters).
+    if (depth_ > 0 && parser_ != nullptr) {
+        XML_SetCharacterDataHandler(parser_, nullptr);
+    }
 }
 
 void XmlParserHelper::characters(std::string_view chunk) {

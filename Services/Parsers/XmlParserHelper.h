@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,11 +29,14 @@ namespace lumora {
 // Replies come from the network, so the document is held to a safe subset of
 // XML: a document type declaration (and with it every entity declaration and
 // external entity) is refused, and elements may nest at most kMaxDepth deep.
-// Memory use is the reply itself plus expat's chunk buffer plus the text of
-// the open elements.
+// Memory use is the reply itself, expat's copy of it while the parse runs,
+// and the text of the open elements.
 class XmlParserHelper {
 public:
     static constexpr std::size_t kMaxDepth = 256;
+    // The longest piece expat takes at once, and the chunk size of a reply
+    // longer than that.
+    static constexpr std::size_t kMaxPiece = std::numeric_limits<int>::max();
     static constexpr std::size_t kChunkSize = 64 * 1024;
 
     static std::unique_ptr<XmlParserHelper> xmlParserWithData(std::string data);
@@ -113,6 +117,8 @@ private:
 
     std::string data_;
     std::vector<std::shared_ptr<XmlParserHelperProtocol>> delegates_;
+    // Their sections, read at the start of a parse (used with the masks).
+    std::vector<std::string_view> sections_;
     // Frames are reused across elements so that a long reply does not
     // allocate a string per element; depth_ counts the open ones.
     std::vector<XmlElement> elementStack_;
