@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: all suites under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threading suites
-# under ThreadSanitizer in a second build.
+# under ThreadSanitizer in a second build, then a short run of every fuzz
+# target (scripts/fuzz.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -28,3 +29,6 @@ echo "== tests: thread (suites labelled threading)"
 # randomisation of recent kernels; run the suites without randomisation.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp" \
   setarch "$(uname -m)" -R ctest --test-dir build/tsan -L threading --output-on-failure -j "$jobs" --timeout 300
+
+echo "== fuzz: every target for a short time (label fuzz)"
+bash scripts/fuzz.sh
