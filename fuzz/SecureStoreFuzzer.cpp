@@ -111,8 +111,10 @@ void checkKeychainDocument(const std::string& plain) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lumora::fuzz;
     FuzzedDataProvider in(data, size);
+    // Each input starts from the empty folder the keychain writes into.
     std::error_code ec;
     std::filesystem::remove(storeFile(), ec);
+    std::filesystem::create_directories(storeFile().parent_path());
     switch (in.ConsumeIntegralInRange<int>(0, 2)) {
         case 0: {
             const auto at = in.ConsumeIntegral<std::size_t>();

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         CookieCase{"ip host gets host cookie", "http://127.0.0.1:8080/", "s=1", "http://127.0.0.1:9090/", "s=1"},
         CookieCase{"malformed value ignored", "http://h.com/", "novalue", "http://h.com/", ""},
         CookieCase{"control character in the value refuses the cookie", "http://h.com/", "s=a\rb", "http://h.com/", ""},
-        CookieCase{"control character in an attribute refuses the cookie", "http://h.com/", "s=1; Path=/\x7f",
+        CookieCase{"control character in an attribute refuses the cookie", "http://h.com/", "s=1; Comment=\x7f",
                    "http://h.com/", ""},
         CookieCase{"tab is not a control character here", "http://h.com/", "s=a\tb", "http://h.com/", "s=a\tb"}),
     [](const ::testing::TestParamInfo<CookieCase>& param) {
