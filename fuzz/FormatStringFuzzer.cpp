@@ -7,6 +7,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,12 @@ void checkIntegerAgainstPrintf(FuzzedDataProvider& in) {
     static constexpr char kConversions[] = {'d', 'i', 'u', 'x', 'X', 'o'};
     spec += "ll";
     spec += kConversions[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kConversions) - 1)];
-    const auto value = in.ConsumeIntegral<std::int64_t>();
+    // The edges the digits and masks turn on, else any number.
+    static constexpr std::int64_t kEdges[] = {0, 1, -1, 7, 8, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL,
+                                              std::numeric_limits<std::int64_t>::min(),
+                                              std::numeric_limits<std::int64_t>::max()};
+    const auto value = in.ConsumeBool() ? kEdges[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kEdges) - 1)]
+                                        : in.ConsumeIntegral<std::int64_t>();
 
     char expected[1024];
     const int length = std::snprintf(expected, sizeof expected, spec.c_str(), static_cast<long long>(value));
