@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threading suites
 # under ThreadSanitizer in a second build; then compiles every target of the
 # optimised build (benchmarks included, not run), whose -O2 warnings the
-# other builds do not show.
+# other builds do not show; last, a short run of every fuzz target
+# (scripts/fuzz.sh).
 #
 # Its cost is watched (docs/ARCHITECTURE.md, "CI cost"): the sanitizer
 # builds build only what the tests need, with line tables only (-g1: enough
@@ -43,3 +44,6 @@ echo "== build: optimised (every target, benchmarks included)"
 # The optimised build's own flags less the debug information, which changes
 # no warning and is not needed for a build that only has to compile.
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+
+echo "== fuzz: every target for a short time (label fuzz)"
+bash scripts/fuzz.sh

@@ -125,10 +125,16 @@ void formatInteger(std::string& out, const FormatArg::Value& value, const Direct
         else if (directive.plus) prefix = "+";
         else if (directive.space) prefix = " ";
     }
-    if (directive.alt && magnitude != 0) {
-        if (directive.conversion == 'x') prefix = "0x";
-        else if (directive.conversion == 'X') prefix = "0X";
-        else if (directive.conversion == 'o' && (digits.empty() || digits.front() != '0')) digits.insert(0, "0");
+    if (directive.alt) {
+        // '#' makes an octal number start with 0, also a zero whose digits
+        // "%.0o" dropped; the hex prefix goes only before a number not zero.
+        if (directive.conversion == 'o') {
+            if (digits.empty() || digits.front() != '0') digits.insert(0, "0");
+        } else if (magnitude != 0 && directive.conversion == 'x') {
+            prefix = "0x";
+        } else if (magnitude != 0 && directive.conversion == 'X') {
+            prefix = "0X";
+        }
     }
     if (directive.zero && !directive.left && !directive.precision) {
         const auto length = prefix.size() + digits.size();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 
 namespace platform {
 namespace {
@@ -29,6 +30,11 @@ std::string defaultPath(const std::string& requestPath) {
     return requestPath.substr(0, slash);
 }
 
+// The longest life a reply can give a cookie (RFC 6265bis: 400 days). It
+// also keeps the expiry within what the clock can hold, whatever number or
+// date a peer writes.
+constexpr std::chrono::seconds kMaxLifetime = std::chrono::hours(24 * 400);
+
 bool domainCovers(const std::string& domain, const std::string& host) {
     if (host == domain) return true;
     return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
@@ -38,6 +44,15 @@ bool domainCovers(const std::string& domain, const std::string& host) {
 
 std::optional<Cookie> Cookie::parseSetCookie(const std::string& headerValue, const std::string& host,
                                              const std::string& requestPath, bool hostIsIpAddress, WallTime now) {
+    // A field holding a control character (other than tab) is ignored as a
+    // whole (RFC 6265bis 5.6): what a cookie holds goes back out in a
+    // request header, where such a byte could end the line.
+    if (std::any_of(headerValue.begin(), headerValue.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+        })) {
+        return std::nullopt;
+    }
     std::string_view rest(headerValue);
     auto semi = rest.find(';');
     std::string_view pair = rest.substr(0, semi);
@@ -80,11 +95,17 @@ std::optional<Cookie> Cookie::parseSetCookie(const std::string& headerValue, con
             long long seconds = 0;
             auto [p, ec] = std::from_chars(val.data(), val.data() + val.size(), seconds);
             if (ec == std::errc() && p == val.data() + val.size()) {
-                fromMaxAge = seconds <= 0 ? WallTime{} : now + std::chrono::seconds(seconds);
+                fromMaxAge = seconds <= 0 ? WallTime{} : now + std::min(std::chrono::seconds(seconds), kMaxLifetime);
             }
         } else if (key == "expires" && !val.empty()) {
-            time_t t = curl_getdate(val.c_str(), nullptr);
-            if (t != -1) fromExpires = std::chrono::system_clock::from_time_t(t);
+            const time_t t = curl_getdate(val.c_str(), nullptr);
+            if (t != -1) {
+                // Compared in seconds: a far date would overflow the clock's
+                // nanoseconds before it could be capped.
+                const auto latest = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()) + kMaxLifetime;
+                const auto when = std::clamp<long long>(t, 0, latest.count());
+                fromExpires = WallTime{} + std::chrono::seconds(when);
+            }
         }
     }
     // Max-Age wins over Expires (RFC 6265 5.3 step 3).

@@ -25,7 +25,9 @@ struct Cookie {
 
     // Parses one Set-Cookie value received from `host` for a request whose
     // path is `requestPath`. Nothing when the value is malformed or its
-    // Domain attribute does not cover the host.
+    // Domain attribute does not cover the host, and for a value holding a
+    // control character other than tab. Max-Age and Expires give a cookie at
+    // most 400 days.
     static std::optional<Cookie> parseSetCookie(const std::string& headerValue, const std::string& host,
                                                 const std::string& requestPath, bool hostIsIpAddress,
                                                 WallTime now);

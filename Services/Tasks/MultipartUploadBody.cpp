@@ -116,6 +116,11 @@ std::string MultipartUploadBody::escapedParameterValue(std::string_view value) {
             case '"': out += "%22"; break;
             case '\r': out += "%0D"; break;
             case '\n': out += "%0A"; break;
+            // The escape character itself, so that the value decodes back to
+            // the name; and a backslash, which a reader taking the value as
+            // an HTTP quoted string would read as escaping the closing quote.
+            case '%': out += "%25"; break;
+            case '\\': out += "%5C"; break;
             default: out += c; break;
         }
     }

@@ -22,7 +22,9 @@ public:
 
     // A form-data parameter value as RFC 7578 asks: double quote, CR and LF
     // percent-encoded, so that no name can end the value, add a header line
-    // or start a part of its own.
+    // or start a part of its own; "%" and backslash too, so that the value
+    // percent-decodes back to the name and no reader of quoted strings takes
+    // a trailing backslash as escaping the closing quote.
     static std::string escapedParameterValue(std::string_view value);
 
     const std::string& head() const { return head_; }

@@ -56,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "http://h.com/", ""},
         CookieCase{"max-age zero not stored", "http://h.com/", "s=1; Max-Age=0", "http://h.com/", ""},
         CookieCase{"ip host gets host cookie", "http://127.0.0.1:8080/", "s=1", "http://127.0.0.1:9090/", "s=1"},
-        CookieCase{"malformed value ignored", "http://h.com/", "novalue", "http://h.com/", ""}),
+        CookieCase{"malformed value ignored", "http://h.com/", "novalue", "http://h.com/", ""},
+        CookieCase{"control character in the value refuses the cookie", "http://h.com/", "s=a\rb", "http://h.com/", ""},
+        CookieCase{"control character in an attribute refuses the cookie", "http://h.com/", "s=1; Comment=\x7f",
+                   "http://h.com/", ""},
+        CookieCase{"tab is not a control character here", "http://h.com/", "s=a\tb", "http://h.com/", "s=a\tb"}),
     [](const ::testing::TestParamInfo<CookieCase>& param) {
         std::string n = param.param.name;
         for (auto& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -101,6 +105,26 @@ TEST(CookieStoreRules, CookiesExpireOnTheRuntimeClock) {
     EXPECT_EQ(store.cookiesForUrl(url).size(), 1u);
     clock->advance(platform::seconds(61));
     EXPECT_TRUE(store.cookiesForUrl(url).empty());
+    platform::Runtime::setClock(std::make_shared<platform::SystemClock>());
+}
+
+TEST(CookieStoreRules, LifetimeIsCappedAtFourHundredDays) {
+    // Numbers and dates past what the clock can hold included.
+    for (const char* field : {"s=1; Max-Age=9223372036854775807", "s=1; Max-Age=34560001",
+                              "s=1; Expires=Fri, 31 Dec 9999 23:59:59 GMT"}) {
+        SCOPED_TRACE(field);
+        auto clock = std::make_shared<platform::ManualClock>();
+        platform::Runtime::setClock(clock);
+        CookieStore store;
+        auto url = *Url::parse("http://h.com/");
+        HeaderFields set;
+        set.add("Set-Cookie", field);
+        store.setCookiesFromResponseHeaders(set, url);
+        clock->advance(platform::seconds(399 * 24 * 3600));
+        EXPECT_EQ(store.cookiesForUrl(url).size(), 1u);
+        clock->advance(platform::seconds(2 * 24 * 3600));
+        EXPECT_TRUE(store.cookiesForUrl(url).empty());
+    }
     platform::Runtime::setClock(std::make_shared<platform::SystemClock>());
 }
 

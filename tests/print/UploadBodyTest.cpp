@@ -65,6 +65,10 @@ TEST_F(UploadBodyTest, NamesAreEscapedSoNoneAddsAHeaderOrAPart) {
         {"plain.pdf", "plain.pdf"},
         {"a\"b.pdf", "a%22b.pdf"},
         {"x\r\nContent-Type: text/html\r\n\r\n--B--\r\n.pdf", "x%0D%0AContent-Type: text/html%0D%0A%0D%0A--B--%0D%0A.pdf"},
+        // A literal escape must not decode to a quote, and a trailing
+        // backslash must not escape the closing quote.
+        {"50%22 off.pdf", "50%2522 off.pdf"},
+        {"draft\\", "draft%5C"},
     };
     for (const auto& [name, escaped] : cases) {
         SCOPED_TRACE(name);
@@ -107,7 +111,8 @@ protected:
 };
 
 TEST_F(UploadTaskTest, AnAcceptedUploadRemovesTheLocalCopy) {
-    const std::string name = "quote\"and\r\nbreak.pdf";
+    // Quote and line break dropped, a literal escape kept as it stands.
+    const std::string name = "quote\"and\r\nbreak 50%22.pdf";
     auto file = createdFile(name, 70000);
     ASSERT_TRUE(file);
     const std::string path = file->Url().value();

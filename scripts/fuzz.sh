@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# scripts/fuzz.sh [SECONDS]: builds the libFuzzer targets of fuzz/ in
+# build/fuzz (clang, AddressSanitizer and UndefinedBehaviorSanitizer) and
+# runs each for SECONDS (default 15) from its corpus; a crash, a sanitizer
+# report or a broken property fails the run, with the input that caused it
+# left in build/fuzz/fuzz/artifacts/<target>/. Only the fuzz targets and the
+# libraries they link are built.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+seconds=${1:-15}
+dir=build/fuzz
+
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_BENCH=OFF \
+  -DLUMORA_FUZZ_SECONDS="$seconds" >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target fuzz_targets
+# Each target is one process on one core; three at a time keeps the wall
+# time short without taking the whole machine.
+ctest --test-dir "$dir" -L fuzz --output-on-failure -j 3
