@@ -38,7 +38,14 @@ void dispatchSyncMain(std::function<void()> fn) {
     });
     std::unique_lock<std::mutex> lk(h->mutex);
     h->cond.wait(lk, [&] { return h->done; });
-    if (h->error) std::rethrow_exception(h->error);
+    // Take the exception out under the lock, so that the main thread's copy
+    // of the hand-off never holds the last reference: the exception object
+    // then lives and dies on this thread only (its reference count is kept
+    // inside the C++ runtime, where ThreadSanitizer cannot see the ordering).
+    std::exception_ptr error = std::move(h->error);
+    h->error = nullptr;
+    lk.unlock();
+    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace platform
