@@ -86,7 +86,10 @@ void DashBoardViewController::takeScreenMetrics(std::optional<platform::Interfac
 
 void DashBoardViewController::viewDidLoad() {
     PluginViewController::viewDidLoad();
+    // The screen layer does not paint patterns: the backdrop's own colour
+    // stands for it.
     view()->setBackgroundPatternImage("bkg_full_");
+    view()->setBackgroundColor(platform::Color::fromRgb(237, 240, 242));
     takeScreenMetrics();
     pluginButtons_.clear();
 

@@ -1,11 +1,13 @@
 #include "App/Placeholders/NotBuiltViewController.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "App/InterfaceHelper.h"
 #include "App/Shell/AppAdditions.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextMeasure.h"
 
 namespace lumora {
@@ -38,6 +40,17 @@ const std::map<std::string, std::string>& featureNames() {
     return names;
 }
 
+// The screen's view lays its parts out whenever its size changes, also when
+// a container lays out the tree without asking the screen.
+class PlaceholderView : public platform::View {
+public:
+    explicit PlaceholderView(std::function<void()> layout) : layout_(std::move(layout)) {}
+    void layoutSubviews() override { layout_(); }
+
+private:
+    std::function<void()> layout_;
+};
+
 }  // namespace
 
 NotBuiltViewController::NotBuiltViewController(std::string screenName, std::string feature)
@@ -53,7 +66,8 @@ void NotBuiltViewController::setContinueAction(std::string title, std::function<
 }
 
 void NotBuiltViewController::loadView() {
-    auto root = std::make_shared<platform::View>(platform::Rect::make(0, 0, 320, 416));
+    auto root = std::make_shared<PlaceholderView>([this] { viewWillLayoutSubviews(); });
+    root->setFrame(platform::Rect::make(0, 0, 320, 416));
     root->setBackgroundColor(InterfaceHelper::lightBackgroundGrayColor());
     messageLabel_ = std::make_shared<platform::Label>();
     messageLabel_->setText(message());
@@ -73,7 +87,23 @@ void NotBuiltViewController::loadView() {
     setView(root);
 }
 
+void NotBuiltViewController::viewWillAppear(bool animated) {
+    PluginViewController::viewWillAppear(animated);
+    // At the root of a split view's master pane there is no screen to go
+    // back to in that pane: the button leaves the source for the dashboard.
+    auto nav = navigationController();
+    auto* split = nav ? dynamic_cast<platform::SplitViewController*>(nav->parentViewController().get()) : nullptr;
+    if (split && split->masterViewController() == nav && nav->viewControllers().front().get() == this &&
+        !navigationItem().leftBarButtonItem) {
+        navigationItem().leftBarButtonItem =
+            InterfaceHelper::barButtonBlueWithTextAndActionForTarget("Back", [this](platform::BarButtonItem&) {
+                AppAdditions::backForce(*this);
+            });
+    }
+}
+
 void NotBuiltViewController::viewWillLayoutSubviews() {
+    if (!messageLabel_) return;
     auto bounds = view()->bounds();
     const double inset = AppAdditions::contentTop(*this);
     bounds.origin.y = inset;

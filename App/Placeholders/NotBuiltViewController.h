@@ -47,6 +47,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
 
 private:

@@ -182,7 +182,16 @@ std::string AppSession::describe() {
     auto& app = Application::sharedApplication();
     std::ostringstream s;
     auto top = app.topViewController();
-    s << "== " << (top ? top->className() : "(no screen)") << " ==\n" << app.describeScreen();
+    s << "== " << (top ? top->className() : "(no screen)") << " ==\n";
+    if (auto split = std::dynamic_pointer_cast<platform::SplitViewController>(top)) {
+        // The screens at the top of the two panes.
+        s << "panes:";
+        for (const auto& nav : split->paneNavigationControllers()) {
+            if (auto pane = nav->topViewController()) s << " " << pane->className();
+        }
+        s << "\n";
+    }
+    s << app.describeScreen();
     collectTargets();
     if (!targets_.empty()) s << "-- targets --\n";
     for (std::size_t i = 0; i < targets_.size(); ++i) s << "[" << i + 1 << "] " << targets_[i].line << "\n";
@@ -235,7 +244,7 @@ bool AppSession::execute(const std::string& line) {
     settle();
     if (words[0] != "help" && words[0] != "expect") out_(describe());
     checkChanges();
-    takeShot(words[0]);
+    if (words[0] != "expect") takeShot(words[0]);
     return true;
 }
 
@@ -281,7 +290,8 @@ std::string AppSession::run(const std::vector<std::string>& w, bool& quit) {
     if (cmd == "back") {
         auto bars = barsOnScreen();
         for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
-            if ((*it)->viewControllers().size() > 1 && (*it)->leftBarItem()) {
+            auto left = (*it)->leftBarItem();
+            if (left && ((*it)->viewControllers().size() > 1 || left->title() == "Back")) {
                 return check(platform::ScreenInput::tap((*it)->leftBarItem()->title()));
             }
         }
