@@ -7,6 +7,14 @@
 #include <set>
 
 #include "App/Dashboard/PluginFactory.h"
+#include "App/KeychainAppService.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/LastUsed.h"
+#include "Services/DataModel/Service.h"
+#include "Services/DataModel/UserAccount.h"
+#include "Services/DataModel/LMManagedObjectContext.h"
 #include "App/Dashboard/PluginViewController.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Shell/AppAdditions.h"
@@ -277,6 +285,97 @@ TEST_F(DashboardTest, MetricSystemGetsItsFirstValueOnce) {
     start("phone480");
     EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey("metricSystem"));
     Locale::setCurrentLocaleIdentifier(std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace platform;
+
+// The print entry's shortcut to the last used enterprise printer, over the
+// rows of the main data context.
+class PrintShortcutTest : public DashboardTest {
+protected:
+    void TearDown() override {
+        auto context = lumora::DataModelService::sharedDataModelService().managedObjectContext();
+        for (const char* entity : {"LastUsed", "Services", "UserAccounts", "Directories"}) {
+            for (const auto& row : context->executeFetchRequest(FetchRequest(entity))) context->deleteObject(row);
+        }
+        context->save();
+        lumora::KeychainAppService::setLastUsedEnterpriseServiceAsDefault(false);
+        DashboardTest::TearDown();
+    }
+    std::shared_ptr<lumora::Service> lastUsed(const std::string& type, const std::string& name, int ageSeconds) {
+        auto context = lumora::DataModelService::sharedDataModelService().managedObjectContext();
+        auto directory = context->insertNew<lumora::LMDirectory>();
+        directory->setType(type);
+        directory->setDirectoryId(name + "-dir");
+        auto service = context->insertNew<lumora::Service>();
+        service->setServiceId(name);
+        service->setName(name);
+        service->setDirectory(directory);
+        auto used = context->insertNew<lumora::LastUsed>();
+        used->setService(service);
+        used->setTimestamp(std::chrono::system_clock::now() - std::chrono::seconds(ageSeconds));
+        EXPECT_TRUE(context->save());
+        return service;
+    }
+    void setPublicActivated(bool on) {
+        auto context = lumora::DataModelService::sharedDataModelService().managedObjectContext();
+        auto ppl = lumora::DataAccessHelper::getDirectoryOfType("PPL");
+        if (!ppl) {
+            ppl = context->insertNew<lumora::LMDirectory>();
+            ppl->setType("PPL");
+        }
+        auto account = context->insertNew<lumora::UserAccount>();
+        account->setIsActivated(on);
+        ppl->setUserAccount(account);
+        EXPECT_TRUE(context->save());
+    }
+    std::shared_ptr<NotBuiltViewController> print() {
+        AppAdditions::printContentSource(*dashboard(), nullptr, "PHOTO");
+        return std::dynamic_pointer_cast<NotBuiltViewController>(mainTop());
+    }
+};
+
+TEST_F(PrintShortcutTest, NewestEnterpriseServiceWhileThePublicAccountIsNotActive) {
+    start("phone480");
+    lastUsed("ENTERPRISE", "older", 600);
+    auto newest = lastUsed("ENTERPRISE", "newest", 60);
+    lastUsed("PPL", "public-newer", 1);  // not an enterprise service
+    setPublicActivated(false);
+    lumora::KeychainAppService::setLastUsedEnterpriseServiceAsDefault(true);
+    auto details = print();
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->className(), "ServiceDetailsViewController");
+    EXPECT_EQ(details->service(), newest);
+    EXPECT_TRUE(details->showSwitchPrinterButton());
+}
+
+TEST_F(PrintShortcutTest, PrinterSelectionOtherwise) {
+    const struct {
+        const char* name;
+        bool setting;
+        bool activated;
+        const char* type;
+    } cases[] = {
+        {"setting off", false, false, "ENTERPRISE"},
+        {"public account active", true, true, "ENTERPRISE"},
+        {"only other services", true, false, "PPL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start("phone480");
+        lastUsed(c.type, "svc", 10);
+        setPublicActivated(c.activated);
+        lumora::KeychainAppService::setLastUsedEnterpriseServiceAsDefault(c.setting);
+        auto screen = print();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->className(), "SelectPrinterViewController");
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

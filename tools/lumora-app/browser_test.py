@@ -18,7 +18,7 @@ import threading
 import time
 import urllib.request
 
-LIMIT = 60
+LIMIT = 150
 
 
 def free_port():

@@ -92,15 +92,9 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (options.caFile) {
-        std::ifstream file(*options.caFile, std::ios::binary);
-        std::ostringstream pem;
-        pem << file.rdbuf();
-        if (!file || !platform::TlsTrustHook::addTrustedCertificatesPem(pem.str())) {
-            std::cerr << "lumora-app: cannot read a PEM certificate from " << *options.caFile << "\n";
-            return 1;
-        }
-        ::setenv("LUMORA_EXTRA_CA_FILE", options.caFile->c_str(), 1);
+    if (options.caFile && !platform::TlsTrustHook::trustCaFile(*options.caFile)) {
+        std::cerr << "lumora-app: cannot read a PEM certificate from " << *options.caFile << "\n";
+        return 1;
     }
 
     // The application's data: the named folder, or a fresh one removed at the end.
