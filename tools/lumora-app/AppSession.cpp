@@ -1,5 +1,6 @@
 #include "tools/lumora-app/AppSession.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iomanip>
 #include <sstream>
@@ -405,6 +406,13 @@ void AppSession::checkChanges() {
     if (banners > bannersSeen_) out_("* banner shown");
     if (banners != bannersSeen_) changed = true;
     bannersSeen_ = banners;
+    if (mailWatcher_) {
+        for (const auto& mail : mailWatcher_()) {
+            if (std::find(mailsSeen_.begin(), mailsSeen_.end(), mail) != mailsSeen_.end()) continue;
+            mailsSeen_.push_back(mail);
+            out_("* mail sent: " + mail);
+        }
+    }
     if (changed) takeShot("change");
 }
 

@@ -58,6 +58,9 @@ public:
     std::string screenPng();
     std::uint64_t screenVersion();
     bool failed() const { return failed_; }
+    // The mails the built-in simulator sent so far, one line each; new ones
+    // are told as changes.
+    void setMailWatcher(std::function<std::vector<std::string>()> watcher) { mailWatcher_ = std::move(watcher); }
 
 private:
     std::string run(const std::vector<std::string>& words, bool& quit);
@@ -78,6 +81,8 @@ private:
     std::string lastPng_;
     std::uint64_t version_ = 0;
     bool failed_ = false;
+    std::function<std::vector<std::string>()> mailWatcher_;
+    std::vector<std::string> mailsSeen_;
 };
 
 // Splits a command line into words; a word in double quotes keeps its spaces

@@ -18,9 +18,11 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -134,6 +136,19 @@ int main(int argc, char** argv) {
 
     lumora::app::AppSession session(say);
     session.setShotsFolder(options.shots);
+    if (simulator) {
+        auto* state = &simulator->state();
+        session.setMailWatcher([state] {
+            std::vector<std::string> mails;
+            std::lock_guard lock(state->mutex);
+            for (const auto& [tag, account] : state->accountsByTag) {
+                if (!account.activationCode.empty()) {
+                    mails.push_back("to " + account.email + ": activation code " + account.activationCode);
+                }
+            }
+            return mails;
+        });
+    }
     session.launch(options.device, options.landscape);
     say(session.describe());
 
