@@ -31,7 +31,8 @@ void collectNavigation(const std::shared_ptr<ViewController>& vc, NavigationView
     if (const auto* nav = dynamic_cast<const NavigationController*>(vc.get()); nav && vc->isViewLoaded()) {
         out[vc->view().get()] = nav;
     }
-    collectNavigation(vc->visibleChildViewController(), out, depth + 1);
+    // Every child on screen: a split view shows both panes with their bars.
+    for (const auto& child : vc->shownChildViewControllers()) collectNavigation(child, out, depth + 1);
     collectNavigation(vc->presentedViewController(), out, depth + 1);
 }
 
