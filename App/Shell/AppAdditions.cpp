@@ -6,6 +6,7 @@
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Window.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/LastUsed.h"
@@ -75,10 +76,16 @@ bool AppAdditions::shouldAutorotate() { return isTablet(); }
 double AppAdditions::contentTop(platform::ViewController& self) {
     constexpr double kNavigationBarHeight = 44;
     double y = 0;
-    for (const platform::View* v = self.view().get(); v; v = v->superview()) y += v->frame().minY();
+    const platform::View* root = nullptr;
+    for (const platform::View* v = self.view().get(); v; v = v->superview()) {
+        y += v->frame().minY();
+        root = v;
+    }
     auto& app = platform::Application::sharedApplication();
     double top = 0;
-    if (!app.isStatusBarHidden() && y < app.statusBarFrame().maxY()) top += app.statusBarFrame().height();
+    // Only a view in the window lies under the status bar (not a popover's).
+    const bool inWindow = dynamic_cast<const platform::Window*>(root) != nullptr;
+    if (inWindow && !app.isStatusBarHidden() && y < app.statusBarFrame().maxY()) top += app.statusBarFrame().height();
     auto nav = self.navigationController();
     if (nav && !nav->isNavigationBarHidden()) top += kNavigationBarHeight;
     return top;
@@ -121,7 +128,10 @@ std::shared_ptr<platform::PopoverController> AppAdditions::pushOrPopoverForWithD
         auto popover = std::make_shared<platform::PopoverController>(std::move(screen));
         popover->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
         popover->setDelegate(std::move(delegate));
-        popover->presentPopoverFromRect(platform::Rect::make(11, -55, 50, 50), self.view(),
+        // Points at the bar button above the screen's content; this screen
+        // layer lays the content under the bars, so the offset counts from
+        // where the content begins.
+        popover->presentPopoverFromRect(platform::Rect::make(11, contentTop(self) - 55, 50, 50), self.view(),
                                         platform::PopoverArrowDirectionUp, true);
         return popover;
     }
