@@ -13,6 +13,7 @@
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/WidgetClasses.h"
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -95,7 +96,8 @@ void KV_LumoraAppDelegate::customizeAppearance() {
     const auto white = platform::Color::fromRgb(255, 255, 255);
     if (platform::Appearance::navigationBarOffersBarTintColor()) bar.barTintColor = white;
     bar.tintColor = white;
-    if (AppDimensions::compareVersions(AppDimensions::systemVersion(), "7.0") >= 0) {
+    // The device's system version, as the appearance proxies read it.
+    if (AppDimensions::compareVersions(platform::DeviceState::current().profile.systemVersion, "7.0") >= 0) {
         bar.tintColor = InterfaceHelper::kvBlueColor();
     }
     auto& tab = platform::Appearance::tabBarItem();

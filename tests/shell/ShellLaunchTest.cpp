@@ -8,6 +8,7 @@
 #include "App/InterfaceHelper.h"
 #include "App/Placeholders/CloudStorageHolders.h"
 #include "App/Placeholders/NotBuiltViewController.h"
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/UI/Appearance.h"
 #include "Platform/UI/ImageView.h"
@@ -65,6 +66,27 @@ TEST_F(ShellTest, LaunchBuildsTheWindowAndQueuesTheFrameworkBehindIt) {
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
     step(0.6);
     EXPECT_EQ(shell->splashView()->alpha(), 0);
+}
+
+TEST_F(ShellTest, AppearanceFollowsTheSystemVersion) {
+    const struct {
+        const char* version;
+        bool barTint;
+        Color itemTint;
+    } cases[] = {{"6.1", false, Color::fromRgb(255, 255, 255)}, {"7.0", true, lumora::InterfaceHelper::kvBlueColor()},
+                 {"8.4", true, lumora::InterfaceHelper::kvBlueColor()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Appearance::reset();
+        DeviceState::setSystemVersion(c.version);
+        launch({}, false);
+        EXPECT_EQ(Appearance::navigationBar().barTintColor.has_value(), c.barTint);
+        EXPECT_EQ(Appearance::navigationBar().tintColor, c.itemTint);
+        EXPECT_EQ(Appearance::tabBarItem().titleTextAttributes[ControlStateSelected].textColor,
+                  lumora::InterfaceHelper::kvBlueColor());
+        shell->applicationWillTerminate(app());
+        app().reset();
+    }
 }
 
 TEST_F(ShellTest, SplashFollowsTheScreenHeight) {
