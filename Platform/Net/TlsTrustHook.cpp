@@ -7,7 +7,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <mutex>
 #include <vector>
 
@@ -161,6 +164,19 @@ bool TlsTrustHook::addTrustedCertificatesPem(const std::string& pem) {
 void TlsTrustHook::removeAllTrustedCertificates() {
     std::lock_guard lock(anchorsMutex());
     anchors().clear();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool TlsTrustHook::trustCaFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream pem;
+    pem << file.rdbuf();
+    if (!file || !addTrustedCertificatesPem(pem.str())) return false;
+    ::setenv("LUMORA_EXTRA_CA_FILE", path.c_str(), 1);
+    return true;
 }
 
 }  // namespace platform

@@ -40,6 +40,11 @@ public:
     // certificates), e.g. the local simulator's self-signed certificate.
     // Answers false when the text holds no certificate.
     static bool addTrustedCertificatesPem(const std::string& pem);
+    // A CA file a person names on a program's command line: its PEM
+    // certificates are trusted by the connections and, through
+    // LUMORA_EXTRA_CA_FILE, by the certificate checks' trust store (read when
+    // that is first made). False when the file holds no certificate.
+    static bool trustCaFile(const std::string& path);
     static void removeAllTrustedCertificates();
 
 private:

@@ -14,6 +14,8 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PopoverController.h"
+#include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/Render/RenderParts.h"
 #include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/TextMeasure.h"
@@ -361,6 +363,47 @@ TEST_F(RenderTest, NavigationBarSitsUnderTheStatusBarWithItsTitle) {
     EXPECT_TRUE(near(pixelAt(*image, 5, 100), {255, 255, 255, 255}));
     EXPECT_GT(countInk(*image, Rect::make(100, 20, 120, 44), bar).inside, 50);  // the title
     EXPECT_GT(countInk(*image, Rect::make(0, 0, 320, 20), bar).inside, 50);     // the status bar's texts
+}
+
+TEST_F(RenderTest, PopoverFloatsBelowWhatItPointsAtAndItsBarTakesNoStatusBar) {
+    platform::DeviceState::setProfile(*platform::DeviceState::profileNamed("tablet"));
+    app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    app().keyWindow()->setBackgroundColor(Color::fromRgb(255, 255, 255));
+    auto content = std::make_shared<platform::ViewController>();
+    content->setTitle("Settings");
+    content->view()->setBackgroundColor(kRed);
+    auto nav = platform::NavigationController::withRootViewController(content);
+    auto popover = std::make_shared<platform::PopoverController>(nav);
+    popover->setPopoverContentSize({200, 300});
+    ASSERT_TRUE(popover->presentPopoverFromRect(Rect::make(100, 100, 50, 50), app().keyWindow(),
+                                                platform::PopoverArrowDirectionUp, false));
+    auto image = platform::renderScreenImage(app(), 1.0);
+    // Centred under the rectangle (x 25..225), its top 13 points below it.
+    const Rgba bar{247, 247, 247, 255};
+    EXPECT_TRUE(near(pixelAt(*image, 125, 165), bar));                 // its bar starts at its top
+    EXPECT_TRUE(near(pixelAt(*image, 125, 300), {255, 0, 0, 255}));    // its content
+    EXPECT_TRUE(near(pixelAt(*image, 300, 300), {255, 255, 255, 255}));  // beside it, the window
+    popover->dismissPopoverAnimated(false);
+    EXPECT_TRUE(near(pixelAt(*platform::renderScreenImage(app(), 1.0), 125, 300), {255, 255, 255, 255}));
+}
+
+TEST_F(RenderTest, SplitViewShowsTheBarsOfBothPanes) {
+    app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    auto master = std::make_shared<platform::ViewController>();
+    master->setTitle("Sources");
+    auto detail = std::make_shared<platform::ViewController>();
+    detail->setTitle("Preview");
+    for (auto* vc : {master.get(), detail.get()}) vc->view()->setBackgroundColor(Color::fromRgb(255, 255, 255));
+    auto split = std::make_shared<platform::SplitViewController>();
+    split->setShowsMasterInPortrait(true);
+    split->setMasterViewController(platform::NavigationController::withRootViewController(master));
+    split->setDetailViewController(platform::NavigationController::withRootViewController(detail));
+    app().keyWindow()->setRootViewController(split);
+    auto image = platform::renderScreenImage(app(), 1.0);
+    const Rgba bar{247, 247, 247, 255};
+    // Each pane's title on its own bar.
+    EXPECT_GT(countInk(*image, Rect::make(60, 20, 200, 44), bar).inside, 50);
+    EXPECT_GT(countInk(*image, Rect::make(450, 20, 300, 44), bar).inside, 50);
 }
 
 TEST_F(RenderTest, PngFileHoldsThePictureAtTheDeviceScale) {

@@ -128,6 +128,186 @@ def printer(cr, w, h):
         cr.stroke()
 
 
+# --- the dashboard and the start-up -----------------------------------------
+
+def symbol_mail(cr, cx, cy, k):
+    cr.rectangle(cx - 14 * k, cy - 9 * k, 28 * k, 18 * k)
+    cr.stroke()
+    cr.move_to(cx - 14 * k, cy - 9 * k)
+    cr.line_to(cx, cy + 2 * k)
+    cr.line_to(cx + 14 * k, cy - 9 * k)
+    cr.stroke()
+
+
+def symbol_picture(cr, cx, cy, k):
+    cr.rectangle(cx - 14 * k, cy - 10 * k, 28 * k, 20 * k)
+    cr.stroke()
+    cr.move_to(cx - 11 * k, cy + 7 * k)
+    cr.line_to(cx - 3 * k, cy - 3 * k)
+    cr.line_to(cx + 3 * k, cy + 3 * k)
+    cr.line_to(cx + 6 * k, cy)
+    cr.line_to(cx + 11 * k, cy + 7 * k)
+    cr.close_path()
+    cr.fill()
+    cr.arc(cx + 7 * k, cy - 5 * k, 2.5 * k, 0, 2 * math.pi)
+    cr.fill()
+
+
+def symbol_clipboard(cr, cx, cy, k):
+    rounded(cr, cx - 10 * k, cy - 11 * k, 20 * k, 24 * k, 2 * k)
+    cr.stroke()
+    cr.rectangle(cx - 5 * k, cy - 14 * k, 10 * k, 6 * k)
+    cr.fill()
+    for i in range(3):
+        cr.move_to(cx - 6 * k, cy - 2 * k + i * 5 * k)
+        cr.line_to(cx + 6 * k, cy - 2 * k + i * 5 * k)
+        cr.stroke()
+
+
+def symbol_files(cr, cx, cy, k):
+    cr.move_to(cx - 14 * k, cy - 9 * k)
+    cr.line_to(cx - 5 * k, cy - 9 * k)
+    cr.line_to(cx - 2 * k, cy - 6 * k)
+    cr.line_to(cx + 14 * k, cy - 6 * k)
+    cr.line_to(cx + 14 * k, cy + 10 * k)
+    cr.line_to(cx - 14 * k, cy + 10 * k)
+    cr.close_path()
+    cr.stroke()
+    cr.move_to(cx - 14 * k, cy - 2 * k)
+    cr.line_to(cx + 14 * k, cy - 2 * k)
+    cr.stroke()
+
+
+def symbol_web(cr, cx, cy, k):
+    r = 12 * k
+    cr.arc(cx, cy, r, 0, 2 * math.pi)
+    cr.stroke()
+    cr.save()
+    cr.translate(cx, cy)
+    cr.scale(0.45, 1)
+    cr.arc(0, 0, r, 0, 2 * math.pi)
+    cr.restore()
+    cr.stroke()
+    cr.move_to(cx - r, cy)
+    cr.line_to(cx + r, cy)
+    cr.stroke()
+
+
+def symbol_dropbox(cr, cx, cy, k):
+    for dx, dy in ((-6, -6), (6, -6), (-6, 4), (6, 4)):
+        x, y = cx + dx * k, cy + dy * k
+        cr.move_to(x, y - 5 * k)
+        cr.line_to(x + 6 * k, y)
+        cr.line_to(x, y + 5 * k)
+        cr.line_to(x - 6 * k, y)
+        cr.close_path()
+        cr.fill()
+
+
+def symbol_box(cr, cx, cy, k):
+    cr.move_to(cx, cy - 12 * k)
+    cr.line_to(cx + 12 * k, cy - 6 * k)
+    cr.line_to(cx + 12 * k, cy + 7 * k)
+    cr.line_to(cx, cy + 13 * k)
+    cr.line_to(cx - 12 * k, cy + 7 * k)
+    cr.line_to(cx - 12 * k, cy - 6 * k)
+    cr.close_path()
+    cr.stroke()
+    cr.move_to(cx - 12 * k, cy - 6 * k)
+    cr.line_to(cx, cy)
+    cr.line_to(cx + 12 * k, cy - 6 * k)
+    cr.move_to(cx, cy)
+    cr.line_to(cx, cy + 13 * k)
+    cr.stroke()
+
+
+def symbol_unknown(cr, cx, cy, k):
+    cr.arc(cx, cy - 4 * k, 6 * k, math.pi, 2.3 * math.pi)
+    cr.stroke()
+    cr.move_to(cx + 1 * k, cy + 2 * k)
+    cr.line_to(cx, cy + 6 * k)
+    cr.stroke()
+    cr.arc(cx, cy + 10 * k, 1.5 * k, 0, 2 * math.pi)
+    cr.fill()
+
+
+def source_tile(symbol, highlighted):
+    """A content source's button: a rounded tile with the source's symbol."""
+    def paint(cr, w, h):
+        rounded(cr, 1, 1, w - 2, h - 2, 10)
+        cr.set_source_rgb(*(BLUE if highlighted else WHITE))
+        cr.fill_preserve()
+        cr.set_source_rgb(*(BLUE_DARK if highlighted else (0.80, 0.82, 0.84)))
+        cr.set_line_width(1)
+        cr.stroke()
+        cr.set_source_rgb(*(WHITE if highlighted else BLUE))
+        cr.set_line_width(2)
+        symbol(cr, w / 2, h / 2, min(w, h) / 64)
+    return paint
+
+
+def gear(cr, w, h):
+    cx, cy = w / 2, h / 2
+    cr.set_source_rgb(*GREY_DARK)
+    for i in range(8):
+        a = i * math.pi / 4
+        cr.save()
+        cr.translate(cx, cy)
+        cr.rotate(a)
+        cr.rectangle(-2, -10, 4, 5)
+        cr.restore()
+        cr.fill()
+    cr.arc(cx, cy, 7, 0, 2 * math.pi)
+    cr.fill()
+    cr.set_source_rgb(*WHITE)
+    cr.arc(cx, cy, 3, 0, 2 * math.pi)
+    cr.fill()
+
+
+def wordmark(size, colour):
+    def paint(cr, w, h):
+        cr.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+        cr.set_font_size(size)
+        text = "KV Lumora"
+        ext = cr.text_extents(text)
+        cr.set_source_rgb(*colour)
+        cr.move_to((w - ext.width) / 2 - ext.x_bearing, (h - ext.height) / 2 - ext.y_bearing)
+        cr.show_text(text)
+    return paint
+
+
+def printouts(cr, w, h):
+    """A printed sheet coming out: the job list."""
+    cr.set_source_rgb(*WHITE)
+    cr.set_line_width(1.5)
+    cy = h / 2
+    rounded(cr, 2, cy - 6, w - 4, 9, 2)
+    cr.stroke()
+    cr.rectangle(6, cy - 1, w - 12, 11)
+    cr.fill()
+    cr.set_source_rgb(*BLUE)
+    for i in range(2):
+        cr.rectangle(8, cy + 3 + i * 3, w - 16, 1)
+        cr.fill()
+
+
+def backdrop(cr, w, h):
+    cr.set_source_rgb(0.93, 0.94, 0.95)
+    cr.paint()
+    cr.set_source_rgb(0.90, 0.91, 0.92)
+    cr.rectangle(0, 0, w, 1)
+    cr.fill()
+
+
+def splash(cr, w, h):
+    cr.set_source_rgb(*WHITE)
+    cr.paint()
+    cr.save()
+    cr.translate(0, h / 2 - 20)
+    wordmark(30, BLUE)(cr, w, 40)
+    cr.restore()
+
+
 PICTURES = {
     "ServiceDetails_BTN_Print_N_": (41, 40, button(BLUE, BLUE_DARK)),
     "ServiceDetails_BTN_Print_P_": (41, 40, button(BLUE_DARK, BLUE_DARK)),
@@ -145,7 +325,25 @@ PICTURES = {
     "icon_airprint": (40, 40, printer),
     "sections_bkg_gradiente_": (310, 44, gradient_strip),
     "1x1": (1, 1, clear),
+    "KV_Lumora_enterprise_logo_": (160, 30, wordmark(20, BLUE)),
+    "settings_": (24, 24, gear),
+    "Dashboard_Printouts_ico": (24, 24, printouts),
+    "bkg_full_": (32, 32, backdrop),
+    "Default": (320, 480, splash),
+    "Default-568h": (320, 568, splash),
+    "pluginDummy": (86, 64, source_tile(symbol_unknown, False)),
 }
+
+SOURCES = {
+    "mail": symbol_mail, "PICTURE": symbol_picture, "clip": symbol_clipboard, "files": symbol_files,
+    "WEB": symbol_web, "dropbox": symbol_dropbox, "box": symbol_box,
+}
+for _name, _symbol in SOURCES.items():
+    for _hl in (False, True):
+        _base = "__ico_%s%s_" % (_name, "H" if _hl else "")
+        PICTURES[_base] = (86, 64, source_tile(_symbol, _hl))
+        # Screens 568 points high have taller buttons.
+        PICTURES[_base + "4"] = (86, 74, source_tile(_symbol, _hl))
 
 
 def main():

@@ -417,16 +417,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (options.caFile) {
-        std::ifstream file(*options.caFile, std::ios::binary);
-        std::ostringstream pem;
-        pem << file.rdbuf();
-        // Trusted by the connections, and by the certificate checks through
-        // the trust store (read when it is first made, after this point).
-        if (!file || !platform::TlsTrustHook::addTrustedCertificatesPem(pem.str())) {
-            return fail("cannot read a PEM certificate from the CA file " + *options.caFile);
-        }
-        ::setenv("LUMORA_EXTRA_CA_FILE", options.caFile->c_str(), 1);
+    if (options.caFile && !platform::TlsTrustHook::trustCaFile(*options.caFile)) {
+        return fail("cannot read a PEM certificate from the CA file " + *options.caFile);
     }
 
     // A fresh data folder unless the caller named one; it is removed at the end.

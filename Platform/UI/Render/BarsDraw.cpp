@@ -1,5 +1,6 @@
 // The bars the platform draws around the screens: the status bar and a
 // navigation controller's bar.
+#include <algorithm>
 #include <ctime>
 
 #include <cairo.h>
@@ -9,6 +10,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Render/DrawContext.h"
 #include "Platform/UI/Render/RenderParts.h"
+#include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/TextMeasure.h"
 
 namespace platform::render {
@@ -77,6 +79,14 @@ void drawNavigationBar(const NavigationController& nav, Rect bar, DrawContext& c
     const double half = std::min(bar.midX() - leftEdge, rightEdge - bar.midX());
     const Rect room = half > 40 ? Rect::make(bar.midX() - half, bar.minY(), 2 * half, bar.height())
                                 : Rect::make(leftEdge, bar.minY(), std::max(0.0, rightEdge - leftEdge), bar.height());
+    // A title view (a logo) stands centred in that room instead of the text.
+    if (const auto& titleView = top ? top->navigationItem().titleView : nullptr) {
+        const Size size = titleView->frame().size;
+        const double w = std::min(size.width, room.width());
+        const double h = std::min(size.height, bar.height());
+        renderViewInFrame(*titleView, Rect::make(room.midX() - w / 2, bar.midY() - h / 2, w, h), context);
+        return;
+    }
     TextStyle style;
     style.fontSize = 17;
     style.bold = true;

@@ -1,5 +1,6 @@
 #include "Platform/UI/Render/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/DrawContext.h"
 #include "Platform/UI/Render/RenderParts.h"
 #include "Platform/UI/Window.h"
@@ -31,13 +33,16 @@ void collectNavigation(const std::shared_ptr<ViewController>& vc, NavigationView
     if (const auto* nav = dynamic_cast<const NavigationController*>(vc.get()); nav && vc->isViewLoaded()) {
         out[vc->view().get()] = nav;
     }
-    collectNavigation(vc->visibleChildViewController(), out, depth + 1);
+    // Every child on screen: a split view shows both panes with their bars.
+    for (const auto& child : vc->shownChildViewControllers()) collectNavigation(child, out, depth + 1);
     collectNavigation(vc->presentedViewController(), out, depth + 1);
 }
 
 NavigationViews navigationViews() {
     NavigationViews out;
-    if (auto window = Application::sharedApplication().keyWindow()) collectNavigation(window->rootViewController(), out, 0);
+    auto& app = Application::sharedApplication();
+    if (auto window = app.keyWindow()) collectNavigation(window->rootViewController(), out, 0);
+    for (const auto& popover : app.visiblePopovers()) collectNavigation(popover->contentViewController(), out, 0);
     return out;
 }
 
@@ -81,7 +86,12 @@ void paint(const View& view, Rect frame, DrawContext& context, const NavigationV
     for (const auto& child : view.subviews()) paint(*child, child->frame(), context, navs);
     if (auto it = navs.find(&view); it != navs.end() && !it->second->isNavigationBarHidden()) {
         const auto& app = Application::sharedApplication();
-        const double statusBottom = app.isStatusBarHidden() ? 0 : app.statusBarFrame().maxY();
+        // Only a view in the window lies under the status bar (a popover's
+        // content does not).
+        const View* root = &view;
+        while (root->superview()) root = root->superview();
+        const bool inWindow = dynamic_cast<const Window*>(root) != nullptr;
+        const double statusBottom = app.isStatusBarHidden() || !inWindow ? 0 : app.statusBarFrame().maxY();
         const double top = std::max(0.0, statusBottom - screenTop(view));
         render::drawNavigationBar(*it->second, Rect::make(0, top, frame.width(), render::kNavigationBarHeight),
                                   context);
@@ -153,6 +163,30 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
         renderViewInFrame(*window, Rect{{0, 0}, window->frame().size}, context);
     }
     if (!app.isStatusBarHidden()) render::drawStatusBar(app, context);
+    // Popovers float over the screen below the rectangle they point at (or
+    // above it, for an arrow pointing down), kept inside the screen.
+    for (const auto& popover : app.visiblePopovers()) {
+        auto view = popover->contentViewController()->view();
+        Rect anchor = popover->presentedFromRect();
+        if (auto from = popover->presentedInView()) {
+            for (const View* v = from.get(); v; v = v->superview()) {
+                anchor.origin.x += v->frame().minX();
+                anchor.origin.y += v->frame().minY();
+            }
+        }
+        const Size box = view->frame().size;
+        constexpr double kArrow = 13;
+        constexpr double kMargin = 10;
+        const double x = std::clamp(anchor.midX() - box.width / 2, kMargin, std::max(kMargin, size.width - box.width - kMargin));
+        const bool below = popover->popoverArrowDirection() != PopoverArrowDirectionDown;
+        const double y = below ? anchor.maxY() + kArrow : anchor.minY() - kArrow - box.height;
+        const Rect panel{{x, y}, box};
+        context.fillRect(Rect::make(panel.minX() - 1, panel.minY() - 1, panel.width() + 2, panel.height() + 2),
+                         Color{0, 0, 0, 90});
+        if (auto background = popover->backgroundColor()) context.fillRect(panel, *background);
+        view->layoutIfNeeded();
+        renderViewInFrame(*view, panel, context);
+    }
     if (auto alert = app.topAlert()) {
         context.fillRect(Rect{{0, 0}, size}, render::kDimming);
         alert->layoutIfNeeded();

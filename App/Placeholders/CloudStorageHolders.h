@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+namespace lumora {
+
+// The application keys of the cloud-storage services. They are settings, not
+// code: each is read from the user defaults, and without a stored value it
+// is empty, which leaves that service's sign-in unavailable. The keys are
+// never logged or shown.
+class CloudStorageSettings {
+public:
+    CloudStorageSettings() = delete;
+    static constexpr const char* kDropboxAppKey = "DropboxAppKey";
+    static constexpr const char* kDropboxAppSecret = "DropboxAppSecret";
+    static constexpr const char* kBoxClientId = "BoxClientId";
+    static constexpr const char* kBoxClientSecret = "BoxClientSecret";
+
+    static std::string value(const char* key);
+    // Both halves of a service's key are set.
+    static bool dropboxConfigured();
+    static bool boxConfigured();
+};
+
+// The Dropbox sign-in holder the shell owns. The Dropbox source is built
+// later: for now it keeps the session state the start-up sets.
+class DropboxManager {
+public:
+    DropboxManager();
+    bool isConfigured() const { return configured_; }
+    // Every linked account is forgotten (first start).
+    void unlinkAll() { ++unlinkCount_; }
+    int unlinkCount() const { return unlinkCount_; }
+
+private:
+    bool configured_ = false;
+    int unlinkCount_ = 0;
+};
+
+// The Box sign-in holder; the Box source is built later.
+class BoxManager {
+public:
+    void start();
+    bool isStarted() const { return started_; }
+    bool isActive() const;
+    // The stored Box token is invalidated.
+    void logoutFromBox();
+    int logoutCount() const { return logoutCount_; }
+
+private:
+    bool started_ = false;
+    int logoutCount_ = 0;
+};
+
+}  // namespace lumora

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/InterfaceOrientation.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PopoverController.h"
+#include "Platform/UI/ViewController.h"
+
+namespace lumora {
+
+class PluginSplitViewController;
+class PrintableContent;
+
+// The moves every screen makes the same way: push on phones; split view,
+// popover and form sheet on tablets; the way home; the job list; and the one
+// print entry of every content source. Each operation acts for `self`, the
+// screen that calls it. Main thread only.
+class AppAdditions {
+public:
+    AppAdditions() = delete;
+
+    // A tablet answers the idiom query with the tablet idiom; everything else
+    // is a phone.
+    static bool isTablet();
+
+    static platform::InterfaceOrientationMask supportedInterfaceOrientations();
+
+    // Where a screen's content begins: its view lies under the status bar
+    // (when the view reaches the top of the screen) and under its
+    // navigation bar (when that shows).
+    static double contentTop(platform::ViewController& self);
+    static bool shouldAutorotate();
+
+    // The main navigation's top screen when it is a split-view container.
+    static std::shared_ptr<PluginSplitViewController> getActiveSplitView();
+    // The next step of a content source: the detail pane on tablets (the
+    // flag is cleared there at once), a push on phones.
+    static void pushControllerOrSetDetailsDidSelectRow(platform::ViewController& self,
+                                                       std::shared_ptr<platform::ViewController> screen,
+                                                       bool* didSelectRow);
+    static void popSplitDetailsController();
+    // A popover on tablets (answered, for the caller to dismiss later), a
+    // push on `nav` on phones (nothing answered).
+    static std::shared_ptr<platform::PopoverController> pushOrPopoverForWithDelegateSourceButtonAndNavControl(
+        platform::ViewController& self, std::shared_ptr<platform::ViewController> screen,
+        std::weak_ptr<platform::PopoverControllerDelegate> delegate,
+        const std::shared_ptr<platform::NavigationController>& nav);
+    static void pushJobHistory(platform::ViewController& self, bool push);
+    static void backForce(platform::ViewController& self);
+    static void backDismiss(platform::ViewController& self);
+    static void forceHome(platform::ViewController& self, bool animated = true);
+    static void presentModalNavigationController(platform::ViewController& self,
+                                                 std::shared_ptr<platform::ViewController> screen);
+
+    // The common print entry.
+    static void printContentSource(platform::ViewController& self, std::shared_ptr<PrintableContent> item,
+                                   const std::string& source);
+    static void printMultipleContentSource(platform::ViewController& self,
+                                           std::vector<std::shared_ptr<PrintableContent>> items,
+                                           const std::string& source);
+};
+
+// A navigation stack of the application: it turns as every screen of the
+// application does (all orientations on tablets, upright on phones).
+class AppNavigationController : public platform::NavigationController {
+public:
+    std::string className() const override { return "NavigationController"; }
+    static std::shared_ptr<AppNavigationController> withRoot(std::shared_ptr<platform::ViewController> root);
+    bool shouldAutorotate() const override { return AppAdditions::shouldAutorotate(); }
+    platform::InterfaceOrientationMask supportedInterfaceOrientations() const override {
+        return AppAdditions::supportedInterfaceOrientations();
+    }
+};
+
+}  // namespace lumora

@@ -1,0 +1,322 @@
+#include "App/Shell/KV_LumoraAppDelegate.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "App/AppDimensions.h"
+#include "App/CustomActivityView.h"
+#include "App/Dashboard/DashBoardViewController.h"
+#include "App/InterfaceHelper.h"
+#include "App/KeychainAppService.h"
+#include "App/Placeholders/CloudStorageHolders.h"
+#include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Shell/AppAdditions.h"
+#include "App/WidgetClasses.h"
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Runtime/BackgroundTasks.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/Appearance.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/RatingPrompt.h"
+#include "Platform/UI/Window.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/Facade/KVLumoraService.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr const char* kFirstRunKey = "FirstRun";
+constexpr const char* kFirstRunValue = "1strun";
+constexpr const char* kTermsAcceptedKey = "privacyTermsAccept";
+constexpr const char* kJobKey = "job";
+constexpr double kLocationAccuracyMetres = 10;
+const platform::Duration kSyncWaitStep = platform::milliseconds(200);
+
+// The scenes of the authentication storyboard are screens of later
+// features; their classes are known before the storyboard loads.
+void registerAuthenticationScenes() {
+    static const bool registered = [] {
+        for (const char* name : {"TermsViewController", "ServiceSelectionViewController"}) {
+            platform::Storyboard::registerSceneClass(
+                name, [name](const std::string&) { return makeNotBuiltScreen(name); });
+        }
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+KV_LumoraAppDelegate::KV_LumoraAppDelegate() = default;
+
+KV_LumoraAppDelegate::~KV_LumoraAppDelegate() {
+    stopping_->store(true);
+    syncWaitQueues_.clear();  // each wait sees the stop at its next step and ends
+}
+
+std::shared_ptr<KV_LumoraAppDelegate> KV_LumoraAppDelegate::instance() {
+    return std::dynamic_pointer_cast<KV_LumoraAppDelegate>(platform::Application::sharedApplication().delegate());
+}
+
+KVLumoraService& KV_LumoraAppDelegate::service() const {
+    return service_ ? *service_ : KVLumoraService::sharedKVLumoraService();
+}
+
+bool KV_LumoraAppDelegate::applicationDidFinishLaunchingWithOptions(platform::Application&,
+                                                                    const platform::LaunchOptions& options) {
+    appDidFinishLaunching(options);
+    return true;
+}
+
+bool KV_LumoraAppDelegate::applicationOpenUrl(platform::Application&, const std::string& url,
+                                              const std::string& source) {
+    return handleApplicationOpenURLSourceApplication(url, source);
+}
+
+bool KV_LumoraAppDelegate::handleApplicationOpenURLSourceApplication(const std::string& url, const std::string&) {
+    // Activation links and opened files are handed on with the activation
+    // flows; until then only the variant's own links are asked about.
+    return handleCustomURL(url);
+}
+
+void KV_LumoraAppDelegate::customizeAppearance() {
+    auto& bar = platform::Appearance::navigationBar();
+    platform::TextAttributes title;
+    title.textColor = InterfaceHelper::mediumGrayColor();
+    title.textShadowColor = platform::Color{0, 0, 0, 0};
+    title.textShadowOffset = platform::Size{0, 0};
+    bar.titleTextAttributes = title;
+    const auto white = platform::Color::fromRgb(255, 255, 255);
+    if (platform::Appearance::navigationBarOffersBarTintColor()) bar.barTintColor = white;
+    bar.tintColor = white;
+    // The device's system version, as the appearance proxies read it.
+    if (AppDimensions::compareVersions(platform::DeviceState::current().profile.systemVersion, "7.0") >= 0) {
+        bar.tintColor = InterfaceHelper::kvBlueColor();
+    }
+    auto& tab = platform::Appearance::tabBarItem();
+    platform::TextAttributes normal;
+    normal.textColor = InterfaceHelper::mediumGrayColor();
+    platform::TextAttributes selected;
+    selected.textColor = InterfaceHelper::kvBlueColor();
+    tab.titleTextAttributes[platform::ControlStateNormal] = normal;
+    tab.titleTextAttributes[platform::ControlStateSelected] = selected;
+}
+
+void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& options) {
+    auto& app = platform::Application::sharedApplication();
+    registerWidgetInterfaceClasses();
+    // 1-3: appearance, window, dashboard inside the main navigation.
+    customizeAppearance();
+    window_ = std::make_shared<platform::Window>(app.screenBounds());
+    window_->setBackgroundPatternImage("bkg_full_");
+    dashViewController_ = std::make_shared<DashBoardViewController>();
+    navControl_ = AppNavigationController::withRoot(dashViewController_);
+    navControl_->setNavigationBarTranslucent(false);
+    window_->setRootViewController(navControl_);
+
+    // 4: the splash fades out over the first screen.
+    const bool tall = std::fabs(app.screenBounds().height() - 568) < 2.220446049250313e-16;
+    splashView_ = std::make_shared<platform::ImageView>(window_->bounds());
+    splashView_->setImageNamed(tall ? "Default-568h" : "Default");
+    splashView_->setUserInteractionEnabled(false);
+    window_->addSubview(splashView_);
+    window_->makeKeyAndVisible();
+    auto splash = splashView_;
+    platform::View::animateWithDuration(0.5, [splash] { splash->setAlpha(0); });
+
+    // 5-8: merge lock, wait box, authentication navigation, hook.
+    mergeLock_ = std::make_shared<std::recursive_mutex>();
+    activityIndicator_ = std::make_shared<CustomActivityView>(platform::localizedString("Please wait"),
+                                                              platform::localizedString("Loading..."));
+    registerAuthenticationScenes();
+    auto loaded = platform::Storyboard::loadNamed(kStoryboardName);
+    if (loaded.ok()) {
+        authStoryboard_ = loaded.storyboard;
+        authNavControl_ =
+            std::dynamic_pointer_cast<platform::NavigationController>(authStoryboard_->instantiateInitialViewController());
+        if (authNavControl_) authNavControl_->setNavigationBarTranslucent(false);
+    }
+    didInitAppRootController();
+
+    // 9-10: badge, and the job of a tapped notification.
+    app.setApplicationIconBadgeNumber(0);
+    if (options.localNotification) {
+        const auto& info = options.localNotification->userInfo;
+        if (const auto job = info.find(kJobKey); job != info.end()) showJobDetailsWithJobId(job->second);
+    }
+
+    // 11: the job folders' parent.
+    std::error_code ignored;
+    std::filesystem::create_directory(platform::FileManagerPaths::libraryDirectory() / "Print", ignored);
+
+    // 12-14: first start, cloud-storage sign-in holders.
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    firstStart_ = !defaults.hasKey(kFirstRunKey);
+    if (firstStart_) {
+        KeychainAppService::resetKeychain();
+        defaults.setString(kFirstRunKey, kFirstRunValue);
+    }
+    dropboxManager_ = std::make_unique<DropboxManager>();
+    if (firstStart_) dropboxManager_->unlinkAll();
+    boxManager_ = std::make_unique<BoxManager>();
+    boxManager_->start();
+    if (firstStart_) boxManager_->logoutFromBox();
+
+    // 15-16: saved-data observation, then the framework after this launch.
+    registerCoreDataSaveNotification();
+    std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
+    const bool first = firstStart_;
+    platform::dispatchAsyncMain([weak, first] {
+        if (auto self = weak.lock()) self->initializeFrameworkService(first);
+    });
+
+    // 17: the rating prompt asks after one finished job, never by uses.
+    platform::RatingPromptSettings rating;
+    rating.usesUntilPrompt = std::numeric_limits<std::uint64_t>::max();
+    rating.significantEventsUntilPrompt = 1;
+    rating.promptAtLaunch = false;
+    rating.daysUntilPrompt = -1.0;
+    rating.daysBeforeReminding = 0.0416;
+    rating.applicationName = kAppName;
+    rating.promptAgainForEachNewVersion = true;
+    platform::RatingPrompt::shared().setSettings(rating);
+}
+
+std::string KV_LumoraAppDelegate::getPPLAppId() {
+    return platform::UserDefaults::standardUserDefaults().stringForKey(kPPLAppIdKey).value_or(kBuiltInPPLAppId);
+}
+
+void KV_LumoraAppDelegate::initializeFrameworkService(bool) {
+    if (DataModelService::willMigrateCoreData()) {
+        activityIndicator_->show();
+        platform::RunLoop::main().runFor(platform::seconds(1.0));
+    }
+    auto& facade = service();
+    facade.setAppVersion(InterfaceHelper::getAppVersion());
+    facade.setPplAppId(getPPLAppId());
+    currentAuthentication_.reset();
+
+    locationManager_ = std::make_shared<platform::LocationManager>();
+    locationManager_->setDelegate(std::static_pointer_cast<platform::LocationManagerDelegate>(shared_from_this()));
+    locationManager_->setDesiredAccuracy(kLocationAccuracyMetres);
+    locationManager_->startUpdatingLocation();
+    if (platform::LocationManager::offersWhenInUseRequest()) locationManager_->requestWhenInUseAuthorization();
+    facade.setCurrentLocation(locationManager_->location());
+
+    facade.addDelegate(std::static_pointer_cast<KVLumoraServiceProtocol>(shared_from_this()));
+    listening_ = true;
+    frameworkInitialized_->store(true);
+    didInitFrameworkService();
+    startDefaultActivationFlow();
+    auto box = activityIndicator_;
+    platform::dispatchAsyncMain([box] { box->close(); });
+}
+
+void KV_LumoraAppDelegate::startDefaultActivationFlow() {
+    if (platform::UserDefaults::standardUserDefaults().boolForKey(kTermsAcceptedKey)) return;
+    if (!authNavControl_ || !navControl_ || authNavControl_->presentingViewController()) return;
+    // The terms scene stands for the terms screen until it is built; it lets
+    // the user go on to the dashboard without storing an acceptance.
+    if (auto terms = std::dynamic_pointer_cast<NotBuiltViewController>(authNavControl_->topViewController())) {
+        std::weak_ptr<platform::NavigationController> auth = authNavControl_;
+        terms->setContinueAction("Continue", [auth] {
+            if (auto nav = auth.lock()) nav->dismissViewController(true);
+        });
+    }
+    navControl_->presentViewController(authNavControl_, false);
+}
+
+bool KV_LumoraAppDelegate::showJobDetailsWithJobId(const std::string& jobId) {
+    if (jobId.empty() || !navControl_) return false;
+    auto details = makeNotBuiltScreen("JobHistoryDetailViewController");
+    navControl_->pushViewController(details, false);
+    return true;
+}
+
+void KV_LumoraAppDelegate::applicationDidReceiveLocalNotification(platform::Application&,
+                                                                  const platform::LocalNotification& n) {
+    if (const auto job = n.userInfo.find(kJobKey); job != n.userInfo.end()) showJobDetailsWithJobId(job->second);
+}
+
+void KV_LumoraAppDelegate::applicationDidBecomeActive(platform::Application& app) {
+    if (navControl_ && navControl_->topViewController() &&
+        navControl_->topViewController()->className() == "JobHistoryViewController") {
+        app.setApplicationIconBadgeNumber(0);
+    }
+    if (locationManager_) locationManager_->startUpdatingLocation();
+
+    // A wait of its own at every becoming-active: the directories are
+    // synchronised once the framework has its identity.
+    auto queue = std::make_unique<platform::OperationQueue>("lumora.shell.syncWait", 1);
+    auto initialized = frameworkInitialized_;
+    auto stopping = stopping_;
+    KVLumoraService* facade = &service();
+    queue->addOperation([initialized, stopping, facade] {
+        while (!stopping->load()) {
+            if (initialized->load() && !facade->pplAppId().empty()) {
+                facade->syncDirectories();
+                return;
+            }
+            platform::Runtime::sleepFor(kSyncWaitStep);
+        }
+    });
+    syncWaitQueues_.push_back(std::move(queue));
+}
+
+std::size_t KV_LumoraAppDelegate::pendingSyncWaits() const {
+    std::size_t waiting = 0;
+    for (const auto& q : syncWaitQueues_) waiting += q->operationCount();
+    return waiting;
+}
+
+std::int64_t KV_LumoraAppDelegate::queuedPrintJobs() { return service().printJobsCount(); }
+
+void KV_LumoraAppDelegate::applicationDidEnterBackground(platform::Application&) {
+    auto& facade = service();
+    // A background task already held for the queued prints stays the one the
+    // last print ends; a second trip to the background begins no other.
+    if (queuedPrintJobs() > 0 && !platform::BackgroundTasks::isRunning(facade.bkPrintTaskIdentifier())) {
+        auto own = std::make_shared<std::atomic<platform::BackgroundTaskIdentifier>>(platform::kInvalidBackgroundTask);
+        KVLumoraService* held = &facade;
+        const auto identifier = platform::BackgroundTasks::begin("lumora.print", [own, held] {
+            // Ends its own task, and clears the facade's only when it still
+            // names this one.
+            const auto mine = own->load();
+            platform::BackgroundTasks::end(mine);
+            if (held->bkPrintTaskIdentifier() == mine) held->setBkPrintTaskIdentifier(platform::kInvalidBackgroundTask);
+        });
+        own->store(identifier);
+        facade.setBkPrintTaskIdentifier(identifier);
+        // The last print may have ended before it could see the identifier.
+        if (queuedPrintJobs() == 0 && facade.bkPrintTaskIdentifier() == identifier) {
+            platform::BackgroundTasks::end(identifier);
+            facade.setBkPrintTaskIdentifier(platform::kInvalidBackgroundTask);
+        }
+    }
+    if (locationManager_) locationManager_->stopUpdatingLocation();
+}
+
+void KV_LumoraAppDelegate::applicationWillTerminate(platform::Application&) {
+    if (listening_) service().deleteDelegate(this);
+    listening_ = false;
+}
+
+void KV_LumoraAppDelegate::locationManagerDidUpdateToLocation(platform::LocationManager&,
+                                                              const platform::Location& newLocation,
+                                                              const std::optional<platform::Location>&) {
+    service().setCurrentLocation(newLocation);
+}
+
+void KV_LumoraAppDelegate::locationManagerDidChangeAuthorizationStatus(platform::LocationManager& manager,
+                                                                       platform::LocationAuthorizationStatus) {
+    manager.startUpdatingLocation();
+}
+
+}  // namespace lumora

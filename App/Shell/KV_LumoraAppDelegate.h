@@ -1,0 +1,164 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Net/LocationManager.h"
+#include "Platform/Runtime/OperationQueue.h"
+#include "Platform/UI/ApplicationDelegate.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Storyboard.h"
+#include "Services/Facade/KVLumoraServiceProtocol.h"
+
+namespace platform {
+class ImageView;
+class Window;
+}  // namespace platform
+
+namespace lumora {
+
+class BoxManager;
+class CustomActivityView;
+class DashBoardViewController;
+class DropboxManager;
+class KVLumoraService;
+class LMDirectory;
+
+// The hooks by which one product variant differs from another.
+class KV_AppDelegate_customMethods {
+public:
+    virtual ~KV_AppDelegate_customMethods() = default;
+    virtual void didInitAppRootController() = 0;
+    virtual std::string appURLScheme() = 0;
+    virtual bool handleCustomURL(const std::string& url) = 0;
+    virtual std::string getPPLAppId() = 0;
+    virtual void startDefaultActivationFlow() = 0;
+    virtual void didInitFrameworkService() = 0;
+};
+
+// The application shell: builds the window and the two navigation stacks,
+// holds the application-wide objects every screen reaches through
+// instance(), configures the service facade once and answers the process's
+// life-cycle events. One per run, made with std::make_shared and handed to
+// the application object; main thread only, except where noted.
+class KV_LumoraAppDelegate : public platform::ApplicationDelegate,
+                             public KVLumoraServiceProtocol,
+                             public platform::LocationManagerDelegate,
+                             public KV_AppDelegate_customMethods,
+                             public std::enable_shared_from_this<KV_LumoraAppDelegate> {
+public:
+    // The user default holding the application's identifier at the cloud
+    // print service; without a value it is kBuiltInPPLAppId.
+    static constexpr const char* kPPLAppIdKey = "LumoraPPLAppId";
+    static constexpr const char* kBuiltInPPLAppId = "4c7a91e2";
+    static constexpr const char* kStoryboardName = "StoryboardKVAC";
+    static constexpr const char* kAppName = "KV Lumora Enterprise";
+
+    KV_LumoraAppDelegate();
+    ~KV_LumoraAppDelegate() override;
+
+    // The application object's delegate when it is a shell, else nothing.
+    static std::shared_ptr<KV_LumoraAppDelegate> instance();
+
+    // Application delegate.
+    bool applicationDidFinishLaunchingWithOptions(platform::Application&, const platform::LaunchOptions&) override;
+    bool applicationOpenUrl(platform::Application&, const std::string& url, const std::string& source) override;
+    void applicationDidBecomeActive(platform::Application&) override;
+    void applicationDidEnterBackground(platform::Application&) override;
+    void applicationWillTerminate(platform::Application&) override;
+    void applicationDidReceiveLocalNotification(platform::Application&, const platform::LocalNotification&) override;
+
+    // The launch.
+    void customizeAppearance();
+    void appDidFinishLaunching(const platform::LaunchOptions& options);
+    void initializeFrameworkService(bool firstStart);
+
+    // Location.
+    void locationManagerDidUpdateToLocation(platform::LocationManager&, const platform::Location& newLocation,
+                                            const std::optional<platform::Location>& oldLocation) override;
+    void locationManagerDidChangeAuthorizationStatus(platform::LocationManager&,
+                                                     platform::LocationAuthorizationStatus) override;
+
+    // Hooks.
+    void didInitAppRootController() override {}
+    std::string appURLScheme() override { return "lumora"; }
+    bool handleCustomURL(const std::string&) override { return false; }
+    std::string getPPLAppId() override;
+    // The terms come first while they are not accepted; the terms screen,
+    // the service selection and the sign-up flow arrive with the activation
+    // flows, so for now the terms scene of the storyboard says so.
+    void startDefaultActivationFlow() override;
+    void didInitFrameworkService() override {}
+
+    // Hooks of the saved-data merge and the job notifications, which are
+    // built with the activation flows.
+    virtual void registerCoreDataSaveNotification() {}
+    // Opens the details of the stored job; false when nothing was opened.
+    virtual bool showJobDetailsWithJobId(const std::string& jobId);
+    // The link hand-off arrives with the activation flows.
+    virtual bool handleApplicationOpenURLSourceApplication(const std::string& url, const std::string& source);
+
+    // The shell's data.
+    std::shared_ptr<platform::Window> window() const { return window_; }
+    std::shared_ptr<platform::NavigationController> navControl() const { return navControl_; }
+    std::shared_ptr<platform::NavigationController> authNavControl() const { return authNavControl_; }
+    std::shared_ptr<const platform::Storyboard> authenticationStoryboard() const { return authStoryboard_; }
+    std::shared_ptr<DashBoardViewController> dashViewController() const { return dashViewController_; }
+    std::shared_ptr<platform::ViewController> moreViewController() const { return moreViewController_; }
+    void setMoreViewController(std::shared_ptr<platform::ViewController> vc) { moreViewController_ = std::move(vc); }
+    std::shared_ptr<CustomActivityView> activityIndicator() const { return activityIndicator_; }
+    std::shared_ptr<LMDirectory> currentAuthentication() const { return currentAuthentication_; }
+    void setCurrentAuthentication(std::shared_ptr<LMDirectory> d) { currentAuthentication_ = std::move(d); }
+    std::shared_ptr<platform::LocationManager> locationManager() const { return locationManager_; }
+    DropboxManager* dropboxManager() const { return dropboxManager_.get(); }
+    BoxManager* boxManager() const { return boxManager_.get(); }
+    // Written once on the main thread, read by the becoming-active waits.
+    bool frameworkInitialized() const { return frameworkInitialized_->load(); }
+    std::recursive_mutex& mergeLock() const { return *mergeLock_; }
+    const std::string& sourceToPrint() const { return sourceToPrint_; }
+    void setSourceToPrint(std::string source) { sourceToPrint_ = std::move(source); }
+    std::shared_ptr<platform::ImageView> splashView() const { return splashView_; }
+    // Whether this launch was the installation's first.
+    bool isFirstStart() const { return firstStart_; }
+
+    // The facade the shell configures: the process's one unless a test gives
+    // its own before the launch.
+    void setService(KVLumoraService* service) { service_ = service; }
+    KVLumoraService& service() const;
+
+    // The print tasks queued at the facade (a seam for tests).
+    virtual std::int64_t queuedPrintJobs();
+
+    // Waits for the directory synchronisations started on becoming active to
+    // begin (tests); answers how many are still waiting.
+    std::size_t pendingSyncWaits() const;
+
+private:
+    KVLumoraService* service_ = nullptr;
+    std::shared_ptr<platform::Window> window_;
+    std::shared_ptr<platform::NavigationController> navControl_;
+    std::shared_ptr<platform::NavigationController> authNavControl_;
+    std::shared_ptr<const platform::Storyboard> authStoryboard_;
+    std::shared_ptr<DashBoardViewController> dashViewController_;
+    std::shared_ptr<platform::ViewController> moreViewController_;
+    std::shared_ptr<CustomActivityView> activityIndicator_;
+    std::shared_ptr<LMDirectory> currentAuthentication_;
+    std::shared_ptr<platform::LocationManager> locationManager_;
+    std::unique_ptr<DropboxManager> dropboxManager_;
+    std::unique_ptr<BoxManager> boxManager_;
+    std::shared_ptr<std::atomic<bool>> frameworkInitialized_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::recursive_mutex> mergeLock_;
+    std::string sourceToPrint_;
+    std::shared_ptr<platform::ImageView> splashView_;
+    bool firstStart_ = false;
+    bool listening_ = false;
+    // One serial queue per becoming-active, kept until the shell goes.
+    std::vector<std::unique_ptr<platform::OperationQueue>> syncWaitQueues_;
+};
+
+}  // namespace lumora

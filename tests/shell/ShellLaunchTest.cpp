@@ -1,0 +1,241 @@
+// The start-up and the life-cycle reactions of the shell, on the headless
+// screen layer with the manual clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "App/CustomActivityView.h"
+#include "App/InterfaceHelper.h"
+#include "App/Placeholders/CloudStorageHolders.h"
+#include "App/Placeholders/NotBuiltViewController.h"
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/UI/Appearance.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/RatingPrompt.h"
+#include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/Window.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace platform;
+using lumora::test::ShellTest;
+
+TEST_F(ShellTest, LaunchBuildsTheWindowAndQueuesTheFrameworkBehindIt) {
+    app().setApplicationIconBadgeNumber(4);
+    launch({}, false);
+
+    // The launch itself: window, dashboard in an opaque main navigation,
+    // splash on top fading, lock, wait box, authentication navigation.
+    ASSERT_TRUE(shell->window());
+    EXPECT_EQ(app().keyWindow(), shell->window());
+    EXPECT_EQ(shell->window()->rootViewController(), shell->navControl());
+    EXPECT_EQ(shell->navControl()->viewControllers().front(), shell->dashViewController());
+    EXPECT_FALSE(shell->navControl()->isNavigationBarTranslucent());
+    ASSERT_TRUE(shell->splashView());
+    EXPECT_EQ(shell->splashView()->superview(), shell->window().get());
+    EXPECT_FALSE(shell->splashView()->isUserInteractionEnabled());
+    ASSERT_TRUE(shell->activityIndicator());
+    ASSERT_TRUE(shell->authNavControl());
+    EXPECT_FALSE(shell->authNavControl()->isNavigationBarTranslucent());
+    EXPECT_EQ(shell->authNavControl()->topViewController()->className(), "TermsViewController");
+    EXPECT_EQ(app().applicationIconBadgeNumber(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(FileManagerPaths::libraryDirectory() / "Print"));
+    EXPECT_EQ(Appearance::navigationBar().tintColor, lumora::InterfaceHelper::kvBlueColor());
+    EXPECT_EQ(Appearance::navigationBar().titleTextAttributes->textColor, lumora::InterfaceHelper::mediumGrayColor());
+    const auto& rating = RatingPrompt::shared().settings();
+    EXPECT_EQ(rating.significantEventsUntilPrompt, 1u);
+    EXPECT_FALSE(rating.promptAtLaunch);
+    EXPECT_EQ(rating.applicationName, "KV Lumora Enterprise");
+
+    // The framework waits for the main loop's next turn.
+    EXPECT_FALSE(shell->frameworkInitialized());
+    EXPECT_EQ(facade().pplAppId(), "");
+    step(0.1);
+    EXPECT_TRUE(shell->frameworkInitialized());
+    EXPECT_EQ(facade().pplAppId(), lumora::KV_LumoraAppDelegate::kBuiltInPPLAppId);
+    EXPECT_FALSE(facade().appVersion().empty());
+    ASSERT_TRUE(shell->locationManager());
+    EXPECT_EQ(shell->locationManager()->desiredAccuracy(), 10);
+    EXPECT_TRUE(shell->locationManager()->isUpdatingLocation());
+    // The terms come first; the placeholder lets the user on to the dashboard.
+    EXPECT_EQ(topClass(), "TermsViewController");
+    EXPECT_EQ(ScreenInput::tap("Continue"), InputResult::Done);
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
+    step(0.6);
+    EXPECT_EQ(shell->splashView()->alpha(), 0);
+}
+
+TEST_F(ShellTest, AppearanceFollowsTheSystemVersion) {
+    const struct {
+        const char* version;
+        bool barTint;
+        Color itemTint;
+    } cases[] = {{"6.1", false, Color::fromRgb(255, 255, 255)}, {"7.0", true, lumora::InterfaceHelper::kvBlueColor()},
+                 {"8.4", true, lumora::InterfaceHelper::kvBlueColor()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Appearance::reset();
+        DeviceState::setSystemVersion(c.version);
+        launch({}, false);
+        EXPECT_EQ(Appearance::navigationBar().barTintColor.has_value(), c.barTint);
+        EXPECT_EQ(Appearance::navigationBar().tintColor, c.itemTint);
+        EXPECT_EQ(Appearance::tabBarItem().titleTextAttributes[ControlStateSelected].textColor,
+                  lumora::InterfaceHelper::kvBlueColor());
+        shell->applicationWillTerminate(app());
+        app().reset();
+    }
+}
+
+TEST_F(ShellTest, SplashFollowsTheScreenHeight) {
+    const struct {
+        const char* profile;
+        const char* image;
+    } cases[] = {{"phone480", "Default"}, {"phone568", "Default-568h"}, {"tablet", "Default"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        useProfile(c.profile);
+        launch();
+        EXPECT_EQ(shell->splashView()->image().name(), c.image);
+        shell->applicationWillTerminate(app());
+        app().reset();
+    }
+}
+
+TEST_F(ShellTest, FirstStartRunsOnceAndIdentityComesFromSettings) {
+    launch();
+    EXPECT_TRUE(shell->isFirstStart());
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("FirstRun"), "1strun");
+    EXPECT_EQ(shell->dropboxManager()->unlinkCount(), 1);
+    EXPECT_EQ(shell->boxManager()->logoutCount(), 1);
+    // No keys stored: the cloud-storage sign-ins stay unavailable.
+    EXPECT_FALSE(shell->dropboxManager()->isConfigured());
+    EXPECT_FALSE(shell->boxManager()->isStarted());
+    shell->applicationWillTerminate(app());
+    app().reset();
+
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.setString("LumoraPPLAppId", "0badc0de");
+    defaults.setString(lumora::CloudStorageSettings::kBoxClientId, "id");
+    defaults.setString(lumora::CloudStorageSettings::kBoxClientSecret, "secret");
+    launch();
+    EXPECT_FALSE(shell->isFirstStart());
+    EXPECT_EQ(shell->dropboxManager()->unlinkCount(), 0);
+    EXPECT_EQ(shell->boxManager()->logoutCount(), 0);
+    EXPECT_TRUE(shell->boxManager()->isStarted());
+    EXPECT_EQ(facade().pplAppId(), "0badc0de");
+    defaults.removeObjectForKey(lumora::CloudStorageSettings::kBoxClientId);
+    defaults.removeObjectForKey(lumora::CloudStorageSettings::kBoxClientSecret);
+}
+
+TEST_F(ShellTest, TermsAcceptedLeaveTheDashboardOnTop) {
+    UserDefaults::standardUserDefaults().setBool("privacyTermsAccept", true);
+    launch();
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+}
+
+TEST_F(ShellTest, LaunchFromAJobNotificationOpensThatJobOnly) {
+    LaunchOptions withJob;
+    withJob.localNotification = LocalNotification{};
+    withJob.localNotification->userInfo["job"] = "42";
+    launch(withJob, false);
+    EXPECT_EQ(shell->navControl()->topViewController()->className(), "JobHistoryDetailViewController");
+    shell->applicationWillTerminate(app());
+    app().reset();
+
+    LaunchOptions withoutJob;
+    withoutJob.localNotification = LocalNotification{};
+    withoutJob.localNotification->userInfo["other"] = "42";
+    launch(withoutJob, false);
+    EXPECT_EQ(shell->navControl()->topViewController()->className(), "DashBoardViewController");
+}
+
+TEST_F(ShellTest, BecomingActiveWaitsForTheIdentityBeforeSynchronising) {
+    launch({}, false);
+    // The launch became active before the framework ran: its wait is pending.
+    EXPECT_EQ(shell->pendingSyncWaits(), 1u);
+    step(1.0);
+    EXPECT_EQ(shell->pendingSyncWaits(), 0u);
+    EXPECT_TRUE(shell->frameworkInitialized());
+}
+
+TEST_F(ShellTest, BadgeClearsOnBecomingActiveOnlyOverTheJobList) {
+    UserDefaults::standardUserDefaults().setBool("privacyTermsAccept", true);
+    launch();
+    app().setApplicationState(ApplicationState::Background);
+    app().setApplicationIconBadgeNumber(3);
+    app().setApplicationState(ApplicationState::Active);
+    EXPECT_EQ(app().applicationIconBadgeNumber(), 3);
+
+    EXPECT_EQ(ScreenInput::tap("Your printouts"), InputResult::Done);
+    EXPECT_EQ(shell->navControl()->topViewController()->className(), "JobHistoryViewController");
+    app().setApplicationState(ApplicationState::Background);
+    EXPECT_FALSE(shell->locationManager()->isUpdatingLocation());
+    app().setApplicationIconBadgeNumber(3);
+    app().setApplicationState(ApplicationState::Active);
+    EXPECT_EQ(app().applicationIconBadgeNumber(), 0);
+    EXPECT_TRUE(shell->locationManager()->isUpdatingLocation());
+}
+
+TEST_F(ShellTest, BackgroundTaskIsBegunOnlyForQueuedPrintsAndNeverReplaced) {
+    launch();
+    // Nothing queued: no task.
+    app().setApplicationState(ApplicationState::Background);
+    EXPECT_EQ(BackgroundTasks::runningCount(), 0u);
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), kInvalidBackgroundTask);
+    app().setApplicationState(ApplicationState::Active);
+
+    // Queued: one task, kept through a second trip to the background.
+    shell->queued = 2;
+    app().setApplicationState(ApplicationState::Background);
+    const auto first = facade().bkPrintTaskIdentifier();
+    EXPECT_NE(first, kInvalidBackgroundTask);
+    EXPECT_TRUE(BackgroundTasks::isRunning(first));
+    app().setApplicationState(ApplicationState::Active);
+    app().setApplicationState(ApplicationState::Background);
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), first);
+    EXPECT_EQ(BackgroundTasks::runningCount(), 1u);
+
+    // The time runs out: the task ends and the facade holds none.
+    BackgroundTasks::expireAll();
+    EXPECT_EQ(BackgroundTasks::runningCount(), 0u);
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), kInvalidBackgroundTask);
+}
+
+TEST_F(ShellTest, BackgroundTaskOfAPrintThatEndedMeanwhileIsEndedAtOnce) {
+    launch();
+    shell->queued = 1;
+    shell->dropAfterFirstCount = true;
+    app().setApplicationState(ApplicationState::Background);
+    EXPECT_EQ(BackgroundTasks::runningCount(), 0u);
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), kInvalidBackgroundTask);
+}
+
+TEST_F(ShellTest, ExpiryOfAnOlderTaskLeavesTheHeldOneAlone) {
+    launch();
+    shell->queued = 1;
+    app().setApplicationState(ApplicationState::Background);
+    const auto held = facade().bkPrintTaskIdentifier();
+    // The last print ended the held task; a later trip begins a new one.
+    BackgroundTasks::end(held);
+    facade().setBkPrintTaskIdentifier(kInvalidBackgroundTask);
+    app().setApplicationState(ApplicationState::Active);
+    app().setApplicationState(ApplicationState::Background);
+    const auto second = facade().bkPrintTaskIdentifier();
+    EXPECT_NE(second, held);
+    EXPECT_TRUE(BackgroundTasks::isRunning(second));
+    BackgroundTasks::expireAll();
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), kInvalidBackgroundTask);
+}
+
+TEST_F(ShellTest, TerminationOnlyLeavesTheListeners) {
+    launch();
+    shell->applicationWillTerminate(app());
+    // A second termination finds nothing to remove.
+    shell->applicationWillTerminate(app());
+    EXPECT_TRUE(shell->frameworkInitialized());
+}
+
+}  // namespace

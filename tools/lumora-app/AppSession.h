@@ -1,0 +1,92 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/Geometry.h"
+
+namespace platform {
+class BarButtonItem;
+class View;
+}  // namespace platform
+
+namespace lumora {
+class KV_LumoraAppDelegate;
+}
+
+namespace lumora::app {
+
+// One element of the screen that takes input, numbered for the user.
+struct Target {
+    std::shared_ptr<platform::View> view;            // a view that reacts to taps
+    std::shared_ptr<platform::BarButtonItem> item;   // or a bar button
+    std::string line;                                // how it is listed
+};
+
+// The application on the screen layer, driven by commands: the runner's
+// three faces (terminal, pictures, browser) share it. Main thread only.
+class AppSession {
+public:
+    using Output = std::function<void(const std::string&)>;
+
+    explicit AppSession(Output out);
+    ~AppSession();
+
+    // Starts the shell as the application's delegate and launches it.
+    void launch(const std::string& profile, bool landscape);
+    // Where pictures go after each command and change (nothing: none).
+    void setShotsFolder(std::optional<std::filesystem::path> folder) { shots_ = std::move(folder); }
+
+    // Runs one command line; false once the user asked to quit.
+    bool execute(const std::string& line);
+    // The screen's description with the numbered targets.
+    std::string describe();
+    // Looks for changes that happened by themselves; prints one line each.
+    void checkChanges();
+    // A tap at a point of the screen (browser face); false when nothing there takes it.
+    bool tapAt(platform::Point point);
+    // The views that take input with their frames on the screen, one per
+    // line: label, x, y, width, height (tab-separated).
+    std::string targetFrames();
+    // Text into the field being edited.
+    std::string typeIntoFocused(const std::string& text);
+    // The screen picture as PNG bytes, and a number that grows whenever it changes.
+    std::string screenPng();
+    std::uint64_t screenVersion();
+    bool failed() const { return failed_; }
+    // The mails the built-in simulator sent so far, one line each; new ones
+    // are told as changes.
+    void setMailWatcher(std::function<std::vector<std::string>()> watcher) { mailWatcher_ = std::move(watcher); }
+
+private:
+    std::string run(const std::vector<std::string>& words, bool& quit);
+    std::optional<Target> resolve(const std::string& word);
+    void collectTargets();
+    void takeShot(const std::string& reason);
+    void settle();
+
+    Output out_;
+    std::shared_ptr<KV_LumoraAppDelegate> shell_;
+    std::vector<Target> targets_;
+    std::optional<std::filesystem::path> shots_;
+    int shotCount_ = 0;
+    std::string lastTop_;
+    std::string lastAlert_;
+    std::size_t urlsSeen_ = 0;
+    std::size_t bannersSeen_ = 0;
+    std::string lastPng_;
+    std::uint64_t version_ = 0;
+    bool failed_ = false;
+    std::function<std::vector<std::string>()> mailWatcher_;
+    std::vector<std::string> mailsSeen_;
+};
+
+// Splits a command line into words; a word in double quotes keeps its spaces
+// (and its quotes, so that a target can be told from a number).
+std::vector<std::string> splitCommand(const std::string& line);
+
+}  // namespace lumora::app

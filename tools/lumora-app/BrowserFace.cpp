@@ -1,0 +1,148 @@
+#include "tools/lumora-app/BrowserFace.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/Runtime.h"
+#include "tools/lumora-app/AppSession.h"
+
+namespace lumora::app {
+
+namespace {
+
+constexpr const char* kPage = R"PAGE(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>KV Lumora</title>
+<style>
+body { font-family: sans-serif; background: #e5e8e8; margin: 16px; }
+#screen { border: 1px solid #999; cursor: pointer; display: block; }
+#side { margin-left: 16px; }
+pre { font-size: 11px; background: #fff; padding: 8px; max-height: 600px; overflow: auto; }
+button, input { margin: 2px; }
+</style></head>
+<body><div style="display:flex">
+<div><img id="screen" src="/screen.png?v=0" alt="screen"></div>
+<div id="side">
+<div><button id="back">Back</button><button id="rotate">Rotate</button>
+<button id="bg">Background</button><button id="fg">Foreground</button></div>
+<div><input id="text" placeholder="text for the field being edited"><button id="type">Type</button>
+<button id="ret">Return</button></div>
+<div><input id="command" placeholder="command (help lists them)"><button id="run">Run</button></div>
+<pre id="out"></pre></div></div>
+<script>
+let version = 0;
+const img = document.getElementById('screen');
+const out = document.getElementById('out');
+async function post(path, body) {
+  const r = await fetch(path, {method: 'POST', body: body || ''});
+  out.textContent = await r.text();
+  poll();
+}
+async function poll() {
+  try {
+    const v = parseInt(await (await fetch('/version')).text());
+    if (v !== version) { version = v; img.src = '/screen.png?v=' + v; }
+  } catch (e) {}
+}
+img.addEventListener('click', ev => {
+  const r = img.getBoundingClientRect();
+  const x = (ev.clientX - r.left) * img.naturalWidth / r.width;
+  const y = (ev.clientY - r.top) * img.naturalHeight / r.height;
+  post('/tap?x=' + x.toFixed(1) + '&y=' + y.toFixed(1));
+});
+document.getElementById('back').onclick = () => post('/command', 'back');
+document.getElementById('rotate').onclick = () => post('/rotate');
+document.getElementById('bg').onclick = () => post('/command', 'app bg');
+document.getElementById('fg').onclick = () => post('/command', 'app fg');
+document.getElementById('type').onclick = () => post('/type', document.getElementById('text').value);
+document.getElementById('ret').onclick = () => post('/command', 'return');
+document.getElementById('run').onclick = () => post('/command', document.getElementById('command').value);
+fetch('/describe').then(r => r.text()).then(t => out.textContent = t);
+setInterval(poll, 400);
+</script></body></html>
+)PAGE";
+
+// Runs on the main thread and answers what it printed.
+template <class Fn>
+std::string onMain(Fn&& fn) {
+    std::string result;
+    platform::dispatchSyncMain([&] { result = fn(); });
+    return result;
+}
+
+}  // namespace
+
+BrowserFace::BrowserFace(AppSession& session, int port) : session_(session), port_(port) {}
+
+BrowserFace::~BrowserFace() { stop(); }
+
+bool BrowserFace::start() {
+    server_ = std::make_unique<httplib::Server>();
+    auto& s = *server_;
+    s.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html; charset=utf-8"); });
+    s.Get("/screen.png", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(onMain([this] { return session_.screenPng(); }), "image/png");
+    });
+    s.Get("/version", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(onMain([this] {
+                            session_.checkChanges();
+                            return std::to_string(session_.screenVersion());
+                        }),
+                        "text/plain");
+    });
+    s.Get("/describe", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(onMain([this] { return session_.describe(); }), "text/plain; charset=utf-8");
+    });
+    s.Get("/targets", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(onMain([this] { return session_.targetFrames(); }), "text/plain; charset=utf-8");
+    });
+    s.Post("/tap", [this](const httplib::Request& req, httplib::Response& res) {
+        const double x = std::atof(req.get_param_value("x").c_str());
+        const double y = std::atof(req.get_param_value("y").c_str());
+        res.set_content(onMain([&] {
+                            const bool tapped = session_.tapAt(platform::Point{x, y});
+                            session_.execute("show");
+                            return (tapped ? std::string() : "nothing there takes a tap\n") + session_.describe();
+                        }),
+                        "text/plain; charset=utf-8");
+    });
+    s.Post("/type", [this](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(onMain([&] {
+                            const auto error = session_.typeIntoFocused(req.body);
+                            return (error.empty() ? std::string() : error + "\n") + session_.describe();
+                        }),
+                        "text/plain; charset=utf-8");
+    });
+    s.Post("/rotate", [this](const httplib::Request&, httplib::Response& res) {
+        landscape_ = !landscape_;
+        const std::string command = landscape_ ? "rotate landscape" : "rotate portrait";
+        res.set_content(onMain([&] {
+                            session_.execute(command);
+                            return session_.describe();
+                        }),
+                        "text/plain; charset=utf-8");
+    });
+    s.Post("/command", [this](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(onMain([&] {
+                            // Quitting belongs to the terminal: the page keeps the session.
+                            if (req.body.rfind("quit", 0) == 0) return std::string("quit is for the terminal\n");
+                            session_.execute(req.body);
+                            return session_.describe();
+                        }),
+                        "text/plain; charset=utf-8");
+    });
+    if (!s.bind_to_port("127.0.0.1", port_)) return false;
+    platform::Runtime::startThread("lumora-app.http", [&s] { s.listen_after_bind(); }).detach();
+    return true;
+}
+
+void BrowserFace::stop() {
+    if (server_) server_->stop();
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,181 @@
+#!/usr/bin/python3
+"""The runner's browser face in a real browser: Debian's chromium, headless,
+driven through its DevTools protocol over --remote-debugging-pipe. The page
+loads and shows the screen; a click on the terms placeholder's button and
+then on a dashboard tile opens the tile's screen.
+
+    browser_test.py LUMORA_APP CHROMIUM
+"""
+import json
+import os
+import queue
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+LIMIT = 150
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class Runner:
+    def __init__(self, program, port):
+        self.proc = subprocess.Popen([program, "--serve", str(port)], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        for line in self.proc.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def wait_for(self, text):
+        end = time.time() + LIMIT
+        while time.time() < end:
+            try:
+                line = self.lines.get(timeout=1)
+            except queue.Empty:
+                continue
+            if text in line:
+                return line
+        raise AssertionError("the runner never printed " + text)
+
+    def stop(self):
+        try:
+            self.proc.stdin.write("quit\n")
+            self.proc.stdin.flush()
+            self.proc.wait(timeout=10)
+        except Exception:
+            self.proc.kill()
+
+
+class Browser:
+    """Chromium with the DevTools protocol on fds 3 (in) and 4 (out)."""
+
+    def __init__(self, chromium, profile):
+        to_chrome_r, self.to_chrome = os.pipe()
+        self.from_chrome, from_chrome_w = os.pipe()
+
+        def wire():
+            os.dup2(to_chrome_r, 3)
+            os.dup2(from_chrome_w, 4)
+
+        self.proc = subprocess.Popen(
+            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + profile, "--remote-debugging-pipe", "about:blank"],
+            preexec_fn=wire, close_fds=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_chrome_r)
+        os.close(from_chrome_w)
+        self.buffer = b""
+        self.next_id = 0
+
+    def call(self, method, params=None, session=None):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.to_chrome, json.dumps(message).encode() + b"\0")
+        while True:
+            while b"\0" not in self.buffer:
+                chunk = os.read(self.from_chrome, 65536)
+                if not chunk:
+                    raise AssertionError("chromium closed the pipe")
+                self.buffer += chunk
+            raw, self.buffer = self.buffer.split(b"\0", 1)
+            reply = json.loads(raw)
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise AssertionError("%s: %s" % (method, reply["error"]))
+                return reply["result"]
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def until(what, probe):
+    end = time.time() + LIMIT
+    while time.time() < end:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise AssertionError("never: " + what)
+
+
+def main():
+    program, chromium = sys.argv[1], sys.argv[2]
+    port = free_port()
+    base = "http://127.0.0.1:%d" % port
+    profile = tempfile.mkdtemp(prefix="lumora-chromium-")
+    runner = Runner(program, port)
+    browser = None
+    try:
+        runner.wait_for("open " + base)
+        browser = Browser(chromium, profile)
+        target = browser.call("Target.createTarget", {"url": base + "/"})["targetId"]
+        session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+
+        def js(expression):
+            result = browser.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                       "awaitPromise": True}, session)
+            return result["result"].get("value")
+
+        def describe():
+            return js("fetch('/describe').then(r => r.text())") or ""
+
+        def click_on(label):
+            # The target's frame in screen points; the picture is drawn at
+            # one pixel per point, wherever the page put it.
+            frames = js("fetch('/targets').then(r => r.text())")
+            for line in frames.splitlines():
+                name, x, y, w, h = line.split("\t")
+                if name == label:
+                    break
+            else:
+                raise AssertionError("no target %r in %r" % (label, frames))
+            box = js("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                     " return [r.left, r.top]; })()")
+            px, py = box[0] + float(x) + float(w) / 2, box[1] + float(y) + float(h) / 2
+            for kind in ("mousePressed", "mouseReleased"):
+                browser.call("Input.dispatchMouseEvent", {"type": kind, "x": px, "y": py, "button": "left",
+                                                          "clickCount": 1}, session)
+
+        # The page loads and shows the screen's picture.
+        until("the screen's picture", lambda: js(
+            "(() => { const i = document.getElementById('screen'); return i.complete && i.naturalWidth > 0; })()"))
+        width = js("document.getElementById('screen').naturalWidth")
+        assert width == 320, "the picture is %r pixels wide" % width
+        assert "TermsViewController" in describe()
+        first_src = js("document.getElementById('screen').src")
+
+        click_on("Continue")
+        until("the dashboard", lambda: "== DashBoardViewController ==" in describe())
+        click_on("Email")
+        until("the tile's screen", lambda: "== EmailPluginChooseProviderViewController ==" in describe())
+        # The page notices the change and shows the new picture.
+        until("a new picture", lambda: js("document.getElementById('screen').src") != first_src and js(
+            "document.getElementById('screen').complete"))
+        print("browser face: page loaded, screen shown, a click on a tile opened its screen")
+        return 0
+    finally:
+        if browser:
+            browser.stop()
+        runner.stop()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
