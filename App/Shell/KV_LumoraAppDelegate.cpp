@@ -97,7 +97,7 @@ void KV_LumoraAppDelegate::customizeAppearance() {
     if (platform::Appearance::navigationBarOffersBarTintColor()) bar.barTintColor = white;
     bar.tintColor = white;
     // The device's system version, as the appearance proxies read it.
-    if (AppDimensions::compareVersions(platform::DeviceState::current().profile.systemVersion, "7.0") >= 0) {
+    if (platform::compareVersions(platform::DeviceState::current().profile.systemVersion, "7.0") >= 0) {
         bar.tintColor = InterfaceHelper::kvBlueColor();
     }
     auto& tab = platform::Appearance::tabBarItem();

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
             std::cerr << "lumora-app: cannot start the cloud-service simulator\n";
             return 1;
         }
-        lumora::test::addSamplePartner(simulator->state());
+        lumora::test::addSamplePartner(*simulator);
         cloud = simulator->baseUrl();
         say("cloud-service simulator at " + cloud);
     }
