@@ -4,6 +4,7 @@
 // process (this program started again), so that the bodies it collects do
 // not count against the uploader's memory. Each reports rss_growth_mib: the
 // uploader's peak resident memory growth during the upload.
+#include <stdexcept>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,7 +32,7 @@
 #include "Services/Facade/PrintArguments.h"
 #include "Services/Tasks/ContentUploadTask.h"
 #include "Services/Tasks/PPLCreateJobTask.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 extern char** environ;
 
@@ -96,7 +97,7 @@ public:
         auto file = context->sameObject(file_);
         file->setUrl(copy_.string());
         file->setStatus("PARTIAL");
-        context->save();
+        if (!context->save()) throw std::runtime_error("cannot save the upload's file row");
         return file;
     }
     const std::shared_ptr<lumora::LMDirectory>& directory() const { return directory_; }
@@ -172,7 +173,7 @@ private:
         auto service = context->insertNew<lumora::Service>();
         service->setServiceId("svc-bench");
         service->setDirectory(directory_);
-        context->save();
+        if (!context->save()) throw std::runtime_error("cannot save the bench service");
 
         std::filesystem::create_hard_link(source_, copy_);
         auto content = std::make_shared<lumora::PrintableContentBase>();
