@@ -5,6 +5,7 @@
 #include "App/NumberHelper.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Security/KeychainItemWrapper.h"
 #include "Platform/Security/SecureStoreFile.h"
 
@@ -27,13 +28,25 @@ std::unique_ptr<KeychainItemWrapper>& allDataItemWrapper() {
     return wrapper;
 }
 
-// Runs `operation`; a failure raised inside answers `fallback`.
+// Runs `operation`; a failure raised inside (a damaged archive, memory)
+// answers `fallback` and is written to the log, never swallowed. The
+// exception's text is left out: a parser's message may quote stored bytes.
 template <class Result, class Operation>
 Result guarded(Result fallback, Operation&& operation) {
     try {
         return operation();
-    } catch (...) {
+    } catch (const std::exception&) {
+        platform::Log::error(platform::LogCategory::Security, "a secure store operation failed on unreadable data");
         return fallback;
+    }
+}
+
+// A keychain step whose failure leaves the item as it was: the log says so
+// (the error names the file, never the item's contents).
+void logIfFailed(const std::optional<platform::Error>& error, const char* what) {
+    if (error) {
+        platform::Log::warning(platform::LogCategory::Security,
+                               std::string("cannot ") + what + ": " + platform::describeError(*error));
     }
 }
 
@@ -163,8 +176,8 @@ bool KeychainAppService::getLastUsedEnterpriseServiceAsDefault() {
 void KeychainAppService::resetKeychain() {
     std::lock_guard lock(classLock());
     guarded(false, [] {
-        if (emailItemWrapper()) emailItemWrapper()->resetKeychainItem();
-        keychainAllDataItem().resetKeychainItem();
+        if (emailItemWrapper()) logIfFailed(emailItemWrapper()->resetKeychainItem(), "reset the e-mail item");
+        logIfFailed(keychainAllDataItem().resetKeychainItem(), "reset the data item");
         return true;
     });
 }
@@ -243,7 +256,9 @@ std::shared_ptr<DataKeychain> KeychainAppService::createEmptyDataKeychain() {
     }
     // The accounts leave the e-mail item only once they are safe in the
     // all-data item, so a failed write here loses nothing.
-    if (!keychainAllDataItem().setValueData(record->archivedData())) keychainEmailItem().resetKeychainItem();
+    if (!keychainAllDataItem().setValueData(record->archivedData())) {
+        logIfFailed(keychainEmailItem().resetKeychainItem(), "reset the e-mail item");
+    }
     return record;
 }
 
@@ -252,8 +267,9 @@ KeychainItemWrapper& KeychainAppService::keychainEmailItem() {
     auto& wrapper = emailItemWrapper();
     if (!wrapper) {
         wrapper = std::make_unique<KeychainItemWrapper>(kEmailItemIdentifier);
-        wrapper->setAttributes("KV Lumora service E-Mails", "E-Mails", "E-Mails of KV Lumora service",
-                               "KV Lumora service 1");
+        logIfFailed(wrapper->setAttributes("KV Lumora service E-Mails", "E-Mails", "E-Mails of KV Lumora service",
+                                           "KV Lumora service 1"),
+                    "describe the e-mail item");
     }
     return *wrapper;
 }
@@ -263,8 +279,9 @@ KeychainItemWrapper& KeychainAppService::keychainAllDataItem() {
     auto& wrapper = allDataItemWrapper();
     if (!wrapper) {
         wrapper = std::make_unique<KeychainItemWrapper>(kAllDataItemIdentifier);
-        wrapper->setAttributes("KV Lumora service Data", "Lumora Data", "Data of KV Lumora service",
-                               "KV Lumora service 3");
+        logIfFailed(wrapper->setAttributes("KV Lumora service Data", "Lumora Data", "Data of KV Lumora service",
+                                           "KV Lumora service 3"),
+                    "describe the data item");
     }
     return *wrapper;
 }

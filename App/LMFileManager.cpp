@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/SafeFileName.h"
 #include "Sources/PrintableContent.h"
 
@@ -22,8 +23,11 @@ std::filesystem::path LMFileManager::writeDataToFilename(const platform::Data& d
 
 std::filesystem::path LMFileManager::writeDataToFilepath(const platform::Data& data,
                                                          const std::filesystem::path& filePath) {
-    // The caller learns of a failure when it reads the file.
-    (void)platform::AtomicFile::write(filePath, platform::viewOfData(data));
+    // The caller learns of a failure when it reads the file; the log keeps why.
+    if (const auto error = platform::AtomicFile::write(filePath, platform::viewOfData(data))) {
+        platform::Log::warning(platform::LogCategory::App,
+                               "cannot write a job file: " + platform::describeError(*error));
+    }
     return filePath;
 }
 

@@ -8,6 +8,7 @@
 // counts against the uploader's memory. Each benchmark reports
 // rss_growth_mib: the uploader's peak resident memory growth during the
 // upload.
+#include <stdexcept>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -36,9 +37,9 @@
 #include "Services/Facade/PrintArguments.h"
 #include "Services/Tasks/ContentUploadTask.h"
 #include "Services/Tasks/PPLCreateJobTask.h"
+#include "Simulator/CloudSimulator.h"
+#include "Simulator/SimTypes.h"
 #include "bench/UploadSink.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
-#include "tests/support/cloudsim/SimTypes.h"
 
 extern char** environ;
 
@@ -108,7 +109,7 @@ public:
         auto file = context->sameObject(file_);
         file->setUrl(copy_.string());
         file->setStatus("PARTIAL");
-        context->save();
+        if (!context->save()) throw std::runtime_error("cannot save the upload's file row");
         return file;
     }
     const std::shared_ptr<lumora::LMDirectory>& directory() const { return directory_; }
@@ -187,7 +188,7 @@ private:
         auto service = context->insertNew<lumora::Service>();
         service->setServiceId("svc-bench");
         service->setDirectory(directory_);
-        context->save();
+        if (!context->save()) throw std::runtime_error("cannot save the bench service");
 
         std::filesystem::create_hard_link(source_, copy_);
         auto content = std::make_shared<lumora::PrintableContentBase>();

@@ -27,7 +27,7 @@ AtomicFile::BeforeRenameHook& hook() {
 }
 
 Error posixError(int err, const std::string& what) {
-    return Error{"NSPOSIXErrorDomain", err, what + ": " + std::strerror(err)};
+    return Error{kPosixErrorDomain, err, what + ": " + std::strerror(err)};
 }
 
 // Closes the descriptor and removes the temporary file unless released.
@@ -116,7 +116,7 @@ std::optional<Error> AtomicFile::write(const std::filesystem::path& path, std::s
         current = hook();
     }
     if (current && !current(temp->path())) {
-        return Error{"NSPOSIXErrorDomain", EIO, "Write of " + path.string() + " interrupted before the rename."};
+        return Error{kPosixErrorDomain, EIO, "Write of " + path.string() + " interrupted before the rename."};
     }
 
     if (::rename(temp->path().c_str(), path.c_str()) != 0) return posixError(errno, "rename to " + path.string());

@@ -15,6 +15,13 @@ struct Error {
     bool operator==(const Error&) const = default;
 };
 
+// The error domains of the platform's own failures, each named once: system
+// calls (the code is errno), file-system requests that make no sense, and
+// the secure store's keychain file.
+inline constexpr const char* kPosixErrorDomain = "NSPOSIXErrorDomain";
+inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+inline constexpr const char* kOSStatusErrorDomain = "NSOSStatusErrorDomain";
+
 // "domain (code): description", for debug prints and test failure messages.
 std::string describeError(const Error& error);
 

@@ -72,18 +72,18 @@ std::filesystem::path FileManagerPaths::documentsDirectory() { return subfolder(
 std::filesystem::path FileManagerPaths::temporaryDirectory() { return subfolder("tmp"); }
 
 std::optional<Error> FileManagerPaths::createPrivateDirectory(const std::filesystem::path& folder) {
-    if (folder.empty()) return Error{"NSCocoaErrorDomain", EINVAL, "Empty folder path."};
+    if (folder.empty()) return Error{kCocoaErrorDomain, EINVAL, "Empty folder path."};
     std::filesystem::path built;
     for (const auto& element : folder) {
         built /= element;
         if (::mkdir(built.c_str(), 0700) == 0) continue;
         const int err = errno;
         if (err != EEXIST) {
-            return Error{"NSPOSIXErrorDomain", err, "Cannot create folder " + built.string() + ": " + std::strerror(err)};
+            return Error{kPosixErrorDomain, err, "Cannot create folder " + built.string() + ": " + std::strerror(err)};
         }
         struct stat st {};
         if (::stat(built.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            return Error{"NSPOSIXErrorDomain", ENOTDIR, "Not a folder: " + built.string()};
+            return Error{kPosixErrorDomain, ENOTDIR, "Not a folder: " + built.string()};
         }
     }
     return std::nullopt;

@@ -36,7 +36,7 @@ public:
 
     // Creates the folder and its missing parents with mode 0700. Nothing on
     // success (the folder existing already counts as success).
-    static std::optional<Error> createPrivateDirectory(const std::filesystem::path& folder);
+    [[nodiscard]] static std::optional<Error> createPrivateDirectory(const std::filesystem::path& folder);
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Foundation/Log.h"
 
 namespace platform {
 
@@ -129,7 +130,10 @@ UserDefaults& UserDefaults::standardUserDefaults() {
     auto& store = sharedStore();
     if (!store) {
         const auto folder = FileManagerPaths::libraryDirectory() / "Preferences";
-        FileManagerPaths::createPrivateDirectory(folder);
+        // Without the folder every write fails and says so; reading goes on.
+        if (const auto error = FileManagerPaths::createPrivateDirectory(folder)) {
+            Log::warning(LogCategory::Foundation, "cannot make the preferences folder: " + describeError(*error));
+        }
         store = std::make_unique<UserDefaults>(folder / "UserDefaults.json");
     }
     return *store;

@@ -68,7 +68,7 @@ std::optional<ItemMap> loadItems(const SecureStoreFile& file, Error* error) {
     const auto items = isObject ? document.find("items") : document.end();
     if (!isObject || version == document.end() || !version->is_number_integer() || *version != kFormatVersion ||
         items == document.end() || !items->is_object()) {
-        if (error != nullptr) *error = Error{"NSOSStatusErrorDomain", -26275, "The keychain file is not readable."};
+        if (error != nullptr) *error = Error{platform::kOSStatusErrorDomain, -26275, "The keychain file is not readable."};
         return std::nullopt;
     }
     ItemMap map;

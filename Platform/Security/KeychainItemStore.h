@@ -43,9 +43,9 @@ public:
 
     std::optional<KeychainItem> find(const std::string& identifier, Error* error = nullptr) const;
     // Adds the item or replaces the one of the same identifier.
-    std::optional<Error> put(const KeychainItem& item) const;
+    [[nodiscard]] std::optional<Error> put(const KeychainItem& item) const;
     // Deletes the item; deleting an absent item succeeds.
-    std::optional<Error> remove(const std::string& identifier) const;
+    [[nodiscard]] std::optional<Error> remove(const std::string& identifier) const;
 
 private:
     std::filesystem::path path() const;

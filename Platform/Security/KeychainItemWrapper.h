@@ -29,21 +29,21 @@ public:
     const std::string& service() const { return item_.service; }
 
     // Sets the four text attributes at once and writes the item.
-    std::optional<Error> setAttributes(std::string account, std::string label, std::string description,
+    [[nodiscard]] std::optional<Error> setAttributes(std::string account, std::string label, std::string description,
                                        std::string service);
 
     // The item's secret: bytes are kept as they are, a text as its UTF-8
     // bytes. Nothing when the item does not exist (or cannot be read).
     std::optional<Data> valueData() const;
-    std::optional<Error> setValueData(Data bytes);
-    std::optional<Error> setValueText(std::string_view text) { return setValueData(dataFromString(text)); }
+    [[nodiscard]] std::optional<Error> setValueData(Data bytes);
+    [[nodiscard]] std::optional<Error> setValueText(std::string_view text) { return setValueData(dataFromString(text)); }
 
     // Deletes the item from the keychain and empties the wrapper's attributes
     // and value data.
-    std::optional<Error> resetKeychainItem();
+    [[nodiscard]] std::optional<Error> resetKeychainItem();
 
 private:
-    std::optional<Error> writeItem(Data bytes);
+    [[nodiscard]] std::optional<Error> writeItem(Data bytes);
 
     KeychainItemStore store_;
     KeychainItem item_;

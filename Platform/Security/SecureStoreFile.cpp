@@ -22,7 +22,7 @@ namespace {
 constexpr std::array<std::uint8_t, 5> kHeader{'L', 'M', 'S', 'S', 1};
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
-constexpr const char* kDomain = "NSPOSIXErrorDomain";
+constexpr const char* kDomain = platform::kPosixErrorDomain;
 
 struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }

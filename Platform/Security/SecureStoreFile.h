@@ -42,11 +42,11 @@ public:
 
     // Seals and writes the content, making the key first when there is none.
     // Nothing on success.
-    std::optional<Error> write(const Data& plain) const;
+    [[nodiscard]] std::optional<Error> write(const Data& plain) const;
 
     // Like write(), but only when no file exists yet (error code EEXIST
     // otherwise): an existing file is never replaced.
-    std::optional<Error> create(const Data& plain) const;
+    [[nodiscard]] std::optional<Error> create(const Data& plain) const;
 
     // The sealed form of `plain` under `key`, and back (nothing when the
     // bytes fail authentication or are not of this layout).
@@ -54,7 +54,7 @@ public:
     static std::optional<Data> open(const Data& sealed, const SecureStoreKey& key);
 
 private:
-    std::optional<Error> store(const Data& plain, bool onlyWhenAbsent) const;
+    [[nodiscard]] std::optional<Error> store(const Data& plain, bool onlyWhenAbsent) const;
 
     std::filesystem::path file_;
     std::filesystem::path keyFile_;

@@ -18,7 +18,7 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kDomain = "NSPOSIXErrorDomain";
+constexpr const char* kDomain = platform::kPosixErrorDomain;
 
 void report(Error* error, int code, std::string text) {
     if (error != nullptr) *error = Error{kDomain, code, std::move(text)};

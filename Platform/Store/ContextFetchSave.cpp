@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 void report(StoreError* error, int code, std::string text) {
-    if (error) *error = StoreError{"ObjectStore", code, std::move(text)};
+    if (error) *error = StoreError{kStoreErrorDomain, code, std::move(text)};
 }
 
 std::optional<std::int64_t> keyIn(const Value& v) {

@@ -86,7 +86,7 @@ public:
     // Writes every change in one transaction. On failure nothing is written
     // and the changes stay pending. When something was written the did-save
     // notification is posted; a save with no changes succeeds quietly.
-    virtual bool save(StoreError* error = nullptr);
+    [[nodiscard]] virtual bool save(StoreError* error = nullptr);
 
     // Brings the saved changes of another context in: rows it updated are
     // refreshed (keeping this context's own changes), rows it deleted leave

@@ -104,7 +104,7 @@ SqliteStore::~SqliteStore() {
 }
 
 StoreError SqliteStore::fail(const std::string& what) const {
-    return StoreError{"ObjectStore", sqlite3_extended_errcode(db_), what + ": " + sqlite3_errmsg(db_)};
+    return StoreError{kStoreErrorDomain, sqlite3_extended_errcode(db_), what + ": " + sqlite3_errmsg(db_)};
 }
 
 sqlite3_stmt* SqliteStore::statement(const std::string& sql, StoreError* error) {
@@ -127,7 +127,7 @@ bool SqliteStore::exec(const std::string& sql, StoreError* error) {
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        if (error) *error = StoreError{"ObjectStore", sqlite3_extended_errcode(db_), message ? message : "exec failed"};
+        if (error) *error = StoreError{kStoreErrorDomain, sqlite3_extended_errcode(db_), message ? message : "exec failed"};
         sqlite3_free(message);
         return false;
     }
@@ -147,12 +147,12 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
     if (fresh) {
         int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (error) *error = StoreError{"ObjectStore", SQLITE_CANTOPEN, std::string("create: ") + std::strerror(errno)};
+            if (error) *error = StoreError{kStoreErrorDomain, SQLITE_CANTOPEN, std::string("create: ") + std::strerror(errno)};
             return nullptr;
         }
         ::close(fd);
     } else if (!fs::is_regular_file(file, ec)) {
-        if (error) *error = StoreError{"ObjectStore", SQLITE_CANTOPEN, "the store path is not a file"};
+        if (error) *error = StoreError{kStoreErrorDomain, SQLITE_CANTOPEN, "the store path is not a file"};
         return nullptr;
     } else {
         ::chmod(file.c_str(), 0600);
@@ -161,7 +161,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        if (error) *error = StoreError{"ObjectStore", rc, db ? sqlite3_errmsg(db) : "open failed"};
+        if (error) *error = StoreError{kStoreErrorDomain, rc, db ? sqlite3_errmsg(db) : "open failed"};
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -208,7 +208,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
     if (!version && readFailed) {
         // The file could not be read just now (another holder locked it, an
         // I/O error): that says nothing about whose file it is.
-        if (error) *error = StoreError{"ObjectStore", SQLITE_BUSY, "the store file cannot be read for now"};
+        if (error) *error = StoreError{kStoreErrorDomain, SQLITE_BUSY, "the store file cannot be read for now"};
         return nullptr;
     }
     if (!version || *version > model.version()) {
@@ -216,12 +216,12 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
         // this one cannot read.
         setAside(file);
         outcome = StoreOpenOutcome::SetAside;
-        if (error) *error = StoreError{"ObjectStore", SQLITE_NOTADB, "the store file is not readable by this version"};
+        if (error) *error = StoreError{kStoreErrorDomain, SQLITE_NOTADB, "the store file is not readable by this version"};
         return nullptr;
     }
     rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        if (error) *error = StoreError{"ObjectStore", rc, db ? sqlite3_errmsg(db) : "open failed"};
+        if (error) *error = StoreError{kStoreErrorDomain, rc, db ? sqlite3_errmsg(db) : "open failed"};
         sqlite3_close_v2(db);
         return nullptr;
     }

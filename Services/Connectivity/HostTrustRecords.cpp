@@ -4,22 +4,17 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/HostSecurity.h"
 #include "Platform/Net/Url.h"
+#include "Services/Helpers/TextCompare.h"
 
 namespace lumora {
 namespace {
 
-std::string lowercased(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 std::shared_ptr<HostSecurity> rowFor(const std::shared_ptr<LMManagedObjectContext>& context, const std::string& host,
                                      const std::string& scheme) {
     if (!context || host.empty()) return nullptr;
     platform::StoreError ignored;
-    return DataAccessHelper::getSecurityForHostWithSchemeOnContext(host, lowercased(scheme), context,
+    return DataAccessHelper::getSecurityForHostWithSchemeOnContext(host, lowercasedAscii(scheme), context,
                                                                    &ignored);
 }
 
@@ -28,7 +23,7 @@ std::shared_ptr<HostSecurity> rowFor(const std::shared_ptr<LMManagedObjectContex
 std::optional<HostTrustRecords::HostAndScheme> HostTrustRecords::keyOf(const std::string& address) {
     auto url = platform::Url::parse(address);
     if (!url || url->host().empty()) return std::nullopt;
-    return HostAndScheme{url->host(), lowercased(url->scheme())};
+    return HostAndScheme{url->host(), lowercasedAscii(url->scheme())};
 }
 
 std::optional<StoredHostTrust> HostTrustRecords::storedTrust(const std::string& host, const std::string& scheme) {

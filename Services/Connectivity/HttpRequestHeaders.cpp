@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Helpers/StringHelper.h"
 
@@ -83,8 +84,12 @@ std::string HttpRequestHeaders::getNewPin() {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     if (auto stored = defaults.stringForKey(kIdentifierForVendorKey); stored && !stored->empty()) return *stored;
     std::string made = StringHelper::GetUUID();
-    defaults.setString(kIdentifierForVendorKey, made);
-    defaults.synchronize();
+    // Unstored, the identifier still serves this request; the next one makes
+    // another, which the log explains.
+    if (const auto error = defaults.setString(kIdentifierForVendorKey, made)) {
+        platform::Log::warning(platform::LogCategory::Network,
+                               "cannot store the device identifier: " + platform::describeError(*error));
+    }
     return made;
 }
 

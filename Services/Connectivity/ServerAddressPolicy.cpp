@@ -2,23 +2,9 @@
 
 #include <cctype>
 
+#include "Services/Helpers/TextCompare.h"
+
 namespace lumora {
-
-namespace {
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string ServerAddressPolicy::httpSchemeOf(std::string_view address) {
     if (startsWithIgnoringCase(address, "https://")) {

@@ -215,7 +215,7 @@ std::vector<std::shared_ptr<KVACPrinter>> DataAccessHelper::getKVACPrinters(cons
 void DataAccessHelper::removeKVACPrinters(const ContextPtr& context) {
     if (!context) return;
     for (const auto& printer : getKVACPrinters(context)) context->deleteObject(printer);
-    context->save();
+    context->saveOrLog("the removal of the access-control printers");
 }
 
 bool DataAccessHelper::updateSecureServicesDirectory(const std::vector<std::shared_ptr<Service>>& services,
@@ -298,7 +298,7 @@ void DataAccessHelper::updateLastUsedOnContextAddService(const ContextPtr& conte
         });
         context->deleteObject(rows.back());
     }
-    context->save();
+    context->saveOrLog("the last-used services");
 }
 
 void DataAccessHelper::updateFavorite(const std::shared_ptr<Service>& service) {
@@ -323,7 +323,7 @@ void DataAccessHelper::updateFavoriteService(const ContextPtr& context, const st
         row->setService(mine);
         row->setTimestamp(platform::Runtime::wallNow());
     }
-    context->save();
+    context->saveOrLog("the favourite mark");
 }
 
 void DataAccessHelper::setTrustForHostSecurity(bool trusted, const std::shared_ptr<HostSecurity>& hostSecurity) {
@@ -337,7 +337,7 @@ void DataAccessHelper::setTrustForHostSecurity(bool trusted, const std::shared_p
     if (trusted && hostSecurity.get() != mine.get() && hostSecurity->certificateFingerprint()) {
         mine->setCertificateFingerprint(hostSecurity->certificateFingerprint());
     }
-    context->save();
+    context->saveOrLog("the host trust");
 }
 
 std::shared_ptr<HostSecurity> DataAccessHelper::getSecurityForHostWithSchemeOnContext(const std::string& host,

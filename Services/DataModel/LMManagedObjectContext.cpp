@@ -1,5 +1,7 @@
 #include "Services/DataModel/LMManagedObjectContext.h"
 
+#include "Platform/Foundation/Log.h"
+
 namespace lumora {
 
 LMManagedObjectContext::LMManagedObjectContext(std::shared_ptr<platform::PersistentStoreCoordinator> coordinator)
@@ -20,6 +22,14 @@ void LMManagedObjectContext::refreshObjectMergeChanges(const std::shared_ptr<pla
 bool LMManagedObjectContext::save(platform::StoreError* error) {
     std::lock_guard lock(contextLock_);
     return platform::ManagedObjectContext::save(error);
+}
+
+bool LMManagedObjectContext::saveOrLog(std::string_view what) {
+    platform::StoreError error;
+    if (save(&error)) return true;
+    platform::Log::warning(platform::LogCategory::Store,
+                           std::string("cannot save ") + std::string(what) + ": " + platform::describeError(error));
+    return false;
 }
 
 }  // namespace lumora

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/PersistentStoreCoordinator.h"
@@ -22,7 +23,10 @@ public:
         const platform::FetchRequest& request, platform::StoreError* error = nullptr) override;
     void refreshObjectMergeChanges(const std::shared_ptr<platform::ManagedObject>& object,
                                    bool mergeChanges) override;
-    bool save(platform::StoreError* error = nullptr) override;
+    [[nodiscard]] bool save(platform::StoreError* error = nullptr) override;
+    // A save whose failure the caller handles by going on: the failure is
+    // written to the log (category store) with `what` (never row values).
+    bool saveOrLog(std::string_view what);
 
 private:
     std::recursive_mutex contextLock_;

@@ -103,7 +103,7 @@ public:
 
     // Makes or updates the enterprise directory for a server address (the
     // address gains "/gd"); false when it could not be saved.
-    bool createEnterpriseDirectory(const std::string& serverAddress);
+    [[nodiscard]] bool createEnterpriseDirectory(const std::string& serverAddress);
 
     // Certificate probes, each one CheckSSLTask on informationSyncQueue: of a
     // service's address (or, without one, the directory's), or of a server

@@ -212,10 +212,8 @@ void KVLumoraService::recommendServiceOnDirectoryNumberOfVotes(const std::string
 std::shared_ptr<HostSecurity> KVLumoraService::getConnectionSecurityForURL(const std::string& url) const {
     const auto parsed = platform::Url::parse(url);
     if (!parsed) return nullptr;
-    std::string scheme = parsed->scheme();
-    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return DataAccessHelper::getSecurityForHostWithSchemeOnContext(
-        parsed->host(), scheme, DataModelService::sharedDataModelService().managedObjectContext());
+        parsed->host(), lowercasedAscii(parsed->scheme()), DataModelService::sharedDataModelService().managedObjectContext());
 }
 
 std::shared_ptr<HostSecurity> KVLumoraService::getConnectionSecurityForDirectory(

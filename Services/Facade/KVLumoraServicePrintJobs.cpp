@@ -197,7 +197,7 @@ void KVLumoraService::createJobHistoryForAirPrintWithArgs(const std::shared_ptr<
         job->addFilesObject(file);
     }
     // A failed save leaves the rows in the main context, unsaved.
-    (void)context->save();
+    context->saveOrLog("the accepted job's files");
 }
 
 void KVLumoraService::checkForSyncTaskAndAddDependency(const std::shared_ptr<platform::Operation>& operation) {

@@ -1,9 +1,11 @@
 #include "Services/Tasks/AuthorizationTask.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/AuthorizationDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
+#include "Services/Helpers/PPLConfigurationConstants.h"
 
 namespace lumora {
 
@@ -44,6 +46,11 @@ std::shared_ptr<UserAccount> AuthorizationTask::account() const {
 }
 
 void AuthorizationTask::postStatus(std::int32_t status) {
+    // The directory by its identifier and the outcome by its name: never the
+    // account's tag, the code or the address mailed to.
+    const std::string directoryId = directory() ? directory()->DirectoryId().value_or("?") : "(none)";
+    platform::Log::info(platform::LogCategory::Accounts,
+                        "directory " + directoryId + ": " + PPLConfigurationConstants::PPLAuthorizationStatusString(status));
     auto arguments = std::make_shared<AuthorizationDelegateArguments>();
     arguments->setDirectory(directory());
     arguments->setStatus(status);

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "Platform/Foundation/Log.h"
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/InfoMessage.h"
@@ -15,25 +16,9 @@
 #include "Services/Facade/ImageProvider.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
+#include "Services/Helpers/TextCompare.h"
 
 namespace lumora {
-
-namespace {
-
-bool isEnterpriseType(const std::optional<std::string>& type) {
-    if (!type || type->size() != 10) {
-        return false;
-    }
-    static constexpr std::string_view kEnterprise = "ENTERPRISE";
-    for (std::size_t i = 0; i < kEnterprise.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>((*type)[i])) != kEnterprise[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 HookResult DisableDirectoryTask::onMain() {
     auto context = this->context();
@@ -59,6 +44,7 @@ HookResult DisableDirectoryTask::onMain() {
         }
     } catch (const std::exception&) {
         // Nothing of a half-made removal is saved.
+        platform::Log::error(platform::LogCategory::Accounts, "the sign-out's removal of local data failed");
         context->rollback();
         status = 0;
     }
@@ -109,7 +95,7 @@ void DisableDirectoryTask::removeLocalData(LMManagedObjectContext& context,
             context.deleteObject(job);
         }
     }
-    if (isEnterpriseType(directory->Type()) && directory->DirectoryId()) {
+    if (equalsIgnoringCase(directory->Type(), "ENTERPRISE") && directory->DirectoryId()) {
         if (auto settings = DataAccessHelper::getJobSettingsForDirectoryIdOnContext(*directory->DirectoryId(), contextPtr)) {
             context.deleteObject(settings);
         }

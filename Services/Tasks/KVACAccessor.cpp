@@ -3,6 +3,7 @@
 #include "Platform/Net/Url.h"
 #include "Platform/Net/UrlRequest.h"
 #include "Services/Helpers/StringHelper.h"
+#include "Services/Helpers/TextCompare.h"
 
 namespace lumora {
 namespace {
@@ -11,13 +12,6 @@ constexpr int kStatusOk = 200;
 constexpr int kStatusNotFound = 404;
 
 bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
-
-std::string lowercasedAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

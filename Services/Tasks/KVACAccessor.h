@@ -98,12 +98,12 @@ public:
 private:
     // Makes the connection for the address and hands it the headers;
     // answers the refusal of the address when there is one.
-    std::optional<platform::Error> prepare(const std::string& server, const std::string& path,
+    [[nodiscard]] std::optional<platform::Error> prepare(const std::string& server, const std::string& path,
                                            const std::string& username, const std::string& password,
                                            HttpRequestHeaders::HeaderDictionary extraHeaders);
     // Sends the prepared request as a repeated try, so that a failure of the
     // connection also reaches the listeners; keeps the reply in xmlData.
-    std::optional<platform::Error> send();
+    [[nodiscard]] std::optional<platform::Error> send();
 
     std::shared_ptr<HttpConnectionBase> http_;
     std::optional<platform::Data> xmlData_;

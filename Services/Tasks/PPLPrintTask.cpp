@@ -1,5 +1,6 @@
 #include "Services/Tasks/PPLPrintTask.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Runtime/BackgroundTasks.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/DataAccessHelper.h"
@@ -233,8 +234,10 @@ std::shared_ptr<JobInfo> PPLPrintTask::createJob(const std::shared_ptr<PrintArgu
             task.setArgs(args);
             task.setArguments(args);
         });
-    } catch (const ProgrammingError&) {
-        // A request with neither service nor directory: no job.
+    } catch (const ProgrammingError& error) {
+        // A request with neither service nor directory is the caller's
+        // mistake: no job, and the log says so.
+        platform::Log::error(platform::LogCategory::Print, std::string("no print job made: ") + error.what());
         return nullptr;
     }
     create = nested->taskAs<PPLCreateJobTask>();

@@ -196,7 +196,7 @@ void PPLPrintTask::cancelPrintJob() {
                 file->setUrl(std::nullopt);
             }
         }
-        context->save();
+        context->saveOrLog("the cancelled job's files");
     }
     if (!cancelPosted_.exchange(true)) post(Status::JobCancelled, job);
 }

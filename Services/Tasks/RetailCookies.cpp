@@ -5,14 +5,10 @@
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/Url.h"
 #include "Services/Helpers/StringHelper.h"
+#include "Services/Helpers/TextCompare.h"
 
 namespace lumora {
 namespace {
-
-std::string asciiLower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool isInside(const std::string& inner, const std::string& outer) {
     return inner.size() > outer.size() && inner.ends_with(outer) && inner[inner.size() - outer.size() - 1] == '.';
@@ -21,9 +17,9 @@ bool isInside(const std::string& inner, const std::string& outer) {
 }  // namespace
 
 bool RetailCookies::cookieBelongsToHost(const platform::Cookie& cookie, const std::string& hostText) {
-    std::string domain = asciiLower(cookie.domain);
+    std::string domain = lowercasedAscii(cookie.domain);
     if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
-    const std::string host = asciiLower(hostText);
+    const std::string host = lowercasedAscii(hostText);
     if (domain.empty() || host.empty()) return false;
     if (domain == host || isInside(domain, host)) return true;
     // A parent-domain cookie reaches the host too; a host-only one does not.

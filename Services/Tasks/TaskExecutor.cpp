@@ -6,6 +6,7 @@
 #include <exception>
 #include <typeinfo>
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/UrlRequest.h"
 #include "Services/Connectivity/HttpConnectionBase.h"
@@ -15,6 +16,7 @@
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
+#include "Services/Helpers/TextCompare.h"
 #include "Services/Parsers/Parser.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Parsers/ResponseHeaderXmlParser.h"
@@ -25,18 +27,6 @@
 namespace lumora {
 
 namespace {
-
-bool equalsIgnoringCase(const std::optional<std::string>& text, std::string_view other) {
-    if (!text || text->size() != other.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < other.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>((*text)[i])) != std::tolower(static_cast<unsigned char>(other[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The scheme of an address ("https" of "https://host/ppl"), or "".
 std::string schemeOf(const std::string& address) {
@@ -328,6 +318,10 @@ void TaskExecutor::afterExchange(const std::optional<platform::Error>& error) {
     if (enterprise) {
         task_->Lumora().setEnterpriseReachable(false);
     }
+    // The task and the transport's words; the request (its address, headers
+    // and body may carry the user's values) stays out.
+    platform::Log::warning(platform::LogCategory::Network,
+                           "request of " + getTaskName() + " failed: " + platform::describeError(*error));
     task_->onHttpRequestError(*error);
     retryOnError_ = false;
     cancelTaskWithError(true);
@@ -389,6 +383,7 @@ TaskExecutor::AttemptEnd TaskExecutor::parseAndSave() {
         parsed = parserHelper->parse();
     } catch (const std::exception&) {
         // A parser that throws has left the reply half read: a failed parse.
+        platform::Log::warning(platform::LogCategory::Network, "a reply parser of " + getTaskName() + " failed");
         parsed = false;
     }
     postNotificationMessageIfAny();
@@ -448,6 +443,8 @@ TaskExecutor::AttemptEnd TaskExecutor::saveParsedReply(XmlParserHelper& parserHe
             task_->onSavingDataError(platform::Error{getTaskName(), 0, exception.what()});
         } catch (const std::exception&) {
             // The failure is already being reported by the cancellation.
+            platform::Log::warning(platform::LogCategory::Store,
+                                   "the save-failure hook of " + getTaskName() + " failed as well");
         }
         retryOnError_ = false;
         cancelTaskWithError(true);

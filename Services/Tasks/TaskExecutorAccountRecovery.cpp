@@ -52,7 +52,8 @@ void TaskExecutor::resetAuthentication() {
     if (auto account = directory->UserAccount()) {
         if (auto context = task_->context()) {
             context->deleteObject(account);
-            if (context->save()) {
+            // The sign-out below removes the account again on its own context.
+            if (context->saveOrLog("the reset account's removal")) {
                 context->processPendingChanges();
             }
         }

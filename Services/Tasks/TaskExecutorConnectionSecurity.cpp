@@ -6,20 +6,11 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/HostSecurity.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
+#include "Services/Helpers/TextCompare.h"
 #include "Services/Tasks/TaskExecutor.h"
 
 namespace lumora {
 namespace {
-
-bool startsWithIgnoringCase(const std::string& text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -22,7 +22,7 @@
 #include "Services/Facade/DirectorySyncDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Tasks/Task.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 

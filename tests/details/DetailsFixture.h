@@ -17,7 +17,7 @@
 #include "Services/Facade/JobSettingsDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Facade/ServiceFetchDelegateArguments.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 

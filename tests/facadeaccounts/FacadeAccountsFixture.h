@@ -26,7 +26,7 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Facade/ServiceFetchDelegateArguments.h"
 #include "Services/Tasks/TaskExecutor.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 

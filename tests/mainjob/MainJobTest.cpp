@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
-#include "tests/support/cloudsim/SamplePartner.h"
+#include "Simulator/CloudSimulator.h"
+#include "Simulator/SamplePartner.h"
 
 namespace lumora::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "Platform/Runtime/Runtime.h"
 #include "Services/Connectivity/ConnectivityEnvironment.h"
 #include "Services/Connectivity/HttpConnectionProtocol.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 

@@ -19,7 +19,7 @@
 #include "Services/Facade/PrintArguments.h"
 #include "Services/Facade/PrintJobDelegateArguments.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 

@@ -9,7 +9,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Retail/RetailOrderComponent.h"
 #include "Services/Facade/RetailOrderSettings.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 

@@ -24,7 +24,7 @@
 #include "Services/Facade/SearchArguments.h"
 #include "Services/Facade/ServiceSearchDelegateArguments.h"
 #include "tests/support/ManualClockFixture.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 

@@ -18,7 +18,7 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Tasks/TaskExecutor.h"
 #include "tests/support/ManualClockFixture.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 #include "tests/tasks/ProbeTask.h"
 
 namespace lumora::test {

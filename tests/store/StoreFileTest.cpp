@@ -310,7 +310,7 @@ TEST(StoreFile, AProcessKilledInASaveLeavesTheLastCommittedState) {
         }
         char byte = 1;
         if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
-        c->save();
+        (void)c->save();  // the parent kills this child while it saves
         ::_exit(0);
     }
     ::close(ready[1]);

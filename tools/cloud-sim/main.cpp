@@ -20,8 +20,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "tests/support/cloudsim/CloudSimulator.h"
-#include "tests/support/cloudsim/SamplePartner.h"
+#include "Simulator/CloudSimulator.h"
+#include "Simulator/SamplePartner.h"
 
 namespace {
 

@@ -34,8 +34,8 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Services/Facade/LumoraServiceSettings.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
-#include "tests/support/cloudsim/SamplePartner.h"
+#include "Simulator/CloudSimulator.h"
+#include "Simulator/SamplePartner.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/BrowserFace.h"
 

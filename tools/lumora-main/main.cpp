@@ -49,8 +49,8 @@
 #include "Services/Helpers/LumoraTypes.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Helpers/TextCompare.h"
-#include "tests/support/cloudsim/CloudSimulator.h"
-#include "tests/support/cloudsim/SamplePartner.h"
+#include "Simulator/CloudSimulator.h"
+#include "Simulator/SamplePartner.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The simulated service's side of the account life cycle and of the
 // directory list and full synchronisation.
-#include "tests/support/cloudsim/AccountRoutes.h"
+#include "Simulator/AccountRoutes.h"
 
 #include <openssl/evp.h>
 
 #include <chrono>
 #include <optional>
 
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 namespace {

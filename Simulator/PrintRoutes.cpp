@@ -1,10 +1,10 @@
-#include "tests/support/cloudsim/PrintRoutes.h"
+#include "Simulator/PrintRoutes.h"
 
 #include <cstdlib>
 #include <optional>
 
-#include "tests/support/cloudsim/CloudSimulator.h"
-#include "tests/support/cloudsim/SamplePartner.h"
+#include "Simulator/CloudSimulator.h"
+#include "Simulator/SamplePartner.h"
 
 namespace lumora::test {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 

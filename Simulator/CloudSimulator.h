@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/cloudsim/CloudState.h"
-#include "tests/support/cloudsim/SimTypes.h"
+#include "Simulator/CloudState.h"
+#include "Simulator/SimTypes.h"
 
 namespace httplib {
 class Server;

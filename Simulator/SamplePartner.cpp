@@ -1,4 +1,4 @@
-#include "tests/support/cloudsim/SamplePartner.h"
+#include "Simulator/SamplePartner.h"
 
 #include <mutex>
 

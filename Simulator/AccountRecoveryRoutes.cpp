@@ -1,14 +1,14 @@
 // The simulated service's side of the account recoveries: tag renewal (a new
 // tag is issued, and becomes the account's only once rolled over) and the
 // PIN migration (the PIN tag must be the MD5 of the account's e-mail).
-#include "tests/support/cloudsim/AccountRecoveryRoutes.h"
+#include "Simulator/AccountRecoveryRoutes.h"
 
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <memory>
 
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/support/cloudsim/SimTypes.h"
+#include "Simulator/SimTypes.h"
 
 namespace lumora::test {
 

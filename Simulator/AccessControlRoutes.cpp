@@ -2,11 +2,11 @@
 // release. A refused sign-in answers 401 with a short HTML page, as a web
 // server in front of the service does; a fault inside the service answers
 // 500 with the exception's text.
-#include "tests/support/cloudsim/AccessControlRoutes.h"
+#include "Simulator/AccessControlRoutes.h"
 
 #include <httplib.h>
 
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/support/cloudsim/SelfSignedCertificate.h"
+#include "Simulator/SelfSignedCertificate.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -1,4 +1,4 @@
-#include "tests/support/cloudsim/SimTypes.h"
+#include "Simulator/SimTypes.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,17 +1,17 @@
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 #include <httplib.h>
 
 #include <algorithm>
 
 #include "Platform/Runtime/Runtime.h"
-#include "tests/support/cloudsim/AccessControlRoutes.h"
-#include "tests/support/cloudsim/AccountRecoveryRoutes.h"
-#include "tests/support/cloudsim/AccountRoutes.h"
-#include "tests/support/cloudsim/RetailRoutes.h"
-#include "tests/support/cloudsim/PrintRoutes.h"
-#include "tests/support/cloudsim/ServiceDetailRoutes.h"
-#include "tests/support/cloudsim/SelfSignedCertificate.h"
+#include "Simulator/AccessControlRoutes.h"
+#include "Simulator/AccountRecoveryRoutes.h"
+#include "Simulator/AccountRoutes.h"
+#include "Simulator/RetailRoutes.h"
+#include "Simulator/PrintRoutes.h"
+#include "Simulator/ServiceDetailRoutes.h"
+#include "Simulator/SelfSignedCertificate.h"
 
 namespace lumora::test {
 namespace {

@@ -2,11 +2,11 @@
 // refusal as {"error": text} with an HTTP error status, and the session in
 // cookies. The checkout address names the host the request was sent to, so
 // that its cookies and the address meet in the client's cookie store.
-#include "tests/support/cloudsim/RetailRoutes.h"
+#include "Simulator/RetailRoutes.h"
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/cloudsim/CloudSimulator.h"
+#include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/support/cloudsim/SearchRoutes.h"
+#include "Simulator/SearchRoutes.h"
 
 #include <httplib.h>
 
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/support/cloudsim/CloudState.h"
-#include "tests/support/cloudsim/ServiceDetailRoutes.h"
+#include "Simulator/CloudState.h"
+#include "Simulator/ServiceDetailRoutes.h"
 
 namespace lumora::test {
 namespace {

@@ -1,11 +1,11 @@
-#include "tests/support/cloudsim/ServiceDetailRoutes.h"
+#include "Simulator/ServiceDetailRoutes.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "tests/support/cloudsim/CloudSimulator.h"
-#include "tests/support/cloudsim/SearchRoutes.h"
+#include "Simulator/CloudSimulator.h"
+#include "Simulator/SearchRoutes.h"
 
 namespace lumora::test {
 namespace {

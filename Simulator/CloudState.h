@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/cloudsim/AccessControlState.h"
-#include "tests/support/cloudsim/PrintState.h"
-#include "tests/support/cloudsim/RetailState.h"
+#include "Simulator/AccessControlState.h"
+#include "Simulator/PrintState.h"
+#include "Simulator/RetailState.h"
 
 namespace lumora::test {
 

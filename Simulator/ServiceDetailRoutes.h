@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/support/cloudsim/CloudState.h"
+#include "Simulator/CloudState.h"
 
 namespace lumora::test {
 
