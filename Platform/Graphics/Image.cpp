@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
 
 namespace platform {
@@ -134,9 +135,15 @@ std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
         double scale;
     };
     std::vector<Candidate> candidates;
-    if (mainScreenScale() >= 2) candidates.push_back({images / (file + "@2x.png"), 2.0});
-    candidates.push_back({images / (file + ".png"), 1.0});
-    if (mainScreenScale() < 2) candidates.push_back({images / (file + "@2x.png"), 2.0});
+    // A tablet takes a picture's "~ipad" variant before the shared one.
+    std::vector<std::string> stems;
+    if (DeviceState::current().isPad()) stems.push_back(file + "~ipad");
+    stems.push_back(file);
+    for (const auto& stem : stems) {
+        if (mainScreenScale() >= 2) candidates.push_back({images / (stem + "@2x.png"), 2.0});
+        candidates.push_back({images / (stem + ".png"), 1.0});
+        if (mainScreenScale() < 2) candidates.push_back({images / (stem + "@2x.png"), 2.0});
+    }
     if (auto top = MainBundle::pathForResource(name, "png")) candidates.push_back({*top, mainScreenScale()});
     for (const auto& candidate : candidates) {
         std::error_code ec;

@@ -95,6 +95,11 @@ TEST_F(DashboardTest, GridOnEachProfile) {
             }
             // The whole grid lies within the screen's width.
             EXPECT_LE(b->frame().maxX(), m.screenWidth);
+            // Each device takes tiles of its own buttons' width (tablets
+            // their "~ipad" pictures), so no tile sits shrunk in its button.
+            const auto tile = b->imageForState(ControlStateNormal).size();
+            EXPECT_EQ(tile.width, b->frame().width());
+            if (c.labelInside) EXPECT_EQ(tile.height, b->frame().height());
         }
         shell->applicationWillTerminate(app());
         app().reset();

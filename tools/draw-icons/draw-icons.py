@@ -231,8 +231,9 @@ def symbol_unknown(cr, cx, cy, k):
     cr.fill()
 
 
-def source_tile(symbol, highlighted):
-    """A content source's button: a rounded tile with the source's symbol."""
+def source_tile(symbol, highlighted, label_room=0):
+    """A content source's button: a rounded tile with the source's symbol.
+    label_room keeps the bottom free for a label drawn inside the tile."""
     def paint(cr, w, h):
         rounded(cr, 1, 1, w - 2, h - 2, 10)
         cr.set_source_rgb(*(BLUE if highlighted else WHITE))
@@ -242,7 +243,7 @@ def source_tile(symbol, highlighted):
         cr.stroke()
         cr.set_source_rgb(*(WHITE if highlighted else BLUE))
         cr.set_line_width(2)
-        symbol(cr, w / 2, h / 2, min(w, h) / 64)
+        symbol(cr, w / 2, (h - label_room) / 2 + (4 if label_room else 0), min(w, h - label_room) / 64)
     return paint
 
 
@@ -332,6 +333,7 @@ PICTURES = {
     "Default": (320, 480, splash),
     "Default-568h": (320, 568, splash),
     "pluginDummy": (86, 64, source_tile(symbol_unknown, False)),
+    "pluginDummy~ipad": (164, 144, source_tile(symbol_unknown, False, 40)),
 }
 
 SOURCES = {
@@ -344,6 +346,8 @@ for _name, _symbol in SOURCES.items():
         PICTURES[_base] = (86, 64, source_tile(_symbol, _hl))
         # Screens 568 points high have taller buttons.
         PICTURES[_base + "4"] = (86, 74, source_tile(_symbol, _hl))
+        # Tablets take their own larger tiles, with the label inside.
+        PICTURES[_base + "~ipad"] = (164, 144, source_tile(_symbol, _hl, 40))
 
 
 def main():
