@@ -99,7 +99,9 @@ TEST_F(DashboardTest, GridOnEachProfile) {
             // their "~ipad" pictures), so no tile sits shrunk in its button.
             const auto tile = b->imageForState(ControlStateNormal).size();
             EXPECT_EQ(tile.width, b->frame().width());
-            if (c.labelInside) EXPECT_EQ(tile.height, b->frame().height());
+            if (c.labelInside) {
+                EXPECT_EQ(tile.height, b->frame().height());
+            }
         }
         shell->applicationWillTerminate(app());
         app().reset();
