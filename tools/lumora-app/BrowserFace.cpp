@@ -47,10 +47,19 @@ async function poll() {
     if (v !== version) { version = v; img.src = '/screen.png?v=' + v; }
   } catch (e) {}
 }
+// The size of the last picture shown: while a new one loads the image has
+// no natural size, and a click then must still land where the user saw it.
+let shown = {w: 0, h: 0};
+img.addEventListener('load', () => {
+  shown = {w: img.naturalWidth, h: img.naturalHeight};
+  img.width = shown.w;
+  img.height = shown.h;
+});
 img.addEventListener('click', ev => {
   const r = img.getBoundingClientRect();
-  const x = (ev.clientX - r.left) * img.naturalWidth / r.width;
-  const y = (ev.clientY - r.top) * img.naturalHeight / r.height;
+  if (!shown.w || !r.width || !r.height) return;
+  const x = (ev.clientX - r.left) * shown.w / r.width;
+  const y = (ev.clientY - r.top) * shown.h / r.height;
   post('/tap?x=' + x.toFixed(1) + '&y=' + y.toFixed(1));
 });
 document.getElementById('back').onclick = () => post('/command', 'back');
