@@ -218,27 +218,37 @@ TEST_F(RetailPrintRoadTest, ProgressFiguresMidUploadEstimateTheTimeLeft) {
         while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
     }
     ASSERT_EQ(retailer.stalledCount(), 1);
-    const std::size_t before = listener->progress().size();
-    for (int second = 0; second < 12; ++second) {
+    // The uploading worker counts the photo as sent a moment after the
+    // retailer holds it; keep the figures from the first that count it, a
+    // second apart, giving the worker a little real time after each tick.
+    using Sample = std::decay_t<decltype(listener->progress())>::value_type;
+    std::vector<Sample> held;
+    std::size_t seen = listener->progress().size();
+    for (int second = 0; second < 120 && held.size() < 12; ++second) {
         clock.advance(platform::seconds(1));
         platform::RunLoop::main().runFor(platform::Duration::zero());
+        const auto now = listener->progress();
+        for (std::size_t i = seen; i < now.size(); ++i) {
+            if (now[i]->numberOfFilesCompleted() == 1) held.push_back(now[i]);
+        }
+        seen = now.size();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
     }
     retailer.releaseStalls();
     clock.setAutoAdvance(true);
     run(executor);
     EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kUploaded, kClosed, kReady}));
 
-    const auto all = listener->progress();
-    ASSERT_GE(all.size(), before + 12);
+    ASSERT_GE(held.size(), 12u);
     std::int32_t longest = 0;
-    for (std::size_t i = before; i < before + 12; ++i) {
-        EXPECT_EQ(all[i]->numberOfFiles(), 2);
-        EXPECT_EQ(all[i]->numberOfFilesCompleted(), 1);
-        EXPECT_GT(all[i]->estimatedTimeRemaining(), 0);
+    for (const auto& sample : held) {
+        EXPECT_EQ(sample->numberOfFiles(), 2);
+        EXPECT_GT(sample->estimatedTimeRemaining(), 0);
         // The estimate grows with the wait, never beyond the time since the
         // print began.
-        EXPECT_GE(all[i]->estimatedTimeRemaining(), longest);
-        longest = all[i]->estimatedTimeRemaining();
+        EXPECT_GE(sample->estimatedTimeRemaining(), longest);
+        longest = sample->estimatedTimeRemaining();
     }
     EXPECT_GE(longest, 10);
 }
