@@ -52,16 +52,16 @@ void checkAnyFormat(const std::string& format, const std::vector<platform::Forma
 }
 
 void checkIntegerAgainstPrintf(FuzzedDataProvider& in) {
-    std::string spec = "%";
+    std::string directive = "%";
     static constexpr char kFlags[] = {'-', '+', ' ', '#', '0'};
     for (const char flag : kFlags) {
-        if (in.ConsumeBool()) spec += flag;
+        if (in.ConsumeBool()) directive += flag;
     }
-    if (in.ConsumeBool()) spec += std::to_string(in.ConsumeIntegralInRange<int>(0, 300));
-    if (in.ConsumeBool()) spec += "." + std::to_string(in.ConsumeIntegralInRange<int>(0, 300));
+    if (in.ConsumeBool()) directive += std::to_string(in.ConsumeIntegralInRange<int>(0, 300));
+    if (in.ConsumeBool()) directive += "." + std::to_string(in.ConsumeIntegralInRange<int>(0, 300));
     static constexpr char kConversions[] = {'d', 'i', 'u', 'x', 'X', 'o'};
-    spec += "ll";
-    spec += kConversions[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kConversions) - 1)];
+    directive += "ll";
+    directive += kConversions[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kConversions) - 1)];
     // The edges the digits and masks turn on, else any number.
     static constexpr std::int64_t kEdges[] = {0, 1, -1, 7, 8, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL,
                                               std::numeric_limits<std::int64_t>::min(),
@@ -70,11 +70,11 @@ void checkIntegerAgainstPrintf(FuzzedDataProvider& in) {
                                         : in.ConsumeIntegral<std::int64_t>();
 
     char expected[1024];
-    const int length = std::snprintf(expected, sizeof expected, spec.c_str(), static_cast<long long>(value));
-    require(length >= 0 && static_cast<std::size_t>(length) < sizeof expected, "printf's reference fits", spec);
-    const std::string got = platform::formatStringWithArguments(spec, {platform::FormatArg(value)});
+    const int length = std::snprintf(expected, sizeof expected, directive.c_str(), static_cast<long long>(value));
+    require(length >= 0 && static_cast<std::size_t>(length) < sizeof expected, "printf's reference fits", directive);
+    const std::string got = platform::formatStringWithArguments(directive, {platform::FormatArg(value)});
     require(got == expected, "an integer placeholder writes what printf writes",
-            spec + " " + std::to_string(value) + " -> [" + got + "] printf [" + expected + "]");
+            directive + " " + std::to_string(value) + " -> [" + got + "] printf [" + expected + "]");
 }
 
 }  // namespace

@@ -58,25 +58,25 @@ bool limitsWidth(double width) { return width > 0 && std::isfinite(width); }
 
 }  // namespace
 
-TextLayout::TextLayout(std::string_view text, const TextLayoutSpec& spec)
+TextLayout::TextLayout(std::string_view text, const TextLayoutOptions& options)
     : layout_(pango_layout_new(MeasureContext::current())) {
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, TextMeasure::kFontFamily);
-    pango_font_description_set_weight(font, spec.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(font, std::max(1.0, spec.fontSize) * PANGO_SCALE);
+    pango_font_description_set_weight(font, options.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(font, std::max(1.0, options.fontSize) * PANGO_SCALE);
     pango_layout_set_font_description(layout_, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
-    if (limitsWidth(spec.width)) {
-        pango_layout_set_width(layout_, toPango(spec.width));
+    if (limitsWidth(options.width)) {
+        pango_layout_set_width(layout_, toPango(options.width));
         pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
     }
-    if (spec.ellipsize && limitsWidth(spec.width)) {
+    if (options.ellipsize && limitsWidth(options.width)) {
         // pango counts a negative height per paragraph; a limit of lines is
         // for the whole text, so it becomes the height down to the last
         // line kept (and the height of the rectangle, whichever is less).
-        int height = spec.maxHeight > 0 ? toPango(spec.maxHeight) : -1;
-        const std::size_t lines = spec.wrap ? spec.maxLines : 1;
+        int height = options.maxHeight > 0 ? toPango(options.maxHeight) : -1;
+        const std::size_t lines = options.wrap ? options.maxLines : 1;
         if (lines > 0 && pango_layout_get_line_count(layout_) > static_cast<int>(lines)) {
             PangoLayoutIter* iter = pango_layout_get_iter(layout_);
             for (std::size_t i = 0; i + 1 < lines; ++i) pango_layout_iter_next_line(iter);
@@ -91,7 +91,7 @@ TextLayout::TextLayout(std::string_view text, const TextLayoutSpec& spec)
             pango_layout_set_height(layout_, std::max(height, 1));
         }
     }
-    switch (spec.alignment) {
+    switch (options.alignment) {
         case TextAlignment::Left: pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT); break;
         case TextAlignment::Center: pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER); break;
         case TextAlignment::Right: pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT); break;
@@ -110,10 +110,10 @@ Size TextLayout::size() const {
 int TextLayout::lineCount() const { return pango_layout_get_line_count(layout_); }
 
 double TextMeasure::lineHeight(double fontSize, bool bold) {
-    TextLayoutSpec spec;
-    spec.fontSize = fontSize;
-    spec.bold = bold;
-    return TextLayout("X", spec).size().height;
+    TextLayoutOptions options;
+    options.fontSize = fontSize;
+    options.bold = bold;
+    return TextLayout("X", options).size().height;
 }
 
 std::size_t TextMeasure::characterCount(std::string_view text) {
@@ -124,11 +124,11 @@ std::vector<std::string> TextMeasure::lines(std::string_view text, double fontSi
                                             std::size_t maxLines, bool bold) {
     std::vector<std::string> out;
     if (text.empty()) return out;
-    TextLayoutSpec spec;
-    spec.fontSize = fontSize;
-    spec.bold = bold;
-    spec.width = maxWidth;
-    TextLayout layout(text, spec);
+    TextLayoutOptions options;
+    options.fontSize = fontSize;
+    options.bold = bold;
+    options.width = maxWidth;
+    TextLayout layout(text, options);
     const int count = layout.lineCount();
     for (int i = 0; i < count; ++i) {
         if (maxLines > 0 && out.size() == maxLines) break;
@@ -144,11 +144,11 @@ std::vector<std::string> TextMeasure::lines(std::string_view text, double fontSi
 Size TextMeasure::sizeOfText(std::string_view text, double fontSize, double maxWidth, std::size_t maxLines,
                              bool bold) {
     if (text.empty()) return {};
-    TextLayoutSpec spec;
-    spec.fontSize = fontSize;
-    spec.bold = bold;
-    spec.width = maxWidth;
-    TextLayout layout(text, spec);
+    TextLayoutOptions options;
+    options.fontSize = fontSize;
+    options.bold = bold;
+    options.width = maxWidth;
+    TextLayout layout(text, options);
     if (maxLines == 0 || layout.lineCount() <= static_cast<int>(maxLines)) return layout.size();
     // The kept lines: the widest of them by the height down to the last one.
     int width = 0;

@@ -64,16 +64,16 @@ void DrawContext::line(Point from, Point to, Color c, double width) {
 
 void DrawContext::drawText(std::string_view text, Rect r, const TextStyle& style) {
     if (text.empty() || r.width() <= 0 || r.height() <= 0 || style.color.alpha == 0) return;
-    TextLayoutSpec spec;
-    spec.fontSize = style.fontSize;
-    spec.bold = style.bold;
-    spec.width = r.width();
-    spec.ellipsize = true;
-    spec.wrap = style.maxLines != 1;
-    spec.maxLines = style.maxLines;
-    spec.maxHeight = r.height();
-    spec.alignment = style.alignment;
-    TextLayout layout(text, spec);
+    TextLayoutOptions options;
+    options.fontSize = style.fontSize;
+    options.bold = style.bold;
+    options.width = r.width();
+    options.ellipsize = true;
+    options.wrap = style.maxLines != 1;
+    options.maxLines = style.maxLines;
+    options.maxHeight = r.height();
+    options.alignment = style.alignment;
+    TextLayout layout(text, options);
     const Size size = layout.size();
     const double y = style.centerVertically ? r.minY() + (r.height() - size.height) / 2 : r.minY();
     cairo_save(cr_);

@@ -14,7 +14,7 @@ namespace platform {
 
 // How a text is laid out: measuring and drawing build their pango layouts
 // here, on one pango context, so the two cannot disagree.
-struct TextLayoutSpec {
+struct TextLayoutOptions {
     double fontSize = 17;
     bool bold = false;
     double width = 0;          // points; 0 or less: no wrapping
@@ -28,7 +28,7 @@ struct TextLayoutSpec {
 // An owned pango layout.
 class TextLayout {
 public:
-    TextLayout(std::string_view text, const TextLayoutSpec& spec);
+    TextLayout(std::string_view text, const TextLayoutOptions& options);
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
