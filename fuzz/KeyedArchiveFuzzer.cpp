@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "App/DataKeychain.h"
+#include "App/SecureStore/DataKeychain.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "fuzz/FuzzSupport.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/AppDimensions.h"
-#include "App/InterfaceHelper.h"
-#include "App/LMFileManager.h"
+#include "App/Helpers/AppDimensions.h"
+#include "App/Helpers/InterfaceHelper.h"
+#include "App/Helpers/LMFileManager.h"
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Shell/AppAdditions.h"

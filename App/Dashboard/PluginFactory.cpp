@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "App/Dashboard/PluginViewController.h"
-#include "App/KeychainAppService.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"

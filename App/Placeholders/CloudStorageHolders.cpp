@@ -1,6 +1,6 @@
 #include "App/Placeholders/CloudStorageHolders.h"
 
-#include "App/KeychainAppService.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 namespace lumora {

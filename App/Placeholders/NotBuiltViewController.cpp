@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "App/InterfaceHelper.h"
+#include "App/Helpers/InterfaceHelper.h"
 #include "App/Shell/AppAdditions.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/NavigationController.h"

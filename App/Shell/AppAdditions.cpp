@@ -1,7 +1,7 @@
 #include "App/Shell/AppAdditions.h"
 
 #include "App/Dashboard/PluginViewController.h"
-#include "App/KeychainAppService.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/UI/Application.h"

@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <limits>
 
-#include "App/AppDimensions.h"
-#include "App/CustomActivityView.h"
+#include "App/Helpers/AppDimensions.h"
+#include "App/Widgets/CustomActivityView.h"
 #include "App/Dashboard/DashBoardViewController.h"
-#include "App/InterfaceHelper.h"
-#include "App/KeychainAppService.h"
+#include "App/Helpers/InterfaceHelper.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "App/Placeholders/CloudStorageHolders.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Shell/AppAdditions.h"
-#include "App/WidgetClasses.h"
+#include "App/Widgets/WidgetClasses.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/LocalizationTable.h"

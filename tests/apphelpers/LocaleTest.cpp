@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/DateHelper.h"
+#include "App/Helpers/DateHelper.h"
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Locale.h"
 #include "tests/apphelpers/AppHelpersFixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/KeychainAppService.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Net/CookieStore.h"
 #include "Services/DataModel/LMDirectory.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/LMFileManager.h"
+#include "App/Helpers/LMFileManager.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/UIRotatingView.h"
+#include "App/Widgets/UIRotatingView.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Device.h"
 #include "Platform/UI/Window.h"

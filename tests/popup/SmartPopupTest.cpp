@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "App/SmartPopup.h"
+#include "App/Widgets/SmartPopup.h"
 #include "Platform/Foundation/DeviceState.h"
-#include "App/UIRotatingView.h"
+#include "App/Widgets/UIRotatingView.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/ImageEncoding.h"
 #include "Platform/Runtime/RunLoop.h"

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "App/CustomActivityView.h"
-#include "App/InterfaceHelper.h"
-#include "App/NotificationView.h"
-#include "App/SearchLoadingView.h"
-#include "App/SmartPopup.h"
-#include "App/SmartPopupButton.h"
-#include "App/TableCells.h"
+#include "App/Widgets/CustomActivityView.h"
+#include "App/Helpers/InterfaceHelper.h"
+#include "App/Widgets/NotificationView.h"
+#include "App/Widgets/SearchLoadingView.h"
+#include "App/Widgets/SmartPopup.h"
+#include "App/Widgets/SmartPopupButton.h"
+#include "App/Widgets/TableCells.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Button.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "App/DataKeychain.h"
-#include "App/KeychainAppService.h"
+#include "App/SecureStore/DataKeychain.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "Email/EmailAccount.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/FileManagerPaths.h"

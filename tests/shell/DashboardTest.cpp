@@ -7,7 +7,7 @@
 #include <set>
 
 #include "App/Dashboard/PluginFactory.h"
-#include "App/KeychainAppService.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"

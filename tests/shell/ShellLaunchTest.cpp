@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "App/CustomActivityView.h"
-#include "App/InterfaceHelper.h"
+#include "App/Widgets/CustomActivityView.h"
+#include "App/Helpers/InterfaceHelper.h"
 #include "App/Placeholders/CloudStorageHolders.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "Platform/Foundation/DeviceState.h"

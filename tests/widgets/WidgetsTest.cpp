@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "App/ActivityIndicatorView.h"
-#include "App/AppDimensions.h"
+#include "App/Widgets/ActivityIndicatorView.h"
+#include "App/Helpers/AppDimensions.h"
 #include "Platform/Foundation/DeviceState.h"
-#include "App/CustomActivityView.h"
-#include "App/SearchLoadingView.h"
-#include "App/TableCells.h"
-#include "App/UnderlineButton.h"
-#include "App/WidgetClasses.h"
+#include "App/Widgets/CustomActivityView.h"
+#include "App/Widgets/SearchLoadingView.h"
+#include "App/Widgets/TableCells.h"
+#include "App/Widgets/UnderlineButton.h"
+#include "App/Widgets/WidgetClasses.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/TextMeasure.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "App/DataKeychain.h"
+#include "App/SecureStore/DataKeychain.h"
 #include "Email/EmailAccount.h"
 #include "Platform/Foundation/Data.h"
 

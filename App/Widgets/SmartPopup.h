@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "App/AnimatedBlur.h"
-#include "App/SmartPopupDefinition.h"
+#include "App/Widgets/AnimatedBlur.h"
+#include "App/Widgets/SmartPopupDefinition.h"
 #include "Platform/UI/DynamicAnimator.h"
 #include "Platform/UI/View.h"
 

@@ -1,4 +1,4 @@
-#include "App/AppDimensions.h"
+#include "App/Helpers/AppDimensions.h"
 
 #include <algorithm>
 

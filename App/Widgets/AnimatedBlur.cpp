@@ -1,4 +1,4 @@
-#include "App/AnimatedBlur.h"
+#include "App/Widgets/AnimatedBlur.h"
 
 #include <algorithm>
 #include <cmath>

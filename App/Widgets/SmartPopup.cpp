@@ -1,9 +1,9 @@
-#include "App/SmartPopup.h"
+#include "App/Widgets/SmartPopup.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "App/UIRotatingView.h"
+#include "App/Widgets/UIRotatingView.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/UI/ActivityIndicatorView.h"

@@ -1,4 +1,4 @@
-#include "App/NumberHelper.h"
+#include "App/Helpers/NumberHelper.h"
 
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/Locale.h"

@@ -1,6 +1,6 @@
-#include "App/SearchLoadingView.h"
+#include "App/Widgets/SearchLoadingView.h"
 
-#include "App/InterfaceHelper.h"
+#include "App/Helpers/InterfaceHelper.h"
 #include "Platform/UI/InterfaceLoader.h"
 
 namespace lumora {

@@ -1,4 +1,4 @@
-#include "App/UnderlineButton.h"
+#include "App/Widgets/UnderlineButton.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "App/ActivityIndicatorView.h"
+#include "App/Widgets/ActivityIndicatorView.h"
 
 namespace lumora {
 

@@ -1,8 +1,8 @@
-#include "App/WidgetClasses.h"
+#include "App/Widgets/WidgetClasses.h"
 
-#include "App/SearchLoadingView.h"
-#include "App/TableCells.h"
-#include "App/UnderlineButton.h"
+#include "App/Widgets/SearchLoadingView.h"
+#include "App/Widgets/TableCells.h"
+#include "App/Widgets/UnderlineButton.h"
 
 namespace lumora {
 

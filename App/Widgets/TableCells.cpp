@@ -1,4 +1,4 @@
-#include "App/TableCells.h"
+#include "App/Widgets/TableCells.h"
 
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/MainThreadCheck.h"

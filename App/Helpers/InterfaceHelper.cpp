@@ -1,4 +1,4 @@
-#include "App/InterfaceHelper.h"
+#include "App/Helpers/InterfaceHelper.h"
 
 #include <sys/utsname.h>
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "App/BlurArgs.h"
+#include "App/Widgets/BlurArgs.h"
 #include "Platform/Graphics/Image.h"
 
 namespace lumora {

@@ -1,4 +1,4 @@
-#include "App/DataKeychain.h"
+#include "App/SecureStore/DataKeychain.h"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "App/NotificationViewDelegate.h"
+#include "App/Widgets/NotificationViewDelegate.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"

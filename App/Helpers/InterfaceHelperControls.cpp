@@ -1,5 +1,5 @@
 // The InterfaceHelper operations that make or dress controls and alerts.
-#include "App/InterfaceHelper.h"
+#include "App/Helpers/InterfaceHelper.h"
 
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/Control.h"

@@ -1,8 +1,8 @@
-#include "App/KeychainAppService.h"
+#include "App/SecureStore/KeychainAppService.h"
 
 #include <algorithm>
 
-#include "App/NumberHelper.h"
+#include "App/Helpers/NumberHelper.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/Log.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/SmartPopupButton.h"
+#include "App/Widgets/SmartPopupButton.h"
 #include "Platform/Graphics/Image.h"
 
 namespace lumora {

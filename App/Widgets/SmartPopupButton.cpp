@@ -1,6 +1,6 @@
-#include "App/SmartPopupButton.h"
+#include "App/Widgets/SmartPopupButton.h"
 
-#include "App/SmartPopup.h"
+#include "App/Widgets/SmartPopup.h"
 
 namespace lumora {
 

@@ -1,4 +1,4 @@
-#include "App/LMFileManager.h"
+#include "App/Helpers/LMFileManager.h"
 
 #include <string>
 #include <system_error>

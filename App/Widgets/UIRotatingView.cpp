@@ -1,4 +1,4 @@
-#include "App/UIRotatingView.h"
+#include "App/Widgets/UIRotatingView.h"
 
 #include <numbers>
 

@@ -1,4 +1,4 @@
-#include "App/NotificationView.h"
+#include "App/Widgets/NotificationView.h"
 
 #include <optional>
 

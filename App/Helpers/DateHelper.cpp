@@ -1,4 +1,4 @@
-#include "App/DateHelper.h"
+#include "App/Helpers/DateHelper.h"
 
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/FormatString.h"

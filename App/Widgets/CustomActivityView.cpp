@@ -1,4 +1,4 @@
-#include "App/CustomActivityView.h"
+#include "App/Widgets/CustomActivityView.h"
 
 #include <optional>
 #include <vector>
