@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Platform/Graphics/Image.h"
-#include "Services/Facade/PrintableContentBase.h"
+#include "Services/Tasks/PrintableContentBase.h"
 
 namespace lumora {
 

@@ -34,7 +34,7 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/PrintArguments.h"
+#include "Services/Tasks/PrintArguments.h"
 #include "Services/Tasks/ContentUploadTask.h"
 #include "Services/Tasks/PPLCreateJobTask.h"
 #include "Simulator/CloudSimulator.h"

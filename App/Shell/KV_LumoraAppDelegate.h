@@ -12,7 +12,7 @@
 #include "Platform/UI/ApplicationDelegate.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Storyboard.h"
-#include "Services/Facade/KVLumoraServiceProtocol.h"
+#include "Services/Listener/KVLumoraServiceProtocol.h"
 
 namespace platform {
 class ImageView;

@@ -11,6 +11,7 @@
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/FacadeConnectivityEnvironment.h"
+#include "Services/Facade/FacadeTaskEnvironment.h"
 #include "Services/Facade/ImageProvider.h"
 #include "Services/Facade/LumoraServiceSettings.h"
 
@@ -74,6 +75,7 @@ KVLumoraService& KVLumoraService::sharedKVLumoraService() {
     static KVLumoraService* const instance = [] {
         auto* facade = new KVLumoraService();
         ConnectivityEnvironment::install(std::make_shared<FacadeConnectivityEnvironment>(*facade));
+        TaskEnvironment::install(std::make_shared<FacadeTaskEnvironment>(*facade));
         return facade;
     }();
     return *instance;
@@ -260,33 +262,8 @@ void KVLumoraService::setAppVersion(std::string version) {
     appVersion_ = std::move(version);
 }
 
-std::optional<std::string> KVLumoraService::currentUserTag() const {
-    std::lock_guard lock(fieldsMutex_);
-    return currentUserTag_;
-}
-
 void KVLumoraService::setCurrentUserTag(std::optional<std::string> userTag) {
     setCurrentUserTagForDirectory(std::move(userTag), std::nullopt);
-}
-
-void KVLumoraService::setCurrentUserTagForDirectory(std::optional<std::string> userTag,
-                                                    std::optional<std::string> directoryId) {
-    std::lock_guard lock(fieldsMutex_);
-    currentUserTag_ = std::move(userTag);
-    currentUserTagDirectoryId_ = std::move(directoryId);
-}
-
-std::optional<std::string> KVLumoraService::currentUserTagForDirectory(const std::string& directoryId) const {
-    std::lock_guard lock(fieldsMutex_);
-    if (!currentUserTagDirectoryId_ || *currentUserTagDirectoryId_ != directoryId) {
-        return std::nullopt;
-    }
-    return currentUserTag_;
-}
-
-bool KVLumoraService::beginRenewingUsertag() {
-    bool expected = false;
-    return isRenewingUsertag_.compare_exchange_strong(expected, true);
 }
 
 std::map<std::string, int> KVLumoraService::connectionSecurityDictionary() const {

@@ -14,8 +14,9 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Net/LocationServices.h"
 #include "Platform/Runtime/OperationQueue.h"
-#include "Services/Facade/KVLumoraServiceProtocol.h"
+#include "Services/Listener/KVLumoraServiceProtocol.h"
 #include "Services/Tasks/KVACAccessor.h"
+#include "Services/Tasks/TaskSharedValues.h"
 
 namespace platform {
 class Reachability;
@@ -84,9 +85,7 @@ public:
     // A listener added or removed meanwhile does not change this dispatch.
     template <typename... Params, typename... Args>
     void executeDelegate(void (KVLumoraServiceProtocol::*notification)(Params...), const Args&... arguments) const {
-        for (const auto& listener : delegateList()) {
-            ((*listener).*notification)(arguments...);
-        }
+        notifyEachListener(delegateList(), notification, arguments...);
     }
 
     // Network activity counter of the HTTP connections (any thread).
@@ -233,28 +232,34 @@ public:
     void setPplAppId(std::string appId);
     std::string appVersion() const;
     void setAppVersion(std::string version);
-    std::optional<std::string> currentUserTag() const;
+    std::optional<std::string> currentUserTag() const { return sharedValues_.currentUserTag(); }
     void setCurrentUserTag(std::optional<std::string> userTag);
     // A tag belongs to the directory it was issued for (its DirectoryId): a
     // tag set without one belongs to no directory, and the recovery of an
     // "Unauthorized" reply copies the current tag only into the account of
     // the directory it was issued for.
-    void setCurrentUserTagForDirectory(std::optional<std::string> userTag, std::optional<std::string> directoryId);
-    std::optional<std::string> currentUserTagForDirectory(const std::string& directoryId) const;
-    bool isRenewingUsertag() const { return isRenewingUsertag_.load(); }
-    void setIsRenewingUsertag(bool renewing) { isRenewingUsertag_.store(renewing); }
+    void setCurrentUserTagForDirectory(std::optional<std::string> userTag, std::optional<std::string> directoryId) {
+        sharedValues_.setCurrentUserTagForDirectory(std::move(userTag), std::move(directoryId));
+    }
+    std::optional<std::string> currentUserTagForDirectory(const std::string& directoryId) const {
+        return sharedValues_.currentUserTagForDirectory(directoryId);
+    }
+    bool isRenewingUsertag() const { return sharedValues_.isRenewingUsertag(); }
+    void setIsRenewingUsertag(bool renewing) { sharedValues_.setIsRenewingUsertag(renewing); }
     // Sets the renewal flag when it is clear and answers whether this caller
     // set it, so two tasks never both start a renewal.
-    bool beginRenewingUsertag();
+    bool beginRenewingUsertag() { return sharedValues_.beginRenewingUsertag(); }
     // Connection security level last seen per host.
     std::map<std::string, int> connectionSecurityDictionary() const;
     std::optional<int> connectionSecurityForHost(const std::string& host) const;
     void setConnectionSecurityForHost(const std::string& host, int level);
-    bool enterpriseReachable() const { return enterpriseReachable_.load(); }
-    void setEnterpriseReachable(bool reachable) { enterpriseReachable_.store(reachable); }
+    bool enterpriseReachable() const { return sharedValues_.enterpriseReachable(); }
+    void setEnterpriseReachable(bool reachable) { sharedValues_.setEnterpriseReachable(reachable); }
     // 0 (invalid) when no background task is running.
-    std::uint64_t bkPrintTaskIdentifier() const { return bkPrintTaskIdentifier_.load(); }
-    void setBkPrintTaskIdentifier(std::uint64_t identifier) { bkPrintTaskIdentifier_.store(identifier); }
+    std::uint64_t bkPrintTaskIdentifier() const { return sharedValues_.bkPrintTaskIdentifier(); }
+    void setBkPrintTaskIdentifier(std::uint64_t identifier) { sharedValues_.setBkPrintTaskIdentifier(identifier); }
+    // The values above that tasks read and write, through their environment.
+    TaskSharedValues& sharedValues() { return sharedValues_; }
 
 private:
     std::unique_ptr<platform::OperationQueue> informationSyncQueue_;
@@ -279,13 +284,9 @@ private:
     std::optional<platform::Location> currentLocation_;
     std::string pplAppId_;
     std::string appVersion_;
-    std::optional<std::string> currentUserTag_;
-    std::optional<std::string> currentUserTagDirectoryId_;
     std::map<std::string, int> connectionSecurityDictionary_;
     std::function<std::unique_ptr<platform::NetServiceBrowser>()> wifiServiceBrowserMaker_;
-    std::atomic<bool> isRenewingUsertag_{false};
-    std::atomic<bool> enterpriseReachable_{false};
-    std::atomic<std::uint64_t> bkPrintTaskIdentifier_{0};
+    TaskSharedValues sharedValues_;
 };
 
 }  // namespace lumora

@@ -14,7 +14,7 @@
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/PrintArguments.h"
+#include "Services/Tasks/PrintArguments.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Helpers/TextCompare.h"
 #include "Services/Tasks/JobHistoryUpdateTask.h"

@@ -3,7 +3,7 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/SearchArguments.h"
+#include "Services/Tasks/SearchArguments.h"
 #include "Services/Helpers/ProgrammingError.h"
 #include "Services/Tasks/PPLSearchTask.h"
 #include "Services/Tasks/SearchResultsAggregationTask.h"

@@ -1,7 +1,7 @@
 #include "Services/Tasks/AccountCallTask.h"
 
 #include "Services/Parsers/PPLResponseHeader.h"
-#include "Services/Tasks/PPLResponseMessage.h"
+#include "Services/Listener/PPLResponseMessage.h"
 
 namespace lumora {
 

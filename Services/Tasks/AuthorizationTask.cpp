@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Log.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/AuthorizationDelegateArguments.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Listener/AuthorizationDelegateArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 
 namespace lumora {
@@ -54,7 +54,7 @@ void AuthorizationTask::postStatus(std::int32_t status) {
     auto arguments = std::make_shared<AuthorizationDelegateArguments>();
     arguments->setDirectory(directory());
     arguments->setStatus(status);
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::directoryAuthenticationStatusChange, arguments);
+    environment()->executeDelegate(&KVLumoraServiceProtocol::directoryAuthenticationStatusChange, arguments);
 }
 
 }  // namespace lumora

@@ -6,7 +6,7 @@
 #include "Services/DataModel/HostSecurity.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Tasks/TaskEnvironment.h"
 
 namespace lumora {
 namespace {
@@ -65,7 +65,7 @@ CheckSSLTask::ProbeEnd CheckSSLTask::probeOnce() {
             return ProbeEnd::TryAgain;
         }
         executor()->cancelTaskWithError(false);
-        Lumora().executeDelegate(&KVLumoraServiceProtocol::onCheckSSLError);
+        environment()->executeDelegate(&KVLumoraServiceProtocol::onCheckSSLError);
         return ProbeEnd::Done;
     }
     recordAndReport();
@@ -83,9 +83,9 @@ void CheckSSLTask::recordAndReport() {
     std::shared_ptr<HostSecurity> row;
     if (own) row = TaskExecutor::saveConnectionSecurityUsingContext(*http_, *own);
     if (row && own->save()) {
-        Lumora().executeDelegate(&KVLumoraServiceProtocol::onCheckSSLComplete, row);
+        environment()->executeDelegate(&KVLumoraServiceProtocol::onCheckSSLComplete, row);
     } else {
-        Lumora().executeDelegate(&KVLumoraServiceProtocol::onCheckSSLError);
+        environment()->executeDelegate(&KVLumoraServiceProtocol::onCheckSSLError);
     }
 }
 

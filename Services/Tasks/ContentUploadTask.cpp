@@ -6,7 +6,7 @@
 #include "Services/Connectivity/HttpConnectionBase.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
-#include "Services/Facade/PrintArguments.h"
+#include "Services/Tasks/PrintArguments.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Parsers/JobXmlParser.h"
 #include "Services/Tasks/CloudPathSegment.h"

@@ -12,9 +12,8 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/DirectoryDisableArguments.h"
-#include "Services/Facade/ImageProvider.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Listener/DirectoryDisableArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Helpers/TextCompare.h"
 
@@ -36,7 +35,7 @@ HookResult DisableDirectoryTask::onMain() {
     std::lock_guard lock(context->contextLock());
     int status = 0;
     try {
-        Lumora().imageProvider().cleanUpDirectoryImages(directory);
+        environment()->cleanUpDirectoryImages(directory);
         removeLocalData(*context, directory);
         if (context->save()) {
             context->processPendingChanges();
@@ -106,7 +105,7 @@ void DisableDirectoryTask::postStatus(const std::shared_ptr<LMDirectory>& direct
     auto arguments = std::make_shared<DirectoryDisableArguments>();
     arguments->setDirectory(directory);
     arguments->setStatus(status);
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::directoryDisableStatusChange, arguments);
+    environment()->executeDelegate(&KVLumoraServiceProtocol::directoryDisableStatusChange, arguments);
 }
 
 }  // namespace lumora

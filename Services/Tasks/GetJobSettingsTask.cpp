@@ -1,8 +1,8 @@
 #include "Services/Tasks/GetJobSettingsTask.h"
 
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Facade/JobSettingsDelegateArguments.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Listener/JobSettingsDelegateArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Parsers/JobSettingsXmlParser.h"
 #include "Services/Tasks/ReplyAcceptance.h"
 #include "Services/Tasks/CloudPathSegment.h"
@@ -58,7 +58,7 @@ void GetJobSettingsTask::post(std::int32_t status) {
     if (executor() != nullptr) {
         arguments->setResponseMessage(executor()->responseMessage());
     }
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::jobSettingsRequestStatusChange, arguments);
+    environment()->executeDelegate(&KVLumoraServiceProtocol::jobSettingsRequestStatusChange, arguments);
 }
 
 }  // namespace lumora

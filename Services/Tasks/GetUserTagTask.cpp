@@ -2,7 +2,7 @@
 
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Tasks/ReplyAcceptance.h"
@@ -53,7 +53,7 @@ HookResult GetUserTagTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PP
             fresh->setUserTag(tag->infoData());
             // The tag belongs to the directory that issued it: only that
             // directory's account may take it over later.
-            Lumora().setCurrentUserTagForDirectory(tag->infoData(), directory()->DirectoryId());
+            environment()->sharedValues().setCurrentUserTagForDirectory(tag->infoData(), directory()->DirectoryId());
             fresh->setIsActivated(active);
             setStatus(active ? PPLAuthorizationStatus::UserTagActivated : PPLAuthorizationStatus::UserTagNotActivated);
         }

@@ -3,7 +3,7 @@
 #include "Services/Connectivity/HttpConnectionBase.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/TransportData.h"
-#include "Services/Facade/PrintArguments.h"
+#include "Services/Tasks/PrintArguments.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Helpers/TextCompare.h"
 #include "Services/Parsers/JobXmlParser.h"

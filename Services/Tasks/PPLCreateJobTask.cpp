@@ -7,7 +7,7 @@
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Facade/PrintArguments.h"
+#include "Services/Tasks/PrintArguments.h"
 #include "Services/Helpers/ProgrammingError.h"
 #include "Services/Helpers/TextCompare.h"
 #include "Services/Parsers/JobXmlParser.h"

@@ -1,7 +1,7 @@
 #include "Services/Tasks/PPLDirectoryFetchTask.h"
 
-#include "Services/Facade/DirectoryFetchDelegateArguments.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Listener/DirectoryFetchDelegateArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Parsers/DirectoryXmlParser.h"
 
 namespace lumora {
@@ -22,12 +22,12 @@ HookResult PPLDirectoryFetchTask::onAfterDataParsingMessageHeaders(XmlParserHelp
         arguments->setStatus(2);
         arguments->setDirectories(directoryParser_->directories());
     }
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::directoryFetchStatusChange, arguments);
+    environment()->executeDelegate(&KVLumoraServiceProtocol::directoryFetchStatusChange, arguments);
     return HookResult::Done;
 }
 
 HookResult PPLDirectoryFetchTask::onCancelingTask() {
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::directoryFetchStatusChange,
+    environment()->executeDelegate(&KVLumoraServiceProtocol::directoryFetchStatusChange,
                              std::make_shared<DirectoryFetchDelegateArguments>());
     return HookResult::Done;
 }

@@ -10,8 +10,8 @@
 #include "Services/DataModel/ServiceInfo.h"
 #include "Services/DataModel/Settings.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/DirectorySyncDelegateArguments.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Listener/DirectorySyncDelegateArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Helpers/TextCompare.h"
 #include "Services/Parsers/DirectoryXmlParser.h"
@@ -119,11 +119,11 @@ std::optional<std::string> PPLDirectoryFullSyncTask::getQueryString() {
 }
 
 bool PPLDirectoryFullSyncTask::jobWorkQueued() {
-    auto& facade = Lumora();
-    if (facade.jobPrintQueue().operationCount() > 0) {
+    const auto environment = this->environment();
+    if (environment->jobPrintOperationCount() > 0) {
         return true;
     }
-    for (const auto& operation : facade.informationSyncQueue().operations()) {
+    for (const auto& operation : environment->informationSyncOperations()) {
         const auto executor = std::dynamic_pointer_cast<TaskExecutor>(operation);
         if (executor && executor->getTaskName() == "JobHistoryUpdateTask") {
             return true;
@@ -209,7 +209,7 @@ void PPLDirectoryFullSyncTask::postStatus(int status) {
     auto arguments = std::make_shared<DirectorySyncDelegateArguments>();
     arguments->setDirectory(directory());
     arguments->setStatus(status);
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::directorySyncStatusChange, arguments);
+    environment()->executeDelegate(&KVLumoraServiceProtocol::directorySyncStatusChange, arguments);
 }
 
 }  // namespace lumora

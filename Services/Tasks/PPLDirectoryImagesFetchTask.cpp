@@ -1,7 +1,7 @@
 #include "Services/Tasks/PPLDirectoryImagesFetchTask.h"
 
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Facade/ImageProviderProtocol.h"
+#include "Services/Tasks/ImageProviderProtocol.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Tasks/CloudPathSegment.h"
 

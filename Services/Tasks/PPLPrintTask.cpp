@@ -8,9 +8,9 @@
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/PrintArguments.h"
-#include "Services/Facade/PrintJobDelegateArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
+#include "Services/Tasks/PrintArguments.h"
+#include "Services/Listener/PrintJobDelegateArguments.h"
 #include "Services/Helpers/ProgrammingError.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Helpers/TextCompare.h"
@@ -58,11 +58,12 @@ void PPLPrintTask::endRun() {
     runEnded_ = true;
     std::lock_guard lock(outstandingMutex());
     if (--outstandingRuns > 0) return;
-    auto& facade = Lumora();
-    const auto identifier = facade.bkPrintTaskIdentifier();
+    const auto environment = this->environment();
+    auto& shared = environment->sharedValues();
+    const auto identifier = shared.bkPrintTaskIdentifier();
     if (identifier != platform::kInvalidBackgroundTask) {
         platform::BackgroundTasks::end(identifier);
-        facade.setBkPrintTaskIdentifier(platform::kInvalidBackgroundTask);
+        shared.setBkPrintTaskIdentifier(platform::kInvalidBackgroundTask);
     }
 }
 
@@ -107,7 +108,7 @@ void PPLPrintTask::post(Status status, const std::shared_ptr<JobInfo>& job) {
     auto arguments = std::make_shared<PrintJobDelegateArguments>();
     arguments->setStatus(static_cast<std::int32_t>(status));
     if (status != Status::JobCreated) arguments->setJob(job);
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange, arguments);
+    environment()->executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange, arguments);
 }
 
 template <typename T>
@@ -284,7 +285,7 @@ void PPLPrintTask::waitPrintJobReadyState() {
 
 void PPLPrintTask::checkJobIsReady() {
     const auto jobId = job_ ? job_->JobId() : std::nullopt;
-    for (const auto& operation : Lumora().informationSyncQueue().operations()) {
+    for (const auto& operation : environment()->informationSyncOperations()) {
         const auto queued = std::dynamic_pointer_cast<TaskExecutor>(operation);
         const auto update = queued ? queued->taskAs<JobHistoryUpdateTask>() : nullptr;
         if (update && jobId && update->jobIdentifier() && equalsIgnoringCase(*update->jobIdentifier(), *jobId)) {

@@ -1,9 +1,9 @@
 #include "Services/Tasks/PPLSearchTask.h"
 
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/SearchArguments.h"
-#include "Services/Facade/ServiceSearchDelegateArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
+#include "Services/Tasks/SearchArguments.h"
+#include "Services/Listener/ServiceSearchDelegateArguments.h"
 #include "Services/Helpers/TextCompare.h"
 #include "Services/Parsers/ServicesXmlParser.h"
 #include "Services/Tasks/CloudPathSegment.h"
@@ -74,7 +74,7 @@ HookResult PPLSearchTask::onCancelingTask() {
     payload->setDirectory(directory());
     payload->setResponseMessage(reply);
     if (auto request = argumentsAs<SearchArguments>()) payload->setTag(request->tag());
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::serviceSearchStatusChange, payload);
+    environment()->executeDelegate(&KVLumoraServiceProtocol::serviceSearchStatusChange, payload);
     return HookResult::Done;
 }
 

@@ -3,8 +3,8 @@
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/ServiceFetchDelegateArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
+#include "Services/Listener/ServiceFetchDelegateArguments.h"
 #include "Services/Parsers/ServicesXmlParser.h"
 #include "Services/Tasks/ReplyAcceptance.h"
 #include "Services/Tasks/CloudPathSegment.h"
@@ -77,7 +77,7 @@ void PPLServiceFetchTask::post(std::int32_t status, std::shared_ptr<Service> ser
     if (executor() != nullptr) {
         arguments->setResponseMessage(executor()->responseMessage());
     }
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::serviceFetchStatusChange, arguments);
+    environment()->executeDelegate(&KVLumoraServiceProtocol::serviceFetchStatusChange, arguments);
 }
 
 }  // namespace lumora

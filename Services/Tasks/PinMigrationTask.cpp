@@ -4,7 +4,7 @@
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Parsers/PPLResponseHeader.h"
-#include "Services/Tasks/PPLResponseMessage.h"
+#include "Services/Listener/PPLResponseMessage.h"
 #include "Services/Tasks/ReplyAcceptance.h"
 
 namespace lumora {

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "Platform/Runtime/Runtime.h"
-#include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/PrintJobDelegateArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
+#include "Services/Listener/PrintJobDelegateArguments.h"
 #include "Services/Helpers/LumoraTypes.h"
 
 namespace lumora {
@@ -46,7 +46,7 @@ void PrintUploadProgress::postFigures(const std::shared_ptr<JobInfo>& job) const
     arguments->setTotalBytes(now.totalBytes);
     arguments->setUploadedBytes(now.uploadedBytes);
     arguments->setEstimatedTimeRemaining(now.estimatedTimeRemaining);
-    KVLumoraService::sharedKVLumoraService().executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange, arguments);
+    TaskEnvironment::installed()->executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange, arguments);
 }
 
 PrintUploadProgress::Figures PrintUploadProgress::figures(platform::WallTime now) const {

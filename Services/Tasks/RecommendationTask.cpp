@@ -2,7 +2,7 @@
 
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Parsers/DirectoryXmlParser.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Parsers/ReplyText.h"
@@ -40,7 +40,7 @@ HookResult RecommendationTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&
         return HookResult::Done;
     }
     storeBudget(message);
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::didRecommendService, serviceId_);
+    environment()->executeDelegate(&KVLumoraServiceProtocol::didRecommendService, serviceId_);
     return HookResult::Done;
 }
 

@@ -1,7 +1,7 @@
 #include "Services/Tasks/RenewCallTask.h"
 
 #include "Services/Parsers/PPLResponseHeader.h"
-#include "Services/Tasks/PPLResponseMessage.h"
+#include "Services/Listener/PPLResponseMessage.h"
 #include "Services/Tasks/ReplyAcceptance.h"
 
 namespace lumora {

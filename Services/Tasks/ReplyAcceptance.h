@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "Services/Parsers/PPLResponseHeader.h"
-#include "Services/Tasks/PPLResponseMessage.h"
+#include "Services/Listener/PPLResponseMessage.h"
 
 namespace lumora {
 

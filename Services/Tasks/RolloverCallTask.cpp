@@ -1,6 +1,6 @@
 #include "Services/Tasks/RolloverCallTask.h"
 
-#include "Services/Tasks/PPLResponseMessage.h"
+#include "Services/Listener/PPLResponseMessage.h"
 #include "Services/Tasks/ReplyAcceptance.h"
 
 namespace lumora {

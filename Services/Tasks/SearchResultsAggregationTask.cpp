@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/SearchArguments.h"
-#include "Services/Facade/ServiceSearchDelegateArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
+#include "Services/Tasks/SearchArguments.h"
+#include "Services/Listener/ServiceSearchDelegateArguments.h"
 
 namespace lumora {
 namespace {
@@ -60,7 +60,7 @@ HookResult SearchResultsAggregationTask::onMain() {
             results.insert(results.end(), message->results().begin(), message->results().end());
         }
     }
-    Lumora().executeDelegate(&KVLumoraServiceProtocol::serviceSearchStatusChange, answer);
+    environment()->executeDelegate(&KVLumoraServiceProtocol::serviceSearchStatusChange, answer);
     return HookResult::Done;
 }
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Services/Facade/KVLumoraServiceProtocol.h"
+#include "Services/Listener/KVLumoraServiceProtocol.h"
 #include "Services/Tasks/SearchStatusRecorder.h"
 #include "Services/Tasks/Task.h"
 

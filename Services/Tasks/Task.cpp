@@ -6,7 +6,7 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Tasks/TaskEnvironment.h"
 
 namespace lumora {
 
@@ -79,6 +79,6 @@ std::uint64_t Task::getFileSize(const std::filesystem::path& path) {
     return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
-KVLumoraService& Task::Lumora() { return KVLumoraService::sharedKVLumoraService(); }
+std::shared_ptr<TaskEnvironment> Task::environment() { return TaskEnvironment::installed(); }
 
 }  // namespace lumora

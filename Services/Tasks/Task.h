@@ -13,8 +13,8 @@
 
 namespace lumora {
 
-class KVLumoraService;
 class LMDirectory;
+class TaskEnvironment;
 class TaskExecutor;
 
 // Base of every background operation of the service layer. A task says what
@@ -94,8 +94,9 @@ public:
     // Size of the file in bytes; 0 when there is none (or it is empty).
     static std::uint64_t getFileSize(const std::filesystem::path& path);
 
-    // The service facade.
-    KVLumoraService& Lumora();
+    // What the task reaches of the service facade (listeners, shared values,
+    // queues); never null.
+    std::shared_ptr<TaskEnvironment> environment();
 
     // The idle time-out of this task's requests, in seconds. Tasks whose
     // replies may be slow to start (uploads) or that must fail fast (the

@@ -15,7 +15,7 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Helpers/TextCompare.h"
 #include "Services/Parsers/Parser.h"
 #include "Services/Parsers/PPLResponseHeader.h"
@@ -221,7 +221,7 @@ TaskExecutor::AttemptEnd TaskExecutor::runAttempt() {
 }
 
 bool TaskExecutor::networkAvailable() {
-    const auto reach = task_->Lumora().internetReach();
+    const auto reach = task_->environment()->internetReach();
     if (!reach) {
         return false;
     }
@@ -290,7 +290,7 @@ void TaskExecutor::afterExchange(const std::optional<platform::Error>& error) {
     const bool enterprise = isEnterpriseDirectory();
     if (!error) {
         if (enterprise) {
-            task_->Lumora().setEnterpriseReachable(true);
+            task_->environment()->sharedValues().setEnterpriseReachable(true);
         }
         retryOnError_ = false;
         task_->onAfterHttpRequestData(responseMessage_->statusCode(), xmlData_ ? *xmlData_ : platform::Data{});
@@ -316,7 +316,7 @@ void TaskExecutor::afterExchange(const std::optional<platform::Error>& error) {
         return;
     }
     if (enterprise) {
-        task_->Lumora().setEnterpriseReachable(false);
+        task_->environment()->sharedValues().setEnterpriseReachable(false);
     }
     // The task and the transport's words; the request (its address, headers
     // and body may carry the user's values) stays out.
@@ -399,7 +399,7 @@ TaskExecutor::AttemptEnd TaskExecutor::parseAndSave() {
 void TaskExecutor::postNotificationMessageIfAny() {
     const auto& header = headerParser_->header();
     if (header && header->statusSeverity() != PPLResponseSeverity::NotRelevant) {
-        task_->Lumora().executeDelegate(&KVLumoraServiceProtocol::showNotificationMessage, header);
+        task_->environment()->executeDelegate(&KVLumoraServiceProtocol::showNotificationMessage, header);
     }
 }
 

@@ -13,7 +13,7 @@
 #include "Platform/Runtime/Operation.h"
 #include "Services/Helpers/LumoraTypes.h"
 #include "Services/Parsers/ResponseHeaderXmlParserProtocol.h"
-#include "Services/Tasks/PPLResponseMessage.h"
+#include "Services/Listener/PPLResponseMessage.h"
 #include "Services/Tasks/TaskProtocol.h"
 
 namespace lumora {

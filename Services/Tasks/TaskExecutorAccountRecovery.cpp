@@ -7,8 +7,8 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/AuthorizationDelegateArguments.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Listener/AuthorizationDelegateArguments.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Tasks/DisableDirectoryTask.h"
 #include "Services/Tasks/Task.h"
@@ -36,7 +36,7 @@ void TaskExecutor::callAuthenticationStatusChangeDelegateDirectory(PPLAuthorizat
     auto arguments = std::make_shared<AuthorizationDelegateArguments>();
     arguments->setDirectory(directory);
     arguments->setStatus(toInt(status));
-    task_->Lumora().executeDelegate(&KVLumoraServiceProtocol::directoryAuthenticationStatusChange, arguments);
+    task_->environment()->executeDelegate(&KVLumoraServiceProtocol::directoryAuthenticationStatusChange, arguments);
 }
 
 // ---- account reset ----------------------------------------------------------
@@ -117,7 +117,7 @@ bool TaskExecutor::copyIssuedUserTagIntoAccount() {
     }
     // Only a tag issued for the directory that owns this account: a tag of
     // another directory would sign this one in as someone else.
-    const auto issued = task_->Lumora().currentUserTagForDirectory(*owner->DirectoryId());
+    const auto issued = task_->environment()->sharedValues().currentUserTagForDirectory(*owner->DirectoryId());
     if (!issued || issued->empty() || account->UserTag() == issued) {
         return false;
     }

@@ -7,7 +7,7 @@
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Parsers/ResponseHeaderXmlParser.h"
@@ -100,9 +100,9 @@ bool TaskExecutor::handleHttpPplStatus(PPLResponseMessage& message) {
 }
 
 bool TaskExecutor::reactToAuthenticationReset(const PPLResponseHeader& header) {
-    auto& lumora = task_->Lumora();
+    auto& shared = task_->environment()->sharedValues();
     if (hasInfoTag(header, InfoTagType::UserTagExpired)) {
-        if (lumora.isRenewingUsertag()) {
+        if (shared.isRenewingUsertag()) {
             return waitForRenewalAndRetry();
         }
         // A renewal that ended after this request left holds the tag to
@@ -127,14 +127,14 @@ bool TaskExecutor::reactToAuthenticationReset(const PPLResponseHeader& header) {
     }
     cancelTaskWithError(false);
     // A running renewal decides the account's fate.
-    if (!lumora.isRenewingUsertag()) {
+    if (!shared.isRenewingUsertag()) {
         resetAuthentication();
     }
     return true;
 }
 
 bool TaskExecutor::reactToUnauthorized() {
-    if (task_->Lumora().isRenewingUsertag()) {
+    if (task_->environment()->sharedValues().isRenewingUsertag()) {
         return waitForRenewalAndRetry();
     }
     if (copyIssuedUserTagIntoAccount()) {

@@ -2,7 +2,7 @@
 
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/KVLumoraService.h"
+#include "Services/Tasks/TaskEnvironment.h"
 #include "Services/Tasks/RenewCallTask.h"
 #include "Services/Tasks/RolloverCallTask.h"
 
@@ -13,24 +13,25 @@ namespace {
 // Clears the renewal flag on every way out, a throw included.
 class RenewalFlag {
 public:
-    explicit RenewalFlag(KVLumoraService& lumora) : lumora_(lumora) {}
-    ~RenewalFlag() { lumora_.setIsRenewingUsertag(false); }
+    explicit RenewalFlag(TaskSharedValues& shared) : shared_(shared) {}
+    ~RenewalFlag() { shared_.setIsRenewingUsertag(false); }
     RenewalFlag(const RenewalFlag&) = delete;
     RenewalFlag& operator=(const RenewalFlag&) = delete;
 
 private:
-    KVLumoraService& lumora_;
+    TaskSharedValues& shared_;
 };
 
 }  // namespace
 
 HookResult UsertagRenewTask::onMain() {
-    auto& lumora = Lumora();
-    if (!lumora.beginRenewingUsertag()) {
+    const auto environment = this->environment();
+    auto& shared = environment->sharedValues();
+    if (!shared.beginRenewingUsertag()) {
         otherRenewalRunning_ = true;
         return HookResult::Done;
     }
-    RenewalFlag flag(lumora);
+    RenewalFlag flag(shared);
     const auto newTag = renew();
     if (!newTag || !rollOver(*newTag)) {
         success_ = false;
@@ -67,7 +68,7 @@ void UsertagRenewTask::storeNewTag(const std::string& newTag) {
             own->processPendingChanges();
         }
     }
-    Lumora().setCurrentUserTagForDirectory(newTag, owner);
+    environment()->sharedValues().setCurrentUserTagForDirectory(newTag, owner);
 }
 
 }  // namespace lumora

@@ -3,8 +3,8 @@
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
-#include "Services/Facade/PrintArguments.h"
-#include "Services/Facade/RetailOrderSettings.h"
+#include "Services/Tasks/PrintArguments.h"
+#include "Services/Tasks/RetailOrderSettings.h"
 #include "Services/Tasks/RetailCookies.h"
 #include "Services/Tasks/WalgreensContentUploadTask.h"
 

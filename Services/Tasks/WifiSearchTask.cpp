@@ -4,9 +4,9 @@
 
 #include "Platform/Foundation/UnicodeText.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Facade/KVLumoraServiceProtocol.h"
-#include "Services/Facade/SearchArguments.h"
-#include "Services/Facade/ServiceSearchDelegateArguments.h"
+#include "Services/Listener/KVLumoraServiceProtocol.h"
+#include "Services/Tasks/SearchArguments.h"
+#include "Services/Listener/ServiceSearchDelegateArguments.h"
 #include "Services/Parsers/ServiceWifiParser.h"
 #include "Services/Tasks/SearchStatusRecorder.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Services/Facade/SearchArguments.h"
+#include "Services/Tasks/SearchArguments.h"
 
 namespace lumora {
 namespace {

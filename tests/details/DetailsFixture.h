@@ -14,9 +14,9 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/JobSettingsDelegateArguments.h"
+#include "Services/Listener/JobSettingsDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/ServiceFetchDelegateArguments.h"
+#include "Services/Listener/ServiceFetchDelegateArguments.h"
 #include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {

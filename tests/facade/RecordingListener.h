@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Services/Facade/KVLumoraServiceProtocol.h"
+#include "Services/Listener/KVLumoraServiceProtocol.h"
 
 namespace lumora::test {
 

@@ -5,7 +5,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/CookieStore.h"
 #include "Services/DataModel/Capability.h"
-#include "Services/Facade/RetailOrderSettings.h"
+#include "Services/Tasks/RetailOrderSettings.h"
 #include "Services/Tasks/PPLPrintTask.h"
 #include "tests/facadeops/FacadeOpsFixture.h"
 #include "tests/retail/RetailTestSupport.h"

@@ -14,7 +14,7 @@
 #include "Platform/Net/CookieStore.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/PrintArguments.h"
+#include "Services/Tasks/PrintArguments.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Tasks/GetUserTagTask.h"
 #include "Services/Tasks/KVACAccessor.h"

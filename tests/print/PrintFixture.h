@@ -16,8 +16,8 @@
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/PrintArguments.h"
-#include "Services/Facade/PrintJobDelegateArguments.h"
+#include "Services/Tasks/PrintArguments.h"
+#include "Services/Listener/PrintJobDelegateArguments.h"
 #include "tests/support/TempDir.h"
 #include "Simulator/CloudSimulator.h"
 

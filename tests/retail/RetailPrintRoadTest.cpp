@@ -11,7 +11,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/CookieStore.h"
-#include "Services/Facade/RetailOrderSettings.h"
+#include "Services/Tasks/RetailOrderSettings.h"
 #include "Services/Tasks/PPLPrintTask.h"
 #include "Services/Tasks/WalgreensPrintOrder.h"
 #include "tests/print/PrintFixture.h"

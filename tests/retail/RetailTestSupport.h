@@ -8,7 +8,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Retail/RetailOrderComponent.h"
-#include "Services/Facade/RetailOrderSettings.h"
+#include "Services/Tasks/RetailOrderSettings.h"
 #include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {

@@ -21,8 +21,8 @@
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/SearchArguments.h"
-#include "Services/Facade/ServiceSearchDelegateArguments.h"
+#include "Services/Tasks/SearchArguments.h"
+#include "Services/Listener/ServiceSearchDelegateArguments.h"
 #include "tests/support/ManualClockFixture.h"
 #include "Simulator/CloudSimulator.h"
 

@@ -14,7 +14,7 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/SearchArguments.h"
+#include "Services/Tasks/SearchArguments.h"
 #include "Services/Tasks/SearchResultsAggregationTask.h"
 #include "Services/Tasks/WifiSearchTask.h"
 #include "tests/search/SearchFixture.h"

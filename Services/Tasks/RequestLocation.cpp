@@ -1,4 +1,4 @@
-#include "Services/Facade/RequestLocation.h"
+#include "Services/Tasks/RequestLocation.h"
 
 #include <cmath>
 #include <limits>

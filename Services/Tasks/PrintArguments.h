@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Platform/Runtime/Clock.h"
-#include "Services/Facade/PrintableContentBase.h"
-#include "Services/Facade/RequestLocation.h"
+#include "Services/Tasks/PrintableContentBase.h"
+#include "Services/Tasks/RequestLocation.h"
 
 namespace lumora {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Services/Facade/RequestLocation.h"
+#include "Services/Tasks/RequestLocation.h"
 
 namespace lumora {
 

@@ -1,4 +1,4 @@
-#include "Services/Facade/PrintArguments.h"
+#include "Services/Tasks/PrintArguments.h"
 
 #include <fmt/format.h>
 

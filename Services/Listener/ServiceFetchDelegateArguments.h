@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Services/Tasks/DelegateArguments.h"
+#include "Services/Listener/DelegateArguments.h"
 
 namespace lumora {
 

@@ -1,4 +1,4 @@
-#include "Services/Facade/RetailOrderSettings.h"
+#include "Services/Tasks/RetailOrderSettings.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/Url.h"

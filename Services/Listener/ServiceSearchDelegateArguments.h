@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Services/Tasks/DelegateArguments.h"
+#include "Services/Listener/DelegateArguments.h"
 
 namespace lumora {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Services/Tasks/PPLResponseMessage.h"
+#include "Services/Listener/PPLResponseMessage.h"
 
 namespace lumora {
 

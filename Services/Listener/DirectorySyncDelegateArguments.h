@@ -3,19 +3,19 @@
 #include <cstdint>
 #include <memory>
 
-#include "Services/Tasks/DelegateArguments.h"
+#include "Services/Listener/DelegateArguments.h"
 
 namespace lumora {
 
 class LMDirectory;
 
-// A change of a directory's authorisation (status: a PPLAuthorizationStatus).
-class AuthorizationDelegateArguments : public DelegateArguments {
+// Progress of a directory's full synchronisation.
+class DirectorySyncDelegateArguments : public DelegateArguments {
 public:
-    // The directory concerned.
+    // The directory synchronised.
     const std::shared_ptr<LMDirectory>& directory() const { return directory_; }
     void setDirectory(std::shared_ptr<LMDirectory> value) { directory_ = std::move(value); }
-    // PPLAuthorizationStatus number.
+    // 0 failed or cancelled, 1 started, 2 done.
     std::int32_t status() const { return status_; }
     void setStatus(std::int32_t value) { status_ = value; }
 

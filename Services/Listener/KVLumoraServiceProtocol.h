@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Error.h"
 
@@ -38,8 +39,9 @@ struct LoadedImageInfo {
 // thread, a request's thread, or the main thread); a listener that touches
 // its views moves to the main thread itself.
 //
-// Posters go through KVLumoraService::executeDelegate with a member pointer:
-//   Lumora().executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange, args);
+// Posters go through executeDelegate (of the facade, or of the tasks'
+// environment) with a member pointer:
+//   facade.executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange, args);
 class KVLumoraServiceProtocol {
 public:
     virtual ~KVLumoraServiceProtocol() = default;
@@ -62,5 +64,16 @@ public:
     virtual void onCheckSSLError() {}
     virtual void jobSettingsRequestStatusChange(const std::shared_ptr<JobSettingsDelegateArguments>& arguments) {}
 };
+
+// Calls the notification on each listener of the list, in list order, on
+// this thread; the list is the caller's copy, so a listener may add or
+// remove listeners meanwhile.
+template <typename... Params, typename... Args>
+void notifyEachListener(const std::vector<std::shared_ptr<KVLumoraServiceProtocol>>& listeners,
+                        void (KVLumoraServiceProtocol::*notification)(Params...), const Args&... arguments) {
+    for (const auto& listener : listeners) {
+        ((*listener).*notification)(arguments...);
+    }
+}
 
 }  // namespace lumora

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "Services/Tasks/DelegateArguments.h"
+#include "Services/Listener/DelegateArguments.h"
 
 namespace lumora {
 

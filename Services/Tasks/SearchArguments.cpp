@@ -1,4 +1,4 @@
-#include "Services/Facade/SearchArguments.h"
+#include "Services/Tasks/SearchArguments.h"
 
 #include "Services/Helpers/StringHelper.h"
 
