@@ -11,7 +11,7 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Helpers/JobFolders.h"
 #include "Services/Helpers/StringHelper.h"
-#include "Services/Tasks/Task.h"
+#include "Services/Tasks/Executor/Task.h"
 
 namespace lumora {
 namespace {

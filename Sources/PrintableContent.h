@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Platform/Graphics/Image.h"
-#include "Services/Tasks/PrintableContentBase.h"
+#include "Services/Tasks/Jobs/PrintableContentBase.h"
 
 namespace lumora {
 

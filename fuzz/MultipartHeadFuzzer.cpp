@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Services/Tasks/MultipartUploadBody.h"
+#include "Services/Tasks/Jobs/MultipartUploadBody.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace lumora::fuzz {

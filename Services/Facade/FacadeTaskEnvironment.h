@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/Tasks/TaskEnvironment.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 
 namespace lumora {
 

@@ -7,7 +7,7 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Helpers/TextCompare.h"
-#include "Services/Tasks/PPLDirectoryImagesFetchTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryImagesFetchTask.h"
 
 namespace lumora {
 namespace {

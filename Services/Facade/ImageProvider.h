@@ -8,7 +8,7 @@
 
 #include "Platform/Graphics/Image.h"
 #include "Platform/Runtime/Clock.h"
-#include "Services/Tasks/ImageProviderProtocol.h"
+#include "Services/Tasks/Directories/ImageProviderProtocol.h"
 
 namespace lumora {
 

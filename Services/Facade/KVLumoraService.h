@@ -15,8 +15,8 @@
 #include "Platform/Net/LocationServices.h"
 #include "Platform/Runtime/OperationQueue.h"
 #include "Services/Listener/KVLumoraServiceProtocol.h"
-#include "Services/Tasks/KVACAccessor.h"
-#include "Services/Tasks/TaskSharedValues.h"
+#include "Services/Tasks/AccessControl/KVACAccessor.h"
+#include "Services/Tasks/Executor/TaskSharedValues.h"
 
 namespace platform {
 class Reachability;

@@ -2,7 +2,7 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/CheckSSLTask.h"
+#include "Services/Tasks/Security/CheckSSLTask.h"
 
 namespace lumora {
 

@@ -14,15 +14,15 @@
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/PrintArguments.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Helpers/TextCompare.h"
-#include "Services/Tasks/JobHistoryUpdateTask.h"
-#include "Services/Tasks/PPLDirectoryFullSyncTask.h"
-#include "Services/Tasks/PPLPrintTask.h"
-#include "Services/Tasks/TaskExecutor.h"
-#include "Services/Tasks/Utils.h"
-#include "Services/Tasks/WalgreensPrintOrder.h"
+#include "Services/Tasks/Jobs/JobHistoryUpdateTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
+#include "Services/Tasks/Executor/Utils.h"
+#include "Services/Tasks/Retail/WalgreensPrintOrder.h"
 
 namespace lumora {
 

@@ -3,12 +3,12 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/SearchArguments.h"
+#include "Services/Tasks/Search/SearchArguments.h"
 #include "Services/Helpers/ProgrammingError.h"
-#include "Services/Tasks/PPLSearchTask.h"
-#include "Services/Tasks/SearchResultsAggregationTask.h"
-#include "Services/Tasks/ServiceCleanupTask.h"
-#include "Services/Tasks/WifiSearchTask.h"
+#include "Services/Tasks/Search/PPLSearchTask.h"
+#include "Services/Tasks/Search/SearchResultsAggregationTask.h"
+#include "Services/Tasks/Search/ServiceCleanupTask.h"
+#include "Services/Tasks/Search/WifiSearchTask.h"
 
 namespace lumora {
 

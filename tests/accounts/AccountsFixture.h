@@ -21,7 +21,7 @@
 #include "Services/Listener/DirectoryFetchDelegateArguments.h"
 #include "Services/Listener/DirectorySyncDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/Task.h"
+#include "Services/Tasks/Executor/Task.h"
 #include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {

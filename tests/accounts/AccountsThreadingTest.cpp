@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "Services/Tasks/PPLDirectoryFullSyncTask.h"
-#include "Services/Tasks/UserTagStatusCheckTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
+#include "Services/Tasks/Accounts/UserTagStatusCheckTask.h"
 #include "tests/accounts/AccountsFixture.h"
 
 namespace lumora::test {

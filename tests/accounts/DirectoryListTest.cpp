@@ -11,7 +11,7 @@
 #include "Services/DataModel/ServiceInfo.h"
 #include "Services/Parsers/DirectoryXmlParser.h"
 #include "Services/Parsers/XmlParserHelper.h"
-#include "Services/Tasks/PPLDirectoryFetchTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFetchTask.h"
 #include "tests/accounts/AccountsFixture.h"
 
 namespace lumora::test {

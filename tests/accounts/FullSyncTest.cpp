@@ -12,7 +12,7 @@
 #include "Services/DataModel/Secure.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/Settings.h"
-#include "Services/Tasks/PPLDirectoryFullSyncTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
 #include "tests/accounts/AccountsFixture.h"
 
 namespace lumora::test {

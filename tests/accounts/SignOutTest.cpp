@@ -7,7 +7,7 @@
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/JobSettings.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Tasks/DisableDirectoryTask.h"
+#include "Services/Tasks/Directories/DisableDirectoryTask.h"
 #include "tests/accounts/AccountsFixture.h"
 
 namespace lumora::test {

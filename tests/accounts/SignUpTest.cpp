@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "Services/Helpers/StringHelper.h"
-#include "Services/Tasks/GetUserTagTask.h"
-#include "Services/Tasks/UserTagActivationRequestTask.h"
-#include "Services/Tasks/UserTagActivationTask.h"
-#include "Services/Tasks/UserTagStatusCheckTask.h"
+#include "Services/Tasks/Accounts/GetUserTagTask.h"
+#include "Services/Tasks/Accounts/UserTagActivationRequestTask.h"
+#include "Services/Tasks/Accounts/UserTagActivationTask.h"
+#include "Services/Tasks/Accounts/UserTagStatusCheckTask.h"
 #include "tests/accounts/AccountsFixture.h"
 
 namespace lumora::test {

@@ -8,7 +8,7 @@
 
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Tasks/PrintArguments.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Helpers/ProgrammingError.h"
 #include "tests/content/ContentTestSupport.h"
 

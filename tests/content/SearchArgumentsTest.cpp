@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Services/Tasks/SearchArguments.h"
+#include "Services/Tasks/Search/SearchArguments.h"
 
 namespace lumora {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "Services/Tasks/GetJobSettingsTask.h"
-#include "Services/Tasks/PPLDirectoryImagesFetchTask.h"
-#include "Services/Tasks/PPLServiceFetchTask.h"
-#include "Services/Tasks/RecommendationTask.h"
+#include "Services/Tasks/Directories/GetJobSettingsTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryImagesFetchTask.h"
+#include "Services/Tasks/Directories/PPLServiceFetchTask.h"
+#include "Services/Tasks/Directories/RecommendationTask.h"
 #include "tests/details/DetailsFixture.h"
 
 namespace lumora {

@@ -7,7 +7,7 @@
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/JobSettings.h"
 #include "Services/DataModel/SettingType.h"
-#include "Services/Tasks/GetJobSettingsTask.h"
+#include "Services/Tasks/Directories/GetJobSettingsTask.h"
 #include "tests/details/DetailsFixture.h"
 
 namespace lumora {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/DataModel/DataAccessHelper.h"
-#include "Services/Tasks/RecommendationTask.h"
+#include "Services/Tasks/Directories/RecommendationTask.h"
 #include "tests/details/DetailsFixture.h"
 
 namespace lumora {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/DataModel/Service.h"
-#include "Services/Tasks/PPLServiceFetchTask.h"
+#include "Services/Tasks/Directories/PPLServiceFetchTask.h"
 #include "tests/details/DetailsFixture.h"
 
 namespace lumora {

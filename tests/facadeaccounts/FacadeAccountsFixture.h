@@ -25,7 +25,7 @@
 #include "Services/Listener/JobSettingsDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Listener/ServiceFetchDelegateArguments.h"
-#include "Services/Tasks/TaskExecutor.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {

@@ -5,14 +5,14 @@
 
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/JobSettings.h"
-#include "Services/Tasks/FilesCleanUpTask.h"
-#include "Services/Tasks/GetJobSettingsTask.h"
-#include "Services/Tasks/GetUserTagTask.h"
-#include "Services/Tasks/PPLDirectoryFetchTask.h"
-#include "Services/Tasks/PPLDirectoryFullSyncTask.h"
-#include "Services/Tasks/PPLPrintTask.h"
-#include "Services/Tasks/DisableDirectoryTask.h"
-#include "Services/Tasks/RecommendationTask.h"
+#include "Services/Tasks/Jobs/FilesCleanUpTask.h"
+#include "Services/Tasks/Directories/GetJobSettingsTask.h"
+#include "Services/Tasks/Accounts/GetUserTagTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFetchTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
+#include "Services/Tasks/Directories/DisableDirectoryTask.h"
+#include "Services/Tasks/Directories/RecommendationTask.h"
 #include "tests/facadeaccounts/FacadeAccountsFixture.h"
 
 namespace lumora::test {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "Services/Tasks/PPLDirectoryFullSyncTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
 #include "tests/facadeaccounts/FacadeAccountsFixture.h"
 
 namespace lumora::test {

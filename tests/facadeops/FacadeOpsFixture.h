@@ -6,7 +6,7 @@
 
 #include "Platform/Runtime/RunLoop.h"
 #include "Services/DataModel/JobInfo.h"
-#include "Services/Tasks/TaskExecutor.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "tests/print/PrintFixture.h"
 #include "tests/support/ManualClockFixture.h"
 

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "Services/DataModel/DataAccessHelper.h"
-#include "Services/Tasks/JobHistoryUpdateTask.h"
-#include "Services/Tasks/PPLPrintTask.h"
+#include "Services/Tasks/Jobs/JobHistoryUpdateTask.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
 #include "tests/facadeops/FacadeOpsFixture.h"
 
 namespace lumora {

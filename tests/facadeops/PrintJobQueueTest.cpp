@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "Services/Tasks/PPLDirectoryFullSyncTask.h"
-#include "Services/Tasks/PPLPrintTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
 #include "tests/facadeops/FacadeOpsFixture.h"
 
 namespace lumora {

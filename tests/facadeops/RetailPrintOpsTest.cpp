@@ -5,8 +5,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/CookieStore.h"
 #include "Services/DataModel/Capability.h"
-#include "Services/Tasks/RetailOrderSettings.h"
-#include "Services/Tasks/PPLPrintTask.h"
+#include "Services/Tasks/Retail/RetailOrderSettings.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
 #include "tests/facadeops/FacadeOpsFixture.h"
 #include "tests/retail/RetailTestSupport.h"
 

@@ -17,7 +17,7 @@
 #include "Services/Facade/FacadeConnectivityEnvironment.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Parsers/KVACParser.h"
-#include "Services/Tasks/KVACAccessor.h"
+#include "Services/Tasks/AccessControl/KVACAccessor.h"
 #include "tests/facade/RecordingListener.h"
 #include "tests/net/NetTestSupport.h"
 

@@ -7,9 +7,9 @@
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/TransportData.h"
 #include "Services/Helpers/StringHelper.h"
-#include "Services/Tasks/JobHistoryUpdateTask.h"
-#include "Services/Tasks/PPLCloseJobTask.h"
-#include "Services/Tasks/PPLCreateJobTask.h"
+#include "Services/Tasks/Jobs/JobHistoryUpdateTask.h"
+#include "Services/Tasks/Jobs/PPLCloseJobTask.h"
+#include "Services/Tasks/Jobs/PPLCreateJobTask.h"
 #include "tests/print/PrintFixture.h"
 
 namespace lumora {

@@ -16,7 +16,7 @@
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/PrintArguments.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Listener/PrintJobDelegateArguments.h"
 #include "tests/support/TempDir.h"
 #include "Simulator/CloudSimulator.h"

@@ -7,7 +7,7 @@
 
 #include "Platform/Runtime/BackgroundTasks.h"
 #include "Platform/Runtime/RunLoop.h"
-#include "Services/Tasks/PPLPrintTask.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
 #include "tests/print/PrintFixture.h"
 #include "tests/support/ManualClockFixture.h"
 

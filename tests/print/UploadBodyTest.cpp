@@ -2,11 +2,11 @@
 // simulator, and the upload figures of a print job.
 #include <gtest/gtest.h>
 
-#include "Services/Tasks/ContentUploadTask.h"
-#include "Services/Tasks/MultipartUploadBody.h"
-#include "Services/Tasks/PPLPrintTask.h"
-#include "Services/Tasks/PPLCreateJobTask.h"
-#include "Services/Tasks/PrintUploadProgress.h"
+#include "Services/Tasks/Jobs/ContentUploadTask.h"
+#include "Services/Tasks/Jobs/MultipartUploadBody.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
+#include "Services/Tasks/Jobs/PPLCreateJobTask.h"
+#include "Services/Tasks/Jobs/PrintUploadProgress.h"
 #include "tests/print/PrintFixture.h"
 
 namespace lumora {

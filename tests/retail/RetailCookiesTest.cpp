@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Platform/Net/CookieStore.h"
-#include "Services/Tasks/RetailCookies.h"
+#include "Services/Tasks/Retail/RetailCookies.h"
 
 namespace lumora {
 namespace {

@@ -4,7 +4,7 @@
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Tasks/Utils.h"
+#include "Services/Tasks/Executor/Utils.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace lumora {

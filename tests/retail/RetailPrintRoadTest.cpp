@@ -11,9 +11,9 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/CookieStore.h"
-#include "Services/Tasks/RetailOrderSettings.h"
-#include "Services/Tasks/PPLPrintTask.h"
-#include "Services/Tasks/WalgreensPrintOrder.h"
+#include "Services/Tasks/Retail/RetailOrderSettings.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
+#include "Services/Tasks/Retail/WalgreensPrintOrder.h"
 #include "tests/print/PrintFixture.h"
 #include "tests/retail/RetailTestSupport.h"
 #include "tests/support/ManualClockFixture.h"

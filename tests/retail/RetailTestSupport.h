@@ -8,7 +8,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Retail/RetailOrderComponent.h"
-#include "Services/Tasks/RetailOrderSettings.h"
+#include "Services/Tasks/Retail/RetailOrderSettings.h"
 #include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {

@@ -13,7 +13,7 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
-#include "Services/Tasks/WalgreensContentUploadTask.h"
+#include "Services/Tasks/Retail/WalgreensContentUploadTask.h"
 #include "tests/retail/RetailTestSupport.h"
 #include "tests/support/ManualClockFixture.h"
 #include "tests/support/RealTimeTicker.h"

@@ -21,7 +21,7 @@
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/SearchArguments.h"
+#include "Services/Tasks/Search/SearchArguments.h"
 #include "Services/Listener/ServiceSearchDelegateArguments.h"
 #include "tests/support/ManualClockFixture.h"
 #include "Simulator/CloudSimulator.h"

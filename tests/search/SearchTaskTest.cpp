@@ -9,9 +9,9 @@
 
 #include "Services/DataModel/LastUsed.h"
 #include "Services/Helpers/ProgrammingError.h"
-#include "Services/Tasks/PPLSearchTask.h"
-#include "Services/Tasks/SearchResultsAggregationTask.h"
-#include "Services/Tasks/ServiceCleanupTask.h"
+#include "Services/Tasks/Search/PPLSearchTask.h"
+#include "Services/Tasks/Search/SearchResultsAggregationTask.h"
+#include "Services/Tasks/Search/ServiceCleanupTask.h"
 #include "tests/search/SearchFixture.h"
 #include "tests/support/RealTimeTicker.h"
 

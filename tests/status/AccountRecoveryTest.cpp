@@ -3,8 +3,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Connectivity/HttpRequestHeaders.h"
 #include "Services/Helpers/StringHelper.h"
-#include "Services/Tasks/PinMigrationTask.h"
-#include "Services/Tasks/UsertagRenewTask.h"
+#include "Services/Tasks/Accounts/PinMigrationTask.h"
+#include "Services/Tasks/Accounts/UsertagRenewTask.h"
 #include "tests/status/StatusTestSupport.h"
 
 namespace lumora::test {

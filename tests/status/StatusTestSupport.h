@@ -16,7 +16,7 @@
 #include "Services/Listener/AuthorizationDelegateArguments.h"
 #include "Services/Listener/DirectoryDisableArguments.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/TaskExecutor.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "tests/support/ManualClockFixture.h"
 #include "Simulator/CloudSimulator.h"
 #include "tests/tasks/ProbeTask.h"

@@ -10,8 +10,8 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Tasks/Task.h"
-#include "Services/Tasks/TaskExecutor.h"
+#include "Services/Tasks/Executor/Task.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
 
 namespace lumora {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "Services/DataModel/TransportData.h"
 #include "Services/Parsers/Parser.h"
-#include "Services/Tasks/Task.h"
+#include "Services/Tasks/Executor/Task.h"
 
 namespace lumora::test {
 

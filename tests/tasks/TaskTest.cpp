@@ -7,8 +7,8 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Tasks/Task.h"
-#include "Services/Tasks/TaskExecutor.h"
+#include "Services/Tasks/Executor/Task.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "tests/support/TempDir.h"
 
 namespace lumora {

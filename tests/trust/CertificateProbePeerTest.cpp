@@ -18,7 +18,7 @@
 #include "Services/DataModel/HostSecurity.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/CheckSSLTask.h"
+#include "Services/Tasks/Security/CheckSSLTask.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/trust/CertificateSites.h"
 

@@ -11,7 +11,7 @@
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/HostSecurity.h"
-#include "Services/Tasks/TaskExecutor.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "tests/support/TestCertificates.h"
 
 namespace lumora {

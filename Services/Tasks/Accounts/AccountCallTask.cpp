@@ -1,0 +1,22 @@
+#include "Services/Tasks/Accounts/AccountCallTask.h"
+
+#include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Listener/PPLResponseMessage.h"
+
+namespace lumora {
+
+HookResult AccountCallTask::onStartingTask() {
+    if (!directory()) {
+        if (executor() != nullptr) {
+            executor()->cancelTaskWithError(false);
+        }
+        return HookResult::Done;
+    }
+    return Task::onStartingTask();
+}
+
+std::string AccountCallTask::directoryAddressWithPath(const std::string& path) {
+    return getDirectoryNetworkAddress() + path;
+}
+
+}  // namespace lumora

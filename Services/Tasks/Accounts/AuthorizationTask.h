@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Services/Helpers/LumoraTypes.h"
+#include "Services/Tasks/Executor/Task.h"
+
+namespace lumora {
+
+class UserAccount;
+
+// What the user-tag tasks share: the authorisation status they work out and
+// report to the listeners as directoryAuthenticationStatusChange, and the
+// start checks on their directory and its account.
+class AuthorizationTask : public Task {
+public:
+    // `failureStatus` is what the task reports when its run fails.
+    explicit AuthorizationTask(PPLAuthorizationStatus failureStatus) : failureStatus_(failureStatus) {}
+
+    // After the reply was stored: reports the status worked out.
+    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    // A failed run reports the task's failure status.
+    HookResult onCancelingTask() override;
+
+    // PPLAuthorizationStatus number; 0 until the reply says otherwise.
+    std::int32_t status() const { return status_; }
+    void setStatus(std::int32_t status) { status_ = status; }
+    void setStatus(PPLAuthorizationStatus status) { status_ = toInt(status); }
+
+protected:
+    // Brings the directory into the task's context. Without a directory the
+    // task cancels itself without error and answers false.
+    bool startWithDirectory();
+    // The start of the tasks that need a user tag: without a directory, or
+    // without a non-empty tag on its account, they post "NoUserTag" and end
+    // without error (nothing is sent). Answers whether the run goes on.
+    bool startRequiringUserTag();
+    // The directory's own account (not a related directory's).
+    std::shared_ptr<UserAccount> account() const;
+    // Posts directoryAuthenticationStatusChange with the directory.
+    void postStatus(std::int32_t status);
+    void postStatus() { postStatus(status_); }
+
+private:
+    PPLAuthorizationStatus failureStatus_;
+    std::int32_t status_ = 0;
+};
+
+}  // namespace lumora
