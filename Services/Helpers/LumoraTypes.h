@@ -111,6 +111,78 @@ enum class PPLAuthorizationStatus : int {
     ErrorActivating = 12,
 };
 
+// The outcome a search reports (serviceSearchStatusChange): one directory's
+// results go to the search's aggregation only; the aggregation answers the
+// listeners once with every directory's results, or with Failed.
+enum class ServiceSearchStatus : int {
+    Failed = 0,  // also cancelled
+    DirectoryResults = 2,
+    AllResults = 3,
+};
+
+// The steps of a directory's full synchronisation (directorySyncStatusChange).
+enum class DirectorySyncStatus : int {
+    Failed = 0,  // also cancelled
+    Started = 1,
+    Done = 2,
+};
+
+// The names of the listener statuses, for logs and the screens: every
+// enumerator (both spellings share a number, so the table holds one), and
+// "Unknown" for a number outside the list.
+constexpr std::string_view statusName(PrintJobNotificationStatus status) {
+    switch (status) {
+        case PrintJobNotificationStatus::ReadyWaitEnded: return "ReadyWaitEnded";
+        case PrintJobNotificationStatus::JobCreated: return "JobCreated";
+        case PrintJobNotificationStatus::FilesUploaded: return "FilesUploaded";
+        case PrintJobNotificationStatus::JobClosed: return "JobClosed";
+        case PrintJobNotificationStatus::JobReady: return "JobReady";
+        case PrintJobNotificationStatus::CreateFailed: return "CreateFailed";
+        case PrintJobNotificationStatus::UploadFailed: return "UploadFailed";
+        case PrintJobNotificationStatus::CloseFailed: return "CloseFailed";
+        case PrintJobNotificationStatus::UploadProgress: return "UploadProgress";
+        case PrintJobNotificationStatus::JobCancelled: return "JobCancelled";
+    }
+    return "Unknown";
+}
+
+constexpr std::string_view statusName(PPLAuthorizationStatus status) {
+    switch (status) {
+        case PPLAuthorizationStatus::ErrorRequestingUserTag: return "ErrorRequestingUserTag";
+        case PPLAuthorizationStatus::UserTagActivated: return "UserTagActivated";
+        case PPLAuthorizationStatus::UserTagNotActivated: return "UserTagNotActivated";
+        case PPLAuthorizationStatus::UserTagActivationRequested: return "UserTagActivationRequested";
+        case PPLAuthorizationStatus::UserTagActivationUnauthorized: return "UserTagActivationUnauthorized";
+        case PPLAuthorizationStatus::UserTagNotValid: return "UserTagNotValid";
+        case PPLAuthorizationStatus::UserTagAlreadyActivated: return "UserTagAlreadyActivated";
+        case PPLAuthorizationStatus::UserTagReset: return "UserTagReset";
+        case PPLAuthorizationStatus::EnterpriseUserTagReset: return "EnterpriseUserTagReset";
+        case PPLAuthorizationStatus::NoUserTag: return "NoUserTag";
+        case PPLAuthorizationStatus::ServiceNotAvailable: return "ServiceNotAvailable";
+        case PPLAuthorizationStatus::ErrorRequestingActivation: return "ErrorRequestingActivation";
+        case PPLAuthorizationStatus::ErrorActivating: return "ErrorActivating";
+    }
+    return "Unknown";
+}
+
+constexpr std::string_view statusName(ServiceSearchStatus status) {
+    switch (status) {
+        case ServiceSearchStatus::Failed: return "Failed";
+        case ServiceSearchStatus::DirectoryResults: return "DirectoryResults";
+        case ServiceSearchStatus::AllResults: return "AllResults";
+    }
+    return "Unknown";
+}
+
+constexpr std::string_view statusName(DirectorySyncStatus status) {
+    switch (status) {
+        case DirectorySyncStatus::Failed: return "Failed";
+        case DirectorySyncStatus::Started: return "Started";
+        case DirectorySyncStatus::Done: return "Done";
+    }
+    return "Unknown";
+}
+
 // What the certificate checks concluded about a host.
 enum class ConnectionSecurityLevel : int {
     NotEvaluated = 0,           // no certificate check of the application ran

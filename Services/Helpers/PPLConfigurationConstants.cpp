@@ -63,21 +63,6 @@ constexpr std::array<std::pair<int, std::string_view>, 8> kJobStatus{{
     {13, "NotSupported"},
 }};
 
-// 7 (UserTagReset) and 8 (EnterpriseUserTagReset) have no name here.
-constexpr std::array<std::pair<int, std::string_view>, 11> kAuthorizationStatus{{
-    {0, "ErrorRequestingUserTag"},
-    {1, "UserTagActivated"},
-    {2, "UserTagNotActivated"},
-    {3, "UserTagActivationRequested"},
-    {4, "UserTagActivationUnauthorized"},
-    {5, "UserTagNotValid"},
-    {6, "UserTagAlreadyActivated"},
-    {9, "NoUserTag"},
-    {10, "ServiceNotAvailable"},
-    {11, "ErrorRequestingActivation"},
-    {12, "ErrorActivating"},
-}};
-
 }  // namespace
 
 DirectoryTypeCode PPLConfigurationConstants::DirectoryType(std::optional<std::string_view> type) {
@@ -102,7 +87,13 @@ std::string PPLConfigurationConstants::PPLResponseStatusSeverityString(int sever
 std::string PPLConfigurationConstants::PPLPrintJobStatusString(int status) { return nameIn(kJobStatus, status); }
 
 std::string PPLConfigurationConstants::PPLAuthorizationStatusString(int status) {
-    return nameIn(kAuthorizationStatus, status);
+    // The protocol's table has no name for the account resets (7, 8); the
+    // listener's complete names are statusName's.
+    const auto value = static_cast<PPLAuthorizationStatus>(status);
+    if (value == PPLAuthorizationStatus::UserTagReset || value == PPLAuthorizationStatus::EnterpriseUserTagReset) {
+        return "Unknown";
+    }
+    return std::string(statusName(value));
 }
 
 std::string PPLConfigurationConstants::GetPPLImageName(int image) {

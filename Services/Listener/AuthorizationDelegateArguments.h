@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Listener/DelegateArguments.h"
 
 namespace lumora {
@@ -15,13 +16,12 @@ public:
     // The directory concerned.
     const std::shared_ptr<LMDirectory>& directory() const { return directory_; }
     void setDirectory(std::shared_ptr<LMDirectory> value) { directory_ = std::move(value); }
-    // PPLAuthorizationStatus number.
-    std::int32_t status() const { return status_; }
-    void setStatus(std::int32_t value) { status_ = value; }
+    PPLAuthorizationStatus status() const { return status_; }
+    void setStatus(PPLAuthorizationStatus value) { status_ = value; }
 
 private:
     std::shared_ptr<LMDirectory> directory_;
-    std::int32_t status_ = 0;
+    PPLAuthorizationStatus status_ = PPLAuthorizationStatus::ErrorRequestingUserTag;
 };
 
 }  // namespace lumora

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Listener/DelegateArguments.h"
 
 namespace lumora {
@@ -15,13 +16,12 @@ public:
     // The directory synchronised.
     const std::shared_ptr<LMDirectory>& directory() const { return directory_; }
     void setDirectory(std::shared_ptr<LMDirectory> value) { directory_ = std::move(value); }
-    // 0 failed or cancelled, 1 started, 2 done.
-    std::int32_t status() const { return status_; }
-    void setStatus(std::int32_t value) { status_ = value; }
+    DirectorySyncStatus status() const { return status_; }
+    void setStatus(DirectorySyncStatus value) { status_ = value; }
 
 private:
     std::shared_ptr<LMDirectory> directory_;
-    std::int32_t status_ = 0;
+    DirectorySyncStatus status_ = DirectorySyncStatus::Failed;
 };
 
 }  // namespace lumora

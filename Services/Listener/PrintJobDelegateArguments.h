@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Listener/DelegateArguments.h"
 
 namespace lumora {
@@ -13,9 +14,8 @@ class JobInfo;
 // status but JobCreated carries the job; the counters are for UploadProgress.
 class PrintJobDelegateArguments : public DelegateArguments {
 public:
-    // PrintJobNotificationStatus number.
-    std::int32_t status() const { return status_; }
-    void setStatus(std::int32_t value) { status_ = value; }
+    PrintJobNotificationStatus status() const { return status_; }
+    void setStatus(PrintJobNotificationStatus value) { status_ = value; }
     // The job, an object of the posting task's data context.
     const std::shared_ptr<JobInfo>& job() const { return job_; }
     void setJob(std::shared_ptr<JobInfo> value) { job_ = std::move(value); }
@@ -36,7 +36,7 @@ public:
     void setEstimatedTimeRemaining(std::int32_t value) { estimatedTimeRemaining_ = value; }
 
 private:
-    std::int32_t status_ = 0;
+    PrintJobNotificationStatus status_ = PrintJobNotificationStatus::ReadyWaitEnded;
     std::shared_ptr<JobInfo> job_;
     std::int32_t numberOfFiles_ = 0;
     std::int32_t numberOfFilesCompleted_ = 0;

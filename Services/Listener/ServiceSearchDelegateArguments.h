@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Listener/DelegateArguments.h"
 
 namespace lumora {
@@ -17,9 +18,8 @@ class Service;
 // (to the aggregation only), 3 the results of every directory.
 class ServiceSearchDelegateArguments : public DelegateArguments {
 public:
-    // 0 failed or cancelled, 2 one directory, 3 all directories.
-    std::int32_t status() const { return status_; }
-    void setStatus(std::int32_t value) { status_ = value; }
+    ServiceSearchStatus status() const { return status_; }
+    void setStatus(ServiceSearchStatus value) { status_ = value; }
     // The services found; empty by default.
     const std::vector<std::shared_ptr<Service>>& results() const { return results_; }
     void setResults(std::vector<std::shared_ptr<Service>> value) { results_ = std::move(value); }
@@ -32,7 +32,7 @@ public:
     std::vector<std::shared_ptr<Service>>& mutableResults() { return results_; }
 
 private:
-    std::int32_t status_ = 0;
+    ServiceSearchStatus status_ = ServiceSearchStatus::Failed;
     std::vector<std::shared_ptr<Service>> results_;
     std::shared_ptr<LMDirectory> directory_;
     std::optional<std::string> tag_;

@@ -16,54 +16,12 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Listener/AuthorizationDelegateArguments.h"
-#include "Services/Listener/DirectoryDisableArguments.h"
-#include "Services/Listener/DirectoryFetchDelegateArguments.h"
-#include "Services/Listener/DirectorySyncDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Tasks/Executor/Task.h"
 #include "Simulator/CloudSimulator.h"
+#include "tests/support/RecordingListener.h"
 
 namespace lumora::test {
-
-struct AccountsListener : KVLumoraServiceProtocol {
-    void directoryAuthenticationStatusChange(const std::shared_ptr<AuthorizationDelegateArguments>& a) override {
-        std::lock_guard lock(mutex);
-        auth.push_back(a);
-    }
-    void directoryFetchStatusChange(const std::shared_ptr<DirectoryFetchDelegateArguments>& a) override {
-        std::lock_guard lock(mutex);
-        fetches.push_back(a);
-    }
-    void directorySyncStatusChange(const std::shared_ptr<DirectorySyncDelegateArguments>& a) override {
-        std::lock_guard lock(mutex);
-        syncs.push_back(a);
-    }
-    void directoryDisableStatusChange(const std::shared_ptr<DirectoryDisableArguments>& a) override {
-        std::lock_guard lock(mutex);
-        disables.push_back(a);
-    }
-    template <class Payload>
-    static std::vector<int> statusesOf(const std::vector<std::shared_ptr<Payload>>& payloads) {
-        std::vector<int> out;
-        for (const auto& p : payloads) out.push_back(p->status());
-        return out;
-    }
-    std::vector<int> authStatuses() {
-        std::lock_guard lock(mutex);
-        return statusesOf(auth);
-    }
-    std::vector<int> syncStatuses() {
-        std::lock_guard lock(mutex);
-        return statusesOf(syncs);
-    }
-
-    std::mutex mutex;
-    std::vector<std::shared_ptr<AuthorizationDelegateArguments>> auth;
-    std::vector<std::shared_ptr<DirectoryFetchDelegateArguments>> fetches;
-    std::vector<std::shared_ptr<DirectorySyncDelegateArguments>> syncs;
-    std::vector<std::shared_ptr<DirectoryDisableArguments>> disables;
-};
 
 class AccountsTest : public ::testing::Test {
 protected:
@@ -163,7 +121,7 @@ protected:
     }
 
     CloudSimulator sim;
-    std::shared_ptr<AccountsListener> listener = std::make_shared<AccountsListener>();
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
 };
 
 }  // namespace lumora::test

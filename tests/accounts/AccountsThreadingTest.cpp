@@ -55,15 +55,15 @@ TEST_F(AccountsThreadingTest, SyncsAndTagChecksRunSideBySide) {
         queue.waitUntilAllOperationsAreFinished();
     }
 
-    std::lock_guard lock(listener->mutex);
-    EXPECT_EQ(listener->syncs.size(), 4u * kRounds);
-    EXPECT_EQ(std::count_if(listener->syncs.begin(), listener->syncs.end(), [](const auto& a) { return a->status() == 2; }),
-              2 * kRounds);
+    const auto syncs = listener->syncStatuses();
+    EXPECT_EQ(syncs.size(), 4u * kRounds);
+    EXPECT_EQ(std::count(syncs.begin(), syncs.end(), DirectorySyncStatus::Done), 2 * kRounds);
     // The public tag is active, the enterprise one still needs activation.
-    ASSERT_EQ(listener->auth.size(), 2u * kRounds);
-    EXPECT_EQ(std::count_if(listener->auth.begin(), listener->auth.end(), [](const auto& a) { return a->status() == 1; }),
+    const auto authorizations = listener->authorizationStatuses();
+    ASSERT_EQ(authorizations.size(), 2u * kRounds);
+    EXPECT_EQ(std::count(authorizations.begin(), authorizations.end(), PPLAuthorizationStatus::UserTagActivated),
               kRounds);
-    EXPECT_EQ(std::count_if(listener->auth.begin(), listener->auth.end(), [](const auto& a) { return a->status() == 2; }),
+    EXPECT_EQ(std::count(authorizations.begin(), authorizations.end(), PPLAuthorizationStatus::UserTagNotActivated),
               kRounds);
 
     // The partner was updated in place by every list, never doubled, and

@@ -35,10 +35,11 @@ protected:
     }
 
     std::shared_ptr<DirectoryFetchDelegateArguments> fetch() {
-        listener->fetches.clear();
+        listener->clear();
         run<PPLDirectoryFetchTask>(ofType("PPL"));
-        EXPECT_EQ(listener->fetches.size(), 1u);
-        return listener->fetches.empty() ? nullptr : listener->fetches.back();
+        const auto fetches = listener->directoryFetches();
+        EXPECT_EQ(fetches.size(), 1u);
+        return fetches.empty() ? nullptr : fetches.back();
     }
 
     static std::shared_ptr<LMDirectory> stored(const std::string& id, const std::string& type) {

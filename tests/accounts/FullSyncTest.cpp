@@ -18,7 +18,8 @@
 namespace lumora::test {
 namespace {
 
-using Statuses = std::vector<int>;
+using S = DirectorySyncStatus;
+using Statuses = std::vector<S>;
 using namespace std::chrono_literals;
 
 class FullSyncTest : public AccountsTest {
@@ -99,9 +100,9 @@ TEST_F(FullSyncTest, WithoutSavedServicesTheRequestHasNoQuery) {
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].path, "/ppl/sync/");
     EXPECT_EQ(requests[0].query, "");
-    EXPECT_EQ(listener->syncStatuses(), (Statuses{1, 2}));
-    ASSERT_EQ(listener->syncs.size(), 2u);
-    EXPECT_EQ(listener->syncs[1]->directory()->DirectoryId(), "lumoraPPL");
+    EXPECT_EQ(listener->syncStatuses(), (Statuses{S::Started, S::Done}));
+    ASSERT_EQ(listener->syncs().size(), 2u);
+    EXPECT_EQ(listener->syncs()[1]->directory()->DirectoryId(), "lumoraPPL");
 }
 
 TEST_F(FullSyncTest, QueryNamesOnlyTheServicesTheDirectoryAnswersFor) {
@@ -138,7 +139,7 @@ TEST_F(FullSyncTest, SavedServicesMissingFromTheReplyGoUnlessSecure) {
     ASSERT_TRUE(context->save());
 
     sync();
-    EXPECT_EQ(listener->syncStatuses(), (Statuses{1, 2}));
+    EXPECT_EQ(listener->syncStatuses(), (Statuses{S::Started, S::Done}));
     EXPECT_TRUE(serviceStored("7"));
     EXPECT_FALSE(serviceStored("9"));
     EXPECT_TRUE(serviceStored("11"));
@@ -198,10 +199,10 @@ TEST_F(FullSyncTest, RejectedReplyStoresNothing) {
     for (const auto& c : {Case{"HTTP 500 with status 0", serverError}, Case{"status 3", refused},
                           Case{"connection dropped", cut}}) {
         SCOPED_TRACE(c.name);
-        listener->syncs.clear();
+        listener->clear();
         sim.scriptFault("/ppl/sync/", c.fault);
         sync();
-        EXPECT_EQ(listener->syncStatuses(), (Statuses{1, 0}));
+        EXPECT_EQ(listener->syncStatuses(), (Statuses{S::Started, S::Failed}));
         EXPECT_FALSE(DataAccessHelper::getDirectoryWithIdAndTypeOnContext("P", "PARTNER", newContext()));
         EXPECT_EQ(ofType("PPL")->UserAccount()->recommendationTotalBudget(), std::nullopt);
     }
@@ -212,7 +213,7 @@ TEST_F(FullSyncTest, RejectedReplyStoresNothing) {
 TEST_F(FullSyncTest, AReplyWithoutTheCloudHeaderIsAcceptedAsStatusZero) {
     sim.scriptFault("/ppl/sync/", SimFault::replacingBody("<response><body/></response>"));
     sync();
-    EXPECT_EQ(listener->syncStatuses(), (Statuses{1, 2}));
+    EXPECT_EQ(listener->syncStatuses(), (Statuses{S::Started, S::Done}));
     EXPECT_EQ(ofType("PPL")->UserAccount()->recommendationTotalBudget(), std::nullopt);
 }
 
@@ -230,7 +231,7 @@ TEST_F(FullSyncTest, OldFinishedPartnerJobsThatTheListLacksArePruned) {
     sim.state().jobs["old-listed"] = SimJob{"old-listed", "S1", "tag-s", 4, {}};
 
     sync();
-    EXPECT_EQ(listener->syncStatuses(), (Statuses{1, 2}));
+    EXPECT_EQ(listener->syncStatuses(), (Statuses{S::Started, S::Done}));
     EXPECT_FALSE(jobStored("old-done"));
     EXPECT_TRUE(jobStored("young-done"));
     EXPECT_TRUE(jobStored("old-running"));

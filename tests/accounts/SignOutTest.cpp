@@ -46,10 +46,11 @@ protected:
     }
 
     int signOut(const std::string& type) {
-        listener->disables.clear();
+        listener->clear();
         run<DisableDirectoryTask>(ofType(type));
-        EXPECT_EQ(listener->disables.size(), 1u);
-        return listener->disables.empty() ? -1 : listener->disables.back()->status();
+        const auto disables = listener->disables();
+        EXPECT_EQ(disables.size(), 1u);
+        return disables.empty() ? -1 : disables.back()->status();
     }
 
     static bool jobSettingsStored() {
@@ -60,7 +61,7 @@ protected:
 TEST_F(SignOutTest, PublicDirectoryLosesAccountPartnersAndEverythingItHolds) {
     fillStore();
     EXPECT_EQ(signOut("PPL"), 1);
-    EXPECT_EQ(listener->disables.back()->directory()->DirectoryId(), "lumoraPPL");
+    EXPECT_EQ(listener->disables().back()->directory()->DirectoryId(), "lumoraPPL");
     auto publicDirectory = ofType("PPL");
     ASSERT_TRUE(publicDirectory);
     EXPECT_FALSE(publicDirectory->UserAccount());

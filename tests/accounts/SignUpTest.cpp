@@ -14,7 +14,8 @@
 namespace lumora::test {
 namespace {
 
-using Statuses = std::vector<int>;
+using A = PPLAuthorizationStatus;
+using Statuses = std::vector<A>;
 
 // A reply of the given HTTP status with these info tags (type, data).
 SimFault replyWith(int httpStatus, int cloudStatus, std::vector<std::pair<int, std::string>> tags = {}) {
@@ -52,17 +53,17 @@ protected:
 TEST_F(SignUpTest, NewTagIsStoredInANewAccountAndReported) {
     struct Case {
         bool activatedBySimulator;
-        int status;
+        A status;
     };
-    for (const auto& c : {Case{false, 2}, Case{true, 1}}) {
+    for (const auto& c : {Case{false, A::UserTagNotActivated}, Case{true, A::UserTagActivated}}) {
         SCOPED_TRACE(c.activatedBySimulator);
         sim.state().issueActivatedTags = c.activatedBySimulator;
-        listener->auth.clear();
+        listener->clear();
         auto executor = run<GetUserTagTask>(ofType("PPL"));
-        EXPECT_EQ(listener->authStatuses(), Statuses{c.status});
-        ASSERT_EQ(listener->auth.size(), 1u);
-        EXPECT_EQ(listener->auth[0]->directory()->DirectoryId(), "lumoraPPL");
-        EXPECT_EQ(listener->auth[0]->responseMessage(), nullptr);
+        EXPECT_EQ(listener->authorizationStatuses(), Statuses{c.status});
+        ASSERT_EQ(listener->authorizations().size(), 1u);
+        EXPECT_EQ(listener->authorizations()[0]->directory()->DirectoryId(), "lumoraPPL");
+        EXPECT_EQ(listener->authorizations()[0]->responseMessage(), nullptr);
         auto account = storedAccount();
         ASSERT_TRUE(account);
         const auto tag = "tag-" + std::to_string(sim.state().issuedUserTags);
@@ -84,19 +85,19 @@ TEST_F(SignUpTest, RepliesOtherThanACreatedTagStoreAsTheySay) {
     struct Case {
         const char* name;
         SimFault fault;
-        int status;
+        A status;
         bool accountReplaced;
         std::optional<std::string> tag;
         std::optional<bool> activated;
     };
     const Case cases[] = {
-        {"200 is not a sign-up", replyWith(200, 0, {{11, "t-200"}}), 0, false, "tag-old", false},
-        {"201 refused by the service", replyWith(201, 3, {{11, "t-3"}}), 0, false, "tag-old", false},
-        {"201 without tag", replyWith(201, 0), 0, true, std::nullopt, std::nullopt},
-        {"later tag wins", replyWith(201, 0, {{10, "t-first"}, {11, "t-second"}}), 2, true, "t-second", false},
-        {"later tag wins the other way", replyWith(201, 0, {{11, "t-first"}, {10, "t-second"}}), 1, true, "t-second",
+        {"200 is not a sign-up", replyWith(200, 0, {{11, "t-200"}}), A::ErrorRequestingUserTag, false, "tag-old", false},
+        {"201 refused by the service", replyWith(201, 3, {{11, "t-3"}}), A::ErrorRequestingUserTag, false, "tag-old", false},
+        {"201 without tag", replyWith(201, 0), A::ErrorRequestingUserTag, true, std::nullopt, std::nullopt},
+        {"later tag wins", replyWith(201, 0, {{10, "t-first"}, {11, "t-second"}}), A::UserTagNotActivated, true, "t-second", false},
+        {"later tag wins the other way", replyWith(201, 0, {{11, "t-first"}, {10, "t-second"}}), A::UserTagActivated, true, "t-second",
          true},
-        {"unknown tag only marks the migration", replyWith(201, 0, {{99, "x"}}), 0, true, std::nullopt,
+        {"unknown tag only marks the migration", replyWith(201, 0, {{99, "x"}}), A::ErrorRequestingUserTag, true, std::nullopt,
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -107,10 +108,10 @@ TEST_F(SignUpTest, RepliesOtherThanACreatedTagStoreAsTheySay) {
         ppl(context)->setDirectoryUrl(sim.baseUrl() + "/ppl");
         giveAccount(ppl(context), "tag-old", false, context);
         ASSERT_TRUE(context->save());
-        listener->auth.clear();
+        listener->clear();
         sim.scriptFault("/ppl/auth/", c.fault);
         run<GetUserTagTask>(ofType("PPL"));
-        EXPECT_EQ(listener->authStatuses(), Statuses{c.status});
+        EXPECT_EQ(listener->authorizationStatuses(), Statuses{c.status});
         auto account = storedAccount();
         ASSERT_TRUE(account);
         EXPECT_EQ(account->UserTag(), c.tag);
@@ -129,7 +130,7 @@ TEST_F(SignUpTest, FailedExchangeReportsErrorAndKeepsTheAccount) {
     signedUpPpl("tag-old");
     sim.scriptFault("/ppl/auth/", SimFault::droppingAfter(5));
     auto executor = run<GetUserTagTask>(ofType("PPL"));
-    EXPECT_EQ(listener->authStatuses(), Statuses{0});
+    EXPECT_EQ(listener->authorizationStatuses(), Statuses{A::ErrorRequestingUserTag});
     EXPECT_TRUE(executor->isCancelled());
     EXPECT_EQ(storedAccount()->UserTag(), "tag-old");
 }
@@ -137,7 +138,7 @@ TEST_F(SignUpTest, FailedExchangeReportsErrorAndKeepsTheAccount) {
 TEST_F(SignUpTest, WithoutDirectoryNothingIsSentOrReported) {
     auto executor = run<GetUserTagTask>(nullptr);
     EXPECT_TRUE(executor->isCancelled());
-    EXPECT_TRUE(listener->authStatuses().empty());
+    EXPECT_TRUE(listener->authorizationStatuses().empty());
     EXPECT_TRUE(sim.requests().empty());
 }
 
@@ -160,7 +161,7 @@ TEST_F(SignUpTest, EnterpriseAndFastEnrolmentAddresses) {
     // Without a token the plain address, but the address is still kept.
     EXPECT_EQ(requests[2].path, "/ppl/auth/");
     EXPECT_EQ(storedAccount()->Email(), "bob@example.org");
-    EXPECT_EQ(listener->authStatuses(), (Statuses{2, 2, 2}));
+    EXPECT_EQ(listener->authorizationStatuses(), (Statuses{A::UserTagNotActivated, A::UserTagNotActivated, A::UserTagNotActivated}));
 }
 
 TEST_F(SignUpTest, RegistrationSendsTheEncodedAddressAndLinkTemplate) {
@@ -179,7 +180,7 @@ TEST_F(SignUpTest, RegistrationSendsTheEncodedAddressAndLinkTemplate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expectedQuery);
         sim.clearLog();
-        listener->auth.clear();
+        listener->clear();
         auto directory = c.enterprise ? signedUpEnterprise() : signedUpPpl();
         run<UserTagActivationRequestTask>(directory, [&](UserTagActivationRequestTask& task) {
             task.setEmail("ann+print@example.org");
@@ -192,7 +193,7 @@ TEST_F(SignUpTest, RegistrationSendsTheEncodedAddressAndLinkTemplate) {
         EXPECT_EQ(target.substr(0, target.find('?')),
                   std::string(c.enterprise ? "/gd" : "/ppl") + "/auth/activate/ann%2Bprint%40example.org");
         EXPECT_EQ(requests[0].query, c.expectedQuery);
-        EXPECT_EQ(listener->authStatuses(), Statuses{3});
+        EXPECT_EQ(listener->authorizationStatuses(), Statuses{A::UserTagActivationRequested});
         auto account = storedAccount(c.enterprise ? "ENTERPRISE" : "PPL");
         EXPECT_EQ(account->Email(), "ann+print@example.org");
         EXPECT_EQ(account->SentEmail(), true);
@@ -211,28 +212,28 @@ TEST_F(SignUpTest, RegistrationRepliesMapToStatuses) {
         bool enterprise;
         int http;
         int cloud;
-        int status;
+        A status;
         bool accountKept;
         std::optional<bool> sentEmail;
     };
     const Case cases[] = {
-        {"accepted", false, 200, 0, 3, true, true},
-        {"not allowed", false, 403, 12, 10, true, std::nullopt},
-        {"reset, public", false, 403, 14, 7, false, std::nullopt},
-        {"reset, enterprise", true, 403, 14, 8, false, std::nullopt},
-        {"unauthorised", false, 403, 1, 4, true, std::nullopt},
-        {"other reply", false, 500, 3, 0, true, std::nullopt},
+        {"accepted", false, 200, 0, A::UserTagActivationRequested, true, true},
+        {"not allowed", false, 403, 12, A::ServiceNotAvailable, true, std::nullopt},
+        {"reset, public", false, 403, 14, A::UserTagReset, false, std::nullopt},
+        {"reset, enterprise", true, 403, 14, A::EnterpriseUserTagReset, false, std::nullopt},
+        {"unauthorised", false, 403, 1, A::UserTagActivationUnauthorized, true, std::nullopt},
+        {"other reply", false, 500, 3, A::ErrorRequestingUserTag, true, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        listener->auth.clear();
+        listener->clear();
         auto directory = c.enterprise ? signedUpEnterprise("tag-r") : signedUpPpl("tag-r");
         sim.scriptFault(c.enterprise ? "/gd/auth/activate/" : "/ppl/auth/activate/", replyWith(c.http, c.cloud));
         auto executor = run<UserTagActivationRequestTask>(
             directory, [](UserTagActivationRequestTask& task) { task.setEmail("ann@example.org"); });
         // The registration answers these itself: no sign-out, no second try.
-        EXPECT_EQ(listener->authStatuses(), Statuses{c.status});
-        EXPECT_TRUE(listener->disables.empty());
+        EXPECT_EQ(listener->authorizationStatuses(), Statuses{c.status});
+        EXPECT_TRUE(listener->disables().empty());
         EXPECT_EQ(sim.requests().size(), 1u);
         sim.clearLog();
         auto account = storedAccount(c.enterprise ? "ENTERPRISE" : "PPL");
@@ -255,9 +256,9 @@ TEST_F(SignUpTest, RegistrationAndActivationNeedATag) {
     run<UserTagActivationTask>(ofType("PPL"));
     run<UserTagStatusCheckTask>(ofType("PPL"));
     run<UserTagActivationRequestTask>(nullptr);
-    EXPECT_EQ(listener->authStatuses(), (Statuses{9, 9, 9, 9}));
-    EXPECT_EQ(listener->auth[0]->directory()->DirectoryId(), "lumoraPPL");
-    EXPECT_EQ(listener->auth[3]->directory(), nullptr);
+    EXPECT_EQ(listener->authorizationStatuses(), (Statuses{A::NoUserTag, A::NoUserTag, A::NoUserTag, A::NoUserTag}));
+    EXPECT_EQ(listener->authorizations()[0]->directory()->DirectoryId(), "lumoraPPL");
+    EXPECT_EQ(listener->authorizations()[3]->directory(), nullptr);
     EXPECT_TRUE(sim.requests().empty());
 }
 
@@ -269,7 +270,7 @@ TEST_F(SignUpTest, FailedExchangesReportTheirTasksFailure) {
     run<UserTagActivationTask>(ofType("PPL"));
     sim.scriptFault("/ppl/auth/", SimFault::droppingAfter(3));
     run<UserTagStatusCheckTask>(ofType("PPL"));
-    EXPECT_EQ(listener->authStatuses(), (Statuses{11, 12, 0}));
+    EXPECT_EQ(listener->authorizationStatuses(), (Statuses{A::ErrorRequestingActivation, A::ErrorActivating, A::ErrorRequestingUserTag}));
 }
 
 TEST_F(SignUpTest, ActivationSendsTagAndCodeAsBareBase64) {
@@ -285,7 +286,7 @@ TEST_F(SignUpTest, ActivationSendsTagAndCodeAsBareBase64) {
     EXPECT_EQ(requests[0].path, "/ppl/auth/activate/");
     EXPECT_EQ(requests[0].header("Authorization"), StringHelper::base64StringFromData(std::string_view("tag-a:C0DE:9")));
     EXPECT_EQ(requests[0].header("Authorization"), "dGFnLWE6QzBERTo5");
-    EXPECT_EQ(listener->authStatuses(), Statuses{1});
+    EXPECT_EQ(listener->authorizationStatuses(), Statuses{A::UserTagActivated});
     EXPECT_EQ(storedAccount()->IsActivated(), true);
 }
 
@@ -293,25 +294,25 @@ TEST_F(SignUpTest, ActivationRefusalsNeverResetTheAccount) {
     struct Case {
         const char* name;
         std::optional<SimFault> fault;
-        int status;
+        A status;
     };
     const Case cases[] = {
-        {"wrong code", std::nullopt, 12},
-        {"not allowed", replyWith(403, 12), 10},
-        {"reset asked", replyWith(403, 14), 12},
-        {"server error", replyWith(500, 3), 12},
+        {"wrong code", std::nullopt, A::ErrorActivating},
+        {"not allowed", replyWith(403, 12), A::ServiceNotAvailable},
+        {"reset asked", replyWith(403, 14), A::ErrorActivating},
+        {"server error", replyWith(500, 3), A::ErrorActivating},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        listener->auth.clear();
+        listener->clear();
         signedUpPpl("tag-w");
         if (c.fault) sim.scriptFault("/ppl/auth/activate/", *c.fault);
         run<UserTagActivationTask>(ofType("PPL"), [](UserTagActivationTask& task) { task.setActivationTag("nope"); });
-        EXPECT_EQ(listener->authStatuses(), Statuses{c.status});
+        EXPECT_EQ(listener->authorizationStatuses(), Statuses{c.status});
         auto account = storedAccount();
         ASSERT_TRUE(account);
         EXPECT_EQ(account->IsActivated(), false);
-        EXPECT_TRUE(listener->disables.empty());
+        EXPECT_TRUE(listener->disables().empty());
     }
 }
 
@@ -328,31 +329,31 @@ TEST_F(SignUpTest, RepliesWithoutTheCloudHeaderReadAsStatusZeroButNameNoNewTag) 
         const char* path;
         int http;
         std::function<void()> run;
-        int status;
+        A status;
         bool activated;
     };
     const std::vector<Case> cases = {
-        {"sign-up", "/ppl/auth/", 201, [&] { run<GetUserTagTask>(ofType("PPL")); }, 0, false},
+        {"sign-up", "/ppl/auth/", 201, [&] { run<GetUserTagTask>(ofType("PPL")); }, A::ErrorRequestingUserTag, false},
         {"activation request", "/ppl/auth/activate/", 200,
          [&] {
              run<UserTagActivationRequestTask>(ofType("PPL"),
                                                [](UserTagActivationRequestTask& t) { t.setEmail("ann@example.org"); });
          },
-         3, false},
+         A::UserTagActivationRequested, false},
         {"activation", "/ppl/auth/activate/", 200,
          [&] { run<UserTagActivationTask>(ofType("PPL"), [](UserTagActivationTask& t) { t.setActivationTag("c"); }); },
-         1, true},
-        {"tag check", "/ppl/auth/check/", 200, [&] { run<UserTagStatusCheckTask>(ofType("PPL")); }, 1, false},
-        {"tag check, not 2xx", "/ppl/auth/check/", 401, [&] { run<UserTagStatusCheckTask>(ofType("PPL")); }, 0,
-         false},
+         A::UserTagActivated, true},
+        {"tag check", "/ppl/auth/check/", 200, [&] { run<UserTagStatusCheckTask>(ofType("PPL")); }, A::UserTagActivated, false},
+        {"tag check, not 2xx", "/ppl/auth/check/", 401, [&] { run<UserTagStatusCheckTask>(ofType("PPL")); },
+         A::ErrorRequestingUserTag, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        listener->auth.clear();
+        listener->clear();
         signedUpPpl("tag-h");
         sim.scriptFault(c.path, bare(c.http));
         c.run();
-        EXPECT_EQ(listener->authStatuses(), Statuses{c.status});
+        EXPECT_EQ(listener->authorizationStatuses(), Statuses{c.status});
         auto account = storedAccount();
         ASSERT_TRUE(account);
         // The sign-up's failure keeps the account it had.
@@ -379,7 +380,7 @@ TEST_F(SignUpTest, WholeRoadFromSignUpToActiveTag) {
     run<UserTagStatusCheckTask>(ofType("PPL"));
     // 2 issued, 2 still needs activation (said by the executor for the
     // check's 401), 3 mailed, 1 activated, 1 active.
-    EXPECT_EQ(listener->authStatuses(), (Statuses{2, 2, 3, 1, 1}));
+    EXPECT_EQ(listener->authorizationStatuses(), (Statuses{A::UserTagNotActivated, A::UserTagNotActivated, A::UserTagActivationRequested, A::UserTagActivated, A::UserTagActivated}));
     auto account = storedAccount();
     EXPECT_EQ(account->IsActivated(), true);
     EXPECT_EQ(account->Email(), "ann@example.org");

@@ -33,10 +33,10 @@ public:
     void serviceSearchStatusChange(const std::shared_ptr<ServiceSearchDelegateArguments>& payload) override {
         payloads.push_back(payload);
     }
-    void setStatus(std::int32_t value) override { status = value; }
+    void setStatus(ServiceSearchStatus value) override { status = value; }
 
     std::vector<std::shared_ptr<ServiceSearchDelegateArguments>> payloads;
-    std::int32_t status = 0;
+    ServiceSearchStatus status = ServiceSearchStatus::Failed;
 };
 
 std::vector<std::string> namesOf(const ServiceSearchDelegateArguments& payload) {
@@ -116,11 +116,11 @@ TEST_F(WifiSearchTaskTest, TwoPrintersResolvedInTurnAreReportedOnceTogetherAndSt
 
     ASSERT_EQ(aggregation_->payloads.size(), 1u) << "the first resolution found the second pending";
     const auto& payload = *aggregation_->payloads[0];
-    EXPECT_EQ(payload.status(), 2);
+    EXPECT_EQ(payload.status(), ServiceSearchStatus::DirectoryResults);
     EXPECT_FALSE(payload.tag());
     EXPECT_EQ(payload.directory()->DirectoryId(), directoryId_);
     EXPECT_EQ(namesOf(payload), (std::vector<std::string>{"Lab", "Office"}));
-    EXPECT_EQ(aggregation_->status, 2);
+    EXPECT_EQ(aggregation_->status, ServiceSearchStatus::DirectoryResults);
     EXPECT_EQ(ranFor_, seconds(3)) << "the run ends with the slice of the report";
     EXPECT_FALSE(browser_->searching);
 
@@ -201,13 +201,13 @@ TEST_F(WifiSearchTaskTest, ALoneFailedResolutionReportsAnEmptySuccess) {
     run();
     ASSERT_EQ(aggregation_->payloads.size(), 1u);
     EXPECT_TRUE(aggregation_->payloads[0]->results().empty());
-    EXPECT_EQ(aggregation_->status, 2);
+    EXPECT_EQ(aggregation_->status, ServiceSearchStatus::DirectoryResults);
 }
 
 TEST_F(WifiSearchTaskTest, NoPrinterMeansNoReportAfterSixteenSlices) {
     run();
     EXPECT_TRUE(aggregation_->payloads.empty());
-    EXPECT_EQ(aggregation_->status, 0);
+    EXPECT_EQ(aggregation_->status, ServiceSearchStatus::Failed);
     EXPECT_EQ(ranFor_, seconds(16));
     EXPECT_FALSE(browser_->searching);
 }

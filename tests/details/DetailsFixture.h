@@ -18,54 +18,11 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Listener/ServiceFetchDelegateArguments.h"
 #include "Simulator/CloudSimulator.h"
+#include "tests/support/RecordingListener.h"
 
 namespace lumora::test {
 
 // What the tasks of this area tell the listeners; any thread.
-class DetailsListener : public KVLumoraServiceProtocol {
-public:
-    void serviceFetchStatusChange(const std::shared_ptr<ServiceFetchDelegateArguments>& arguments) override {
-        std::lock_guard lock(mutex_);
-        fetches_.push_back(arguments);
-    }
-    void jobSettingsRequestStatusChange(const std::shared_ptr<JobSettingsDelegateArguments>& arguments) override {
-        std::lock_guard lock(mutex_);
-        settingsStatuses_.push_back(arguments->status());
-    }
-    void didRecommendService(const std::string& serviceId) override {
-        std::lock_guard lock(mutex_);
-        recommended_.push_back(serviceId);
-    }
-    void finishedLoadingImages(const LoadedImageInfo& image) override {
-        std::lock_guard lock(mutex_);
-        images_.push_back(image);
-    }
-
-    std::vector<std::shared_ptr<ServiceFetchDelegateArguments>> fetches() const {
-        std::lock_guard lock(mutex_);
-        return fetches_;
-    }
-    std::vector<int> settingsStatuses() const {
-        std::lock_guard lock(mutex_);
-        return settingsStatuses_;
-    }
-    std::vector<std::string> recommended() const {
-        std::lock_guard lock(mutex_);
-        return recommended_;
-    }
-    std::vector<LoadedImageInfo> images() const {
-        std::lock_guard lock(mutex_);
-        return images_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<ServiceFetchDelegateArguments>> fetches_;
-    std::vector<int> settingsStatuses_;
-    std::vector<std::string> recommended_;
-    std::vector<LoadedImageInfo> images_;
-};
-
 // A running simulator, a listener on the shared facade, and saved
 // directories that point at the simulator. Rows outlive a test in the shared
 // store, so every directory gets an identifier unique to the run.
@@ -149,7 +106,7 @@ protected:
 
     std::vector<std::shared_ptr<LMManagedObjectContext>> readers_;
     CloudSimulator sim;
-    std::shared_ptr<DetailsListener> listener = std::make_shared<DetailsListener>();
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
     static inline int counter = 0;
 };
 

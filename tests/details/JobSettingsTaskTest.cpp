@@ -49,7 +49,7 @@ TEST_F(JobSettingsTaskTest, ReplyIsStoredAndALaterOneReplacesTheOptions) {
     serve(directoryId, {directoryId, "54", {{2, "copies", "*"}, {4, "color", "pdf,doc"}}, false});
     fetchSettings(directory);
 
-    EXPECT_EQ(listener->settingsStatuses(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(listener->jobSettingsStatuses(), (std::vector<int>{1, 2}));
     const auto request = sim.requests().at(0);
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.target, "/gd/directory/" + directoryId + "/settings/");
@@ -124,9 +124,9 @@ TEST_F(JobSettingsTaskTest, RefusedOrFailedRepliesPostFailureAndStoreNothing) {
         const auto directoryId = unique("ent");
         if (c.served) serve(directoryId, {directoryId, "54", {{2, "copies", "*"}}, false});
         if (c.fault) sim.scriptFault("/gd/directory/" + directoryId, *c.fault);
-        const auto before = listener->settingsStatuses().size();
+        const auto before = listener->jobSettingsStatuses().size();
         fetchSettings(makeDirectory("ENTERPRISE", directoryId));
-        const auto statuses = listener->settingsStatuses();
+        const auto statuses = listener->jobSettingsStatuses();
         EXPECT_EQ(std::vector<int>(statuses.begin() + static_cast<std::ptrdiff_t>(before), statuses.end()),
                   (std::vector<int>{1, 0}));
         EXPECT_FALSE(stored(directoryId));
@@ -135,7 +135,7 @@ TEST_F(JobSettingsTaskTest, RefusedOrFailedRepliesPostFailureAndStoreNothing) {
 
 TEST_F(JobSettingsTaskTest, WithoutDirectoryStartsAndFailsWithoutRequest) {
     fetchSettings(nullptr);
-    EXPECT_EQ(listener->settingsStatuses(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(listener->jobSettingsStatuses(), (std::vector<int>{1, 0}));
     EXPECT_TRUE(sim.requests().empty());
 }
 

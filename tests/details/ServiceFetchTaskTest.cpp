@@ -47,16 +47,16 @@ TEST_F(ServiceFetchTaskTest, StoredServiceIsAnsweredWithoutAskingAndForcedFetchA
     auto directory = directoryWithStoredService(directoryId);
 
     fetch(directory, "S1", false);
-    ASSERT_EQ(listener->fetches().size(), 1u);
-    auto stored = listener->fetches().back();
+    ASSERT_EQ(listener->serviceFetches().size(), 1u);
+    auto stored = listener->serviceFetches().back();
     EXPECT_EQ(stored->status(), 1);
     ASSERT_TRUE(stored->service());
     EXPECT_EQ(stored->service()->Name(), "Front desk (stored)");
     EXPECT_TRUE(sim.requests().empty());
 
     fetch(directory, "S1", true);
-    ASSERT_EQ(listener->fetches().size(), 2u);
-    auto fetched = listener->fetches().back();
+    ASSERT_EQ(listener->serviceFetches().size(), 2u);
+    auto fetched = listener->serviceFetches().back();
     EXPECT_EQ(fetched->status(), 1);
     ASSERT_TRUE(fetched->service());
     EXPECT_EQ(fetched->service()->Name(), "Front desk (server)");
@@ -74,13 +74,13 @@ TEST_F(ServiceFetchTaskTest, ServiceNotStoredIsFetchedAndSaved) {
     simDirectory(directoryId, "ENTERPRISE", {test::simService("S2", "Lobby", "10.0.0.2")});
     auto directory = makeDirectory("ENTERPRISE", directoryId);
     fetch(directory, "S2", false);
-    ASSERT_EQ(listener->fetches().size(), 1u);
-    EXPECT_EQ(listener->fetches()[0]->status(), 1);
+    ASSERT_EQ(listener->serviceFetches().size(), 1u);
+    EXPECT_EQ(listener->serviceFetches()[0]->status(), 1);
     EXPECT_EQ(sim.requests().size(), 1u);
     // The executor saved the parsed service: a second fetch needs no request.
     fetch(directory, "S2", false);
-    ASSERT_EQ(listener->fetches().size(), 2u);
-    EXPECT_EQ(listener->fetches()[1]->status(), 1);
+    ASSERT_EQ(listener->serviceFetches().size(), 2u);
+    EXPECT_EQ(listener->serviceFetches()[1]->status(), 1);
     EXPECT_EQ(sim.requests().size(), 1u);
 }
 
@@ -116,9 +116,9 @@ TEST_F(ServiceFetchTaskTest, RepliesMapToOneStatusEach) {
         simDirectory(directoryId, "ENTERPRISE", {test::simService("S1", "Front desk", "10.0.0.1")});
         auto directory = makeDirectory("ENTERPRISE", directoryId);
         if (c.fault) sim.scriptFault("/gd/service/search/" + directoryId, *c.fault);
-        const auto before = listener->fetches().size();
+        const auto before = listener->serviceFetches().size();
         fetch(directory, c.serviceId, true);
-        const auto after = listener->fetches();
+        const auto after = listener->serviceFetches();
         ASSERT_EQ(after.size(), before + 1);
         EXPECT_EQ(after.back()->status(), c.status);
         EXPECT_EQ(static_cast<bool>(after.back()->service()), c.hasService);
@@ -129,7 +129,7 @@ TEST_F(ServiceFetchTaskTest, MissingServiceIdOrDirectoryFailsOnceWithoutRequest)
     const auto directory = makeDirectory("ENTERPRISE", unique("ent"));
     fetch(directory, "", false);
     fetch(nullptr, "S1", true);
-    const auto fetches = listener->fetches();
+    const auto fetches = listener->serviceFetches();
     ASSERT_EQ(fetches.size(), 2u);
     EXPECT_EQ(fetches[0]->status(), 0);
     EXPECT_EQ(fetches[1]->status(), 0);

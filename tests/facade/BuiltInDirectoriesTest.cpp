@@ -9,7 +9,7 @@
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Facade/LumoraServiceSettings.h"
-#include "tests/facade/RecordingListener.h"
+#include "tests/support/RecordingListener.h"
 #include "tests/support/TempDir.h"
 
 #include <sqlite3.h>
@@ -143,7 +143,7 @@ TEST(EnterpriseDirectory, AFailedSaveLeavesNothingUnsavedAndSignsAStoredDirector
     }
     EXPECT_FALSE(DataAccessHelper::getDirectoryOfTypeOnContext("ENTERPRISE", main));
     EXPECT_TRUE(main->insertedObjects().empty());
-    EXPECT_EQ(listener->signOuts.load(), 0);
+    EXPECT_EQ(static_cast<int>(listener->disables().size()), 0);
     ASSERT_TRUE(main->save());
     EXPECT_TRUE(DataAccessHelper::getDirectoriesOfTypeOnContext("ENTERPRISE", models.newPrivateContext()).empty());
 
@@ -154,7 +154,7 @@ TEST(EnterpriseDirectory, AFailedSaveLeavesNothingUnsavedAndSignsAStoredDirector
         RefusedDirectoryWrites refused("UPDATE");
         EXPECT_FALSE(service.createEnterpriseDirectory("https://other.example.com"));
     }
-    EXPECT_EQ(listener->signOuts.load(), 1);
+    EXPECT_EQ(static_cast<int>(listener->disables().size()), 1);
     EXPECT_TRUE(main->updatedObjects().empty());
     EXPECT_TRUE(main->insertedObjects().empty());
     for (const auto& d : DataAccessHelper::getDirectoriesOfTypeOnContext("ENTERPRISE", models.newPrivateContext())) {

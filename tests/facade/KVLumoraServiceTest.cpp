@@ -16,7 +16,7 @@
 #include "Services/Facade/FacadeConnectivityEnvironment.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Facade/LumoraServiceSettings.h"
-#include "tests/facade/RecordingListener.h"
+#include "tests/support/RecordingListener.h"
 #include "tests/support/TempDir.h"
 
 namespace lumora {
@@ -88,10 +88,10 @@ TEST(KVLumoraService, NotificationsReachEveryListenerInOrderAndUnimplementedOnes
     service.executeDelegate(&KVLumoraServiceProtocol::connectionTimeout, error);
 
     for (const auto& listener : {first, second}) {
-        ASSERT_EQ(listener->errorsSeen().size(), 1u);
-        EXPECT_EQ(listener->errorsSeen()[0], error);
-        EXPECT_EQ(listener->sslErrors.load(), 1);
-        EXPECT_EQ(listener->recommendedSeen(), std::vector<std::string>{"svc-1"});
+        ASSERT_EQ(listener->errors().size(), 1u);
+        EXPECT_EQ(listener->errors()[0], error);
+        EXPECT_EQ(listener->probeErrors(), 1);
+        EXPECT_EQ(listener->recommended(), std::vector<std::string>{"svc-1"});
     }
 }
 
@@ -139,10 +139,10 @@ TEST(KVLumoraService, ReachabilityChangeIsPostedOnlyForTheFacadesOwnMonitor) {
     auto other = platform::Reachability::reachabilityForInternetConnection();
     service.reachabilityChanged({platform::Reachability::kChangedNotification, other});
     service.reachabilityChanged({platform::Reachability::kChangedNotification, std::string("not a monitor")});
-    EXPECT_EQ(listener->statusChanges.load(), 0);
+    EXPECT_EQ(listener->connectionStatusChanges(), 0);
 
     service.reachabilityChanged({platform::Reachability::kChangedNotification, service.internetReach()});
-    EXPECT_EQ(listener->statusChanges.load(), 1);
+    EXPECT_EQ(listener->connectionStatusChanges(), 1);
 }
 
 TEST(KVLumoraService, InternetMonitorIsStartedAndReachableByDefault) {

@@ -8,7 +8,7 @@
 
 #include "Platform/Runtime/Condition.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "tests/facade/RecordingListener.h"
+#include "tests/support/RecordingListener.h"
 
 namespace lumora {
 namespace {
@@ -49,8 +49,8 @@ TEST(ListenerDispatchThreading, ListenersAddedAndRemovedWhilePostingFromSeveralT
     for (auto& t : threads) {
         t.join();
     }
-    EXPECT_EQ(steady->sslErrors.load(), kPosters * kPostsEach);
-    EXPECT_EQ(steady->recommendedSeen().size(), static_cast<std::size_t>(kPosters * kPostsEach));
+    EXPECT_EQ(steady->probeErrors(), kPosters * kPostsEach);
+    EXPECT_EQ(steady->recommended().size(), static_cast<std::size_t>(kPosters * kPostsEach));
     EXPECT_EQ(service.delegateList().size(), 1u);
 }
 
@@ -91,12 +91,12 @@ TEST(ListenerDispatchThreading, ListenerRemovedDuringADispatchIsStillCalledInIt)
         changed.notifyAll();
     }
     poster.join();
-    EXPECT_EQ(second->sslErrors.load(), 1);
+    EXPECT_EQ(second->probeErrors(), 1);
     EXPECT_TRUE(service.delegateList().size() == 1u);
 
     first->body = [] {};
     service.executeDelegate(&KVLumoraServiceProtocol::onCheckSSLError);
-    EXPECT_EQ(second->sslErrors.load(), 1);
+    EXPECT_EQ(second->probeErrors(), 1);
 }
 
 TEST(ListenerDispatchThreading, SharedValuesWrittenAndReadOnManyThreads) {

@@ -18,66 +18,12 @@
 #include "Services/DataModel/HostSecurity.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Listener/AuthorizationDelegateArguments.h"
-#include "Services/Listener/DirectoryDisableArguments.h"
-#include "Services/Listener/DirectoryFetchDelegateArguments.h"
-#include "Services/Listener/DirectorySyncDelegateArguments.h"
-#include "Services/Listener/JobSettingsDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Listener/ServiceFetchDelegateArguments.h"
 #include "Services/Tasks/Executor/TaskExecutor.h"
 #include "Simulator/CloudSimulator.h"
+#include "tests/support/RecordingListener.h"
 
 namespace lumora::test {
-
-struct FacadeAccountsListener : KVLumoraServiceProtocol {
-    void directoryAuthenticationStatusChange(const std::shared_ptr<AuthorizationDelegateArguments>& a) override {
-        std::lock_guard lock(mutex);
-        auth.push_back(a->status());
-    }
-    void directoryFetchStatusChange(const std::shared_ptr<DirectoryFetchDelegateArguments>& a) override {
-        std::lock_guard lock(mutex);
-        fetches.push_back(a->status());
-    }
-    void directorySyncStatusChange(const std::shared_ptr<DirectorySyncDelegateArguments>& a) override {
-        std::lock_guard lock(mutex);
-        syncs.push_back(a->status());
-    }
-    void directoryDisableStatusChange(const std::shared_ptr<DirectoryDisableArguments>& a) override {
-        std::lock_guard lock(mutex);
-        disables.push_back(a->status());
-    }
-    void serviceFetchStatusChange(const std::shared_ptr<ServiceFetchDelegateArguments>& a) override {
-        std::lock_guard lock(mutex);
-        serviceFetches.push_back(a->status());
-    }
-    void jobSettingsRequestStatusChange(const std::shared_ptr<JobSettingsDelegateArguments>& a) override {
-        std::lock_guard lock(mutex);
-        settings.push_back(a->status());
-    }
-    void didRecommendService(const std::string& serviceId) override {
-        std::lock_guard lock(mutex);
-        recommended.push_back(serviceId);
-    }
-    void onCheckSSLComplete(const std::shared_ptr<HostSecurity>&) override {
-        std::lock_guard lock(mutex);
-        ++probesCompleted;
-    }
-    void onCheckSSLError() override {
-        std::lock_guard lock(mutex);
-        ++probesFailed;
-    }
-    std::vector<int> of(const std::vector<int>& list) {
-        std::lock_guard lock(mutex);
-        return list;
-    }
-
-    std::mutex mutex;
-    std::vector<int> auth, fetches, syncs, disables, serviceFetches, settings;
-    std::vector<std::string> recommended;
-    int probesCompleted = 0;
-    int probesFailed = 0;
-};
 
 class FacadeAccountsTest : public ::testing::Test {
 protected:
@@ -176,7 +122,7 @@ protected:
     }
 
     CloudSimulator sim;
-    std::shared_ptr<FacadeAccountsListener> listener = std::make_shared<FacadeAccountsListener>();
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
 
 private:
     std::vector<ContextPtr> contexts_;

@@ -18,7 +18,9 @@
 namespace lumora::test {
 namespace {
 
-using Statuses = std::vector<int>;
+using A = PPLAuthorizationStatus;
+using Authorizations = std::vector<A>;
+using Statuses = std::vector<std::int32_t>;
 
 class FacadeAccountsOperationsTest : public FacadeAccountsTest {
 protected:
@@ -46,7 +48,7 @@ protected:
 TEST_F(FacadeAccountsOperationsTest, SignUpActivateAndSynchroniseThroughTheFacade) {
     facade().getNewUserTag(ofType("PPL"));
     settle();
-    ASSERT_EQ(listener->of(listener->auth), Statuses{2});  // issued, to be activated
+    ASSERT_EQ(listener->authorizationStatuses(), (Authorizations{A::UserTagNotActivated}));  // issued, to be activated
     auto account = storedAccount("PPL");
     ASSERT_TRUE(account && account->UserTag());
     const auto tag = *account->UserTag();
@@ -56,7 +58,7 @@ TEST_F(FacadeAccountsOperationsTest, SignUpActivateAndSynchroniseThroughTheFacad
     facade().userTagRegistrationEmailVerificationLink(storedOfType("PPL"), "ann+print@example.org",
                                                       "lumora://activate?activationtag=%@");
     settle();
-    EXPECT_EQ(listener->of(listener->auth), (Statuses{2, 3}));  // mailed
+    EXPECT_EQ(listener->authorizationStatuses(), (Authorizations{A::UserTagNotActivated, A::UserTagActivationRequested}));  // mailed
     const auto mails = sim.requestsTo("/ppl/auth/activate/");
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].target.substr(0, mails[0].target.find('?')), "/ppl/auth/activate/ann%2Bprint%40example.org");
@@ -67,7 +69,7 @@ TEST_F(FacadeAccountsOperationsTest, SignUpActivateAndSynchroniseThroughTheFacad
     ASSERT_FALSE(code.empty());
     facade().userTagActivationActivationTag(storedOfType("PPL"), code);
     settle();
-    EXPECT_EQ(listener->of(listener->auth), (Statuses{2, 3, 1}));  // activated
+    EXPECT_EQ(listener->authorizationStatuses(), (Authorizations{A::UserTagNotActivated, A::UserTagActivationRequested, A::UserTagActivated}));  // activated
     EXPECT_EQ(storedAccount("PPL")->IsActivated(), true);
 
     // The shell merges the tasks' saves into the main context; reading it
@@ -77,8 +79,8 @@ TEST_F(FacadeAccountsOperationsTest, SignUpActivateAndSynchroniseThroughTheFacad
     facade().syncDirectories();
     facade().fetchDirectories();
     settle();
-    EXPECT_FALSE(listener->of(listener->syncs).empty());
-    EXPECT_FALSE(listener->of(listener->fetches).empty());
+    EXPECT_FALSE(listener->syncStatuses().empty());
+    EXPECT_FALSE(listener->directoryFetchStatuses().empty());
     EXPECT_EQ(sim.requestsTo("/ppl/sync/").size(), 1u);
     EXPECT_EQ(sim.requestsTo("/ppl/directory/").size(), 1u);
 }
@@ -88,8 +90,8 @@ TEST_F(FacadeAccountsOperationsTest, WrongActivationCodeLeavesTheAccountInactive
     facade().userTagActivationActivationTag(ofType("PPL"), "not-the-code");
     settle();
     EXPECT_EQ(storedAccount("PPL")->IsActivated(), false);
-    ASSERT_EQ(listener->of(listener->auth).size(), 1u);
-    EXPECT_NE(listener->of(listener->auth)[0], 1);
+    ASSERT_EQ(listener->authorizationStatuses().size(), 1u);
+    EXPECT_NE(listener->authorizationStatuses()[0], A::UserTagActivated);
 }
 
 TEST_F(FacadeAccountsOperationsTest, FastEnrolmentAndTagCheckQueueTheirTasks) {
@@ -101,7 +103,7 @@ TEST_F(FacadeAccountsOperationsTest, FastEnrolmentAndTagCheckQueueTheirTasks) {
     facade().checkUserTagStatus(storedOfType("PPL"));
     settle();
     EXPECT_EQ(sim.requestsTo("/ppl/auth/check/").size(), 1u);
-    EXPECT_EQ(listener->of(listener->auth).size(), 2u);
+    EXPECT_EQ(listener->authorizationStatuses().size(), 2u);
 }
 
 // At most one synchronisation per directory type waits or runs; only the
@@ -157,7 +159,7 @@ TEST_F(FacadeAccountsOperationsTest, JobSettingsAreAskedOnlyOfEnterpriseDirector
     EXPECT_FALSE(facade().getJobSettingsForDirectoryId(id));
     facade().getJobSettings();
     settle();
-    EXPECT_FALSE(listener->of(listener->settings).empty());
+    EXPECT_FALSE(listener->jobSettingsStatuses().empty());
     ASSERT_EQ(sim.requestsTo("/gd/directory/").size(), 1u);
     auto stored = facade().getJobSettingsForDirectoryId(id);
     ASSERT_TRUE(stored);
@@ -189,7 +191,7 @@ TEST_F(FacadeAccountsOperationsTest, SignOutRunsAfterTheQueuedSynchronisationOfI
 
     syncQueue().setSuspended(false);
     settle();
-    EXPECT_EQ(listener->of(listener->disables), Statuses{1});
+    EXPECT_EQ(listener->disableStatuses(), Statuses{1});
     EXPECT_EQ(sim.requestsTo("/ppl/sync/").size(), 1u);
     EXPECT_FALSE(storedAccount("PPL"));
     EXPECT_TRUE(storedOfType("ENTERPRISE"));  // its sign-out was cancelled
@@ -223,7 +225,7 @@ TEST_F(FacadeAccountsOperationsTest, SignOutCancelsThePrintJobsOfItsTypeThatExis
     EXPECT_FALSE(publicNotCreated->isCancelled());
     EXPECT_FALSE(enterpriseJob->isCancelled());
     settle();
-    EXPECT_EQ(listener->of(listener->disables), Statuses{1});
+    EXPECT_EQ(listener->disableStatuses(), Statuses{1});
     for (const auto& operation : {publicNotCreated, enterpriseJob}) operation->cancel();
     printQueue.setSuspended(false);
     printQueue.waitUntilAllOperationsAreFinished();
@@ -232,7 +234,7 @@ TEST_F(FacadeAccountsOperationsTest, SignOutCancelsThePrintJobsOfItsTypeThatExis
 TEST_F(FacadeAccountsOperationsTest, SignOutAndWaitReturnsOnceTheSignOutHasEnded) {
     giveAccount(makeEnterprise(), "tag-e", true);
     facade().disableDirectoryAndWait(ofType("ENTERPRISE"));
-    EXPECT_EQ(listener->of(listener->disables), Statuses{1});
+    EXPECT_EQ(listener->disableStatuses(), Statuses{1});
     EXPECT_FALSE(storedOfType("ENTERPRISE"));
     EXPECT_TRUE(operationsOf<DisableDirectoryTask>(syncQueue()).empty());
 }
@@ -249,7 +251,7 @@ TEST_F(FacadeAccountsOperationsTest, CreatedEnterpriseDirectoryCanBeSignedUpAndS
     facade().disableDirectory(storedOfType("ENTERPRISE"));
     settle();
     EXPECT_FALSE(storedOfType("ENTERPRISE"));
-    EXPECT_EQ(listener->of(listener->disables), Statuses{1});
+    EXPECT_EQ(listener->disableStatuses(), Statuses{1});
 }
 
 TEST_F(FacadeAccountsOperationsTest, ServiceDetailsAndRecommendation) {
@@ -258,7 +260,7 @@ TEST_F(FacadeAccountsOperationsTest, ServiceDetailsAndRecommendation) {
     facade().fetchServiceDataDirectory("S1", ofType("PPL"));
     settle();
     EXPECT_EQ(sim.requestsTo("/ppl/service/search/lumoraPPL/S1").size(), 1u);
-    EXPECT_EQ(listener->of(listener->serviceFetches).size(), 1u);
+    EXPECT_EQ(listener->serviceFetchStatuses().size(), 1u);
 
     facade().directorySearchQueue().setSuspended(true);
     facade().recommendServiceOnDirectoryNumberOfVotes("S1", ofType("PPL"), -1);

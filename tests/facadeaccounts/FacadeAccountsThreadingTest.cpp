@@ -22,7 +22,7 @@ TEST_F(FacadeAccountsThreadingTest, WaitingSignOutPassesAStalledSynchronisation)
 
     std::thread caller([&] { facade().disableDirectoryAndWait(ofType("PPL")); });
     caller.join();  // a hang here is the fault
-    EXPECT_EQ(listener->of(listener->disables), std::vector<int>{1});
+    EXPECT_EQ(listener->disableStatuses(), std::vector<std::int32_t>{1});
     EXPECT_FALSE(operationsOf<PPLDirectoryFullSyncTask>(syncQueue()).empty());  // still stalled
     sim.releaseStalls();
     settle();
@@ -41,7 +41,7 @@ TEST_F(FacadeAccountsThreadingTest, ManyWaitingSignOutsAllEnd) {
         [&] { facade().disableDirectoryAndWait(directory); });
     for (auto& caller : callers) caller.join();
     fromWorker->waitUntilFinished();
-    EXPECT_EQ(listener->of(listener->disables).size(), 5u);
+    EXPECT_EQ(listener->disableStatuses().size(), 5u);
     EXPECT_TRUE(syncQueue().operations().empty());
 }
 

@@ -13,14 +13,8 @@ protected:
         secureSim.stop();
         FacadeAccountsTest::TearDown();
     }
-    int completed() {
-        std::lock_guard lock(listener->mutex);
-        return listener->probesCompleted;
-    }
-    int failed() {
-        std::lock_guard lock(listener->mutex);
-        return listener->probesFailed;
-    }
+    int completed() { return static_cast<int>(listener->probesCompleted().size()); }
+    int failed() { return listener->probeErrors(); }
     static std::shared_ptr<HostSecurity> freshRow(const std::string& scheme) {
         auto context = DataModelService::sharedDataModelService().newPrivateContext();
         return DataAccessHelper::getSecurityForHostWithSchemeOnContext("127.0.0.1", scheme, context);

@@ -156,8 +156,8 @@ TEST_F(PrintJobQueriesTest, AWifiPrintIsRecordedAsAReadyJobWithoutTask) {
     const auto before = facade().printJobsCount();
     facade().printToService(args);
     EXPECT_EQ(facade().printJobsCount(), before);
-    EXPECT_TRUE(listener->steps().empty());
-    EXPECT_TRUE(listener->progress().empty());
+    EXPECT_TRUE(listener->printSteps().empty());
+    EXPECT_TRUE(listener->printProgress().empty());
 
     std::shared_ptr<JobInfo> recorded;
     for (const auto& job : DataAccessHelper::getJobHistory()) {

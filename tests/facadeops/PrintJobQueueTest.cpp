@@ -14,7 +14,9 @@
 namespace lumora {
 namespace {
 
-constexpr int kCreated = 1, kUploaded = 2, kClosed = 3, kReady = 4, kCloseFailed = 7, kCancelled = 9;
+// The print steps by name.
+using P = PrintJobNotificationStatus;
+using Steps = std::vector<P>;
 
 // Holds a run at its very first step until released, then ends it.
 class HeldStart : public RetailOrderHandoff {
@@ -75,7 +77,7 @@ TEST_F(PrintJobQueueTest, APrintRunsToReady) {
     auto executor = lastPrint();
     ASSERT_TRUE(executor);
     waitFinished(executor);
-    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kUploaded, kClosed, kReady}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}));
     EXPECT_EQ(facade().printJobsCount(), 0);
 }
 
@@ -100,7 +102,7 @@ TEST_F(PrintJobQueueTest, APrintWaitsForTheFullSynchronisationQueuedBeforeIt) {
     waitFinished(print);
     EXPECT_TRUE(sync->isFinished());
     EXPECT_EQ(creates(), 1u);
-    EXPECT_EQ(listener->steps().back(), kReady);
+    EXPECT_EQ(listener->printSteps().back(), P::JobReady);
     // The sync's request went out before the print's first.
     const auto log = sim.requestsTo("/");
     ASSERT_FALSE(log.empty());
@@ -115,7 +117,7 @@ TEST_F(PrintJobQueueTest, APrintWaitsForTheFullSynchronisationQueuedBeforeIt) {
     auto second = lastPrint();
     ASSERT_TRUE(second);
     waitFinished(second);
-    EXPECT_EQ(listener->steps().back(), kReady);
+    EXPECT_EQ(listener->printSteps().back(), P::JobReady);
 }
 
 TEST_F(PrintJobQueueTest, CancellingAnUploadingJobThroughTheFacadeEndsItCancelled) {
@@ -135,7 +137,7 @@ TEST_F(PrintJobQueueTest, CancellingAnUploadingJobThroughTheFacadeEndsItCancelle
     EXPECT_TRUE(facade().isCancelingJob(job) || print->isFinished());
     sim.releaseStalls();
     waitFinished(print);
-    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kCancelled}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::JobCancelled}));
     EXPECT_TRUE(printState().jobs.at(*jobId).cancelled);
     EXPECT_FALSE(facade().isUploadingJob(job));
 }
@@ -174,7 +176,7 @@ TEST_F(PrintJobQueueTest, ARetryResumesTheStoredJobWithoutCreatingAnother) {
     auto first = lastPrint();
     ASSERT_TRUE(first);
     waitFinished(first);
-    ASSERT_EQ(listener->steps().back(), kCloseFailed);
+    ASSERT_EQ(listener->printSteps().back(), P::CloseFailed);
     auto job = stored(first->taskAs<PPLPrintTask>()->job());
     ASSERT_TRUE(job);
 
@@ -183,7 +185,7 @@ TEST_F(PrintJobQueueTest, ARetryResumesTheStoredJobWithoutCreatingAnother) {
     ASSERT_TRUE(retry);
     waitFinished(retry);
     EXPECT_EQ(creates(), 1u);
-    EXPECT_EQ(listener->steps().back(), kReady);
+    EXPECT_EQ(listener->printSteps().back(), P::JobReady);
     EXPECT_TRUE(printState().jobs.at(*job->JobId()).closed);
 }
 

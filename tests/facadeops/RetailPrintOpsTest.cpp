@@ -13,7 +13,9 @@
 namespace lumora {
 namespace {
 
-constexpr int kCreated = 1, kUploaded = 2, kClosed = 3, kReady = 4;
+// The print steps by name.
+using P = PrintJobNotificationStatus;
+using Steps = std::vector<P>;
 
 class RetailPrintOpsTest : public test::FacadeOpsFixture {
 protected:
@@ -62,7 +64,7 @@ TEST_F(RetailPrintOpsTest, ARetailPrintIsSetUpBeforeItStartsAndEndsReady) {
     facade().jobPrintQueue().setSuspended(false);
     platform::RunLoop::main().runUntil([&] { return print->isFinished(); }, std::chrono::hours(2));
     ASSERT_TRUE(print->isFinished());
-    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kUploaded, kClosed, kReady}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}));
     std::lock_guard lock(retailer.state().mutex);
     EXPECT_EQ(retailer.state().retail.images.size(), 2u);
     EXPECT_EQ(retailer.state().retail.carts.size(), 1u);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Services/Helpers/PPLConfigurationConstants.h"
 
@@ -107,6 +110,43 @@ TEST(PPLConfigurationConstantsTest, ImageNamesFollowTheGroups) {
     std::set<std::string> names;
     for (int i = 0; i < 50; ++i) names.insert(C::GetPPLImageName(i));
     EXPECT_EQ(names.size(), 50u) << "every image has its own name";
+}
+
+// The listeners' name tables: every enumerator has its name, a number
+// between or beyond them is "Unknown" (the payloads may carry any number).
+template <typename Status>
+void expectNames(const std::vector<std::pair<int, std::string_view>>& table) {
+    for (const auto& [number, name] : table) {
+        EXPECT_EQ(statusName(static_cast<Status>(number)), name) << number;
+    }
+}
+
+TEST(StatusNamesTest, EveryListenerStatusHasItsNameAndOthersAreUnknown) {
+    expectNames<PrintJobNotificationStatus>({{-1, "Unknown"},
+                                             {0, "ReadyWaitEnded"},
+                                             {1, "JobCreated"},
+                                             {2, "FilesUploaded"},
+                                             {3, "JobClosed"},
+                                             {4, "JobReady"},
+                                             {5, "CreateFailed"},
+                                             {6, "UploadFailed"},
+                                             {7, "CloseFailed"},
+                                             {8, "UploadProgress"},
+                                             {9, "JobCancelled"},
+                                             {10, "Unknown"}});
+    // Authorisation: the protocol's table (tested above) with the account
+    // resets, which it leaves out, named too.
+    for (int number = -1; number <= 13; ++number) {
+        const auto status = static_cast<PPLAuthorizationStatus>(number);
+        const std::string expected = status == PPLAuthorizationStatus::UserTagReset ? "UserTagReset"
+                                     : status == PPLAuthorizationStatus::EnterpriseUserTagReset
+                                         ? "EnterpriseUserTagReset"
+                                         : C::PPLAuthorizationStatusString(number);
+        EXPECT_EQ(statusName(status), expected) << number;
+    }
+    expectNames<ServiceSearchStatus>(
+        {{-1, "Unknown"}, {0, "Failed"}, {1, "Unknown"}, {2, "DirectoryResults"}, {3, "AllResults"}, {4, "Unknown"}});
+    expectNames<DirectorySyncStatus>({{-1, "Unknown"}, {0, "Failed"}, {1, "Started"}, {2, "Done"}, {3, "Unknown"}});
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Parsers/KVACParser.h"
 #include "Services/Tasks/AccessControl/KVACAccessor.h"
-#include "tests/facade/RecordingListener.h"
+#include "tests/support/RecordingListener.h"
 #include "tests/net/NetTestSupport.h"
 
 namespace platform {
@@ -480,7 +480,7 @@ TEST_F(KVACAccessorTest, FacadeOperationsAnswerBeforeTheyReturn) {
                                                                   kPassword, unreachable.handler());
     EXPECT_EQ(unreachable.calls, 1);
     ASSERT_TRUE(unreachable.error);
-    EXPECT_EQ(listener->errorsSeen(), std::vector<Error>{*unreachable.error});
+    EXPECT_EQ(listener->errors(), std::vector<Error>{*unreachable.error});
     facade.deleteDelegate(listener);
 }
 

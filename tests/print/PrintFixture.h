@@ -20,39 +20,11 @@
 #include "Services/Listener/PrintJobDelegateArguments.h"
 #include "tests/support/TempDir.h"
 #include "Simulator/CloudSimulator.h"
+#include "tests/support/RecordingListener.h"
 
 namespace lumora::test {
 
 // Every printJobStatusChange, any thread.
-class PrintListener : public KVLumoraServiceProtocol {
-public:
-    void printJobStatusChange(const std::shared_ptr<PrintJobDelegateArguments>& arguments) override {
-        std::lock_guard lock(mutex_);
-        all_.push_back(arguments);
-    }
-    // The statuses other than the progress figures, in order.
-    std::vector<int> steps() const {
-        std::lock_guard lock(mutex_);
-        std::vector<int> out;
-        for (const auto& a : all_) {
-            if (a->status() != 8) out.push_back(a->status());
-        }
-        return out;
-    }
-    std::vector<std::shared_ptr<PrintJobDelegateArguments>> progress() const {
-        std::lock_guard lock(mutex_);
-        std::vector<std::shared_ptr<PrintJobDelegateArguments>> out;
-        for (const auto& a : all_) {
-            if (a->status() == 8) out.push_back(a);
-        }
-        return out;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<PrintJobDelegateArguments>> all_;
-};
-
 // A running simulator, a listener on the shared facade, a partner directory
 // (talking through its public directory) with one service, and files to
 // print in a folder of their own. Rows outlive a test in the shared store,
@@ -137,7 +109,7 @@ protected:
 
     CloudSimulator sim;
     TempDir folder{"lumora-print"};
-    std::shared_ptr<PrintListener> listener = std::make_shared<PrintListener>();
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
     std::shared_ptr<LMDirectory> directory;
     std::shared_ptr<Service> service;
     std::vector<std::shared_ptr<LMManagedObjectContext>> contexts_;

@@ -17,8 +17,9 @@ namespace {
 using test::PrintFixture;
 using test::SimFault;
 
-constexpr int kCreated = 1, kUploaded = 2, kClosed = 3, kReady = 4, kReadyWaitEnded = 0, kCreateFailed = 5,
-              kUploadFailed = 6, kCloseFailed = 7, kCancelled = 9;
+// The print steps by name.
+using P = PrintJobNotificationStatus;
+using Steps = std::vector<P>;
 
 class PrintTaskTest : public PrintFixture {
 protected:
@@ -73,7 +74,7 @@ protected:
 TEST_F(PrintTaskTest, TheWholeRoadEndsReady) {
     auto executor = makeTask(twoFiles());
     run(executor);
-    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kUploaded, kClosed, kReady}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}));
     const auto state = printState();
     const auto& job = state.jobs.at("J1");
     ASSERT_EQ(job.files.size(), 2u);
@@ -95,25 +96,25 @@ TEST_F(PrintTaskTest, EachFailingStepEndsTheRunWithItsStatus) {
         const char* what;
         std::string prefix;
         SimFault fault;
-        std::vector<int> steps;
+        Steps steps;
         std::size_t uploads;
     };
     const auto refused = refusal();
     const std::vector<Case> cases = {
-        {"create refused", "/ppl/job/partner", refused, {kCreateFailed, kCancelled}, 0},
+        {"create refused", "/ppl/job/partner", refused, {P::CreateFailed, P::JobCancelled}, 0},
         {"upload reply dropped mid-body, then retried", "/ppl/job/J", SimFault::droppingAfter(30),
-         {kCreated, kUploaded, kClosed, kReady}, 3},
-        {"close refused", "/ppl/job/process/", refused, {kCreated, kUploaded, kCloseFailed}, 2},
+         {P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}, 3},
+        {"close refused", "/ppl/job/process/", refused, {P::JobCreated, P::FilesUploaded, P::CloseFailed}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sim.clearLog();
-        const auto before = listener->steps().size();
+        const auto before = listener->printSteps().size();
         sim.scriptFault(c.prefix, c.fault);
         auto executor = makeTask(twoFiles());
         run(executor);
-        const auto steps = listener->steps();
-        EXPECT_EQ(std::vector<int>(steps.begin() + static_cast<std::ptrdiff_t>(before), steps.end()), c.steps);
+        const auto steps = listener->printSteps();
+        EXPECT_EQ(Steps(steps.begin() + static_cast<std::ptrdiff_t>(before), steps.end()), c.steps);
         EXPECT_EQ(count("POST", "/ppl/job/J"), c.uploads);
     }
 }
@@ -124,7 +125,7 @@ TEST_F(PrintTaskTest, AnUploadFailingTwiceReportsTheFileAndCancels) {
     sim.scriptFault("/ppl/job/J", fault);
     auto executor = makeTask(twoFiles());
     run(executor);
-    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kUploadFailed, kCancelled}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::UploadFailed, P::JobCancelled}));
     // The copy stays for a later retry.
     EXPECT_TRUE(std::filesystem::exists(pathA));
 }
@@ -134,7 +135,7 @@ TEST_F(PrintTaskTest, AJobThatStaysProcessingEndsAfterThreeHundredSeconds) {
     auto executor = makeTask(twoFiles());
     const auto start = clock_->clock().elapsed();
     run(executor);
-    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kUploaded, kClosed, kReadyWaitEnded}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::ReadyWaitEnded}));
     EXPECT_GE(clock_->clock().elapsed() - start, std::chrono::seconds(300));
     // A refresh at the first 5-s step, then at each step more than 10 s
     // after the last: 5, 20, 35, ... 290.
@@ -156,7 +157,7 @@ TEST_F(PrintTaskTest, TheUsersCancelDuringAnUploadEndsWithJobCancelled) {
     sim.releaseStalls();
     platform::RunLoop::main().runUntil([&] { return executor->isFinished(); }, std::chrono::hours(1));
     ASSERT_TRUE(executor->isFinished());
-    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kCancelled}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::JobCancelled}));
     EXPECT_TRUE(printState().jobs.at("J1").cancelled);
     EXPECT_FALSE(std::filesystem::exists(pathA));
     EXPECT_FALSE(std::filesystem::exists(pathB));
@@ -180,14 +181,14 @@ TEST_F(PrintTaskTest, ARetryWithoutLocalFilesNeverCancelsTheJob) {
             }
             ASSERT_TRUE(context->save());
         }
-        const auto before = listener->steps().size();
+        const auto before = listener->printSteps().size();
         auto retry = makeTask(request({}));
         retry->taskAs<PPLPrintTask>()->setJob(stored(job));
         run(retry);
-        const auto steps = listener->steps();
-        const std::vector<int> expected = sent ? std::vector<int>{kCreated, kUploaded, kClosed, kReady}
-                                               : std::vector<int>{kCreated, kUploadFailed, kCancelled};
-        EXPECT_EQ(std::vector<int>(steps.begin() + static_cast<std::ptrdiff_t>(before), steps.end()), expected);
+        const auto steps = listener->printSteps();
+        const Steps expected = sent ? Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}
+                                               : Steps{P::JobCreated, P::UploadFailed, P::JobCancelled};
+        EXPECT_EQ(Steps(steps.begin() + static_cast<std::ptrdiff_t>(before), steps.end()), expected);
         EXPECT_EQ(count("DELETE", "/ppl/job/"), 0u);
     }
 }
@@ -199,7 +200,7 @@ TEST_F(PrintTaskTest, TheBackgroundTaskEndsWithTheLastPrintTaskWhateverItsOutcom
     auto failing = makeTask(twoFiles());
     auto waiting = makeTask(twoFiles());  // made, not yet run
     run(failing);
-    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreateFailed, kCancelled}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::CreateFailed, P::JobCancelled}));
     EXPECT_TRUE(platform::BackgroundTasks::isRunning(background));
     waiting.reset();
     failing.reset();

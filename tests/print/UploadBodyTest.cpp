@@ -239,7 +239,7 @@ TEST_F(FileNameRuleTest, UploadFiguresReachTheListenersAsStatusEight) {
     board.setFiles({{50, 1000000}, {100, 1000000}});
     board.setNumberOfFiles(2);
     board.postFigures(nullptr);
-    const auto posted = listener->progress();
+    const auto posted = listener->printProgress();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0]->numberOfFiles(), 2);
     EXPECT_EQ(posted[0]->numberOfFilesCompleted(), 1);

@@ -23,7 +23,9 @@ namespace {
 
 using test::SimFault;
 
-constexpr int kCreated = 1, kUploaded = 2, kClosed = 3, kReady = 4, kUploadFailed = 6, kCancelled = 9;
+// The print steps by name.
+using P = PrintJobNotificationStatus;
+using Steps = std::vector<P>;
 
 platform::Cookie cookie(std::string name, std::string domain) {
     platform::Cookie c;
@@ -112,7 +114,7 @@ TEST_F(RetailPrintRoadTest, PhotosGoToTheRetailerAndTheCheckoutToTheClose) {
 
     // FilesUploaded: no file was left "PARTIAL" once the cart was posted
     // (after the close the cloud service's replies own the file states).
-    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kUploaded, kClosed, kReady}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}));
     std::string session;
     {
         std::lock_guard lock(retailer.state().mutex);
@@ -175,19 +177,19 @@ TEST_F(RetailPrintRoadTest, FailuresOfUploadOrCartEndTheJobCancelledWithoutClosi
         retailer.scriptFault(c.faultPath, fault);
         const auto imagesBefore = retailer.requestsTo("/retail/v1/images").size();
         const auto cartsBefore = retailer.requestsTo("/retail/v1/cart").size();
-        const auto stepsBefore = listener->steps().size();
+        const auto stepsBefore = listener->printSteps().size();
         const auto jobsBefore = printState().jobs.size();
 
         auto executor = retailPrint(twoPhotos());
         run(executor);
 
-        const auto steps = listener->steps();
-        const std::vector<int> mine(steps.begin() + static_cast<std::ptrdiff_t>(stepsBefore), steps.end());
+        const auto steps = listener->printSteps();
+        const Steps mine(steps.begin() + static_cast<std::ptrdiff_t>(stepsBefore), steps.end());
         ASSERT_FALSE(mine.empty());
-        EXPECT_EQ(mine.front(), kCreated);
-        EXPECT_EQ(mine.back(), kCancelled);
-        EXPECT_NE(std::find(mine.begin(), mine.end(), kUploadFailed), mine.end());
-        EXPECT_EQ(std::find(mine.begin(), mine.end(), kClosed), mine.end());
+        EXPECT_EQ(mine.front(), P::JobCreated);
+        EXPECT_EQ(mine.back(), P::JobCancelled);
+        EXPECT_NE(std::find(mine.begin(), mine.end(), P::UploadFailed), mine.end());
+        EXPECT_EQ(std::find(mine.begin(), mine.end(), P::JobClosed), mine.end());
         EXPECT_TRUE(executor->cancelWithError());
         EXPECT_EQ(retailer.requestsTo("/retail/v1/images").size() - imagesBefore, c.imagePosts);
         EXPECT_EQ(retailer.requestsTo("/retail/v1/cart").size() - cartsBefore, c.cartPosts);
@@ -221,13 +223,13 @@ TEST_F(RetailPrintRoadTest, ProgressFiguresMidUploadEstimateTheTimeLeft) {
     // The uploading worker counts the photo as sent a moment after the
     // retailer holds it; keep the figures from the first that count it, a
     // second apart, giving the worker a little real time after each tick.
-    using Sample = std::decay_t<decltype(listener->progress())>::value_type;
+    using Sample = std::decay_t<decltype(listener->printProgress())>::value_type;
     std::vector<Sample> held;
-    std::size_t seen = listener->progress().size();
+    std::size_t seen = listener->printProgress().size();
     for (int second = 0; second < 120 && held.size() < 12; ++second) {
         clock.advance(platform::seconds(1));
         platform::RunLoop::main().runFor(platform::Duration::zero());
-        const auto now = listener->progress();
+        const auto now = listener->printProgress();
         for (std::size_t i = seen; i < now.size(); ++i) {
             if (now[i]->numberOfFilesCompleted() == 1) held.push_back(now[i]);
         }
@@ -238,7 +240,7 @@ TEST_F(RetailPrintRoadTest, ProgressFiguresMidUploadEstimateTheTimeLeft) {
     retailer.releaseStalls();
     clock.setAutoAdvance(true);
     run(executor);
-    EXPECT_EQ(listener->steps(), (std::vector<int>{kCreated, kUploaded, kClosed, kReady}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}));
 
     ASSERT_GE(held.size(), 12u);
     std::int32_t longest = 0;

@@ -89,10 +89,10 @@ protected:
     std::set<std::string> finalResults(const std::string& tag) {
         queue().waitUntilAllOperationsAreFinished();
         std::set<std::string> names;
-        const auto heard = listener->payloads();
+        const auto heard = listener->searches();
         EXPECT_EQ(heard.size(), 1u) << ::testing::PrintToString(render(heard));
         if (heard.empty()) return names;
-        EXPECT_EQ(heard.back()->status(), 3);
+        EXPECT_EQ(heard.back()->status(), ServiceSearchStatus::AllResults);
         EXPECT_EQ(heard.back()->tag(), tag);
         for (const auto& row : heard.back()->results()) names.insert(row->Name().value_or("?"));
         return names;
@@ -196,7 +196,7 @@ TEST_F(DirectorySearchTest, DefaultDirectoriesAreTheActiveOnesInTheirOrder) {
     facade().directorySearch(search);
     EXPECT_TRUE(search->directories().empty());
     EXPECT_TRUE(queue().operations().empty());
-    EXPECT_TRUE(listener->payloads().empty());
+    EXPECT_TRUE(listener->searches().empty());
 }
 
 TEST_F(DirectorySearchTest, SearchWithoutRequestIsAProgrammingError) {
@@ -216,7 +216,7 @@ TEST_F(DirectorySearchTest, CancelledSearchIsNeverAnswered) {
     facade().cancelSearchs();
     queue().waitUntilAllOperationsAreFinished();
     sim.releaseStalls();
-    EXPECT_TRUE(listener->payloads().empty()) << ::testing::PrintToString(render(listener->payloads()));
+    EXPECT_TRUE(listener->searches().empty()) << ::testing::PrintToString(render(listener->searches()));
 }
 
 TEST_F(DirectorySearchTest, WifiSearchReportsThePrintersMatchingTheKeywords) {
@@ -241,7 +241,7 @@ TEST_F(DirectorySearchTest, PrintersSharingAHostAreAnsweredAsTheirOneRow) {
     });
     facade().directorySearch(request({wifi()}));
     EXPECT_EQ(finalResults("T"), std::set<std::string>{"Queue B"});
-    const auto heard = listener->payloads();
+    const auto heard = listener->searches();
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back()->results().size(), 1u);
 }

@@ -25,34 +25,14 @@
 #include "Services/Listener/ServiceSearchDelegateArguments.h"
 #include "tests/support/ManualClockFixture.h"
 #include "Simulator/CloudSimulator.h"
+#include "tests/support/RecordingListener.h"
 
 namespace lumora::test {
-
-// Every search notification, from whatever thread posts it.
-class SearchListener : public KVLumoraServiceProtocol {
-public:
-    void serviceSearchStatusChange(const std::shared_ptr<ServiceSearchDelegateArguments>& payload) override {
-        std::lock_guard lock(mutex_);
-        payloads_.push_back(payload);
-    }
-    std::vector<std::shared_ptr<ServiceSearchDelegateArguments>> payloads() const {
-        std::lock_guard lock(mutex_);
-        return payloads_;
-    }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        payloads_.clear();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<ServiceSearchDelegateArguments>> payloads_;
-};
 
 // A payload in one line: "status:directory:tag:results", "-" for nothing,
 // results as service names in order ("3:-:T:Lab,Desk", "0:P1:T:", "0:-:-:").
 inline std::string render(const ServiceSearchDelegateArguments& payload) {
-    std::string out = std::to_string(payload.status()) + ":";
+    std::string out = std::to_string(toInt(payload.status())) + ":";
     out += payload.directory() ? payload.directory()->DirectoryId().value_or("?") : "-";
     out += ":" + payload.tag().value_or("-") + ":";
     for (std::size_t i = 0; i < payload.results().size(); ++i) {
@@ -195,7 +175,7 @@ protected:
     }
 
     CloudSimulator sim;
-    std::shared_ptr<SearchListener> listener = std::make_shared<SearchListener>();
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
 
 private:
     std::vector<ContextPtr> contexts_;

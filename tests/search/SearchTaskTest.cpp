@@ -18,6 +18,8 @@
 namespace lumora::test {
 namespace {
 
+using S = ServiceSearchStatus;
+
 class SearchTaskTest : public SearchFixture {
 protected:
     void SetUp() override {
@@ -127,7 +129,7 @@ TEST_F(SearchTaskTest, TheOutcomeRecordedLastDecidesTheSearch) {
         }
         for (const auto& directory : directories) searchDirectory(directory);
         finish();
-        EXPECT_EQ(render(listener->payloads()), c.heard);
+        EXPECT_EQ(render(listener->searches()), c.heard);
     }
 }
 
@@ -166,7 +168,7 @@ TEST_F(SearchTaskTest, RequestGoesToTheDirectorysSearchPathWithTheQuery) {
     EXPECT_EQ(requests[0].header("X-Lumora-UserTag"), "tag-ppl") << "a partner signs in with its public account";
     EXPECT_EQ(requests[1].header("X-Lumora-UserTag"), "tag-e");
     // The public directory's search covers its partners too.
-    EXPECT_EQ(render(listener->payloads()), std::vector<std::string>{"3:-:T:Lab 2,Lab 2 Color,Lab 2,Lab 2 Lobby"});
+    EXPECT_EQ(render(listener->searches()), std::vector<std::string>{"3:-:T:Lab 2,Lab 2 Color,Lab 2,Lab 2 Lobby"});
 }
 
 TEST_F(SearchTaskTest, PartnerPathSegmentIsTheDirectoryIdOnlyForPartners) {
@@ -196,8 +198,8 @@ TEST_F(SearchTaskTest, DirectoryResultsAreStoredAndHandedToTheAggregationWithThe
     auto partner = makePartners({"P1"})[0];
     searchDirectory(partner);
 
-    EXPECT_TRUE(listener->payloads().empty()) << "a directory's results go to the aggregation only";
-    EXPECT_EQ(aggregation_->status(), 2);
+    EXPECT_TRUE(listener->searches().empty()) << "a directory's results go to the aggregation only";
+    EXPECT_EQ(aggregation_->status(), S::DirectoryResults);
     const auto messages = aggregation_->messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(render(*messages[0]), "2:P1:T:Lab,Desk");
@@ -216,12 +218,12 @@ TEST_F(SearchTaskTest, FailurePayloadCarriesTheReplyAndASearchWithoutTagEchoesNo
     auto partner = makePartners({"P1"})[0];
     sim.scriptFault("/ppl/service/search/P1/", SimFault::status(500));
     searchDirectory(partner);
-    const auto heard = listener->payloads();
+    const auto heard = listener->searches();
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(render(*heard[0]), "0:P1:-:");
     ASSERT_TRUE(heard[0]->responseMessage());
     EXPECT_EQ(heard[0]->responseMessage()->statusCode(), 500);
-    EXPECT_EQ(aggregation_->status(), 0);
+    EXPECT_EQ(aggregation_->status(), S::Failed);
 }
 
 TEST_F(SearchTaskTest, SearchCancelledDuringItsExchangeEndsSilently) {
@@ -243,15 +245,15 @@ TEST_F(SearchTaskTest, SearchCancelledDuringItsExchangeEndsSilently) {
     sim.releaseStalls();
 
     EXPECT_TRUE(executor->isCancelled());
-    EXPECT_TRUE(listener->payloads().empty());
-    aggregation_->setStatus(2);  // another directory succeeded meanwhile
-    EXPECT_EQ(aggregation_->status(), 2) << "the cancelled search recorded nothing";
+    EXPECT_TRUE(listener->searches().empty());
+    aggregation_->setStatus(S::DirectoryResults);  // another directory succeeded meanwhile
+    EXPECT_EQ(aggregation_->status(), S::DirectoryResults) << "the cancelled search recorded nothing";
     EXPECT_TRUE(aggregation_->messages().empty());
 }
 
 TEST_F(SearchTaskTest, AggregationKeepsOneEntryPerDirectoryAndIgnoresOtherStatuses) {
     auto partners = makePartners({"A", "B"});
-    auto payload = [&](int status, const std::shared_ptr<LMDirectory>& directory, std::vector<std::string> names) {
+    auto payload = [&](S status, const std::shared_ptr<LMDirectory>& directory, std::vector<std::string> names) {
         auto context = newContext();  // each report comes from a task's own context
         auto p = std::make_shared<ServiceSearchDelegateArguments>();
         p->setStatus(status);
@@ -263,29 +265,29 @@ TEST_F(SearchTaskTest, AggregationKeepsOneEntryPerDirectoryAndIgnoresOtherStatus
         }
         return p;
     };
-    aggregation_->setStatus(2);
-    aggregation_->serviceSearchStatusChange(payload(2, partners[0], {"Lab"}));
-    aggregation_->serviceSearchStatusChange(payload(2, partners[1], {"Desk"}));
-    aggregation_->serviceSearchStatusChange(payload(0, partners[1], {"Lost"}));
-    aggregation_->serviceSearchStatusChange(payload(3, partners[1], {"Lost"}));
+    aggregation_->setStatus(S::DirectoryResults);
+    aggregation_->serviceSearchStatusChange(payload(S::DirectoryResults, partners[0], {"Lab"}));
+    aggregation_->serviceSearchStatusChange(payload(S::DirectoryResults, partners[1], {"Desk"}));
+    aggregation_->serviceSearchStatusChange(payload(S::Failed, partners[1], {"Lost"}));
+    aggregation_->serviceSearchStatusChange(payload(S::AllResults, partners[1], {"Lost"}));
     // A directory that reports again (the Wi-Fi search, with every printer
     // found so far) replaces its earlier report: no printer is named twice.
-    aggregation_->serviceSearchStatusChange(payload(2, partners[0], {"Lab", "Lab 2"}));
-    aggregation_->serviceSearchStatusChange(payload(2, nullptr, {"Nowhere"}));
+    aggregation_->serviceSearchStatusChange(payload(S::DirectoryResults, partners[0], {"Lab", "Lab 2"}));
+    aggregation_->serviceSearchStatusChange(payload(S::DirectoryResults, nullptr, {"Nowhere"}));
     finish();
-    EXPECT_EQ(render(listener->payloads()), std::vector<std::string>{"3:-:T:Lab,Lab 2,Desk,Nowhere"});
+    EXPECT_EQ(render(listener->searches()), std::vector<std::string>{"3:-:T:Lab,Lab 2,Desk,Nowhere"});
 }
 
 TEST_F(SearchTaskTest, AggregationWithNothingRecordedReportsFailureAndCancelledPostsNothing) {
     finish();
-    EXPECT_EQ(render(listener->payloads()), std::vector<std::string>{"0:-:-:"});
+    EXPECT_EQ(render(listener->searches()), std::vector<std::string>{"0:-:-:"});
 
     listener->clear();
     auto cancelled = Task::taskExecutorForThisTaskWithArguments<SearchResultsAggregationTask>(arguments_);
-    cancelled->taskAs<SearchResultsAggregationTask>()->setStatus(2);
+    cancelled->taskAs<SearchResultsAggregationTask>()->setStatus(S::DirectoryResults);
     cancelled->task()->cancel();
     cancelled->start();
-    EXPECT_TRUE(listener->payloads().empty());
+    EXPECT_TRUE(listener->searches().empty());
 }
 
 TEST_F(SearchTaskTest, CleanUpDeletesTheServicesNothingKeeps) {

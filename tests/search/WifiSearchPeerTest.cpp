@@ -92,11 +92,11 @@ protected:
     }
 
     std::vector<std::string> answerNames() const {
-        const auto heard = listener_->payloads();
+        const auto heard = listener_->searches();
         EXPECT_EQ(heard.size(), 1u) << "one answer per search";
         std::vector<std::string> names;
         if (heard.empty()) return names;
-        EXPECT_EQ(heard[0]->status(), 3);
+        EXPECT_EQ(heard[0]->status(), ServiceSearchStatus::AllResults);
         EXPECT_EQ(heard[0]->tag(), "SearchNearby");
         for (const auto& row : heard[0]->results()) names.push_back(row->Name().value_or("?"));
         std::sort(names.begin(), names.end());
@@ -113,7 +113,7 @@ protected:
         return nullptr;
     }
 
-    std::shared_ptr<SearchListener> listener_ = std::make_shared<SearchListener>();
+    std::shared_ptr<test::RecordingListener> listener_ = std::make_shared<test::RecordingListener>();
     std::shared_ptr<LMManagedObjectContext> context_;
     std::vector<std::shared_ptr<LMManagedObjectContext>> readers_;
     std::shared_ptr<LMDirectory> wifi_;

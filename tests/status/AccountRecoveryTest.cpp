@@ -11,7 +11,6 @@ namespace lumora::test {
 namespace {
 
 using Tags = std::vector<std::string>;
-using Statuses = std::vector<int>;
 
 class AccountRecoveryTest : public StatusFixture {
 protected:
@@ -62,7 +61,7 @@ TEST_F(AccountRecoveryTest, RenewalRenewsRollsOverAndStoresTheTag) {
     EXPECT_EQ(lumora().currentUserTagForDirectory(*directory->DirectoryId()), "renewed-1");
     EXPECT_FALSE(lumora().isRenewingUsertag());
     // A renewal tells no listener.
-    EXPECT_TRUE(listener->authorization().empty());
+    EXPECT_TRUE(listener->authorizationStatuses().empty());
 }
 
 TEST_F(AccountRecoveryTest, FailedRenewalFailsTheTaskAndKeepsTheOldTag) {
@@ -198,7 +197,7 @@ TEST_F(AccountRecoveryTest, MigrationOutcomes) {
         sim.clearLog();
         auto directory = makeDirectory({.pinMigrated = false});
         if (c.fault) sim.scriptFault("/ppl/auth/migration/", *c.fault);
-        const auto authorizationBefore = listener->authorization().size();
+        const auto authorizationBefore = listener->authorizationStatuses().size();
         auto executor = makeProbe(directory);
         executor->start();
 
@@ -209,13 +208,13 @@ TEST_F(AccountRecoveryTest, MigrationOutcomes) {
         const auto account = storedAccount(directory);
         if (c.status == PinMigrationTask::kRefused) {
             EXPECT_FALSE(account);
-            EXPECT_EQ(listener->authorization().size(), authorizationBefore + 1);
-            EXPECT_EQ(listener->authorization().back(), 7);
+            EXPECT_EQ(listener->authorizationStatuses().size(), authorizationBefore + 1);
+            EXPECT_EQ(listener->authorizationStatuses().back(), PPLAuthorizationStatus::UserTagReset);
         } else {
             ASSERT_TRUE(account);
             // A failed migration, for whatever reason, is not recorded.
             EXPECT_EQ(account->pinMigrated().value_or(false), migrated);
-            EXPECT_EQ(listener->authorization().size(), authorizationBefore);
+            EXPECT_EQ(listener->authorizationStatuses().size(), authorizationBefore);
         }
     }
 }

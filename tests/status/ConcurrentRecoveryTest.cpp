@@ -65,7 +65,7 @@ TEST_F(ConcurrentRecoveryTest, ResetsOnBothInformationSyncWorkersFinish) {
         sim.clearLog();
         auto one = makeDirectory({.userTag = std::string("tag-a")});
         auto other = c.sameDirectory ? one : makeDirectory({.userTag = std::string("tag-b")});
-        const auto disabledBefore = listener->disabled().size();
+        const auto disabledBefore = listener->disableStatuses().size();
         holdTogether(2);
         script({reply(403, 1), reply(403, 1)});
         auto first = makeProbe(one);
@@ -78,7 +78,7 @@ TEST_F(ConcurrentRecoveryTest, ResetsOnBothInformationSyncWorkersFinish) {
 
         EXPECT_TRUE(first->isFinished());
         EXPECT_TRUE(second->isFinished());
-        EXPECT_EQ(listener->disabled().size(), disabledBefore + 2);
+        EXPECT_EQ(listener->disableStatuses().size(), disabledBefore + 2);
         EXPECT_FALSE(storedAccount(one));
         EXPECT_FALSE(storedAccount(other));
     }

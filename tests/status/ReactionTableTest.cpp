@@ -8,7 +8,9 @@ namespace lumora::test {
 namespace {
 
 using Tags = std::vector<std::string>;
-using Statuses = std::vector<int>;
+using A = PPLAuthorizationStatus;
+using Statuses = std::vector<A>;
+using Numbers = std::vector<std::int32_t>;
 using std::chrono::seconds;
 
 class ReactionTableTest : public StatusFixture {};
@@ -39,7 +41,7 @@ TEST_F(ReactionTableTest, EveryRowReactsAsTheTableSays) {
     const Tags twice{"tag-1", "tag-1"};
     const std::vector<Row> rows = {
         {.name = "401/UserTagNeedsActivation tells the listeners and stops", .first = reply(401, 10),
-         .tagsSent = once, .cancelled = true, .authorization = {2}},
+         .tagsSent = once, .cancelled = true, .authorization = {A::UserTagNotActivated}},
         {.name = "401 with another status reads on", .first = reply(401, 3), .tagsSent = once, .beforeSaving = 1},
         {.name = "ServiceReset stops job creation", .first = reply(403, 9), .serviceReset = true, .tagsSent = once,
          .cancelled = true},
@@ -50,9 +52,9 @@ TEST_F(ReactionTableTest, EveryRowReactsAsTheTableSays) {
         {.name = "expired tag renews and retries with the new tag", .first = reply(403, 14, {{15, ""}}),
          .tagsSent = {"tag-1", "renewed-1"}, .storedTag = "renewed-1", .beforeSaving = 1},
         {.name = "AuthenticationReset resets the public account", .first = reply(403, 14), .tagsSent = once,
-         .cancelled = true, .authorization = {7}, .accountKept = false},
+         .cancelled = true, .authorization = {A::UserTagReset}, .accountKept = false},
         {.name = "AuthenticationReset resets the enterprise account", .first = reply(403, 14), .type = "ENTERPRISE",
-         .tagsSent = once, .cancelled = true, .authorization = {8}, .accountKept = false},
+         .tagsSent = once, .cancelled = true, .authorization = {A::EnterpriseUserTagReset}, .accountKept = false},
         {.name = "AuthenticationReset during a renewal only cancels", .first = reply(403, 14), .renewing = true,
          .tagsSent = once, .cancelled = true},
         {.name = "AuthenticationReset of the activation request reads on", .first = reply(403, 14),
@@ -63,10 +65,10 @@ TEST_F(ReactionTableTest, EveryRowReactsAsTheTableSays) {
          .issued = IssuedTag::ForThisDirectory, .tagsSent = {"tag-1", "tag-2"}, .storedTag = "tag-2",
          .beforeSaving = 1},
         {.name = "Unauthorized never takes another directory's tag", .first = reply(403, 1),
-         .issued = IssuedTag::ForOtherDirectory, .tagsSent = once, .cancelled = true, .authorization = {7},
+         .issued = IssuedTag::ForOtherDirectory, .tagsSent = once, .cancelled = true, .authorization = {A::UserTagReset},
          .accountKept = false},
         {.name = "Unauthorized resets the account", .first = reply(403, 1), .tagsSent = once, .cancelled = true,
-         .authorization = {7}, .accountKept = false},
+         .authorization = {A::UserTagReset}, .accountKept = false},
         {.name = "Unauthorized of the activation request reads on", .first = reply(403, 1), .activation = true,
          .tagsSent = once, .beforeSaving = 1},
         {.name = "403 with another status reads on", .first = reply(403, 12), .tagsSent = once, .beforeSaving = 1},
@@ -86,7 +88,7 @@ TEST_F(ReactionTableTest, EveryRowReactsAsTheTableSays) {
             lumora().setCurrentUserTagForDirectory("tag-2", std::string("another-directory"));
         }
         lumora().setIsRenewingUsertag(row.renewing);
-        const auto authorizationBefore = listener->authorization().size();
+        const auto authorizationBefore = listener->authorizationStatuses().size();
         const auto started = elapsed();
 
         script({row.first});
@@ -101,7 +103,7 @@ TEST_F(ReactionTableTest, EveryRowReactsAsTheTableSays) {
         EXPECT_EQ(probe(executor).count("onCancelingTask"), row.withError ? 1 : 0);
         EXPECT_EQ(probe(executor).count("onFinishingTask"), row.cancelled ? 0 : 1);
         EXPECT_EQ(probe(executor).count("onBeforeSavingData"), row.beforeSaving);
-        const auto authorization = listener->authorization();
+        const auto authorization = listener->authorizationStatuses();
         EXPECT_EQ(Statuses(authorization.begin() + static_cast<std::ptrdiff_t>(authorizationBefore),
                            authorization.end()),
                   row.authorization);
@@ -135,8 +137,8 @@ TEST_F(ReactionTableTest, ResetSignsTheDirectoryOutAndKeepsAPartnersPublicAccoun
 
     EXPECT_EQ(probeTags(), Tags{"tag-1"});
     EXPECT_TRUE(executor->isCancelled());
-    EXPECT_EQ(listener->authorization(), Statuses{7});
-    EXPECT_EQ(listener->disabled(), Statuses{1});
+    EXPECT_EQ(listener->authorizationStatuses(), Statuses{A::UserTagReset});
+    EXPECT_EQ(listener->disableStatuses(), Numbers{1});
     ASSERT_TRUE(storedAccount(publicDirectory));
     EXPECT_EQ(storedAccount(publicDirectory)->UserTag(), "tag-1");
 }
@@ -146,7 +148,7 @@ TEST_F(ReactionTableTest, PublicResetRemovesTheAccountButKeepsTheDirectory) {
     script({reply(403, 14)});
     auto executor = makeProbe(directory);
     executor->start();
-    EXPECT_EQ(listener->disabled(), Statuses{1});
+    EXPECT_EQ(listener->disableStatuses(), Numbers{1});
     ASSERT_TRUE(stored(directory));
     EXPECT_FALSE(stored(directory)->UserAccount());
 }
@@ -160,7 +162,7 @@ TEST_F(ReactionTableTest, NewerTagIsTriedOnceThenTheAccountIsReset) {
     EXPECT_EQ(probeTags(), (Tags{"tag-1", "tag-2"}));
     EXPECT_TRUE(executor->isCancelled());
     EXPECT_FALSE(executor->cancelWithError());
-    EXPECT_EQ(listener->authorization(), Statuses{7});
+    EXPECT_EQ(listener->authorizationStatuses(), Statuses{A::UserTagReset});
     EXPECT_FALSE(storedAccount(directory));
 }
 
@@ -215,7 +217,7 @@ TEST_F(ReactionTableTest, SubscribedPairsSkipTheExecutorsOwnReaction) {
         EXPECT_EQ(probe(executor).count("onParsingError"), 0);
         // Never the executor's reset.
         EXPECT_TRUE(storedAccount(directory));
-        EXPECT_TRUE(listener->authorization().empty());
+        EXPECT_TRUE(listener->authorizationStatuses().empty());
     }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/support/ManualClockFixture.h"
 #include "Simulator/CloudSimulator.h"
 #include "tests/tasks/ProbeTask.h"
+#include "tests/support/RecordingListener.h"
 
 namespace lumora::test {
 
@@ -34,31 +35,6 @@ public:
 };
 
 // Hears the account notifications, from any thread.
-class AccountListener : public KVLumoraServiceProtocol {
-public:
-    void directoryAuthenticationStatusChange(const std::shared_ptr<AuthorizationDelegateArguments>& arguments) override {
-        std::lock_guard lock(mutex_);
-        authorization_.push_back(arguments->status());
-    }
-    void directoryDisableStatusChange(const std::shared_ptr<DirectoryDisableArguments>& arguments) override {
-        std::lock_guard lock(mutex_);
-        disabled_.push_back(arguments->status());
-    }
-    std::vector<int> authorization() const {
-        std::lock_guard lock(mutex_);
-        return authorization_;
-    }
-    std::vector<int> disabled() const {
-        std::lock_guard lock(mutex_);
-        return disabled_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<int> authorization_;
-    std::vector<int> disabled_;
-};
-
 // The cloud simulator with a probe path whose replies a test scripts one by
 // one; once the script is used up the path answers 200/Ok for a user tag the
 // simulator knows and 403/Unauthorized for any other.
@@ -178,7 +154,7 @@ protected:
     }
 
     CloudSimulator sim;
-    std::shared_ptr<AccountListener> listener = std::make_shared<AccountListener>();
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
 
 private:
     std::shared_ptr<LMManagedObjectContext> readContext_;

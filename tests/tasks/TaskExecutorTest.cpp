@@ -19,23 +19,17 @@
 #include "tests/support/ManualClockFixture.h"
 #include "tests/tasks/ProbeTask.h"
 #include "tests/tasks/ReplyServer.h"
+#include "tests/support/RecordingListener.h"
 
 namespace lumora {
 namespace {
 
 using test::ProbeTask;
+using test::RecordingListener;
 using test::ReplyServer;
 using Calls = std::vector<std::string>;
 
 // Listens for what the executor and the connection post.
-struct Listener : KVLumoraServiceProtocol {
-    std::atomic<int> notices{0};
-    std::atomic<int> errors{0};
-    void showNotificationMessage(const std::shared_ptr<PPLResponseHeader>&) override { ++notices; }
-    void connectionError(const platform::Error&) override { ++errors; }
-    void connectionTimeout(const platform::Error&) override { ++errors; }
-};
-
 class TaskExecutorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,7 +78,11 @@ protected:
     }
 
     ReplyServer server;
-    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+    // Failed exchanges the listener heard of, errors and time-outs alike.
+    int exchangeFailures() const {
+        return static_cast<int>(listener->errors().size() + listener->timeouts().size());
+    }
     // Rows outlive a test in the shared store: markers are unique per run.
     static inline int markers = 0;
 };
@@ -104,7 +102,7 @@ TEST_F(TaskExecutorTest, GoodReplyRunsEveryHookInOrderAndSaves) {
     ASSERT_TRUE(executor->responseMessage()->pplHeaders());
     EXPECT_EQ(executor->responseMessage()->pplHeaders()->version(), "2");
     EXPECT_EQ(server.requestCount(), 1);
-    EXPECT_EQ(listener->notices.load(), 0);
+    EXPECT_EQ(static_cast<int>(listener->notices().size()), 0);
 }
 
 TEST_F(TaskExecutorTest, RequestCarriesTheTasksPartsAndTheStandardHeaders) {
@@ -153,7 +151,7 @@ TEST_F(TaskExecutorTest, TransportErrorOfAPublicDirectoryFailsOnceWithoutRetry) 
     EXPECT_EQ(task.calls, (Calls{"onStartingTask", "onBeforeHttpRequest", "onHttpRequestError", "onCancelingTask"}));
     EXPECT_TRUE(executor->cancelWithError());
     EXPECT_FALSE(saved(task));
-    EXPECT_EQ(listener->errors.load(), 1);
+    EXPECT_EQ(exchangeFailures(), 1);
 }
 
 TEST_F(TaskExecutorTest, EnterpriseTransportErrorIsTriedTwiceAndReportedOnce) {
@@ -165,7 +163,7 @@ TEST_F(TaskExecutorTest, EnterpriseTransportErrorIsTriedTwiceAndReportedOnce) {
     EXPECT_EQ(task.count("onHttpRequestError"), 1);
     EXPECT_EQ(task.count("onCancelingTask"), 1);
     EXPECT_EQ(task.count("onFinishingTask"), 0);
-    EXPECT_EQ(listener->errors.load(), 1);
+    EXPECT_EQ(exchangeFailures(), 1);
     EXPECT_FALSE(KVLumoraService::sharedKVLumoraService().enterpriseReachable());
 }
 
@@ -191,7 +189,7 @@ TEST_F(TaskExecutorTest, IdleTimeOutOfEachRequestKindHoldsFromBothSides) {
         server.script({200, "", "text/xml", true});
         auto executor = makeExecutor();
         probe(executor).idleTimeout = c.limit;
-        const int errorsBefore = listener->errors.load();
+        const int errorsBefore = exchangeFailures();
         std::atomic<bool> done{false};
         auto worker = platform::Runtime::startThread("idle-exchange", [&] {
             executor->start();
@@ -208,7 +206,7 @@ TEST_F(TaskExecutorTest, IdleTimeOutOfEachRequestKindHoldsFromBothSides) {
         ASSERT_TRUE(probe(executor).requestError);
         EXPECT_EQ(*probe(executor).requestError, (platform::Error{"Domain", -1001, "Connection timeout."}));
         EXPECT_TRUE(executor->cancelWithError());
-        EXPECT_EQ(listener->errors.load(), errorsBefore + 1);
+        EXPECT_EQ(exchangeFailures(), errorsBefore + 1);
     }
 }
 
@@ -302,7 +300,7 @@ TEST_F(TaskExecutorTest, SevereHeaderIsPostedEvenWhenTheBodyFailsToParse) {
     server.script({200, "<response><header><status><code>3</code><severity>2</severity></status></header><body><"});
     auto executor = makeExecutor();
     executor->start();
-    EXPECT_EQ(listener->notices.load(), 1);
+    EXPECT_EQ(static_cast<int>(listener->notices().size()), 1);
     EXPECT_EQ(probe(executor).count("onParsingError"), 1);
 }
 

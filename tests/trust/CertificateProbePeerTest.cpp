@@ -21,6 +21,7 @@
 #include "Services/Tasks/Security/CheckSSLTask.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/trust/CertificateSites.h"
+#include "tests/support/RecordingListener.h"
 
 namespace lumora {
 namespace {
@@ -32,21 +33,6 @@ using test::RecordingEnvironment;
 constexpr int kRejected = HttpConnectionBase::kSecurityRejected;
 
 // Hears the probe's answers (posted on the probe's thread).
-struct ProbeListener : KVLumoraServiceProtocol {
-    void onCheckSSLComplete(const std::shared_ptr<HostSecurity>& row) override {
-        std::lock_guard lock(mutex);
-        completed.push_back(row);
-    }
-    void onCheckSSLError() override { ++errors; }
-    std::vector<std::shared_ptr<HostSecurity>> completedRows() {
-        std::lock_guard lock(mutex);
-        return completed;
-    }
-    std::mutex mutex;
-    std::vector<std::shared_ptr<HostSecurity>> completed;
-    std::atomic<int> errors{0};
-};
-
 class CertificatePeerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -150,7 +136,7 @@ protected:
 
     static inline test::CertificateSites* peer_ = nullptr;
     std::shared_ptr<RecordingEnvironment> env_ = std::make_shared<RecordingEnvironment>();
-    std::shared_ptr<ProbeListener> listener_ = std::make_shared<ProbeListener>();
+    std::shared_ptr<test::RecordingListener> listener_ = std::make_shared<test::RecordingListener>();
 };
 
 const platform::Error kCertificateRejected{"Certificate Exception", -1205, "Certificate rejected."};
@@ -225,9 +211,9 @@ TEST_F(CertificatePeerTest, TrustIsBoundToTheCertificateTheUserTrusted) {
 
 TEST_F(CertificatePeerTest, ProbeOfAnUntrustedServerCompletesAtLevelOneWithItsCertificate) {
     probe([](CheckSSLTask& task) { task.setServerUrl(siteUrl("selfsigned")); });
-    ASSERT_EQ(listener_->completedRows().size(), 1u);
-    EXPECT_EQ(listener_->errors.load(), 0);
-    const auto row = listener_->completedRows()[0];
+    ASSERT_EQ(listener_->probesCompleted().size(), 1u);
+    EXPECT_EQ(listener_->probeErrors(), 0);
+    const auto row = listener_->probesCompleted()[0];
     EXPECT_EQ(row->host(), "127.0.0.1");
     EXPECT_EQ(row->scheme(), "https");
     EXPECT_EQ(row->securityLevel(), 1);
@@ -241,8 +227,8 @@ TEST_F(CertificatePeerTest, ProbeOfAnUntrustedServerCompletesAtLevelOneWithItsCe
 TEST_F(CertificatePeerTest, ProbeRecordsTheServersOwnExpiryAndRejections) {
     anchorTestCa();
     probe([](CheckSSLTask& task) { task.setServerUrl(siteUrl("valid")); });
-    ASSERT_EQ(listener_->completedRows().size(), 1u);
-    auto row = listener_->completedRows()[0];
+    ASSERT_EQ(listener_->probesCompleted().size(), 1u);
+    auto row = listener_->probesCompleted()[0];
     EXPECT_EQ(row->securityLevel(), 2);
     EXPECT_EQ(row->isTrusted(), true);
     const auto serverEnd = platform::Certificate::fromDer(peer_->issued.at("valid").der)->notAfter();
@@ -252,11 +238,11 @@ TEST_F(CertificatePeerTest, ProbeRecordsTheServersOwnExpiryAndRejections) {
     // A rejected certificate is a completed check at level 4, and the
     // change of level clears the trust.
     probe([](CheckSSLTask& task) { task.setServerUrl(siteUrl("expired")); });
-    ASSERT_EQ(listener_->completedRows().size(), 2u);
-    row = listener_->completedRows()[1];
+    ASSERT_EQ(listener_->probesCompleted().size(), 2u);
+    row = listener_->probesCompleted()[1];
     EXPECT_EQ(row->securityLevel(), kRejected);
     EXPECT_EQ(row->isTrusted(), false);
-    EXPECT_EQ(listener_->errors.load(), 0);
+    EXPECT_EQ(listener_->probeErrors(), 0);
 }
 
 TEST_F(CertificatePeerTest, FailedSecureProbeNeverFallsBackToPlainHttp) {
@@ -268,8 +254,8 @@ TEST_F(CertificatePeerTest, FailedSecureProbeNeverFallsBackToPlainHttp) {
         task.setDirectory(directory);
         task.setShouldSwitchScheme(true);
     });
-    EXPECT_EQ(listener_->errors.load(), 1);
-    EXPECT_TRUE(listener_->completedRows().empty());
+    EXPECT_EQ(listener_->probeErrors(), 1);
+    EXPECT_TRUE(listener_->probesCompleted().empty());
     EXPECT_EQ(storedAddress(directory), secure);
     EXPECT_FALSE(storedRow("http"));
     EXPECT_FALSE(storedRow("https"));
@@ -282,8 +268,8 @@ TEST_F(CertificatePeerTest, UnreachableServerEndsInAnErrorAndLeavesTheStoreAlone
             task.setShouldSwitchScheme(switching);
         });
     }
-    EXPECT_EQ(listener_->errors.load(), 2);
-    EXPECT_TRUE(listener_->completedRows().empty());
+    EXPECT_EQ(listener_->probeErrors(), 2);
+    EXPECT_TRUE(listener_->probesCompleted().empty());
     EXPECT_FALSE(storedRow("http"));
     EXPECT_FALSE(storedRow("https"));
     // A probe is a first try: nothing reaches connectionError listeners.
@@ -322,9 +308,9 @@ TEST_F(CertificateProbeSimulatorTest, PlainAddressMovesToHttpsAndTheProbeCarries
         task.setShouldSwitchScheme(true);
     });
 
-    ASSERT_EQ(listener_->completedRows().size(), 1u) << "errors " << listener_->errors.load();
-    EXPECT_EQ(listener_->completedRows()[0]->securityLevel(), 1);
-    EXPECT_EQ(listener_->completedRows()[0]->scheme(), "https");
+    ASSERT_EQ(listener_->probesCompleted().size(), 1u) << "errors " << listener_->probeErrors();
+    EXPECT_EQ(listener_->probesCompleted()[0]->securityLevel(), 1);
+    EXPECT_EQ(listener_->probesCompleted()[0]->scheme(), "https");
     EXPECT_EQ(storedAddress(directory), "https://127.0.0.1:" + std::to_string(sim_->port()) + "/gd");
     const auto log = sim_->requestsTo("/gd/version/");
     ASSERT_EQ(log.size(), 1u);
@@ -336,14 +322,14 @@ TEST_F(CertificateProbeSimulatorTest, FacadeQueuesTheProbeOnTheInformationSyncQu
     auto& facade = KVLumoraService::sharedKVLumoraService();
     facade.checkSSLSwitchingScheme(sim_->baseUrl() + "/version/", false);
     facade.informationSyncQueue().waitUntilAllOperationsAreFinished();
-    ASSERT_EQ(listener_->completedRows().size(), 1u);
-    EXPECT_EQ(listener_->completedRows()[0]->securityLevel(), 1);
+    ASSERT_EQ(listener_->probesCompleted().size(), 1u);
+    EXPECT_EQ(listener_->probesCompleted()[0]->securityLevel(), 1);
     EXPECT_EQ(facade.connectionSecurityForHost("127.0.0.1"), 1);
 
     auto directory = enterpriseDirectory(sim_->baseUrl());
     facade.checkSSLForServiceSwitchingScheme(directory, nullptr, false);
     facade.informationSyncQueue().waitUntilAllOperationsAreFinished();
-    ASSERT_EQ(listener_->completedRows().size(), 2u);
+    ASSERT_EQ(listener_->probesCompleted().size(), 2u);
     EXPECT_EQ(sim_->requestsTo("/gd/version/").size(), 1u);
 }
 

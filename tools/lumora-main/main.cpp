@@ -10,6 +10,7 @@
 // input once the service has mailed it. Every listener
 // notification is printed as one line; the last line is "job <id>: <State>".
 // The exit status is 0 only when the job reached Ready.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,22 +93,13 @@ int fail(const std::string& why) {
 
 std::string text(const std::optional<std::string>& value) { return value.value_or("?"); }
 
-// Every status by its name, the account resets (7, 8) included, which the
-// shared status names leave out.
-const char* authorizationName(int status) {
-    static const char* const names[] = {"ErrorRequestingUserTag", "UserTagActivated", "UserTagNotActivated",
-                                        "UserTagActivationRequested", "UserTagActivationUnauthorized",
-                                        "UserTagNotValid", "UserTagAlreadyActivated", "UserTagReset",
-                                        "EnterpriseUserTagReset", "NoUserTag", "ServiceNotAvailable",
-                                        "ErrorRequestingActivation", "ErrorActivating"};
-    return status >= 0 && status < 13 ? names[status] : "Unknown";
-}
-
-const char* printStepName(int status) {
-    static const char* const names[] = {"ReadyWaitEnded", "JobCreated",   "FilesUploaded", "JobClosed",
-                                        "JobReady",       "CreateFailed", "UploadFailed",  "CloseFailed",
-                                        "UploadProgress", "JobCancelled"};
-    return status >= 0 && status < 10 ? names[status] : "Unknown";
+// A status's name as the lines show it: the listener's name table, in
+// lower case ("done").
+template <typename Status>
+std::string lowerName(Status status) {
+    std::string name(statusName(status));
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
 }
 
 std::string jobStateName(std::optional<std::int64_t> code) {
@@ -122,11 +114,11 @@ std::string jobStateName(std::optional<std::int64_t> code) {
 class MainJobListener : public KVLumoraServiceProtocol {
 public:
     struct Seen {
-        std::vector<int> authorizations;
-        std::vector<int> syncs;
-        std::optional<int> searchStatus;
+        std::vector<PPLAuthorizationStatus> authorizations;
+        std::vector<DirectorySyncStatus> syncs;
+        std::optional<ServiceSearchStatus> searchStatus;
         std::vector<std::shared_ptr<Service>> services;
-        std::vector<int> printSteps;
+        std::vector<PrintJobNotificationStatus> printSteps;
         std::optional<std::string> jobId;
         std::shared_ptr<JobInfo> job;
     };
@@ -137,14 +129,12 @@ public:
     }
 
     void directoryAuthenticationStatusChange(const std::shared_ptr<AuthorizationDelegateArguments>& a) override {
-        say("account " + directoryName(a->directory()) + ": " + authorizationName(a->status()));
+        say("account " + directoryName(a->directory()) + ": " + std::string(statusName(a->status())));
         std::lock_guard lock(mutex_);
         seen_.authorizations.push_back(a->status());
     }
     void directorySyncStatusChange(const std::shared_ptr<DirectorySyncDelegateArguments>& a) override {
-        static const char* const names[] = {"failed", "started", "done"};
-        say("sync " + directoryName(a->directory()) + ": " +
-            (a->status() >= 0 && a->status() < 3 ? names[a->status()] : "unknown"));
+        say("sync " + directoryName(a->directory()) + ": " + lowerName(a->status()));
         std::lock_guard lock(mutex_);
         seen_.syncs.push_back(a->status());
     }
@@ -156,13 +146,13 @@ public:
         if (a->tag() && *a->tag() != kSearchTag) return;
         std::ostringstream line;
         line << "search " << a->tag().value_or("(untagged)") << ": "
-             << (a->status() == 3 ? "done" : "failed") << ", " << a->results().size() << " services";
+             << (a->status() == ServiceSearchStatus::AllResults ? "done" : "failed") << ", " << a->results().size() << " services";
         for (const auto& service : a->results()) {
             line << " [" << text(service->ServiceId()) << " " << text(service->Name()) << "]";
         }
         say(line.str());
         std::lock_guard lock(mutex_);
-        if (a->status() == 3 || a->status() == 0) {
+        if (a->status() == ServiceSearchStatus::AllResults || a->status() == ServiceSearchStatus::Failed) {
             seen_.searchStatus = a->status();
             seen_.services = a->results();
         }
@@ -170,8 +160,8 @@ public:
     void printJobStatusChange(const std::shared_ptr<PrintJobDelegateArguments>& a) override {
         std::optional<std::string> jobId = a->job() ? a->job()->JobId() : std::nullopt;
         std::ostringstream line;
-        line << "print job " << jobId.value_or("(new)") << ": " << printStepName(a->status());
-        if (a->status() == static_cast<int>(PrintJobNotificationStatus::UploadProgress)) {
+        line << "print job " << jobId.value_or("(new)") << ": " << statusName(a->status());
+        if (a->status() == PrintJobNotificationStatus::UploadProgress) {
             line << " " << a->numberOfFilesCompleted() << "/" << a->numberOfFiles() << " files, "
                  << static_cast<long long>(a->uploadedBytes()) << "/" << static_cast<long long>(a->totalBytes())
                  << " bytes";
@@ -282,23 +272,22 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
     // Sign-up.
     facade.getNewUserTag(directory);
     if (!waitFor(*listener, [](const auto& s) { return !s.authorizations.empty(); })) return fail("sign-up timed out");
-    const int signUp = listener->seen().authorizations.back();
-    if (signUp != static_cast<int>(PPLAuthorizationStatus::UserTagNotActivated) &&
-        signUp != static_cast<int>(PPLAuthorizationStatus::UserTagActivated)) {
-        return fail(std::string("sign-up ended with ") + authorizationName(signUp));
+    const auto signUp = listener->seen().authorizations.back();
+    if (signUp != PPLAuthorizationStatus::UserTagNotActivated && signUp != PPLAuthorizationStatus::UserTagActivated) {
+        return fail("sign-up ended with " + std::string(statusName(signUp)));
     }
 
     // Activation with the mailed code.
     if (!settle([] { return true; })) return fail("the sign-up did not end");
-    if (signUp == static_cast<int>(PPLAuthorizationStatus::UserTagNotActivated)) {
+    if (signUp == PPLAuthorizationStatus::UserTagNotActivated) {
         directory = publicDirectory();
         facade.userTagRegistrationEmailVerificationLink(directory, options.email, kActivationLink);
         if (!waitFor(*listener, [](const auto& s) { return s.authorizations.size() >= 2; })) {
             return fail("activation request timed out");
         }
-        const int requested = listener->seen().authorizations.back();
-        if (requested != static_cast<int>(PPLAuthorizationStatus::UserTagActivationRequested)) {
-            return fail(std::string("activation request ended with ") + authorizationName(requested));
+        const auto requested = listener->seen().authorizations.back();
+        if (requested != PPLAuthorizationStatus::UserTagActivationRequested) {
+            return fail("activation request ended with " + std::string(statusName(requested)));
         }
         if (!settle([] { return true; })) return fail("the activation request did not end");
         std::string code = options.activationCode.value_or("");
@@ -318,10 +307,10 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
         if (!waitFor(*listener, [](const auto& s) { return s.authorizations.size() >= 3; })) {
             return fail("activation timed out");
         }
-        const int activated = listener->seen().authorizations.back();
-        if (activated != static_cast<int>(PPLAuthorizationStatus::UserTagActivated) &&
-            activated != static_cast<int>(PPLAuthorizationStatus::UserTagAlreadyActivated)) {
-            return fail(std::string("activation ended with ") + authorizationName(activated));
+        const auto activated = listener->seen().authorizations.back();
+        if (activated != PPLAuthorizationStatus::UserTagActivated &&
+            activated != PPLAuthorizationStatus::UserTagAlreadyActivated) {
+            return fail("activation ended with " + std::string(statusName(activated)));
         }
     }
 
@@ -339,10 +328,10 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
         return fail("the activated account did not reach the main data context");
     }
     facade.syncDirectories();
-    if (!waitFor(*listener, [](const auto& s) { return !s.syncs.empty() && s.syncs.back() != 1; })) {
+    if (!waitFor(*listener, [](const auto& s) { return !s.syncs.empty() && s.syncs.back() != DirectorySyncStatus::Started; })) {
         return fail("synchronisation timed out");
     }
-    if (listener->seen().syncs.back() != 2) return fail("synchronisation failed");
+    if (listener->seen().syncs.back() != DirectorySyncStatus::Done) return fail("synchronisation failed");
 
     // Nearby search over the default directories.
     auto search = std::make_shared<SearchArguments>();
@@ -358,7 +347,7 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
         return fail("search timed out");
     }
     const auto found = listener->seen();
-    if (found.searchStatus != 3) return fail("search failed");
+    if (found.searchStatus != ServiceSearchStatus::AllResults) return fail("search failed");
 
     // Printing to the first cloud service found: a printer of the local
     // network is printed to through the system's print dialog instead.
@@ -383,7 +372,7 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
     facade.printToService(print);
     const auto ended = [](const MainJobListener::Seen& s) {
         if (s.printSteps.empty()) return false;
-        const auto step = static_cast<PrintJobNotificationStatus>(s.printSteps.back());
+        const auto step = s.printSteps.back();
         return step != PrintJobNotificationStatus::JobCreated && step != PrintJobNotificationStatus::FilesUploaded &&
                step != PrintJobNotificationStatus::JobClosed && step != PrintJobNotificationStatus::UploadProgress;
     };

@@ -22,7 +22,7 @@ bool AuthorizationTask::startRequiringUserTag() {
     const bool hasDirectory = startWithDirectory();
     const auto own = hasDirectory ? account() : nullptr;
     if (!own || own->UserTag().value_or("").empty()) {
-        postStatus(toInt(PPLAuthorizationStatus::NoUserTag));
+        postStatus(PPLAuthorizationStatus::NoUserTag);
         if (executor() != nullptr) {
             executor()->cancelTaskWithError(false);
         }
@@ -37,7 +37,7 @@ HookResult AuthorizationTask::onAfterDataParsingMessageHeaders(XmlParserHelper&,
 }
 
 HookResult AuthorizationTask::onCancelingTask() {
-    postStatus(toInt(failureStatus_));
+    postStatus(failureStatus_);
     return HookResult::Done;
 }
 
@@ -45,7 +45,7 @@ std::shared_ptr<UserAccount> AuthorizationTask::account() const {
     return directory() ? directory()->UserAccount() : nullptr;
 }
 
-void AuthorizationTask::postStatus(std::int32_t status) {
+void AuthorizationTask::postStatus(PPLAuthorizationStatus status) {
     // The directory by its identifier and the outcome by its name: never the
     // account's tag, the code or the address mailed to.
     const std::string directoryId = directory() ? directory()->DirectoryId().value_or("?") : "(none)";

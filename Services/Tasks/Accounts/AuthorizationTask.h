@@ -23,10 +23,9 @@ public:
     // A failed run reports the task's failure status.
     HookResult onCancelingTask() override;
 
-    // PPLAuthorizationStatus number; 0 until the reply says otherwise.
-    std::int32_t status() const { return status_; }
-    void setStatus(std::int32_t status) { status_ = status; }
-    void setStatus(PPLAuthorizationStatus status) { status_ = toInt(status); }
+    // ErrorRequestingUserTag until the reply says otherwise.
+    PPLAuthorizationStatus status() const { return status_; }
+    void setStatus(PPLAuthorizationStatus status) { status_ = status; }
 
 protected:
     // Brings the directory into the task's context. Without a directory the
@@ -39,12 +38,12 @@ protected:
     // The directory's own account (not a related directory's).
     std::shared_ptr<UserAccount> account() const;
     // Posts directoryAuthenticationStatusChange with the directory.
-    void postStatus(std::int32_t status);
+    void postStatus(PPLAuthorizationStatus status);
     void postStatus() { postStatus(status_); }
 
 private:
     PPLAuthorizationStatus failureStatus_;
-    std::int32_t status_ = 0;
+    PPLAuthorizationStatus status_ = PPLAuthorizationStatus::ErrorRequestingUserTag;
 };
 
 }  // namespace lumora

@@ -44,7 +44,7 @@ bool mayName(const std::optional<std::string>& syncType, const std::optional<std
 HookResult PPLDirectoryFullSyncTask::onStartingTask() {
     Task::onStartingTask();
     removeOrphanJobs();
-    postStatus(1);
+    postStatus(DirectorySyncStatus::Started);
     return HookResult::Done;
 }
 
@@ -159,7 +159,7 @@ HookResult PPLDirectoryFullSyncTask::onBeforeSavingDataMessageHeaders(XmlParserH
                                          context());
     pruneServices();
     readRecommendationBudget(message);
-    postStatus(2);
+    postStatus(DirectorySyncStatus::Done);
     return HookResult::Done;
 }
 
@@ -201,11 +201,11 @@ void PPLDirectoryFullSyncTask::readRecommendationBudget(PPLResponseMessage& mess
 }
 
 HookResult PPLDirectoryFullSyncTask::onCancelingTask() {
-    postStatus(0);
+    postStatus(DirectorySyncStatus::Failed);
     return HookResult::Done;
 }
 
-void PPLDirectoryFullSyncTask::postStatus(int status) {
+void PPLDirectoryFullSyncTask::postStatus(DirectorySyncStatus status) {
     auto arguments = std::make_shared<DirectorySyncDelegateArguments>();
     arguments->setDirectory(directory());
     arguments->setStatus(status);

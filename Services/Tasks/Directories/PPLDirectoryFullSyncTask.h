@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Tasks/Executor/Task.h"
 
 namespace lumora {
@@ -16,7 +17,7 @@ class ServicesXmlParser;
 // directory list, the services the user keeps (favourites, last used,
 // secure, services of jobs), the job list and the recommendation budget.
 // Before the request it clears orphaned rows out of the store. Reports
-// directorySyncStatusChange: 1 started, 2 the reply was applied, 0 failed.
+// directorySyncStatusChange: Started, Done (the reply was applied), Failed.
 class PPLDirectoryFullSyncTask : public Task {
 public:
     HookResult onStartingTask() override;
@@ -44,7 +45,7 @@ private:
     bool jobWorkQueued();
     void pruneServices();
     void readRecommendationBudget(PPLResponseMessage& message);
-    void postStatus(int status);
+    void postStatus(DirectorySyncStatus status);
 
     std::vector<std::shared_ptr<Service>> services_;
     std::shared_ptr<DirectoryXmlParser> directoryParser_;

@@ -35,7 +35,7 @@ void TaskExecutor::callAuthenticationStatusChangeDelegateDirectory(PPLAuthorizat
                                                                    const std::shared_ptr<LMDirectory>& directory) {
     auto arguments = std::make_shared<AuthorizationDelegateArguments>();
     arguments->setDirectory(directory);
-    arguments->setStatus(toInt(status));
+    arguments->setStatus(status);
     task_->environment()->executeDelegate(&KVLumoraServiceProtocol::directoryAuthenticationStatusChange, arguments);
 }
 

@@ -106,7 +106,7 @@ bool PPLPrintTask::cancelled() const { return executor() == nullptr || executor(
 
 void PPLPrintTask::post(Status status, const std::shared_ptr<JobInfo>& job) {
     auto arguments = std::make_shared<PrintJobDelegateArguments>();
-    arguments->setStatus(static_cast<std::int32_t>(status));
+    arguments->setStatus(status);
     if (status != Status::JobCreated) arguments->setJob(job);
     environment()->executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange, arguments);
 }

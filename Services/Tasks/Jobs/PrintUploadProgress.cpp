@@ -39,7 +39,7 @@ void PrintUploadProgress::setNumberOfFiles(std::int32_t count) {
 void PrintUploadProgress::postFigures(const std::shared_ptr<JobInfo>& job) const {
     const auto now = figures(platform::Runtime::wallNow());
     auto arguments = std::make_shared<PrintJobDelegateArguments>();
-    arguments->setStatus(static_cast<std::int32_t>(PrintJobNotificationStatus::UploadProgress));
+    arguments->setStatus(PrintJobNotificationStatus::UploadProgress);
     arguments->setJob(job);
     arguments->setNumberOfFiles(numberOfFiles());
     arguments->setNumberOfFilesCompleted(now.numberOfFilesCompleted);

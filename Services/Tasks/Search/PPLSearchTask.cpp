@@ -13,8 +13,8 @@
 namespace lumora {
 namespace {
 
-constexpr std::int32_t kFailed = 0;
-constexpr std::int32_t kDirectoryResults = 2;
+constexpr auto kFailed = ServiceSearchStatus::Failed;
+constexpr auto kDirectoryResults = ServiceSearchStatus::DirectoryResults;
 
 }  // namespace
 
@@ -78,7 +78,7 @@ HookResult PPLSearchTask::onCancelingTask() {
     return HookResult::Done;
 }
 
-void PPLSearchTask::recordStatus(std::int32_t status) {
+void PPLSearchTask::recordStatus(ServiceSearchStatus status) {
     if (aggregationTask_) aggregationTask_->setStatus(status);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Tasks/Executor/Task.h"
 
 namespace lumora {
@@ -40,7 +41,7 @@ public:
     HookResult onCancelingTask() override;
 
 private:
-    void recordStatus(std::int32_t status);
+    void recordStatus(ServiceSearchStatus status);
 
     std::shared_ptr<KVLumoraServiceProtocol> searchDelegate_;
     std::shared_ptr<SearchStatusRecorder> aggregationTask_;

@@ -20,7 +20,7 @@ bool sameDirectory(const std::shared_ptr<LMDirectory>& a, const std::shared_ptr<
 
 void SearchResultsAggregationTask::serviceSearchStatusChange(
     const std::shared_ptr<ServiceSearchDelegateArguments>& payload) {
-    if (!payload || payload->status() != kDirectoryResults) return;
+    if (!payload || payload->status() != ServiceSearchStatus::DirectoryResults) return;
     std::lock_guard lock(mutex_);
     auto earlier = std::find_if(messages_.begin(), messages_.end(), [&](const auto& message) {
         return sameDirectory(message->directory(), payload->directory());
@@ -32,12 +32,12 @@ void SearchResultsAggregationTask::serviceSearchStatusChange(
     }
 }
 
-void SearchResultsAggregationTask::setStatus(std::int32_t status) {
+void SearchResultsAggregationTask::setStatus(ServiceSearchStatus status) {
     std::lock_guard lock(mutex_);
     status_ = status;
 }
 
-std::int32_t SearchResultsAggregationTask::status() const {
+ServiceSearchStatus SearchResultsAggregationTask::status() const {
     std::lock_guard lock(mutex_);
     return status_;
 }
@@ -50,10 +50,10 @@ std::vector<std::shared_ptr<ServiceSearchDelegateArguments>> SearchResultsAggreg
 HookResult SearchResultsAggregationTask::onMain() {
     auto answer = std::make_shared<ServiceSearchDelegateArguments>();
     const auto messages = this->messages();
-    if (status() == kFailed) {
-        answer->setStatus(kFailed);
+    if (status() == ServiceSearchStatus::Failed) {
+        answer->setStatus(ServiceSearchStatus::Failed);
     } else {
-        answer->setStatus(kAllResults);
+        answer->setStatus(ServiceSearchStatus::AllResults);
         if (auto request = argumentsAs<SearchArguments>()) answer->setTag(request->tag());
         for (const auto& message : messages) {
             auto& results = answer->mutableResults();

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <cstdint>
+#include "Services/Helpers/LumoraTypes.h"
 
 namespace lumora {
 
 // Where a directory's search task records the outcome of the whole search:
-// the search's aggregation task. 2 success, 0 failure; the later recording
-// decides. Called from the search tasks' worker threads.
+// the search's aggregation task: DirectoryResults (success) or Failed; the
+// later recording decides. Called from the search tasks' worker threads.
 class SearchStatusRecorder {
 public:
     virtual ~SearchStatusRecorder() = default;
-    virtual void setStatus(std::int32_t status) = 0;
+    virtual void setStatus(ServiceSearchStatus status) = 0;
 };
 
 }  // namespace lumora

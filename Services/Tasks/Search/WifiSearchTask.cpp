@@ -52,10 +52,10 @@ void WifiSearchTask::findServicesDidFindServiceMoreComing(FindServices&,
 
 void WifiSearchTask::report() {
     if (auto rows = context()) rows->save();  // a failed save is not reported
-    if (aggregationTask_) aggregationTask_->setStatus(2);
+    if (aggregationTask_) aggregationTask_->setStatus(ServiceSearchStatus::DirectoryResults);
 
     auto payload = std::make_shared<ServiceSearchDelegateArguments>();
-    payload->setStatus(2);
+    payload->setStatus(ServiceSearchStatus::DirectoryResults);
     payload->setDirectory(directory());
     auto request = argumentsAs<SearchArguments>();
     const std::string keywords = request ? request->keywords() : std::string();
