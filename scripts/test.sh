@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: all suites under
+# Installs what is missing, checks the formatting (scripts/format-check.sh),
+# builds, and runs every test: all suites under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threading suites
 # under ThreadSanitizer in a second build; then compiles every target of the
 # optimised build (benchmarks included, not run), whose -O2 warnings the
@@ -17,6 +18,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/setup.sh
 jobs=$(nproc)
+
+# First, as it takes seconds: a file clang-format would change fails CI.
+echo "== format: clang-format 14 over the tracked C++ files"
+bash scripts/format-check.sh
 
 # Every test gets its own fresh data root from the test main; keep the
 # temporary files of this run together and remove them afterwards.
