@@ -73,6 +73,9 @@ public:
     bool tapAtPoint(Point point);
     bool insertText(const std::string& text);
     bool pressReturn();
+    // A tap without a point lands in the middle.
+    bool acceptsTap() const override { return isUserInteractionEnabled(); }
+    bool handleTap() override { return tapAtPoint(bounds().center()); }
     // The web view that last took a tap, while it is on screen.
     static std::shared_ptr<WebView> focusedWebView();
 
