@@ -99,7 +99,8 @@ public:
         server_.set_keep_alive_max_count(1);
         // Connections the browser opens ahead of a request it then drops
         // would otherwise hold the stop for the default five seconds.
-        server_.set_read_timeout(0, 200000);
+        server_.set_keep_alive_timeout(1);
+        server_.set_read_timeout(1, 0);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::yield();
@@ -371,6 +372,18 @@ TEST_F(WebViewTest, DrawsItsPageAtItsSizeAndTheScreensScale) {
     };
     EXPECT_EQ(pixel(10, 10), (std::vector<int>{0, 0, 255}));
     EXPECT_EQ(pixel(image->pixelWidth() - 10, 10), (std::vector<int>{255, 0, 0}));
+}
+
+TEST_F(WebViewTest, TheScrollViewsOffsetScrollsThePage) {
+    view->loadHTMLString("<html><body style='margin:0;height:2000px'>tall</body></html>", "");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(view->scrollView()->contentSize().height, 2000);
+    view->scrollView()->setContentOffset(platform::Point{0, 300});
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"), "300");
+    // The user's drag stops at the end of the page.
+    ASSERT_TRUE(view->scrollView()->userScroll(0, 5000));
+    EXPECT_EQ(view->scrollView()->contentOffset().y, 2000 - 400);
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"), "1600");
 }
 
 TEST_F(WebViewTest, TypingReachesTheFieldTheUserTapped) {

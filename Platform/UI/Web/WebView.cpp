@@ -14,15 +14,28 @@ std::weak_ptr<WebView>& focused() {
 
 }  // namespace
 
+// The scroll view's offset is the page's scroll position.
+class WebView::ScrollForwarder : public ScrollViewDelegate {
+public:
+    explicit ScrollForwarder(WebPage& page) : page_(page) {}
+    void scrollViewDidScroll(ScrollView& scroll) override {
+        const auto offset = scroll.contentOffset();
+        page_.evaluate("window.scrollTo(" + std::to_string(offset.x) + ", " + std::to_string(offset.y) + ")");
+    }
+
+private:
+    WebPage& page_;
+};
+
 WebView::WebView() : WebView(Rect{}) {}
 
 WebView::WebView(Rect frame)
     : View(frame), scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})) {
     page_ = std::make_shared<WebPage>(static_cast<WebPageClient&>(*this));
     setBackgroundColor(Color{255, 255, 255, 255});
-    // The page itself shows through: the scroll view only carries the
-    // page's size and takes no touches of its own.
-    scrollView_->setUserInteractionEnabled(false);
+    scrollForwarder_ = std::make_shared<ScrollForwarder>(*page_);
+    scrollView_->setDelegate(scrollForwarder_);
+    scrollView_->setBounces(false);
     addSubview(scrollView_);
 }
 
@@ -150,6 +163,8 @@ void WebView::pageDidStart() {
 
 void WebView::pageDidFinish(Size contentSize) {
     scrollView_->setContentSize(contentSize);
+    // A new page starts at its top.
+    scrollView_->setContentOffset(Point{0, 0});
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 

@@ -18,7 +18,8 @@ namespace platform {
 // A view that shows a web page: one page of the application's browser
 // (headless chromium, see WebBrowser), drawn as a picture of the page at the
 // view's size and the screen's scale. Its first subview is its scroll view,
-// whose content size is the page's once a load finished.
+// whose content size is the page's once a load finished; moving its content
+// offset (the program's or the user's drag) scrolls the page.
 //
 // Main thread only; the delegate hears of loads on the main thread (see
 // WebViewDelegate). Pages may read no local file except the one file the
@@ -94,10 +95,12 @@ private:
     void pageDidFinish(Size contentSize) override;
     void pageDidFail(const Error& error) override;
     void updateViewport() const;
+    class ScrollForwarder;
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<WebPage> page_;
     std::shared_ptr<ScrollView> scrollView_;
+    std::shared_ptr<ScrollForwarder> scrollForwarder_;
     UrlRequest request_;
     bool scalesPageToFit_ = false;
     mutable std::shared_ptr<Image> lastImage_;
