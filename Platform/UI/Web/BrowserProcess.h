@@ -42,9 +42,12 @@ public:
     // The flags the browser runs with (without the profile folder).
     static std::vector<std::string> flags();
 
+    // Ends the group, reaps the browser and removes the profile folder
+    // (once; the destructor does it too).
+    void end();
+
 private:
     BrowserProcess() = default;
-    void end();
 
     pid_t pid_ = -1;
     int commandFd_ = -1;

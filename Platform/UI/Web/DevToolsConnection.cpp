@@ -32,12 +32,21 @@ DevToolsConnection::DevToolsConnection(BrowserProcess process) : process_(std::m
 }
 
 DevToolsConnection::~DevToolsConnection() {
+    close();
+}
+
+void DevToolsConnection::close() {
+    std::lock_guard<std::mutex> lk(closeMutex_);
     // Killing the browser ends the reader's read with end of file.
     if (process_.pid() > 0) {
         ::kill(-process_.pid(), SIGKILL);
         ::kill(process_.pid(), SIGKILL);
     }
     if (reader_.joinable()) reader_.join();
+    {
+        std::lock_guard<std::mutex> writing(writeMutex_);
+        process_.end();
+    }
 }
 
 bool DevToolsConnection::isAlive() const {
@@ -66,6 +75,10 @@ bool DevToolsConnection::writeMessage(const std::string& text) {
     std::size_t done = 0;
     bool ok = true;
     while (done < text.size()) {
+        if (process_.commandFd() < 0) {
+            ok = false;
+            break;
+        }
         const ssize_t n = ::write(process_.commandFd(), text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {

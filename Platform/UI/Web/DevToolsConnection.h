@@ -47,6 +47,10 @@ public:
     explicit DevToolsConnection(BrowserProcess process);
     // Ends the browser and waits for the reader.
     ~DevToolsConnection();
+    // Ends the browser now, whoever still holds the connection: the reader
+    // ends, the process is reaped and its profile removed. Not from a
+    // handler (the reader cannot wait for itself).
+    void close();
     DevToolsConnection(const DevToolsConnection&) = delete;
     DevToolsConnection& operator=(const DevToolsConnection&) = delete;
 
@@ -75,6 +79,7 @@ private:
     BrowserProcess process_;
     mutable std::mutex mutex_;
     std::mutex writeMutex_;
+    std::mutex closeMutex_;
     std::uint64_t nextId_ = 1;
     std::map<std::uint64_t, ReplyHandler> pending_;
     std::map<std::string, std::shared_ptr<EventHandler>> handlers_;

@@ -111,7 +111,8 @@ void WebBrowser::shutDown() {
         std::lock_guard<std::mutex> lk(mutex_);
         old.swap(connection_);
     }
-    old.reset();  // ends the browser and removes its profile
+    // Pages may still hold the connection: the browser ends now all the same.
+    if (old) old->close();
 }
 
 std::optional<pid_t> WebBrowser::processId() const {
