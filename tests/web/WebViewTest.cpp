@@ -92,6 +92,8 @@ public:
             }
             auto it = pages_.find(req.path);
             if (req.path == "/setcookie") res.set_header("Set-Cookie", "fromPage=page-value; Path=/");
+            if (req.path == "/download")
+                res.set_header("Content-Disposition", "attachment; filename=\"report.html\"");
             res.set_content(it != pages_.end() ? it->second : "<p>plain</p>", "text/html; charset=utf-8");
         });
         // One request a connection: the browser keeps connections open,
@@ -384,6 +386,31 @@ TEST_F(WebViewTest, TheScrollViewsOffsetScrollsThePage) {
     ASSERT_TRUE(view->scrollView()->userScroll(0, 5000));
     EXPECT_EQ(view->scrollView()->contentOffset().y, 2000 - 400);
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"), "1600");
+}
+
+TEST_F(WebViewTest, ScalingToFitLaysAWidePageOutAsOnAPhone) {
+    const std::string wide = "<html><body style='margin:0'><div style='width:900px'>wide</div></body></html>";
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit);
+        view->setScalesPageToFit(fit);
+        view->loadHTMLString(wide, "");
+        ASSERT_TRUE(waitForEnd());
+        take();
+        // A page without a viewport of its own is laid out 980 wide and
+        // shown whole when scaled to fit; else at the view's own width.
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"),
+                  fit ? "980" : "320");
+    }
+}
+
+TEST_F(WebViewTest, ADownloadIsRefusedAndTheLoadEnds) {
+    view->loadRequest(requestFor(server.url("/download")));
+    ASSERT_TRUE(waitForEnd());
+    const auto log = take();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2].rfind("fail", 0), 0u) << log[2];
+    auto paths = server.paths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/download"), paths.end());
 }
 
 TEST_F(WebViewTest, TypingReachesTheFieldTheUserTapped) {
