@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/ImageEncoding.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/Url.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -309,30 +310,53 @@ TEST_F(WebViewTest, CookiesComeFromAndGoToTheApplicationsStore) {
     EXPECT_NE(sent.find("fromPage=page-value"), std::string::npos) << sent;
 }
 
+// A folder with a picture that a page beside it would normally show.
+class LocalFiles {
+public:
+    LocalFiles() {
+        platform::Image red(2, 2, 1.0, std::vector<std::uint8_t>(16, 255));
+        auto png = platform::pngRepresentation(red);
+        std::ofstream(dir.path() / "secret.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    }
+    std::string url(const std::string& name) const { return "file://" + (dir.path() / name).string(); }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir.path() / name) << text;
+    }
+    TempDir dir{"lumora-web-files"};
+};
+
+// The page's title once its picture loaded or failed.
+const char* const kPicturePage =
+    "<html><body><p id=p>shown</p><img src='secret.png' onload=\"document.title='read'\""
+    " onerror=\"document.title='refused'\"></body></html>";
+
 TEST_F(WebViewTest, APageReadsOnlyTheOneFileItsViewWasAskedToShow) {
-    TempDir dir("lumora-web-files");
-    const auto secret = dir.path() / "secret.png";
-    std::ofstream(secret) << "not shown";
-    std::ofstream(dir.path() / "secret.html") << "<p>secret</p>";
-    std::ofstream(dir.path() / "shown.html")
-        << "<html><body><p id=p>shown</p><iframe id=f src='secret.html'></iframe>"
-           "<script>fetch('secret.html').then(() => document.title = 'read', () => document.title = "
-           "'refused');"
-           "</script></body></html>";
-    view->loadRequest(requestFor("file://" + (dir.path() / "shown.html").string()));
+    LocalFiles files;
+    files.write("shown.html", kPicturePage);
+    view->loadRequest(requestFor(files.url("shown.html")));
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(take().back(), "finish");
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.getElementById('p').textContent"),
               "shown");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil(
-        [&] { return !view->stringByEvaluatingJavaScriptFromString("document.title").value_or("").empty(); },
-        kLimit));
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "refused");
-    // The frame's document was refused: it never shows the secret.
-    EXPECT_NE(view->stringByEvaluatingJavaScriptFromString(
-                  "(() => { try { return document.getElementById('f').contentDocument.body.innerText; }"
-                  " catch (e) { return 'blocked'; } })()"),
-              "secret");
+
+    // The same picture asked for by itself is the view's one file.
+    view->loadRequest(requestFor(files.url("secret.png")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take().back(), "finish");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(document.images[0].naturalWidth)"), "2");
+}
+
+TEST_F(WebViewTest, DataAtAFileAddressIsShownButOtherFilesStayClosed) {
+    LocalFiles files;
+    const std::string base = files.url("preview.html");
+    view->loadData(platform::dataFromString(kPicturePage), "text/html", "utf-8", base);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(), (std::vector<std::string>{"should " + base + " other", "start", "finish"}));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.getElementById('p').textContent"),
+              "shown");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "refused");
 }
 
 TEST_F(WebViewTest, DataIsShownAtItsBaseAddressAndRelativeLinksStartThere) {

@@ -115,9 +115,11 @@ struct WebPage::Shared {
     std::string dataContentType;
 
     bool mayRead(const std::string& url) {
-        auto path = filePathOfUrl(url);
         if (!startsWith(url, "file:")) return true;
+        auto path = filePathOfUrl(url);
         std::lock_guard<std::mutex> lk(mutex);
+        // The document given as data is served from memory, not read.
+        if (!dataUrl.empty() && url == dataUrl) return true;
         return path && allowedFile && *path == *allowedFile;
     }
 };

@@ -134,7 +134,6 @@ void WebView::updateViewport() const {
 }
 
 std::shared_ptr<Image> WebView::pageImage() const {
-    scrollView_->setFrame(bounds());
     updateViewport();
     if (auto image = page_->capture()) lastImage_ = image;
     return lastImage_;
