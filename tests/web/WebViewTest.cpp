@@ -437,6 +437,14 @@ TEST_F(WebViewTest, ADownloadIsRefusedAndTheLoadEnds) {
     EXPECT_NE(std::find(paths.begin(), paths.end(), "/download"), paths.end());
 }
 
+TEST_F(WebViewTest, APagesDialogsDoNotStopIt) {
+    view->loadHTMLString("<script>alert('hello'); document.title = confirm('sure?') ? 'yes' : 'no';</script>",
+                         "");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take().back(), "finish");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "no");
+}
+
 TEST_F(WebViewTest, TypingReachesTheFieldTheUserTapped) {
     view->loadHTMLString(
         "<html><body style='margin:0'><input id=t style='width:300px;height:40px'></body></html>", "");

@@ -178,6 +178,16 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                            session);
             return;
         }
+        if (method == "Page.javascriptDialogOpening") {
+            // A page's alert, confirm or prompt would stop it (and every
+            // call to it) until answered: an alert is acknowledged, the
+            // others are declined, as a page shown without dialogs expects.
+            if (auto live = weakConn.lock()) {
+                const bool alert = params.value("type", std::string()) == "alert";
+                live->send("Page.handleJavaScriptDialog", {{"accept", alert}}, session);
+            }
+            return;
+        }
         static const char* const wanted[] = {"Fetch.requestPaused",
                                              "Page.lifecycleEvent",
                                              "Network.loadingFailed",
