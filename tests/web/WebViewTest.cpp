@@ -476,6 +476,29 @@ TEST_F(WebViewTest, ABrowserThatDiesFailsTheLoadAndTheNextLoadStartsANewOne) {
     EXPECT_NE(browser.processId(), pid);
 }
 
+TEST_F(WebViewTest, ABrowserThatCannotStartFailsTheLoadWithoutStartingIt) {
+    server.page("/ok", "<p>ok</p>");
+    auto& browser = platform::WebBrowser::shared();
+    for (const char* program : {"/nonexistent/chromium", "/bin/false"}) {
+        SCOPED_TRACE(program);
+        browser.shutDown();
+        ::setenv("LUMORA_CHROMIUM", program, 1);
+        view = std::make_shared<WebView>(platform::Rect::make(0, 0, 320, 400));
+        view->setDelegate(recorder);
+        view->loadRequest(requestFor(server.url("/ok")));
+        EXPECT_TRUE(recorder->log.empty()) << "nothing is reported inside the call";
+        ASSERT_TRUE(waitForEnd());
+        const auto log = take();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind("fail", 0), 0u) << log[0];
+        EXPECT_FALSE(browser.processId());
+    }
+    ::unsetenv("LUMORA_CHROMIUM");
+    view->loadRequest(requestFor(server.url("/ok")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take().back(), "finish");
+}
+
 TEST(WebBrowserTest, TheProfileFolderGoesWithTheBrowserAndNoPortIsOpened) {
     auto& browser = platform::WebBrowser::shared();
     std::optional<platform::Error> error;
