@@ -490,7 +490,8 @@ TEST_F(WebViewTest, ABrowserThatCannotStartFailsTheLoadWithoutStartingIt) {
         ASSERT_TRUE(waitForEnd());
         const auto log = take();
         ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].rfind("fail", 0), 0u) << log[0];
+        EXPECT_EQ(log[0], "fail -1");
+        EXPECT_EQ(recorder->lastError->domain, "URLErrorDomain");
         EXPECT_FALSE(browser.processId());
     }
     ::unsetenv("LUMORA_CHROMIUM");

@@ -238,8 +238,9 @@ void WebPage::failSoon(Error error) {
 void WebPage::navigate(const std::string& url, WebViewNavigationType type) {
     std::optional<Error> error;
     if (!ensureTarget(error)) {
-        failSoon(
-            error.value_or(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown, "no browser"}));
+        // The page's delegate hears a load error, whatever kept the browser away.
+        failSoon(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown,
+                       "no browser: " + (error ? error->description : std::string("it did not start"))});
         return;
     }
     ownNavigation_ = type;
