@@ -22,6 +22,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebView.h"
@@ -498,6 +499,26 @@ TEST_F(WebViewTest, ABrowserThatCannotStartFailsTheLoadWithoutStartingIt) {
     view->loadRequest(requestFor(server.url("/ok")));
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(take().back(), "finish");
+}
+
+TEST(WebViewInterfaceTest, InterfaceFilesMakeWebViewsThatScaleAsTheyAsk) {
+    for (const bool fit : {false, true}) {
+        const std::string text = std::string(R"({"objects": [{"class": "WebView", "frame": [0, 0, 200, 100],
+            "properties": {"scalesPageToFit": )") +
+                                 (fit ? "true" : "false") + "}}]}";
+        auto loaded = platform::InterfaceLoader::loadText(text, platform::InterfaceBindings{});
+        ASSERT_TRUE(loaded.ok()) << loaded.error->description;
+        auto* web = dynamic_cast<WebView*>(loaded.objects.at(0).get());
+        ASSERT_TRUE(web);
+        EXPECT_EQ(web->scalesPageToFit(), fit);
+        EXPECT_EQ(web->subviews().front(), web->scrollView()) << "the scroll view is the first subview";
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_EQ(web->describe(), "WebView\n") << "nothing loaded, nothing to say";
+    }
+    auto bad = platform::InterfaceLoader::loadText(
+        R"({"objects": [{"class": "WebView", "properties": {"scalesPageToFit": "yes"}}]})",
+        platform::InterfaceBindings{});
+    EXPECT_FALSE(bad.ok());
 }
 
 TEST(WebBrowserTest, TheProfileFolderGoesWithTheBrowserAndNoPortIsOpened) {
