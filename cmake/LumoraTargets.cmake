@@ -102,11 +102,14 @@ function(lumora_test_code_target name)
 endfunction()
 
 # lumora_test_suite(NAME <exe> LABELS <labels...> SOURCES <files...> DEPS <targets...>
-#                   [DEFINITIONS <NAME=value...>])
+#                   [DEFINITIONS <NAME=value...>] [ONE_PROCESS])
 # One GoogleTest executable; every test in it carries the labels. Suites
 # labelled "threading" are the ones the ThreadSanitizer build runs.
+# ONE_PROCESS registers the whole executable as one ctest test instead of one
+# per GoogleTest case: for a suite whose tests share an expensive peer that
+# the process starts once (the web view's browser).
 function(lumora_test_suite)
-  cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;DEPS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "NAME" "LABELS;SOURCES;DEPS;DEFINITIONS" ${ARGN})
   if(LUMORA_ONLY_THREADING AND NOT "threading" IN_LIST T_LABELS)
     return()
   endif()
@@ -115,6 +118,12 @@ function(lumora_test_suite)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} lumora_test_support GTest::gtest GTest::gmock)
   if(T_DEFINITIONS)
     target_compile_definitions(${T_NAME} PRIVATE ${T_DEFINITIONS})
+  endif()
+  if(T_ONE_PROCESS)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    set_property(GLOBAL APPEND PROPERTY LUMORA_TEST_TARGETS ${T_NAME})
+    return()
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST

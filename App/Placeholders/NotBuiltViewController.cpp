@@ -36,6 +36,7 @@ const std::map<std::string, std::string>& featureNames() {
         {"SelectPrinterViewController", "Choosing a printer"},
         {"ServiceDetailsViewController", "The printer details"},
         {"TermsViewController", "The terms screen"},
+        {"KVTermsOfUseViewController", "The terms screen"},
     };
     return names;
 }

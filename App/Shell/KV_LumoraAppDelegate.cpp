@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "App/About/AboutViewController.h"
 #include "App/Helpers/AppDimensions.h"
 #include "App/Widgets/CustomActivityView.h"
 #include "App/Dashboard/DashBoardViewController.h"
@@ -112,6 +113,7 @@ void KV_LumoraAppDelegate::customizeAppearance() {
 void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& options) {
     auto& app = platform::Application::sharedApplication();
     registerWidgetInterfaceClasses();
+    AboutViewController::registerSceneClass();
     // 1-3: appearance, window, dashboard inside the main navigation.
     customizeAppearance();
     window_ = std::make_shared<platform::Window>(app.screenBounds());

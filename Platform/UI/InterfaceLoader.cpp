@@ -22,6 +22,7 @@
 #include "Platform/UI/TableViewCell.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextView.h"
+#include "Platform/UI/Web/WebView.h"
 
 namespace platform {
 
@@ -51,6 +52,7 @@ std::map<std::string, InterfaceLoader::Factory>& classes() {
         {"ScrollView", [] { return std::make_shared<ScrollView>(); }},
         {"PageControl", [] { return std::make_shared<PageControl>(); }},
         {"SegmentedControl", [] { return std::make_shared<SegmentedControl>(); }},
+        {"WebView", [] { return std::make_shared<WebView>(); }},
     };
     return table;
 }
@@ -98,6 +100,9 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
     if (key == "accessibilityLabel" && isStr) return view.setAccessibilityLabel(v.get<std::string>()), true;
     if (key == "exclusiveTouch" && isBool) return view.setExclusiveTouch(v.get<bool>()), true;
     if (key == "backgroundPatternImage" && isStr) return view.setBackgroundPatternImage(v.get<std::string>()), true;
+    if (auto* web = dynamic_cast<WebView*>(&view)) {
+        if (key == "scalesPageToFit" && isBool) return web->setScalesPageToFit(v.get<bool>()), true;
+    }
     if (auto* scroll = dynamic_cast<ScrollView*>(&view)) {
         if (key == "pagingEnabled" && isBool) return scroll->setPagingEnabled(v.get<bool>()), true;
         if (key == "scrollEnabled" && isBool) return scroll->setScrollEnabled(v.get<bool>()), true;

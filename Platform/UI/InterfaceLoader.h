@@ -49,7 +49,7 @@ struct LoadedInterface {
 // accessibilityLabel, exclusiveTouch, backgroundPatternImage. Label: text, fontSize, bold, numberOfLines,
 // textColor, textAlignment ("left"/"center"/"right"),
 // adjustsFontSizeToFitWidth, minimumScaleFactor. Control: enabled,
-// selected. Button: title, highlightedTitle, titleColor, image,
+// selected. WebView: scalesPageToFit. Button: title, highlightedTitle, titleColor, image,
 // backgroundImage, highlightedBackgroundImage, fontSize. ImageView: image.
 // TextView: text, fontSize, editable, textColor, scrollEnabled,
 // detectsLinks. ScrollView: pagingEnabled, scrollEnabled,

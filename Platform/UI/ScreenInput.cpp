@@ -16,6 +16,7 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewController.h"
+#include "Platform/UI/Web/WebView.h"
 
 namespace platform {
 
@@ -103,13 +104,19 @@ bool interactive(View* v) {
     return true;
 }
 
-// A key goes to the field being edited, unless an alert is in front.
-InputResult withFirstResponder(const std::function<bool(TextField&)>& key) {
+// A key goes to the field being edited, unless an alert is in front; with
+// no field being edited, to the web page last tapped when the page has it.
+InputResult withFirstResponder(const std::function<bool(TextField&)>& key,
+                               const std::function<bool(WebView&)>& pageKey = {}) {
     assertMainThread();
     auto& app = Application::sharedApplication();
     if (app.topAlert()) return InputResult::Blocked;
     auto field = app.firstResponder();
-    if (!field) return InputResult::NoFirstResponder;
+    if (!field) {
+        auto page = pageKey ? WebView::focusedWebView() : nullptr;
+        if (!page) return InputResult::NoFirstResponder;
+        return pageKey(*page) ? InputResult::Done : InputResult::NoEffect;
+    }
     return key(*field) ? InputResult::Done : InputResult::NoEffect;
 }
 
@@ -127,7 +134,8 @@ InputResult ScreenInput::tapTag(int tag) {
 }
 
 InputResult ScreenInput::typeText(const std::string& text) {
-    return withFirstResponder([&](TextField& field) { return field.insertText(text); });
+    return withFirstResponder([&](TextField& field) { return field.insertText(text); },
+                              [&](WebView& page) { return page.insertText(text); });
 }
 
 InputResult ScreenInput::deleteBackward() {
@@ -135,7 +143,8 @@ InputResult ScreenInput::deleteBackward() {
 }
 
 InputResult ScreenInput::pressReturn() {
-    return withFirstResponder([](TextField& field) { return field.pressReturn(); });
+    return withFirstResponder([](TextField& field) { return field.pressReturn(); },
+                              [](WebView& page) { return page.pressReturn(); });
 }
 
 InputResult ScreenInput::chooseAlertButton(int index) {

@@ -265,6 +265,18 @@ def gear(cr, w, h):
     cr.fill()
 
 
+def back_chevron(cr, w, h):
+    # The bar's back button: a chevron pointing left (the button tints it).
+    cr.set_source_rgb(*GREY_DARK)
+    cr.set_line_width(3)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    cr.move_to(w / 2 + 3, h / 2 - 8)
+    cr.line_to(w / 2 - 5, h / 2)
+    cr.line_to(w / 2 + 3, h / 2 + 8)
+    cr.stroke()
+
+
 def wordmark(size, colour):
     def paint(cr, w, h):
         cr.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
@@ -328,6 +340,7 @@ PICTURES = {
     "1x1": (1, 1, clear),
     "KV_Lumora_enterprise_logo_": (160, 30, wordmark(20, BLUE)),
     "settings_": (24, 24, gear),
+    "btn_top_back_": (24, 24, back_chevron),
     "Dashboard_Printouts_ico": (24, 24, printouts),
     "bkg_full_": (32, 32, backdrop),
     "Default": (320, 480, splash),

@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "App/About/AboutViewController.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Graphics/ImageEncoding.h"
@@ -22,6 +23,7 @@
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/Web/WebView.h"
 #include "Platform/UI/Window.h"
 
 namespace lumora::app {
@@ -43,6 +45,7 @@ constexpr const char* kHelp =
     "  scroll T X Y             drag a scroll view by X,Y points\n"
     "  wait S                   let S seconds pass\n"
     "  open URL                 hand a link to the application\n"
+    "  push SCREEN              push a screen made on its own (AboutViewController)\n"
     "  app bg|fg|terminate|memory\n"
     "  rotate portrait|landscape\n"
     "  net none|wifi|cell\n"
@@ -156,7 +159,31 @@ void AppSession::launch(const std::string& profile, bool landscape) {
     checkChanges();
 }
 
-void AppSession::settle() { platform::RunLoop::main().runFor(platform::seconds(0.6)); }
+namespace {
+
+bool webPageLoading(const platform::View& view) {
+    if (view.isHidden()) return false;
+    if (const auto* web = dynamic_cast<const platform::WebView*>(&view); web && web->isLoading()) return true;
+    for (const auto& sub : view.subviews()) {
+        if (webPageLoading(*sub)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void AppSession::settle() {
+    auto& loop = platform::RunLoop::main();
+    loop.runFor(platform::seconds(0.6));
+    // Pages on screen finish loading before the screen is shown, so that a
+    // picture shows them (the browser works in real time, as the runner does).
+    loop.runUntil(
+        [] {
+            auto window = Application::sharedApplication().keyWindow();
+            return !window || !webPageLoading(*window);
+        },
+        platform::seconds(15));
+}
 
 void AppSession::collectTargets() {
     targets_.clear();
@@ -293,7 +320,8 @@ std::string AppSession::run(const std::vector<std::string>& w, bool& quit) {
         for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
             auto left = (*it)->leftBarItem();
             if (left && ((*it)->viewControllers().size() > 1 || left->title() == "Back")) {
-                return check(platform::ScreenInput::tap((*it)->leftBarItem()->title()));
+                // By its label: an image button has no title.
+                return check(platform::ScreenInput::tap((*it)->leftBarItem()->accessibilityLabel()));
             }
         }
         auto top = app.topViewController();
@@ -324,6 +352,17 @@ std::string AppSession::run(const std::vector<std::string>& w, bool& quit) {
     }
     if (cmd == "wait" && need(2)) {
         platform::RunLoop::main().runFor(platform::seconds(std::atof(w[1].c_str())));
+        return {};
+    }
+    if (cmd == "push" && need(2)) {
+        // Screens that stand on their own, for looking at them before the
+        // screen that leads to them exists.
+        std::shared_ptr<platform::ViewController> screen;
+        if (w[1] == "AboutViewController") screen = lumora::AboutViewController::make();
+        if (!screen) return "no screen " + w[1];
+        auto bars = barsOnScreen();
+        if (bars.empty()) return "no navigation on screen";
+        bars.back()->pushViewController(screen, true);
         return {};
     }
     if (cmd == "open" && need(2)) {
@@ -455,6 +494,13 @@ bool AppSession::tapAt(platform::Point point) {
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         const auto f = windowFrame(**it);
         if (point.x >= f.minX() && point.x < f.maxX() && point.y >= f.minY() && point.y < f.maxY()) {
+            // A web page takes the tap where it landed.
+            for (auto* v = it->get(); v; v = v->superview()) {
+                if (auto* web = dynamic_cast<platform::WebView*>(v)) {
+                    const auto origin = windowFrame(*web).origin;
+                    return web->tapAtPoint(platform::Point{point.x - origin.x, point.y - origin.y});
+                }
+            }
             return tapTarget(Target{*it, nullptr, {}}, {}) == InputResult::Done;
         }
     }

@@ -33,6 +33,7 @@
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/Web/WebBrowser.h"
 #include "Services/Facade/LumoraServiceSettings.h"
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/SamplePartner.h"
@@ -198,6 +199,8 @@ int main(int argc, char** argv) {
     std::cout.flush();
     if (browser) browser->stop();
     if (simulator) simulator->stop();
+    // The web views' browser ends with the application (its profile too).
+    platform::WebBrowser::shared().shutDown();
     if (ownRoot) {
         std::error_code ignored;
         std::filesystem::remove_all(*ownRoot, ignored);

@@ -1,0 +1,128 @@
+#include "App/About/AboutViewController.h"
+
+#include <algorithm>
+
+#include "App/Helpers/InterfaceHelper.h"
+#include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Shell/AppAdditions.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/MainBundle.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Storyboard.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr double kMargin = 10;
+constexpr double kLabelHeight = 21;
+constexpr double kButtonHeight = 44;
+constexpr double kGap = 8;
+
+}  // namespace
+
+// The page belongs to the screen: a link the user follows on it opens in
+// the system's browser instead of replacing the page.
+class AboutViewController::PageDelegate : public platform::WebViewDelegate {
+public:
+    bool webViewShouldStartLoadWithRequestNavigationType(platform::WebView&,
+                                                         const platform::UrlRequest& request,
+                                                         platform::WebViewNavigationType type) override {
+        if (request.url == pageUrl()) return true;
+        if (type == platform::WebViewNavigationType::LinkClicked)
+            platform::Application::sharedApplication().openURL(request.url);
+        return false;
+    }
+};
+
+AboutViewController::AboutViewController() : ViewController("AboutViewController") {}
+
+void AboutViewController::registerSceneClass() {
+    platform::Storyboard::registerSceneClass("AboutViewController",
+                                             [](const std::string&) { return AboutViewController::make(); });
+}
+
+std::string AboutViewController::pageUrl() {
+    auto path = platform::MainBundle::pathForResource("About", "html");
+    return path ? "file://" + path->lexically_normal().string() : std::string();
+}
+
+void AboutViewController::bindInterface(platform::InterfaceBindings& b) {
+    b.bindOutlet("versionLabel", &versionLabel_);
+    b.bindOutlet("kvLabel", &kvLabel_);
+    b.bindOutlet("termsOfUseButton", &termsOfUseButton_);
+    b.bindOutlet("legalInformationButton", &legalInformationButton_);
+    b.bindOptionalOutlet("webView", &webView_);
+    b.bindAction("termsOfUseClick", [this](platform::View&) { termsOfUseClick(); });
+    b.bindAction("legalInformationClick", [this](platform::View&) { legalInformationClick(); });
+}
+
+void AboutViewController::viewDidLoad() {
+    navigationItem().hidesBackButton = true;
+    navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
+        "btn_top_back_", [this](platform::BarButtonItem&) { back(); });
+    setTitle(platform::localizedString("About"));
+    if (!versionLabel_) return;  // the interface did not load
+    versionLabel_->setText(platform::formatString("%@: %@", platform::localizedString("Application version"),
+                                                  InterfaceHelper::getAppVersion()));
+    kvLabel_->setText(platform::formatString("%@", platform::localizedString("KV Company")));
+    InterfaceHelper::configureGrayButton(*termsOfUseButton_);
+    InterfaceHelper::configureGrayButton(*legalInformationButton_);
+    termsOfUseButton_->setTitleForState(platform::localizedString("KV Terms of Use"),
+                                        platform::ControlStateNormal);
+    legalInformationButton_->setTitleForState(platform::localizedString("Legal information"),
+                                              platform::ControlStateNormal);
+    if (webView_) {
+        pageDelegate_ = std::make_shared<PageDelegate>();
+        webView_->setDelegate(pageDelegate_);
+        const auto url = pageUrl();
+        if (!url.empty()) {
+            platform::UrlRequest request;
+            request.url = url;
+            webView_->loadRequest(request);
+        }
+    }
+}
+
+void AboutViewController::viewWillLayoutSubviews() {
+    if (!versionLabel_) return;
+    const auto bounds = view()->bounds();
+    const double top = AppAdditions::contentTop(*this);
+    const double width = std::max(0.0, bounds.width() - 2 * kMargin);
+    double y = top + kGap;
+    versionLabel_->setFrame(platform::Rect::make(kMargin, y, width, kLabelHeight));
+    y += kLabelHeight + 2;
+    kvLabel_->setFrame(platform::Rect::make(kMargin, y, width, kLabelHeight));
+    y += kLabelHeight + kGap;
+    const double buttonsTop = bounds.height() - kGap - 2 * kButtonHeight - kGap;
+    if (webView_)
+        webView_->setFrame(platform::Rect::make(0, y, bounds.width(), std::max(0.0, buttonsTop - kGap - y)));
+    const double buttonWidth = std::min(width, 300.0);
+    const double x = (bounds.width() - buttonWidth) / 2;
+    termsOfUseButton_->setFrame(platform::Rect::make(x, buttonsTop, buttonWidth, kButtonHeight));
+    legalInformationButton_->setFrame(
+        platform::Rect::make(x, buttonsTop + kButtonHeight + kGap, buttonWidth, kButtonHeight));
+}
+
+void AboutViewController::pushTermsScreen(const std::string& interfaceName) {
+    auto nav = navigationController();
+    if (!nav) return;
+    // The terms screen is built later; its stand-in carries its class name
+    // (the interface name tells the two variants apart).
+    (void)interfaceName;
+    nav->pushViewController(makeNotBuiltScreen("KVTermsOfUseViewController"), true);
+}
+
+void AboutViewController::termsOfUseClick() {
+    pushTermsScreen("KVTermsOfUseViewController");
+}
+void AboutViewController::legalInformationClick() {
+    pushTermsScreen("KVLicenseViewController");
+}
+
+void AboutViewController::back() {
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+}  // namespace lumora

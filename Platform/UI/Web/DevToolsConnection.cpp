@@ -1,0 +1,224 @@
+#include "Platform/UI/Web/DevToolsConnection.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Runtime/ParkingLot.h"
+#include "Platform/Runtime/Runtime.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kEndedText = "browser ended";
+// One message larger than this is a broken browser, not a page.
+constexpr std::size_t kMaxMessageBytes = 256u << 20;
+
+}  // namespace
+
+DevToolsConnection::DevToolsConnection(BrowserProcess process) : process_(std::move(process)) {
+    reader_ = Runtime::startThread("web.devtools", [this] {
+        // Waiting on the browser's pipe is not waiting on the clock: the
+        // reader must not hold back the manual clock of the tests.
+        ParkingLot::setCounted(*ThreadParker::current(), false);
+        readLoop();
+    });
+}
+
+DevToolsConnection::~DevToolsConnection() {
+    close();
+}
+
+void DevToolsConnection::close() {
+    std::lock_guard<std::mutex> lk(closeMutex_);
+    // Killing the browser ends the reader's read with end of file.
+    if (process_.pid() > 0) {
+        ::kill(-process_.pid(), SIGKILL);
+        ::kill(process_.pid(), SIGKILL);
+    }
+    if (reader_.joinable()) reader_.join();
+    {
+        std::lock_guard<std::mutex> writing(writeMutex_);
+        process_.end();
+    }
+}
+
+bool DevToolsConnection::isAlive() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return alive_;
+}
+
+void DevToolsConnection::setEventHandler(const std::string& sessionId, EventHandler handler) {
+    std::lock_guard<std::mutex> lk(mutex_);
+    handlers_[sessionId] = std::make_shared<EventHandler>(std::move(handler));
+}
+
+void DevToolsConnection::removeEventHandler(const std::string& sessionId) {
+    std::lock_guard<std::mutex> lk(mutex_);
+    handlers_.erase(sessionId);
+}
+
+bool DevToolsConnection::writeMessage(const std::string& text) {
+    // A browser that died leaves a pipe without reader: the write fails with
+    // EPIPE, and the signal it raises is taken here instead of ending us.
+    sigset_t pipeSet;
+    sigset_t old;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < text.size()) {
+        if (process_.commandFd() < 0) {
+            ok = false;
+            break;
+        }
+        const ssize_t n = ::write(process_.commandFd(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (!ok && errno == EPIPE) {
+        const timespec zero{0, 0};
+        while (sigtimedwait(&pipeSet, nullptr, &zero) > 0) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
+}
+
+void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
+                              ReplyHandler handler) {
+    std::uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        if (alive_) {
+            id = nextId_++;
+            pending_[id] = handler ? std::move(handler) : ReplyHandler([](const Reply&) {});
+        }
+    }
+    if (id == 0) {
+        if (handler) handler(Reply{{}, std::string(kEndedText)});
+        return;
+    }
+    Json message = {
+        {"id", id}, {"method", method}, {"params", params.is_null() ? Json::object() : std::move(params)}};
+    if (!sessionId.empty()) message["sessionId"] = sessionId;
+    std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text.push_back('\0');
+    bool written;
+    {
+        std::lock_guard<std::mutex> lk(writeMutex_);
+        written = writeMessage(text);
+    }
+    // A failed write means the browser is going: the reader's end of file
+    // answers every pending command, this one included.
+    (void)written;
+}
+
+DevToolsConnection::Reply DevToolsConnection::call(const std::string& method, Json params,
+                                                   const std::string& sessionId,
+                                                   std::chrono::milliseconds limit) {
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::optional<Reply> reply;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    send(method, std::move(params), sessionId, [waiter](const Reply& r) {
+        std::lock_guard<std::mutex> lk(waiter->mutex);
+        waiter->reply = r;
+        waiter->cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lk(waiter->mutex);
+    if (!waiter->cv.wait_for(lk, limit, [&] { return waiter->reply.has_value(); })) {
+        Log::warning(LogCategory::App, "browser did not answer " + method + " in time");
+        return Reply{{}, std::string("no answer from the browser")};
+    }
+    return *waiter->reply;
+}
+
+void DevToolsConnection::readLoop() {
+    std::string buffer;
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(process_.replyFd(), chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        buffer.append(chunk.data(), static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (;;) {
+            const auto end = buffer.find('\0', start);
+            if (end == std::string::npos) break;
+            dispatch(buffer.substr(start, end - start));
+            start = end + 1;
+        }
+        buffer.erase(0, start);
+        if (buffer.size() > kMaxMessageBytes) {
+            Log::error(LogCategory::App, "browser sent an oversized message; closing it");
+            break;
+        }
+    }
+    endAll();
+}
+
+void DevToolsConnection::dispatch(const std::string& text) {
+    Json message = Json::parse(text, nullptr, false);
+    if (!message.is_object()) return;
+    if (auto id = message.find("id"); id != message.end() && id->is_number_unsigned()) {
+        ReplyHandler handler;
+        {
+            std::lock_guard<std::mutex> lk(mutex_);
+            auto it = pending_.find(id->get<std::uint64_t>());
+            if (it == pending_.end()) return;
+            handler = std::move(it->second);
+            pending_.erase(it);
+        }
+        Reply reply;
+        if (auto e = message.find("error"); e != message.end()) {
+            reply.error = e->is_object() ? e->value("message", std::string("error")) : std::string("error");
+        } else {
+            reply.result = message.value("result", Json::object());
+        }
+        handler(reply);
+        return;
+    }
+    const auto method = message.value("method", std::string());
+    if (method.empty()) return;
+    const auto session = message.value("sessionId", std::string());
+    std::shared_ptr<EventHandler> handler;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        auto it = handlers_.find(session);
+        if (it == handlers_.end()) return;
+        handler = it->second;
+    }
+    static const Json empty = Json::object();
+    auto params = message.find("params");
+    (*handler)(method, params != message.end() ? *params : empty);
+}
+
+void DevToolsConnection::endAll() {
+    std::map<std::uint64_t, ReplyHandler> pending;
+    std::map<std::string, std::shared_ptr<EventHandler>> handlers;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        alive_ = false;
+        pending.swap(pending_);
+        handlers = handlers_;
+    }
+    for (auto& [id, handler] : pending) handler(Reply{{}, std::string(kEndedText)});
+    static const Json empty = Json::object();
+    for (auto& [session, handler] : handlers) (*handler)(kBrowserEnded, empty);
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "Platform/Runtime/Thread.h"
+#include "Platform/UI/Web/BrowserProcess.h"
+
+namespace platform {
+
+// The DevTools protocol with one browser over its pipe: commands are JSON
+// objects with an id, each answered by a reply with the same id; events
+// carry a method and, for a page, the session they belong to; every message
+// ends with a NUL byte.
+//
+// Threads: send, call and the handler registry may be used from any thread.
+// A reader thread owns the incoming side and runs the reply and event
+// handlers there; handlers must be short and hand screen work to the main
+// thread. The reader waits on the browser, not on the clock, so it does not
+// count for the manual clock of the tests.
+class DevToolsConnection {
+public:
+    using Json = nlohmann::json;
+    // The result of a command, or the protocol's error text ("browser
+    // ended" when the browser went away before answering).
+    struct Reply {
+        Json result;
+        std::optional<std::string> error;
+        bool ok() const { return !error; }
+    };
+    using ReplyHandler = std::function<void(const Reply&)>;
+    using EventHandler = std::function<void(const std::string& method, const Json& params)>;
+    // The event a session's handler gets when the browser has ended.
+    static constexpr const char* kBrowserEnded = "Lumora.browserEnded";
+
+    // Takes over a started browser and begins reading from it.
+    explicit DevToolsConnection(BrowserProcess process);
+    // Ends the browser and waits for the reader.
+    ~DevToolsConnection();
+    // Ends the browser now, whoever still holds the connection: the reader
+    // ends, the process is reaped and its profile removed. Not from a
+    // handler (the reader cannot wait for itself).
+    void close();
+    DevToolsConnection(const DevToolsConnection&) = delete;
+    DevToolsConnection& operator=(const DevToolsConnection&) = delete;
+
+    // Sends a command; the handler (optional) gets its reply on the reader
+    // thread, or an error at once when the browser has ended.
+    void send(const std::string& method, Json params, const std::string& sessionId = {},
+              ReplyHandler handler = {});
+    // Sends a command and waits for its reply, at most `limit` of real time
+    // (the browser lives in real time).
+    Reply call(const std::string& method, Json params, const std::string& sessionId = {},
+               std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+    // Events of one session ("" for the browser's own).
+    void setEventHandler(const std::string& sessionId, EventHandler handler);
+    void removeEventHandler(const std::string& sessionId);
+
+    bool isAlive() const;
+    pid_t pid() const { return process_.pid(); }
+
+private:
+    void readLoop();
+    void dispatch(const std::string& text);
+    void endAll();
+    bool writeMessage(const std::string& text);
+
+    BrowserProcess process_;
+    mutable std::mutex mutex_;
+    std::mutex writeMutex_;
+    std::mutex closeMutex_;
+    std::uint64_t nextId_ = 1;
+    std::map<std::uint64_t, ReplyHandler> pending_;
+    std::map<std::string, std::shared_ptr<EventHandler>> handlers_;
+    bool alive_ = true;
+    Thread reader_;
+};
+
+}  // namespace platform

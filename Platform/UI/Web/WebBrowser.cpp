@@ -1,0 +1,198 @@
+#include "Platform/UI/Web/WebBrowser.h"
+
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Net/CookieStore.h"
+#include "Platform/Runtime/Runtime.h"
+
+namespace platform {
+
+namespace {
+
+using Json = DevToolsConnection::Json;
+constexpr auto kStartLimit = std::chrono::seconds(30);
+
+double toEpochSeconds(WallTime t) {
+    return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+WallTime fromEpochSeconds(double s) {
+    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(s)));
+}
+
+Json cookieParam(const Cookie& c) {
+    Json p = {{"name", c.name},
+              {"value", c.value},
+              {"path", c.path},
+              {"secure", c.secure},
+              {"httpOnly", c.httpOnly}};
+    if (c.hostOnly) {
+        // A host-only cookie is named by an address of its host.
+        p["url"] = std::string(c.secure ? "https://" : "http://") + c.domain + c.path;
+    } else {
+        p["domain"] = "." + c.domain;
+    }
+    if (c.expires) p["expires"] = toEpochSeconds(*c.expires);
+    return p;
+}
+
+std::optional<Cookie> cookieFromBrowser(const Json& j) {
+    if (!j.is_object()) return std::nullopt;
+    Cookie c;
+    c.name = j.value("name", std::string());
+    c.value = j.value("value", std::string());
+    std::string domain = j.value("domain", std::string());
+    c.hostOnly = domain.empty() || domain[0] != '.';
+    if (!c.hostOnly) domain.erase(0, 1);
+    c.domain = domain;
+    c.path = j.value("path", std::string("/"));
+    c.secure = j.value("secure", false);
+    c.httpOnly = j.value("httpOnly", false);
+    const bool session = j.value("session", false);
+    const double expires = j.value("expires", -1.0);
+    if (!session && expires > 0 && std::isfinite(expires)) c.expires = fromEpochSeconds(expires);
+    c.created = Runtime::wallNow();
+    if (c.name.empty() || c.domain.empty()) return std::nullopt;
+    return c;
+}
+
+}  // namespace
+
+WebBrowser& WebBrowser::shared() {
+    static WebBrowser browser;
+    return browser;
+}
+
+WebBrowser::~WebBrowser() {
+    shutDown();
+}
+
+std::shared_ptr<DevToolsConnection> WebBrowser::connection(std::optional<Error>& error) {
+    std::lock_guard<std::mutex> lk(mutex_);
+    if (connection_ && connection_->isAlive()) return connection_;
+    if (connection_) Log::warning(LogCategory::App, "the browser ended; starting it again");
+    connection_.reset();
+    connection_ = startLocked(error);
+    return connection_;
+}
+
+std::shared_ptr<DevToolsConnection> WebBrowser::startLocked(std::optional<Error>& error) {
+    auto process = BrowserProcess::start(error);
+    if (!process) {
+        Log::error(LogCategory::App,
+                   "cannot start the browser: " + (error ? error->description : std::string()));
+        return nullptr;
+    }
+    auto conn = std::make_shared<DevToolsConnection>(std::move(*process));
+    ++starts_;
+    // The first answer also says the browser is up; downloads are refused
+    // for every page it will show.
+    auto reply = conn->call("Browser.setDownloadBehavior", {{"behavior", "deny"}}, {}, kStartLimit);
+    if (!reply.ok()) {
+        error = Error{kPosixErrorDomain, 0, "the browser did not start: " + *reply.error};
+        Log::error(LogCategory::App, error->description);
+        return nullptr;
+    }
+    return conn;
+}
+
+std::shared_ptr<DevToolsConnection> WebBrowser::runningConnection() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return connection_ && connection_->isAlive() ? connection_ : nullptr;
+}
+
+void WebBrowser::shutDown() {
+    std::shared_ptr<DevToolsConnection> old;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        old.swap(connection_);
+    }
+    // Pages may still hold the connection: the browser ends now all the same.
+    if (old) old->close();
+}
+
+std::optional<pid_t> WebBrowser::processId() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    if (!connection_ || !connection_->isAlive()) return std::nullopt;
+    return connection_->pid();
+}
+
+int WebBrowser::startCount() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return starts_;
+}
+
+void WebBrowser::exchangeCookies(CookieStore& store) {
+    std::shared_ptr<DevToolsConnection> conn;
+    int generation;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        if (!connection_ || !connection_->isAlive()) return;
+        conn = connection_;
+        generation = starts_;
+    }
+    std::lock_guard<std::mutex> lk(cookieMutex_);
+    if (syncedWith_ != generation) {
+        // A new browser starts with an empty jar.
+        synced_.clear();
+        syncedWith_ = generation;
+    }
+    auto reply = conn->call("Storage.getCookies", Json::object());
+    if (!reply.ok()) return;
+    std::map<CookieKey, Cookie> browser;
+    for (const auto& j : reply.result.value("cookies", Json::array())) {
+        if (auto c = cookieFromBrowser(j)) browser[{c->name, c->domain, c->path}] = *c;
+    }
+    std::map<CookieKey, Cookie> app;
+    for (auto& c : store.allCookies()) app[{c.name, c.domain, c.path}] = c;
+
+    Json set = Json::array();
+    for (const auto& [key, cookie] : browser) {
+        const auto last = synced_.find(key);
+        const auto mine = app.find(key);
+        bool takeBrowser = false;
+        if (last == synced_.end()) {
+            // New since the last exchange: the store's own value wins a tie.
+            takeBrowser = mine == app.end();
+        } else if (cookie.value != last->second) {
+            // Changed by a page: wins unless the application changed it too.
+            takeBrowser = mine == app.end() || mine->second.value == last->second;
+        } else if (mine == app.end()) {
+            // Deleted by the application: an expiry in the past removes it.
+            Cookie gone = cookie;
+            gone.expires = fromEpochSeconds(1);
+            set.push_back(cookieParam(gone));
+        }
+        if (takeBrowser) {
+            store.setCookie(cookie);
+            app[key] = cookie;
+        }
+    }
+    // Cookies the browser dropped since the last exchange leave the store,
+    // unless the application changed them meanwhile.
+    for (const auto& [key, value] : synced_) {
+        if (browser.count(key)) continue;
+        auto mine = app.find(key);
+        if (mine != app.end() && mine->second.value == value) {
+            store.deleteCookie(mine->second);
+            app.erase(mine);
+        }
+    }
+    for (const auto& [key, cookie] : app) {
+        auto b = browser.find(key);
+        if (b == browser.end() || b->second.value != cookie.value || b->second.expires != cookie.expires)
+            set.push_back(cookieParam(cookie));
+    }
+    if (!set.empty()) {
+        auto r = conn->call("Storage.setCookies", {{"cookies", set}});
+        if (!r.ok()) Log::warning(LogCategory::App, "cookies not handed to the browser: " + *r.error);
+    }
+    synced_.clear();
+    for (const auto& [key, cookie] : app) synced_[key] = cookie.value;
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/UI/Web/DevToolsConnection.h"
+
+namespace platform {
+
+class CookieStore;
+
+// The application's one browser: started on first use, started again when
+// it has died, ended with the application (or by shutDown). Every web view
+// is one page (target) of it. The browser's cookie jar mirrors the
+// application's cookie store: the store's cookies go in before a page is
+// requested, and what pages set comes back when a load ends.
+class WebBrowser {
+public:
+    static WebBrowser& shared();
+
+    WebBrowser() = default;
+    ~WebBrowser();
+    WebBrowser(const WebBrowser&) = delete;
+    WebBrowser& operator=(const WebBrowser&) = delete;
+
+    // The running browser, started now when there is none or the last one
+    // ended; nothing (and why) when it cannot be started. Any thread.
+    std::shared_ptr<DevToolsConnection> connection(std::optional<Error>& error);
+    // The running browser without starting one.
+    std::shared_ptr<DevToolsConnection> runningConnection() const;
+    // Ends the browser (the next use starts a new one).
+    void shutDown();
+    // The browser's process, when one runs (tests end it to see a crash).
+    std::optional<pid_t> processId() const;
+    // How many browsers this process has started.
+    int startCount() const;
+
+    // Cookies between the application's store and the browser's jar, both
+    // ways. A change on one side since the last exchange wins over the other
+    // side's old value (the store wins when both changed); a cookie deleted
+    // on one side is deleted on the other.
+    void exchangeCookies(CookieStore& store);
+
+private:
+    using CookieKey = std::tuple<std::string, std::string, std::string>;  // name, domain, path
+    std::shared_ptr<DevToolsConnection> startLocked(std::optional<Error>& error);
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<DevToolsConnection> connection_;
+    int starts_ = 0;
+    std::mutex cookieMutex_;
+    // The values both sides held at the last exchange.
+    std::map<CookieKey, std::string> synced_;
+    int syncedWith_ = 0;  // the browser (by start count) the values are from
+};
+
+}  // namespace platform

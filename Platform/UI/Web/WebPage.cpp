@@ -1,0 +1,531 @@
+#include "Platform/UI/Web/WebPage.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Net/CookieStore.h"
+#include "Platform/Net/UrlConnection.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/UI/Web/WebBrowser.h"
+
+namespace platform {
+
+using Json = DevToolsConnection::Json;
+
+namespace {
+
+constexpr auto kPageLimit = std::chrono::seconds(20);
+constexpr int kErrorFileDoesNotExist = -1100;
+constexpr int kErrorNoPermissionsToReadFile = -1102;
+constexpr int kErrorNotConnectedToInternet = -1009;
+
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The file a file address names, or nothing for another scheme or a host
+// other than the local one.
+std::optional<std::string> filePathOfUrl(const std::string& url) {
+    if (!startsWith(url, "file://")) return std::nullopt;
+    std::string rest = url.substr(7);
+    const auto cut = rest.find_first_of("?#");
+    if (cut != std::string::npos) rest.erase(cut);
+    const auto slash = rest.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    const std::string host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    std::string path;
+    const std::string encoded = rest.substr(slash);
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size() && hexValue(encoded[i + 1]) >= 0 &&
+            hexValue(encoded[i + 2]) >= 0) {
+            path.push_back(static_cast<char>(hexValue(encoded[i + 1]) * 16 + hexValue(encoded[i + 2])));
+            i += 2;
+        } else {
+            path.push_back(encoded[i]);
+        }
+    }
+    if (path.find('\0') != std::string::npos) return std::nullopt;
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+WebViewNavigationType typeOfReason(const std::string& reason) {
+    if (reason == "anchorClick") return WebViewNavigationType::LinkClicked;
+    if (reason == "formSubmissionGet" || reason == "formSubmissionPost")
+        return WebViewNavigationType::FormSubmitted;
+    if (reason == "reload") return WebViewNavigationType::Reload;
+    return WebViewNavigationType::Other;
+}
+
+}  // namespace
+
+Error webLoadError(const std::string& text) {
+    struct Entry {
+        const char* name;
+        int code;
+    };
+    static const Entry table[] = {
+        {"net::ERR_ABORTED", UrlConnection::kErrorCancelled},
+        {"net::ERR_CONNECTION_REFUSED", UrlConnection::kErrorCannotConnectToHost},
+        {"net::ERR_CONNECTION_FAILED", UrlConnection::kErrorCannotConnectToHost},
+        {"net::ERR_ADDRESS_UNREACHABLE", UrlConnection::kErrorCannotConnectToHost},
+        {"net::ERR_UNSAFE_PORT", UrlConnection::kErrorCannotConnectToHost},
+        {"net::ERR_NAME_NOT_RESOLVED", UrlConnection::kErrorCannotFindHost},
+        {"net::ERR_NAME_RESOLUTION_FAILED", UrlConnection::kErrorCannotFindHost},
+        {"net::ERR_TIMED_OUT", UrlConnection::kErrorTimedOut},
+        {"net::ERR_CONNECTION_TIMED_OUT", UrlConnection::kErrorTimedOut},
+        {"net::ERR_CONNECTION_RESET", UrlConnection::kErrorNetworkConnectionLost},
+        {"net::ERR_CONNECTION_CLOSED", UrlConnection::kErrorNetworkConnectionLost},
+        {"net::ERR_EMPTY_RESPONSE", UrlConnection::kErrorNetworkConnectionLost},
+        {"net::ERR_INTERNET_DISCONNECTED", kErrorNotConnectedToInternet},
+        {"net::ERR_FILE_NOT_FOUND", kErrorFileDoesNotExist},
+        {"net::ERR_ACCESS_DENIED", kErrorNoPermissionsToReadFile},
+        {"net::ERR_INVALID_URL", UrlConnection::kErrorBadUrl},
+        {"net::ERR_UNKNOWN_URL_SCHEME", UrlConnection::kErrorUnsupportedUrl},
+        {"net::ERR_DISALLOWED_URL_SCHEME", UrlConnection::kErrorUnsupportedUrl},
+    };
+    int code = UrlConnection::kErrorUnknown;
+    for (const auto& e : table) {
+        if (text == e.name) code = e.code;
+    }
+    if (code == UrlConnection::kErrorUnknown && startsWith(text, "net::ERR_CERT_"))
+        code = UrlConnection::kErrorServerCertificateUntrusted;
+    if (code == UrlConnection::kErrorUnknown && startsWith(text, "net::ERR_SSL_"))
+        code = UrlConnection::kErrorSecureConnectionFailed;
+    return Error{UrlConnection::kErrorDomain, code, text};
+}
+
+struct WebPage::Shared {
+    std::mutex mutex;
+    // The one local file the page may read.
+    std::optional<std::string> allowedFile;
+    // A document given as data: served at its address instead of a request.
+    std::string dataUrl;
+    Data dataBody;
+    std::string dataContentType;
+
+    bool mayRead(const std::string& url) {
+        if (!startsWith(url, "file:")) return true;
+        auto path = filePathOfUrl(url);
+        std::lock_guard<std::mutex> lk(mutex);
+        // The document given as data is served from memory, not read.
+        if (!dataUrl.empty() && url == dataUrl) return true;
+        return path && allowedFile && *path == *allowedFile;
+    }
+};
+
+WebPage::WebPage(WebPageClient& client) : client_(&client), shared_(std::make_shared<Shared>()) {}
+
+WebPage::~WebPage() {
+    dropTarget();
+}
+
+DevToolsConnection::Reply WebPage::call(const std::string& method, Json params) {
+    if (!conn_ || sessionId_.empty()) return {{}, std::string("no page")};
+    return conn_->call(method, std::move(params), sessionId_, kPageLimit);
+}
+
+bool WebPage::ensureTarget(std::optional<Error>& error) {
+    if (conn_ && conn_->isAlive() && !sessionId_.empty()) return true;
+    dropTarget();
+    auto conn = WebBrowser::shared().connection(error);
+    if (!conn) return false;
+    auto created = conn->call("Target.createTarget", {{"url", "about:blank"}}, {}, kPageLimit);
+    if (!created.ok()) {
+        error =
+            Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown, "no page: " + *created.error};
+        return false;
+    }
+    const auto targetId = created.result.value("targetId", std::string());
+    auto attached =
+        conn->call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, kPageLimit);
+    if (!attached.ok()) {
+        conn->send("Target.closeTarget", {{"targetId", targetId}});
+        error =
+            Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown, "no page: " + *attached.error};
+        return false;
+    }
+    conn_ = conn;
+    targetId_ = targetId;
+    sessionId_ = attached.result.value("sessionId", std::string());
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    std::weak_ptr<DevToolsConnection> weakConn = conn_;
+    auto shared = shared_;
+    const std::string session = sessionId_;
+    conn_->setEventHandler(sessionId_, [weak, weakConn, shared, session](const std::string& method,
+                                                                         const Json& params) {
+        if (method == "Fetch.requestPaused" && params.value("resourceType", std::string()) != "Document") {
+            // A page's own resources are decided here, at once.
+            auto live = weakConn.lock();
+            if (!live) return;
+            const auto id = params.value("requestId", std::string());
+            const auto url =
+                params.contains("request") ? params["request"].value("url", std::string()) : std::string();
+            if (shared->mayRead(url))
+                live->send("Fetch.continueRequest", {{"requestId", id}}, session);
+            else
+                live->send("Fetch.failRequest", {{"requestId", id}, {"errorReason", "AccessDenied"}},
+                           session);
+            return;
+        }
+        if (method == "Page.javascriptDialogOpening") {
+            // A page's alert, confirm or prompt would stop it (and every
+            // call to it) until answered: an alert is acknowledged, the
+            // others are declined, as a page shown without dialogs expects.
+            if (auto live = weakConn.lock()) {
+                const bool alert = params.value("type", std::string()) == "alert";
+                live->send("Page.handleJavaScriptDialog", {{"accept", alert}}, session);
+            }
+            return;
+        }
+        static const char* const wanted[] = {"Fetch.requestPaused",
+                                             "Page.lifecycleEvent",
+                                             "Network.loadingFailed",
+                                             "Page.frameRequestedNavigation",
+                                             "Inspector.targetCrashed",
+                                             "Inspector.detached",
+                                             DevToolsConnection::kBrowserEnded};
+        bool want = false;
+        for (const char* w : wanted) want = want || method == w;
+        if (!want) return;
+        dispatchAsyncMain([weak, session, method, params] {
+            // Events of a page this one has since replaced are moot.
+            auto self = weak.lock();
+            if (self && self->sessionId_ == session) self->onEvent(method, params);
+        });
+    });
+    conn_->send("Page.enable", Json::object(), sessionId_);
+    conn_->send("Page.setLifecycleEventsEnabled", {{"enabled", true}}, sessionId_);
+    conn_->send("Network.enable", Json::object(), sessionId_);
+    conn_->send("Fetch.enable",
+                {{"patterns", Json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}}})}},
+                sessionId_);
+    appliedViewport_.reset();
+    applyViewport();
+    return true;
+}
+
+void WebPage::dropTarget() {
+    if (conn_) {
+        conn_->removeEventHandler(sessionId_);
+        if (conn_->isAlive() && !targetId_.empty())
+            conn_->send("Target.closeTarget", {{"targetId", targetId_}});
+    }
+    conn_.reset();
+    targetId_.clear();
+    sessionId_.clear();
+    appliedViewport_.reset();
+}
+
+void WebPage::failSoon(Error error) {
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    dispatchAsyncMain([weak, error] {
+        auto self = weak.lock();
+        if (self && self->client_) self->client_->pageDidFail(error);
+    });
+}
+
+void WebPage::navigate(const std::string& url, WebViewNavigationType type) {
+    std::optional<Error> error;
+    if (!ensureTarget(error)) {
+        // The page's delegate hears a load error, whatever kept the browser away.
+        failSoon(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown,
+                       "no browser: " + (error ? error->description : std::string("it did not start"))});
+        return;
+    }
+    ownNavigation_ = type;
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    conn_->send("Page.navigate", {{"url", url}}, sessionId_, [weak](const DevToolsConnection::Reply& reply) {
+        if (reply.ok()) return;
+        // Refused before any request (a malformed address): only the failure.
+        auto text = *reply.error;
+        dispatchAsyncMain([weak, text] {
+            auto self = weak.lock();
+            if (!self || !self->client_ || text == "browser ended") return;
+            self->ownNavigation_.reset();
+            self->client_->pageDidFail(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorBadUrl, text});
+        });
+    });
+}
+
+void WebPage::loadRequest(const UrlRequest& request) {
+    {
+        std::lock_guard<std::mutex> lk(shared_->mutex);
+        shared_->allowedFile = filePathOfUrl(request.url);
+        shared_->dataUrl.clear();
+        shared_->dataBody.clear();
+    }
+    navigate(request.url, WebViewNavigationType::Other);
+}
+
+void WebPage::loadData(Data data, const std::string& contentType, const std::string& baseUrl) {
+    const std::string url = baseUrl.empty() ? kBlankDataUrl : baseUrl;
+    {
+        std::lock_guard<std::mutex> lk(shared_->mutex);
+        shared_->allowedFile.reset();
+        shared_->dataUrl = url;
+        shared_->dataBody = std::move(data);
+        shared_->dataContentType = contentType;
+    }
+    navigate(url, WebViewNavigationType::Other);
+}
+
+void WebPage::stopLoading() {
+    if (!conn_ || sessionId_.empty()) return;
+    conn_->send("Page.stopLoading", Json::object(), sessionId_);
+    if (loadingLoader_)
+        finishLoad(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"});
+}
+
+void WebPage::reload() {
+    if (!haveLoaded_ && !isLoading()) return;
+    std::string url;
+    {
+        std::lock_guard<std::mutex> lk(shared_->mutex);
+        url = shared_->dataUrl;
+    }
+    if (!url.empty()) return navigate(url, WebViewNavigationType::Reload);
+    std::optional<Error> error;
+    if (!ensureTarget(error)) {
+        if (!currentUrl_.empty()) navigate(currentUrl_, WebViewNavigationType::Reload);
+        return;
+    }
+    ownNavigation_ = WebViewNavigationType::Reload;
+    conn_->send("Page.reload", Json::object(), sessionId_);
+}
+
+std::optional<int> WebPage::historyStep(int direction) {
+    auto reply = call("Page.getNavigationHistory", Json::object());
+    if (!reply.ok()) return std::nullopt;
+    const auto& entries = reply.result.value("entries", Json::array());
+    const int current = reply.result.value("currentIndex", -1);
+    // The blank page every target starts with is not part of the history.
+    const int first = !entries.empty() && entries[0].value("url", std::string()) == "about:blank" ? 1 : 0;
+    const int next = current + direction;
+    if (next < first || next >= static_cast<int>(entries.size())) return std::nullopt;
+    return entries[static_cast<std::size_t>(next)].value("id", -1);
+}
+
+bool WebPage::canGoBack() {
+    return historyStep(-1).has_value();
+}
+bool WebPage::canGoForward() {
+    return historyStep(1).has_value();
+}
+
+void WebPage::goBack() {
+    if (auto id = historyStep(-1)) {
+        ownNavigation_ = WebViewNavigationType::BackForward;
+        conn_->send("Page.navigateToHistoryEntry", {{"entryId", *id}}, sessionId_);
+    }
+}
+
+void WebPage::goForward() {
+    if (auto id = historyStep(1)) {
+        ownNavigation_ = WebViewNavigationType::BackForward;
+        conn_->send("Page.navigateToHistoryEntry", {{"entryId", *id}}, sessionId_);
+    }
+}
+
+void WebPage::onEvent(const std::string& method, const Json& params) {
+    if (method == "Fetch.requestPaused") return onDocumentPaused(params);
+    if (method == "Page.frameRequestedNavigation") {
+        if (params.value("frameId", std::string()) == targetId_)
+            pageNavigation_ = typeOfReason(params.value("reason", std::string()));
+        return;
+    }
+    if (method == "Network.loadingFailed") {
+        if (!loadingLoader_ || params.value("requestId", std::string()) != *loadingLoader_) return;
+        auto error = webLoadError(params.value("errorText", std::string()));
+        // A load that a newer navigation cancels is failed when that one is
+        // asked for, so that the delegate hears should-start first.
+        if (error.code == UrlConnection::kErrorCancelled && (ownNavigation_ || pageNavigation_)) return;
+        finishLoad(error);
+        return;
+    }
+    if (method == "Page.lifecycleEvent") {
+        if (loadingLoader_ && params.value("name", std::string()) == "load" &&
+            params.value("frameId", std::string()) == targetId_ &&
+            params.value("loaderId", std::string()) == *loadingLoader_)
+            finishLoad(std::nullopt);
+        return;
+    }
+    // The page's process or the whole browser ended: the page is gone, and
+    // the next load starts a new one.
+    dropTarget();
+    if (loadingLoader_)
+        finishLoad(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorNetworkConnectionLost,
+                         "the browser ended while the page loaded"});
+}
+
+void WebPage::onDocumentPaused(const Json& params) {
+    if (!conn_) return;
+    auto conn = conn_;
+    const std::string session = sessionId_;
+    const auto requestId = params.value("requestId", std::string());
+    const auto frameId = params.value("frameId", std::string());
+    const auto networkId = params.value("networkId", requestId);
+    const Json& req = params.contains("request") ? params["request"] : Json::object();
+    const auto url = req.value("url", std::string());
+    const bool mainFrame = frameId == targetId_;
+    auto refuse = [&](const char* reason) {
+        conn->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", reason}}, session);
+    };
+    if (!shared_->mayRead(url)) {
+        Log::warning(LogCategory::App, "a page asked for a local file it may not read");
+        if (mainFrame && loadingLoader_ && *loadingLoader_ == networkId)
+            finishLoad(Error{UrlConnection::kErrorDomain, kErrorNoPermissionsToReadFile, "file not allowed"});
+        return refuse("AccessDenied");
+    }
+
+    UrlRequest request;
+    request.url = url == kBlankDataUrl ? "about:blank" : url;
+    request.method = req.value("method", std::string("GET"));
+    if (req.contains("headers") && req["headers"].is_object()) {
+        for (const auto& [name, value] : req["headers"].items()) {
+            if (value.is_string()) request.headers.set(name, value.get<std::string>());
+        }
+    }
+    auto type = WebViewNavigationType::Other;
+    if (mainFrame && ownNavigation_) {
+        type = *ownNavigation_;
+    } else if (mainFrame && pageNavigation_) {
+        type = *pageNavigation_;
+    }
+    if (mainFrame) {
+        ownNavigation_.reset();
+        pageNavigation_.reset();
+    }
+    const bool redirect = mainFrame && loadingLoader_ && *loadingLoader_ == networkId;
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    bool allowed = client_ ? client_->pageShouldStart(request, type) : false;
+    if (weak.expired() || conn_ != conn) {
+        // The delegate replaced the page meanwhile; this request is moot.
+        return refuse("Aborted");
+    }
+    if (mainFrame && loadingLoader_ && !redirect)
+        finishLoad(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"});
+    if (!allowed) return refuse("Aborted");
+    if (mainFrame) WebBrowser::shared().exchangeCookies(CookieStore::shared());
+    Data body;
+    std::string contentType;
+    {
+        std::lock_guard<std::mutex> lk(shared_->mutex);
+        if (!shared_->dataUrl.empty() && url == shared_->dataUrl) {
+            body = shared_->dataBody;
+            contentType = shared_->dataContentType;
+        }
+    }
+    if (!contentType.empty()) {
+        conn->send("Fetch.fulfillRequest",
+                   {{"requestId", requestId},
+                    {"responseCode", 200},
+                    {"responseHeaders", Json::array({{{"name", "Content-Type"}, {"value", contentType}}})},
+                    {"body", Base64::encode(std::span<const std::uint8_t>(body.data(), body.size()))}},
+                   session);
+    } else {
+        conn->send("Fetch.continueRequest", {{"requestId", requestId}}, session);
+    }
+    if (mainFrame && !redirect) {
+        loadingLoader_ = networkId;
+        currentUrl_ = request.url;
+        if (client_) client_->pageDidStart();
+    }
+}
+
+void WebPage::finishLoad(std::optional<Error> error) {
+    loadingLoader_.reset();
+    Size size;
+    if (!error) {
+        haveLoaded_ = true;
+        if (auto s = contentSize()) size = *s;
+    }
+    WebBrowser::shared().exchangeCookies(CookieStore::shared());
+    if (!client_) return;
+    if (error)
+        client_->pageDidFail(*error);
+    else
+        client_->pageDidFinish(size);
+}
+
+void WebPage::setViewport(Size size, double scale, bool scalesPageToFit) {
+    viewSize_ = size;
+    viewScale_ = scale;
+    mobile_ = scalesPageToFit;
+    applyViewport();
+}
+
+void WebPage::applyViewport() {
+    if (!conn_ || sessionId_.empty()) return;
+    const int w = static_cast<int>(std::lround(viewSize_.width));
+    const int h = static_cast<int>(std::lround(viewSize_.height));
+    if (w <= 0 || h <= 0) return;  // zero would mean "no override" to the browser
+    const auto wanted = std::make_tuple(w, h, viewScale_, mobile_);
+    if (appliedViewport_ == wanted) return;
+    appliedViewport_ = wanted;
+    conn_->send("Emulation.setDeviceMetricsOverride",
+                {{"width", w}, {"height", h}, {"deviceScaleFactor", viewScale_}, {"mobile", mobile_}},
+                sessionId_);
+}
+
+std::shared_ptr<Image> WebPage::capture() {
+    if (!conn_ || sessionId_.empty() || !conn_->isAlive() || (!haveLoaded_ && !isLoading())) return nullptr;
+    applyViewport();
+    auto reply = call("Page.captureScreenshot", {{"format", "png"}});
+    if (!reply.ok()) return nullptr;
+    auto png = Base64::decode(reply.result.value("data", std::string()));
+    if (!png) return nullptr;
+    auto image = Image::imageWithData(*png, viewScale_);
+    return image && !image->isEmpty() ? image : nullptr;
+}
+
+std::optional<Size> WebPage::contentSize() {
+    auto reply = call("Page.getLayoutMetrics", Json::object());
+    if (!reply.ok() || !reply.result.contains("cssContentSize")) return std::nullopt;
+    const auto& s = reply.result["cssContentSize"];
+    return Size{s.value("width", 0.0), s.value("height", 0.0)};
+}
+
+std::optional<std::string> WebPage::evaluate(const std::string& script) {
+    auto reply = call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}});
+    if (!reply.ok() || reply.result.contains("exceptionDetails")) return std::nullopt;
+    const auto& value = reply.result["result"].value("value", Json());
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_null()) return std::string();
+    return value.dump();
+}
+
+bool WebPage::tap(Point p) {
+    if (!conn_ || sessionId_.empty()) return false;
+    for (const char* kind : {"mousePressed", "mouseReleased"}) {
+        auto r = call("Input.dispatchMouseEvent",
+                      {{"type", kind}, {"x", p.x}, {"y", p.y}, {"button", "left"}, {"clickCount", 1}});
+        if (!r.ok()) return false;
+    }
+    return true;
+}
+
+bool WebPage::insertText(const std::string& text) {
+    return call("Input.insertText", {{"text", text}}).ok();
+}
+
+bool WebPage::pressReturn() {
+    for (const char* kind : {"keyDown", "keyUp"}) {
+        Json key = {{"type", kind}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}};
+        if (std::string(kind) == "keyDown") key["text"] = "\r";
+        if (!call("Input.dispatchKeyEvent", key).ok()) return false;
+    }
+    return true;
+}
+
+}  // namespace platform

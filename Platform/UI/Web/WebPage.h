@@ -1,0 +1,109 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Net/UrlRequest.h"
+#include "Platform/UI/Geometry.h"
+#include "Platform/UI/Web/DevToolsConnection.h"
+#include "Platform/UI/Web/WebViewDelegate.h"
+
+namespace platform {
+
+// What a page reports to its view, on the main thread.
+class WebPageClient {
+public:
+    virtual ~WebPageClient() = default;
+    virtual bool pageShouldStart(const UrlRequest& request, WebViewNavigationType type) = 0;
+    virtual void pageDidStart() = 0;
+    virtual void pageDidFinish(Size contentSize) = 0;
+    virtual void pageDidFail(const Error& error) = 0;
+};
+
+// One page (target) of the shared browser, the protocol side of a web view.
+// Main thread only; what arrives from the browser is handed over to the
+// main thread here, except the decisions on a page's own resources, which
+// the reader answers at once (so a page never waits on the screens).
+//
+// Local files: a page may read only the one file its view was asked to
+// show; every other file address is refused, for the page and its frames.
+class WebPage : public std::enable_shared_from_this<WebPage> {
+public:
+    // The address a document given as data without a base address is
+    // served at (the view reports it as "about:blank").
+    static constexpr const char* kBlankDataUrl = "http://blank.invalid/";
+
+    explicit WebPage(WebPageClient& client);
+    ~WebPage();
+    WebPage(const WebPage&) = delete;
+    WebPage& operator=(const WebPage&) = delete;
+
+    void loadRequest(const UrlRequest& request);
+    void loadData(Data data, const std::string& contentType, const std::string& baseUrl);
+    void stopLoading();
+    void reload();
+    void goBack();
+    void goForward();
+    bool canGoBack();
+    bool canGoForward();
+    bool isLoading() const { return loadingLoader_.has_value(); }
+    // The address of the page shown (or being shown), "" before any.
+    const std::string& currentUrl() const { return currentUrl_; }
+
+    // The page's layout: view size in points, pixels per point, and whether
+    // the page is laid out as on a phone (wide pages scaled to fit).
+    void setViewport(Size size, double scale, bool scalesPageToFit);
+    // A picture of the page at the viewport's size and scale; nothing while
+    // no page is shown or the browser does not answer.
+    std::shared_ptr<Image> capture();
+    std::optional<Size> contentSize();
+    std::optional<std::string> evaluate(const std::string& script);
+
+    // The user's hands.
+    bool tap(Point point);
+    bool insertText(const std::string& text);
+    bool pressReturn();
+
+    // The view is going: nothing more is reported.
+    void detach() { client_ = nullptr; }
+
+private:
+    struct Shared;  // what the reader thread reads
+    bool ensureTarget(std::optional<Error>& error);
+    void dropTarget();
+    void navigate(const std::string& url, WebViewNavigationType type);
+    void applyViewport();
+    void onEvent(const std::string& method, const DevToolsConnection::Json& params);
+    void onDocumentPaused(const DevToolsConnection::Json& params);
+    void finishLoad(std::optional<Error> error);
+    void failSoon(Error error);
+    DevToolsConnection::Reply call(const std::string& method, DevToolsConnection::Json params);
+    std::optional<int> historyStep(int direction);
+
+    WebPageClient* client_;
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<DevToolsConnection> conn_;
+    std::string targetId_;
+    std::string sessionId_;
+    std::optional<std::string> loadingLoader_;
+    std::optional<WebViewNavigationType> ownNavigation_;
+    std::optional<WebViewNavigationType> pageNavigation_;
+    std::string currentUrl_;
+    bool haveLoaded_ = false;
+    Size viewSize_;
+    double viewScale_ = 1;
+    bool mobile_ = false;
+    std::optional<std::tuple<int, int, double, bool>> appliedViewport_;
+};
+
+// The platform's error for a failed page load (URLErrorDomain) from the
+// browser's error text ("net::ERR_CONNECTION_REFUSED").
+Error webLoadError(const std::string& browserErrorText);
+
+}  // namespace platform

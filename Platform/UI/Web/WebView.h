@@ -1,0 +1,109 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/Data.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Net/UrlRequest.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/View.h"
+#include "Platform/UI/Web/WebPage.h"
+#include "Platform/UI/Web/WebViewDelegate.h"
+
+namespace platform {
+
+// A view that shows a web page: one page of the application's browser
+// (headless chromium, see WebBrowser), drawn as a picture of the page at the
+// view's size and the screen's scale. Its first subview is its scroll view,
+// whose content size is the page's once a load finished; moving its content
+// offset (the program's or the user's drag) scrolls the page.
+//
+// Main thread only; the delegate hears of loads on the main thread (see
+// WebViewDelegate). Pages may read no local file except the one file the
+// view was asked to show; downloads are refused.
+class WebView : public View, private WebPageClient {
+public:
+    WebView();
+    explicit WebView(Rect frame);
+    ~WebView() override;
+    std::string className() const override { return "WebView"; }
+
+    // Not owned.
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
+
+    void loadRequest(const UrlRequest& request);
+    // A document given as bytes: its MIME type, the name of its text
+    // encoding ("utf-8"; may be empty) and the address relative links start
+    // from (empty: none, the page is "about:blank").
+    void loadData(const Data& data, const std::string& mimeType, const std::string& textEncodingName,
+                  const std::string& baseUrl);
+    void loadHTMLString(const std::string& html, const std::string& baseUrl);
+    void stopLoading();
+    void reload();
+    void goBack();
+    void goForward();
+    bool canGoBack();
+    bool canGoForward();
+    bool isLoading() const;
+    // The request of the last load asked for.
+    const UrlRequest& request() const { return request_; }
+    // The address of the page shown, "" before any.
+    std::string currentUrl() const;
+
+    // Laid out as on a phone: a page made for a wide screen is scaled down
+    // to the view's width. Off by default.
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool on);
+
+    std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
+
+    // Runs a script in the page; its value as text (nothing when it threw
+    // or no page is shown).
+    std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);
+
+    // Whether an edit action ("copy", "paste", "cut", "select", "selectAll")
+    // may run on the page.
+    virtual bool canPerformAction(std::string_view action) const;
+
+    // The user's hands: a tap at a point of the view (it then takes the
+    // keys), typed text and the return key.
+    bool tapAtPoint(Point point);
+    bool insertText(const std::string& text);
+    bool pressReturn();
+    // A tap without a point lands in the middle.
+    bool acceptsTap() const override { return isUserInteractionEnabled(); }
+    bool handleTap() override { return tapAtPoint(bounds().center()); }
+    // The web view that last took a tap, while it is on screen.
+    static std::shared_ptr<WebView> focusedWebView();
+
+    // The page as last drawn: taken now when the browser answers.
+    std::shared_ptr<Image> pageImage() const;
+    void draw(DrawContext& context) const override;
+    void layoutSubviews() override;
+
+protected:
+    std::string describeContent() const override;
+    bool describesSubviews() const override { return false; }
+
+private:
+    bool pageShouldStart(const UrlRequest& request, WebViewNavigationType type) override;
+    void pageDidStart() override;
+    void pageDidFinish(Size contentSize) override;
+    void pageDidFail(const Error& error) override;
+    void updateViewport() const;
+    class ScrollForwarder;
+
+    std::weak_ptr<WebViewDelegate> delegate_;
+    std::shared_ptr<WebPage> page_;
+    std::shared_ptr<ScrollView> scrollView_;
+    std::shared_ptr<ScrollForwarder> scrollForwarder_;
+    UrlRequest request_;
+    bool scalesPageToFit_ = false;
+    mutable std::shared_ptr<Image> lastImage_;
+};
+
+}  // namespace platform

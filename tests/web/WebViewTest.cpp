@@ -1,0 +1,548 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/ImageEncoding.h"
+#include "Platform/Net/CookieStore.h"
+#include "Platform/Net/Url.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/InterfaceLoader.h"
+#include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/Web/WebBrowser.h"
+#include "Platform/UI/Web/WebView.h"
+#include "tests/support/TempDir.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::WebView;
+using platform::WebViewNavigationType;
+
+// The browser lives in real time: waits are on its events, with a
+// generous bound.
+constexpr auto kLimit = std::chrono::seconds(60);
+
+const char* typeName(WebViewNavigationType t) {
+    switch (t) {
+        case WebViewNavigationType::LinkClicked:
+            return "link";
+        case WebViewNavigationType::FormSubmitted:
+            return "form";
+        case WebViewNavigationType::BackForward:
+            return "backforward";
+        case WebViewNavigationType::Reload:
+            return "reload";
+        case WebViewNavigationType::FormResubmitted:
+            return "resubmit";
+        case WebViewNavigationType::Other:
+            return "other";
+    }
+    return "?";
+}
+
+// Logs what the view reports; refuses addresses that contain `refuse`.
+class Recorder : public platform::WebViewDelegate {
+public:
+    std::vector<std::string> log;
+    std::string refuse = "\x01";
+    std::optional<platform::Error> lastError;
+    bool wasMainThread = true;
+
+    bool webViewShouldStartLoadWithRequestNavigationType(WebView&, const platform::UrlRequest& r,
+                                                         WebViewNavigationType t) override {
+        wasMainThread = wasMainThread && platform::Runtime::isMainThread();
+        log.push_back("should " + r.url + " " + typeName(t));
+        return r.url.find(refuse) == std::string::npos;
+    }
+    void webViewDidStartLoad(WebView&) override { log.push_back("start"); }
+    void webViewDidFinishLoad(WebView&) override { log.push_back("finish"); }
+    void webViewDidFailLoadWithError(WebView&, const platform::Error& e) override {
+        lastError = e;
+        log.push_back("fail " + std::to_string(e.code));
+    }
+    bool ended() const {
+        return !log.empty() && (log.back() == "finish" || log.back().rfind("fail", 0) == 0);
+    }
+};
+
+// Pages on loopback; remembers the paths asked for and the cookies sent.
+class PageServer {
+public:
+    PageServer() {
+        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::unique_lock lk(mutex_);
+                paths_.push_back(req.path);
+                cookies_[req.path] = req.get_header_value("Cookie");
+                if (req.path == "/slow") changed_.wait(lk, [this] { return released_; });
+            }
+            auto it = pages_.find(req.path);
+            if (req.path == "/setcookie") res.set_header("Set-Cookie", "fromPage=page-value; Path=/");
+            if (req.path == "/download")
+                res.set_header("Content-Disposition", "attachment; filename=\"report.html\"");
+            res.set_content(it != pages_.end() ? it->second : "<p>plain</p>", "text/html; charset=utf-8");
+        });
+        // One request a connection: the browser keeps connections open,
+        // and a server waiting out their keep-alive would stop slowly.
+        server_.set_keep_alive_max_count(1);
+        // Connections the browser opens ahead of a request it then drops
+        // would otherwise hold the stop for the default five seconds.
+        server_.set_keep_alive_timeout(1);
+        server_.set_read_timeout(1, 0);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~PageServer() {
+        release();
+        server_.stop();
+        thread_.join();
+    }
+    void page(const std::string& path, std::string html) { pages_[path] = std::move(html); }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::vector<std::string> paths() {
+        std::lock_guard lk(mutex_);
+        return paths_;
+    }
+    std::string cookieSentTo(const std::string& path) {
+        std::lock_guard lk(mutex_);
+        return cookies_[path];
+    }
+    void release() {
+        std::lock_guard lk(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    httplib::Server server_;
+    std::map<std::string, std::string> pages_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    std::vector<std::string> paths_;
+    std::map<std::string, std::string> cookies_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A link that fills the page, so a tap anywhere follows it.
+std::string linkPage(const std::string& href) {
+    return "<html><body style='margin:0'><a id=l href='" + href +
+           "' style='display:block;width:100vw;height:100vh;background:#0a0'>go</a></body></html>";
+}
+
+platform::UrlRequest requestFor(const std::string& url) {
+    platform::UrlRequest r;
+    r.url = url;
+    return r;
+}
+
+class WebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = std::make_shared<WebView>(platform::Rect::make(0, 0, 320, 400));
+        recorder = std::make_shared<Recorder>();
+        view->setDelegate(recorder);
+    }
+    void TearDown() override {
+        view.reset();
+        platform::CookieStore::shared().deleteAllCookies();
+    }
+    // Turns the main loop until the view reports the end of a load.
+    bool waitForEnd() {
+        return platform::RunLoop::main().runUntil([&] { return recorder->ended(); }, kLimit);
+    }
+    std::vector<std::string> take() {
+        std::vector<std::string> out;
+        out.swap(recorder->log);
+        return out;
+    }
+
+    PageServer server;
+    std::shared_ptr<WebView> view;
+    std::shared_ptr<Recorder> recorder;
+};
+
+TEST_F(WebViewTest, ReportsEachLoadInThePlatformsOrderOnTheMainThread) {
+    server.page("/first", linkPage("/second"));
+    server.page("/second", "<html><body style='height:1500px'>second</body></html>");
+    view->loadRequest(requestFor(server.url("/first")));
+    EXPECT_TRUE(recorder->log.empty()) << "nothing is reported inside the call";
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"should " + server.url("/first") + " other", "start", "finish"}));
+    EXPECT_EQ(view->currentUrl(), server.url("/first"));
+
+    // The user follows the link.
+    ASSERT_TRUE(view->tapAtPoint(platform::Point{160, 200}));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"should " + server.url("/second") + " link", "start", "finish"}));
+    EXPECT_EQ(view->scrollView()->contentSize().height, 1500 + 16) << "the page's height with its margins";
+    EXPECT_EQ(view->scrollView()->contentSize().width, 320);
+
+    ASSERT_TRUE(view->canGoBack());
+    view->goBack();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(), (std::vector<std::string>{"should " + server.url("/first") + " backforward", "start",
+                                                "finish"}));
+    EXPECT_FALSE(view->canGoBack()) << "the blank page a view starts with is not history";
+
+    view->reload();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"should " + server.url("/first") + " reload", "start", "finish"}));
+    EXPECT_TRUE(recorder->wasMainThread);
+}
+
+TEST_F(WebViewTest, ARefusedNavigationIsNeverRequestedAndTheShownPageStays) {
+    server.page("/first", linkPage("/refused"));
+    recorder->refuse = "/refused";
+    view->loadRequest(requestFor(server.url("/first")));
+    ASSERT_TRUE(waitForEnd());
+    take();
+
+    ASSERT_TRUE(view->tapAtPoint(platform::Point{10, 10}));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !recorder->log.empty(); }, kLimit));
+    // A later load proves the refused one left nothing behind.
+    view->stringByEvaluatingJavaScriptFromString("1");
+    EXPECT_EQ(take(), (std::vector<std::string>{"should " + server.url("/refused") + " link"}));
+    EXPECT_EQ(view->currentUrl(), server.url("/first"));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("location.href"), server.url("/first"));
+    for (const auto& p : server.paths()) EXPECT_NE(p, "/refused");
+
+    // Refusing the first request of a load reports nothing else either.
+    recorder->refuse = "/first";
+    view->loadRequest(requestFor(server.url("/first")));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !recorder->log.empty(); }, kLimit));
+    platform::RunLoop::main().runFor(platform::Duration::zero());
+    EXPECT_EQ(take(), (std::vector<std::string>{"should " + server.url("/first") + " other"}));
+}
+
+TEST_F(WebViewTest, ALoadThatCannotConnectFailsAfterItStarted) {
+    // A port nobody listens on: bound without listening, then closed.
+    int port;
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        ::close(fd);
+    }
+    view->loadRequest(requestFor("http://127.0.0.1:" + std::to_string(port) + "/"));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(), (std::vector<std::string>{"should http://127.0.0.1:" + std::to_string(port) + "/ other",
+                                                "start", "fail -1004"}));
+    EXPECT_EQ(recorder->lastError->domain, "URLErrorDomain");
+}
+
+TEST_F(WebViewTest, StoppingALoadFailsItAsCancelledAndANewerLoadCancelsTheOlder) {
+    server.page("/fast", "<p>fast</p>");
+    view->loadRequest(requestFor(server.url("/slow")));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->log.size() == 2; }, kLimit));
+    view->stopLoading();
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"should " + server.url("/slow") + " other", "start", "fail -999"}));
+
+    view->loadRequest(requestFor(server.url("/slow")));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->log.size() == 2; }, kLimit));
+    view->loadRequest(requestFor(server.url("/fast")));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->log.size() == 6; }, kLimit));
+    EXPECT_EQ(take(), (std::vector<std::string>{"should " + server.url("/slow") + " other", "start",
+                                                "should " + server.url("/fast") + " other", "fail -999",
+                                                "start", "finish"}));
+    EXPECT_EQ(recorder->lastError->code, -999);
+    server.release();
+}
+
+TEST_F(WebViewTest, CookiesComeFromAndGoToTheApplicationsStore) {
+    auto& store = platform::CookieStore::shared();
+    const auto url = platform::Url::parse(server.url("/echo"));
+    platform::HeaderFields set;
+    set.set("Set-Cookie", "fromApp=app-value; Path=/");
+    store.setCookiesFromResponseHeaders(set, *url);
+
+    server.page("/echo", "<script>document.cookie = 'fromScript=script-value; path=/';</script>");
+    view->loadRequest(requestFor(server.url("/echo")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(server.cookieSentTo("/echo"), "fromApp=app-value");
+    take();
+
+    view->loadRequest(requestFor(server.url("/setcookie")));
+    ASSERT_TRUE(waitForEnd());
+    std::map<std::string, std::string> stored;
+    for (const auto& c : store.cookiesForUrl(*url)) stored[c.name] = c.value;
+    EXPECT_EQ(stored,
+              (std::map<std::string, std::string>{
+                  {"fromApp", "app-value"}, {"fromPage", "page-value"}, {"fromScript", "script-value"}}));
+
+    // A cookie the application deletes is not sent again.
+    for (const auto& c : store.allCookies()) {
+        if (c.name == "fromApp") store.deleteCookie(c);
+    }
+    take();
+    view->loadRequest(requestFor(server.url("/again")));
+    ASSERT_TRUE(waitForEnd());
+    const auto sent = server.cookieSentTo("/again");
+    EXPECT_EQ(sent.find("fromApp"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("fromPage=page-value"), std::string::npos) << sent;
+}
+
+// A folder with a picture that a page beside it would normally show.
+class LocalFiles {
+public:
+    LocalFiles() {
+        platform::Image red(2, 2, 1.0, std::vector<std::uint8_t>(16, 255));
+        auto png = platform::pngRepresentation(red);
+        std::ofstream(dir.path() / "secret.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    }
+    std::string url(const std::string& name) const { return "file://" + (dir.path() / name).string(); }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir.path() / name) << text;
+    }
+    TempDir dir{"lumora-web-files"};
+};
+
+// The page's title once its picture loaded or failed.
+const char* const kPicturePage =
+    "<html><body><p id=p>shown</p><img src='secret.png' onload=\"document.title='read'\""
+    " onerror=\"document.title='refused'\"></body></html>";
+
+TEST_F(WebViewTest, APageReadsOnlyTheOneFileItsViewWasAskedToShow) {
+    LocalFiles files;
+    files.write("shown.html", kPicturePage);
+    view->loadRequest(requestFor(files.url("shown.html")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take().back(), "finish");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.getElementById('p').textContent"),
+              "shown");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "refused");
+
+    // The same picture asked for by itself is the view's one file.
+    view->loadRequest(requestFor(files.url("secret.png")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take().back(), "finish");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(document.images[0].naturalWidth)"), "2");
+}
+
+TEST_F(WebViewTest, DataAtAFileAddressIsShownButOtherFilesStayClosed) {
+    LocalFiles files;
+    const std::string base = files.url("preview.html");
+    view->loadData(platform::dataFromString(kPicturePage), "text/html", "utf-8", base);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(), (std::vector<std::string>{"should " + base + " other", "start", "finish"}));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.getElementById('p').textContent"),
+              "shown");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "refused");
+}
+
+TEST_F(WebViewTest, DataIsShownAtItsBaseAddressAndRelativeLinksStartThere) {
+    server.page("/base/style.css", "p { color: rgb(255, 0, 0); }");
+    const std::string html =
+        "<html><head><link rel=stylesheet href='style.css'></head><body><p id=p>"
+        "\xC3\xA9t\xC3\xA9</p></body></html>";
+    view->loadData(platform::dataFromString(html), "text/html", "utf-8", server.url("/base/page.html"));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(), (std::vector<std::string>{"should " + server.url("/base/page.html") + " other", "start",
+                                                "finish"}));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.getElementById('p').textContent"),
+              "\xC3\xA9t\xC3\xA9");
+    auto paths = server.paths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/base/style.css"), paths.end());
+    EXPECT_EQ(std::find(paths.begin(), paths.end(), "/base/page.html"), paths.end())
+        << "the data is not fetched";
+
+    view->loadHTMLString("<p>no base</p>", "");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(), (std::vector<std::string>{"should about:blank other", "start", "finish"}));
+}
+
+TEST_F(WebViewTest, DrawsItsPageAtItsSizeAndTheScreensScale) {
+    view->loadHTMLString(
+        "<html><body style='margin:0;background:#ff0000'>"
+        "<div style='position:absolute;left:0;top:0;width:160px;height:400px;background:#0000ff'>"
+        "</div></body></html>",
+        "");
+    ASSERT_TRUE(waitForEnd());
+    auto image = view->pageImage();
+    ASSERT_TRUE(image);
+    const double scale = platform::Image::mainScreenScale();
+    EXPECT_EQ(image->pixelWidth(), static_cast<int>(320 * scale));
+    EXPECT_EQ(image->pixelHeight(), static_cast<int>(400 * scale));
+    auto pixel = [&](int x, int y) {
+        const auto* p = image->rgba().data() + (static_cast<std::size_t>(y) * image->pixelWidth() + x) * 4;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixel(10, 10), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(pixel(image->pixelWidth() - 10, 10), (std::vector<int>{255, 0, 0}));
+}
+
+TEST_F(WebViewTest, TheScrollViewsOffsetScrollsThePage) {
+    view->loadHTMLString("<html><body style='margin:0;height:2000px'>tall</body></html>", "");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(view->scrollView()->contentSize().height, 2000);
+    view->scrollView()->setContentOffset(platform::Point{0, 300});
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"), "300");
+    // The user's drag stops at the end of the page.
+    ASSERT_TRUE(view->scrollView()->userScroll(0, 5000));
+    EXPECT_EQ(view->scrollView()->contentOffset().y, 2000 - 400);
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"), "1600");
+}
+
+TEST_F(WebViewTest, ScalingToFitLaysAWidePageOutAsOnAPhone) {
+    const std::string wide = "<html><body style='margin:0'><div style='width:900px'>wide</div></body></html>";
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit);
+        view->setScalesPageToFit(fit);
+        view->loadHTMLString(wide, "");
+        ASSERT_TRUE(waitForEnd());
+        take();
+        // A page without a viewport of its own is laid out 980 wide and
+        // shown whole when scaled to fit; else at the view's own width.
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"),
+                  fit ? "980" : "320");
+    }
+}
+
+TEST_F(WebViewTest, ADownloadIsRefusedAndTheLoadEnds) {
+    view->loadRequest(requestFor(server.url("/download")));
+    ASSERT_TRUE(waitForEnd());
+    const auto log = take();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2].rfind("fail", 0), 0u) << log[2];
+    auto paths = server.paths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/download"), paths.end());
+}
+
+TEST_F(WebViewTest, APagesDialogsDoNotStopIt) {
+    view->loadHTMLString("<script>alert('hello'); document.title = confirm('sure?') ? 'yes' : 'no';</script>",
+                         "");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take().back(), "finish");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "no");
+}
+
+TEST_F(WebViewTest, TypingReachesTheFieldTheUserTapped) {
+    view->loadHTMLString(
+        "<html><body style='margin:0'><input id=t style='width:300px;height:40px'></body></html>", "");
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(view->tapAtPoint(platform::Point{100, 20}));
+    ASSERT_TRUE(view->insertText("typed"));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.getElementById('t').value"), "typed");
+}
+
+TEST_F(WebViewTest, ABrowserThatDiesFailsTheLoadAndTheNextLoadStartsANewOne) {
+    server.page("/ok", "<p>ok</p>");
+    view->loadRequest(requestFor(server.url("/slow")));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->log.size() == 2; }, kLimit));
+    auto& browser = platform::WebBrowser::shared();
+    const int starts = browser.startCount();
+    const auto pid = browser.processId();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"should " + server.url("/slow") + " other", "start", "fail -1005"}));
+    server.release();
+
+    view->loadRequest(requestFor(server.url("/ok")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"should " + server.url("/ok") + " other", "start", "finish"}));
+    EXPECT_EQ(browser.startCount(), starts + 1);
+    EXPECT_NE(browser.processId(), pid);
+}
+
+TEST_F(WebViewTest, ABrowserThatCannotStartFailsTheLoadWithoutStartingIt) {
+    server.page("/ok", "<p>ok</p>");
+    auto& browser = platform::WebBrowser::shared();
+    for (const char* program : {"/nonexistent/chromium", "/bin/false"}) {
+        SCOPED_TRACE(program);
+        browser.shutDown();
+        ::setenv("LUMORA_CHROMIUM", program, 1);
+        view = std::make_shared<WebView>(platform::Rect::make(0, 0, 320, 400));
+        view->setDelegate(recorder);
+        view->loadRequest(requestFor(server.url("/ok")));
+        EXPECT_TRUE(recorder->log.empty()) << "nothing is reported inside the call";
+        ASSERT_TRUE(waitForEnd());
+        const auto log = take();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0], "fail -1");
+        EXPECT_EQ(recorder->lastError->domain, "URLErrorDomain");
+        EXPECT_FALSE(browser.processId());
+    }
+    ::unsetenv("LUMORA_CHROMIUM");
+    view->loadRequest(requestFor(server.url("/ok")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take().back(), "finish");
+}
+
+TEST(WebViewInterfaceTest, InterfaceFilesMakeWebViewsThatScaleAsTheyAsk) {
+    for (const bool fit : {false, true}) {
+        const std::string text = std::string(R"({"objects": [{"class": "WebView", "frame": [0, 0, 200, 100],
+            "properties": {"scalesPageToFit": )") +
+                                 (fit ? "true" : "false") + "}}]}";
+        auto loaded = platform::InterfaceLoader::loadText(text, platform::InterfaceBindings{});
+        ASSERT_TRUE(loaded.ok()) << loaded.error->description;
+        auto* web = dynamic_cast<WebView*>(loaded.objects.at(0).get());
+        ASSERT_TRUE(web);
+        EXPECT_EQ(web->scalesPageToFit(), fit);
+        EXPECT_EQ(web->subviews().front(), web->scrollView()) << "the scroll view is the first subview";
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_EQ(web->describe(), "WebView\n") << "nothing loaded, nothing to say";
+    }
+    auto bad = platform::InterfaceLoader::loadText(
+        R"({"objects": [{"class": "WebView", "properties": {"scalesPageToFit": "yes"}}]})",
+        platform::InterfaceBindings{});
+    EXPECT_FALSE(bad.ok());
+}
+
+TEST(WebBrowserTest, TheProfileFolderGoesWithTheBrowserAndNoPortIsOpened) {
+    auto& browser = platform::WebBrowser::shared();
+    std::optional<platform::Error> error;
+    auto conn = browser.connection(error);
+    ASSERT_TRUE(conn) << (error ? error->description : "");
+    const auto flags = platform::BrowserProcess::flags();
+    for (const auto& f : flags) EXPECT_EQ(f.find("--remote-debugging-port"), std::string::npos);
+    const auto cmdline = [&] {
+        std::ifstream in("/proc/" + std::to_string(conn->pid()) + "/cmdline");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const auto at = cmdline.find("--user-data-dir=");
+    ASSERT_NE(at, std::string::npos);
+    const std::filesystem::path profile = cmdline.substr(at + 16, cmdline.find('\0', at) - at - 16);
+    EXPECT_TRUE(std::filesystem::exists(profile));
+    EXPECT_EQ(std::filesystem::status(profile).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    conn.reset();
+    browser.shutDown();
+    EXPECT_FALSE(std::filesystem::exists(profile));
+    EXPECT_FALSE(browser.processId());
+}
+
+}  // namespace
+}  // namespace lumora::test
