@@ -12,6 +12,8 @@
 #include "Platform/Runtime/BackgroundTasks.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Application.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/JobInfo.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "tests/ui/UiTestFixture.h"
 
@@ -42,6 +44,19 @@ protected:
             defaults.removeObjectForKey(key);
         }
         while (platform::BackgroundTasks::runningCount() > 0) platform::BackgroundTasks::expireAll();
+        // The store as the process's facade leaves it: the built-in
+        // directories exist.
+        auto main = DataModelService::sharedDataModelService().managedObjectContext();
+        KVLumoraService::createBuiltInDirectories(main);
+        ASSERT_TRUE(main->save());
+    }
+    // A job of the history in the store.
+    static std::shared_ptr<JobInfo> storeJob(const std::string& jobId) {
+        auto main = DataModelService::sharedDataModelService().managedObjectContext();
+        auto job = main->insertNew<JobInfo>();
+        job->setJobId(jobId);
+        EXPECT_TRUE(main->save());
+        return job;
     }
     void TearDown() override {
         if (shell) shell->applicationWillTerminate(app());
@@ -71,7 +86,7 @@ protected:
         app().launch(options);
         if (settle) step(0.1);
     }
-    // The terms placeholder goes away so the dashboard is on top.
+    // The authentication flow goes away so the dashboard is on top.
     void dismissTerms() {
         if (shell->navControl()->presentedViewController()) shell->navControl()->dismissViewController(false);
     }
