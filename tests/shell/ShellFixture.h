@@ -81,7 +81,7 @@ protected:
     // initialisation runs.
     void launch(const platform::LaunchOptions& options = {}, bool settle = true) {
         shell = std::make_shared<TestShell>();
-        shell->setService(&facade());
+        shell->setService(launchFacade ? launchFacade : &facade());
         app().setDelegate(shell);
         app().launch(options);
         if (settle) step(0.1);
@@ -98,6 +98,8 @@ protected:
     static void step(double s) { platform::RunLoop::main().runFor(platform::seconds(s)); }
 
     std::shared_ptr<TestShell> shell;
+    // The facade the next launch configures (the test's own by default).
+    KVLumoraService* launchFacade = nullptr;
 };
 
 }  // namespace lumora::test
