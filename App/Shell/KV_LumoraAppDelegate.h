@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -138,6 +139,8 @@ public:
     void openServiceSelection();
     void showAuthenticationFlow(bool toRoot);
     void hideAuthenticationFlow();
+    // The same, running `then` once the flow has left the screen.
+    void hideAuthenticationFlowThen(std::function<void()> then);
     void showActivityIndicator();
     void getUserTag(const std::string& directoryType);
     bool activatePPL(bool showBack = false);

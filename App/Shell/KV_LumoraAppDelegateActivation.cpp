@@ -201,10 +201,17 @@ void KV_LumoraAppDelegate::showAuthenticationFlow(bool toRoot) {
     if (toRoot) authNavControl_->popToRootViewControllerAnimated(false);
 }
 
-void KV_LumoraAppDelegate::hideAuthenticationFlow() {
-    if (!authNavControl_) return;
-    authNavControl_->popToRootViewControllerAnimated(false);
-    if (authNavControl_->presentingViewController()) authNavControl_->dismissViewController(true);
+void KV_LumoraAppDelegate::hideAuthenticationFlow() { hideAuthenticationFlowThen({}); }
+
+void KV_LumoraAppDelegate::hideAuthenticationFlowThen(std::function<void()> then) {
+    if (authNavControl_) {
+        authNavControl_->popToRootViewControllerAnimated(false);
+        if (authNavControl_->presentingViewController()) {
+            authNavControl_->dismissViewController(true, std::move(then));
+            return;
+        }
+    }
+    if (then) then();
 }
 
 std::shared_ptr<platform::ViewController> KV_LumoraAppDelegate::authenticationTop() const {

@@ -96,11 +96,15 @@ std::vector<platform::SaveNotification> KV_LumoraAppDelegate::pendingContextSave
 
 void KV_LumoraAppDelegate::showSuccessNotificationMainThread(const std::string& message) {
     if (activityIndicator_) activityIndicator_->close();
-    hideAuthenticationFlow();
-    if (navControl_) {
-        NotificationView::showNotificationTypeWithTimerDelegateShowView(
-            message, NotificationViewType::Success, true, {}, navControl_->view());
-    }
+    // The banner goes on once the sheet has left, so that the screen the
+    // sheet uncovers does not lie over it.
+    std::weak_ptr<platform::NavigationController> nav = navControl_;
+    hideAuthenticationFlowThen([nav, message] {
+        if (auto main = nav.lock()) {
+            NotificationView::showNotificationTypeWithTimerDelegateShowView(message, NotificationViewType::Success,
+                                                                            true, {}, main->view());
+        }
+    });
     if (auto more = moreViewController_) {
         // The settings screen shows the accounts; it reads them again.
         platform::dispatchAsyncMain([more] {

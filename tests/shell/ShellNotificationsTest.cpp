@@ -17,6 +17,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/LocalNotification.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/Window.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
@@ -217,6 +218,19 @@ TEST_F(ShellNotificationsTest, ConnectionNoticesAndNetworkLoss) {
     ASSERT_EQ(app().visibleAlerts().size(), 1u);
     EXPECT_EQ(app().topAlert()->title(), platform::localizedString("Warning"));
     EXPECT_EQ(app().topAlert()->message(), platform::localizedString("notification9"));
+}
+
+TEST_F(ShellNotificationsTest, TheSuccessBannerStaysAStripAtTheBottomOfTheMainNavigation) {
+    shell->showSuccessNotificationMainThread("Ready");
+    step(1.0);
+    auto nav = shell->navControl()->view();
+    nav->setNeedsLayout();
+    shell->window()->layoutIfNeeded();  // the stack lays out its top screen only
+    ASSERT_EQ(nav->subviews().size(), 2u);
+    const auto strip = nav->subviews().back()->frame();
+    EXPECT_EQ(strip.maxY(), nav->bounds().maxY());
+    EXPECT_LT(strip.height(), nav->bounds().height() / 4);
+    EXPECT_EQ(nav->subviews().front()->frame(), nav->bounds());
 }
 
 TEST_F(ShellNotificationsTest, CloudMessagesAreShownOnlyWithAText) {
