@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "App/Activation/ActivateAppViewController.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -300,6 +301,96 @@ TEST_F(ShellNotificationsTest, AResetAccountSendsTheUserBackToTheServiceSelectio
     EXPECT_TRUE(app().visibleAlerts().empty());
     const auto texts = bannerTexts(shell->authNavControl()->view());
     EXPECT_NE(std::find(texts.begin(), texts.end(), platform::localizedString("notification9")), texts.end());
+}
+
+}  // namespace
+}  // namespace lumora::test
+
+namespace lumora::test {
+namespace {
+
+class ActivationFlowStatesTest : public ShellNotificationsTest {
+protected:
+    void TearDown() override {
+        // The synchronisations started here save on their workers, which
+        // wait for the main loop: it turns until they are done.
+        ASSERT_TRUE(platform::RunLoop::main().runUntil(
+            [] { return facade().informationSyncQueue().operationCount() == 0; }, platform::seconds(120)));
+        ShellNotificationsTest::TearDown();
+    }
+    // The directory of the type with an account in the given state; its
+    // address is a closed local port, so a synchronisation ends at once.
+    std::shared_ptr<LMDirectory> withAccount(const std::string& type, bool activated, bool sentEmail) {
+        auto main = mainContext();
+        auto directory = DataAccessHelper::getDirectoryOfType(type);
+        if (!directory) {
+            directory = main->insertNew<LMDirectory>();
+            directory->setType(type);
+            directory->setDirectoryId(std::string("lumora"));
+        }
+        directory->setDirectoryUrl(std::string("http://127.0.0.1:9/") + type);
+        auto account = main->insertNew<UserAccount>();
+        account->setUserTag(std::string("tag"));
+        account->setIsActivated(activated);
+        account->setSentEmail(sentEmail);
+        directory->setUserAccount(account);
+        EXPECT_TRUE(main->save());
+        return directory;
+    }
+    std::vector<std::string> authStack() const {
+        std::vector<std::string> names;
+        for (const auto& vc : shell->authNavControl()->viewControllers())
+            names.push_back(vc->interfaceName().empty() ? vc->className() : vc->interfaceName());
+        return names;
+    }
+    bool flowShown() const { return shell->authNavControl()->presentingViewController() != nullptr; }
+};
+
+TEST_F(ActivationFlowStatesTest, ThePublicFlowByTheAccountsState) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    // Declined: the flow closes, also for an activated account.
+    withAccount("PPL", true, true);
+    defaults.setBool("declinedPPL", true);
+    EXPECT_FALSE(shell->activatePPL(true));
+    EXPECT_FALSE(flowShown());
+    defaults.setBool("declinedPPL", false);
+
+    // Activated and no reset: synchronised, no screen.
+    EXPECT_TRUE(shell->activatePPL(false));
+    EXPECT_FALSE(flowShown());
+
+    // The mail was sent: the sign-up with the code screen above it.
+    withAccount("PPL", false, true);
+    EXPECT_FALSE(shell->activatePPL(false));
+    EXPECT_TRUE(flowShown());
+    EXPECT_EQ(authStack(),
+              (std::vector<std::string>{"KVTermsOfUseViewController", "RequestActivationViewController",
+                                        "ActivateAppViewController"}));
+    EXPECT_EQ(shell->activateAppViewController(), shell->authNavControl()->topViewController());
+    defaults.removeObjectForKey("declinedPPL");
+}
+
+TEST_F(ActivationFlowStatesTest, TheEnterpriseFlowByTheServersState) {
+    // No server yet: its screen alone.
+    EXPECT_TRUE(shell->activateEnterprise(true));
+    EXPECT_EQ(authStack().back(), "VerifyHostnameEnterpriseViewController");
+    shell->hideAuthenticationFlow();
+
+    withAccount("ENTERPRISE", false, false);
+    EXPECT_TRUE(shell->activateEnterprise(false));
+    EXPECT_EQ(authStack(), (std::vector<std::string>{"KVTermsOfUseViewController",
+                                                     "VerifyHostnameEnterpriseViewController",
+                                                     "RequestActivationEnterpriseViewController"}));
+    shell->hideAuthenticationFlow();
+
+    withAccount("ENTERPRISE", false, true);
+    EXPECT_TRUE(shell->activateEnterprise(false));
+    EXPECT_EQ(authStack().back(), "ActivateAppEnterpriseViewController");
+    shell->hideAuthenticationFlow();
+
+    withAccount("ENTERPRISE", true, true);
+    EXPECT_TRUE(shell->activateEnterprise(false));
+    EXPECT_FALSE(flowShown());
 }
 
 }  // namespace
