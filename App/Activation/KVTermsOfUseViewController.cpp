@@ -5,7 +5,6 @@
 #include "App/Activation/ActivationForm.h"
 #include "App/Helpers/InterfaceHelper.h"
 #include "App/Shell/AppAdditions.h"
-#include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -13,8 +12,6 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextMeasure.h"
-#include "Services/DataModel/LMDirectory.h"
-#include "Services/Facade/KVLumoraService.h"
 
 namespace lumora {
 

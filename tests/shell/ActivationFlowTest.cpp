@@ -174,6 +174,19 @@ TEST_F(ShellFlowTest, TermsAreAcceptedOnceAndDenyingKeepsThem) {
     launch();
     EXPECT_EQ(topClass(), "DashBoardViewController");
     EXPECT_FALSE(authFlowShown());
+
+    // Shown again once accepted (from the about screen): a way back; the
+    // legal-information page has only its title of the terms' texts.
+    auto again = std::make_shared<KVTermsOfUseViewController>();
+    shell->navControl()->pushViewController(again, false);
+    ASSERT_TRUE(again->navigationItem().leftBarButtonItem);
+    ASSERT_EQ(ScreenInput::tap("Back"), InputResult::Done);
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+    auto legal = std::make_shared<KVTermsOfUseViewController>(KVTermsOfUseViewController::kLicenseInterface);
+    shell->navControl()->pushViewController(legal, false);
+    EXPECT_FALSE(legal->interfaceError());
+    EXPECT_EQ(legal->title(), platform::localizedString("Legal information"));
+    EXPECT_FALSE(legal->buttonAccept());
 }
 
 TEST_F(ShellFlowTest, ServiceSelectionHandsEachChoiceOn) {
