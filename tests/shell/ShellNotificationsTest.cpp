@@ -393,5 +393,38 @@ TEST_F(ActivationFlowStatesTest, TheEnterpriseFlowByTheServersState) {
     EXPECT_FALSE(flowShown());
 }
 
+TEST_F(ActivationFlowStatesTest, MailSentAndEnterpriseResetStatuses) {
+    // The activation mail was sent: the code screen, once.
+    auto ppl = withAccount("PPL", false, true);
+    shell->showAuthenticationFlow(true);
+    shell->authArgsParse(3, ppl->objectId());
+    ASSERT_EQ(authStack().back(), "ActivateAppViewController");
+    const auto depth = authStack().size();
+    shell->authArgsParse(3, ppl->objectId());
+    EXPECT_EQ(authStack().size(), depth);
+
+    // The enterprise directory's mail: its own code screen.
+    auto enterprise = withAccount("ENTERPRISE", false, true);
+    shell->authArgsParse(3, enterprise->objectId());
+    EXPECT_EQ(authStack().back(), "ActivateAppEnterpriseViewController");
+
+    // The enterprise account was reset: gone from the store, the code screen
+    // and the sign-up below it leave, and "Ok" asks for the service selection.
+    shell->authArgsParse(8, enterprise->objectId());
+    EXPECT_FALSE(DataAccessHelper::getDirectoryOfType("ENTERPRISE")->UserAccount());
+    EXPECT_EQ(authStack().size(), depth - 1);
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->tag(), 2112);
+    EXPECT_EQ(app().topAlert()->buttonTitleAtIndex(0), platform::localizedString("Ok"));
+    ASSERT_EQ(platform::ScreenInput::chooseAlertButton(0), platform::InputResult::Done);
+
+    // An enterprise status the flows do not know signs the server out.
+    auto again = withAccount("ENTERPRISE", true, true);
+    shell->authArgsParse(5, again->objectId());
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->title(), platform::localizedString("Connection Error"));
+    EXPECT_EQ(authStack().size(), 1u);
+}
+
 }  // namespace
 }  // namespace lumora::test
