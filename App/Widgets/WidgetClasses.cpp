@@ -1,6 +1,7 @@
 #include "App/Widgets/WidgetClasses.h"
 
 #include "App/Widgets/LumoraWebView.h"
+#include "App/Widgets/ScreenView.h"
 #include "App/Widgets/SearchLoadingView.h"
 #include "App/Widgets/TableCells.h"
 #include "App/Widgets/UnderlineButton.h"
@@ -9,6 +10,7 @@ namespace lumora {
 
 void registerWidgetInterfaceClasses() {
     LumoraWebView::registerInterfaceClass();
+    ScreenView::registerInterfaceClass();
     SearchLoadingView::registerInterfaceClass();
     UnderlineButton::registerInterfaceClass();
     registerTableCellClasses();

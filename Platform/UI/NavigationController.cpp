@@ -1,5 +1,7 @@
 #include "Platform/UI/NavigationController.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -18,17 +20,31 @@ std::shared_ptr<NavigationController> NavigationController::withRootViewControll
 namespace {
 // The stack's container: the top screen's view follows its size (a
 // rotation, a split view's pane).
+// The top screen's view fills the stack; other views put on it (a banner
+// sliding in at the bottom) keep their own frames.
 class StackView : public View {
 public:
-    using View::View;
+    StackView(Rect frame, std::function<std::shared_ptr<View>()> topView)
+        : View(frame), topView_(std::move(topView)) {}
     void layoutSubviews() override {
-        for (const auto& child : subviews()) child->setFrame(bounds());
+        const auto top = topView_ ? topView_() : nullptr;
+        for (const auto& child : subviews()) {
+            if (!top || child == top) child->setFrame(bounds());
+        }
     }
+
+private:
+    std::function<std::shared_ptr<View>()> topView_;
 };
 }  // namespace
 
 void NavigationController::loadView() {
-    setView(std::make_shared<StackView>(Application::sharedApplication().screenBounds()));
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    setView(std::make_shared<StackView>(Application::sharedApplication().screenBounds(), [weak] {
+        auto self = weak.lock();
+        auto top = self ? std::static_pointer_cast<NavigationController>(self)->topViewController() : nullptr;
+        return top && top->isViewLoaded() ? top->view() : nullptr;
+    }));
     showTopView();
 }
 

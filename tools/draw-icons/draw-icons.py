@@ -321,7 +321,56 @@ def splash(cr, w, h):
     cr.restore()
 
 
+# --- the activation screens ---------------------------------------------------
+
+def back_chevron(cr, w, h):
+    """The back button of the sign-up screens: a chevron pointing left."""
+    cr.set_source_rgb(*BLUE)
+    cr.set_line_width(2.5)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    cr.move_to(w * 0.62, h * 0.2)
+    cr.line_to(w * 0.32, h * 0.5)
+    cr.line_to(w * 0.62, h * 0.8)
+    cr.stroke()
+
+
+def symbol_building(cr, cx, cy, k):
+    """An office: enterprise printing."""
+    cr.rectangle(cx - 11 * k, cy - 14 * k, 22 * k, 28 * k)
+    cr.stroke()
+    for row in range(3):
+        for col in range(2):
+            cr.rectangle(cx - 7 * k + col * 9 * k, cy - 10 * k + row * 8 * k, 5 * k, 4 * k)
+            cr.fill()
+
+
+def symbol_pin(cr, cx, cy, k):
+    """A map pin: public print locations."""
+    cr.arc(cx, cy - 4 * k, 9 * k, math.pi, 2 * math.pi)
+    cr.line_to(cx, cy + 14 * k)
+    cr.close_path()
+    cr.stroke()
+    cr.arc(cx, cy - 4 * k, 3.5 * k, 0, 2 * math.pi)
+    cr.fill()
+
+
+def symbol_lock(cr, cx, cy, k):
+    """A padlock: the access-control print server."""
+    cr.rectangle(cx - 11 * k, cy - 2 * k, 22 * k, 16 * k)
+    cr.fill()
+    cr.arc(cx, cy - 4 * k, 7 * k, math.pi, 2 * math.pi)
+    cr.line_to(cx + 7 * k, cy - 2 * k)
+    cr.move_to(cx - 7 * k, cy - 2 * k)
+    cr.line_to(cx - 7 * k, cy - 4 * k)
+    cr.stroke()
+
+
 PICTURES = {
+    "btn_top_back_": (24, 24, back_chevron),
+    "ServiceSelection_enterprise_": (50, 50, source_tile(symbol_building, False)),
+    "ServiceSelection_ppl_": (50, 50, source_tile(symbol_pin, False)),
+    "ServiceSelection_kvac_": (50, 50, source_tile(symbol_lock, False)),
     "ServiceDetails_BTN_Print_N_": (41, 40, button(BLUE, BLUE_DARK)),
     "ServiceDetails_BTN_Print_P_": (41, 40, button(BLUE_DARK, BLUE_DARK)),
     "ServiceDetails_BTN_Gray_N_": (41, 40, button(GREY, GREY_DARK)),

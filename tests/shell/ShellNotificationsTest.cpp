@@ -1,0 +1,430 @@
+// The shell's merge of saved data and its reactions to the facade's
+// notifications: banners, alerts, the icon badge and the local
+// notifications of print jobs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "App/Activation/ActivateAppViewController.h"
+#include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Widgets/CustomActivityView.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/Runtime/Thread.h"
+#include "Platform/Store/FetchRequest.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/LocalNotification.h"
+#include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/Window.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/UserAccount.h"
+#include "Services/Facade/DirectorySyncDelegateArguments.h"
+#include "Services/Facade/PrintJobDelegateArguments.h"
+#include "Services/Parsers/PPLResponseHeader.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::ApplicationState;
+
+class ShellNotificationsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        platform::Reachability::resetSimulation();
+        auto main = mainContext();
+        for (const auto& row : main->executeFetchRequest(platform::FetchRequest("JobHistory")))
+            main->deleteObject(row);
+        ASSERT_TRUE(main->save());
+        platform::UserDefaults::standardUserDefaults().setBool("privacyTermsAccept", true);
+        launch();
+        ASSERT_EQ(topClass(), "DashBoardViewController");
+    }
+    void TearDown() override {
+        platform::Reachability::resetSimulation();
+        ShellTest::TearDown();
+    }
+    static std::shared_ptr<LMManagedObjectContext> mainContext() {
+        return DataModelService::sharedDataModelService().managedObjectContext();
+    }
+    // Runs `body` with a private context on a thread of its own; the main
+    // loop turns meanwhile, since a save waits for the main thread.
+    static void onWorker(const std::function<void(const std::shared_ptr<LMManagedObjectContext>&)>& body) {
+        std::atomic<bool> done{false};
+        auto context = DataModelService::sharedDataModelService().newPrivateContext();
+        auto thread = platform::Runtime::startThread("test.saver", [&] {
+            body(context);
+            done = true;
+        });
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, platform::seconds(30)));
+        thread.join();
+    }
+    void postPrintStatus(int status, const std::shared_ptr<JobInfo>& job) {
+        auto args = std::make_shared<PrintJobDelegateArguments>();
+        args->setStatus(status);
+        args->setJob(job);
+        shell->printJobStatusChange(args);
+        step(0.1);
+    }
+    // The texts of the banners shown on the view.
+    static std::vector<std::string> bannerTexts(const std::shared_ptr<platform::View>& root) {
+        std::vector<std::string> texts;
+        for (const auto& strip : root->subviews()) {
+            for (const auto& part : strip->subviews()) {
+                if (auto label = std::dynamic_pointer_cast<platform::Label>(part))
+                    texts.push_back(label->text());
+            }
+        }
+        return texts;
+    }
+};
+
+TEST_F(ShellNotificationsTest, SavesOnWorkersWaitForTheMergeAndArriveInTheirOrder) {
+    auto job = storeJob("J1");
+    job->setStatusCode(1);
+    ASSERT_TRUE(mainContext()->save());
+    shell->mergePendingSaveNotifications();
+    ASSERT_TRUE(shell->pendingContextSaveNotifications().empty());
+
+    onWorker([](const auto& context) {
+        auto rows = context->template fetch<JobInfo>(platform::FetchRequest(
+            "JobHistory", platform::Predicate::parse("JobId == %@", {std::string("J1")})));
+        ASSERT_EQ(rows.size(), 1u);
+        rows[0]->setStatusCode(3);
+        ASSERT_TRUE(context->save());
+        rows[0]->setStatusCode(4);
+        auto other = context->template insertNew<JobInfo>();
+        other->setJobId("J2");
+        ASSERT_TRUE(context->save());
+    });
+    // Queued, not merged: the screens still read what they had.
+    EXPECT_EQ(shell->pendingContextSaveNotifications().size(), 2u);
+    EXPECT_EQ(job->StatusCode(), 1);
+    shell->mergePendingSaveNotifications();
+    EXPECT_TRUE(shell->pendingContextSaveNotifications().empty());
+    EXPECT_EQ(job->StatusCode(), 4);  // the later save wins
+    const auto j2 = mainContext()->fetch<JobInfo>(
+        platform::FetchRequest("JobHistory", platform::Predicate::parse("JobId == %@", {std::string("J2")})));
+    EXPECT_EQ(j2.size(), 1u);
+}
+
+TEST_F(ShellNotificationsTest, AnEmptyMergeTakesNoLock) {
+    ASSERT_TRUE(shell->pendingContextSaveNotifications().empty());
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    auto holder = platform::Runtime::startThread("test.holder", [&] {
+        std::lock_guard lock(shell->mergeLock());
+        holding = true;
+        while (!release.load()) platform::Runtime::sleepFor(platform::milliseconds(1));
+    });
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return holding.load(); }, platform::seconds(5)));
+    shell->mergePendingSaveNotifications();  // would wait for the holder if it locked
+    release = true;
+    holder.join();
+}
+
+TEST_F(ShellNotificationsTest, JobNotificationsByStatusWithTheBadgeAndTheJob) {
+    auto job = storeJob("J7");
+    app().setApplicationState(ApplicationState::Background);
+    app().setApplicationIconBadgeNumber(0);
+    const struct {
+        int status;
+        const char* releaseCode;
+        std::string body;  // empty: no notification
+    } cases[] = {
+        {4, "R-77", platform::localizedFormat("hint72", std::string("R-77"))},
+        {4, "", platform::localizedString("hint73")},
+        {6, "", platform::localizedString("hint74")},
+        {0, "", platform::localizedString("hint74")},
+        {8, "", ""},
+        {1, "", ""},
+        {9, "", ""},
+    };
+    int expectedBadge = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        job->setReleaseCode(std::string(c.releaseCode));
+        ASSERT_TRUE(mainContext()->save());
+        const auto before = app().deliveredLocalNotifications().size();
+        postPrintStatus(c.status, job);
+        if (c.body.empty()) {
+            EXPECT_EQ(app().deliveredLocalNotifications().size(), before);
+            continue;
+        }
+        ASSERT_EQ(app().deliveredLocalNotifications().size(), before + 1);
+        const auto& n = app().deliveredLocalNotifications().back();
+        EXPECT_EQ(n.alertBody, c.body);
+        EXPECT_EQ(n.alertAction, platform::localizedString("Show me"));
+        EXPECT_EQ(n.soundName, platform::LocalNotification::defaultSoundName);
+        EXPECT_EQ(n.userInfo.at("job"), "J7");
+        EXPECT_EQ(app().applicationIconBadgeNumber(), ++expectedBadge);
+    }
+    // With the job list on top no badge is added.
+    shell->navControl()->pushViewController(makeNotBuiltScreen("JobHistoryViewController"), false);
+    postPrintStatus(4, job);
+    EXPECT_EQ(app().applicationIconBadgeNumber(), expectedBadge);
+
+    // Tapping the notification brings the application back on the job.
+    shell->navControl()->popToRootViewControllerAnimated(false);
+    const auto tapped = app().deliveredLocalNotifications().back();
+    app().openDeliveredLocalNotification(tapped);
+    EXPECT_EQ(shell->navControl()->topViewController()->className(), "JobHistoryDetailViewController");
+    // Another one replaces the detail screen on a phone.
+    const auto depth = shell->navControl()->viewControllers().size();
+    EXPECT_TRUE(shell->showJobDetailsWithJobId("J7"));
+    EXPECT_EQ(shell->navControl()->viewControllers().size(), depth);
+    EXPECT_FALSE(shell->showJobDetailsWithJobId("no-such-job"));
+}
+
+TEST_F(ShellNotificationsTest, AJobDeletedBeforeItsNotificationCountsAsNoJob) {
+    auto job = storeJob("J9");
+    job->setReleaseCode(std::string("R-1"));
+    ASSERT_TRUE(mainContext()->save());
+    app().setApplicationState(ApplicationState::Background);
+    auto args = std::make_shared<PrintJobDelegateArguments>();
+    args->setStatus(4);
+    args->setJob(job);
+    shell->printJobStatusChange(args);  // queued for the main loop
+    mainContext()->deleteObject(job);
+    ASSERT_TRUE(mainContext()->save());
+    step(0.1);
+    ASSERT_FALSE(app().deliveredLocalNotifications().empty());
+    const auto& n = app().deliveredLocalNotifications().back();
+    EXPECT_EQ(n.alertBody, platform::localizedString("hint73"));
+    EXPECT_TRUE(n.userInfo.empty());
+}
+
+TEST_F(ShellNotificationsTest, ConnectionNoticesAndNetworkLoss) {
+    shell->connectionError(platform::Error{"Domain", -1, "x"});
+    shell->connectionTimeout(platform::Error{"Domain", -1001, "Connection timeout."});
+    const auto texts = bannerTexts(shell->navControl()->view());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), platform::localizedString("notification13")),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), platform::localizedString("notification14")),
+              texts.end());
+
+    auto monitor = platform::Reachability::reachabilityForInternetConnection();
+    platform::Reachability::setSimulatedStatus(platform::Reachability::NetworkStatus::ReachableViaWiFi);
+    shell->connectionStatusChange(monitor);
+    EXPECT_TRUE(app().visibleAlerts().empty());
+    platform::Reachability::setSimulatedStatus(platform::Reachability::NetworkStatus::NotReachable);
+    shell->connectionStatusChange(monitor);
+    shell->connectionStatusChange(monitor);
+    // The earlier network alert went before the new one.
+    ASSERT_EQ(app().visibleAlerts().size(), 1u);
+    EXPECT_EQ(app().topAlert()->title(), platform::localizedString("Warning"));
+    EXPECT_EQ(app().topAlert()->message(), platform::localizedString("notification9"));
+}
+
+TEST_F(ShellNotificationsTest, TheSuccessBannerStaysAStripAtTheBottomOfTheMainNavigation) {
+    shell->showSuccessNotificationMainThread("Ready");
+    step(1.0);
+    auto nav = shell->navControl()->view();
+    nav->setNeedsLayout();
+    shell->window()->layoutIfNeeded();  // the stack lays out its top screen only
+    ASSERT_EQ(nav->subviews().size(), 2u);
+    const auto strip = nav->subviews().back()->frame();
+    EXPECT_EQ(strip.maxY(), nav->bounds().maxY());
+    EXPECT_LT(strip.height(), nav->bounds().height() / 4);
+    EXPECT_EQ(nav->subviews().front()->frame(), nav->bounds());
+}
+
+TEST_F(ShellNotificationsTest, CloudMessagesAreShownOnlyWithAText) {
+    auto header = std::make_shared<PPLResponseHeader>();
+    header->setStatusSeverity(PPLResponseSeverity::Warning);
+    header->setStatusOptionalMessage(std::string(""));
+    shell->showNotificationMessage(header);
+    step(0.1);
+    EXPECT_TRUE(app().visibleAlerts().empty());
+    header->setStatusOptionalMessage(std::string("Service maintenance tonight"));
+    shell->showNotificationMessage(header);
+    step(0.1);
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->title(), "Warning");
+    EXPECT_EQ(app().topAlert()->message(), "Service maintenance tonight");
+}
+
+TEST_F(ShellNotificationsTest, TheSynchronisationOfTheActivatedTypeClosesTheFlow) {
+    auto ppl = DataAccessHelper::getDirectoryOfType("PPL");
+    ASSERT_TRUE(ppl);
+    shell->showAuthenticationFlow(true);
+    shell->setCurrentAuthentication(ppl);
+    auto other = std::make_shared<DirectorySyncDelegateArguments>();
+    other->setStatus(2);
+    other->setDirectory(DataAccessHelper::getDirectoryOfType("WIFI"));
+    shell->directorySyncStatusChange(other);
+    EXPECT_EQ(shell->currentAuthentication(), ppl);
+    EXPECT_TRUE(shell->authNavControl()->presentingViewController());
+
+    // The type is compared without regard to case.
+    auto fresh = DataModelService::sharedDataModelService().newPrivateContext();
+    auto same = DataAccessHelper::getDirectoryOfTypeOnContext("PPL", fresh);
+    same->setType(std::string("ppl"));
+    auto done = std::make_shared<DirectorySyncDelegateArguments>();
+    done->setStatus(2);
+    done->setDirectory(same);
+    shell->directorySyncStatusChange(done);
+    step(0.1);
+    EXPECT_FALSE(shell->currentAuthentication());
+    EXPECT_FALSE(shell->authNavControl()->presentingViewController());
+    const auto texts = bannerTexts(shell->navControl()->view());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), platform::localizedString("notification15")), 1);
+}
+
+TEST_F(ShellNotificationsTest, AResetAccountSendsTheUserBackToTheServiceSelection) {
+    auto ppl = DataAccessHelper::getDirectoryOfType("PPL");
+    shell->authArgsParse(7, ppl->objectId());
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->tag(), 2222);
+    EXPECT_EQ(app().topAlert()->message(), platform::localizedString("notification88"));
+    // The local printers are still enabled: nothing to choose.
+    ASSERT_EQ(platform::ScreenInput::chooseAlertButton(0), platform::InputResult::Done);
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+
+    // Without any service the selection opens.
+    auto wifi = DataAccessHelper::getDirectoryOfType("WIFI");
+    mainContext()->deleteObject(wifi);
+    ASSERT_TRUE(mainContext()->save());
+    shell->authArgsParse(7, ppl->objectId());
+    ASSERT_EQ(platform::ScreenInput::chooseAlertButton(0), platform::InputResult::Done);
+    EXPECT_EQ(topClass(), "ServiceSelectionTableViewController");
+    step(0.1);
+
+    // An error while offline is a banner over the flow, not an alert.
+    platform::Reachability::setSimulatedStatus(platform::Reachability::NetworkStatus::NotReachable);
+    shell->authArgsParse(12, ppl->objectId());
+    EXPECT_TRUE(app().visibleAlerts().empty());
+    const auto texts = bannerTexts(shell->authNavControl()->view());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), platform::localizedString("notification9")), texts.end());
+}
+
+}  // namespace
+}  // namespace lumora::test
+
+namespace lumora::test {
+namespace {
+
+class ActivationFlowStatesTest : public ShellNotificationsTest {
+protected:
+    void TearDown() override {
+        // The synchronisations started here save on their workers, which
+        // wait for the main loop: it turns until they are done.
+        ASSERT_TRUE(platform::RunLoop::main().runUntil(
+            [] { return facade().informationSyncQueue().operationCount() == 0; }, platform::seconds(120)));
+        ShellNotificationsTest::TearDown();
+    }
+    // The directory of the type with an account in the given state; its
+    // address is a closed local port, so a synchronisation ends at once.
+    std::shared_ptr<LMDirectory> withAccount(const std::string& type, bool activated, bool sentEmail) {
+        auto main = mainContext();
+        auto directory = DataAccessHelper::getDirectoryOfType(type);
+        if (!directory) {
+            directory = main->insertNew<LMDirectory>();
+            directory->setType(type);
+            directory->setDirectoryId(std::string("lumora"));
+        }
+        directory->setDirectoryUrl(std::string("http://127.0.0.1:9/") + type);
+        auto account = main->insertNew<UserAccount>();
+        account->setUserTag(std::string("tag"));
+        account->setIsActivated(activated);
+        account->setSentEmail(sentEmail);
+        directory->setUserAccount(account);
+        EXPECT_TRUE(main->save());
+        return directory;
+    }
+    std::vector<std::string> authStack() const {
+        std::vector<std::string> names;
+        for (const auto& vc : shell->authNavControl()->viewControllers())
+            names.push_back(vc->interfaceName().empty() ? vc->className() : vc->interfaceName());
+        return names;
+    }
+    bool flowShown() const { return shell->authNavControl()->presentingViewController() != nullptr; }
+};
+
+TEST_F(ActivationFlowStatesTest, ThePublicFlowByTheAccountsState) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    // Declined: the flow closes, also for an activated account.
+    withAccount("PPL", true, true);
+    defaults.setBool("declinedPPL", true);
+    EXPECT_FALSE(shell->activatePPL(true));
+    EXPECT_FALSE(flowShown());
+    defaults.setBool("declinedPPL", false);
+
+    // Activated and no reset: synchronised, no screen.
+    EXPECT_TRUE(shell->activatePPL(false));
+    EXPECT_FALSE(flowShown());
+
+    // The mail was sent: the sign-up with the code screen above it.
+    withAccount("PPL", false, true);
+    EXPECT_FALSE(shell->activatePPL(false));
+    EXPECT_TRUE(flowShown());
+    EXPECT_EQ(authStack(),
+              (std::vector<std::string>{"KVTermsOfUseViewController", "RequestActivationViewController",
+                                        "ActivateAppViewController"}));
+    EXPECT_EQ(shell->activateAppViewController(), shell->authNavControl()->topViewController());
+    defaults.removeObjectForKey("declinedPPL");
+}
+
+TEST_F(ActivationFlowStatesTest, TheEnterpriseFlowByTheServersState) {
+    // No server yet: its screen alone.
+    EXPECT_TRUE(shell->activateEnterprise(true));
+    EXPECT_EQ(authStack().back(), "VerifyHostnameEnterpriseViewController");
+    shell->hideAuthenticationFlow();
+
+    withAccount("ENTERPRISE", false, false);
+    EXPECT_TRUE(shell->activateEnterprise(false));
+    EXPECT_EQ(authStack(), (std::vector<std::string>{"KVTermsOfUseViewController",
+                                                     "VerifyHostnameEnterpriseViewController",
+                                                     "RequestActivationEnterpriseViewController"}));
+    shell->hideAuthenticationFlow();
+
+    withAccount("ENTERPRISE", false, true);
+    EXPECT_TRUE(shell->activateEnterprise(false));
+    EXPECT_EQ(authStack().back(), "ActivateAppEnterpriseViewController");
+    shell->hideAuthenticationFlow();
+
+    withAccount("ENTERPRISE", true, true);
+    EXPECT_TRUE(shell->activateEnterprise(false));
+    EXPECT_FALSE(flowShown());
+}
+
+TEST_F(ActivationFlowStatesTest, MailSentAndEnterpriseResetStatuses) {
+    // The activation mail was sent: the code screen, once.
+    auto ppl = withAccount("PPL", false, true);
+    shell->showAuthenticationFlow(true);
+    shell->authArgsParse(3, ppl->objectId());
+    ASSERT_EQ(authStack().back(), "ActivateAppViewController");
+    const auto depth = authStack().size();
+    shell->authArgsParse(3, ppl->objectId());
+    EXPECT_EQ(authStack().size(), depth);
+
+    // The enterprise directory's mail: its own code screen.
+    auto enterprise = withAccount("ENTERPRISE", false, true);
+    shell->authArgsParse(3, enterprise->objectId());
+    EXPECT_EQ(authStack().back(), "ActivateAppEnterpriseViewController");
+
+    // The enterprise account was reset: gone from the store, the code screen
+    // and the sign-up below it leave, and "Ok" asks for the service selection.
+    shell->authArgsParse(8, enterprise->objectId());
+    EXPECT_FALSE(DataAccessHelper::getDirectoryOfType("ENTERPRISE")->UserAccount());
+    EXPECT_EQ(authStack().size(), depth - 1);
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->tag(), 2112);
+    EXPECT_EQ(app().topAlert()->buttonTitleAtIndex(0), platform::localizedString("Ok"));
+    ASSERT_EQ(platform::ScreenInput::chooseAlertButton(0), platform::InputResult::Done);
+
+    // An enterprise status the flows do not know signs the server out.
+    auto again = withAccount("ENTERPRISE", true, true);
+    shell->authArgsParse(5, again->objectId());
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->title(), platform::localizedString("Connection Error"));
+    EXPECT_EQ(authStack().size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumora::test
