@@ -265,18 +265,6 @@ def gear(cr, w, h):
     cr.fill()
 
 
-def back_chevron(cr, w, h):
-    # The bar's back button: a chevron pointing left (the button tints it).
-    cr.set_source_rgb(*GREY_DARK)
-    cr.set_line_width(3)
-    cr.set_line_cap(cairo.LINE_CAP_ROUND)
-    cr.set_line_join(cairo.LINE_JOIN_ROUND)
-    cr.move_to(w / 2 + 3, h / 2 - 8)
-    cr.line_to(w / 2 - 5, h / 2)
-    cr.line_to(w / 2 + 3, h / 2 + 8)
-    cr.stroke()
-
-
 def wordmark(size, colour):
     def paint(cr, w, h):
         cr.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
@@ -367,7 +355,6 @@ def symbol_lock(cr, cx, cy, k):
 
 
 PICTURES = {
-    "btn_top_back_": (24, 24, back_chevron),
     "ServiceSelection_enterprise_": (50, 50, source_tile(symbol_building, False)),
     "ServiceSelection_ppl_": (50, 50, source_tile(symbol_pin, False)),
     "ServiceSelection_kvac_": (50, 50, source_tile(symbol_lock, False)),
