@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "App/Helpers/InterfaceHelper.h"
-#include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Activation/KVTermsOfUseViewController.h"
 #include "App/Shell/AppAdditions.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
@@ -108,17 +108,15 @@ void AboutViewController::viewWillLayoutSubviews() {
 void AboutViewController::pushTermsScreen(const std::string& interfaceName) {
     auto nav = navigationController();
     if (!nav) return;
-    // The terms screen is built later; its stand-in carries its class name
-    // (the interface name tells the two variants apart).
-    (void)interfaceName;
-    nav->pushViewController(makeNotBuiltScreen("KVTermsOfUseViewController"), true);
+    // One screen class shows both pages; the interface file tells them apart.
+    nav->pushViewController(std::make_shared<KVTermsOfUseViewController>(interfaceName), true);
 }
 
 void AboutViewController::termsOfUseClick() {
-    pushTermsScreen("KVTermsOfUseViewController");
+    pushTermsScreen(KVTermsOfUseViewController::kTermsInterface);
 }
 void AboutViewController::legalInformationClick() {
-    pushTermsScreen("KVLicenseViewController");
+    pushTermsScreen(KVTermsOfUseViewController::kLicenseInterface);
 }
 
 void AboutViewController::back() {

@@ -5,6 +5,9 @@
 #include "App/Activation/ActivationForm.h"
 #include "App/Helpers/InterfaceHelper.h"
 #include "App/Shell/AppAdditions.h"
+#include "App/Shell/KV_LumoraAppDelegate.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/Facade/KVLumoraService.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -124,9 +127,14 @@ bool KVTermsOfUseViewController::shouldPerformSegueWithIdentifier(const std::str
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setBool(kTermsAcceptedKey, true);
     defaults.synchronize();
-    // The service selection follows even when only the built-in local Wi-Fi
-    // printers are available: the first start is where the cloud services
-    // are offered, and every choice there can be declined.
+    // With only the local printers to search there is nothing to choose
+    // yet: the flow ends here, and the settings offer the cloud services.
+    auto shell = KV_LumoraAppDelegate::instance();
+    const auto directories = shell->service().GetDirectoriesForSearch();
+    if (directories.size() == 1 && directories.front()->isWIFI()) {
+        shell->hideAuthenticationFlow();
+        return false;
+    }
     return true;
 }
 

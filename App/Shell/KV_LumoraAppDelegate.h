@@ -16,6 +16,7 @@
 #include "Platform/UI/ApplicationDelegate.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Storyboard.h"
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Listener/KVLumoraServiceProtocol.h"
 
 namespace platform {
@@ -128,7 +129,7 @@ public:
     void connectionTimeoutMainThread();
     // A job's progress as a local notification: status, and the job's row
     // in the store when the payload carried one.
-    void printJobStatusChangeMT(int status, std::optional<platform::ObjectId> job);
+    void printJobStatusChangeMT(PrintJobNotificationStatus status, std::optional<platform::ObjectId> job);
     // Opens the details of the stored job; false when there is no such job.
     virtual bool showJobDetailsWithJobId(const std::string& jobId);
 
@@ -146,8 +147,9 @@ public:
     bool activatePPL(bool showBack = false);
     bool activateEnterprise(bool showBack = false);
     bool activateKVAC(bool showBack = false);
-    void authArgsParse(int status, std::optional<platform::ObjectId> directory);
-    std::string getAuthenticationErrorMessage(const std::shared_ptr<LMDirectory>& directory, int status) const;
+    void authArgsParse(PPLAuthorizationStatus status, std::optional<platform::ObjectId> directory);
+    std::string getAuthenticationErrorMessage(const std::shared_ptr<LMDirectory>& directory,
+                                             PPLAuthorizationStatus status) const;
     void notifyUserActivViewMT(const std::string& message);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int index) override;
     // The enterprise server screen the enterprise flow starts with.

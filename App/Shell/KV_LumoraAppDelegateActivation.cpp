@@ -352,12 +352,13 @@ bool KV_LumoraAppDelegate::activateKVAC(bool showBack) {
 // ---- Authentication statuses ----
 
 std::string KV_LumoraAppDelegate::getAuthenticationErrorMessage(const std::shared_ptr<LMDirectory>& directory,
-                                                                int status) const {
+                                                                PPLAuthorizationStatus status) const {
     const bool enterprise =
         PPLConfigurationConstants::DirectoryType(directory ? directory->Type() : std::nullopt) ==
         DirectoryTypeCode::ENTERPRISE;
-    if (status == 0) return platform::localizedString(enterprise ? "notification71" : "notification69");
-    if (status == 12) return platform::localizedString("notification11");
+    if (status == PPLAuthorizationStatus::ErrorRequestingUserTag)
+        return platform::localizedString(enterprise ? "notification71" : "notification69");
+    if (status == PPLAuthorizationStatus::ErrorActivating) return platform::localizedString("notification11");
     return platform::localizedString("notification69");
 }
 
@@ -371,7 +372,7 @@ void KV_LumoraAppDelegate::showShellAlert(const std::string& titleKey, const std
     alert->show();
 }
 
-void KV_LumoraAppDelegate::authArgsParse(int status, std::optional<platform::ObjectId> directoryRow) {
+void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status, std::optional<platform::ObjectId> directoryRow) {
     if (!directoryRow) return;
     mergePendingSaveNotificationsMT();
     auto main = DataModelService::sharedDataModelService().managedObjectContext();
@@ -381,9 +382,9 @@ void KV_LumoraAppDelegate::authArgsParse(int status, std::optional<platform::Obj
     auto top = authenticationTop();
     using A = PPLAuthorizationStatus;
     switch (status) {
-        case toInt(A::ErrorRequestingUserTag):
-        case toInt(A::ErrorRequestingActivation):
-        case toInt(A::ErrorActivating): {
+        case A::ErrorRequestingUserTag:
+        case A::ErrorRequestingActivation:
+        case A::ErrorActivating: {
             if (activityIndicator_) activityIndicator_->close();
             auto reach = service().internetReach();
             const bool offline = reach && reach->currentReachabilityStatus() ==
@@ -402,12 +403,12 @@ void KV_LumoraAppDelegate::authArgsParse(int status, std::optional<platform::Obj
             }
             return;
         }
-        case toInt(A::UserTagActivated):
+        case A::UserTagActivated:
             notifyUserActivViewMT(platform::localizedString("notification10"));
             currentAuthentication_ = directory;
             service().syncDirectories();
             return;
-        case toInt(A::UserTagNotActivated): {
+        case A::UserTagNotActivated: {
             showAuthenticationFlow(false);
             top = authenticationTop();
             auto signUp = std::dynamic_pointer_cast<RequestActivationViewController>(top);
@@ -424,7 +425,7 @@ void KV_LumoraAppDelegate::authArgsParse(int status, std::optional<platform::Obj
             }
             return;
         }
-        case toInt(A::UserTagActivationRequested): {
+        case A::UserTagActivationRequested: {
             if (activityIndicator_) activityIndicator_->close();
             if (!enterprise) {
                 if (auto signUp = std::dynamic_pointer_cast<RequestActivationViewController>(top)) {
@@ -438,15 +439,15 @@ void KV_LumoraAppDelegate::authArgsParse(int status, std::optional<platform::Obj
             }
             return;
         }
-        case toInt(A::UserTagActivationUnauthorized):
+        case A::UserTagActivationUnauthorized:
             closeActivityIndicatorLater();
             return;
-        case toInt(A::UserTagReset):
+        case A::UserTagReset:
             if (navControl_) navControl_->popToRootViewControllerAnimated(false);
             closeActivityIndicatorLater();
             showShellAlert("User not authorized", "notification88", "Ok", kPublicResetTag);
             return;
-        case toInt(A::EnterpriseUserTagReset):
+        case A::EnterpriseUserTagReset:
             if (navControl_) navControl_->popToRootViewControllerAnimated(false);
             closeActivityIndicatorLater();
             directory->setUserAccount(nullptr);

@@ -22,10 +22,10 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Facade/AuthorizationDelegateArguments.h"
-#include "Services/Facade/DirectorySyncDelegateArguments.h"
+#include "Services/Listener/AuthorizationDelegateArguments.h"
+#include "Services/Listener/DirectorySyncDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Facade/PrintJobDelegateArguments.h"
+#include "Services/Listener/PrintJobDelegateArguments.h"
 #include "Services/Helpers/LumoraTypes.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Helpers/TextCompare.h"
@@ -171,7 +171,7 @@ void KV_LumoraAppDelegate::directoryAuthenticationStatusChange(
     const std::shared_ptr<AuthorizationDelegateArguments>& arguments) {
     if (!arguments) return;
     // The directory belongs to the posting task: only its row crosses.
-    const int status = arguments->status();
+    const auto status = arguments->status();
     std::optional<platform::ObjectId> directory;
     if (arguments->directory()) directory = arguments->directory()->objectId();
     std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
@@ -183,7 +183,7 @@ void KV_LumoraAppDelegate::directoryAuthenticationStatusChange(
 void KV_LumoraAppDelegate::directorySyncStatusChange(
     const std::shared_ptr<DirectorySyncDelegateArguments>& arguments) {
     if (!arguments) return;
-    const int status = arguments->status();
+    const auto status = arguments->status();
     // What the payload's directory says is read here, on its own thread.
     std::optional<std::string> type;
     bool wantsJobSettings = false;
@@ -198,7 +198,7 @@ void KV_LumoraAppDelegate::directorySyncStatusChange(
             if (auto self = weak.lock(); self && self->activityIndicator_) self->activityIndicator_->close();
         });
     };
-    if (status == 0) {
+    if (status == DirectorySyncStatus::Failed) {
         closeWaitBox();
         // currentAuthentication is the main thread's: compared and cleared there.
         platform::dispatchSyncMain([this, &type, &closeWaitBox] {
@@ -209,7 +209,7 @@ void KV_LumoraAppDelegate::directorySyncStatusChange(
                 currentAuthentication_.reset();
             }
         });
-    } else if (status == 2) {
+    } else if (status == DirectorySyncStatus::Done) {
         platform::dispatchSyncMain([this, &type, &closeWaitBox] {
             if (!isCurrentAuthenticationOfType(type)) return;
             showSuccessNotificationMainThread(platform::localizedString("notification15"));
@@ -239,7 +239,7 @@ void KV_LumoraAppDelegate::showNotificationMessage(const std::shared_ptr<PPLResp
 
 void KV_LumoraAppDelegate::printJobStatusChange(const std::shared_ptr<PrintJobDelegateArguments>& arguments) {
     if (!arguments) return;
-    const int status = arguments->status();
+    const auto status = arguments->status();
     std::optional<platform::ObjectId> job;
     if (arguments->job()) job = arguments->job()->objectId();
     std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
@@ -250,11 +250,11 @@ void KV_LumoraAppDelegate::printJobStatusChange(const std::shared_ptr<PrintJobDe
 
 // ---- Job notifications ----
 
-void KV_LumoraAppDelegate::printJobStatusChangeMT(int status, std::optional<platform::ObjectId> jobRow) {
+void KV_LumoraAppDelegate::printJobStatusChangeMT(PrintJobNotificationStatus status, std::optional<platform::ObjectId> jobRow) {
     using S = PrintJobNotificationStatus;
-    const bool ready = status == toInt(S::JobReady);
-    const bool failed = status == toInt(S::ReadyWaitEnded) || status == toInt(S::CloseFailed) ||
-                        status == toInt(S::CreateFailed) || status == toInt(S::UploadFailed);
+    const bool ready = status == S::JobReady;
+    const bool failed = status == S::ReadyWaitEnded || status == S::CloseFailed || status == S::CreateFailed ||
+                        status == S::UploadFailed;
     if (!ready && !failed) return;
     mergePendingSaveNotifications();
 

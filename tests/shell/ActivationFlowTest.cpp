@@ -163,9 +163,12 @@ TEST_F(ShellFlowTest, TermsAreAcceptedOnceAndDenyingKeepsThem) {
     EXPECT_EQ(app().openedUrls().back().rfind("https://", 0), 0u);
     EXPECT_NE(app().openedUrls().back().find("/us/en/privacy/ww-privacy.html"), std::string::npos);
 
+    // With only the local printers there is nothing to choose: the flow ends.
     ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
     EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
-    EXPECT_EQ(topClass(), "ServiceSelectionTableViewController");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+    EXPECT_FALSE(authFlowShown());
     shell->applicationWillTerminate(app());
     app().reset();
 
@@ -191,7 +194,7 @@ TEST_F(ShellFlowTest, TermsAreAcceptedOnceAndDenyingKeepsThem) {
 
 TEST_F(ShellFlowTest, ServiceSelectionHandsEachChoiceOn) {
     launch();
-    ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
+    acceptTermsOntoServiceSelection();
     auto selection = app().topViewController();
     ASSERT_EQ(selection->className(), "ServiceSelectionTableViewController");
     EXPECT_TRUE(selection->navigationItem().hidesBackButton);
@@ -216,7 +219,7 @@ TEST_F(ShellFlowTest, ServiceSelectionHandsEachChoiceOn) {
 
 TEST_F(ShellFlowTest, TheSignUpChecksTheAddressBeforeSending) {
     launch();
-    ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
+    acceptTermsOntoServiceSelection();
     ASSERT_EQ(ScreenInput::selectRow(platform::IndexPath{1, 0}), InputResult::Done);
     auto signUp = std::dynamic_pointer_cast<RequestActivationViewController>(app().topViewController());
     ASSERT_TRUE(signUp);

@@ -86,11 +86,26 @@ protected:
     bool authFlowShown() const { return shell->authNavControl()->presentingViewController() != nullptr; }
 
     // From the terms to the activation code screen with the address.
+    // With the local printers as the only service the flow ends at the
+    // terms; with none active the service selection follows. The local
+    // printers count again once it is on screen.
+    void acceptTermsOntoServiceSelection() {
+        ASSERT_EQ(topClass(), "KVTermsOfUseViewController");
+        setLocalPrintersActive(false);
+        ASSERT_EQ(platform::ScreenInput::tap("Accept"), platform::InputResult::Done);
+        setLocalPrintersActive(true);
+        ASSERT_EQ(topClass(), "ServiceSelectionTableViewController");
+    }
+    static void setLocalPrintersActive(bool active) {
+        auto main = DataModelService::sharedDataModelService().managedObjectContext();
+        auto wifi = DataAccessHelper::getDirectoryOfTypeOnContext("WIFI", main);
+        ASSERT_TRUE(wifi && wifi->UserAccount());
+        wifi->UserAccount()->setIsActivated(active);
+        ASSERT_TRUE(main->save());
+    }
     void signUpTo(const std::string& email) {
         using platform::ScreenInput;
-        ASSERT_EQ(topClass(), "KVTermsOfUseViewController");
-        ASSERT_EQ(ScreenInput::tap("Accept"), platform::InputResult::Done);
-        ASSERT_EQ(topClass(), "ServiceSelectionTableViewController");
+        acceptTermsOntoServiceSelection();
         ASSERT_EQ(ScreenInput::selectRow(platform::IndexPath{1, 0}), platform::InputResult::Done);
         ASSERT_EQ(topClass(), "RequestActivationViewController");
         // The new user tag arrives behind the wait box.

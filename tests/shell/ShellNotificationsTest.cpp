@@ -22,8 +22,8 @@
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/DirectorySyncDelegateArguments.h"
-#include "Services/Facade/PrintJobDelegateArguments.h"
+#include "Services/Listener/DirectorySyncDelegateArguments.h"
+#include "Services/Listener/PrintJobDelegateArguments.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, platform::seconds(30)));
         thread.join();
     }
-    void postPrintStatus(int status, const std::shared_ptr<JobInfo>& job) {
+    void postPrintStatus(PrintJobNotificationStatus status, const std::shared_ptr<JobInfo>& job) {
         auto args = std::make_shared<PrintJobDelegateArguments>();
         args->setStatus(status);
         args->setJob(job);
@@ -132,22 +132,23 @@ TEST_F(ShellNotificationsTest, JobNotificationsByStatusWithTheBadgeAndTheJob) {
     auto job = storeJob("J7");
     app().setApplicationState(ApplicationState::Background);
     app().setApplicationIconBadgeNumber(0);
+    using S = PrintJobNotificationStatus;
     const struct {
-        int status;
+        S status;
         const char* releaseCode;
         std::string body;  // empty: no notification
     } cases[] = {
-        {4, "R-77", platform::localizedFormat("hint72", std::string("R-77"))},
-        {4, "", platform::localizedString("hint73")},
-        {6, "", platform::localizedString("hint74")},
-        {0, "", platform::localizedString("hint74")},
-        {8, "", ""},
-        {1, "", ""},
-        {9, "", ""},
+        {S::JobReady, "R-77", platform::localizedFormat("hint72", std::string("R-77"))},
+        {S::JobReady, "", platform::localizedString("hint73")},
+        {S::UploadFailed, "", platform::localizedString("hint74")},
+        {S::ReadyWaitEnded, "", platform::localizedString("hint74")},
+        {S::UploadProgress, "", ""},
+        {S::JobCreated, "", ""},
+        {S::JobCancelled, "", ""},
     };
     int expectedBadge = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(std::string(statusName(c.status)));
         job->setReleaseCode(std::string(c.releaseCode));
         ASSERT_TRUE(mainContext()->save());
         const auto before = app().deliveredLocalNotifications().size();
@@ -166,7 +167,7 @@ TEST_F(ShellNotificationsTest, JobNotificationsByStatusWithTheBadgeAndTheJob) {
     }
     // With the job list on top no badge is added.
     shell->navControl()->pushViewController(makeNotBuiltScreen("JobHistoryViewController"), false);
-    postPrintStatus(4, job);
+    postPrintStatus(PrintJobNotificationStatus::JobReady, job);
     EXPECT_EQ(app().applicationIconBadgeNumber(), expectedBadge);
 
     // Tapping the notification brings the application back on the job.
@@ -187,7 +188,7 @@ TEST_F(ShellNotificationsTest, AJobDeletedBeforeItsNotificationCountsAsNoJob) {
     ASSERT_TRUE(mainContext()->save());
     app().setApplicationState(ApplicationState::Background);
     auto args = std::make_shared<PrintJobDelegateArguments>();
-    args->setStatus(4);
+    args->setStatus(PrintJobNotificationStatus::JobReady);
     args->setJob(job);
     shell->printJobStatusChange(args);  // queued for the main loop
     mainContext()->deleteObject(job);
@@ -255,7 +256,7 @@ TEST_F(ShellNotificationsTest, TheSynchronisationOfTheActivatedTypeClosesTheFlow
     shell->showAuthenticationFlow(true);
     shell->setCurrentAuthentication(ppl);
     auto other = std::make_shared<DirectorySyncDelegateArguments>();
-    other->setStatus(2);
+    other->setStatus(DirectorySyncStatus::Done);
     other->setDirectory(DataAccessHelper::getDirectoryOfType("WIFI"));
     shell->directorySyncStatusChange(other);
     EXPECT_EQ(shell->currentAuthentication(), ppl);
@@ -266,7 +267,7 @@ TEST_F(ShellNotificationsTest, TheSynchronisationOfTheActivatedTypeClosesTheFlow
     auto same = DataAccessHelper::getDirectoryOfTypeOnContext("PPL", fresh);
     same->setType(std::string("ppl"));
     auto done = std::make_shared<DirectorySyncDelegateArguments>();
-    done->setStatus(2);
+    done->setStatus(DirectorySyncStatus::Done);
     done->setDirectory(same);
     shell->directorySyncStatusChange(done);
     step(0.1);
@@ -278,7 +279,7 @@ TEST_F(ShellNotificationsTest, TheSynchronisationOfTheActivatedTypeClosesTheFlow
 
 TEST_F(ShellNotificationsTest, AResetAccountSendsTheUserBackToTheServiceSelection) {
     auto ppl = DataAccessHelper::getDirectoryOfType("PPL");
-    shell->authArgsParse(7, ppl->objectId());
+    shell->authArgsParse(PPLAuthorizationStatus::UserTagReset, ppl->objectId());
     ASSERT_TRUE(app().topAlert());
     EXPECT_EQ(app().topAlert()->tag(), 2222);
     EXPECT_EQ(app().topAlert()->message(), platform::localizedString("notification88"));
@@ -290,14 +291,14 @@ TEST_F(ShellNotificationsTest, AResetAccountSendsTheUserBackToTheServiceSelectio
     auto wifi = DataAccessHelper::getDirectoryOfType("WIFI");
     mainContext()->deleteObject(wifi);
     ASSERT_TRUE(mainContext()->save());
-    shell->authArgsParse(7, ppl->objectId());
+    shell->authArgsParse(PPLAuthorizationStatus::UserTagReset, ppl->objectId());
     ASSERT_EQ(platform::ScreenInput::chooseAlertButton(0), platform::InputResult::Done);
     EXPECT_EQ(topClass(), "ServiceSelectionTableViewController");
     step(0.1);
 
     // An error while offline is a banner over the flow, not an alert.
     platform::Reachability::setSimulatedStatus(platform::Reachability::NetworkStatus::NotReachable);
-    shell->authArgsParse(12, ppl->objectId());
+    shell->authArgsParse(PPLAuthorizationStatus::ErrorActivating, ppl->objectId());
     EXPECT_TRUE(app().visibleAlerts().empty());
     const auto texts = bannerTexts(shell->authNavControl()->view());
     EXPECT_NE(std::find(texts.begin(), texts.end(), platform::localizedString("notification9")), texts.end());
@@ -397,20 +398,20 @@ TEST_F(ActivationFlowStatesTest, MailSentAndEnterpriseResetStatuses) {
     // The activation mail was sent: the code screen, once.
     auto ppl = withAccount("PPL", false, true);
     shell->showAuthenticationFlow(true);
-    shell->authArgsParse(3, ppl->objectId());
+    shell->authArgsParse(PPLAuthorizationStatus::UserTagActivationRequested, ppl->objectId());
     ASSERT_EQ(authStack().back(), "ActivateAppViewController");
     const auto depth = authStack().size();
-    shell->authArgsParse(3, ppl->objectId());
+    shell->authArgsParse(PPLAuthorizationStatus::UserTagActivationRequested, ppl->objectId());
     EXPECT_EQ(authStack().size(), depth);
 
     // The enterprise directory's mail: its own code screen.
     auto enterprise = withAccount("ENTERPRISE", false, true);
-    shell->authArgsParse(3, enterprise->objectId());
+    shell->authArgsParse(PPLAuthorizationStatus::UserTagActivationRequested, enterprise->objectId());
     EXPECT_EQ(authStack().back(), "ActivateAppEnterpriseViewController");
 
     // The enterprise account was reset: gone from the store, the code screen
     // and the sign-up below it leave, and "Ok" asks for the service selection.
-    shell->authArgsParse(8, enterprise->objectId());
+    shell->authArgsParse(PPLAuthorizationStatus::EnterpriseUserTagReset, enterprise->objectId());
     EXPECT_FALSE(DataAccessHelper::getDirectoryOfType("ENTERPRISE")->UserAccount());
     EXPECT_EQ(authStack().size(), depth - 1);
     ASSERT_TRUE(app().topAlert());
@@ -420,7 +421,7 @@ TEST_F(ActivationFlowStatesTest, MailSentAndEnterpriseResetStatuses) {
 
     // An enterprise status the flows do not know signs the server out.
     auto again = withAccount("ENTERPRISE", true, true);
-    shell->authArgsParse(5, again->objectId());
+    shell->authArgsParse(PPLAuthorizationStatus::UserTagNotValid, again->objectId());
     ASSERT_TRUE(app().topAlert());
     EXPECT_EQ(app().topAlert()->title(), platform::localizedString("Connection Error"));
     EXPECT_EQ(authStack().size(), 1u);
