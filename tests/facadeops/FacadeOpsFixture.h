@@ -12,6 +12,11 @@
 
 namespace lumora::test {
 
+// The print task's progress steps as its notifications carry them.
+namespace print_steps {
+inline constexpr int kCreated = 1, kUploaded = 2, kClosed = 3, kReady = 4, kCloseFailed = 7, kCancelled = 9;
+}  // namespace print_steps
+
 // The print fixture on a manual clock, with stored jobs of its directory and
 // a way to leave the shared facade's queues empty for the next test.
 class FacadeOpsFixture : public PrintFixture {

@@ -14,7 +14,7 @@
 namespace lumora {
 namespace {
 
-constexpr int kCreated = 1, kUploaded = 2, kClosed = 3, kReady = 4, kCloseFailed = 7, kCancelled = 9;
+using namespace test::print_steps;
 
 // Holds a run at its very first step until released, then ends it.
 class HeldStart : public RetailOrderHandoff {

@@ -13,7 +13,7 @@
 namespace lumora {
 namespace {
 
-constexpr int kCreated = 1, kUploaded = 2, kClosed = 3, kReady = 4;
+using namespace test::print_steps;
 
 class RetailPrintOpsTest : public test::FacadeOpsFixture {
 protected:
