@@ -25,7 +25,7 @@ endif()
 #   set_source_files_properties(F.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # LUMORA_UNITY=OFF builds file by file (to find a missing include).
 option(LUMORA_UNITY "Compile each target's files in batches (unity build)" ON)
-set(LUMORA_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
+set(LUMORA_UNITY_BATCH 32 CACHE STRING "Files per unity batch")
 set(CMAKE_UNITY_BUILD ${LUMORA_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${LUMORA_UNITY_BATCH})
 if(LUMORA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
