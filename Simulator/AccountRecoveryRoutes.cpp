@@ -14,9 +14,6 @@ namespace lumora::test {
 namespace {
 
 constexpr int kInfoNewUserTag = 11;
-constexpr int kStatusOk = 0;
-constexpr int kStatusUnauthorized = 1;
-constexpr int kStatusRequestInvalid = 7;
 
 // Tags issued by a renewal and not yet rolled over: new tag -> old tag.
 struct RenewalState {

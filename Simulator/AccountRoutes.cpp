@@ -17,45 +17,6 @@ constexpr int kInfoTagActivated = 10;
 constexpr int kInfoTagNeedsActivation = 11;
 constexpr int kInfoBudget = 13;
 constexpr int kInfoResetDays = 14;
-constexpr int kStatusOk = 0;
-constexpr int kStatusUnauthorized = 1;
-constexpr int kStatusRequestInvalid = 7;
-constexpr int kStatusNeedsActivation = 10;
-constexpr int kStatusNotAllowed = 12;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Percent escapes decoded; a broken escape is kept as it stands.
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::string queryValue(const std::string& query, const std::string& key) {
-    std::size_t pos = 0;
-    while (pos <= query.size()) {
-        const auto end = query.find('&', pos);
-        const std::string pair = query.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        const auto eq = pair.find('=');
-        if (pair.substr(0, eq) == key) return eq == std::string::npos ? std::string{} : pair.substr(eq + 1);
-        if (end == std::string::npos) break;
-        pos = end + 1;
-    }
-    return {};
-}
 
 std::optional<std::string> base64Decoded(const std::string& text) {
     if (text.empty() || text.size() % 4 != 0) return std::nullopt;

@@ -16,19 +16,6 @@
 namespace lumora::test {
 namespace {
 
-std::string queryValue(const std::string& query, const std::string& key) {
-    std::size_t pos = 0;
-    while (pos <= query.size()) {
-        auto end = query.find('&', pos);
-        std::string pair = query.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        auto eq = pair.find('=');
-        if (pair.substr(0, eq) == key) return eq == std::string::npos ? std::string{} : pair.substr(eq + 1);
-        if (end == std::string::npos) break;
-        pos = end + 1;
-    }
-    return {};
-}
-
 // Where a multipart request's own content type waits while its body is read.
 constexpr const char* kHiddenContentType = "X-Sim-Multipart-Content-Type";
 

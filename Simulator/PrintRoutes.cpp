@@ -9,43 +9,8 @@
 namespace lumora::test {
 namespace {
 
-constexpr int kStatusOk = 0;
-constexpr int kStatusNotFound = 4;
-constexpr int kStatusRequestInvalid = 7;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(const std::string& text, bool plusIsSpace) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else if (plusIsSpace && text[i] == '+') {
-            out += ' ';
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string formValue(const std::string& body, const std::string& key) {
-    std::size_t pos = 0;
-    while (pos <= body.size()) {
-        const auto end = body.find('&', pos);
-        const auto pair = body.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        const auto eq = pair.find('=');
-        if (pair.substr(0, eq) == key) return eq == std::string::npos ? std::string{} : percentDecoded(pair.substr(eq + 1), true);
-        if (end == std::string::npos) break;
-        pos = end + 1;
-    }
-    return {};
+    return percentDecoded(queryValue(body, key), true);
 }
 
 // The path segments after "/job/".

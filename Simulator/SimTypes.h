@@ -91,6 +91,21 @@ struct SimFault {
     static SimFault cloud(int status, int severity, std::optional<std::string> message = std::nullopt);
 };
 
+// Cloud status codes of the replies' headers.
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusUnauthorized = 1;
+inline constexpr int kStatusNotFound = 4;
+inline constexpr int kStatusRequestInvalid = 7;
+inline constexpr int kStatusNeedsActivation = 10;
+inline constexpr int kStatusNotAllowed = 12;
+
+// The value of `key` in a query or form body ("a=b&c=d"), as sent; empty
+// when absent.
+std::string queryValue(const std::string& query, const std::string& key);
+// Percent escapes decoded (and '+' as a space in a form body); a broken
+// escape is kept as it stands.
+std::string percentDecoded(const std::string& text, bool plusIsSpace = false);
+
 // The text of a cloud reply document.
 std::string renderCloudReply(const CloudHeader& header, const std::string& bodyXml);
 // Escapes text for XML element content and attribute values.

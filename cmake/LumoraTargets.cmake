@@ -13,6 +13,29 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
        -Wno-error=invalid-pch)
 endif()
 
+# Unity builds. Every target compiles its files in batches, one compiler
+# run per batch: the system's own headers, and the templates they and the
+# test framework instantiate, are then parsed and compiled once per batch
+# rather than once per file, which is most of the build's cost (docs/
+# ARCHITECTURE.md, "CI cost"). A file's names at namespace scope, the
+# anonymous namespace's included, therefore share one translation unit with
+# the other files of its batch: give file-local helpers names of their own
+# (or put them in a namespace named after the file). A file that cannot
+# share its unit is left out with
+#   set_source_files_properties(F.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# LUMORA_UNITY=OFF builds file by file (to find a missing include).
+option(LUMORA_UNITY "Compile each target's files in batches (unity build)" ON)
+set(LUMORA_UNITY_BATCH 32 CACHE STRING "Files per unity batch")
+set(CMAKE_UNITY_BUILD ${LUMORA_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${LUMORA_UNITY_BATCH})
+if(LUMORA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # A test fixture in the anonymous namespace is the base of the tests GTest
+  # declares outside it; GCC accepts that in a file's own code but reports it
+  # once the file is included into a batch's unit, where it looks like a
+  # header's. The fixture stays local to its unit either way.
+  list(APPEND LUMORA_WARNINGS -Wno-subobject-linkage)
+endif()
+
 # Precompiled headers. Parsing the standard library (and GoogleTest in the
 # tests) is a large share of every file's compile time, so it is done once
 # per build: one header set for the system's code and one for the tests,

@@ -4,14 +4,16 @@
 # runs each for SECONDS (default 15) from its corpus; a crash, a sanitizer
 # report or a broken property fails the run, with the input that caused it
 # left in build/fuzz/fuzz/artifacts/<target>/. Only the fuzz targets and the
-# libraries they link are built.
+# libraries they link are built, with line tables only (-g1: enough for
+# symbolised reports) and in unity batches like every build: clang has no
+# precompiled headers here, so the batches save most of its header parsing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 seconds=${1:-15}
 dir=build/fuzz
 
-cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_BENCH=OFF \
   -DLUMORA_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target fuzz_targets

@@ -7,12 +7,13 @@
 # other builds do not show; last, a short run of every fuzz target
 # (scripts/fuzz.sh).
 #
-# Its cost is watched (docs/ARCHITECTURE.md, "CI cost"): the sanitizer
-# builds build only what the tests need, with line tables only (-g1: enough
-# for symbolised reports); the AddressSanitizer build compiles at -O0, since
-# UndefinedBehaviorSanitizer's checks make the optimiser the largest part of
-# its compile time while the tests spend their time waiting on peers and
-# processes rather than in the code.
+# Its cost is watched (docs/ARCHITECTURE.md, "CI cost"): every build
+# compiles each target's files in unity batches (cmake/LumoraTargets.cmake);
+# the sanitizer builds build only what the tests need, with line tables
+# only (-g1: enough for symbolised reports); the AddressSanitizer build
+# compiles at -O0, since UndefinedBehaviorSanitizer's checks make the
+# optimiser the largest part of its compile time while the tests spend their
+# time waiting on peers and processes rather than in the code.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

@@ -6,12 +6,11 @@
 namespace lumora {
 
 using platform::ActivityIndicatorStyle;
-using platform::ActivityIndicatorView;
 using platform::Rect;
 
 CustomActivityView::CustomActivityView(std::string title, std::string message)
     : AlertView(std::move(title), std::move(message), {}, std::nullopt, std::vector<std::string>{}),
-      activityView_(std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::WhiteLarge)) {
+      activityView_(std::make_shared<platform::ActivityIndicatorView>(ActivityIndicatorStyle::WhiteLarge)) {
     activityView_->setFrame(Rect::make(125, 80, 30, 30));
     // The large spinner is white; the platform's alert box is light, so the
     // spinner takes the grey of the box's text to be seen.

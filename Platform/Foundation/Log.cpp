@@ -25,7 +25,7 @@ struct LogState {
     std::map<int, Log::Observer> observers;
 };
 
-LogState& state() {
+LogState& logState() {
     static auto* s = new LogState;  // never destroyed: lines may come from exit paths
     return *s;
 }
@@ -99,7 +99,7 @@ const char* logCategoryName(LogCategory category) {
 }
 
 void Log::write(LogLevel level, LogCategory category, std::string_view message) {
-    auto& s = state();
+    auto& s = logState();
     std::lock_guard lock(s.mutex);
     if (static_cast<int>(level) < static_cast<int>(s.minimum)) return;
     const std::string line = lineFor(level, category, message);
@@ -109,32 +109,32 @@ void Log::write(LogLevel level, LogCategory category, std::string_view message) 
 }
 
 void Log::setMinimumLevel(LogLevel level) {
-    std::lock_guard lock(state().mutex);
-    state().minimum = level;
+    std::lock_guard lock(logState().mutex);
+    logState().minimum = level;
 }
 
 void Log::setStandardErrorEnabled(bool enabled) {
-    std::lock_guard lock(state().mutex);
-    state().standardError = enabled;
+    std::lock_guard lock(logState().mutex);
+    logState().standardError = enabled;
 }
 
 void Log::setFileSizeLimit(std::uintmax_t bytes) {
-    std::lock_guard lock(state().mutex);
-    state().sizeLimit = bytes;
+    std::lock_guard lock(logState().mutex);
+    logState().sizeLimit = bytes;
 }
 
 std::filesystem::path Log::filePath() { return FileManagerPaths::libraryDirectory() / "Logs" / "Lumora.log"; }
 
 int Log::addObserver(Observer observer) {
-    std::lock_guard lock(state().mutex);
-    const int token = state().nextToken++;
-    state().observers.emplace(token, std::move(observer));
+    std::lock_guard lock(logState().mutex);
+    const int token = logState().nextToken++;
+    logState().observers.emplace(token, std::move(observer));
     return token;
 }
 
 void Log::removeObserver(int token) {
-    std::lock_guard lock(state().mutex);
-    state().observers.erase(token);
+    std::lock_guard lock(logState().mutex);
+    logState().observers.erase(token);
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <chrono>
 
+#include "Platform/Net/Url.h"
+
 namespace platform {
 namespace {
 
@@ -15,11 +17,6 @@ std::string trim(std::string_view s) {
     if (b == std::string_view::npos) return {};
     auto e = s.find_last_not_of(" \t");
     return std::string(s.substr(b, e - b + 1));
-}
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
 }
 
 // The directory of the request path (RFC 6265 5.1.4).
@@ -74,11 +71,11 @@ std::optional<Cookie> Cookie::parseSetCookie(const std::string& headerValue, con
         std::string_view attr = rest.substr(0, next);
         rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
         auto aeq = attr.find('=');
-        std::string key = lower(trim(attr.substr(0, aeq)));
+        std::string key = asciiLowercased(trim(attr.substr(0, aeq)));
         std::string val = aeq == std::string_view::npos ? std::string{} : trim(attr.substr(aeq + 1));
         if (key == "domain" && !val.empty()) {
             if (val.front() == '.') val.erase(0, 1);
-            val = lower(val);
+            val = asciiLowercased(val);
             // A domain must cover the host that set it; an IP literal
             // host and single-label domains only ever get host cookies.
             if (!domainCovers(val, host)) return std::nullopt;

@@ -22,11 +22,6 @@ std::optional<std::string> part(CURLU* h, CURLUPart which, unsigned flags = 0) {
     return value;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 }  // namespace
 
 std::optional<Url> Url::parse(const std::string& text) {
@@ -42,8 +37,8 @@ std::optional<Url> Url::parse(const std::string& text) {
     auto scheme = part(h.get(), CURLUPART_SCHEME);
     auto host = part(h.get(), CURLUPART_HOST);
     if (!scheme || !host || host->empty()) return std::nullopt;
-    url.scheme_ = lower(*scheme);
-    url.host_ = lower(*host);
+    url.scheme_ = asciiLowercased(*scheme);
+    url.host_ = asciiLowercased(*host);
     if (url.host_.size() > 2 && url.host_.front() == '[' && url.host_.back() == ']') {
         url.host_ = url.host_.substr(1, url.host_.size() - 2);
     }

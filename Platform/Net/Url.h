@@ -36,4 +36,13 @@ private:
     int port_ = 0;
 };
 
+// Schemes, host names and cookie attribute names compare without regard to
+// ASCII case; they are kept lower-cased.
+inline std::string asciiLowercased(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 }  // namespace platform

@@ -22,7 +22,6 @@ namespace {
 constexpr std::array<std::uint8_t, 5> kHeader{'L', 'M', 'S', 'S', 1};
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
-constexpr const char* kDomain = platform::kPosixErrorDomain;
 
 struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -113,7 +112,8 @@ SecureStoreFile::ReadResult SecureStoreFile::read() const {
     const auto sealed = readWholeFile(file_, err);
     if (!sealed) {
         result.status = err == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
-        result.error = Error{kDomain, err, "Cannot read the secure store: " + std::string(std::strerror(err))};
+        result.error =
+            Error{kPosixErrorDomain, err, "Cannot read the secure store: " + std::string(std::strerror(err))};
         return result;
     }
     Error keyError;
@@ -126,7 +126,7 @@ SecureStoreFile::ReadResult SecureStoreFile::read() const {
     auto plain = open(*sealed, *key);
     if (!plain) {
         result.status = ReadStatus::Unreadable;
-        result.error = Error{kDomain, EBADMSG, "The secure store failed authentication."};
+        result.error = Error{kPosixErrorDomain, EBADMSG, "The secure store failed authentication."};
         return result;
     }
     result.status = ReadStatus::Read;

@@ -18,10 +18,8 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kDomain = platform::kPosixErrorDomain;
-
 void report(Error* error, int code, std::string text) {
-    if (error != nullptr) *error = Error{kDomain, code, std::move(text)};
+    if (error != nullptr) *error = Error{kPosixErrorDomain, code, std::move(text)};
 }
 
 bool fillRandom(std::uint8_t* out, std::size_t size) {

@@ -19,11 +19,6 @@ void report(StoreError* error, int code, std::string text) {
     if (error) *error = StoreError{kStoreErrorDomain, code, std::move(text)};
 }
 
-std::optional<std::int64_t> keyIn(const Value& v) {
-    if (auto* k = std::get_if<std::int64_t>(&v)) return *k;
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request,

@@ -13,15 +13,6 @@
 
 namespace platform {
 
-namespace {
-
-std::optional<std::int64_t> keyIn(const Value& v) {
-    if (auto* k = std::get_if<std::int64_t>(&v)) return *k;
-    return std::nullopt;
-}
-
-}  // namespace
-
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator)
     : coordinator_(std::move(coordinator)) {
     if (!coordinator_) throw std::invalid_argument("a data context needs a coordinator");

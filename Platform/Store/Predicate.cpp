@@ -250,8 +250,6 @@ bool evalNode(const NodePtr& n, const ManagedObject& object) {
     }
 }
 
-std::string sqlName(const std::string& name) { return "\"" + name + "\""; }
-
 const char* sqlOp(Op op) {
     switch (op) {
         case Op::Eq: return "=";

@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string sqlName(const std::string& name) { return "\"" + name + "\""; }
-
 const char* sqlType(AttributeType t) {
     switch (t) {
         case AttributeType::String: return "TEXT";

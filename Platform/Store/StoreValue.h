@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -17,5 +18,16 @@ using StoreDate = std::chrono::system_clock::time_point;
 using Value = std::variant<std::monostate, std::string, std::int64_t, double, bool, StoreDate>;
 
 inline bool isNothing(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+// An entity or attribute name as SQL names it.
+inline std::string sqlName(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+// The row key a value holds (keys and to-one links are integers).
+inline std::optional<std::int64_t> keyIn(const Value& v) {
+    if (auto* k = std::get_if<std::int64_t>(&v)) return *k;
+    return std::nullopt;
+}
 
 }  // namespace platform

@@ -16,47 +16,55 @@ bool sameText(const std::optional<std::string>& a, const std::optional<std::stri
     return a && b && *a == *b;
 }
 
-using TextTarget = void (*)(Service&, const std::string&);
+using ServiceTextTarget = void (*)(Service&, const std::string&);
 
 // Element texts copied into the service at the element's end, by the path
 // below "/response/body/services".
-const std::unordered_map<std::string_view, TextTarget>& textTargets() {
-    static const std::unordered_map<std::string_view, TextTarget> table = {
+const std::unordered_map<std::string_view, ServiceTextTarget>& serviceTextTargets() {
+    static const std::unordered_map<std::string_view, ServiceTextTarget> table = {
         {"/service/name", [](Service& s, const std::string& t) { s.setName(t); }},
         {"/service/display", [](Service& s, const std::string& t) { s.setDisplay(t); }},
         {"/service/icon", [](Service& s, const std::string& t) { s.setIcon(ReplyText::urlDecoded(t)); }},
         {"/service/brand", [](Service& s, const std::string& t) { s.setBrand(ReplyText::urlDecoded(t)); }},
         {"/service/segment", [](Service& s, const std::string& t) { s.setSegmentText(t); }},
-        {"/service/geolocation/latitude", [](Service& s, const std::string& t) { s.setGeoLatitude(ReplyText::number(t)); }},
+        {"/service/geolocation/latitude",
+         [](Service& s, const std::string& t) { s.setGeoLatitude(ReplyText::number(t)); }},
         {"/service/geolocation/longitude",
          [](Service& s, const std::string& t) { s.setGeoLongitude(ReplyText::number(t)); }},
         {"/service/geolocation/distancerank",
          [](Service& s, const std::string& t) { s.setGeoDistanceRank(ReplyText::integer(t)); }},
-        {"/service/geolocation/distance", [](Service& s, const std::string& t) { s.setGeoDistance(ReplyText::number(t)); }},
-        {"/service/connection/type", [](Service& s, const std::string& t) { s.setConnectionType(ReplyText::integer(t)); }},
+        {"/service/geolocation/distance",
+         [](Service& s, const std::string& t) { s.setGeoDistance(ReplyText::number(t)); }},
+        {"/service/connection/type",
+         [](Service& s, const std::string& t) { s.setConnectionType(ReplyText::integer(t)); }},
         {"/service/connection/data", [](Service& s, const std::string& t) { s.setConnectionData(t); }},
         {"/service/company/name", [](Service& s, const std::string& t) { s.setCompanyName(t); }},
         {"/service/company/department", [](Service& s, const std::string& t) { s.setCompanyDepartment(t); }},
-        {"/service/company/organization", [](Service& s, const std::string& t) { s.setCompanyOrganization(t); }},
+        {"/service/company/organization",
+         [](Service& s, const std::string& t) { s.setCompanyOrganization(t); }},
         {"/service/company/logo", [](Service& s, const std::string& t) { s.setCompanyLogo(t); }},
-        {"/service/device/color", [](Service& s, const std::string& t) { s.setDeviceColor(ReplyText::isYes(t)); }},
+        {"/service/device/color",
+         [](Service& s, const std::string& t) { s.setDeviceColor(ReplyText::isYes(t)); }},
         {"/service/device/modelname", [](Service& s, const std::string& t) { s.setDeviceModelName(t); }},
-        {"/service/device/duplex", [](Service& s, const std::string& t) { s.setDeviceDuplex(ReplyText::isYes(t)); }},
+        {"/service/device/duplex",
+         [](Service& s, const std::string& t) { s.setDeviceDuplex(ReplyText::isYes(t)); }},
         {"/service/device/mediasize", [](Service& s, const std::string& t) { s.setDeviceMediaSize(t); }},
-        {"/service/device/type", [](Service& s, const std::string& t) { s.setDeviceType(ReplyText::integer(t)); }},
+        {"/service/device/type",
+         [](Service& s, const std::string& t) { s.setDeviceType(ReplyText::integer(t)); }},
         {"/service/device/network/host", [](Service& s, const std::string& t) { s.setNetworkHost(t); }},
-        {"/service/device/network/hoststatus", [](Service& s, const std::string& t) { s.setNetworkHostStatus(t); }},
+        {"/service/device/network/hoststatus",
+         [](Service& s, const std::string& t) { s.setNetworkHostStatus(t); }},
         {"/service/device/network/contentaccount",
          [](Service& s, const std::string& t) { s.setNetworkContentAccount(t); }},
     };
     return table;
 }
 
-constexpr std::string_view kService = "/service";
+constexpr std::string_view kServiceRoot = "/service";
 constexpr std::string_view kSectionPath = "/service/sections/section";
 constexpr std::string_view kTag = "/service/sections/section/tag";
 constexpr std::string_view kLink = "/service/links/link";
-constexpr std::string_view kRelease = "/service/release";
+constexpr std::string_view kServiceRelease = "/service/release";
 constexpr std::string_view kSegment = "/service/segment";
 
 }  // namespace
@@ -70,7 +78,7 @@ void ServicesXmlParser::startElementAttributes(const std::string& path, const Xm
     if (!relative || !context()) {
         return;
     }
-    if (*relative == kService) {
+    if (*relative == kServiceRoot) {
         startService(attributes);
         return;
     }
@@ -87,7 +95,7 @@ void ServicesXmlParser::startElementAttributes(const std::string& path, const Xm
     } else if (*relative == kSegment) {
         current->setSegmentType(ReplyText::integerAttribute(attributes.get("type")));
         current->setSegmentIcon(ReplyText::urlDecodedAttribute(attributes.get("icon")));
-    } else if (auto release = pathBelow(*relative, kRelease)) {
+    } else if (auto release = pathBelow(*relative, kServiceRelease)) {
         readReleaseAttributes(*current, *release, attributes);
     }
 }
@@ -98,7 +106,7 @@ void ServicesXmlParser::endElementText(const std::string& path, const std::strin
     if (!relative || !current) {
         return;
     }
-    if (*relative == kService) {
+    if (*relative == kServiceRoot) {
         endService();
     } else if (*relative == kSectionPath) {
         endSection();
@@ -109,9 +117,9 @@ void ServicesXmlParser::endElementText(const std::string& path, const std::strin
             link_->setText(text);
         }
         link_.reset();
-    } else if (auto it = textTargets().find(*relative); it != textTargets().end()) {
+    } else if (auto it = serviceTextTargets().find(*relative); it != serviceTextTargets().end()) {
         it->second(*current, text);
-    } else if (auto release = pathBelow(*relative, kRelease)) {
+    } else if (auto release = pathBelow(*relative, kServiceRelease)) {
         readReleaseText(*current, *release, text);
     }
 }

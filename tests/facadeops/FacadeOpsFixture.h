@@ -12,6 +12,7 @@
 
 namespace lumora::test {
 
+// The print task's progress steps as its notifications carry them.
 // The print fixture on a manual clock, with stored jobs of its directory and
 // a way to leave the shared facade's queues empty for the next test.
 class FacadeOpsFixture : public PrintFixture {

@@ -12,7 +12,7 @@ struct Base64Case {
 
 // RFC 4648 section 10 test vectors, plus bytes that use the last two letters
 // of the alphabet and a zero byte.
-const Base64Case kCases[] = {
+const Base64Case kBase64Cases[] = {
     {"", ""},
     {"f", "Zg=="},
     {"fo", "Zm8="},
@@ -25,7 +25,7 @@ const Base64Case kCases[] = {
 };
 
 TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
-    for (const auto& c : kCases) {
+    for (const auto& c : kBase64Cases) {
         EXPECT_EQ(Base64::encode(c.bytes), c.encoded) << c.encoded;
         const auto decoded = Base64::decode(c.encoded);
         ASSERT_TRUE(decoded.has_value()) << c.encoded;

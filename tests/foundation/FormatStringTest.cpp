@@ -15,7 +15,7 @@ struct FormatCase {
 };
 
 // The format strings the system's texts use, and printf's rules around them.
-const FormatCase kCases[] = {
+const FormatCase kFormatCases[] = {
     {"%@ m", {"120"}, "120 m"},
     {"%@+ km", {999}, "999+ km"},
     {"%@ and %@", {"a", "b"}, "a and b"},
@@ -68,7 +68,7 @@ const FormatCase kCases[] = {
 };
 
 TEST(FormatStringTest, FormatsLikeThePlatform) {
-    for (const auto& c : kCases) {
+    for (const auto& c : kFormatCases) {
         EXPECT_EQ(formatStringWithArguments(c.format, c.args), c.expected) << c.format;
     }
 }

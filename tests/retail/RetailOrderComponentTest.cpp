@@ -17,8 +17,6 @@ using platform::RetailOrderComponent;
 using test::RecordingRetailDelegate;
 using test::SimFault;
 
-constexpr auto kWait = std::chrono::milliseconds(20000);
-
 class RetailOrderComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,7 +35,7 @@ protected:
         std::atomic<int> answer{0};
         component->startWithParameters(
             std::move(parameters), [&] { answer = 1; }, [&](const platform::Error&) { answer = 2; });
-        EXPECT_TRUE(test::pumpUntil([&] { return answer != 0; }, kWait));
+        EXPECT_TRUE(test::pumpUntil([&] { return answer != 0; }, test::kRetailWait));
         return answer == 1;
     }
 
@@ -52,7 +50,7 @@ protected:
                 answer = 1;
             },
             [&](const platform::Error&) { answer = 2; });
-        EXPECT_TRUE(test::pumpUntil([&] { return answer != 0; }, kWait));
+        EXPECT_TRUE(test::pumpUntil([&] { return answer != 0; }, test::kRetailWait));
         if (answer != 1) return std::nullopt;
         return checkout;
     }
@@ -60,7 +58,7 @@ protected:
     void uploadAndWait(const std::string& bytes) {
         const auto before = delegate->events().size();
         component->uploadImageData(platform::dataFromString(bytes));
-        EXPECT_TRUE(test::pumpUntil([&] { return delegate->events().size() > before; }, kWait));
+        EXPECT_TRUE(test::pumpUntil([&] { return delegate->events().size() > before; }, test::kRetailWait));
     }
 
     test::CloudSimulator sim{test::retailerOptions()};
@@ -140,7 +138,7 @@ TEST_F(RetailOrderComponentTest, StartFailuresReachTheFailureHandler) {
         c.change(parameters);
         EXPECT_FALSE(startWith(parameters));
         EXPECT_EQ(component->authenticationStatus(), RetailOrderComponent::AuthenticationStatus::Failed);
-        ASSERT_TRUE(test::pumpUntil([&] { return !delegate->events().empty(); }, kWait));
+        ASSERT_TRUE(test::pumpUntil([&] { return !delegate->events().empty(); }, test::kRetailWait));
         EXPECT_EQ(delegate->events().front(), c.event);
         ASSERT_FALSE(delegate->errors().empty());
         EXPECT_EQ(delegate->errors().front().code, c.code);

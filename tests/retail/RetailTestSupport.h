@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +13,9 @@
 #include "Simulator/CloudSimulator.h"
 
 namespace lumora::test {
+
+// How long a retail test waits for the component's answer on its thread.
+inline constexpr auto kRetailWait = std::chrono::milliseconds(20000);
 
 // What the retailer's component told its delegate, and on which threads.
 class RecordingRetailDelegate : public platform::RetailOrderDelegate {

@@ -24,8 +24,6 @@ namespace {
 
 using test::SimFault;
 
-constexpr auto kWait = std::chrono::milliseconds(20000);
-
 class WalgreensContentUploadTaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -34,7 +32,7 @@ protected:
         std::atomic<int> started{0};
         component->startWithParameters(
             test::simulatedRetailer(sim), [&] { started = 1; }, [&](const platform::Error&) { started = 2; });
-        ASSERT_TRUE(test::pumpUntil([&] { return started != 0; }, kWait));
+        ASSERT_TRUE(test::pumpUntil([&] { return started != 0; }, test::kRetailWait));
         ASSERT_EQ(started, 1);
         context = DataModelService::sharedDataModelService().newPrivateContext();
         ASSERT_TRUE(context);
@@ -159,16 +157,18 @@ protected:
             executor->start();
             done = true;
         });
-        EXPECT_TRUE(test::pumpUntil([&] { return !sim.requestsTo("/retail/v1/images").empty(); }, kWait));
+        EXPECT_TRUE(
+            test::pumpUntil([&] { return !sim.requestsTo("/retail/v1/images").empty(); }, test::kRetailWait));
         const auto start = manual.clock().elapsed();
         while (!done && manual.clock().elapsed() - start < platform::seconds(300)) {
             if (answerAfter && manual.clock().elapsed() - start > *answerAfter) {
                 // The reply is on its way: let it arrive before time moves on.
-                test::pumpUntil([&] { return task->isFinished(); }, kWait);
+                test::pumpUntil([&] { return task->isFinished(); }, test::kRetailWait);
             }
             const int before = task->timeOut();
             manual.clock().advance(platform::seconds(1));
-            test::pumpUntil([&] { return done || task->isFinished() || task->timeOut() != before; }, kWait);
+            test::pumpUntil([&] { return done || task->isFinished() || task->timeOut() != before; },
+                            test::kRetailWait);
         }
         sim.releaseStalls();
         worker.join();

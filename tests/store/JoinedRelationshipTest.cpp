@@ -15,6 +15,7 @@
 #include "Services/DataModel/ServiceDataModel.h"
 #include "Services/DataModel/UserAccount.h"
 #include "tests/store/StoreTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace lumora::test {
 namespace {
@@ -223,13 +224,6 @@ TEST(JoinedRelationship, ManyToManyIsSeenFromBothSidesAndLeavesWithARow) {
     EXPECT_EQ(later.objectWithId(note1->objectId())->objectsForKey("tags").size(), 1u);
     EXPECT_EQ(later.objectWithId(note2->objectId())->objectsForKey("tags").size(), 0u);
     EXPECT_EQ(later.objectWithId(blue->objectId())->objectsForKey("notes").size(), 1u);
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::int64_t countRows(const fs::path& file, const char* sql) {

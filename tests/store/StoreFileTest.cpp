@@ -1,15 +1,14 @@
 // The store file: creation with private modes, migration of an older schema,
 // files set aside, stores that cannot be opened for now, and a process
 // killed in the middle of a save.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <grp.h>
-#include <sys/resource.h>
 
 #include <fstream>
 #include <functional>
@@ -24,19 +23,13 @@
 #include "Services/DataModel/Settings.h"
 #include "Services/DataModel/UserAccount.h"
 #include "tests/store/StoreTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace lumora::test {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::StoreOpenOutcome;
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void execSql(const fs::path& file, const std::string& sql) {
     sqlite3* db = nullptr;

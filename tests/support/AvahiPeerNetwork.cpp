@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/TempDir.h"
+
 namespace lumora::test {
 
 namespace {
@@ -53,13 +55,6 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path);
     out << text;
     if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // libdbus reads the system bus address once per process, so every network

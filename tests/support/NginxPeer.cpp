@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/TempDir.h"
+
 namespace lumora::test {
 namespace {
 
@@ -30,13 +32,6 @@ int listenOnLoopback(int& port) {
     }
     port = ntohs(address.sin_port);
     return fd;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string configuration(const std::filesystem::path& folder, const std::vector<NginxSite>& sites,

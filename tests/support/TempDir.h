@@ -20,4 +20,7 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole content of a file, read as bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
 }  // namespace lumora::test

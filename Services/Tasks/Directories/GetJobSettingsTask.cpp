@@ -10,7 +10,7 @@
 namespace lumora {
 namespace {
 
-constexpr std::int32_t kFailed = 0;
+constexpr std::int32_t kSettingsFailed = 0;
 constexpr std::int32_t kStarted = 1;
 constexpr std::int32_t kStored = 2;
 
@@ -48,7 +48,7 @@ HookResult GetJobSettingsTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&
 }
 
 HookResult GetJobSettingsTask::onCancelingTask() {
-    post(kFailed);
+    post(kSettingsFailed);
     return HookResult::Done;
 }
 

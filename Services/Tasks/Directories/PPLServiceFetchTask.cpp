@@ -12,7 +12,7 @@
 namespace lumora {
 namespace {
 
-constexpr std::int32_t kFailed = 0;
+constexpr std::int32_t kFetchFailed = 0;
 constexpr std::int32_t kFound = 1;
 constexpr std::int32_t kUnknownToServer = 2;
 
@@ -52,12 +52,12 @@ std::optional<SectionParsers> PPLServiceFetchTask::getParsers() {
 }
 
 HookResult PPLServiceFetchTask::onAfterDataParsingMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
-    std::int32_t status = kFailed;
+    std::int32_t status = kFetchFailed;
     std::shared_ptr<Service> service;
     if (isAcceptedReply(message)) {
         service = servicesXmlParser_ ? servicesXmlParser_->service() : nullptr;
         // A reply that names no service has not found one.
-        status = service ? kFound : kFailed;
+        status = service ? kFound : kFetchFailed;
     } else if (message.statusCode() == 404) {
         status = kUnknownToServer;
     }
@@ -66,7 +66,7 @@ HookResult PPLServiceFetchTask::onAfterDataParsingMessageHeaders(XmlParserHelper
 }
 
 HookResult PPLServiceFetchTask::onCancelingTask() {
-    post(kFailed, nullptr);
+    post(kFetchFailed, nullptr);
     return HookResult::Done;
 }
 

@@ -13,7 +13,7 @@
 namespace lumora {
 namespace {
 
-constexpr auto kFailed = ServiceSearchStatus::Failed;
+constexpr auto kSearchFailed = ServiceSearchStatus::Failed;
 constexpr auto kDirectoryResults = ServiceSearchStatus::DirectoryResults;
 
 }  // namespace
@@ -46,7 +46,7 @@ HookResult PPLSearchTask::onAfterDataParsingMessageHeaders(XmlParserHelper&, PPL
     // A reply whose cloud status reports an error names no services: it is
     // a failure of this directory, not an empty result.
     if (!isAcceptedReply(message)) {
-        recordStatus(kFailed);
+        recordStatus(kSearchFailed);
         executor()->cancelTaskWithError(true);
         return HookResult::Done;
     }
@@ -67,10 +67,10 @@ HookResult PPLSearchTask::onCancelingTask() {
     // outcome to the others.
     const auto& reply = executor()->responseMessage();
     const int httpStatus = reply ? reply->statusCode() : 0;
-    if (httpStatus != 0 && httpStatus != 200) recordStatus(kFailed);
+    if (httpStatus != 0 && httpStatus != 200) recordStatus(kSearchFailed);
 
     auto payload = std::make_shared<ServiceSearchDelegateArguments>();
-    payload->setStatus(kFailed);
+    payload->setStatus(kSearchFailed);
     payload->setDirectory(directory());
     payload->setResponseMessage(reply);
     if (auto request = argumentsAs<SearchArguments>()) payload->setTag(request->tag());
