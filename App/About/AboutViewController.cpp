@@ -15,10 +15,10 @@ namespace lumora {
 
 namespace {
 
-constexpr double kMargin = 10;
+constexpr double kAboutMargin = 10;
 constexpr double kLabelHeight = 21;
-constexpr double kButtonHeight = 44;
-constexpr double kGap = 8;
+constexpr double kAboutButtonHeight = 44;
+constexpr double kAboutGap = 8;
 
 }  // namespace
 
@@ -89,20 +89,20 @@ void AboutViewController::viewWillLayoutSubviews() {
     if (!versionLabel_) return;
     const auto bounds = view()->bounds();
     const double top = AppAdditions::contentTop(*this);
-    const double width = std::max(0.0, bounds.width() - 2 * kMargin);
-    double y = top + kGap;
-    versionLabel_->setFrame(platform::Rect::make(kMargin, y, width, kLabelHeight));
+    const double width = std::max(0.0, bounds.width() - 2 * kAboutMargin);
+    double y = top + kAboutGap;
+    versionLabel_->setFrame(platform::Rect::make(kAboutMargin, y, width, kLabelHeight));
     y += kLabelHeight + 2;
-    kvLabel_->setFrame(platform::Rect::make(kMargin, y, width, kLabelHeight));
-    y += kLabelHeight + kGap;
-    const double buttonsTop = bounds.height() - kGap - 2 * kButtonHeight - kGap;
+    kvLabel_->setFrame(platform::Rect::make(kAboutMargin, y, width, kLabelHeight));
+    y += kLabelHeight + kAboutGap;
+    const double buttonsTop = bounds.height() - kAboutGap - 2 * kAboutButtonHeight - kAboutGap;
     if (webView_)
-        webView_->setFrame(platform::Rect::make(0, y, bounds.width(), std::max(0.0, buttonsTop - kGap - y)));
+        webView_->setFrame(platform::Rect::make(0, y, bounds.width(), std::max(0.0, buttonsTop - kAboutGap - y)));
     const double buttonWidth = std::min(width, 300.0);
     const double x = (bounds.width() - buttonWidth) / 2;
-    termsOfUseButton_->setFrame(platform::Rect::make(x, buttonsTop, buttonWidth, kButtonHeight));
+    termsOfUseButton_->setFrame(platform::Rect::make(x, buttonsTop, buttonWidth, kAboutButtonHeight));
     legalInformationButton_->setFrame(
-        platform::Rect::make(x, buttonsTop + kButtonHeight + kGap, buttonWidth, kButtonHeight));
+        platform::Rect::make(x, buttonsTop + kAboutButtonHeight + kAboutGap, buttonWidth, kAboutButtonHeight));
 }
 
 void AboutViewController::pushTermsScreen(const std::string& interfaceName) {

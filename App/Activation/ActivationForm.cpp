@@ -13,12 +13,12 @@ namespace lumora {
 
 namespace {
 
-constexpr double kMargin = 20;
+constexpr double kFormMargin = 20;
 constexpr double kMaxWidth = 400;
 constexpr double kFieldHeight = 36;
-constexpr double kButtonHeight = 44;
-constexpr double kGap = 10;
-constexpr double kUnlimited = 1e9;
+constexpr double kFormButtonHeight = 44;
+constexpr double kFormGap = 10;
+constexpr double kFormUnlimited = 1e9;
 
 }  // namespace
 
@@ -26,22 +26,22 @@ void ActivationForm::layOutColumn(platform::ViewController& screen, platform::La
                                   platform::TextView& text, platform::TextField& field,
                                   const std::vector<std::shared_ptr<platform::Button>>& buttons) {
     const auto bounds = screen.view()->bounds();
-    const double width = std::min(kMaxWidth, std::max(0.0, bounds.width() - 2 * kMargin));
+    const double width = std::min(kMaxWidth, std::max(0.0, bounds.width() - 2 * kFormMargin));
     const double x = (bounds.width() - width) / 2;
-    double y = AppAdditions::contentTop(screen) + kMargin;
+    double y = AppAdditions::contentTop(screen) + kFormMargin;
     const auto headingSize =
         platform::TextMeasure::sizeOfText(heading.text(), heading.fontSize(), width, 0, heading.isBold());
     heading.setFrame(platform::Rect::make(x, y, width, headingSize.height));
-    y += headingSize.height + kGap;
-    const double textHeight = text.sizeThatFits(platform::Size{width, kUnlimited}).height;
+    y += headingSize.height + kFormGap;
+    const double textHeight = text.sizeThatFits(platform::Size{width, kFormUnlimited}).height;
     text.setFrame(platform::Rect::make(x, y, width, textHeight));
-    y += textHeight + kGap;
+    y += textHeight + kFormGap;
     field.setFrame(platform::Rect::make(x, y, width, kFieldHeight));
-    y += kFieldHeight + 2 * kGap;
+    y += kFieldHeight + 2 * kFormGap;
     for (const auto& button : buttons) {
         if (!button || button->isHidden()) continue;
-        button->setFrame(platform::Rect::make(x, y, width, kButtonHeight));
-        y += kButtonHeight + kGap;
+        button->setFrame(platform::Rect::make(x, y, width, kFormButtonHeight));
+        y += kFormButtonHeight + kFormGap;
     }
 }
 

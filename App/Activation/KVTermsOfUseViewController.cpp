@@ -6,6 +6,7 @@
 #include "App/Helpers/InterfaceHelper.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Platform/Foundation/FormatString.h"
@@ -20,9 +21,8 @@ namespace lumora {
 
 namespace {
 
-constexpr const char* kTermsAcceptedKey = "privacyTermsAccept";
-constexpr double kMargin = 15;
-constexpr double kButtonHeight = 44;
+constexpr double kTermsMargin = 15;
+constexpr double kTermsButtonHeight = 44;
 constexpr double kPrivacyHeight = 30;
 
 }  // namespace
@@ -90,22 +90,22 @@ void KVTermsOfUseViewController::viewWillLayoutSubviews() {
     if (isLegalInformation()) return;
     const auto bounds = view()->bounds();
     const double top = AppAdditions::contentTop(*this);
-    const double width = std::max(0.0, bounds.width() - 2 * kMargin);
-    double y = top + kMargin;
+    const double width = std::max(0.0, bounds.width() - 2 * kTermsMargin);
+    double y = top + kTermsMargin;
     if (labelPrivacyTerms_) {
         const auto size =
             platform::TextMeasure::sizeOfText(labelPrivacyTerms_->text(), labelPrivacyTerms_->fontSize(),
                                               width, 0, labelPrivacyTerms_->isBold());
-        labelPrivacyTerms_->setFrame(platform::Rect::make(kMargin, y, width, size.height));
+        labelPrivacyTerms_->setFrame(platform::Rect::make(kTermsMargin, y, width, size.height));
         y += size.height + 8;
     }
     // From the bottom: the two buttons, then the privacy statement's link.
-    const double buttonsY = bounds.maxY() - kMargin - kButtonHeight;
+    const double buttonsY = bounds.maxY() - kTermsMargin - kTermsButtonHeight;
     const double half = (width - 10) / 2;
-    if (buttonDeny_) buttonDeny_->setFrame(platform::Rect::make(kMargin, buttonsY, half, kButtonHeight));
+    if (buttonDeny_) buttonDeny_->setFrame(platform::Rect::make(kTermsMargin, buttonsY, half, kTermsButtonHeight));
     if (buttonAccept_) {
         buttonAccept_->setFrame(
-            platform::Rect::make(bounds.width() - kMargin - half, buttonsY, half, kButtonHeight));
+            platform::Rect::make(bounds.width() - kTermsMargin - half, buttonsY, half, kTermsButtonHeight));
     }
     const double privacyY = buttonsY - 8 - kPrivacyHeight;
     if (privacyButton_) {
@@ -119,7 +119,7 @@ void KVTermsOfUseViewController::viewWillLayoutSubviews() {
     }
     if (textTermsDescription_) {
         textTermsDescription_->setFrame(
-            platform::Rect::make(kMargin, y, width, std::max(0.0, privacyY - 8 - y)));
+            platform::Rect::make(kTermsMargin, y, width, std::max(0.0, privacyY - 8 - y)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "App/Widgets/CustomActivityView.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Runtime/MainThread.h"
@@ -21,7 +22,6 @@ namespace lumora {
 
 namespace {
 
-constexpr const char* kDeclinedPPLKey = "declinedPPL";
 
 void showWaitBox(const std::string& messageKey) {
     auto shell = KV_LumoraAppDelegate::instance();

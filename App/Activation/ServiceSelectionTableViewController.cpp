@@ -4,6 +4,7 @@
 
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -14,9 +15,8 @@ namespace lumora {
 
 namespace {
 
-constexpr const char* kDeclinedPPLKey = "declinedPPL";
 constexpr double kRowPadding = 15;
-constexpr double kUnlimited = 1e9;
+constexpr double kSelectionUnlimited = 1e9;
 constexpr double kTextLeft = 75;
 constexpr double kDisclosureRoom = 35;
 
@@ -117,7 +117,7 @@ void ServiceSelectionTableViewController::calcTextFrameSize() {
         const auto text = row(section).text;
         if (!text) continue;
         auto frame = text->frame();
-        frame.size.height = text->sizeThatFits(platform::Size{frame.width(), kUnlimited}).height;
+        frame.size.height = text->sizeThatFits(platform::Size{frame.width(), kSelectionUnlimited}).height;
         text->setFrame(frame);
     }
 }

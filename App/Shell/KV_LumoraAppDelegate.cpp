@@ -16,6 +16,7 @@
 #include "App/Shell/SavedDataMerge.h"
 #include "App/Activation/ActivationScenes.h"
 #include "App/Widgets/WidgetClasses.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr const char* kFirstRunKey = "FirstRun";
 constexpr const char* kFirstRunValue = "1strun";
-constexpr const char* kJobKey = "job";
 constexpr double kLocationAccuracyMetres = 10;
 const platform::Duration kSyncWaitStep = platform::milliseconds(200);
 

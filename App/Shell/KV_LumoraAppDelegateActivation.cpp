@@ -15,6 +15,7 @@
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "App/Widgets/CustomActivityView.h"
 #include "App/Widgets/NotificationView.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
@@ -36,8 +37,6 @@ namespace lumora {
 
 namespace {
 
-constexpr const char* kTermsAcceptedKey = "privacyTermsAccept";
-constexpr const char* kDeclinedPPLKey = "declinedPPL";
 constexpr const char* kResetActivationKey = "resetActivation";
 constexpr const char* kServiceSelectionScene = "ServiceSelection";
 constexpr const char* kServiceSelectionClass = "ServiceSelectionTableViewController";

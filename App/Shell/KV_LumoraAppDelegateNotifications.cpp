@@ -9,6 +9,7 @@
 #include "App/Shell/SavedDataMerge.h"
 #include "App/Widgets/CustomActivityView.h"
 #include "App/Widgets/NotificationView.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/MainThread.h"
@@ -35,7 +36,6 @@ namespace lumora {
 
 namespace {
 
-constexpr const char* kJobKey = "job";
 constexpr const char* kJobListClass = "JobHistoryViewController";
 constexpr const char* kJobDetailClass = "JobHistoryDetailViewController";
 

@@ -60,4 +60,15 @@ bool Url::hostIsIpAddress() const {
     return inet_pton(AF_INET, host_.c_str(), buf) == 1 || inet_pton(AF_INET6, host_.c_str(), buf) == 1;
 }
 
+std::string schemeOf(const std::string& address) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto end = address.find("://");
+    if (end == std::string::npos || end == 0 || !letter(address[0])) return {};
+    for (std::size_t i = 1; i < end; ++i) {
+        const char c = address[i];
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
+    }
+    return asciiLowercased(address.substr(0, end));
+}
+
 }  // namespace platform

@@ -36,6 +36,11 @@ private:
     int port_ = 0;
 };
 
+// The scheme an address starts with ("https" of "HTTPS://host/ppl"), lower
+// case, or "" when it has none of the form RFC 3986 gives a scheme (a letter,
+// then letters, digits, "+", "-" or ".", before "://").
+std::string schemeOf(const std::string& address);
+
 // Schemes, host names and cookie attribute names compare without regard to
 // ASCII case; they are kept lower-cased.
 inline std::string asciiLowercased(std::string text) {

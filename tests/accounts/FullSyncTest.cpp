@@ -19,7 +19,7 @@ namespace lumora::test {
 namespace {
 
 using S = DirectorySyncStatus;
-using Statuses = std::vector<S>;
+using SyncStatuses = std::vector<S>;
 using namespace std::chrono_literals;
 
 class FullSyncTest : public AccountsTest {
@@ -100,7 +100,7 @@ TEST_F(FullSyncTest, WithoutSavedServicesTheRequestHasNoQuery) {
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].path, "/ppl/sync/");
     EXPECT_EQ(requests[0].query, "");
-    EXPECT_EQ(listener->syncStatuses(), (Statuses{S::Started, S::Done}));
+    EXPECT_EQ(listener->syncStatuses(), (SyncStatuses{S::Started, S::Done}));
     ASSERT_EQ(listener->syncs().size(), 2u);
     EXPECT_EQ(listener->syncs()[1]->directory()->DirectoryId(), "lumoraPPL");
 }
@@ -139,7 +139,7 @@ TEST_F(FullSyncTest, SavedServicesMissingFromTheReplyGoUnlessSecure) {
     ASSERT_TRUE(context->save());
 
     sync();
-    EXPECT_EQ(listener->syncStatuses(), (Statuses{S::Started, S::Done}));
+    EXPECT_EQ(listener->syncStatuses(), (SyncStatuses{S::Started, S::Done}));
     EXPECT_TRUE(serviceStored("7"));
     EXPECT_FALSE(serviceStored("9"));
     EXPECT_TRUE(serviceStored("11"));
@@ -202,7 +202,7 @@ TEST_F(FullSyncTest, RejectedReplyStoresNothing) {
         listener->clear();
         sim.scriptFault("/ppl/sync/", c.fault);
         sync();
-        EXPECT_EQ(listener->syncStatuses(), (Statuses{S::Started, S::Failed}));
+        EXPECT_EQ(listener->syncStatuses(), (SyncStatuses{S::Started, S::Failed}));
         EXPECT_FALSE(DataAccessHelper::getDirectoryWithIdAndTypeOnContext("P", "PARTNER", newContext()));
         EXPECT_EQ(ofType("PPL")->UserAccount()->recommendationTotalBudget(), std::nullopt);
     }
@@ -213,7 +213,7 @@ TEST_F(FullSyncTest, RejectedReplyStoresNothing) {
 TEST_F(FullSyncTest, AReplyWithoutTheCloudHeaderIsAcceptedAsStatusZero) {
     sim.scriptFault("/ppl/sync/", SimFault::replacingBody("<response><body/></response>"));
     sync();
-    EXPECT_EQ(listener->syncStatuses(), (Statuses{S::Started, S::Done}));
+    EXPECT_EQ(listener->syncStatuses(), (SyncStatuses{S::Started, S::Done}));
     EXPECT_EQ(ofType("PPL")->UserAccount()->recommendationTotalBudget(), std::nullopt);
 }
 
@@ -231,7 +231,7 @@ TEST_F(FullSyncTest, OldFinishedPartnerJobsThatTheListLacksArePruned) {
     sim.state().jobs["old-listed"] = SimJob{"old-listed", "S1", "tag-s", 4, {}};
 
     sync();
-    EXPECT_EQ(listener->syncStatuses(), (Statuses{S::Started, S::Done}));
+    EXPECT_EQ(listener->syncStatuses(), (SyncStatuses{S::Started, S::Done}));
     EXPECT_FALSE(jobStored("old-done"));
     EXPECT_TRUE(jobStored("young-done"));
     EXPECT_TRUE(jobStored("old-running"));

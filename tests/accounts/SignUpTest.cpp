@@ -15,7 +15,7 @@ namespace lumora::test {
 namespace {
 
 using A = PPLAuthorizationStatus;
-using Statuses = std::vector<A>;
+using SignUpStatuses = std::vector<A>;
 
 // A reply of the given HTTP status with these info tags (type, data).
 SimFault replyWith(int httpStatus, int cloudStatus, std::vector<std::pair<int, std::string>> tags = {}) {
@@ -60,7 +60,7 @@ TEST_F(SignUpTest, NewTagIsStoredInANewAccountAndReported) {
         sim.state().issueActivatedTags = c.activatedBySimulator;
         listener->clear();
         auto executor = run<GetUserTagTask>(ofType("PPL"));
-        EXPECT_EQ(listener->authorizationStatuses(), Statuses{c.status});
+        EXPECT_EQ(listener->authorizationStatuses(), SignUpStatuses{c.status});
         ASSERT_EQ(listener->authorizations().size(), 1u);
         EXPECT_EQ(listener->authorizations()[0]->directory()->DirectoryId(), "lumoraPPL");
         EXPECT_EQ(listener->authorizations()[0]->responseMessage(), nullptr);
@@ -111,7 +111,7 @@ TEST_F(SignUpTest, RepliesOtherThanACreatedTagStoreAsTheySay) {
         listener->clear();
         sim.scriptFault("/ppl/auth/", c.fault);
         run<GetUserTagTask>(ofType("PPL"));
-        EXPECT_EQ(listener->authorizationStatuses(), Statuses{c.status});
+        EXPECT_EQ(listener->authorizationStatuses(), SignUpStatuses{c.status});
         auto account = storedAccount();
         ASSERT_TRUE(account);
         EXPECT_EQ(account->UserTag(), c.tag);
@@ -130,7 +130,7 @@ TEST_F(SignUpTest, FailedExchangeReportsErrorAndKeepsTheAccount) {
     signedUpPpl("tag-old");
     sim.scriptFault("/ppl/auth/", SimFault::droppingAfter(5));
     auto executor = run<GetUserTagTask>(ofType("PPL"));
-    EXPECT_EQ(listener->authorizationStatuses(), Statuses{A::ErrorRequestingUserTag});
+    EXPECT_EQ(listener->authorizationStatuses(), SignUpStatuses{A::ErrorRequestingUserTag});
     EXPECT_TRUE(executor->isCancelled());
     EXPECT_EQ(storedAccount()->UserTag(), "tag-old");
 }
@@ -161,7 +161,7 @@ TEST_F(SignUpTest, EnterpriseAndFastEnrolmentAddresses) {
     // Without a token the plain address, but the address is still kept.
     EXPECT_EQ(requests[2].path, "/ppl/auth/");
     EXPECT_EQ(storedAccount()->Email(), "bob@example.org");
-    EXPECT_EQ(listener->authorizationStatuses(), (Statuses{A::UserTagNotActivated, A::UserTagNotActivated, A::UserTagNotActivated}));
+    EXPECT_EQ(listener->authorizationStatuses(), (SignUpStatuses{A::UserTagNotActivated, A::UserTagNotActivated, A::UserTagNotActivated}));
 }
 
 TEST_F(SignUpTest, RegistrationSendsTheEncodedAddressAndLinkTemplate) {
@@ -193,7 +193,7 @@ TEST_F(SignUpTest, RegistrationSendsTheEncodedAddressAndLinkTemplate) {
         EXPECT_EQ(target.substr(0, target.find('?')),
                   std::string(c.enterprise ? "/gd" : "/ppl") + "/auth/activate/ann%2Bprint%40example.org");
         EXPECT_EQ(requests[0].query, c.expectedQuery);
-        EXPECT_EQ(listener->authorizationStatuses(), Statuses{A::UserTagActivationRequested});
+        EXPECT_EQ(listener->authorizationStatuses(), SignUpStatuses{A::UserTagActivationRequested});
         auto account = storedAccount(c.enterprise ? "ENTERPRISE" : "PPL");
         EXPECT_EQ(account->Email(), "ann+print@example.org");
         EXPECT_EQ(account->SentEmail(), true);
@@ -232,7 +232,7 @@ TEST_F(SignUpTest, RegistrationRepliesMapToStatuses) {
         auto executor = run<UserTagActivationRequestTask>(
             directory, [](UserTagActivationRequestTask& task) { task.setEmail("ann@example.org"); });
         // The registration answers these itself: no sign-out, no second try.
-        EXPECT_EQ(listener->authorizationStatuses(), Statuses{c.status});
+        EXPECT_EQ(listener->authorizationStatuses(), SignUpStatuses{c.status});
         EXPECT_TRUE(listener->disables().empty());
         EXPECT_EQ(sim.requests().size(), 1u);
         sim.clearLog();
@@ -256,7 +256,7 @@ TEST_F(SignUpTest, RegistrationAndActivationNeedATag) {
     run<UserTagActivationTask>(ofType("PPL"));
     run<UserTagStatusCheckTask>(ofType("PPL"));
     run<UserTagActivationRequestTask>(nullptr);
-    EXPECT_EQ(listener->authorizationStatuses(), (Statuses{A::NoUserTag, A::NoUserTag, A::NoUserTag, A::NoUserTag}));
+    EXPECT_EQ(listener->authorizationStatuses(), (SignUpStatuses{A::NoUserTag, A::NoUserTag, A::NoUserTag, A::NoUserTag}));
     EXPECT_EQ(listener->authorizations()[0]->directory()->DirectoryId(), "lumoraPPL");
     EXPECT_EQ(listener->authorizations()[3]->directory(), nullptr);
     EXPECT_TRUE(sim.requests().empty());
@@ -270,7 +270,7 @@ TEST_F(SignUpTest, FailedExchangesReportTheirTasksFailure) {
     run<UserTagActivationTask>(ofType("PPL"));
     sim.scriptFault("/ppl/auth/", SimFault::droppingAfter(3));
     run<UserTagStatusCheckTask>(ofType("PPL"));
-    EXPECT_EQ(listener->authorizationStatuses(), (Statuses{A::ErrorRequestingActivation, A::ErrorActivating, A::ErrorRequestingUserTag}));
+    EXPECT_EQ(listener->authorizationStatuses(), (SignUpStatuses{A::ErrorRequestingActivation, A::ErrorActivating, A::ErrorRequestingUserTag}));
 }
 
 TEST_F(SignUpTest, ActivationSendsTagAndCodeAsBareBase64) {
@@ -286,7 +286,7 @@ TEST_F(SignUpTest, ActivationSendsTagAndCodeAsBareBase64) {
     EXPECT_EQ(requests[0].path, "/ppl/auth/activate/");
     EXPECT_EQ(requests[0].header("Authorization"), StringHelper::base64StringFromData(std::string_view("tag-a:C0DE:9")));
     EXPECT_EQ(requests[0].header("Authorization"), "dGFnLWE6QzBERTo5");
-    EXPECT_EQ(listener->authorizationStatuses(), Statuses{A::UserTagActivated});
+    EXPECT_EQ(listener->authorizationStatuses(), SignUpStatuses{A::UserTagActivated});
     EXPECT_EQ(storedAccount()->IsActivated(), true);
 }
 
@@ -308,7 +308,7 @@ TEST_F(SignUpTest, ActivationRefusalsNeverResetTheAccount) {
         signedUpPpl("tag-w");
         if (c.fault) sim.scriptFault("/ppl/auth/activate/", *c.fault);
         run<UserTagActivationTask>(ofType("PPL"), [](UserTagActivationTask& task) { task.setActivationTag("nope"); });
-        EXPECT_EQ(listener->authorizationStatuses(), Statuses{c.status});
+        EXPECT_EQ(listener->authorizationStatuses(), SignUpStatuses{c.status});
         auto account = storedAccount();
         ASSERT_TRUE(account);
         EXPECT_EQ(account->IsActivated(), false);
@@ -353,7 +353,7 @@ TEST_F(SignUpTest, RepliesWithoutTheCloudHeaderReadAsStatusZeroButNameNoNewTag) 
         signedUpPpl("tag-h");
         sim.scriptFault(c.path, bare(c.http));
         c.run();
-        EXPECT_EQ(listener->authorizationStatuses(), Statuses{c.status});
+        EXPECT_EQ(listener->authorizationStatuses(), SignUpStatuses{c.status});
         auto account = storedAccount();
         ASSERT_TRUE(account);
         // The sign-up's failure keeps the account it had.
@@ -380,7 +380,7 @@ TEST_F(SignUpTest, WholeRoadFromSignUpToActiveTag) {
     run<UserTagStatusCheckTask>(ofType("PPL"));
     // 2 issued, 2 still needs activation (said by the executor for the
     // check's 401), 3 mailed, 1 activated, 1 active.
-    EXPECT_EQ(listener->authorizationStatuses(), (Statuses{A::UserTagNotActivated, A::UserTagNotActivated, A::UserTagActivationRequested, A::UserTagActivated, A::UserTagActivated}));
+    EXPECT_EQ(listener->authorizationStatuses(), (SignUpStatuses{A::UserTagNotActivated, A::UserTagNotActivated, A::UserTagActivationRequested, A::UserTagActivated, A::UserTagActivated}));
     auto account = storedAccount();
     EXPECT_EQ(account->IsActivated(), true);
     EXPECT_EQ(account->Email(), "ann@example.org");

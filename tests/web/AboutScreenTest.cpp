@@ -16,7 +16,7 @@
 namespace lumora::test {
 namespace {
 
-constexpr auto kLimit = std::chrono::seconds(60);
+constexpr auto kPageWait = std::chrono::seconds(60);
 
 class AboutScreenTest : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ protected:
         platform::MainBundle::setResourcesFolder(std::nullopt);
     }
     bool settle(const std::function<bool()>& until) {
-        return platform::RunLoop::main().runUntil(until, kLimit);
+        return platform::RunLoop::main().runUntil(until, kPageWait);
     }
 
     std::shared_ptr<platform::Window> window;

@@ -13,19 +13,6 @@ constexpr int kStatusNotFound = 404;
 
 bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// The scheme the address starts with (RFC 3986 form), or "" for none.
-std::string schemeOf(const std::string& address) {
-    const auto end = address.find("://");
-    if (end == std::string::npos || end == 0 || !isAsciiLetter(address[0])) return {};
-    for (std::size_t i = 1; i < end; ++i) {
-        const char c = address[i];
-        if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
-    }
-    return lowercasedAscii(address.substr(0, end));
-}
-
 std::optional<platform::Data> nonEmpty(const std::optional<platform::Data>& bytes) {
     if (!bytes || bytes->empty()) return std::nullopt;
     return bytes;
@@ -37,7 +24,7 @@ std::optional<std::string> KVACAccessor::requestAddress(const std::string& serve
                                                         std::optional<platform::Error>& refusal) {
     refusal.reset();
     std::string address = server + path;
-    const std::string scheme = schemeOf(address);
+    const std::string scheme = platform::schemeOf(address);
     if (scheme.empty()) {
         address.insert(0, "https://");
     } else if (scheme != "https") {

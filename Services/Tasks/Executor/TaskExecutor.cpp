@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/Net/Url.h"
 #include "Platform/Net/UrlRequest.h"
 #include "Services/Connectivity/HttpConnectionBase.h"
 #include "Services/Connectivity/HttpRequestHeaders.h"
@@ -25,25 +26,6 @@
 #include "Services/Tasks/Executor/Task.h"
 
 namespace lumora {
-
-namespace {
-
-// The scheme of an address ("https" of "https://host/ppl"), or "".
-std::string schemeOf(const std::string& address) {
-    const auto end = address.find("://");
-    if (end == std::string::npos || end == 0) {
-        return {};
-    }
-    for (std::size_t i = 0; i < end; ++i) {
-        const auto c = static_cast<unsigned char>(address[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') {
-            return {};
-        }
-    }
-    return address.substr(0, end);
-}
-
-}  // namespace
 
 TaskExecutor::TaskExecutor(std::shared_ptr<Task> task) : task_(std::move(task)) {
     if (task_) {
@@ -248,7 +230,7 @@ void TaskExecutor::CallHttpConfigDelegates() {
         std::string address = std::move(*url);
         if (address.rfind("http", 0) != 0) {
             const auto& directory = task_->directory();
-            const std::string scheme = directory ? schemeOf(directory->DirectoryUrl().value_or("")) : std::string();
+            const std::string scheme = directory ? platform::schemeOf(directory->DirectoryUrl().value_or("")) : std::string();
             address = scheme.empty() ? "http://" + address : scheme + "://" + address;
         }
         if (auto query = task_->getQueryString(); query && !query->empty() && !address.empty()) {
