@@ -203,7 +203,9 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
         for (const char* w : wanted) want = want || method == w;
         if (!want) return;
         if (method == "Fetch.requestPaused") ++shared->documentsWaiting;
-        dispatchAsyncMain([weak, session, method, params] {
+        dispatchAsyncMain([weak, shared, session, method, params] {
+            // Counted down however it ends: a moot request waits for no one.
+            if (method == "Fetch.requestPaused") --shared->documentsWaiting;
             // Events of a page this one has since replaced are moot.
             auto self = weak.lock();
             if (self && self->sessionId_ == session) self->onEvent(method, params);
@@ -386,7 +388,6 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
 }
 
 void WebPage::onDocumentPaused(const Json& params) {
-    --shared_->documentsWaiting;
     if (!conn_) return;
     auto conn = conn_;
     const std::string session = sessionId_;
