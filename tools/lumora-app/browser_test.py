@@ -2,10 +2,12 @@
 """The runner's browser face in a real browser: Debian's chromium, headless,
 driven through its DevTools protocol over --remote-debugging-pipe. The page
 loads and shows the screen; a click on the terms placeholder's button and
-then on a dashboard tile opens the tile's screen.
+then on a dashboard tile opens the tile's screen; the about screen shows its
+web page (drawn by the application's own browser) in the picture.
 
     browser_test.py LUMORA_APP CHROMIUM
 """
+import fcntl
 import json
 import os
 import queue
@@ -68,8 +70,13 @@ class Browser:
         self.from_chrome, from_chrome_w = os.pipe()
 
         def wire():
-            os.dup2(to_chrome_r, 3)
-            os.dup2(from_chrome_w, 4)
+            # Both ends first move above 4, so that neither is overwritten by
+            # the other's dup2 and each copy on 3 and 4 is a new descriptor
+            # (a dup2 onto itself would keep close-on-exec).
+            high_r = fcntl.fcntl(to_chrome_r, fcntl.F_DUPFD, 10)
+            high_w = fcntl.fcntl(from_chrome_w, fcntl.F_DUPFD, 10)
+            os.dup2(high_r, 3)
+            os.dup2(high_w, 4)
 
         self.proc = subprocess.Popen(
             [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
@@ -181,6 +188,18 @@ def main():
         js("document.querySelector('#mails button').click()")
         until("the dashboard, activated", lambda: "== DashBoardViewController ==" in describe())
         print("browser face: signed up and activated through the screens with the mailed link")
+        # The about screen's page, drawn by the application's own web view,
+        # shows in the face's picture: its heading's blue is there.
+        js("fetch('/command', {method: 'POST', body: 'push AboutViewController'}).then(r => r.text())")
+        until("the about screen", lambda: "== AboutViewController ==" in describe())
+        until("the page in the picture", lambda: js(
+            "new Promise(done => { const i = new Image(); i.onload = () => {"
+            " const c = document.createElement('canvas'); c.width = i.width; c.height = i.height;"
+            " const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
+            " const d = g.getImageData(0, 0, i.width, i.height).data; let blue = false;"
+            " for (let k = 0; k < d.length && !blue; k += 4) blue = d[k] < 20 && d[k+1] > 140 && d[k+1] < 160 && d[k+2] > 204 && d[k+2] < 224;"
+            " done(blue); }; i.onerror = () => done(false); i.src = '/screen.png?' + Date.now(); })"))
+        print("browser face: the about screen's web page shows")
         return 0
     finally:
         if browser:

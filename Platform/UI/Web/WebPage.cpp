@@ -1,5 +1,6 @@
 #include "Platform/UI/Web/WebPage.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -18,6 +19,7 @@ using Json = DevToolsConnection::Json;
 namespace {
 
 constexpr auto kPageLimit = std::chrono::seconds(20);
+constexpr auto kCaptureLimit = std::chrono::seconds(5);
 constexpr int kErrorFileDoesNotExist = -1100;
 constexpr int kErrorNoPermissionsToReadFile = -1102;
 constexpr int kErrorNotConnectedToInternet = -1009;
@@ -109,6 +111,8 @@ struct WebPage::Shared {
     std::mutex mutex;
     // The one local file the page may read.
     std::optional<std::string> allowedFile;
+    // Document requests handed to the main thread and not yet answered.
+    std::atomic<int> documentsWaiting{0};
     // A document given as data: served at its address instead of a request.
     std::string dataUrl;
     Data dataBody;
@@ -198,7 +202,10 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
         bool want = false;
         for (const char* w : wanted) want = want || method == w;
         if (!want) return;
-        dispatchAsyncMain([weak, session, method, params] {
+        if (method == "Fetch.requestPaused") ++shared->documentsWaiting;
+        dispatchAsyncMain([weak, shared, session, method, params] {
+            // Counted down however it ends: a moot request waits for no one.
+            if (method == "Fetch.requestPaused") --shared->documentsWaiting;
             // Events of a page this one has since replaced are moot.
             auto self = weak.lock();
             if (self && self->sessionId_ == session) self->onEvent(method, params);
@@ -244,18 +251,30 @@ void WebPage::navigate(const std::string& url, WebViewNavigationType type) {
         return;
     }
     ownNavigation_ = type;
+    const int generation = ++navigations_;
     std::weak_ptr<WebPage> weak = weak_from_this();
-    conn_->send("Page.navigate", {{"url", url}}, sessionId_, [weak](const DevToolsConnection::Reply& reply) {
-        if (reply.ok()) return;
-        // Refused before any request (a malformed address): only the failure.
-        auto text = *reply.error;
-        dispatchAsyncMain([weak, text] {
-            auto self = weak.lock();
-            if (!self || !self->client_ || text == "browser ended") return;
-            self->ownNavigation_.reset();
-            self->client_->pageDidFail(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorBadUrl, text});
-        });
-    });
+    conn_->send("Page.navigate", {{"url", url}}, sessionId_,
+                [weak, generation](const DevToolsConnection::Reply& reply) {
+                    if (reply.ok()) {
+                        // Without a loader the navigation stayed in the document (or
+                        // the browser kept it to itself): no request will be asked for.
+                        if (reply.result.contains("loaderId")) return;
+                        dispatchAsyncMain([weak, generation] {
+                            auto self = weak.lock();
+                            if (self && self->navigations_ == generation) self->ownNavigation_.reset();
+                        });
+                        return;
+                    }
+                    // Refused before any request (a malformed address): only the failure.
+                    auto text = *reply.error;
+                    dispatchAsyncMain([weak, text] {
+                        auto self = weak.lock();
+                        if (!self || !self->client_ || text == "browser ended") return;
+                        self->ownNavigation_.reset();
+                        self->client_->pageDidFail(
+                            Error{UrlConnection::kErrorDomain, UrlConnection::kErrorBadUrl, text});
+                    });
+                });
 }
 
 void WebPage::loadRequest(const UrlRequest& request) {
@@ -478,10 +497,17 @@ void WebPage::applyViewport() {
                 sessionId_);
 }
 
+bool WebPage::isSettled() const {
+    return !isLoading() && !ownNavigation_ && shared_->documentsWaiting == 0;
+}
+
 std::shared_ptr<Image> WebPage::capture() {
-    if (!conn_ || sessionId_.empty() || !conn_->isAlive() || (!haveLoaded_ && !isLoading())) return nullptr;
+    // While a navigation waits for the delegate's answer (which this thread
+    // gives), the browser holds its pictures back: only a settled page is
+    // taken, otherwise the last picture stays.
+    if (!conn_ || sessionId_.empty() || !conn_->isAlive() || !haveLoaded_ || !isSettled()) return nullptr;
     applyViewport();
-    auto reply = call("Page.captureScreenshot", {{"format", "png"}});
+    auto reply = conn_->call("Page.captureScreenshot", {{"format", "png"}}, sessionId_, kCaptureLimit);
     if (!reply.ok()) return nullptr;
     auto png = Base64::decode(reply.result.value("data", std::string()));
     if (!png) return nullptr;

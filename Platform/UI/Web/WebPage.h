@@ -60,8 +60,11 @@ public:
     // the page is laid out as on a phone (wide pages scaled to fit).
     void setViewport(Size size, double scale, bool scalesPageToFit);
     // A picture of the page at the viewport's size and scale; nothing while
-    // no page is shown or the browser does not answer.
+    // no page is shown, a navigation is under way or the browser does not
+    // answer.
     std::shared_ptr<Image> capture();
+    // No load under way and no navigation waiting for its answer.
+    bool isSettled() const;
     std::optional<Size> contentSize();
     std::optional<std::string> evaluate(const std::string& script);
 
@@ -93,6 +96,7 @@ private:
     std::string sessionId_;
     std::optional<std::string> loadingLoader_;
     std::optional<WebViewNavigationType> ownNavigation_;
+    int navigations_ = 0;
     std::optional<WebViewNavigationType> pageNavigation_;
     std::string currentUrl_;
     bool haveLoaded_ = false;
