@@ -12,6 +12,7 @@
 #include "App/Placeholders/CloudStorageHolders.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Shell/AppAdditions.h"
+#include "App/Widgets/LMNavigationBar.h"
 #include "App/Widgets/WidgetClasses.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
@@ -141,7 +142,10 @@ void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& 
         authStoryboard_ = loaded.storyboard;
         authNavControl_ =
             std::dynamic_pointer_cast<platform::NavigationController>(authStoryboard_->instantiateInitialViewController());
-        if (authNavControl_) authNavControl_->setNavigationBarTranslucent(false);
+        if (authNavControl_) {
+            authNavControl_->setNavigationBarTranslucent(false);
+            LMNavigationBar::adopt(*authNavControl_);
+        }
     }
     didInitAppRootController();
 
