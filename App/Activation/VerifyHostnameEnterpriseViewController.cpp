@@ -31,7 +31,6 @@ namespace {
 constexpr const char* kEnterpriseType = "ENTERPRISE";
 constexpr double kMargin = 20;
 constexpr double kButtonHeight = 44;
-constexpr double kBigLabelFontSize = 14;
 
 std::shared_ptr<CustomActivityView> waitBox() {
     auto shell = KV_LumoraAppDelegate::instance();
@@ -99,13 +98,16 @@ void VerifyHostnameEnterpriseViewController::viewWillLayoutSubviews() {
     const double width = std::min(bounds.width() - 2 * kMargin, 500.0);
     const double x = (bounds.width() - width) / 2;
     double y = AppAdditions::contentTop(*this) + kMargin;
-    connectToLabel_->setFrame(platform::Rect::make(x, y, width, 22));
-    y += 30;
+    const auto heading = platform::TextMeasure::sizeOfText(
+        connectToLabel_->text(), connectToLabel_->fontSize(), width, 2, connectToLabel_->isBold());
+    connectToLabel_->setNumberOfLines(2);
+    connectToLabel_->setFrame(platform::Rect::make(x, y, width, heading.height));
+    y += heading.height + 8;
     hostnameTextView_->setFrame(platform::Rect::make(x, y, width, 36));
     y += 46;
-    const auto text = platform::TextMeasure::sizeOfText(bigLabel_->text(), bigLabel_->fontSize(), width);
-    bigLabel_->setFrame(platform::Rect::make(x, y, width, text.height + 8));
-    y += text.height + 8 + 16;
+    const double textHeight = bigLabel_->sizeThatFits(platform::Size{width, 0}).height;
+    bigLabel_->setFrame(platform::Rect::make(x, y, width, textHeight));
+    y += textHeight + 16;
     // Without a way out, the verify button takes the first place.
     if (!cancelButton_->isHidden()) {
         cancelButton_->setFrame(platform::Rect::make(x, y + kButtonHeight + 10, width, kButtonHeight));
@@ -115,6 +117,9 @@ void VerifyHostnameEnterpriseViewController::viewWillLayoutSubviews() {
 
 void VerifyHostnameEnterpriseViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
+    // Laid out again where it ends up: a screen pushed before its stack is
+    // presented first lays out away from the status bar.
+    viewWillLayoutSubviews();
     listening_.start(std::dynamic_pointer_cast<KVLumoraServiceProtocol>(shared_from_this()));
 }
 

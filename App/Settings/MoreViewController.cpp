@@ -109,6 +109,8 @@ void MoreViewController::viewDidLoad() {
     }
     setTitle(platform::localizedString("Settings"));
     if (versionLabel_) versionLabel_->setText(InterfaceHelper::getAppVersion());
+    // The rows below the window (or the popover) stay inside it.
+    if (scrollView_) scrollView_->setClipsToBounds(true);
     if (moreTableView_) {
         moreTableView_->setBackgroundColor(std::nullopt);
         auto self = shared_from_this();
@@ -150,6 +152,9 @@ void MoreViewController::viewWillAppear(bool animated) {
 
 void MoreViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
+    // Laid out again where it ends up: a screen pushed before its stack is
+    // presented first lays out away from the status bar.
+    viewWillLayoutSubviews();
     didSelectRow_ = false;
     listening_.start(std::dynamic_pointer_cast<KVLumoraServiceProtocol>(shared_from_this()));
 }
