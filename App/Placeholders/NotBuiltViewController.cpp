@@ -32,7 +32,7 @@ const std::map<std::string, std::string>& featureNames() {
         {"DummyPluginViewController", "This content source"},
         {"JobHistoryViewController", "The list of your printouts"},
         {"JobHistoryDetailViewController", "The printout details"},
-        {"MoreViewController", "The settings screen"},
+        {"AboutViewController", "The about screen"},
         {"SelectPrinterViewController", "Choosing a printer"},
         {"ServiceDetailsViewController", "The printer details"},
         {"TermsViewController", "The terms screen"},
