@@ -138,6 +138,7 @@ void MoreViewController::viewDidLoad() {
     observers_.push_back(
         center.addObserver(kBoxRefreshFailedNotification, onMain(&MoreViewController::boxUserDidNotLogin)));
 
+    shell_ = KV_LumoraAppDelegate::instance();
     loadingView_ = std::make_shared<CustomActivityView>(platform::localizedString("Please wait"), "");
 }
 
@@ -625,7 +626,9 @@ void MoreViewController::applicationDidBecomeActive() {
 void MoreViewController::directoryDisableStatusChange(
     const std::shared_ptr<DirectoryDisableArguments>& arguments) {
     const bool failed = !arguments || arguments->status() != 1;
-    if (auto shell = KV_LumoraAppDelegate::instance()) mergePendingSaveNotifications(*shell);
+    // The shell as the screen found it on the main thread: the application
+    // object is the main thread's.
+    if (auto shell = shell_.lock()) mergePendingSaveNotifications(*shell);
     std::weak_ptr<ViewController> weak = weak_from_this();
     platform::dispatchAsyncMain([weak, failed] {
         auto self = std::static_pointer_cast<MoreViewController>(weak.lock());

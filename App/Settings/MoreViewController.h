@@ -24,6 +24,7 @@ class SegmentedControl;
 namespace lumora {
 
 class CustomActivityView;
+class KV_LumoraAppDelegate;
 class LMDirectory;
 
 // The settings: the print services switched on and off (enterprise
@@ -188,6 +189,7 @@ private:
     std::shared_ptr<platform::TextView> warningDescriptionKVAC_;
     // Ended with the screen.
     std::vector<platform::NotificationObserver> observers_;
+    std::weak_ptr<KV_LumoraAppDelegate> shell_;
 };
 
 }  // namespace lumora
