@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <chrono>
 #include <optional>
 
@@ -77,6 +78,28 @@ std::string pathRest(const std::string& path, const std::string& marker) {
     return at == std::string::npos ? std::string{} : percentDecoded(path.substr(at + marker.size()));
 }
 
+// The mailed link: the template with the code, percent-encoded, in place of
+// the marker.
+std::string activationLink(const std::string& linkTemplate, const std::string& code) {
+    static const std::string kMarker = "%activationCode%";
+    std::string encoded;
+    for (unsigned char c : code) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            static const char* const kHex = "0123456789ABCDEF";
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
+        }
+    }
+    std::string link = linkTemplate;
+    for (auto at = link.find(kMarker); at != std::string::npos; at = link.find(kMarker, at + encoded.size())) {
+        link.replace(at, kMarker.size(), encoded);
+    }
+    return link;
+}
+
 SimReply signUp(const SimRequest& request, CloudState& state) {
     std::lock_guard lock(state.mutex);
     SimAccount account;
@@ -98,6 +121,8 @@ SimReply requestActivation(const SimRequest& request, CloudState& state) {
     account->second.activationCode =
         state.mailedActivationCode.empty() ? "code-" + account->first : state.mailedActivationCode;
     account->second.verificationTemplate = percentDecoded(queryValue(request.query, "verificationTemplate"));
+    state.mails.push_back({email, account->second.activationCode,
+                           activationLink(account->second.verificationTemplate, account->second.activationCode)});
     return SimReply::cloudStatus(200, kStatusOk);
 }
 

@@ -25,6 +25,15 @@ struct SimAccount {
     std::string verificationTemplate;
 };
 
+// One activation mail the service sent: to whom, the code, and the link
+// made from the application's template with the code in place of its
+// marker (empty when the request sent no template).
+struct SimMail {
+    std::string to;
+    std::string code;
+    std::string link;
+};
+
 struct SimService {
     std::string serviceId;
     std::string name;
@@ -103,6 +112,8 @@ struct CloudState {
     // When set, every activation request mails this code instead of one of
     // its own: a person running the simulator by hand types it in.
     std::string mailedActivationCode;
+    // Every activation mail sent, oldest first.
+    std::vector<SimMail> mails;
     // The access-control print server (AccessControlRoutes.cpp).
     SimAccessControl accessControl;
     // Print jobs (PrintRoutes.cpp).

@@ -173,12 +173,7 @@ void VerifyHostnameEnterpriseViewController::cancelButton() {
     auto& service = appService();
     if (auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseType))
         service.disableDirectory(directory);
-    if (auto shell = KV_LumoraAppDelegate::instance()) {
-        if (auto auth = shell->authNavControl()) {
-            auth->popToRootViewControllerAnimated(false);
-            auth->dismissViewController(true);
-        }
-    }
+    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
     closeWaitBox();
 }
 

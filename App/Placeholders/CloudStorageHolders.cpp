@@ -1,5 +1,7 @@
 #include "App/Placeholders/CloudStorageHolders.h"
 
+#include <cctype>
+
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -18,6 +20,22 @@ bool CloudStorageSettings::boxConfigured() {
 }
 
 DropboxManager::DropboxManager() : configured_(CloudStorageSettings::dropboxConfigured()) {}
+
+bool DropboxManager::handleOpenURL(const std::string& url) const {
+    if (!configured_) return false;
+    const std::string scheme = "db-" + CloudStorageSettings::value(CloudStorageSettings::kDropboxAppKey) + ":";
+    return url.compare(0, scheme.size(), scheme) == 0;
+}
+
+std::string BoxManager::callbackScheme() const {
+    const auto client = CloudStorageSettings::value(CloudStorageSettings::kBoxClientId);
+    if (client.empty()) return {};
+    std::string scheme = "boxsdk-" + client;
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
+void BoxManager::completeSignIn(const std::string&) { ++signInAnswers_; }
 
 void BoxManager::start() { started_ = CloudStorageSettings::boxConfigured(); }
 

@@ -40,6 +40,9 @@ public:
     // Every linked account is forgotten (first start, the settings).
     void unlinkAll() { ++unlinkCount_; }
     int unlinkCount() const { return unlinkCount_; }
+    // Whether the link is the Dropbox client's sign-in answer (scheme
+    // "db-" followed by the application key); such links are taken.
+    bool handleOpenURL(const std::string& url) const;
 
 private:
     bool configured_ = false;
@@ -58,8 +61,15 @@ public:
     // The stored Box token is invalidated.
     void logoutFromBox();
     int logoutCount() const { return logoutCount_; }
+    // The scheme of the Box client's sign-in answers for this application
+    // ("boxsdk-" and the client identifier); empty while Box is not set up.
+    std::string callbackScheme() const;
+    // Completes the sign-in with the authorisation code of the answer.
+    void completeSignIn(const std::string& url);
+    int signInAnswers() const { return signInAnswers_; }
 
 private:
+    int signInAnswers_ = 0;
     bool started_ = false;
     int logoutCount_ = 0;
 };

@@ -35,7 +35,8 @@ const std::map<std::string, std::string>& featureNames() {
         {"AboutViewController", "The about screen"},
         {"SelectPrinterViewController", "Choosing a printer"},
         {"ServiceDetailsViewController", "The printer details"},
-        {"TermsViewController", "The terms screen"},
+        {"VerifyHostnameEnterpriseViewController", "The enterprise server screen"},
+        {"KVACAuthorizationViewController", "Signing in to the access-control server"},
     };
     return names;
 }

@@ -26,8 +26,7 @@ public:
     // "<feature> is not built yet."
     std::string message() const;
 
-    // An optional button under the message (the terms placeholder lets the
-    // user go on to the dashboard with it).
+    // An optional button under the message.
     void setContinueAction(std::string title, std::function<void()> action);
 
     std::shared_ptr<platform::Label> messageLabel() const { return messageLabel_; }

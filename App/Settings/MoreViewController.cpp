@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "App/Activation/VerifyHostnameEnterpriseViewController.h"
 #include "App/Dashboard/DashBoardViewController.h"
 #include "App/Helpers/InterfaceHelper.h"
 #include "App/Placeholders/CloudStorageHolders.h"
@@ -66,21 +65,6 @@ const char* headerKey(std::size_t section) {
                                        "Help"};
     return section < std::size(keys) ? keys[section] : "";
 }
-
-// The shell's activation flows and service selection.
-bool activatePPL(KV_LumoraAppDelegate&) {
-    return false;
-}
-void activateEnterprise(KV_LumoraAppDelegate& shell) {
-    auto auth = shell.authNavControl();
-    if (!auth) return;
-    auto screen = std::make_shared<VerifyHostnameEnterpriseViewController>();
-    auth->pushViewController(screen, false);
-    if (!auth->presentingViewController()) shell.navControl()->presentViewController(auth, true);
-}
-void activateKVAC(KV_LumoraAppDelegate&) {}
-void mergePendingSaveNotifications(KV_LumoraAppDelegate&) {}
-void openServiceSelection(KV_LumoraAppDelegate&) {}
 
 }  // namespace
 
@@ -498,7 +482,7 @@ void MoreViewController::switchChangedForPublic(platform::Switch& control) {
         defaults.setBool(kDeclinedPPLKey, false);
         defaults.synchronize();
         auto shell = KV_LumoraAppDelegate::instance();
-        if (!shell || !activatePPL(*shell)) control.setOn(false);
+        if (!shell || !shell->activatePPL(false)) control.setOn(false);
         return;
     }
     if (service.printJobsCount() < 1) {
@@ -514,7 +498,7 @@ void MoreViewController::switchChangedForEnterprise(platform::Switch& control) {
     auto& service = appService();
     if (control.isOn()) {
         dismissSettingsPopover();
-        if (auto shell = KV_LumoraAppDelegate::instance()) activateEnterprise(*shell);
+        if (auto shell = KV_LumoraAppDelegate::instance()) shell->activateEnterprise(false);
         reloadTableonMainThread();
         return;
     }
@@ -535,7 +519,7 @@ void MoreViewController::switchChangedForEnterprise(platform::Switch& control) {
 void MoreViewController::switchChangedForKVAC(platform::Switch& control) {
     if (control.isOn()) {
         dismissSettingsPopover();
-        if (auto shell = KV_LumoraAppDelegate::instance()) activateKVAC(*shell);
+        if (auto shell = KV_LumoraAppDelegate::instance()) shell->activateKVAC(false);
     } else {
         forgetNotice(kvacNotice());
         if (KeychainAppService::clearKVACCredentials()) {
@@ -628,7 +612,7 @@ void MoreViewController::directoryDisableStatusChange(
     const bool failed = !arguments || arguments->status() != 1;
     // The shell as the screen found it on the main thread: the application
     // object is the main thread's.
-    if (auto shell = shell_.lock()) mergePendingSaveNotifications(*shell);
+    if (auto shell = shell_.lock()) shell->mergePendingSaveNotifications();
     std::weak_ptr<ViewController> weak = weak_from_this();
     platform::dispatchAsyncMain([weak, failed] {
         auto self = std::static_pointer_cast<MoreViewController>(weak.lock());
@@ -646,8 +630,8 @@ void MoreViewController::directoryDisableStatusChange(
 void MoreViewController::openServiceSelectionScreen() {
     auto shell = KV_LumoraAppDelegate::instance();
     if (!shell) return;
-    if (AppAdditions::isTablet() && !isAtLeastOneServiceEnabled()) dismissSettingsPopover();
-    openServiceSelection(*shell);
+    if (AppAdditions::isTablet() && !shell->isAtLeastOneServiceEnabled()) dismissSettingsPopover();
+    shell->openServiceSelection();
 }
 
 void MoreViewController::showFailure(const std::string& message) {

@@ -12,6 +12,8 @@
 #include "App/Placeholders/CloudStorageHolders.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Shell/AppAdditions.h"
+#include "App/Shell/SavedDataMerge.h"
+#include "App/Activation/ActivationScenes.h"
 #include "App/Widgets/LMNavigationBar.h"
 #include "App/Widgets/WidgetClasses.h"
 #include "Platform/Foundation/DeviceState.h"
@@ -35,19 +37,18 @@ namespace {
 
 constexpr const char* kFirstRunKey = "FirstRun";
 constexpr const char* kFirstRunValue = "1strun";
-constexpr const char* kTermsAcceptedKey = "privacyTermsAccept";
 constexpr const char* kJobKey = "job";
 constexpr double kLocationAccuracyMetres = 10;
 const platform::Duration kSyncWaitStep = platform::milliseconds(200);
 
-// The scenes of the authentication storyboard are screens of later
-// features; their classes are known before the storyboard loads.
+// The classes of the authentication storyboard's scenes, known before it
+// loads; the access-control sign-in is a screen of a later feature.
 void registerAuthenticationScenes() {
     static const bool registered = [] {
-        for (const char* name : {"TermsViewController", "ServiceSelectionViewController"}) {
-            platform::Storyboard::registerSceneClass(
-                name, [name](const std::string&) { return makeNotBuiltScreen(name); });
-        }
+        registerActivationScenes();
+        platform::Storyboard::registerSceneClass("KVACAuthorizationViewController", [](const std::string&) {
+            return makeNotBuiltScreen("KVACAuthorizationViewController");
+        });
         return true;
     }();
     (void)registered;
@@ -79,12 +80,6 @@ bool KV_LumoraAppDelegate::applicationDidFinishLaunchingWithOptions(platform::Ap
 bool KV_LumoraAppDelegate::applicationOpenUrl(platform::Application&, const std::string& url,
                                               const std::string& source) {
     return handleApplicationOpenURLSourceApplication(url, source);
-}
-
-bool KV_LumoraAppDelegate::handleApplicationOpenURLSourceApplication(const std::string& url, const std::string&) {
-    // Activation links and opened files are handed on with the activation
-    // flows; until then only the variant's own links are asked about.
-    return handleCustomURL(url);
 }
 
 void KV_LumoraAppDelegate::customizeAppearance() {
@@ -134,6 +129,7 @@ void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& 
 
     // 5-8: merge lock, wait box, authentication navigation, hook.
     mergeLock_ = std::make_shared<std::recursive_mutex>();
+    savedDataMerge_ = std::make_shared<SavedDataMerge>(mergeLock_);
     activityIndicator_ = std::make_shared<CustomActivityView>(platform::localizedString("Please wait"),
                                                               platform::localizedString("Loading..."));
     registerAuthenticationScenes();
@@ -221,32 +217,6 @@ void KV_LumoraAppDelegate::initializeFrameworkService(bool) {
     startDefaultActivationFlow();
     auto box = activityIndicator_;
     platform::dispatchAsyncMain([box] { box->close(); });
-}
-
-void KV_LumoraAppDelegate::startDefaultActivationFlow() {
-    if (platform::UserDefaults::standardUserDefaults().boolForKey(kTermsAcceptedKey)) return;
-    if (!authNavControl_ || !navControl_ || authNavControl_->presentingViewController()) return;
-    // The terms scene stands for the terms screen until it is built; it lets
-    // the user go on to the dashboard without storing an acceptance.
-    if (auto terms = std::dynamic_pointer_cast<NotBuiltViewController>(authNavControl_->topViewController())) {
-        std::weak_ptr<platform::NavigationController> auth = authNavControl_;
-        terms->setContinueAction("Continue", [auth] {
-            if (auto nav = auth.lock()) nav->dismissViewController(true);
-        });
-    }
-    navControl_->presentViewController(authNavControl_, false);
-}
-
-bool KV_LumoraAppDelegate::showJobDetailsWithJobId(const std::string& jobId) {
-    if (jobId.empty() || !navControl_) return false;
-    auto details = makeNotBuiltScreen("JobHistoryDetailViewController");
-    navControl_->pushViewController(details, false);
-    return true;
-}
-
-void KV_LumoraAppDelegate::applicationDidReceiveLocalNotification(platform::Application&,
-                                                                  const platform::LocalNotification& n) {
-    if (const auto job = n.userInfo.find(kJobKey); job != n.userInfo.end()) showJobDetailsWithJobId(job->second);
 }
 
 void KV_LumoraAppDelegate::applicationDidBecomeActive(platform::Application& app) {

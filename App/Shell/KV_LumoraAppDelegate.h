@@ -9,6 +9,9 @@
 
 #include "Platform/Net/LocationManager.h"
 #include "Platform/Runtime/OperationQueue.h"
+#include "Platform/Store/ObjectId.h"
+#include "Platform/Store/SaveNotification.h"
+#include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/ApplicationDelegate.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Storyboard.h"
@@ -21,12 +24,14 @@ class Window;
 
 namespace lumora {
 
+class ActivateAppViewController;
 class BoxManager;
 class CustomActivityView;
 class DashBoardViewController;
 class DropboxManager;
 class KVLumoraService;
 class LMDirectory;
+class SavedDataMerge;
 
 // The hooks by which one product variant differs from another.
 class KV_AppDelegate_customMethods {
@@ -47,6 +52,7 @@ public:
 // the application object; main thread only, except where noted.
 class KV_LumoraAppDelegate : public platform::ApplicationDelegate,
                              public KVLumoraServiceProtocol,
+                             public platform::AlertViewDelegate,
                              public platform::LocationManagerDelegate,
                              public KV_AppDelegate_customMethods,
                              public std::enable_shared_from_this<KV_LumoraAppDelegate> {
@@ -88,19 +94,65 @@ public:
     std::string appURLScheme() override { return "lumora"; }
     bool handleCustomURL(const std::string&) override { return false; }
     std::string getPPLAppId() override;
-    // The terms come first while they are not accepted; the terms screen,
-    // the service selection and the sign-up flow arrive with the activation
-    // flows, so for now the terms scene of the storyboard says so.
+    // The terms first, then the service selection while no service is on.
     void startDefaultActivationFlow() override;
     void didInitFrameworkService() override {}
 
-    // Hooks of the saved-data merge and the job notifications, which are
-    // built with the activation flows.
-    virtual void registerCoreDataSaveNotification() {}
-    // Opens the details of the stored job; false when nothing was opened.
+    // Saved data: every save's report is queued on the main thread (the
+    // saving thread waits) and merged into the main data context when a
+    // screen or the shell asks, under mergeLock().
+    virtual void registerCoreDataSaveNotification();
+    void unregisterCoreDataSaveNotification();
+    void contextDidSave(const platform::SaveNotification& notification);
+    void reloadRowsWithSave(const platform::SaveNotification& notification);
+    // On the main thread (waiting when called elsewhere).
+    void mergePendingSaveNotifications();
+    void mergePendingSaveNotificationsMT();
+    std::vector<platform::SaveNotification> pendingContextSaveNotifications() const;
+
+    // Facade notifications.
+    void connectionError(const platform::Error& error) override;
+    void connectionTimeout(const platform::Error& error) override;
+    void connectionStatusChange(const std::shared_ptr<platform::Reachability>& reachability) override;
+    void directoryAuthenticationStatusChange(const std::shared_ptr<AuthorizationDelegateArguments>& arguments) override;
+    void directorySyncStatusChange(const std::shared_ptr<DirectorySyncDelegateArguments>& arguments) override;
+    void jobSettingsRequestStatusChange(const std::shared_ptr<JobSettingsDelegateArguments>& arguments) override;
+    void showNotificationMessage(const std::shared_ptr<PPLResponseHeader>& header) override;
+    void printJobStatusChange(const std::shared_ptr<PrintJobDelegateArguments>& arguments) override;
+
+    // Notices (main thread).
+    void showSuccessNotificationMainThread(const std::string& message);
+    void showErrorNotificationMainThread(const std::string& message);
+    void connectionErrorMainThread();
+    void connectionTimeoutMainThread();
+    // A job's progress as a local notification: status, and the job's row
+    // in the store when the payload carried one.
+    void printJobStatusChangeMT(int status, std::optional<platform::ObjectId> job);
+    // Opens the details of the stored job; false when there is no such job.
     virtual bool showJobDetailsWithJobId(const std::string& jobId);
-    // The link hand-off arrives with the activation flows.
+
+    // Incoming links and the activation flows.
     virtual bool handleApplicationOpenURLSourceApplication(const std::string& url, const std::string& source);
+    bool checkForLicenseTerms();
+    bool isAtLeastOneServiceEnabled();
+    void openServiceSelection();
+    void showAuthenticationFlow(bool toRoot);
+    void hideAuthenticationFlow();
+    void showActivityIndicator();
+    void getUserTag(const std::string& directoryType);
+    bool activatePPL(bool showBack = false);
+    bool activateEnterprise(bool showBack = false);
+    bool activateKVAC(bool showBack = false);
+    void authArgsParse(int status, std::optional<platform::ObjectId> directory);
+    std::string getAuthenticationErrorMessage(const std::shared_ptr<LMDirectory>& directory, int status) const;
+    void notifyUserActivViewMT(const std::string& message);
+    void alertViewClickedButtonAtIndex(platform::AlertView& alert, int index) override;
+    // The enterprise server screen the enterprise flow starts with.
+    virtual std::shared_ptr<platform::ViewController> makeEnterpriseServerScreen(bool showBack);
+    std::shared_ptr<ActivateAppViewController> activateAppViewController() const { return activateAppViewController_; }
+    void setActivateAppViewController(std::shared_ptr<ActivateAppViewController> vc) {
+        activateAppViewController_ = std::move(vc);
+    }
 
     // The shell's data.
     std::shared_ptr<platform::Window> window() const { return window_; }
@@ -111,6 +163,8 @@ public:
     std::shared_ptr<platform::ViewController> moreViewController() const { return moreViewController_; }
     void setMoreViewController(std::shared_ptr<platform::ViewController> vc) { moreViewController_ = std::move(vc); }
     std::shared_ptr<CustomActivityView> activityIndicator() const { return activityIndicator_; }
+    // The directory whose activation awaits its synchronisation, as the
+    // main data context holds it (main thread).
     std::shared_ptr<LMDirectory> currentAuthentication() const { return currentAuthentication_; }
     void setCurrentAuthentication(std::shared_ptr<LMDirectory> d) { currentAuthentication_ = std::move(d); }
     std::shared_ptr<platform::LocationManager> locationManager() const { return locationManager_; }
@@ -119,6 +173,7 @@ public:
     // Written once on the main thread, read by the becoming-active waits.
     bool frameworkInitialized() const { return frameworkInitialized_->load(); }
     std::recursive_mutex& mergeLock() const { return *mergeLock_; }
+    const std::shared_ptr<SavedDataMerge>& savedDataMerge() const { return savedDataMerge_; }
     const std::string& sourceToPrint() const { return sourceToPrint_; }
     void setSourceToPrint(std::string source) { sourceToPrint_ = std::move(source); }
     std::shared_ptr<platform::ImageView> splashView() const { return splashView_; }
@@ -138,6 +193,20 @@ public:
     std::size_t pendingSyncWaits() const;
 
 private:
+    // Whether the authentication navigation is on screen.
+    bool authenticationFlowShown() const;
+    void showConnectionBanner(const char* key);
+    bool isCurrentAuthenticationOfType(const std::optional<std::string>& type) const;
+    // Pushes a screen on the authentication navigation.
+    void pushAuthenticationScreen(std::shared_ptr<platform::ViewController> screen, bool animated);
+    std::shared_ptr<platform::ViewController> authenticationTop() const;
+    bool handleActivationLink(const std::string& query);
+    void closeActivityIndicatorLater();
+    void pushSignUpScreen(const char* interface, bool showBack, bool animated);
+    void pushActivationCodeScreen(const char* interface, bool animated);
+    void showShellAlert(const std::string& titleKey, const std::string& messageKey, const std::string& buttonKey,
+                        int tag);
+
     KVLumoraService* service_ = nullptr;
     std::shared_ptr<platform::Window> window_;
     std::shared_ptr<platform::NavigationController> navControl_;
@@ -152,7 +221,9 @@ private:
     std::unique_ptr<BoxManager> boxManager_;
     std::shared_ptr<std::atomic<bool>> frameworkInitialized_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::recursive_mutex> mergeLock_;
+    std::shared_ptr<std::recursive_mutex> mergeLock_ = std::make_shared<std::recursive_mutex>();
+    std::shared_ptr<SavedDataMerge> savedDataMerge_;
+    std::shared_ptr<ActivateAppViewController> activateAppViewController_;
     std::string sourceToPrint_;
     std::shared_ptr<platform::ImageView> splashView_;
     bool firstStart_ = false;

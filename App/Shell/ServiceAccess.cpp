@@ -12,7 +12,8 @@ KVLumoraService& appService() {
 }
 
 bool isAtLeastOneServiceEnabled() {
-    return !appService().GetAvailableDirectories().empty() || KeychainAppService::isKVACEnabled();
+    if (auto shell = KV_LumoraAppDelegate::instance()) return shell->isAtLeastOneServiceEnabled();
+    return !appService().GetDirectoriesForSearch().empty() || KeychainAppService::isKVACEnabled();
 }
 
 void FacadeListening::start(const std::shared_ptr<KVLumoraServiceProtocol>& listener) {

@@ -1,5 +1,6 @@
 #include "App/Widgets/WidgetClasses.h"
 
+#include "App/Widgets/ScreenView.h"
 #include "App/Widgets/SearchLoadingView.h"
 #include "App/Widgets/TableCells.h"
 #include "App/Widgets/UnderlineButton.h"
@@ -7,6 +8,7 @@
 namespace lumora {
 
 void registerWidgetInterfaceClasses() {
+    ScreenView::registerInterfaceClass();
     SearchLoadingView::registerInterfaceClass();
     UnderlineButton::registerInterfaceClass();
     registerTableCellClasses();

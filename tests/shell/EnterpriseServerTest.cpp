@@ -194,7 +194,15 @@ TEST_F(EnterpriseServerTest, ProbeAnswerForAScreenNoLongerOnTopChangesNothing) {
 }
 
 TEST_F(EnterpriseServerTest, CancelOnlyWithAServiceEnabledAndItSignsTheServerOut) {
-    EXPECT_TRUE(screen->cancelButtonView()->isHidden());
+    // Local printers are a service from the first start: there is a way out.
+    EXPECT_FALSE(screen->cancelButtonView()->isHidden());
+
+    // Without any service the user can only verify a server.
+    shell->authNavControl()->popToRootViewControllerAnimated(false);
+    mainContext()->deleteObject(ofType("WIFI"));
+    ASSERT_TRUE(mainContext()->save());
+    auto alone = showEnterpriseScreen();
+    EXPECT_TRUE(alone->cancelButtonView()->isHidden());
 
     shell->authNavControl()->popToRootViewControllerAnimated(false);
     giveAccount("PPL", "ann@example.com", true);

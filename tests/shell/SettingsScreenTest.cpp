@@ -4,6 +4,7 @@
 // the observations that end with the screen.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "App/Widgets/CustomActivityView.h"
@@ -202,9 +203,15 @@ TEST_F(SettingsScreenTest, FailedSignOutIsShownToTheUser) {
     settings = openSettings();
     auto failed = std::make_shared<DirectoryDisableArguments>();
     failed->setStatus(0);
-    // As the facade's worker posts it.
-    std::thread worker([&] { settings->directoryDisableStatusChange(failed); });
+    // As the facade's worker posts it: it waits for the main thread's merge.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        settings->directoryDisableStatusChange(failed);
+        done = true;
+    });
+    const bool posted = waitFor([&] { return done.load(); });
     worker.join();
+    ASSERT_TRUE(posted);
     step(0.1);
     ASSERT_TRUE(alertTitled(text("Warning")));
     EXPECT_EQ(alert()->message(), text("hint170"));

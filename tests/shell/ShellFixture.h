@@ -12,6 +12,8 @@
 #include "Platform/Runtime/BackgroundTasks.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Application.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/JobInfo.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "tests/ui/UiTestFixture.h"
 
@@ -42,6 +44,19 @@ protected:
             defaults.removeObjectForKey(key);
         }
         while (platform::BackgroundTasks::runningCount() > 0) platform::BackgroundTasks::expireAll();
+        // The store as the process's facade leaves it: the built-in
+        // directories exist.
+        auto main = DataModelService::sharedDataModelService().managedObjectContext();
+        KVLumoraService::createBuiltInDirectories(main);
+        ASSERT_TRUE(main->save());
+    }
+    // A job of the history in the store.
+    static std::shared_ptr<JobInfo> storeJob(const std::string& jobId) {
+        auto main = DataModelService::sharedDataModelService().managedObjectContext();
+        auto job = main->insertNew<JobInfo>();
+        job->setJobId(jobId);
+        EXPECT_TRUE(main->save());
+        return job;
     }
     void TearDown() override {
         if (shell) shell->applicationWillTerminate(app());
@@ -66,12 +81,12 @@ protected:
     // initialisation runs.
     void launch(const platform::LaunchOptions& options = {}, bool settle = true) {
         shell = std::make_shared<TestShell>();
-        shell->setService(&facade());
+        shell->setService(launchFacade ? launchFacade : &facade());
         app().setDelegate(shell);
         app().launch(options);
         if (settle) step(0.1);
     }
-    // The terms placeholder goes away so the dashboard is on top.
+    // The authentication flow goes away so the dashboard is on top.
     void dismissTerms() {
         if (shell->navControl()->presentedViewController()) shell->navControl()->dismissViewController(false);
     }
@@ -83,6 +98,8 @@ protected:
     static void step(double s) { platform::RunLoop::main().runFor(platform::seconds(s)); }
 
     std::shared_ptr<TestShell> shell;
+    // The facade the next launch configures (the test's own by default).
+    KVLumoraService* launchFacade = nullptr;
 };
 
 }  // namespace lumora::test

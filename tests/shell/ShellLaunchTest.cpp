@@ -39,7 +39,7 @@ TEST_F(ShellTest, LaunchBuildsTheWindowAndQueuesTheFrameworkBehindIt) {
     ASSERT_TRUE(shell->activityIndicator());
     ASSERT_TRUE(shell->authNavControl());
     EXPECT_FALSE(shell->authNavControl()->isNavigationBarTranslucent());
-    EXPECT_EQ(shell->authNavControl()->topViewController()->className(), "TermsViewController");
+    EXPECT_EQ(shell->authNavControl()->topViewController()->className(), "KVTermsOfUseViewController");
     EXPECT_EQ(app().applicationIconBadgeNumber(), 0);
     EXPECT_TRUE(std::filesystem::is_directory(FileManagerPaths::libraryDirectory() / "Print"));
     EXPECT_EQ(Appearance::navigationBar().tintColor, lumora::InterfaceHelper::kvBlueColor());
@@ -59,10 +59,8 @@ TEST_F(ShellTest, LaunchBuildsTheWindowAndQueuesTheFrameworkBehindIt) {
     ASSERT_TRUE(shell->locationManager());
     EXPECT_EQ(shell->locationManager()->desiredAccuracy(), 10);
     EXPECT_TRUE(shell->locationManager()->isUpdatingLocation());
-    // The terms come first; the placeholder lets the user on to the dashboard.
-    EXPECT_EQ(topClass(), "TermsViewController");
-    EXPECT_EQ(ScreenInput::tap("Continue"), InputResult::Done);
-    EXPECT_EQ(topClass(), "DashBoardViewController");
+    // The terms come first.
+    EXPECT_EQ(topClass(), "KVTermsOfUseViewController");
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
     step(0.6);
     EXPECT_EQ(shell->splashView()->alpha(), 0);
@@ -137,6 +135,7 @@ TEST_F(ShellTest, TermsAcceptedLeaveTheDashboardOnTop) {
 }
 
 TEST_F(ShellTest, LaunchFromAJobNotificationOpensThatJobOnly) {
+    storeJob("42");
     LaunchOptions withJob;
     withJob.localNotification = LocalNotification{};
     withJob.localNotification->userInfo["job"] = "42";

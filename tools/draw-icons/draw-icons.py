@@ -113,18 +113,6 @@ def filled_badge(symbol, colour):
     return paint
 
 
-def back_chevron(cr, w, h):
-    """The bar's back button: a blue chevron."""
-    cr.set_source_rgb(0.0, 0.59, 0.84)
-    cr.set_line_width(3)
-    cr.set_line_cap(cairo.LINE_CAP_ROUND)
-    cr.set_line_join(cairo.LINE_JOIN_ROUND)
-    cr.move_to(w * 0.6, h * 0.2)
-    cr.line_to(w * 0.3, h * 0.5)
-    cr.line_to(w * 0.6, h * 0.8)
-    cr.stroke()
-
-
 def service_tile(symbol, colour):
     """A print service's picture in the settings: a rounded tile with a white symbol."""
     def paint(cr, w, h):
@@ -375,7 +363,56 @@ def splash(cr, w, h):
     cr.restore()
 
 
+# --- the activation screens ---------------------------------------------------
+
+def back_chevron(cr, w, h):
+    """The back button of the sign-up screens: a chevron pointing left."""
+    cr.set_source_rgb(*BLUE)
+    cr.set_line_width(2.5)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    cr.move_to(w * 0.62, h * 0.2)
+    cr.line_to(w * 0.32, h * 0.5)
+    cr.line_to(w * 0.62, h * 0.8)
+    cr.stroke()
+
+
+def symbol_building(cr, cx, cy, k):
+    """An office: enterprise printing."""
+    cr.rectangle(cx - 11 * k, cy - 14 * k, 22 * k, 28 * k)
+    cr.stroke()
+    for row in range(3):
+        for col in range(2):
+            cr.rectangle(cx - 7 * k + col * 9 * k, cy - 10 * k + row * 8 * k, 5 * k, 4 * k)
+            cr.fill()
+
+
+def symbol_pin(cr, cx, cy, k):
+    """A map pin: public print locations."""
+    cr.arc(cx, cy - 4 * k, 9 * k, math.pi, 2 * math.pi)
+    cr.line_to(cx, cy + 14 * k)
+    cr.close_path()
+    cr.stroke()
+    cr.arc(cx, cy - 4 * k, 3.5 * k, 0, 2 * math.pi)
+    cr.fill()
+
+
+def symbol_lock(cr, cx, cy, k):
+    """A padlock: the access-control print server."""
+    cr.rectangle(cx - 11 * k, cy - 2 * k, 22 * k, 16 * k)
+    cr.fill()
+    cr.arc(cx, cy - 4 * k, 7 * k, math.pi, 2 * math.pi)
+    cr.line_to(cx + 7 * k, cy - 2 * k)
+    cr.move_to(cx - 7 * k, cy - 2 * k)
+    cr.line_to(cx - 7 * k, cy - 4 * k)
+    cr.stroke()
+
+
 PICTURES = {
+    "btn_top_back_": (24, 24, back_chevron),
+    "ServiceSelection_enterprise_": (50, 50, source_tile(symbol_building, False)),
+    "ServiceSelection_ppl_": (50, 50, source_tile(symbol_pin, False)),
+    "ServiceSelection_kvac_": (50, 50, source_tile(symbol_lock, False)),
     "ServiceDetails_BTN_Print_N_": (41, 40, button(BLUE, BLUE_DARK)),
     "ServiceDetails_BTN_Print_P_": (41, 40, button(BLUE_DARK, BLUE_DARK)),
     "ServiceDetails_BTN_Gray_N_": (41, 40, button(GREY, GREY_DARK)),
@@ -400,7 +437,6 @@ PICTURES = {
     "Default-568h": (320, 568, splash),
     "pluginDummy": (86, 64, source_tile(symbol_unknown, False)),
     "pluginDummy~ipad": (164, 144, source_tile(symbol_unknown, False, 40)),
-    "btn_top_back_": (30, 30, back_chevron),
     "icon_trust_small": (32, 32, filled_badge("check", (0.0, 0.52, 0.14))),
     "icon_warning_small": (32, 32, filled_badge("alert", (0.97, 0.58, 0.12))),
     "icon_fails_small": (40, 40, filled_badge("error", (0.86, 0.22, 0.20))),

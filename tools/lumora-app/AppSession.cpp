@@ -36,13 +36,14 @@ constexpr const char* kHelp =
     "  show                     the screen again\n"
     "  tap T                    tap a target\n"
     "  type T TEXT              tap a field and type into it\n"
+    "  clear T                  tap a field and empty it\n"
     "  return                   the return key\n"
     "  alert N|\"title\"          a button of the alert on screen\n"
     "  back                     the back button (or close the sheet on top)\n"
     "  row [T] S.R              a row of the table on screen\n"
     "  scroll T X Y             drag a scroll view by X,Y points\n"
     "  wait S                   let S seconds pass\n"
-    "  open URL                 hand a link to the application\n"
+    "  open URL|mail            hand a link to the application (mail: the latest mail's)\n"
     "  app bg|fg|terminate|memory\n"
     "  rotate portrait|landscape\n"
     "  net none|wifi|cell\n"
@@ -283,6 +284,18 @@ std::string AppSession::run(const std::vector<std::string>& w, bool& quit) {
         for (std::size_t i = 2; i < w.size(); ++i) text += (i > 2 ? " " : "") + unquote(w[i]);
         return check(platform::ScreenInput::typeText(text));
     }
+    if (cmd == "clear" && need(2)) {
+        auto t = resolve(w[1]);
+        if (!t) return "no target " + w[1];
+        if (auto r = tapTarget(*t, w[1]); r != InputResult::Done) return resultText(r);
+        // Back over every character of the field being edited.
+        for (auto field = app.firstResponder(); field && !field->text().empty();) {
+            const auto before = field->text().size();
+            if (auto r = platform::ScreenInput::deleteBackward(); r != InputResult::Done) return resultText(r);
+            if (field->text().size() >= before) return "the field keeps its text";
+        }
+        return {};
+    }
     if (cmd == "return") return check(platform::ScreenInput::pressReturn());
     if (cmd == "alert" && need(2)) {
         if (isNumber(w[1])) return check(platform::ScreenInput::chooseAlertButton(std::atoi(w[1].c_str())));
@@ -327,7 +340,16 @@ std::string AppSession::run(const std::vector<std::string>& w, bool& quit) {
         return {};
     }
     if (cmd == "open" && need(2)) {
-        if (!app.handleOpenURL(unquote(w[1]))) out_("* link not handled: " + unquote(w[1]));
+        std::string url = unquote(w[1]);
+        if (url == "mail") {
+            // The link of the latest mail the simulator sent.
+            checkChanges();
+            const std::string marker = ", link ";
+            const auto latest = mailsSeen_.empty() ? std::string::npos : mailsSeen_.back().rfind(marker);
+            if (latest == std::string::npos) return "no mail with a link yet";
+            url = mailsSeen_.back().substr(latest + marker.size());
+        }
+        if (!app.handleOpenURL(url)) out_("* link not handled: " + url);
         return {};
     }
     if (cmd == "app" && need(2)) {

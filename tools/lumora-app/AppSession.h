@@ -61,6 +61,8 @@ public:
     // The mails the built-in simulator sent so far, one line each; new ones
     // are told as changes.
     void setMailWatcher(std::function<std::vector<std::string>()> watcher) { mailWatcher_ = std::move(watcher); }
+    // The mails told so far, oldest first.
+    const std::vector<std::string>& mailsSeen() const { return mailsSeen_; }
 
 private:
     std::string run(const std::vector<std::string>& words, bool& quit);

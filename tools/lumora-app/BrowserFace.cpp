@@ -20,6 +20,8 @@ constexpr const char* kPage = R"PAGE(<!DOCTYPE html>
 body { font-family: sans-serif; background: #e5e8e8; margin: 16px; }
 #screen { border: 1px solid #999; cursor: pointer; display: block; }
 #side { margin-left: 16px; }
+#mailbox { background: #fff; padding: 8px; font-size: 12px; max-width: 520px; }
+#mails li { margin: 4px 0; word-break: break-all; }
 pre { font-size: 11px; background: #fff; padding: 8px; max-height: 600px; overflow: auto; }
 button, input { margin: 2px; }
 </style></head>
@@ -31,7 +33,8 @@ button, input { margin: 2px; }
 <div><input id="text" placeholder="text for the field being edited"><button id="type">Type</button>
 <button id="ret">Return</button></div>
 <div><input id="command" placeholder="command (help lists them)"><button id="run">Run</button></div>
-<pre id="out"></pre></div></div>
+<pre id="out"></pre>
+<div id="mailbox"><b>Mail from the cloud service</b><ul id="mails"><li>none yet</li></ul></div></div></div>
 <script>
 let version = 0;
 const img = document.getElementById('screen');
@@ -70,7 +73,34 @@ document.getElementById('type').onclick = () => post('/type', document.getElemen
 document.getElementById('ret').onclick = () => post('/command', 'return');
 document.getElementById('run').onclick = () => post('/command', document.getElementById('command').value);
 fetch('/describe').then(r => r.text()).then(t => out.textContent = t);
+// Each mail the simulator sent: its code, and its link to open in the application.
+let mailCount = -1;
+async function pollMails() {
+  try {
+    const lines = (await (await fetch('/mails')).text()).split('\n').filter(l => l);
+    if (lines.length === mailCount) return;
+    mailCount = lines.length;
+    const list = document.getElementById('mails');
+    list.textContent = '';
+    if (!lines.length) { const li = document.createElement('li'); li.textContent = 'none yet'; list.appendChild(li); }
+    for (const line of lines) {
+      const li = document.createElement('li');
+      const cut = line.indexOf(', link ');
+      li.textContent = cut < 0 ? line : line.substring(0, cut) + ' ';
+      if (cut >= 0) {
+        const link = line.substring(cut + 7);
+        const open = document.createElement('button');
+        open.textContent = 'Open the link';
+        open.title = link;
+        open.onclick = () => post('/command', 'open ' + link);
+        li.appendChild(open);
+      }
+      list.appendChild(li);
+    }
+  } catch (e) {}
+}
 setInterval(poll, 400);
+setInterval(pollMails, 1000);
 </script></body></html>
 )PAGE";
 
@@ -103,6 +133,15 @@ bool BrowserFace::start() {
                             return std::to_string(session_.screenVersion());
                         }),
                         "text/plain");
+    });
+    s.Get("/mails", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(onMain([this] {
+                            session_.checkChanges();
+                            std::string lines;
+                            for (const auto& mail : session_.mailsSeen()) lines += mail + "\n";
+                            return lines;
+                        }),
+                        "text/plain; charset=utf-8");
     });
     s.Get("/describe", [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(onMain([this] { return session_.describe(); }), "text/plain; charset=utf-8");

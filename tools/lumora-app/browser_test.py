@@ -158,17 +158,29 @@ def main():
             "(() => { const i = document.getElementById('screen'); return i.complete && i.naturalWidth > 0; })()"))
         width = js("document.getElementById('screen').naturalWidth")
         assert width == 320, "the picture is %r pixels wide" % width
-        assert "TermsViewController" in describe()
+        assert "KVTermsOfUseViewController" in describe()
         first_src = js("document.getElementById('screen').src")
 
-        click_on("Continue")
-        until("the dashboard", lambda: "== DashBoardViewController ==" in describe())
-        click_on("Email")
-        until("the tile's screen", lambda: "== EmailPluginChooseProviderViewController ==" in describe())
+        # A fresh install signs up through the screens: the terms, the
+        # service selection, the address, then the link of the mailed code.
+        click_on("Accept")
+        until("the service selection", lambda: "== ServiceSelectionTableViewController ==" in describe())
+        click_on("Enable public printing")
+        until("the sign-up screen", lambda: "== RequestActivationViewController ==" in describe())
         # The page notices the change and shows the new picture.
         until("a new picture", lambda: js("document.getElementById('screen').src") != first_src and js(
             "document.getElementById('screen').complete"))
-        print("browser face: page loaded, screen shown, a click on a tile opened its screen")
+        click_on("Your e-mail address")
+        js("fetch('/type', {method: 'POST', body: 'ann.print@example.org'}).then(r => r.text())")
+        click_on("Go")
+        until("the activation code screen", lambda: "== ActivateAppViewController ==" in describe())
+        until("the mail on the page", lambda: js(
+            "(() => { const b = document.querySelector('#mails button'); return b ? b.title : ''; })()"))
+        link = js("document.querySelector('#mails button').title")
+        assert link.startswith("lumora://") and "activationtag=" in link and "dir=PPL" in link, link
+        js("document.querySelector('#mails button').click()")
+        until("the dashboard, activated", lambda: "== DashBoardViewController ==" in describe())
+        print("browser face: signed up and activated through the screens with the mailed link")
         return 0
     finally:
         if browser:

@@ -164,10 +164,10 @@ int main(int argc, char** argv) {
             std::vector<std::string> mails;
             for (auto* state : mailers) {
                 std::lock_guard lock(state->mutex);
-                for (const auto& [tag, account] : state->accountsByTag) {
-                    if (!account.activationCode.empty()) {
-                        mails.push_back("to " + account.email + ": activation code " + account.activationCode);
-                    }
+                for (const auto& mail : state->mails) {
+                    std::string line = "to " + mail.to + ": activation code " + mail.code;
+                    if (!mail.link.empty()) line += ", link " + mail.link;
+                    mails.push_back(std::move(line));
                 }
             }
             return mails;

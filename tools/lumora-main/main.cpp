@@ -25,6 +25,8 @@
 
 #include <unistd.h>
 
+#include "App/Shell/ActivationLink.h"
+#include "App/Shell/SavedDataMerge.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -62,7 +64,6 @@ const platform::Duration kStepLimit = platform::seconds(330);
 
 constexpr const char* kSearchTag = "SearchNearby";
 constexpr const char* kDefaultEmail = "main.job@example.com";
-constexpr const char* kActivationLink = "lumora://activate?code=%@";
 
 struct Options {
     std::optional<std::string> cloud;
@@ -268,6 +269,10 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
     auto& facade = KVLumoraService::sharedKVLumoraService();
     auto listener = std::make_shared<MainJobListener>();
     facade.addDelegate(listener);
+    // Every save's report waits on the main thread for the merge, which
+    // runs while this thread turns its loop.
+    auto merge = std::make_shared<SavedDataMerge>(nullptr);
+    merge->startObserving();
 
     {
         // A store reused through LUMORA_DATA_ROOT may name another address.
@@ -292,7 +297,7 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
     if (!settle([] { return true; })) return fail("the sign-up did not end");
     if (signUp == static_cast<int>(PPLAuthorizationStatus::UserTagNotActivated)) {
         directory = publicDirectory();
-        facade.userTagRegistrationEmailVerificationLink(directory, options.email, kActivationLink);
+        facade.userTagRegistrationEmailVerificationLink(directory, options.email, kActivationLinkTemplate);
         if (!waitFor(*listener, [](const auto& s) { return s.authorizations.size() >= 2; })) {
             return fail("activation request timed out");
         }
@@ -325,12 +330,11 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
         }
     }
 
-    // Synchronisation, once the facade's own context sees the active account.
-    // As the application's shell would, the main thread reads the saved
-    // account into the main data context.
-    const auto refreshMain = [] {
-        const auto main = DataModelService::sharedDataModelService().managedObjectContext();
-        main->reset();
+    // Synchronisation, once the facade's own context sees the active account:
+    // the tasks' saves are merged into the main data context as the shell
+    // merges them.
+    const auto refreshMain = [&merge] {
+        merge->mergeInto(*DataModelService::sharedDataModelService().managedObjectContext());
     };
     if (!settle([&] {
             refreshMain();

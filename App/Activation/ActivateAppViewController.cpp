@@ -1,0 +1,137 @@
+#include "App/Activation/ActivateAppViewController.h"
+
+#include "App/Activation/ActivationForm.h"
+#include "App/Helpers/InterfaceHelper.h"
+#include "App/Shell/AppAdditions.h"
+#include "App/Shell/KV_LumoraAppDelegate.h"
+#include "App/Widgets/CustomActivityView.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/NavigationController.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/UserAccount.h"
+#include "Services/Facade/KVLumoraService.h"
+
+namespace lumora {
+
+ActivateAppViewController::ActivateAppViewController(std::string interfaceName)
+    : platform::ViewController(std::move(interfaceName)) {}
+
+void ActivateAppViewController::bindInterface(platform::InterfaceBindings& bindings) {
+    bindings.bindOutlet("activateYourApplicationLabel", &activateYourApplicationLabel_);
+    bindings.bindOutlet("codeTextField", &codeTextField_);
+    bindings.bindOutlet("bigTextLabel", &bigTextLabel_);
+    bindings.bindOutlet("activateButton", &activateButton_);
+    bindings.bindOutlet("sendEmailAgainButton", &sendEmailAgainButton_);
+    bindings.bindOutlet("doItLaterButton", &doItLaterButton_);
+    bindings.bindAction("activateClick", [this](platform::View&) { activateClick(); });
+    bindings.bindAction("activateEnterpriseClick", [this](platform::View&) { activateEnterpriseClick(); });
+    bindings.bindAction("emailAgainClick", [this](platform::View&) { emailAgainClick(); });
+    bindings.bindAction("emailAgainEnterpriseClick",
+                        [this](platform::View&) { emailAgainEnterpriseClick(); });
+    bindings.bindAction("doLaterClick", [this](platform::View&) { doLaterClick(); });
+    bindings.bindAction("doLaterEnterpriseClick", [this](platform::View&) { doLaterEnterpriseClick(); });
+}
+
+void ActivateAppViewController::viewDidLoad() {
+    platform::ViewController::viewDidLoad();
+    ActivationForm::layOutOnResize(*this, [this] { viewWillLayoutSubviews(); });
+    const bool enterprise = isEnterprise();
+    setTitle(platform::localizedString(enterprise ? "KV Lumora Enterprise" : "KV Public Print Locations"));
+    activateYourApplicationLabel_->setText(platform::localizedString("Activate your application"));
+    codeTextField_->setPlaceholder(platform::localizedString("hint49"));
+    codeTextField_->setAccessibilityLabel(platform::localizedString("hint49"));
+    auto self = std::static_pointer_cast<ActivateAppViewController>(shared_from_this());
+    codeTextField_->setDelegate(std::static_pointer_cast<platform::TextFieldDelegate>(self));
+    bigTextLabel_->setText(platform::localizedString(enterprise ? "text0" : "text1"));
+    ActivationForm::dressButton(activateButton_, "Activate", true);
+    ActivationForm::dressButton(sendEmailAgainButton_, "Send email again", false);
+    ActivationForm::dressButton(doItLaterButton_, "Do it later", false);
+    ActivationForm::shrinkTitleToFit(*sendEmailAgainButton_);
+    navigationItem().hidesBackButton = true;
+    // Putting it off is offered only when another service can be used meanwhile.
+    auto shell = KV_LumoraAppDelegate::instance();
+    doItLaterButton_->setHidden(!(shell && shell->isAtLeastOneServiceEnabled()));
+}
+
+void ActivateAppViewController::viewWillLayoutSubviews() {
+    ActivationForm::layOutColumn(*this, *activateYourApplicationLabel_, *bigTextLabel_, *codeTextField_,
+                                 {activateButton_, sendEmailAgainButton_, doItLaterButton_});
+}
+
+void ActivateAppViewController::activateClick() {
+    activate("PPL");
+}
+
+void ActivateAppViewController::activateEnterpriseClick() {
+    activate("ENTERPRISE");
+}
+
+void ActivateAppViewController::activate(const std::string& type) {
+    auto directory = DataAccessHelper::getDirectoryOfType(type);
+    const std::string code = codeTextField_ ? codeTextField_->text() : std::string();
+    if (code.empty()) {
+        ActivationForm::showInformation(
+            std::static_pointer_cast<ActivateAppViewController>(shared_from_this()), "hint33");
+        return;
+    }
+    auto shell = KV_LumoraAppDelegate::instance();
+    if (!shell || !directory) return;
+    auto account = directory->UserAccount();
+    auto box = shell->activityIndicator();
+    if (account && account->IsActivated().value_or(false)) {
+        // Activated meanwhile (the mailed link): only the synchronisation is left.
+        if (box) box->setMessage(platform::localizedString("notification36"));
+        shell->setCurrentAuthentication(directory);
+        shell->service().syncDirectories();
+    } else {
+        if (box) box->setMessage(platform::localizedString("notification37"));
+        shell->service().userTagActivationActivationTag(directory, code);
+    }
+    shell->showActivityIndicator();
+}
+
+void ActivateAppViewController::emailAgainClick() {
+    emailAgain("PPL");
+}
+
+void ActivateAppViewController::emailAgainEnterpriseClick() {
+    emailAgain("ENTERPRISE");
+}
+
+void ActivateAppViewController::emailAgain(const std::string& type) {
+    if (auto shell = KV_LumoraAppDelegate::instance()) shell->getUserTag(type);
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void ActivateAppViewController::doLaterClick() {
+    doLater("hint34");
+}
+
+void ActivateAppViewController::doLaterEnterpriseClick() {
+    doLater("hint35");
+}
+
+void ActivateAppViewController::doLater(const std::string& messageKey) {
+    ActivationForm::showInformation(std::static_pointer_cast<ActivateAppViewController>(shared_from_this()),
+                                    messageKey);
+    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
+}
+
+void ActivateAppViewController::dismissKeyboard() {
+    if (codeTextField_) codeTextField_->resignFirstResponder();
+}
+
+bool ActivateAppViewController::textFieldShouldReturn(platform::TextField& field) {
+    field.resignFirstResponder();
+    if (AppAdditions::isTablet()) {
+        if (isEnterprise())
+            activateEnterpriseClick();
+        else
+            activateClick();
+    }
+    return true;
+}
+
+}  // namespace lumora

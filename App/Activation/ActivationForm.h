@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/AlertViewDelegate.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/TextView.h"
+#include "Platform/UI/ViewController.h"
+
+namespace lumora {
+
+// What the sign-up and activation code screens share: one column of
+// heading, explanation, field and buttons, the buttons' titles and styles,
+// and their "Information" alerts.
+class ActivationForm {
+public:
+    ActivationForm() = delete;
+
+    // Lays the column out under the screen's bars, at a readable width on a
+    // tablet's sheet; hidden buttons take no room.
+    static void layOutColumn(platform::ViewController& screen, platform::Label& heading,
+                             platform::TextView& text, platform::TextField& field,
+                             const std::vector<std::shared_ptr<platform::Button>>& buttons);
+    // Title (a localisation key, also its accessibility label) and the blue
+    // or grey style.
+    static void dressButton(const std::shared_ptr<platform::Button>& button, const char* key, bool blue);
+    // A title that shrinks to fit down to 11 points.
+    static void shrinkTitleToFit(platform::Button& button);
+    // "Information" with the text of the key and "Dismiss".
+    static void showInformation(std::weak_ptr<platform::AlertViewDelegate> delegate, const std::string& key);
+    // The screen's own root view lays it out whenever its size changes.
+    static void layOutOnResize(platform::ViewController& screen, std::function<void()> layout);
+};
+
+}  // namespace lumora

@@ -1,0 +1,149 @@
+#include "App/Activation/KVTermsOfUseViewController.h"
+
+#include <algorithm>
+
+#include "App/Activation/ActivationForm.h"
+#include "App/Helpers/InterfaceHelper.h"
+#include "App/Shell/AppAdditions.h"
+#include "App/Shell/KV_LumoraAppDelegate.h"
+#include "Platform/Foundation/FormatString.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/TextMeasure.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/Facade/KVLumoraService.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr const char* kTermsAcceptedKey = "privacyTermsAccept";
+constexpr double kMargin = 15;
+constexpr double kButtonHeight = 44;
+constexpr double kPrivacyHeight = 30;
+
+}  // namespace
+
+KVTermsOfUseViewController::KVTermsOfUseViewController(std::string interfaceName)
+    : platform::ViewController(std::move(interfaceName)) {}
+
+void KVTermsOfUseViewController::bindInterface(platform::InterfaceBindings& bindings) {
+    // The legal-information page connects none of them.
+    bindings.bindOptionalOutlet("labelPrivacyTerms", &labelPrivacyTerms_);
+    bindings.bindOptionalOutlet("textTermsDescription", &textTermsDescription_);
+    bindings.bindOptionalOutlet("buttonAccept", &buttonAccept_);
+    bindings.bindOptionalOutlet("buttonDeny", &buttonDeny_);
+    bindings.bindOptionalOutlet("privacyButton", &privacyButton_);
+    bindings.bindOptionalOutlet("privacyTermsLabel", &privacyTermsLabel_);
+    bindings.bindOptionalOutlet("bigTextLabel", &bigTextLabel_);
+    bindings.bindAction("denyClick", [this](platform::View&) { denyClick(); });
+    bindings.bindAction("privacyClick", [this](platform::View&) { privacyClick(); });
+}
+
+void KVTermsOfUseViewController::viewDidLoad() {
+    platform::ViewController::viewDidLoad();
+    ActivationForm::layOutOnResize(*this, [this] { viewWillLayoutSubviews(); });
+    view()->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
+    // Before the first acceptance there is no way back: accept or deny.
+    if (platform::UserDefaults::standardUserDefaults().boolForKey(kTermsAcceptedKey)) {
+        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
+            "btn_top_back_", [this](platform::BarButtonItem&) { back(); });
+        navigationItem().leftBarButtonItem->setTitle("Back");
+    }
+    navigationItem().hidesBackButton = true;
+    if (isLegalInformation()) {
+        setTitle(platform::localizedString("Legal information"));
+        return;
+    }
+    setTitle(platform::localizedString("KV Terms of Use"));
+    if (labelPrivacyTerms_) labelPrivacyTerms_->setText(platform::localizedString("KV privacy terms"));
+    if (textTermsDescription_) {
+        textTermsDescription_->setText(platform::formatString("%@", platform::localizedString("text2")));
+    }
+    if (buttonAccept_) {
+        buttonAccept_->setTitleForState(platform::localizedString("Accept"), platform::ControlStateNormal);
+        buttonAccept_->setAccessibilityLabel(platform::localizedString("Accept"));
+        InterfaceHelper::configureBlueButton(*buttonAccept_);
+    }
+    if (buttonDeny_) {
+        buttonDeny_->setTitleForState(platform::localizedString("Deny"), platform::ControlStateNormal);
+        buttonDeny_->setAccessibilityLabel(platform::localizedString("Deny"));
+        InterfaceHelper::configureGrayButton(*buttonDeny_);
+    }
+    if (privacyButton_) {
+        const auto title = platform::localizedString("KV Online Privacy Statement");
+        privacyButton_->setTitleForState(title, platform::ControlStateNormal);
+        privacyButton_->setAccessibilityLabel(title);
+    }
+}
+
+void KVTermsOfUseViewController::viewDidAppear(bool animated) {
+    platform::ViewController::viewDidAppear(animated);
+    // Whether the status bar lies above is known once the screen is shown.
+    viewWillLayoutSubviews();
+}
+
+void KVTermsOfUseViewController::viewWillLayoutSubviews() {
+    if (isLegalInformation()) return;
+    const auto bounds = view()->bounds();
+    const double top = AppAdditions::contentTop(*this);
+    const double width = std::max(0.0, bounds.width() - 2 * kMargin);
+    double y = top + kMargin;
+    if (labelPrivacyTerms_) {
+        const auto size =
+            platform::TextMeasure::sizeOfText(labelPrivacyTerms_->text(), labelPrivacyTerms_->fontSize(),
+                                              width, 0, labelPrivacyTerms_->isBold());
+        labelPrivacyTerms_->setFrame(platform::Rect::make(kMargin, y, width, size.height));
+        y += size.height + 8;
+    }
+    // From the bottom: the two buttons, then the privacy statement's link.
+    const double buttonsY = bounds.maxY() - kMargin - kButtonHeight;
+    const double half = (width - 10) / 2;
+    if (buttonDeny_) buttonDeny_->setFrame(platform::Rect::make(kMargin, buttonsY, half, kButtonHeight));
+    if (buttonAccept_) {
+        buttonAccept_->setFrame(
+            platform::Rect::make(bounds.width() - kMargin - half, buttonsY, half, kButtonHeight));
+    }
+    const double privacyY = buttonsY - 8 - kPrivacyHeight;
+    if (privacyButton_) {
+        // As wide as its title, centred.
+        const auto& label = privacyButton_->titleLabel();
+        const auto text = platform::TextMeasure::sizeOfText(label.text(), label.fontSize(), bounds.width(), 1,
+                                                            label.isBold());
+        const double w = std::min(text.width + 20, bounds.width());
+        privacyButton_->setFrame(
+            platform::Rect::make(bounds.width() / 2 - w / 2, privacyY, w, kPrivacyHeight));
+    }
+    if (textTermsDescription_) {
+        textTermsDescription_->setFrame(
+            platform::Rect::make(kMargin, y, width, std::max(0.0, privacyY - 8 - y)));
+    }
+}
+
+bool KVTermsOfUseViewController::shouldPerformSegueWithIdentifier(const std::string&, platform::View*) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setBool(kTermsAcceptedKey, true);
+    defaults.synchronize();
+    // The service selection follows even when only the built-in local Wi-Fi
+    // printers are available: the first start is where the cloud services
+    // are offered, and every choice there can be declined.
+    return true;
+}
+
+void KVTermsOfUseViewController::denyClick() {
+    ActivationForm::showInformation(std::static_pointer_cast<KVTermsOfUseViewController>(shared_from_this()),
+                                    "hint36");
+}
+
+void KVTermsOfUseViewController::privacyClick() {
+    platform::Application::sharedApplication().openURL(kPrivacyStatementUrl);
+}
+
+void KVTermsOfUseViewController::back() {
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+}  // namespace lumora

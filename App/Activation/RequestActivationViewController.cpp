@@ -1,0 +1,206 @@
+#include "App/Activation/RequestActivationViewController.h"
+
+#include <regex>
+
+#include "App/Activation/ActivationForm.h"
+#include "App/Helpers/InterfaceHelper.h"
+#include "App/Shell/ActivationLink.h"
+#include "App/Shell/AppAdditions.h"
+#include "App/Shell/KV_LumoraAppDelegate.h"
+#include "App/Widgets/CustomActivityView.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/NavigationController.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/Facade/KVLumoraService.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr const char* kDeclinedPPLKey = "declinedPPL";
+
+void showWaitBox(const std::string& messageKey) {
+    auto shell = KV_LumoraAppDelegate::instance();
+    if (!shell || !shell->activityIndicator()) return;
+    shell->activityIndicator()->setMessage(platform::localizedString(messageKey));
+    shell->showActivityIndicator();
+}
+
+}  // namespace
+
+RequestActivationViewController::RequestActivationViewController(std::string interfaceName)
+    : platform::ViewController(std::move(interfaceName)), verLink_(kActivationLinkTemplate) {}
+
+void RequestActivationViewController::bindInterface(platform::InterfaceBindings& bindings) {
+    bindings.bindOutlet("emailTextField", &emailTextField_);
+    bindings.bindOutlet("createAnAccountLabel", &createAnAccountLabel_);
+    bindings.bindOutlet("bigLabel", &bigLabel_);
+    bindings.bindOutlet("goButton", &goButton_);
+    // Each variant connects its own secondary buttons.
+    bindings.bindOptionalOutlet("remindMeLaterButton", &remindMeLaterButton_);
+    bindings.bindOptionalOutlet("iDontWantButton", &iDontWantButton_);
+    bindings.bindOptionalOutlet("changeServer", &changeServer_);
+    bindings.bindOptionalOutlet("cancelButton", &cancelButton_);
+    bindings.bindAction("goClick", [this](platform::View&) { goClick(); });
+    bindings.bindAction("goClickEnterprise", [this](platform::View&) { goClickEnterprise(); });
+    bindings.bindAction("dontWantClick", [this](platform::View&) { dontWantClick(); });
+    bindings.bindAction("registerLaterClick", [this](platform::View&) { registerLaterClick(); });
+    bindings.bindAction("cancelClick", [this](platform::View&) { cancelClick(); });
+    bindings.bindAction("changeServerClick", [this](platform::View&) { changeServerClick(); });
+}
+
+void RequestActivationViewController::viewDidLoad() {
+    platform::ViewController::viewDidLoad();
+    ActivationForm::layOutOnResize(*this, [this] { viewWillLayoutSubviews(); });
+    navigationItem().hidesBackButton = true;
+    if (showBackButton_) {
+        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
+            "btn_top_back_", [this](platform::BarButtonItem&) { back(); });
+        navigationItem().leftBarButtonItem->setTitle("Back");
+    }
+    const bool enterprise = isEnterprise();
+    setTitle(platform::localizedString(enterprise ? "KV Lumora Enterprise" : "KV Public Print Locations"));
+    const auto placeholder = platform::localizedString(enterprise ? "hint52" : "hint51");
+    emailTextField_->setPlaceholder(placeholder);
+    emailTextField_->setAccessibilityLabel(placeholder);
+    emailTextField_->setKeyboardType(platform::KeyboardType::EmailAddress);
+    auto self = std::static_pointer_cast<RequestActivationViewController>(shared_from_this());
+    emailTextField_->setDelegate(std::static_pointer_cast<platform::TextFieldDelegate>(self));
+    bigLabel_->setText(platform::localizedString(enterprise ? "text4" : "text3"));
+    createAnAccountLabel_->setText(platform::localizedString("Create an account"));
+
+    ActivationForm::dressButton(goButton_, "Go", true);
+    auto shell = KV_LumoraAppDelegate::instance();
+    const bool enabled = shell && shell->isAtLeastOneServiceEnabled();
+    // Without a service to fall back on, the user cannot leave without
+    // signing up: "Go" alone (and on the enterprise form the way back to
+    // the server address).
+    if (!enterprise) {
+        ActivationForm::dressButton(iDontWantButton_, "Cancel", false);
+        ActivationForm::dressButton(remindMeLaterButton_, "Remind me later", false);
+        if (iDontWantButton_) {
+            ActivationForm::shrinkTitleToFit(*iDontWantButton_);
+            iDontWantButton_->setHidden(!enabled);
+        }
+        if (remindMeLaterButton_) remindMeLaterButton_->setHidden(true);
+    } else {
+        ActivationForm::dressButton(changeServer_, "Change Lumora server", false);
+        ActivationForm::dressButton(cancelButton_, "Cancel", false);
+        if (cancelButton_) cancelButton_->setHidden(!enabled);
+        if (shell && shell->activityIndicator()) shell->activityIndicator()->close();
+    }
+}
+
+void RequestActivationViewController::viewWillLayoutSubviews() {
+    ActivationForm::layOutColumn(
+        *this, *createAnAccountLabel_, *bigLabel_, *emailTextField_,
+        {goButton_, remindMeLaterButton_, iDontWantButton_, changeServer_, cancelButton_});
+}
+
+bool RequestActivationViewController::validateEmail(const std::string& text) {
+    static const std::regex pattern("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,5}");
+    return std::regex_match(text, pattern);
+}
+
+void RequestActivationViewController::showInformation(const std::string& key) {
+    ActivationForm::showInformation(
+        std::static_pointer_cast<RequestActivationViewController>(shared_from_this()), key);
+}
+
+void RequestActivationViewController::goClick() {
+    submit("PPL");
+}
+
+void RequestActivationViewController::goClickEnterprise() {
+    submit("ENTERPRISE");
+}
+
+void RequestActivationViewController::submit(const std::string& type) {
+    auto directory = DataAccessHelper::getDirectoryOfType(type);
+    const std::string text = emailTextField_ ? emailTextField_->text() : std::string();
+    if (text.empty() || !validateEmail(text)) {
+        showInformation("hint30");
+        return;
+    }
+    const auto at = text.find('@');
+    if (text.substr(at + 1) == kProductMailDomain) {
+        showInformation("hint31");
+        return;
+    }
+    auto shell = KV_LumoraAppDelegate::instance();
+    if (!shell || !directory) return;
+    if (type == "PPL") {
+        emailAdress_ = text;
+        if (directory->UserAccount()) {
+            showWaitBox("notification38");
+            shell->service().userTagRegistrationEmailVerificationLink(directory, text, verLink_);
+        } else {
+            // The tag comes first; the shell then asks this screen to send.
+            shell->getUserTag("PPL");
+        }
+        return;
+    }
+    showWaitBox("notification38");
+    shell->service().userTagRegistrationEmailVerificationLink(directory, text, verLink_);
+}
+
+void RequestActivationViewController::requestActivCode(const std::string& email) {
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    platform::dispatchAsyncMain([weak, email] {
+        if (auto self = std::static_pointer_cast<RequestActivationViewController>(weak.lock())) {
+            self->requestActivCodeMT(email);
+        }
+    });
+}
+
+void RequestActivationViewController::requestActivCodeMT(const std::string& email) {
+    auto shell = KV_LumoraAppDelegate::instance();
+    if (!shell) return;
+    if (shell->activityIndicator()) shell->activityIndicator()->close();
+    showWaitBox("notification38");
+    emailAdress_.clear();
+    if (auto directory = DataAccessHelper::getDirectoryOfType("PPL")) {
+        shell->service().userTagRegistrationEmailVerificationLink(directory, email, verLink_);
+    }
+}
+
+void RequestActivationViewController::dontWantClick() {
+    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setBool(kDeclinedPPLKey, true);
+    defaults.synchronize();
+}
+
+void RequestActivationViewController::registerLaterClick() {
+    showInformation("hint34");
+    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
+}
+
+void RequestActivationViewController::cancelClick() {
+    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
+}
+
+void RequestActivationViewController::changeServerClick() {
+    back();
+}
+
+void RequestActivationViewController::back() {
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+bool RequestActivationViewController::textFieldShouldReturn(platform::TextField& field) {
+    field.resignFirstResponder();
+    if (AppAdditions::isTablet()) {
+        if (isEnterprise())
+            goClickEnterprise();
+        else
+            goClick();
+    }
+    return true;
+}
+
+}  // namespace lumora

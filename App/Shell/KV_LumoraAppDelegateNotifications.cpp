@@ -1,0 +1,315 @@
+// The shell's saved-data merge, its reactions to the facade's notifications
+// and the local notifications of print jobs.
+#include <algorithm>
+
+#include "App/Settings/MoreViewController.h"
+#include "App/Dashboard/DashBoardViewController.h"
+#include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Shell/AppAdditions.h"
+#include "App/Shell/KV_LumoraAppDelegate.h"
+#include "App/Shell/SavedDataMerge.h"
+#include "App/Widgets/CustomActivityView.h"
+#include "App/Widgets/NotificationView.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/Store/FetchRequest.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/LocalNotification.h"
+#include "Platform/UI/SplitViewController.h"
+#include "Platform/UI/Window.h"
+#include "Services/DataModel/Capability.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/JobInfo.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/Facade/AuthorizationDelegateArguments.h"
+#include "Services/Facade/DirectorySyncDelegateArguments.h"
+#include "Services/Facade/KVLumoraService.h"
+#include "Services/Facade/PrintJobDelegateArguments.h"
+#include "Services/Helpers/LumoraTypes.h"
+#include "Services/Helpers/PPLConfigurationConstants.h"
+#include "Services/Helpers/TextCompare.h"
+#include "Services/Parsers/PPLResponseHeader.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr const char* kJobKey = "job";
+constexpr const char* kJobListClass = "JobHistoryViewController";
+constexpr const char* kJobDetailClass = "JobHistoryDetailViewController";
+
+std::shared_ptr<platform::ViewController> mainTop(
+    const std::shared_ptr<platform::NavigationController>& nav) {
+    return nav ? nav->topViewController() : nullptr;
+}
+
+bool isJobListOnTop(const std::shared_ptr<platform::NavigationController>& nav) {
+    auto top = mainTop(nav);
+    return top && top->className() == kJobListClass;
+}
+
+void showPlainAlert(const std::string& title, const std::string& message) {
+    auto alert = std::make_shared<platform::AlertView>(
+        title, message, std::weak_ptr<platform::AlertViewDelegate>{}, platform::localizedString("Dismiss"),
+        std::vector<std::string>{});
+    alert->show();
+}
+
+}  // namespace
+
+// ---- Saved data ----
+
+void KV_LumoraAppDelegate::registerCoreDataSaveNotification() {
+    if (!savedDataMerge_) savedDataMerge_ = std::make_shared<SavedDataMerge>(mergeLock_);
+    savedDataMerge_->startObserving();
+}
+
+void KV_LumoraAppDelegate::unregisterCoreDataSaveNotification() {
+    if (savedDataMerge_) savedDataMerge_->stopObserving();
+}
+
+void KV_LumoraAppDelegate::contextDidSave(const platform::SaveNotification& notification) {
+    platform::dispatchSyncMain([this, &notification] { reloadRowsWithSave(notification); });
+}
+
+void KV_LumoraAppDelegate::reloadRowsWithSave(const platform::SaveNotification& notification) {
+    if (!savedDataMerge_) savedDataMerge_ = std::make_shared<SavedDataMerge>(mergeLock_);
+    savedDataMerge_->queue(notification);
+}
+
+void KV_LumoraAppDelegate::mergePendingSaveNotifications() {
+    platform::dispatchSyncMain([this] { mergePendingSaveNotificationsMT(); });
+}
+
+void KV_LumoraAppDelegate::mergePendingSaveNotificationsMT() {
+    if (!savedDataMerge_) return;
+    auto main = DataModelService::sharedDataModelService().managedObjectContext();
+    if (main) savedDataMerge_->mergeInto(*main);
+}
+
+std::vector<platform::SaveNotification> KV_LumoraAppDelegate::pendingContextSaveNotifications() const {
+    return savedDataMerge_ ? savedDataMerge_->pending() : std::vector<platform::SaveNotification>{};
+}
+
+// ---- Notices ----
+
+void KV_LumoraAppDelegate::showSuccessNotificationMainThread(const std::string& message) {
+    if (activityIndicator_) activityIndicator_->close();
+    hideAuthenticationFlow();
+    if (navControl_) {
+        NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            message, NotificationViewType::Success, true, {}, navControl_->view());
+    }
+    if (auto more = std::dynamic_pointer_cast<MoreViewController>(moreViewController_)) {
+        // The settings screen shows the accounts; it reads them again.
+        std::weak_ptr<MoreViewController> weak = more;
+        platform::dispatchAsyncMain([weak] {
+            if (auto screen = weak.lock()) screen->reloadTableonMainThread();
+        });
+    }
+}
+
+void KV_LumoraAppDelegate::showErrorNotificationMainThread(const std::string& message) {
+    if (!authNavControl_) return;
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(message, NotificationViewType::Error,
+                                                                    true, {}, authNavControl_->view());
+}
+
+bool KV_LumoraAppDelegate::authenticationFlowShown() const {
+    return authNavControl_ && authNavControl_->presentingViewController() != nullptr;
+}
+
+void KV_LumoraAppDelegate::connectionErrorMainThread() {
+    showConnectionBanner("notification13");
+}
+
+void KV_LumoraAppDelegate::connectionTimeoutMainThread() {
+    showConnectionBanner("notification14");
+}
+
+void KV_LumoraAppDelegate::showConnectionBanner(const char* key) {
+    if (activityIndicator_) activityIndicator_->close();
+    if (!dashViewController_) return;
+    // Over the main navigation while no sign-up sheet is up.
+    auto host = !authenticationFlowShown() && dashViewController_->navigationController()
+                    ? dashViewController_->navigationController()->view()
+                    : dashViewController_->view();
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        platform::localizedString(key), NotificationViewType::Error, true, {}, host);
+}
+
+// ---- Facade notifications ----
+
+void KV_LumoraAppDelegate::connectionError(const platform::Error&) {
+    platform::dispatchSyncMain([this] { connectionErrorMainThread(); });
+}
+
+void KV_LumoraAppDelegate::connectionTimeout(const platform::Error&) {
+    platform::dispatchSyncMain([this] { connectionTimeoutMainThread(); });
+}
+
+void KV_LumoraAppDelegate::connectionStatusChange(
+    const std::shared_ptr<platform::Reachability>& reachability) {
+    using Status = platform::Reachability::NetworkStatus;
+    const auto status = reachability ? reachability->currentReachabilityStatus() : Status::NotReachable;
+    if (status == Status::ReachableViaWiFi || status == Status::ReachableViaWWAN) return;
+    // An earlier network alert goes before the new one.
+    for (const auto& window : platform::Application::sharedApplication().windows()) {
+        if (!window || window->subviews().empty()) continue;
+        if (auto alert = std::dynamic_pointer_cast<platform::AlertView>(window->subviews().front())) {
+            alert->dismissWithClickedButtonIndex(0, true);
+        }
+    }
+    showPlainAlert(platform::localizedString("Warning"), platform::localizedString("notification9"));
+}
+
+void KV_LumoraAppDelegate::directoryAuthenticationStatusChange(
+    const std::shared_ptr<AuthorizationDelegateArguments>& arguments) {
+    if (!arguments) return;
+    // The directory belongs to the posting task: only its row crosses.
+    const int status = arguments->status();
+    std::optional<platform::ObjectId> directory;
+    if (arguments->directory()) directory = arguments->directory()->objectId();
+    std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
+    platform::dispatchAsyncMain([weak, status, directory] {
+        if (auto self = weak.lock()) self->authArgsParse(status, directory);
+    });
+}
+
+void KV_LumoraAppDelegate::directorySyncStatusChange(
+    const std::shared_ptr<DirectorySyncDelegateArguments>& arguments) {
+    if (!arguments) return;
+    const int status = arguments->status();
+    // What the payload's directory says is read here, on its own thread.
+    std::optional<std::string> type;
+    bool wantsJobSettings = false;
+    if (const auto& directory = arguments->directory()) {
+        type = directory->Type();
+        if (auto capabilities = directory->Capabilities())
+            wantsJobSettings = capabilities->JobSettings().value_or(0) > 0;
+    }
+    std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
+    auto closeWaitBox = [weak] {
+        platform::dispatchAsyncMain([weak] {
+            if (auto self = weak.lock(); self && self->activityIndicator_) self->activityIndicator_->close();
+        });
+    };
+    if (status == 0) {
+        closeWaitBox();
+        // currentAuthentication is the main thread's: compared and cleared there.
+        platform::dispatchSyncMain([this, &type, &closeWaitBox] {
+            if (!authenticationFlowShown()) return;
+            showErrorNotificationMainThread(platform::localizedString("notification16"));
+            if (isCurrentAuthenticationOfType(type)) {
+                closeWaitBox();
+                currentAuthentication_.reset();
+            }
+        });
+    } else if (status == 2) {
+        platform::dispatchSyncMain([this, &type, &closeWaitBox] {
+            if (!isCurrentAuthenticationOfType(type)) return;
+            showSuccessNotificationMainThread(platform::localizedString("notification15"));
+            closeWaitBox();
+            currentAuthentication_.reset();
+        });
+        if (wantsJobSettings) service().getJobSettings();
+    }
+}
+
+bool KV_LumoraAppDelegate::isCurrentAuthenticationOfType(const std::optional<std::string>& type) const {
+    if (!currentAuthentication_ || !type) return false;
+    const auto own = currentAuthentication_->Type();
+    return own && equalsIgnoringCase(*own, *type);
+}
+
+void KV_LumoraAppDelegate::jobSettingsRequestStatusChange(
+    const std::shared_ptr<JobSettingsDelegateArguments>&) {}
+
+void KV_LumoraAppDelegate::showNotificationMessage(const std::shared_ptr<PPLResponseHeader>& header) {
+    if (!header) return;
+    const auto message = header->statusOptionalMessage();
+    if (!message || message->empty()) return;
+    const auto title = PPLConfigurationConstants::PPLResponseStatusSeverityString(header->statusSeverity());
+    platform::dispatchAsyncMain([title, text = *message] { showPlainAlert(title, text); });
+}
+
+void KV_LumoraAppDelegate::printJobStatusChange(const std::shared_ptr<PrintJobDelegateArguments>& arguments) {
+    if (!arguments) return;
+    const int status = arguments->status();
+    std::optional<platform::ObjectId> job;
+    if (arguments->job()) job = arguments->job()->objectId();
+    std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
+    platform::dispatchAsyncMain([weak, status, job] {
+        if (auto self = weak.lock()) self->printJobStatusChangeMT(status, job);
+    });
+}
+
+// ---- Job notifications ----
+
+void KV_LumoraAppDelegate::printJobStatusChangeMT(int status, std::optional<platform::ObjectId> jobRow) {
+    using S = PrintJobNotificationStatus;
+    const bool ready = status == toInt(S::JobReady);
+    const bool failed = status == toInt(S::ReadyWaitEnded) || status == toInt(S::CloseFailed) ||
+                        status == toInt(S::CreateFailed) || status == toInt(S::UploadFailed);
+    if (!ready && !failed) return;
+    mergePendingSaveNotifications();
+
+    // A job deleted since the notification was posted counts as no job.
+    std::shared_ptr<JobInfo> job;
+    if (jobRow) {
+        auto main = DataModelService::sharedDataModelService().managedObjectContext();
+        if (main) job = main->objectWithId<JobInfo>(*jobRow);
+    }
+    platform::LocalNotification notification;
+    if (ready) {
+        const auto code = job ? job->ReleaseCode() : std::nullopt;
+        notification.alertBody = code && !code->empty() ? platform::localizedFormat("hint72", *code)
+                                                        : platform::localizedString("hint73");
+    } else {
+        notification.alertBody = platform::localizedString("hint74");
+    }
+    notification.alertAction = platform::localizedString("Show me");
+    notification.soundName = platform::LocalNotification::defaultSoundName;
+    auto& app = platform::Application::sharedApplication();
+    if (!isJobListOnTop(navControl_)) app.setApplicationIconBadgeNumber(app.applicationIconBadgeNumber() + 1);
+    if (job) {
+        if (const auto id = job->JobId()) notification.userInfo[kJobKey] = *id;
+    }
+    app.presentLocalNotificationNow(notification);
+}
+
+void KV_LumoraAppDelegate::applicationDidReceiveLocalNotification(platform::Application& app,
+                                                                  const platform::LocalNotification& n) {
+    // Only a notification the user tapped to come back opens the job.
+    if (app.applicationState() != platform::ApplicationState::Inactive) return;
+    if (const auto job = n.userInfo.find(kJobKey); job != n.userInfo.end())
+        showJobDetailsWithJobId(job->second);
+}
+
+bool KV_LumoraAppDelegate::showJobDetailsWithJobId(const std::string& jobId) {
+    if (!navControl_) return false;
+    auto main = DataModelService::sharedDataModelService().managedObjectContext();
+    if (!main) return false;
+    const auto jobs = main->fetch<JobInfo>(
+        platform::FetchRequest("JobHistory", platform::Predicate::parse("JobId == %@", {jobId})));
+    if (jobs.empty()) return false;
+    auto details = makeNotBuiltScreen(kJobDetailClass);
+    if (AppAdditions::isTablet()) {
+        if (dashViewController_) AppAdditions::forceHome(*dashViewController_, false);
+        navControl_->popToRootViewControllerAnimated(false);
+        if (!std::dynamic_pointer_cast<platform::SplitViewController>(navControl_->topViewController())) {
+            navControl_->setNavigationBarHidden(false, true);
+        }
+        if (dashViewController_)
+            AppAdditions::presentModalNavigationController(*dashViewController_, details);
+    } else {
+        auto top = mainTop(navControl_);
+        if (top && top->className() == kJobDetailClass) navControl_->popViewControllerAnimated(false);
+        navControl_->pushViewController(details, true);
+    }
+    return true;
+}
+
+}  // namespace lumora

@@ -1,0 +1,252 @@
+// The activation road through the screens against the simulated cloud
+// service: terms, service selection, sign-up, the mailed code typed or its
+// link opened, and the synchronisation that closes the flow.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "App/Activation/KVTermsOfUseViewController.h"
+#include "App/Shell/ActivationLink.h"
+#include "App/Widgets/CustomActivityView.h"
+#include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
+#include "tests/shell/ShellFlowFixture.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::InputResult;
+using platform::ScreenInput;
+
+// The banner texts on the main navigation's view, front-most last.
+std::vector<std::string> bannerTexts(const std::shared_ptr<platform::View>& root) {
+    std::vector<std::string> texts;
+    std::vector<std::shared_ptr<platform::View>> stack{root};
+    while (!stack.empty()) {
+        auto v = stack.back();
+        stack.pop_back();
+        if (auto label = std::dynamic_pointer_cast<platform::Label>(v);
+            label && v->superview() && v->superview()->superview() == root.get()) {
+            texts.push_back(label->text());
+        }
+        for (const auto& sub : v->subviews()) stack.push_back(sub);
+    }
+    return texts;
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(ShellFlowTest, AFreshInstallSignsUpWithTheMailedCodeAndLandsOnTheDashboard) {
+    launch();
+    signUpTo("ann.print@example.org");
+
+    // One mail, with the application's link holding the code and the directory.
+    const auto sent = mails();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].to, "ann.print@example.org");
+    EXPECT_EQ(sent[0].link, std::string(kActivationLinkTemplate)
+                                    .replace(std::string(kActivationLinkTemplate).find("%activationCode%"),
+                                             std::string("%activationCode%").size(), sent[0].code) +
+                                "&dir=PPL");
+    // The main data context sees what the tasks saved: the merge, no reset.
+    auto account = mainAccount("PPL");
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->SentEmail(), true);
+    EXPECT_EQ(account->IsActivated().value_or(false), false);
+
+    // A wrong code: the shell's alert, and the screen stays for another try.
+    ASSERT_EQ(ScreenInput::tap("Activation code"), InputResult::Done);
+    ASSERT_EQ(ScreenInput::typeText("wrong"), InputResult::Done);
+    ASSERT_EQ(ScreenInput::tap("Activate"), InputResult::Done);
+    ASSERT_TRUE(until([&] { return app().topAlert() && app().topAlert()->title() == "Activation Error"; }));
+    EXPECT_EQ(app().topAlert()->message(), platform::localizedString("notification11"));
+    ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+    EXPECT_EQ(topClass(), "ActivateAppViewController");
+
+    auto field = std::dynamic_pointer_cast<ActivateAppViewController>(shell->activateAppViewController());
+    ASSERT_TRUE(field);
+    field->codeTextField()->setText(sent[0].code);
+    ASSERT_EQ(ScreenInput::tap("Activate"), InputResult::Done);
+    ASSERT_TRUE(until([&] { return !authFlowShown(); }));
+    ASSERT_TRUE(settleQueues());
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+    EXPECT_EQ(mainAccount("PPL")->IsActivated(), true);
+    EXPECT_FALSE(shell->currentAuthentication());
+    EXPECT_TRUE(
+        contains(bannerTexts(shell->navControl()->view()), platform::localizedString("notification15")));
+    EXPECT_FALSE(shell->activityIndicator()->isShowing());
+    // Synchronised once, and the public directory is now a service of the search.
+    EXPECT_FALSE(sim.requestsTo("/ppl/sync/").empty());
+    EXPECT_TRUE(shell->isAtLeastOneServiceEnabled());
+}
+
+TEST_F(ShellFlowTest, TheMailedLinkActivatesAndItsDirectoryIsReadWithoutRegardToCase) {
+    launch();
+    signUpTo("bo@example.org");
+    const auto link = mails().at(0).link;
+    // The same link with the directory in lower case.
+    const auto lower = link.substr(0, link.find("dir=")) + "dir=ppl";
+    EXPECT_TRUE(app().handleOpenURL(lower, "mail"));
+    EXPECT_EQ(shell->activityIndicator()->message(), platform::localizedString("notification37"));
+    ASSERT_TRUE(until([&] { return !authFlowShown(); }));
+    ASSERT_TRUE(settleQueues());
+    EXPECT_EQ(mainAccount("PPL")->IsActivated(), true);
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+    // Opened again once activated: taken, nothing sent.
+    const auto activations = sim.requestsTo("/ppl/auth/").size();
+    EXPECT_TRUE(app().handleOpenURL(link, "mail"));
+    ASSERT_TRUE(settleQueues());
+    EXPECT_EQ(sim.requestsTo("/ppl/auth/").size(), activations);
+}
+
+TEST_F(ShellFlowTest, LinksThatAreNoActivationLinks) {
+    launch();
+    const struct {
+        const char* link;
+        bool handled;
+    } cases[] = {
+        {"lumora://com.kv.lumora/?activationtag=abc&dir=WIFI", false},  // no directory of the flows
+        {"lumora://com.kv.lumora/?activationtag=abc", false},           // no directory at all
+        {"lumora://com.kv.lumora/", false},                             // no query
+        {"lumora://com.kv.lumora/?other=1", false},                     // handed on, nobody takes it
+        {"https://example.org/?activationtag=abc&dir=PPL", false},      // not the application's scheme
+        {"file:///dev/null", false},                                    // a device is no file to print
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(app().handleOpenURL(c.link), c.handled);
+    }
+    EXPECT_TRUE(sim.requestsTo("/ppl/auth/").empty());
+}
+
+TEST_F(ShellFlowTest, AFileLinkPrintsOnlyARegularFile) {
+    platform::UserDefaults::standardUserDefaults().setBool("privacyTermsAccept", true);
+    launch();
+    const auto folder = platform::FileManagerPaths::libraryDirectory() / "incoming";
+    std::filesystem::create_directories(folder);
+    // A pipe would block the main thread that copies it: refused.
+    const auto pipe = folder / "pipe.pdf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(app().handleOpenURL("file://" + pipe.string()));
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+    // A regular file goes to the print entry, by a percent-encoded name too.
+    const auto file = folder / "a b.pdf";
+    { std::ofstream(file) << "%PDF-1.4"; }
+    EXPECT_TRUE(app().handleOpenURL("file://" + folder.string() + "/a%20b.pdf"));
+    EXPECT_EQ(topClass(), "SelectPrinterViewController");
+    EXPECT_EQ(shell->sourceToPrint(), "OPENIN");
+}
+
+TEST_F(ShellFlowTest, TermsAreAcceptedOnceAndDenyingKeepsThem) {
+    launch();
+    auto terms = std::dynamic_pointer_cast<KVTermsOfUseViewController>(app().topViewController());
+    ASSERT_TRUE(terms);
+    EXPECT_FALSE(terms->navigationItem().leftBarButtonItem);  // no way back before accepting
+    ASSERT_EQ(ScreenInput::tap("Deny"), InputResult::Done);
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->message(), platform::localizedString("hint36"));
+    ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+    EXPECT_EQ(topClass(), "KVTermsOfUseViewController");
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
+
+    // The privacy statement opens over https.
+    ASSERT_EQ(ScreenInput::tap(platform::localizedString("KV Online Privacy Statement")), InputResult::Done);
+    ASSERT_FALSE(app().openedUrls().empty());
+    EXPECT_EQ(app().openedUrls().back().rfind("https://", 0), 0u);
+    EXPECT_NE(app().openedUrls().back().find("/us/en/privacy/ww-privacy.html"), std::string::npos);
+
+    ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
+    EXPECT_EQ(topClass(), "ServiceSelectionTableViewController");
+    shell->applicationWillTerminate(app());
+    app().reset();
+
+    // The next start: no terms, and with the local printers enabled no
+    // service selection either.
+    launch();
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+    EXPECT_FALSE(authFlowShown());
+}
+
+TEST_F(ShellFlowTest, ServiceSelectionHandsEachChoiceOn) {
+    launch();
+    ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
+    auto selection = app().topViewController();
+    ASSERT_EQ(selection->className(), "ServiceSelectionTableViewController");
+    EXPECT_TRUE(selection->navigationItem().hidesBackButton);
+    // A declined public service is taken up again from here.
+    platform::UserDefaults::standardUserDefaults().setBool("declinedPPL", true);
+    ASSERT_EQ(ScreenInput::selectRow(platform::IndexPath{1, 0}), InputResult::Done);
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("declinedPPL"));
+    auto signUp = std::dynamic_pointer_cast<RequestActivationViewController>(app().topViewController());
+    ASSERT_TRUE(signUp);
+    EXPECT_TRUE(signUp->showBackButton());
+    EXPECT_EQ(signUp->verLink(), kActivationLinkTemplate);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(ScreenInput::tap("Back"), InputResult::Done);
+    EXPECT_EQ(topClass(), "ServiceSelectionTableViewController");
+
+    ASSERT_EQ(ScreenInput::selectRow(platform::IndexPath{0, 0}), InputResult::Done);
+    EXPECT_EQ(topClass(), "VerifyHostnameEnterpriseViewController");
+    shell->authNavControl()->popViewControllerAnimated(false);
+    ASSERT_EQ(ScreenInput::selectRow(platform::IndexPath{2, 0}), InputResult::Done);
+    EXPECT_EQ(topClass(), "KVACAuthorizationViewController");
+}
+
+TEST_F(ShellFlowTest, TheSignUpChecksTheAddressBeforeSending) {
+    launch();
+    ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
+    ASSERT_EQ(ScreenInput::selectRow(platform::IndexPath{1, 0}), InputResult::Done);
+    auto signUp = std::dynamic_pointer_cast<RequestActivationViewController>(app().topViewController());
+    ASSERT_TRUE(signUp);
+    ASSERT_TRUE(settleQueues());
+    // Cancel is offered: the local printers stay usable without an account.
+    EXPECT_FALSE(signUp->iDontWantButton()->isHidden());
+    EXPECT_TRUE(signUp->remindMeLaterButton()->isHidden());
+    const struct {
+        const char* address;
+        const char* refusal;  // nothing: sent
+    } cases[] = {
+        {"", "hint30"},
+        {"ann@example.c", "hint30"},          // one letter after the last dot
+        {"ann@example.museum", "hint30"},     // six
+        {"ann smith@example.org", "hint30"},  // a space
+        {"ann@example.org.", "hint30"},
+        {"ann.example.org", "hint30"},
+        {"ann@kv-lumora.com", "hint31"},  // the product's own domain
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        signUp->emailTextField()->setText(c.address);
+        signUp->goClick();
+        ASSERT_TRUE(app().topAlert());
+        EXPECT_EQ(app().topAlert()->message(), platform::localizedString(c.refusal));
+        ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+    }
+    EXPECT_TRUE(sim.requestsTo("/ppl/auth/activate/").empty());
+    for (const char* accepted : {"a.b+print@mail.example.co.uk", "ann@KV-Lumora.com"}) {
+        EXPECT_TRUE(RequestActivationViewController::validateEmail(accepted)) << accepted;
+    }
+    // The own domain in other letters is an address like any other.
+    signUp->emailTextField()->setText("ann@KV-Lumora.com");
+    signUp->goClick();
+    ASSERT_TRUE(until([&] { return topClass() == "ActivateAppViewController"; }));
+    ASSERT_EQ(sim.requestsTo("/ppl/auth/activate/").size(), 1u);
+
+    // "Send email again" asks for a new tag and goes back to the address.
+    ASSERT_TRUE(settleQueues());
+    ASSERT_EQ(ScreenInput::tap("Send email again"), InputResult::Done);
+    EXPECT_EQ(topClass(), "RequestActivationViewController");
+    ASSERT_TRUE(settleQueues());
+}
+
+}  // namespace
+}  // namespace lumora::test
