@@ -16,6 +16,7 @@ ProbedHost ProbedHost::from(const std::shared_ptr<HostSecurity>& record) {
     out.host = record->host().value_or("");
     out.scheme = record->scheme().value_or("");
     out.fingerprint = record->certificateFingerprint().value_or("");
+    out.trusted = record->isTrusted().value_or(false);
     out.subject = record->certificateSubject();
     out.issuer = record->certificateIssuer();
     out.expiry = record->expirationDate();
@@ -29,7 +30,8 @@ ServerTrustPrompt::Kind ServerTrustPrompt::kindFor(const ProbedHost& host) {
             return Kind::None;
         // Without a fingerprint there is nothing the trust could be bound to.
         case HttpConnectionBase::kSecurityAcceptedByApplication:
-            return host.fingerprint.empty() ? Kind::Refused : Kind::Certificate;
+            if (host.fingerprint.empty()) return Kind::Refused;
+            return host.trusted ? Kind::None : Kind::Certificate;
         case HttpConnectionBase::kSecurityNotChecked:
             return host.scheme == "http" ? Kind::Unencrypted : Kind::Refused;
         default:

@@ -17,6 +17,9 @@ struct ProbedHost {
     std::string host;
     std::string scheme;
     std::string fingerprint;
+    // The user's trust, kept only while the server shows the same
+    // certificate (the record loses it when the certificate changes).
+    bool trusted = false;
     std::optional<std::string> subject;
     std::optional<std::string> issuer;
     std::optional<std::chrono::system_clock::time_point> expiry;

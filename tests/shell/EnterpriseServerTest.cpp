@@ -68,20 +68,23 @@ TEST(EnterpriseServerAddressTest, CertificateIsShownAsAPersonReadsIt) {
         int level;
         const char* scheme;
         const char* fingerprint;
+        bool trusted;
         ServerTrustPrompt::Kind kind;
     } kinds[] = {
-        {2, "https", "ab", ServerTrustPrompt::Kind::None},
-        {1, "https", "ab", ServerTrustPrompt::Kind::Certificate},
-        {1, "https", "", ServerTrustPrompt::Kind::Refused},  // nothing to bind a trust to
-        {0, "http", "", ServerTrustPrompt::Kind::Unencrypted},
-        {0, "https", "", ServerTrustPrompt::Kind::Refused},
-        {4, "https", "ab", ServerTrustPrompt::Kind::Refused},
+        {2, "https", "ab", false, ServerTrustPrompt::Kind::None},
+        {1, "https", "ab", false, ServerTrustPrompt::Kind::Certificate},
+        {1, "https", "ab", true, ServerTrustPrompt::Kind::None},  // the same certificate, trusted before
+        {1, "https", "", true, ServerTrustPrompt::Kind::Refused},  // nothing to bind a trust to
+        {0, "http", "", false, ServerTrustPrompt::Kind::Unencrypted},
+        {0, "https", "", false, ServerTrustPrompt::Kind::Refused},
+        {4, "https", "ab", true, ServerTrustPrompt::Kind::Refused},
     };
     for (const auto& k : kinds) {
         ProbedHost probed;
         probed.securityLevel = k.level;
         probed.scheme = k.scheme;
         probed.fingerprint = k.fingerprint;
+        probed.trusted = k.trusted;
         EXPECT_EQ(ServerTrustPrompt::kindFor(probed), k.kind) << k.level << " " << k.scheme;
     }
 }
@@ -150,6 +153,14 @@ TEST_F(EnterpriseServerTest, UntrustedCertificateIsShownAndTrustedOnlyWhenAccept
     EXPECT_TRUE(row->isTrusted().value_or(false));
     EXPECT_EQ(row->certificateFingerprint(), fingerprint);
     EXPECT_EQ(row->securityLevel(), 1);
+
+    // The same certificate again: trusted already, nothing to ask.
+    ASSERT_TRUE(waitFor([] { return !alert(); }));
+    shell->activityIndicator()->close();
+    shell->authNavControl()->popToViewController(screen, false);
+    verify("");
+    ASSERT_TRUE(waitFor([&] { return userTagRequests(secure) == 2; })) << screenText();
+    EXPECT_NE(alertTitle(), ServerTrustPrompt::certificateTitle());
     settle();
     secure.stop();
 }
