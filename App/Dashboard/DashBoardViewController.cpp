@@ -8,6 +8,7 @@
 #include "App/Helpers/LMFileManager.h"
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Settings/MoreViewController.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -327,7 +328,7 @@ void DashBoardViewController::pluginButtonClick(platform::Button& button) {
 void DashBoardViewController::yourPrintoutsBarButtonItemClicked() { AppAdditions::pushJobHistory(*this, false); }
 
 void DashBoardViewController::settingsButtonClicked() {
-    auto settings = makeNotBuiltScreen("MoreViewController");
+    auto settings = std::make_shared<MoreViewController>();
     if (auto shell = KV_LumoraAppDelegate::instance()) shell->setMoreViewController(settings);
     std::shared_ptr<platform::ViewController> shown = settings;
     if (AppAdditions::isTablet()) {

@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace platform {
+class ViewController;
+}
+
 namespace lumora {
 
 // The application keys of the cloud-storage services. They are settings, not
@@ -28,7 +32,12 @@ class DropboxManager {
 public:
     DropboxManager();
     bool isConfigured() const { return configured_; }
-    // Every linked account is forgotten (first start).
+    // Whether an account is linked; none until the Dropbox sign-in exists.
+    bool isLinked() const { return false; }
+    // Starts linking an account from the screen; false when the sign-in is
+    // not available (it arrives with the Dropbox source).
+    bool linkFromController(platform::ViewController&) { return false; }
+    // Every linked account is forgotten (first start, the settings).
     void unlinkAll() { ++unlinkCount_; }
     int unlinkCount() const { return unlinkCount_; }
     // Whether the link is the Dropbox client's sign-in answer (scheme
@@ -46,6 +55,9 @@ public:
     void start();
     bool isStarted() const { return started_; }
     bool isActive() const;
+    // Presents the Box sign-in from the screen; false when it is not
+    // available (it arrives with the Box source).
+    bool login(platform::ViewController&) { return false; }
     // The stored Box token is invalidated.
     void logoutFromBox();
     int logoutCount() const { return logoutCount_; }

@@ -32,7 +32,6 @@ const std::map<std::string, std::string>& featureNames() {
         {"DummyPluginViewController", "This content source"},
         {"JobHistoryViewController", "The list of your printouts"},
         {"JobHistoryDetailViewController", "The printout details"},
-        {"MoreViewController", "The settings screen"},
         {"SelectPrinterViewController", "Choosing a printer"},
         {"ServiceDetailsViewController", "The printer details"},
         {"VerifyHostnameEnterpriseViewController", "The enterprise server screen"},

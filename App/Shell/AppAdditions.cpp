@@ -4,6 +4,7 @@
 #include "App/SecureStore/KeychainAppService.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
+#include "App/Widgets/LMNavigationBar.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Window.h"
@@ -60,6 +61,7 @@ std::shared_ptr<AppNavigationController> AppNavigationController::withRoot(
     auto nav = std::make_shared<AppNavigationController>();
     nav->setViewControllers({std::move(root)}, false);
     nav->setNavigationBarTranslucent(false);
+    LMNavigationBar::adopt(*nav);
     return nav;
 }
 

@@ -15,6 +15,7 @@
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/SavedDataMerge.h"
 #include "App/Activation/ActivationScenes.h"
+#include "App/Widgets/LMNavigationBar.h"
 #include "App/Widgets/WidgetClasses.h"
 #include "App/Shell/UserDefaultKeys.h"
 #include "Platform/Foundation/DeviceState.h"
@@ -139,7 +140,10 @@ void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& 
         authStoryboard_ = loaded.storyboard;
         authNavControl_ =
             std::dynamic_pointer_cast<platform::NavigationController>(authStoryboard_->instantiateInitialViewController());
-        if (authNavControl_) authNavControl_->setNavigationBarTranslucent(false);
+        if (authNavControl_) {
+            authNavControl_->setNavigationBarTranslucent(false);
+            LMNavigationBar::adopt(*authNavControl_);
+        }
     }
     didInitAppRootController();
 

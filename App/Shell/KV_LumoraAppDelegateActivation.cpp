@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "App/Activation/VerifyHostnameEnterpriseViewController.h"
 #include "App/Activation/ActivateAppViewController.h"
 #include "App/Activation/RequestActivationViewController.h"
 #include "App/Dashboard/DashBoardViewController.h"
@@ -41,7 +42,6 @@ constexpr const char* kResetActivationKey = "resetActivation";
 constexpr const char* kServiceSelectionScene = "ServiceSelection";
 constexpr const char* kServiceSelectionClass = "ServiceSelectionTableViewController";
 constexpr const char* kAccessControlScene = "KVACAuthentication";
-constexpr const char* kEnterpriseServerClass = "VerifyHostnameEnterpriseViewController";
 constexpr int kPublicResetTag = 2222;
 constexpr int kEnterpriseResetTag = 2112;
 const platform::Duration kAppIdWaitStep = platform::milliseconds(200);
@@ -249,8 +249,10 @@ void KV_LumoraAppDelegate::getUserTag(const std::string& directoryType) {
     }
 }
 
-std::shared_ptr<platform::ViewController> KV_LumoraAppDelegate::makeEnterpriseServerScreen(bool) {
-    return makeNotBuiltScreen(kEnterpriseServerClass);
+std::shared_ptr<platform::ViewController> KV_LumoraAppDelegate::makeEnterpriseServerScreen(bool showBack) {
+    auto screen = std::make_shared<VerifyHostnameEnterpriseViewController>();
+    screen->setShowBackButton(showBack);
+    return screen;
 }
 
 // ---- Flows ----

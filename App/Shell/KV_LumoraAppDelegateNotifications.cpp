@@ -2,6 +2,7 @@
 // and the local notifications of print jobs.
 #include <algorithm>
 
+#include "App/Settings/MoreViewController.h"
 #include "App/Dashboard/DashBoardViewController.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Shell/AppAdditions.h"
@@ -105,10 +106,11 @@ void KV_LumoraAppDelegate::showSuccessNotificationMainThread(const std::string& 
                                                                             true, {}, main->view());
         }
     });
-    if (auto more = moreViewController_) {
+    if (auto more = std::dynamic_pointer_cast<MoreViewController>(moreViewController_)) {
         // The settings screen shows the accounts; it reads them again.
-        platform::dispatchAsyncMain([more] {
-            if (more->isViewLoaded()) more->view()->setNeedsLayout();
+        std::weak_ptr<MoreViewController> weak = more;
+        platform::dispatchAsyncMain([weak] {
+            if (auto screen = weak.lock()) screen->reloadTableonMainThread();
         });
     }
 }

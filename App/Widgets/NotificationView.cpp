@@ -3,7 +3,10 @@
 #include <optional>
 
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/Device.h"
 #include "Platform/UI/MainThreadCheck.h"
 
 namespace lumora {
@@ -33,9 +36,37 @@ std::optional<TypeImages> imagesOf(NotificationViewType type) {
 
 }  // namespace
 
-NotificationView::NotificationView(std::string interfaceName) : ViewController(std::move(interfaceName)) {}
+NotificationView::NotificationView(std::string interfaceName) : ViewController(std::move(interfaceName)) {
+    if (!platform::DeviceState::current().isPad()) return;  // phones stay upright
+    auto& device = platform::Device::currentDevice();
+    device.beginGeneratingDeviceOrientationNotifications();
+    // The observer ends with the banner, so the raw pointer never outlives it.
+    orientationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::Device::orientationDidChangeNotification, [this](const platform::Notification&) {
+            // The device reports the turn before the interface follows it:
+            // the superview has its new size on the next turn of the loop.
+            std::weak_ptr<ViewController> weak = weak_from_this();
+            platform::dispatchAsyncMain([weak] {
+                if (auto self = std::static_pointer_cast<NotificationView>(weak.lock())) self->followOrientation();
+            });
+        });
+}
 
-NotificationView::~NotificationView() = default;
+NotificationView::~NotificationView() {
+    if (!orientationObserver_.isRegistered()) return;
+    orientationObserver_.reset();
+    platform::Device::currentDevice().endGeneratingDeviceOrientationNotifications();
+}
+
+void NotificationView::followOrientation() {
+    if (!isViewLoaded()) return;
+    auto strip = view();
+    const View* host = strip->superview();
+    if (!host) return;
+    const Rect bounds = host->bounds();
+    const double height = strip->frame().height();
+    strip->setFrame(Rect::make(bounds.minX(), bounds.maxY() - height, bounds.width(), height));
+}
 
 void NotificationView::bindInterface(platform::InterfaceBindings& bindings) {
     bindings.bindOutlet("notificationLabel", &notificationLabel_);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "App/Widgets/NotificationViewDelegate.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -23,7 +24,9 @@ namespace lumora {
 // Lifetime: the banner's view belongs to the view it is shown on. A running
 // timer and a running slide-away hold the banner (so a banner nobody keeps
 // still leaves on its own); the Cancel action does not, and does nothing
-// once the banner is gone. Main thread only.
+// once the banner is gone. On a tablet a banner follows the device's turns
+// (on the superview's bottom edge, as wide as it) until it is released.
+// Main thread only.
 class NotificationView : public platform::ViewController {
 public:
     static constexpr const char* kPlainInterface = "NotificationView";
@@ -83,6 +86,7 @@ private:
     void applyType(NotificationViewType type);
     void cancelTapped();
     void slideAway();
+    void followOrientation();
 
     std::shared_ptr<platform::Label> notificationLabel_;
     std::shared_ptr<platform::Label> progressLabel_;
@@ -93,6 +97,7 @@ private:
     std::shared_ptr<platform::Button> cancelButton_;
     std::weak_ptr<NotificationViewDelegate> delegate_;
     bool visible_ = false;
+    platform::NotificationObserver orientationObserver_;
 };
 
 }  // namespace lumora

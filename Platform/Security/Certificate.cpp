@@ -31,6 +31,21 @@ std::optional<std::string> firstEntry(const X509_NAME* name, int nid) {
     return text;
 }
 
+// The whole name on one line, most significant part last ("CN=host,O=Org"),
+// UTF-8 kept as it is; nothing when it cannot be printed.
+std::optional<std::string> oneLine(const X509_NAME* name) {
+    if (!name) return std::nullopt;
+    std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!out || X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    char* bytes = nullptr;
+    const long length = BIO_get_mem_data(out.get(), &bytes);
+    if (length <= 0 || !bytes) return std::nullopt;
+    return std::string(bytes, static_cast<std::size_t>(length));
+}
+
 std::optional<Certificate::Date> dateOf(const ASN1_TIME* time) {
     std::tm parts{};
     if (!time || ASN1_TIME_to_tm(time, &parts) != 1) {
@@ -96,6 +111,10 @@ std::optional<std::string> Certificate::subjectCommonName() const {
 std::optional<std::string> Certificate::issuerOrganisation() const {
     return firstEntry(X509_get_issuer_name(x509_.get()), NID_organizationName);
 }
+
+std::optional<std::string> Certificate::subjectName() const { return oneLine(X509_get_subject_name(x509_.get())); }
+
+std::optional<std::string> Certificate::issuerName() const { return oneLine(X509_get_issuer_name(x509_.get())); }
 
 std::optional<Certificate::Date> Certificate::notBefore() const { return dateOf(X509_get0_notBefore(x509_.get())); }
 

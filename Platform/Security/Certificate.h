@@ -35,6 +35,10 @@ public:
     std::optional<std::string> subjectCommonName() const;
     // The first organisation name of the issuer.
     std::optional<std::string> issuerOrganisation() const;
+    // The whole subject and issuer names on one line, as a person reads them
+    // when asked to trust the certificate ("CN=host,O=Org").
+    std::optional<std::string> subjectName() const;
+    std::optional<std::string> issuerName() const;
     std::optional<Date> notBefore() const;
     // The end of the validity period; nothing when it cannot be read.
     std::optional<Date> notAfter() const;

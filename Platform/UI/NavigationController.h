@@ -44,6 +44,10 @@ public:
     // A translucent bar (the default) lets the content show through.
     bool isNavigationBarTranslucent() const { return barTranslucent_; }
     void setNavigationBarTranslucent(bool on) { barTranslucent_ = on; }
+    // Whether a touch on one bar button blocks touches on the others (two
+    // fingers on the bar then reach only the first button).
+    bool barButtonsExclusiveTouch() const { return barExclusiveTouch_; }
+    void setBarButtonsExclusiveTouch(bool on) { barExclusiveTouch_ = on; }
 
     // The bar buttons the top screen shows: its left item, or else the back
     // button (when there is a screen below and the top does not hide it),
@@ -66,6 +70,7 @@ private:
     std::vector<std::shared_ptr<ViewController>> stack_;
     bool barHidden_ = false;
     bool barTranslucent_ = true;
+    bool barExclusiveTouch_ = false;
 };
 
 }  // namespace platform

@@ -120,6 +120,41 @@ InputResult withFirstResponder(const std::function<bool(TextField&)>& key,
     return key(*field) ? InputResult::Done : InputResult::NoEffect;
 }
 
+// A view or a bar button found by label, kept alive for a touch.
+struct TouchTarget {
+    std::shared_ptr<View> view;
+    std::shared_ptr<BarButtonItem> item;
+    bool exclusive = false;
+};
+
+InputResult findTouchTarget(std::string_view label, TouchTarget& out) {
+    View* found = nullptr;
+    const InputResult r = findTarget([&](const View& v) { return v.accessibilityLabel() == label; }, found);
+    if (r == InputResult::Done) {
+        out.view = found->weak_from_this().lock();
+        out.exclusive = found->isExclusiveTouch();
+        return r;
+    }
+    if (r == InputResult::Blocked) return r;
+    auto top = inputScreen(Application::sharedApplication());
+    if (!top) return r;
+    for (const auto& nav : barsOf(top)) {
+        for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
+            if (item && item->accessibilityLabel() == label) {
+                out.item = item;
+                out.exclusive = nav->barButtonsExclusiveTouch();
+                return InputResult::Done;
+            }
+        }
+    }
+    return r;
+}
+
+InputResult tapTouchTarget(const TouchTarget& target) {
+    if (target.item) return target.item->tap() ? InputResult::Done : InputResult::NotInteractive;
+    return tapView(target.view.get());
+}
+
 }  // namespace
 
 InputResult ScreenInput::tap(std::string_view label) {
@@ -190,17 +225,13 @@ InputResult ScreenInput::touch(std::string_view label, const std::vector<TouchSt
 
 InputResult ScreenInput::tapTogether(std::string_view first, std::string_view second) {
     if (first.empty() || second.empty()) return InputResult::NotFound;
-    View* a = nullptr;
-    View* b = nullptr;
-    if (auto r = findTarget([&](const View& v) { return v.accessibilityLabel() == first; }, a); r != InputResult::Done)
-        return r;
-    if (auto r = findTarget([&](const View& v) { return v.accessibilityLabel() == second; }, b); r != InputResult::Done)
-        return r;
-    auto keepA = a->weak_from_this().lock();
-    auto keepB = b->weak_from_this().lock();
-    InputResult result = tapView(a);
-    if (a->isExclusiveTouch() || b->isExclusiveTouch()) return result;
-    InputResult second2 = tapView(b);
+    TouchTarget a;
+    TouchTarget b;
+    if (auto r = findTouchTarget(first, a); r != InputResult::Done) return r;
+    if (auto r = findTouchTarget(second, b); r != InputResult::Done) return r;
+    InputResult result = tapTouchTarget(a);
+    if (a.exclusive || b.exclusive) return result;
+    InputResult second2 = tapTouchTarget(b);
     return result == InputResult::Done ? second2 : result;
 }
 

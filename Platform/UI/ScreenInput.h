@@ -51,8 +51,9 @@ public:
     // A touch on the control found by label, step by step (a drag out and
     // back in, a release outside, a cancel).
     static InputResult touch(std::string_view accessibilityLabel, const std::vector<TouchStep>& steps);
-    // Two fingers at once: both views take the tap unless one of them is
-    // exclusive-touch, then only the first does.
+    // Two fingers at once: both views (or bar buttons) take the tap unless
+    // one of them is exclusive-touch, then only the first does. The buttons
+    // of a bar whose buttons are exclusive-touch count as exclusive.
     static InputResult tapTogether(std::string_view first, std::string_view second);
     // A drag of the scroll view with the tag, by (dx, dy) points.
     static InputResult scroll(int tag, double dx, double dy);

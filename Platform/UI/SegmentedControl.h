@@ -17,6 +17,7 @@ public:
     SegmentedControl() = default;
     explicit SegmentedControl(std::vector<std::string> items) : items_(std::move(items)) {}
     std::string className() const override { return "SegmentedControl"; }
+    void draw(DrawContext& context) const override;
 
     int numberOfSegments() const { return static_cast<int>(items_.size()); }
     const std::vector<std::string>& items() const { return items_; }

@@ -80,6 +80,8 @@ std::optional<platform::Data> HttpConnection::executeRequestIsFirstTry(std::opti
     timedOut_ = false;
     certificateRejected_ = false;
     certificateFingerprint_.clear();
+    certificateSubject_.reset();
+    certificateIssuer_.reset();
 
     {
         std::lock_guard lock(connectionMutex_);
@@ -212,6 +214,8 @@ bool HttpConnection::shouldTrustProtectionSpace(const platform::ServerTrust& tru
     const ServerTrustDecision decision =
         ServerTrustEvaluator::evaluate(trust, stored, purpose_, platform::Runtime::wallNow());
     certificateFingerprint_ = decision.certificateFingerprint;
+    certificateSubject_ = decision.subjectName;
+    certificateIssuer_ = decision.issuerName;
     setCertificateExpirationDate(decision.certificateExpirationDate);
     if (decision.clearStoredTrust) HostTrustRecords::withdrawTrust(trust.host, "https");
     setConnectionSecurity(decision.accepted ? toInt(decision.level) : kSecurityRejected);

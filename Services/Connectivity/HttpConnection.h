@@ -90,6 +90,9 @@ public:
     // SHA-256 (hex) of the server certificate the last check judged; "" when
     // no check ran.
     const std::string& certificateFingerprint() const { return certificateFingerprint_; }
+    // The subject and issuer names of that certificate.
+    const std::optional<std::string>& certificateSubject() const { return certificateSubject_; }
+    const std::optional<std::string>& certificateIssuer() const { return certificateIssuer_; }
 
 private:
     // Delegate events of the platform connection.
@@ -122,6 +125,8 @@ private:
     bool judgesServerTrust() const;
     ServerTrustPurpose purpose_ = ServerTrustPurpose::Exchange;
     std::string certificateFingerprint_;
+    std::optional<std::string> certificateSubject_;
+    std::optional<std::string> certificateIssuer_;
 
     // Guards the pointer against a cancel from another thread while the
     // exchange thread makes or drops the connection.

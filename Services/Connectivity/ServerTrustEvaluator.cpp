@@ -59,6 +59,8 @@ ServerTrustDecision ServerTrustEvaluator::grade(const platform::CertificateChain
     decision.certificateExpirationDate = server->notAfter();
     decision.commonName = server->subjectCommonName();
     decision.issuerOrganisation = server->issuerOrganisation();
+    decision.subjectName = server->subjectName();
+    decision.issuerName = server->issuerName();
     // A certificate without a readable end date does not count as expired.
     for (const platform::Certificate& certificate : chain) {
         std::optional<Date> end = certificate.notAfter();

@@ -72,6 +72,10 @@ struct ServerTrustDecision {
     std::optional<std::chrono::system_clock::time_point> certificateExpirationDate;
     std::optional<std::string> commonName;
     std::optional<std::string> issuerOrganisation;
+    // The server certificate's whole subject and issuer names, for a person
+    // deciding whether to trust it.
+    std::optional<std::string> subjectName;
+    std::optional<std::string> issuerName;
 };
 
 class ServerTrustEvaluator {

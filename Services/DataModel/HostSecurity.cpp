@@ -31,5 +31,13 @@ std::optional<std::string> HostSecurity::certificateFingerprint() const { return
 void HostSecurity::setCertificateFingerprint(std::optional<std::string> value) {
     setAt(6, value ? platform::Value(*value) : platform::Value());
 }
+std::optional<std::string> HostSecurity::certificateSubject() const { return stringAt(7); }
+void HostSecurity::setCertificateSubject(std::optional<std::string> value) {
+    setAt(7, value ? platform::Value(*value) : platform::Value());
+}
+std::optional<std::string> HostSecurity::certificateIssuer() const { return stringAt(8); }
+void HostSecurity::setCertificateIssuer(std::optional<std::string> value) {
+    setAt(8, value ? platform::Value(*value) : platform::Value());
+}
 
 }  // namespace lumora

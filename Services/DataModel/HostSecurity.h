@@ -30,6 +30,10 @@ public:
     void setUpdatedDate(std::optional<platform::StoreDate> value);
     std::optional<std::string> certificateFingerprint() const;
     void setCertificateFingerprint(std::optional<std::string> value);
+    std::optional<std::string> certificateSubject() const;
+    void setCertificateSubject(std::optional<std::string> value);
+    std::optional<std::string> certificateIssuer() const;
+    void setCertificateIssuer(std::optional<std::string> value);
 };
 
 }  // namespace lumora

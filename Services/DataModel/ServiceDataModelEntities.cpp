@@ -293,6 +293,8 @@ void ServiceDataModel::addEntities(platform::ManagedObjectModel& model) {
         e.addAttribute("expirationDate", AttributeType::Date);
         e.addAttribute("updatedDate", AttributeType::Date);
         e.addAttribute("certificateFingerprint", AttributeType::String);
+        e.addAttribute("certificateSubject", AttributeType::String);
+        e.addAttribute("certificateIssuer", AttributeType::String);
     }
     {
         auto& e = model.addEntity("KVACPrinter", [] { return std::make_shared<KVACPrinter>(); });

@@ -96,6 +96,60 @@ def badge(symbol):
     return paint
 
 
+def filled_badge(symbol, colour):
+    """A badge on a coloured disc (or triangle, for an alert): the notices' icons."""
+    def paint(cr, w, h):
+        c = w / 2
+        if symbol == "alert":
+            cr.move_to(c, 2)
+            cr.line_to(w - 1, h - 3)
+            cr.line_to(1, h - 3)
+            cr.close_path()
+        else:
+            cr.arc(c, c, w / 2 - 1, 0, 2 * math.pi)
+        cr.set_source_rgb(*colour)
+        cr.fill()
+        badge(symbol)(cr, w, h)
+    return paint
+
+
+def service_tile(symbol, colour):
+    """A print service's picture in the settings: a rounded tile with a white symbol."""
+    def paint(cr, w, h):
+        rounded(cr, 1, 1, w - 2, h - 2, 10)
+        cr.set_source_rgb(*colour)
+        cr.fill()
+        cr.set_source_rgb(*WHITE)
+        cr.set_line_width(2.5)
+        cr.set_line_join(cairo.LINE_JOIN_ROUND)
+        k = w / 55.0
+        if symbol == "building":
+            cr.rectangle(16 * k, 14 * k, 23 * k, 28 * k)
+            cr.stroke()
+            for row in range(3):
+                for col in range(2):
+                    cr.rectangle((20 + col * 9) * k, (18 + row * 7) * k, 5 * k, 4 * k)
+            cr.fill()
+        elif symbol == "pin":
+            cr.arc(27.5 * k, 22 * k, 9 * k, math.pi, 0)
+            cr.line_to(27.5 * k, 42 * k)
+            cr.close_path()
+            cr.stroke()
+            cr.arc(27.5 * k, 22 * k, 3.5 * k, 0, 2 * math.pi)
+            cr.fill()
+        elif symbol == "server":
+            for i in range(3):
+                rounded(cr, 14 * k, (12 + i * 10) * k, 27 * k, 8 * k, 2 * k)
+                cr.stroke()
+                cr.arc(35 * k, (16 + i * 10) * k, 1.5 * k, 0, 2 * math.pi)
+                cr.fill()
+            cr.rectangle(22 * k, 42 * k, 11 * k, 8 * k)
+            cr.fill()
+            cr.arc(27.5 * k, 42 * k, 3.5 * k, math.pi, 0)
+            cr.stroke()
+    return paint
+
+
 def gradient_strip(cr, w, h):
     """A faint shade from the top of a row, light enough to lie over text."""
     g = cairo.LinearGradient(0, 0, 0, h)
@@ -383,6 +437,12 @@ PICTURES = {
     "Default-568h": (320, 568, splash),
     "pluginDummy": (86, 64, source_tile(symbol_unknown, False)),
     "pluginDummy~ipad": (164, 144, source_tile(symbol_unknown, False, 40)),
+    "icon_trust_small": (32, 32, filled_badge("check", (0.0, 0.52, 0.14))),
+    "icon_warning_small": (32, 32, filled_badge("alert", (0.97, 0.58, 0.12))),
+    "icon_fails_small": (40, 40, filled_badge("error", (0.86, 0.22, 0.20))),
+    "enterprise_ico": (55, 55, service_tile("building", (0.0, 0.59, 0.84))),
+    "ppl_ico": (55, 55, service_tile("pin", (0.20, 0.66, 0.33))),
+    "icon_kvac_server": (55, 55, service_tile("server", (0.42, 0.42, 0.44))),
 }
 
 SOURCES = {

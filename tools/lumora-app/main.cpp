@@ -4,14 +4,17 @@
 //
 //   lumora-app [--cloud URL] [--ca-file PATH] [--device phone480|phone568|tablet]
 //              [--landscape] [--data-root DIR] [--script FILE] [--shots DIR]
-//              [--serve PORT]
+//              [--serve PORT] [--enterprise]
 //
 // Terminal face: commands on standard input (or from --script, echoed);
 // after each one the screen's description with numbered targets, and one
 // line for each change that happens by itself. --shots writes a PNG of the
 // screen after each command and change. --serve PORT serves a page on
 // 127.0.0.1 that shows the screen and takes clicks, text and buttons.
-// With --script the exit status is 1 when a step failed.
+// With --script the exit status is 1 when a step failed. --enterprise starts
+// a second simulator over HTTPS with a certificate of its own that no
+// system trusts, standing for an organisation's enterprise print server;
+// script lines may name its address (host and port) as $ENTERPRISE.
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -51,11 +54,12 @@ struct Options {
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> shots;
     std::optional<int> port;
+    bool enterprise = false;
 };
 
 int usage() {
     std::cerr << "usage: lumora-app [--cloud URL] [--ca-file PATH] [--device phone480|phone568|tablet] [--landscape]\n"
-                 "                  [--data-root DIR] [--script FILE] [--shots DIR] [--serve PORT]\n";
+                 "                  [--data-root DIR] [--script FILE] [--shots DIR] [--serve PORT] [--enterprise]\n";
     return 2;
 }
 
@@ -70,6 +74,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--landscape") {
             options.landscape = true;
+        } else if (arg == "--enterprise") {
+            options.enterprise = true;
         } else if (!hasValue) {
             return usage();
         } else if (arg == "--cloud") {
@@ -135,17 +141,35 @@ int main(int argc, char** argv) {
     }
     platform::UserDefaults::standardUserDefaults().setString(lumora::LumoraServiceSettings::kCloudBaseAddressKey, cloud);
 
+    std::unique_ptr<lumora::test::CloudSimulator> enterprise;
+    std::string enterpriseAddress;
+    if (options.enterprise) {
+        lumora::test::CloudSimulator::Options https;
+        https.https = true;
+        enterprise = std::make_unique<lumora::test::CloudSimulator>(https);
+        if (!enterprise->start()) {
+            std::cerr << "lumora-app: cannot start the enterprise server simulator\n";
+            return 1;
+        }
+        enterpriseAddress = enterprise->hostAndPort();
+        say("enterprise print server at https://" + enterpriseAddress + " (a certificate no system trusts)");
+    }
+
     lumora::app::AppSession session(say);
     session.setShotsFolder(options.shots);
-    if (simulator) {
-        auto* state = &simulator->state();
-        session.setMailWatcher([state] {
+    std::vector<lumora::test::CloudState*> mailers;
+    if (simulator) mailers.push_back(&simulator->state());
+    if (enterprise) mailers.push_back(&enterprise->state());
+    if (!mailers.empty()) {
+        session.setMailWatcher([mailers] {
             std::vector<std::string> mails;
-            std::lock_guard lock(state->mutex);
-            for (const auto& mail : state->mails) {
-                std::string line = "to " + mail.to + ": activation code " + mail.code;
-                if (!mail.link.empty()) line += ", link " + mail.link;
-                mails.push_back(std::move(line));
+            for (auto* state : mailers) {
+                std::lock_guard lock(state->mutex);
+                for (const auto& mail : state->mails) {
+                    std::string line = "to " + mail.to + ": activation code " + mail.code;
+                    if (!mail.link.empty()) line += ", link " + mail.link;
+                    mails.push_back(std::move(line));
+                }
             }
             return mails;
         });
@@ -174,6 +198,10 @@ int main(int argc, char** argv) {
         bool going = true;
         while (going && std::getline(file, line)) {
             if (line.empty() || line[0] == '#') continue;
+            for (auto at = line.find("$ENTERPRISE"); at != std::string::npos && enterprise;
+                 at = line.find("$ENTERPRISE", at + enterpriseAddress.size())) {
+                line.replace(at, std::string("$ENTERPRISE").size(), enterpriseAddress);
+            }
             say("> " + line);
             going = session.execute(line);
         }
@@ -199,6 +227,7 @@ int main(int argc, char** argv) {
     std::cout.flush();
     if (browser) browser->stop();
     if (simulator) simulator->stop();
+    if (enterprise) enterprise->stop();
     // The web views' browser ends with the application (its profile too).
     platform::WebBrowser::shared().shutDown();
     if (ownRoot) {

@@ -11,6 +11,7 @@
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/Render/DrawContext.h"
 #include "Platform/UI/Render/RenderParts.h"
+#include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextMeasure.h"
@@ -105,6 +106,32 @@ void Switch::draw(DrawContext& context) const {
     const Point center{on_ ? b.maxX() - 2 - knob : b.minX() + 2 + knob, b.midY()};
     context.fillCircle(Point{center.x, center.y + 1}, knob + 0.5, Color{0, 0, 0, 40});
     context.fillCircle(center, knob, withAlpha(kWhite, fade));
+}
+
+void SegmentedControl::draw(DrawContext& context) const {
+    const Rect b = bounds();
+    const int count = numberOfSegments();
+    const double fade = isEnabled() ? 1.0 : 0.5;
+    const Color tint = withAlpha(render::kTint, fade);
+    context.fillRect(b, withAlpha(kWhite, fade), 4);
+    if (count <= 0) {
+        context.strokeRect(b, tint, 1, 4);
+        return;
+    }
+    const double width = b.width() / count;
+    for (int i = 0; i < count; ++i) {
+        const Rect segment = Rect::make(b.minX() + i * width, b.minY(), width, b.height());
+        const bool chosen = i == selectedSegmentIndex();
+        if (chosen) context.fillRect(segment, tint, 4);
+        if (i > 0) context.line(Point{segment.minX(), b.minY()}, Point{segment.minX(), b.maxY()}, tint, 1);
+        TextStyle style;
+        style.fontSize = 13;
+        style.color = chosen ? kWhite : tint;
+        style.alignment = TextAlignment::Center;
+        style.maxLines = 1;
+        context.drawText(titleForSegmentAtIndex(i), EdgeInsets{0, 4, 0, 4}.inset(segment), style);
+    }
+    context.strokeRect(b, tint, 1, 4);
 }
 
 void ProgressView::draw(DrawContext& context) const {

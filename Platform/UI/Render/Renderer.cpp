@@ -16,6 +16,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/DrawContext.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Render/RenderParts.h"
 #include "Platform/UI/Window.h"
 
@@ -83,7 +84,13 @@ void paint(const View& view, Rect frame, DrawContext& context, const NavigationV
     cairo_save(cr);
     view.draw(context);
     cairo_restore(cr);
+    // A scroll view shows its content moved by the offset.
+    const auto* scroll = dynamic_cast<const ScrollView*>(&view);
+    const Point offset = scroll ? scroll->contentOffset() : Point{0, 0};
+    cairo_save(cr);
+    cairo_translate(cr, -offset.x, -offset.y);
     for (const auto& child : view.subviews()) paint(*child, child->frame(), context, navs);
+    cairo_restore(cr);
     if (auto it = navs.find(&view); it != navs.end() && !it->second->isNavigationBarHidden()) {
         const auto& app = Application::sharedApplication();
         // Only a view in the window lies under the status bar (a popover's

@@ -48,6 +48,12 @@ std::shared_ptr<HostSecurity> TaskExecutor::saveConnectionSecurityUsingContext(H
         row->setSecurityLevel(level);
         if (!fingerprint.empty()) row->setCertificateFingerprint(fingerprint);
     }
+    // The names go with the fingerprint: what the user is shown before
+    // trusting this certificate.
+    if (!fingerprint.empty()) {
+        row->setCertificateSubject(http->certificateSubject());
+        row->setCertificateIssuer(http->certificateIssuer());
+    }
     row->setExpirationDate(http->certificateExpirationDate());
     row->setUpdatedDate(platform::Runtime::wallNow());
     return row;

@@ -1,0 +1,97 @@
+#include "App/Activation/ServerTrustPrompt.h"
+
+#include <cctype>
+#include <ctime>
+
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Services/Connectivity/HttpConnectionBase.h"
+#include "Services/DataModel/HostSecurity.h"
+
+namespace lumora {
+
+ProbedHost ProbedHost::from(const std::shared_ptr<HostSecurity>& record) {
+    ProbedHost out;
+    if (!record) return out;
+    out.securityLevel = record->securityLevel().value_or(0);
+    out.host = record->host().value_or("");
+    out.scheme = record->scheme().value_or("");
+    out.fingerprint = record->certificateFingerprint().value_or("");
+    out.trusted = record->isTrusted().value_or(false);
+    out.subject = record->certificateSubject();
+    out.issuer = record->certificateIssuer();
+    out.expiry = record->expirationDate();
+    out.record = record;
+    return out;
+}
+
+ServerTrustPrompt::Kind ServerTrustPrompt::kindFor(const ProbedHost& host) {
+    switch (host.securityLevel) {
+        case HttpConnectionBase::kSecurityTrustedBySystem:
+            return Kind::None;
+        // Without a fingerprint there is nothing the trust could be bound to.
+        case HttpConnectionBase::kSecurityAcceptedByApplication:
+            if (host.fingerprint.empty()) return Kind::Refused;
+            return host.trusted ? Kind::None : Kind::Certificate;
+        case HttpConnectionBase::kSecurityNotChecked:
+            return host.scheme == "http" ? Kind::Unencrypted : Kind::Refused;
+        default:
+            return Kind::Refused;
+    }
+}
+
+std::string ServerTrustPrompt::certificateTitle() {
+    return platform::localizedString("Untrusted certificate");
+}
+
+std::string ServerTrustPrompt::certificateMessage(const ProbedHost& host) {
+    const auto unknown = platform::localizedString("unknown");
+    std::string text = platform::localizedString("hint160");
+    text += "\n\n" + platform::localizedString("Server") + ": " + host.host;
+    text += "\n" + platform::localizedString("Subject") + ": " + host.subject.value_or(unknown);
+    text += "\n" + platform::localizedString("Issuer") + ": " + host.issuer.value_or(unknown);
+    text += "\nSHA-256: " + formatFingerprint(host.fingerprint);
+    text += "\n" + platform::localizedString("Expires") + ": " +
+            (host.expiry ? formatDate(*host.expiry) : unknown);
+    return text;
+}
+
+std::string ServerTrustPrompt::unencryptedTitle() {
+    return platform::localizedString("Connection not encrypted");
+}
+
+std::string ServerTrustPrompt::unencryptedMessage(const ProbedHost& host) {
+    return platform::localizedString("hint161") + "\n\n" + platform::localizedString("Server") + ": " +
+           host.host;
+}
+
+std::string ServerTrustPrompt::cancelButton() {
+    return platform::localizedString("Cancel");
+}
+std::string ServerTrustPrompt::trustButton() {
+    return platform::localizedString("Trust");
+}
+std::string ServerTrustPrompt::continueButton() {
+    return platform::localizedString("Continue");
+}
+
+std::string ServerTrustPrompt::formatFingerprint(const std::string& hex) {
+    if (hex.size() != 64) return hex;
+    std::string out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        if (i > 0) out += ':';
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i])));
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i + 1])));
+    }
+    return out;
+}
+
+std::string ServerTrustPrompt::formatDate(std::chrono::system_clock::time_point date) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
+}
+
+}  // namespace lumora

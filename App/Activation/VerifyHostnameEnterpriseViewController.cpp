@@ -1,0 +1,286 @@
+#include "App/Activation/VerifyHostnameEnterpriseViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "App/Helpers/InterfaceHelper.h"
+#include "App/SecureStore/KeychainAppService.h"
+#include "App/Shell/AppAdditions.h"
+#include "App/Shell/KV_LumoraAppDelegate.h"
+#include "App/Shell/ServiceAccess.h"
+#include "App/Widgets/CustomActivityView.h"
+#include "App/Widgets/NotificationView.h"
+#include "App/Widgets/SmartPopup.h"
+#include "App/Widgets/SmartPopupButton.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Net/Url.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/TextMeasure.h"
+#include "Services/Connectivity/ServerAddressPolicy.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/Facade/KVLumoraService.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr const char* kEnterpriseType = "ENTERPRISE";
+constexpr double kMargin = 20;
+constexpr double kButtonHeight = 44;
+
+std::shared_ptr<CustomActivityView> waitBox() {
+    auto shell = KV_LumoraAppDelegate::instance();
+    return shell ? shell->activityIndicator() : nullptr;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto begin = std::find_if_not(text.begin(), text.end(), isBlank);
+    auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isBlank).base();
+    return std::string(begin, end);
+}
+
+}  // namespace
+
+VerifyHostnameEnterpriseViewController::VerifyHostnameEnterpriseViewController()
+    : ViewController(kInterfaceName) {
+    setTitle(platform::localizedString("KV Lumora Enterprise"));
+}
+
+void VerifyHostnameEnterpriseViewController::bindInterface(platform::InterfaceBindings& bindings) {
+    bindings.bindOutlet("connectToLabel", &connectToLabel_);
+    bindings.bindOutlet("hostnameTextView", &hostnameTextView_);
+    bindings.bindOutlet("bigLabel", &bigLabel_);
+    bindings.bindOutlet("verifyServerButton", &verifyServerButton_);
+    bindings.bindOutlet("cancelButton", &cancelButton_);
+    bindings.bindAction("verifyServer", [this](platform::View&) { verifyServer(); });
+    bindings.bindAction("cancelButton", [this](platform::View&) { cancelButton(); });
+}
+
+void VerifyHostnameEnterpriseViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(InterfaceHelper::lightBackgroundGrayColor());
+    if (connectToLabel_) connectToLabel_->setText(platform::localizedString("hint53"));
+    if (hostnameTextView_) {
+        hostnameTextView_->setPlaceholder(platform::localizedString("hint54"));
+        hostnameTextView_->setKeyboardType(platform::KeyboardType::Url);
+        auto self = std::dynamic_pointer_cast<platform::TextFieldDelegate>(shared_from_this());
+        hostnameTextView_->setDelegate(self);
+    }
+    if (bigLabel_) bigLabel_->setText(platform::localizedString("text5"));
+    if (verifyServerButton_) {
+        verifyServerButton_->setTitleForState(platform::localizedString("Verify enterprise server"),
+                                              platform::ControlStateNormal);
+        InterfaceHelper::configureBlueButton(*verifyServerButton_);
+        verifyServerButton_->titleLabel().setAdjustsFontSizeToFitWidth(true);
+    }
+    if (cancelButton_) {
+        cancelButton_->setTitleForState(platform::localizedString("Cancel"), platform::ControlStateNormal);
+        InterfaceHelper::configureGrayButton(*cancelButton_);
+        cancelButton_->titleLabel().setAdjustsFontSizeToFitWidth(true);
+        cancelButton_->setHidden(!isAtLeastOneServiceEnabled());
+    }
+    navigationItem().hidesBackButton = true;
+    if (showBackButton_) {
+        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
+            "btn_top_back_", [this](platform::BarButtonItem&) { back(); });
+    }
+}
+
+void VerifyHostnameEnterpriseViewController::viewWillLayoutSubviews() {
+    if (!connectToLabel_ || !hostnameTextView_ || !bigLabel_ || !verifyServerButton_ || !cancelButton_)
+        return;
+    const auto bounds = view()->bounds();
+    const double width = std::min(bounds.width() - 2 * kMargin, 500.0);
+    const double x = (bounds.width() - width) / 2;
+    double y = AppAdditions::contentTop(*this) + kMargin;
+    const auto heading = platform::TextMeasure::sizeOfText(
+        connectToLabel_->text(), connectToLabel_->fontSize(), width, 2, connectToLabel_->isBold());
+    connectToLabel_->setNumberOfLines(2);
+    connectToLabel_->setFrame(platform::Rect::make(x, y, width, heading.height));
+    y += heading.height + 8;
+    hostnameTextView_->setFrame(platform::Rect::make(x, y, width, 36));
+    y += 46;
+    const double textHeight = bigLabel_->sizeThatFits(platform::Size{width, 0}).height;
+    bigLabel_->setFrame(platform::Rect::make(x, y, width, textHeight));
+    y += textHeight + 16;
+    // Without a way out, the verify button takes the first place.
+    if (!cancelButton_->isHidden()) {
+        cancelButton_->setFrame(platform::Rect::make(x, y + kButtonHeight + 10, width, kButtonHeight));
+    }
+    verifyServerButton_->setFrame(platform::Rect::make(x, y, width, kButtonHeight));
+}
+
+void VerifyHostnameEnterpriseViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // Laid out again where it ends up: a screen pushed before its stack is
+    // presented first lays out away from the status bar.
+    viewWillLayoutSubviews();
+    listening_.start(std::dynamic_pointer_cast<KVLumoraServiceProtocol>(shared_from_this()));
+}
+
+void VerifyHostnameEnterpriseViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    listening_.stop(this);
+}
+
+std::string VerifyHostnameEnterpriseViewController::normalisedAddress(const std::string& typed) {
+    std::string address = trimmed(typed);
+    address.erase(std::remove(address.begin(), address.end(), ' '), address.end());
+    std::transform(address.begin(), address.end(), address.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (address.rfind("http", 0) != 0) address = "https://" + address;
+    return address;
+}
+
+bool VerifyHostnameEnterpriseViewController::isUsableAddress(const std::string& address) {
+    return ServerAddressPolicy::isAbsoluteHttpAddress(address) && platform::Url::parse(address).has_value();
+}
+
+void VerifyHostnameEnterpriseViewController::verifyServer() {
+    const std::string typed = hostnameTextView_ ? hostnameTextView_->text() : std::string();
+    if (typed.empty()) {
+        showInformationAlert(platform::localizedString("Information"), platform::localizedString("hint38"));
+        return;
+    }
+    const std::string address = normalisedAddress(typed);
+    if (!isUsableAddress(address)) {
+        NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            platform::localizedString("notification39"), NotificationViewType::Error, true, {}, view());
+        return;
+    }
+    if (hostnameTextView_) hostnameTextView_->resignFirstResponder();
+    if (auto box = waitBox()) {
+        box->setMessage(platform::localizedString("Checking connection"));
+        box->show();
+    }
+    auto& service = appService();
+    if (!service.createEnterpriseDirectory(address)) {
+        closeWaitBox();
+        showInformationAlert(platform::localizedString("Activation Error"),
+                             platform::localizedString("notification71"));
+        return;
+    }
+    auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseType);
+    service.checkSSLForServiceSwitchingScheme(directory, nullptr, true);
+}
+
+void VerifyHostnameEnterpriseViewController::cancelButton() {
+    auto& service = appService();
+    if (auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseType))
+        service.disableDirectory(directory);
+    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
+    closeWaitBox();
+}
+
+void VerifyHostnameEnterpriseViewController::back() {
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+bool VerifyHostnameEnterpriseViewController::textFieldShouldReturn(platform::TextField& field) {
+    field.resignFirstResponder();
+    if (AppAdditions::isTablet()) verifyServer();
+    return true;
+}
+
+void VerifyHostnameEnterpriseViewController::authenticateEnterprise() {
+    if (auto box = waitBox()) {
+        box->setMessage(platform::localizedString("notification8"));
+        box->show();
+    }
+    appService().getNewUserTag(DataAccessHelper::getDirectoryOfType(kEnterpriseType));
+}
+
+void VerifyHostnameEnterpriseViewController::onCheckSSLComplete(
+    const std::shared_ptr<HostSecurity>& hostSecurity) {
+    // The probe no longer touches its record: read it here, hand plain values on.
+    ProbedHost probed = ProbedHost::from(hostSecurity);
+    platform::dispatchSyncMain([this, &probed] {
+        if (isTopScreen()) onCheckSSLCompleteMainThread(std::move(probed));
+    });
+}
+
+void VerifyHostnameEnterpriseViewController::onCheckSSLError() {
+    platform::dispatchSyncMain([this] {
+        if (isTopScreen()) onCheckSSLErrorMainThread();
+    });
+}
+
+bool VerifyHostnameEnterpriseViewController::isTopScreen() const {
+    auto nav = navigationController();
+    return nav && nav->topViewController().get() == this;
+}
+
+void VerifyHostnameEnterpriseViewController::onCheckSSLCompleteMainThread(ProbedHost probed) {
+    hostSec_ = std::move(probed);
+    const auto kind = ServerTrustPrompt::kindFor(*hostSec_);
+    if (kind == ServerTrustPrompt::Kind::None) {
+        trustAndAuthenticate();
+        return;
+    }
+    closeWaitBox();
+    if (kind == ServerTrustPrompt::Kind::Refused) {
+        auto cancel = SmartPopupButton::buttonWithTextAndBlock(platform::localizedString("Cancel"),
+                                                               [](const std::string&) {});
+        SmartPopup::instance().showWithTypeImageTitleMessageAndButtonBlocks(
+            kSmartPopupTypeImage, platform::Image::imageNamed("icon_fails_small"),
+            platform::localizedString("notification80"), platform::localizedString("notification84"),
+            {cancel});
+        return;
+    }
+    askAbout(*hostSec_, kind);
+}
+
+void VerifyHostnameEnterpriseViewController::askAbout(const ProbedHost& probed,
+                                                      ServerTrustPrompt::Kind kind) {
+    const bool certificate = kind == ServerTrustPrompt::Kind::Certificate;
+    auto self = std::dynamic_pointer_cast<platform::AlertViewDelegate>(shared_from_this());
+    trustAlert_ = std::make_shared<platform::AlertView>(
+        certificate ? ServerTrustPrompt::certificateTitle() : ServerTrustPrompt::unencryptedTitle(),
+        certificate ? ServerTrustPrompt::certificateMessage(probed)
+                    : ServerTrustPrompt::unencryptedMessage(probed),
+        self, ServerTrustPrompt::cancelButton(),
+        std::vector<std::string>{certificate ? ServerTrustPrompt::trustButton()
+                                             : ServerTrustPrompt::continueButton()});
+    trustAlert_->show();
+}
+
+void VerifyHostnameEnterpriseViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert,
+                                                                           int buttonIndex) {
+    if (&alert != trustAlert_.get()) return;
+    trustAlert_.reset();
+    // Refused: the directory keeps the typed address, untrusted; the user
+    // may type another server or leave.
+    if (buttonIndex == alert.cancelButtonIndex()) return;
+    trustAndAuthenticate();
+}
+
+void VerifyHostnameEnterpriseViewController::trustAndAuthenticate() {
+    if (!hostSec_) return;
+    appService().setTrustForHostSecurity(true, hostSec_->record);
+    authenticateEnterprise();
+}
+
+void VerifyHostnameEnterpriseViewController::onCheckSSLErrorMainThread() {
+    closeWaitBox();
+    showInformationAlert(platform::localizedString("Activation Error"),
+                         platform::localizedString("notification71"));
+}
+
+void VerifyHostnameEnterpriseViewController::closeWaitBox() {
+    if (auto box = waitBox()) box->close();
+}
+
+void VerifyHostnameEnterpriseViewController::showInformationAlert(const std::string& title,
+                                                                  const std::string& message) {
+    auto alert = std::make_shared<platform::AlertView>(
+        title, message, std::weak_ptr<platform::AlertViewDelegate>(), platform::localizedString("Dismiss"),
+        std::vector<std::string>{});
+    alert->show();
+}
+
+}  // namespace lumora

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Shell/ServiceAccess.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/MailComposeViewController.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/Switch.h"
+#include "Platform/UI/TableView.h"
+#include "Platform/UI/TextView.h"
+#include "Platform/UI/ViewController.h"
+#include "Services/Facade/KVLumoraServiceProtocol.h"
+
+namespace platform {
+class SegmentedControl;
+}
+
+namespace lumora {
+
+class CustomActivityView;
+class KV_LumoraAppDelegate;
+class LMDirectory;
+
+// The settings: the print services switched on and off (enterprise
+// printing, public print locations, the access-control server), the linked
+// Box and Dropbox accounts, the distance unit, the job confirmation, the
+// support mail and the About screen. One table whose cells are built in
+// code from the stored state at every reload, so a switch always ends up
+// showing the real state.
+//
+// The service rows describe each service, name the account in use and, for
+// the enterprise and access-control servers, tell how secure the stored
+// connection is (trusted by the system, a certificate the user accepted,
+// or not secured).
+//
+// The screen listens to the facade while it is on screen (for sign-outs)
+// and to the application and the Box client while it exists; each
+// observation ends with the screen, so a notification never reaches a
+// screen that is gone (a new settings screen is made every time the
+// settings open). Main thread, except the listener operations.
+class MoreViewController : public platform::ViewController,
+                           public platform::TableViewDataSource,
+                           public platform::TableViewDelegate,
+                           public platform::MailComposeViewControllerDelegate,
+                           public KVLumoraServiceProtocol {
+public:
+    static constexpr const char* kInterfaceName = "MoreViewController";
+    static constexpr int kLabelTag = 5001;
+    static constexpr int kDescriptionTag = 5002;
+    static constexpr int kControlTag = 5003;
+    // The row's pictures (service icon, notice icon), rebuilt with the rest.
+    static constexpr int kPictureTag = 5004;
+    static constexpr std::size_t kSections = 7;
+    // Notifications of the Box client's session.
+    static constexpr const char* kBoxDidLoginNotification = "BoxOAuth2SessionDidBecomeAuthenticated";
+    static constexpr const char* kBoxDidFailNotification = "BoxOAuth2SessionDidReceiveAuthenticationError";
+    static constexpr const char* kBoxRefreshFailedNotification = "BoxOAuth2SessionDidReceiveRefreshError";
+    // The support address of the print service.
+    static constexpr const char* kSupportAddress = "support@kvlumora.example";
+
+    MoreViewController();
+    ~MoreViewController() override;
+    std::string className() const override { return "MoreViewController"; }
+
+    // Table.
+    std::size_t numberOfSectionsInTableView(platform::TableView&) override { return kSections; }
+    std::size_t tableViewNumberOfRowsInSection(platform::TableView&, std::size_t section) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
+                                                           const platform::IndexPath& ip) override;
+    std::optional<double> tableViewHeightForHeaderInSection(platform::TableView&, std::size_t) override {
+        return 30;
+    }
+    std::shared_ptr<platform::View> tableViewViewForHeaderInSection(platform::TableView&,
+                                                                    std::size_t section) override;
+    void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
+
+    void reloadTableonMainThread();
+    void back();
+    void home();
+
+    // Switches and the segmented control.
+    void switchChangedForEnterprise(platform::Switch& control);
+    void switchChangedForPublic(platform::Switch& control);
+    void switchChangedForKVAC(platform::Switch& control);
+    void switchChangedForAutoselectLastUsedPrinter(platform::Switch& control);
+    void switchChangedJobConfirmation(platform::Switch& control);
+    void switchChangedForMetricSystem(platform::SegmentedControl& control);
+    void dropboxLogin();
+    void dropboxLogout();
+    void boxLogin();
+    void boxLogout();
+    void boxUserDidLogin();
+    void boxUserDidNotLogin();
+    void applicationDidBecomeActive();
+    void openServiceSelectionScreen();
+
+    // Listener operation (worker thread).
+    void directoryDisableStatusChange(const std::shared_ptr<DirectoryDisableArguments>& arguments) override;
+    void mailComposeControllerDidFinish(platform::MailComposeViewController& composer,
+                                        platform::MailComposeResult,
+                                        const std::optional<platform::Error>&) override;
+
+    // Account descriptions and connection-security notices.
+    static std::shared_ptr<platform::TextView> returnActivationLabel(const std::string& text);
+    static std::shared_ptr<platform::TextView> returnEnterpriseDescription();
+    static std::shared_ptr<platform::TextView> returnPPLDescription();
+    static std::shared_ptr<platform::TextView> returnKVACDescription();
+    static std::shared_ptr<platform::TextView> returnTrustedWarningescription();
+    static std::shared_ptr<platform::TextView> returnSelfSignedWarningDescription();
+    static std::shared_ptr<platform::TextView> returnUnsecureWarningDescription();
+    std::optional<std::int64_t> checkEnterpriseSecurityLevel() const;
+    std::optional<std::int64_t> checkKVACSecurityLevel() const;
+    void createEnterpriseWarningMessage(std::int64_t level);
+    void createKVACWarningMessage(std::int64_t level);
+
+    // State, for the shell and tests.
+    bool didSelectRow() const { return didSelectRow_; }
+    std::shared_ptr<platform::TableView> moreTableView() const { return moreTableView_; }
+    std::shared_ptr<platform::Label> versionLabel() const { return versionLabel_; }
+    std::shared_ptr<CustomActivityView> loadingView() const { return loadingView_; }
+    std::shared_ptr<platform::ImageView> warningIconEnterprise() const { return warningIconEnterprise_; }
+    std::shared_ptr<platform::Label> warningTextEnterprise() const { return warningTextEnterprise_; }
+    std::shared_ptr<platform::TextView> warningDescriptionEnterprise() const {
+        return warningDescriptionEnterprise_;
+    }
+    std::shared_ptr<platform::ImageView> warningIconKVAC() const { return warningIconKVAC_; }
+    std::shared_ptr<platform::Label> warningTextKVAC() const { return warningTextKVAC_; }
+    std::shared_ptr<platform::TextView> warningDescriptionKVAC() const { return warningDescriptionKVAC_; }
+
+protected:
+    void bindInterface(platform::InterfaceBindings& bindings) override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+
+private:
+    struct Notice {
+        std::shared_ptr<platform::ImageView>* icon;
+        std::shared_ptr<platform::Label>* text;
+        std::shared_ptr<platform::TextView>* description;
+    };
+    static void buildNotice(const Notice& notice, std::int64_t level);
+    static void forgetNotice(const Notice& notice);
+    Notice enterpriseNotice() {
+        return {&warningIconEnterprise_, &warningTextEnterprise_, &warningDescriptionEnterprise_};
+    }
+    Notice kvacNotice() { return {&warningIconKVAC_, &warningTextKVAC_, &warningDescriptionKVAC_}; }
+    // A service row's description, account lines and notice.
+    void addServiceBlock(platform::TableViewCell& cell, std::shared_ptr<platform::TextView> description,
+                         const std::optional<std::string>& account, double extraHeight, const char* icon,
+                         double iconDrop, const Notice* notice, std::optional<std::int64_t> level);
+    double serviceRowHeight(const std::shared_ptr<platform::TextView>& description, bool on, double extra,
+                            const std::shared_ptr<platform::TextView>* notice,
+                            const std::shared_ptr<platform::ImageView>* noticeIcon) const;
+    std::shared_ptr<platform::Switch> addRowSwitch(platform::TableViewCell& cell, bool on, bool asAccessory,
+                                                   const std::string& label,
+                                                   void (MoreViewController::*action)(platform::Switch&));
+    void switchDropboxOn(platform::Switch&);
+    void switchDropboxOff(platform::Switch&);
+    void switchBoxOn(platform::Switch&);
+    void switchBoxOff(platform::Switch&);
+    void sendSupportMail(platform::TableView& table, const platform::IndexPath& ip);
+    void dismissSettingsPopover();
+    void showFailure(const std::string& message);
+    void layOutContent();
+
+    std::shared_ptr<platform::Label> versionLabel_;
+    std::shared_ptr<platform::ScrollView> scrollView_;
+    std::shared_ptr<platform::TableView> moreTableView_;
+    std::shared_ptr<platform::View> blockView_;
+    std::shared_ptr<CustomActivityView> loadingView_;
+    bool didSelectRow_ = false;
+    FacadeListening listening_;
+    std::shared_ptr<platform::ImageView> warningIconEnterprise_;
+    std::shared_ptr<platform::Label> warningTextEnterprise_;
+    std::shared_ptr<platform::TextView> warningDescriptionEnterprise_;
+    std::shared_ptr<platform::ImageView> warningIconKVAC_;
+    std::shared_ptr<platform::Label> warningTextKVAC_;
+    std::shared_ptr<platform::TextView> warningDescriptionKVAC_;
+    // Ended with the screen.
+    std::vector<platform::NotificationObserver> observers_;
+    std::weak_ptr<KV_LumoraAppDelegate> shell_;
+};
+
+}  // namespace lumora

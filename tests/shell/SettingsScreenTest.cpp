@@ -1,0 +1,270 @@
+// The settings screen through the screen layer, on the simulator: the rows
+// of each account kind with their descriptions and security notices, the
+// switches, the sign-out and its failure, the support mail and About, and
+// the observations that end with the screen.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "App/Widgets/CustomActivityView.h"
+#include "Platform/UI/MailComposeViewController.h"
+#include "Platform/UI/SegmentedControl.h"
+#include "Platform/UI/TextMeasure.h"
+#include "Services/Facade/DirectoryDisableArguments.h"
+#include "tests/shell/SettingsFixture.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::IndexPath;
+using platform::InputResult;
+using platform::ScreenInput;
+
+class SettingsScreenTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        launchShell();
+    }
+    void TearDown() override {
+        platform::MailComposeViewController::reset();
+        SettingsTest::TearDown();
+    }
+    // Back to the dashboard, the store as new.
+    void restart() {
+        shell->navControl()->popToRootViewControllerAnimated(false);
+        settle();
+        KeychainAppService::clearKVACCredentials();
+        wipeStore();
+        KVLumoraService::createBuiltInDirectories(mainContext());
+        ofType("PPL")->setDirectoryUrl(sim.baseUrl() + "/ppl");
+        ASSERT_TRUE(mainContext()->save());
+    }
+    static std::shared_ptr<platform::View> tagged(const platform::View& cell, int tag) {
+        for (const auto& sub : cell.subviews()) {
+            if (sub->tag() == tag) return sub;
+        }
+        return nullptr;
+    }
+    std::shared_ptr<platform::TableViewCell> cell(std::size_t section, std::size_t row) {
+        return settings->moreTableView()->cellForRowAtIndexPath(IndexPath{section, row});
+    }
+    std::shared_ptr<platform::Switch> rowSwitch(std::size_t section, std::size_t row) {
+        auto c = cell(section, row);
+        if (auto accessory = std::dynamic_pointer_cast<platform::Switch>(c->accessoryView()))
+            return accessory;
+        return std::dynamic_pointer_cast<platform::Switch>(tagged(*c, MoreViewController::kControlTag));
+    }
+    std::string description(std::size_t section) {
+        auto view = std::dynamic_pointer_cast<platform::TextView>(
+            tagged(*cell(section, 0), MoreViewController::kDescriptionTag));
+        return view ? view->text() : "";
+    }
+    double height(std::size_t section, std::size_t row) {
+        return settings->tableViewHeightForRowAtIndexPath(*settings->moreTableView(), IndexPath{section, row})
+            .value();
+    }
+    // Shows another screen over the settings and comes back: they appear again.
+    void appearAgain() {
+        shell->navControl()->pushViewController(std::make_shared<platform::ViewController>(), false);
+        shell->navControl()->popViewControllerAnimated(false);
+    }
+    static std::string text(const char* key) { return platform::localizedString(key); }
+
+    std::shared_ptr<MoreViewController> settings;
+};
+
+TEST_F(SettingsScreenTest, EnterpriseRowFollowsTheAccountAndTheStoredSecurity) {
+    const struct {
+        const char* name;
+        bool activated;
+        std::optional<int> level;  // of the server's stored row
+        const char* icon;          // of the notice; nothing without one
+        const char* heading;
+        const char* explanation;
+        platform::Color colour;
+    } cases[] = {
+        {"no record", true, std::nullopt, nullptr, nullptr, nullptr, {}},
+        {"trusted by the system", true, 2, "icon_trust_small", "notification79", "notification83",
+         platform::Color::fromRgb(0, 132, 36)},
+        {"accepted by the user", true, 1, "icon_warning_small", "notification72", "notification81",
+         platform::Color::fromRgb(247, 147, 30)},
+        {"not encrypted", true, 0, "icon_warning_small", "notification72", "notification82",
+         platform::Color::fromRgb(247, 147, 30)},
+        {"rejected", true, 4, "icon_warning_small", "notification72", "notification82",
+         platform::Color::fromRgb(247, 147, 30)},
+        {"registered only", false, 1, nullptr, nullptr, nullptr, {}},
+    };
+    const auto plain = MoreViewController::returnEnterpriseDescription();
+    const double plainHeight = std::max(plain->frame().height(), 60.0) + 45 + 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        giveAccount("ENTERPRISE", "ann@example.com", c.activated);
+        if (c.level) storeSecurity("http", *c.level, *c.level == 2);
+        settings = openSettings();
+        ASSERT_TRUE(settings);
+
+        EXPECT_EQ(rowSwitch(0, 0)->isOn(), c.activated);
+        const std::string lines = text("hint126") + "\nann@example.com\n\n";
+        EXPECT_EQ(description(0).rfind(lines, 0) == 0, c.activated) << description(0);
+        EXPECT_EQ(height(0, 1), c.activated ? 55.0 : 0.0);
+        EXPECT_EQ(cell(0, 1)->isHidden(), !c.activated);
+        if (!c.icon) {
+            EXPECT_FALSE(settings->warningIconEnterprise() && settings->warningIconEnterprise()->superview());
+            EXPECT_EQ(height(0, 0), plainHeight);
+            continue;
+        }
+        auto icon = settings->warningIconEnterprise();
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->superview(), cell(0, 0).get());
+        EXPECT_EQ(icon->image().name(), c.icon);
+        EXPECT_EQ(settings->warningTextEnterprise()->text(), text(c.heading));
+        EXPECT_EQ(settings->warningTextEnterprise()->textColor(), c.colour);
+        EXPECT_EQ(settings->warningDescriptionEnterprise()->text(), text(c.explanation));
+        const double explanation = platform::TextMeasure::sizeOfText(text(c.explanation), 12, 240).height;
+        EXPECT_EQ(height(0, 0), plainHeight + 75 + 32 + explanation);
+    }
+}
+
+TEST_F(SettingsScreenTest, PublicAccountLeavesTheLastUsedPrinterSwitchOffAndDisabled) {
+    giveAccount("ENTERPRISE", "ann@example.com", true);
+    KeychainAppService::setLastUsedEnterpriseServiceAsDefault(true);
+    settings = openSettings();
+    EXPECT_TRUE(rowSwitch(0, 1)->isOn());
+    EXPECT_TRUE(rowSwitch(0, 1)->isEnabled());
+    const double before = height(1, 0);
+
+    giveAccount("PPL", "bob@example.com", true);
+    appearAgain();
+    EXPECT_FALSE(rowSwitch(0, 1)->isOn());
+    EXPECT_FALSE(rowSwitch(0, 1)->isEnabled());
+    EXPECT_TRUE(rowSwitch(1, 0)->isOn());
+    EXPECT_NE(description(1).find("bob@example.com"), std::string::npos);
+    EXPECT_EQ(height(1, 0), before + 40);
+}
+
+TEST_F(SettingsScreenTest, AccessControlNoticeKeepsItsFirstLevelUntilSwitchedOff) {
+    ASSERT_TRUE(KeychainAppService::saveKVACserverWithUsernameAndPassword(sim.baseUrl(), "carl", "secret"));
+    storeSecurity("http", 1, true);
+    settings = openSettings();
+    EXPECT_TRUE(rowSwitch(2, 0)->isOn());
+    EXPECT_NE(description(2).find("\ncarl\n"), std::string::npos) << description(2);
+    EXPECT_EQ(description(2).find("secret"), std::string::npos);
+    ASSERT_TRUE(settings->warningDescriptionKVAC());
+    EXPECT_EQ(settings->warningDescriptionKVAC()->text(), text("notification81"));
+
+    auto row = DataAccessHelper::getSecurityForHostWithSchemeOnContext("127.0.0.1", "http", mainContext());
+    row->setSecurityLevel(2);
+    ASSERT_TRUE(mainContext()->save());
+    appearAgain();
+    EXPECT_EQ(settings->warningDescriptionKVAC()->text(), text("notification81"));
+
+    ASSERT_EQ(ScreenInput::tap("Access control switch"), InputResult::Done);
+    EXPECT_FALSE(settings->warningIconKVAC());
+    EXPECT_FALSE(KeychainAppService::isKVACEnabled());
+    EXPECT_FALSE(rowSwitch(2, 0)->isOn());
+}
+
+TEST_F(SettingsScreenTest, JobConfirmationAndDistanceUnitAreStored) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    ASSERT_FALSE(defaults.hasKey("jobConfirmation"));
+    settings = openSettings();
+    EXPECT_TRUE(defaults.boolForKey("jobConfirmation"));
+    EXPECT_TRUE(rowSwitch(5, 0)->isOn());
+    ASSERT_EQ(ScreenInput::tap("Job confirmation switch"), InputResult::Done);
+    EXPECT_FALSE(defaults.boolForKey("jobConfirmation"));
+    EXPECT_TRUE(defaults.hasKey("jobConfirmation"));
+
+    for (int segment : {0, 1, 0}) {
+        ASSERT_EQ(ScreenInput::selectSegment(MoreViewController::kLabelTag, segment), InputResult::Done);
+        EXPECT_EQ(defaults.boolForKey("metricSystem"), segment == 0);
+    }
+}
+
+TEST_F(SettingsScreenTest, SwitchingEnterpriseOffSignsTheServerOut) {
+    giveAccount("ENTERPRISE", "ann@example.com", true);
+    storeSecurity("http", 1, true);
+    settings = openSettings();
+    ASSERT_TRUE(settings->warningIconEnterprise());
+    ASSERT_EQ(ScreenInput::tap("Enterprise printing switch"), InputResult::Done);
+    EXPECT_TRUE(settings->loadingView()->isShowing());
+    EXPECT_EQ(settings->loadingView()->message(), text("notification31"));
+    EXPECT_FALSE(settings->warningIconEnterprise());
+
+    ASSERT_TRUE(waitFor([&] { return !settings->loadingView()->isShowing(); }));
+    EXPECT_FALSE(alert()) << alertTitle();
+    EXPECT_FALSE(rowSwitch(0, 0)->isOn());
+    EXPECT_EQ(height(0, 1), 0.0);
+}
+
+TEST_F(SettingsScreenTest, FailedSignOutIsShownToTheUser) {
+    settings = openSettings();
+    auto failed = std::make_shared<DirectoryDisableArguments>();
+    failed->setStatus(0);
+    // As the facade's worker posts it: it waits for the main thread's merge.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        settings->directoryDisableStatusChange(failed);
+        done = true;
+    });
+    const bool posted = waitFor([&] { return done.load(); });
+    worker.join();
+    ASSERT_TRUE(posted);
+    step(0.1);
+    ASSERT_TRUE(alertTitled(text("Warning")));
+    EXPECT_EQ(alert()->message(), text("hint170"));
+}
+
+TEST_F(SettingsScreenTest, ObservationsEndWithTheScreen) {
+    settings = openSettings();
+    std::weak_ptr<MoreViewController> first = settings;
+    settings.reset();
+    shell->navControl()->popToRootViewControllerAnimated(false);
+    settings = openSettings();  // a new screen replaces the old one
+    ASSERT_TRUE(first.expired());
+
+    settings->loadingView()->show();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const char* name :
+         {MoreViewController::kBoxDidLoginNotification, MoreViewController::kBoxDidFailNotification,
+          MoreViewController::kBoxRefreshFailedNotification,
+          platform::Application::didBecomeActiveNotification}) {
+        center.postNotificationName(name);
+    }
+    step(0.1);
+    // Heard by the screen on display, and by it only.
+    EXPECT_FALSE(settings->loadingView()->isShowing());
+}
+
+TEST_F(SettingsScreenTest, HelpRowsWorkWithAndWithoutAMailAccount) {
+    settings = openSettings();
+    ASSERT_EQ(ScreenInput::selectRow(IndexPath{6, 0}), InputResult::Done);
+    EXPECT_FALSE(settings->presentedViewController());
+    EXPECT_FALSE(settings->didSelectRow());  // later taps still count
+
+    platform::MailComposeViewController::setCanSendMail(true);
+    ASSERT_EQ(ScreenInput::selectRow(IndexPath{6, 0}), InputResult::Done);
+    auto composer = std::dynamic_pointer_cast<platform::MailComposeViewController>(
+        shell->navControl()->presentedViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->message().toRecipients,
+              std::vector<std::string>{MoreViewController::kSupportAddress});
+    EXPECT_EQ(composer->message().subject, text("iPhone application support"));
+    EXPECT_EQ(composer->message().body.rfind(text("Application version") + ": ", 0), 0u)
+        << composer->message().body;
+    EXPECT_NE(composer->message().body.find("\n " + text("Locale") + ": "), std::string::npos);
+    composer->userFinish(platform::MailComposeResult::Cancelled);
+    step(0.6);
+    EXPECT_FALSE(shell->navControl()->presentedViewController());
+
+    // A double tap on About opens it once.
+    settings->tableViewDidSelectRowAtIndexPath(*settings->moreTableView(), IndexPath{6, 1});
+    settings->tableViewDidSelectRowAtIndexPath(*settings->moreTableView(), IndexPath{6, 1});
+    EXPECT_EQ(topClass(), "AboutViewController");
+    EXPECT_EQ(shell->navControl()->viewControllers().size(), 3u);
+}
+
+}  // namespace
+}  // namespace lumora::test
