@@ -13,7 +13,7 @@
 #include "Platform/UI/TextFieldDelegate.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewController.h"
-#include "Services/Facade/KVLumoraServiceProtocol.h"
+#include "Services/Listener/KVLumoraServiceProtocol.h"
 
 namespace platform {
 class AlertView;

@@ -9,6 +9,7 @@
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Settings/MoreViewController.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -26,7 +27,6 @@ namespace lumora {
 
 namespace {
 
-constexpr const char* kMetricSystemKey = "metricSystem";
 constexpr double kLabelMaxHeight = 32;
 constexpr double kPrintoutsTextMaxWidth = 260;
 constexpr double kHeadingTop = 6;

@@ -7,6 +7,7 @@
 #include "App/Placeholders/CloudStorageHolders.h"
 #include "App/About/AboutViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "App/Shell/ServiceAccess.h"
@@ -27,7 +28,7 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Facade/DirectoryDisableArguments.h"
+#include "Services/Listener/DirectoryDisableArguments.h"
 #include "Services/Facade/KVLumoraService.h"
 
 namespace lumora {
@@ -37,9 +38,7 @@ namespace {
 using platform::IndexPath;
 using platform::Rect;
 
-constexpr const char* kMetricSystemKey = "metricSystem";
 constexpr const char* kJobConfirmationKey = "jobConfirmation";
-constexpr const char* kDeclinedPPLKey = "declinedPPL";
 constexpr double kSwitchWidth = 51;
 constexpr double kSwitchHeight = 31;
 constexpr double kTableWidth = 320;
@@ -49,10 +48,6 @@ enum Section : std::size_t { Enterprise, Public, AccessControl, Linked, Distance
 std::shared_ptr<UserAccount> accountOf(const char* type) {
     auto directory = DataAccessHelper::getDirectoryOfType(type);
     return directory ? directory->UserAccount() : nullptr;
-}
-
-bool isActivated(const std::shared_ptr<UserAccount>& account) {
-    return account && account->IsActivated().value_or(false);
 }
 
 const char* headerKey(std::size_t section) {
@@ -279,7 +274,7 @@ std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRow
     switch (ip.section) {
         case Enterprise: {
             auto account = accountOf("ENTERPRISE");
-            const bool on = isActivated(account);
+            const bool on = isAccountActivated(account);
             if (ip.row == 0) {
                 serviceRow("Enable enterprise printing", 15);
                 addRowSwitch(*cell, on, false, "Enterprise printing switch",
@@ -292,7 +287,7 @@ std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRow
             } else if (on) {
                 cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
                 rowLabel(platform::localizedString("hint135"), Rect::make(20, 0, 190, 55), 14, 2);
-                const bool publicOn = isActivated(accountOf("PPL"));
+                const bool publicOn = isAccountActivated(accountOf("PPL"));
                 auto control = addRowSwitch(
                     *cell, !publicOn && KeychainAppService::getLastUsedEnterpriseServiceAsDefault(), true,
                     "Last used printer switch",
@@ -307,7 +302,7 @@ std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRow
         }
         case Public: {
             auto account = accountOf("PPL");
-            const bool on = isActivated(account);
+            const bool on = isAccountActivated(account);
             serviceRow("Enable public printing", 15);
             addRowSwitch(*cell, on, false, "Public printing switch",
                          &MoreViewController::switchChangedForPublic);
@@ -403,12 +398,12 @@ std::optional<double> MoreViewController::tableViewHeightForRowAtIndexPath(platf
     switch (ip.section) {
         case Enterprise:
             if (ip.row == 0) {
-                return serviceRowHeight(returnEnterpriseDescription(), isActivated(accountOf("ENTERPRISE")),
+                return serviceRowHeight(returnEnterpriseDescription(), isAccountActivated(accountOf("ENTERPRISE")),
                                         0, &warningDescriptionEnterprise_, &warningIconEnterprise_);
             }
-            return isActivated(accountOf("ENTERPRISE")) ? 55.0 : 0.0;
+            return isAccountActivated(accountOf("ENTERPRISE")) ? 55.0 : 0.0;
         case Public:
-            return serviceRowHeight(returnPPLDescription(), isActivated(accountOf("PPL")), 40, nullptr,
+            return serviceRowHeight(returnPPLDescription(), isAccountActivated(accountOf("PPL")), 40, nullptr,
                                     nullptr);
         case AccessControl:
             return serviceRowHeight(returnKVACDescription(), KeychainAppService::isKVACEnabled(), 0,

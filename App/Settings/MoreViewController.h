@@ -15,7 +15,7 @@
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewController.h"
-#include "Services/Facade/KVLumoraServiceProtocol.h"
+#include "Services/Listener/KVLumoraServiceProtocol.h"
 
 namespace platform {
 class SegmentedControl;

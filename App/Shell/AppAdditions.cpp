@@ -51,7 +51,7 @@ std::shared_ptr<Service> lastUsedEnterpriseService() {
 bool publicAccountActivated() {
     auto directory = DataAccessHelper::getDirectoryOfType("PPL");
     auto account = directory ? directory->UserAccount() : nullptr;
-    return account && account->IsActivated().value_or(false);
+    return isAccountActivated(account);
 }
 
 }  // namespace

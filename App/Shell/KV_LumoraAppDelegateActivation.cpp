@@ -99,10 +99,6 @@ std::optional<std::filesystem::path> regularFileOfLink(const std::string& url) {
     return path;
 }
 
-bool isActivated(const std::shared_ptr<UserAccount>& account) {
-    return account && account->IsActivated().value_or(false);
-}
-
 bool hasSentEmail(const std::shared_ptr<UserAccount>& account) {
     return account && account->SentEmail().value_or(false);
 }
@@ -149,7 +145,7 @@ bool KV_LumoraAppDelegate::handleActivationLink(const std::string& query) {
         platform::RunLoop::main().runFor(kAppIdWaitStep);
     }
     auto directory = DataAccessHelper::getDirectoryOfType(type);
-    if (directory && !isActivated(directory->UserAccount())) {
+    if (directory && !isAccountActivated(directory->UserAccount())) {
         if (activityIndicator_) {
             activityIndicator_->setMessage(platform::localizedString("notification37"));
             showActivityIndicator();
@@ -274,7 +270,7 @@ bool KV_LumoraAppDelegate::activatePPL(bool showBack) {
     const bool declined = defaults.boolForKey(kDeclinedPPLKey);
     auto directory = DataAccessHelper::getDirectoryOfType("PPL");
     auto account = directory ? directory->UserAccount() : nullptr;
-    const bool needsSignUp = !account || reset || (!isActivated(account) && !hasSentEmail(account));
+    const bool needsSignUp = !account || reset || (!isAccountActivated(account) && !hasSentEmail(account));
     auto clearReset = [&] {
         if (!reset) return;
         defaults.setBool(kResetActivationKey, false);
@@ -309,7 +305,7 @@ bool KV_LumoraAppDelegate::activatePPL(bool showBack) {
         pushSignUpUnlessOnTop();
         return false;
     }
-    if (!isActivated(account)) {
+    if (!isAccountActivated(account)) {
         showAuthenticationFlow(!showBack);
         pushSignUpScreen(RequestActivationViewController::kPublicInterface, showBack, false);
         pushActivationCodeScreen(ActivateAppViewController::kPublicInterface, false);
@@ -328,7 +324,7 @@ bool KV_LumoraAppDelegate::activateEnterprise(bool showBack) {
         pushAuthenticationScreen(makeEnterpriseServerScreen(showBack), showBack);
         return true;
     }
-    if (!isActivated(account)) {
+    if (!isAccountActivated(account)) {
         const bool sent = hasSentEmail(account);
         showAuthenticationFlow(false);
         pushAuthenticationScreen(makeEnterpriseServerScreen(showBack), false);

@@ -7,6 +7,8 @@ namespace lumora {
 inline constexpr const char* kTermsAcceptedKey = "privacyTermsAccept";
 // YES while the user declines the public service.
 inline constexpr const char* kDeclinedPPLKey = "declinedPPL";
+// YES for kilometres and metres, NO for miles and feet.
+inline constexpr const char* kMetricSystemKey = "metricSystem";
 // The key of a job notification's user information: the job's identifier.
 inline constexpr const char* kJobKey = "job";
 

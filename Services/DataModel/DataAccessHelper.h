@@ -8,6 +8,7 @@
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/Store/StoreError.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
+#include "Services/DataModel/UserAccount.h"
 
 namespace lumora {
 
@@ -141,5 +142,11 @@ private:
     static ContextPtr mainContext();
     static void deleteRow(const std::shared_ptr<platform::ManagedObject>& row, LMManagedObjectContext& context);
 };
+
+// An account counts as activated only when its flag says so (a missing flag
+// is not activated).
+inline bool isAccountActivated(const std::shared_ptr<UserAccount>& account) {
+    return account && account->IsActivated().value_or(false);
+}
 
 }  // namespace lumora

@@ -11,7 +11,7 @@
 #include "Platform/UI/MailComposeViewController.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/TextMeasure.h"
-#include "Services/Facade/DirectoryDisableArguments.h"
+#include "Services/Listener/DirectoryDisableArguments.h"
 #include "tests/shell/SettingsFixture.h"
 
 namespace lumora::test {
