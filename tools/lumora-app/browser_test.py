@@ -169,10 +169,14 @@ def main():
         first_src = js("document.getElementById('screen').src")
 
         # A fresh install signs up through the screens: the terms, the
-        # service selection, the address, then the link of the mailed code.
+        # settings' public printing switch, the address, then the link of the
+        # mailed code.
         click_on("Accept")
-        until("the service selection", lambda: "== ServiceSelectionTableViewController ==" in describe())
-        click_on("Enable public printing")
+        until("the dashboard", lambda: "== DashBoardViewController ==" in describe())
+        # The settings are a bar button: the page's command line taps it.
+        js("fetch('/command', {method: 'POST', body: 'tap \"Settings\"'}).then(r => r.text())")
+        until("the settings", lambda: "== MoreViewController ==" in describe())
+        click_on("Public printing switch")
         until("the sign-up screen", lambda: "== RequestActivationViewController ==" in describe())
         # The page notices the change and shows the new picture.
         until("a new picture", lambda: js("document.getElementById('screen').src") != first_src and js(
@@ -186,7 +190,9 @@ def main():
         link = js("document.querySelector('#mails button').title")
         assert link.startswith("lumora://") and "activationtag=" in link and "dir=PPL" in link, link
         js("document.querySelector('#mails button').click()")
-        until("the dashboard, activated", lambda: "== DashBoardViewController ==" in describe())
+        until("the settings, activated", lambda: "== MoreViewController ==" in describe())
+        js("fetch('/command', {method: 'POST', body: 'back'}).then(r => r.text())")
+        until("the dashboard", lambda: "== DashBoardViewController ==" in describe())
         print("browser face: signed up and activated through the screens with the mailed link")
         # The about screen's page, drawn by the application's own web view,
         # shows in the face's picture: its heading's blue is there.
