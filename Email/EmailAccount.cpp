@@ -59,12 +59,15 @@ std::shared_ptr<EmailAccount> EmailAccount::initWithCoder(platform::KeyedUnarchi
     account->emailHostname_ = coder.decodeStringForKey(kEmailHostname);
     account->emailPassword_ = coder.decodeStringForKey(kEmailPassword);
     account->emailUseSSL_ = coder.decodeBoolForKey(kEmailUseSSL);
-    account->emailUseTLS_ = coder.containsValueForKey(kEmailUseTLS) ? coder.decodeBoolForKey(kEmailUseTLS) : true;
+    account->emailUseTLS_ =
+        coder.containsValueForKey(kEmailUseTLS) ? coder.decodeBoolForKey(kEmailUseTLS) : true;
     account->emailProvider_ = coder.decodeInt32ForKey(kEmailProvider);
     account->emailProtocol_ = coder.decodeInt32ForKey(kEmailProtocol);
     return account;
 }
 
-void EmailAccount::registerArchiveClass() { platform::ArchiveClassRegistry::shared().registerClass<EmailAccount>(); }
+void EmailAccount::registerArchiveClass() {
+    platform::ArchiveClassRegistry::shared().registerClass<EmailAccount>();
+}
 
 }  // namespace lumora

@@ -20,8 +20,9 @@ constexpr std::string_view kReleasedReply =
 static_assert(kReleasedReply.size() == 192);
 
 SimReply unauthorized() {
-    SimReply reply = SimReply::raw(401, "<html><body><h1>401 - Unauthorized: Access is denied due to invalid "
-                                        "credentials.</h1></body></html>",
+    SimReply reply = SimReply::raw(401,
+                                   "<html><body><h1>401 - Unauthorized: Access is denied due to invalid "
+                                   "credentials.</h1></body></html>",
                                    "text/html");
     reply.headers.emplace_back("WWW-Authenticate", "Basic realm=\"dpr\"");
     return reply;
@@ -42,9 +43,10 @@ std::string fileListXml(const std::vector<SimHeldFile>& files) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Files>";
     for (const auto& f : files) {
         xml += "<File><Guid>" + xmlEscape(f.guid) + "</Guid><JobName>" + xmlEscape(f.jobName) +
-               "</JobName><ApplicationName>" + xmlEscape(f.applicationName) + "</ApplicationName><TotalPages>" +
-               xmlEscape(f.totalPages) + "</TotalPages><Size>" + xmlEscape(f.size) + "</Size><SubmittedDate>" +
-               xmlEscape(f.submittedDate) + "</SubmittedDate></File>";
+               "</JobName><ApplicationName>" + xmlEscape(f.applicationName) +
+               "</ApplicationName><TotalPages>" + xmlEscape(f.totalPages) + "</TotalPages><Size>" +
+               xmlEscape(f.size) + "</Size><SubmittedDate>" + xmlEscape(f.submittedDate) +
+               "</SubmittedDate></File>";
     }
     return xml + "</Files>";
 }
@@ -63,7 +65,8 @@ SimReply release(const SimRequest& request, SimAccessControl& server) {
     const auto printerIp = field("ipaddress");
     const auto guid = field("guid");
     const auto deleteFlag = field("delete");
-    if (!printerIp || printerIp->empty() || !guid || !deleteFlag || (*deleteFlag != "0" && *deleteFlag != "1")) {
+    if (!printerIp || printerIp->empty() || !guid || !deleteFlag ||
+        (*deleteFlag != "0" && *deleteFlag != "1")) {
         return serviceFault("Missing or invalid parameter.");
     }
     auto held = std::find_if(server.heldFiles.begin(), server.heldFiles.end(),

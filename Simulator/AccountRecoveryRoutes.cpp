@@ -90,9 +90,8 @@ SimReply migrate(const SimRequest& request, CloudState& state) {
 void installAccountRecoveryRoutes(CloudSimulator& simulator) {
     auto renewals = std::make_shared<RenewalState>();
     for (const std::string base : {"", "/ppl", "/gd"}) {
-        simulator.addRoute("PUT", base + "/auth/renew/", [renewals](const SimRequest& r, CloudState& s) {
-            return renew(r, s, *renewals);
-        });
+        simulator.addRoute("PUT", base + "/auth/renew/",
+                           [renewals](const SimRequest& r, CloudState& s) { return renew(r, s, *renewals); });
         simulator.addRoute("POST", base + "/auth/rollover/", [renewals](const SimRequest& r, CloudState& s) {
             return rollover(r, s, *renewals);
         });

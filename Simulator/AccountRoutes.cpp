@@ -21,9 +21,9 @@ constexpr int kInfoResetDays = 14;
 std::optional<std::string> base64Decoded(const std::string& text) {
     if (text.empty() || text.size() % 4 != 0) return std::nullopt;
     std::string out(text.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(text.data()),
-                                       static_cast<int>(text.size()));
+    const int length =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (length < 0) return std::nullopt;
     std::size_t size = static_cast<std::size_t>(length);
     for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) --size;
@@ -31,7 +31,9 @@ std::optional<std::string> base64Decoded(const std::string& text) {
     return out;
 }
 
-std::string userTagOf(const SimRequest& request) { return request.header("X-Lumora-UserTag").value_or(""); }
+std::string userTagOf(const SimRequest& request) {
+    return request.header("X-Lumora-UserTag").value_or("");
+}
 
 // "/ppl/auth/create/a%40b.c" -> "a@b.c": what follows the marker.
 std::string pathRest(const std::string& path, const std::string& marker) {
@@ -55,7 +57,8 @@ std::string activationLink(const std::string& linkTemplate, const std::string& c
         }
     }
     std::string link = linkTemplate;
-    for (auto at = link.find(kMarker); at != std::string::npos; at = link.find(kMarker, at + encoded.size())) {
+    for (auto at = link.find(kMarker); at != std::string::npos;
+         at = link.find(kMarker, at + encoded.size())) {
         link.replace(at, kMarker.size(), encoded);
     }
     return link;
@@ -68,8 +71,9 @@ SimReply signUp(const SimRequest& request, CloudState& state) {
     account.email = pathRest(request.path, "/auth/create/");
     account.activated = state.issueActivatedTags;
     state.accountsByTag[account.userTag] = account;
-    return SimReply::cloudStatus(201, kStatusOk, {},
-                 {{account.activated ? kInfoTagActivated : kInfoTagNeedsActivation, account.userTag}});
+    return SimReply::cloudStatus(
+        201, kStatusOk, {},
+        {{account.activated ? kInfoTagActivated : kInfoTagNeedsActivation, account.userTag}});
 }
 
 SimReply requestActivation(const SimRequest& request, CloudState& state) {
@@ -82,8 +86,9 @@ SimReply requestActivation(const SimRequest& request, CloudState& state) {
     account->second.activationCode =
         state.mailedActivationCode.empty() ? "code-" + account->first : state.mailedActivationCode;
     account->second.verificationTemplate = percentDecoded(queryValue(request.query, "verificationTemplate"));
-    state.mails.push_back({email, account->second.activationCode,
-                           activationLink(account->second.verificationTemplate, account->second.activationCode)});
+    state.mails.push_back(
+        {email, account->second.activationCode,
+         activationLink(account->second.verificationTemplate, account->second.activationCode)});
     return SimReply::cloudStatus(200, kStatusOk);
 }
 
@@ -107,7 +112,8 @@ SimReply check(const SimRequest& request, CloudState& state) {
     std::lock_guard lock(state.mutex);
     auto account = state.accountsByTag.find(userTagOf(request));
     if (account == state.accountsByTag.end()) return SimReply::cloudStatus(403, kStatusUnauthorized);
-    return account->second.activated ? SimReply::cloudStatus(200, kStatusOk) : SimReply::cloudStatus(401, kStatusNeedsActivation);
+    return account->second.activated ? SimReply::cloudStatus(200, kStatusOk)
+                                     : SimReply::cloudStatus(401, kStatusNeedsActivation);
 }
 
 std::string directoryXml(const SimDirectory& d) {
@@ -130,7 +136,8 @@ std::string directoryXml(const SimDirectory& d) {
     }
     xml += "</accounts><disclaimers display=\"once\">";
     for (const auto& [title, text] : d.disclaimers) {
-        xml += "<disclaimer><title>" + xmlEscape(title) + "</title><text>" + xmlEscape(text) + "</text></disclaimer>";
+        xml += "<disclaimer><title>" + xmlEscape(title) + "</title><text>" + xmlEscape(text) +
+               "</text></disclaimer>";
     }
     xml += "</disclaimers><messages>";
     for (const auto& message : d.messages) xml += "<message>" + xmlEscape(message) + "</message>";
@@ -143,14 +150,16 @@ std::string directoryListXml(const SimRequest& request, const CloudState& state)
     const bool enterprise = request.path.rfind("/gd/", 0) == 0;
     std::string xml = "<directories>";
     for (const auto& [id, directory] : state.directories) {
-        if (directory.listed && enterprise == (directory.type == "ENTERPRISE")) xml += directoryXml(directory);
+        if (directory.listed && enterprise == (directory.type == "ENTERPRISE"))
+            xml += directoryXml(directory);
     }
     return xml + "</directories>";
 }
 
 SimReply directoryList(const SimRequest& request, CloudState& state) {
     std::lock_guard lock(state.mutex);
-    if (state.accountsByTag.count(userTagOf(request)) == 0) return SimReply::cloudStatus(403, kStatusUnauthorized);
+    if (state.accountsByTag.count(userTagOf(request)) == 0)
+        return SimReply::cloudStatus(403, kStatusUnauthorized);
     return SimReply::cloudStatus(200, kStatusOk, "<body>" + directoryListXml(request, state) + "</body>");
 }
 
@@ -171,8 +180,9 @@ std::string servicesXml(const SimRequest& request, const CloudState& state) {
             if (directory != state.directories.end()) {
                 for (const auto& service : directory->second.services) {
                     if (service.serviceId != serviceId) continue;
-                    xml += "<service id=\"" + xmlEscape(serviceId) + "\" directory=\"" + xmlEscape(directoryId) +
-                           "\"><name>" + xmlEscape(service.name) + "</name></service>";
+                    xml += "<service id=\"" + xmlEscape(serviceId) + "\" directory=\"" +
+                           xmlEscape(directoryId) + "\"><name>" + xmlEscape(service.name) +
+                           "</name></service>";
                 }
             }
         }
@@ -192,8 +202,9 @@ std::string jobsXml(const std::string& userTag, const CloudState& state) {
                 if (service.serviceId == job.serviceId) directoryId = dirId;
             }
         }
-        xml += "<job id=\"" + xmlEscape(job.jobId) + "\" directory=\"" + xmlEscape(directoryId) + "\" serviceid=\"" +
-               xmlEscape(job.serviceId) + "\"><status><code>" + std::to_string(job.state) + "</code></status></job>";
+        xml += "<job id=\"" + xmlEscape(job.jobId) + "\" directory=\"" + xmlEscape(directoryId) +
+               "\" serviceid=\"" + xmlEscape(job.serviceId) + "\"><status><code>" +
+               std::to_string(job.state) + "</code></status></job>";
     }
     return xml + "</jobs>";
 }
@@ -203,10 +214,11 @@ SimReply sync(const SimRequest& request, CloudState& state) {
     const std::string tag = userTagOf(request);
     if (state.accountsByTag.count(tag) == 0) return SimReply::cloudStatus(403, kStatusUnauthorized);
     return SimReply::cloudStatus(200, kStatusOk,
-                 "<body>" + directoryListXml(request, state) + servicesXml(request, state) + jobsXml(tag, state) + "</body>",
-                 {{kInfoBudget, std::to_string(state.recommendationBudget) + "/" +
-                                    std::to_string(state.recommendationTotal)},
-                  {kInfoResetDays, std::to_string(state.recommendationResetDays)}});
+                                 "<body>" + directoryListXml(request, state) + servicesXml(request, state) +
+                                     jobsXml(tag, state) + "</body>",
+                                 {{kInfoBudget, std::to_string(state.recommendationBudget) + "/" +
+                                                    std::to_string(state.recommendationTotal)},
+                                  {kInfoResetDays, std::to_string(state.recommendationResetDays)}});
 }
 
 }  // namespace

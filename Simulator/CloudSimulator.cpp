@@ -8,10 +8,10 @@
 #include "Simulator/AccessControlRoutes.h"
 #include "Simulator/AccountRecoveryRoutes.h"
 #include "Simulator/AccountRoutes.h"
-#include "Simulator/RetailRoutes.h"
 #include "Simulator/PrintRoutes.h"
-#include "Simulator/ServiceDetailRoutes.h"
+#include "Simulator/RetailRoutes.h"
 #include "Simulator/SelfSignedCertificate.h"
+#include "Simulator/ServiceDetailRoutes.h"
 
 namespace lumora::test {
 namespace {
@@ -39,15 +39,25 @@ SimRequest toSimRequest(const httplib::Request& req) {
 
 CloudSimulator::CloudSimulator() : CloudSimulator(Options{}) {}
 
-CloudSimulator::CloudSimulator(Options options) : options_(std::move(options)) { installDefaultRoutes(); }
+CloudSimulator::CloudSimulator(Options options) : options_(std::move(options)) {
+    installDefaultRoutes();
+}
 
-CloudSimulator::~CloudSimulator() { stop(); }
+CloudSimulator::~CloudSimulator() {
+    stop();
+}
 
-std::string CloudSimulator::baseUrl() const { return std::string(options_.https ? "https" : "http") + "://" + hostAndPort(); }
+std::string CloudSimulator::baseUrl() const {
+    return std::string(options_.https ? "https" : "http") + "://" + hostAndPort();
+}
 
-std::string CloudSimulator::hostAndPort() const { return options_.host + ":" + std::to_string(port_); }
+std::string CloudSimulator::hostAndPort() const {
+    return options_.host + ":" + std::to_string(port_);
+}
 
-std::string CloudSimulator::certificatePem() const { return certificate_ ? certificate_->certificatePem() : std::string{}; }
+std::string CloudSimulator::certificatePem() const {
+    return certificate_ ? certificate_->certificatePem() : std::string{};
+}
 
 bool CloudSimulator::start() {
     if (server_) return true;
@@ -77,14 +87,15 @@ bool CloudSimulator::start() {
                                      });
         } else if (faulted && fault.tricklePiece) {
             auto body = std::make_shared<std::string>(std::move(reply.body));
-            res.set_content_provider(body->size(), reply.contentType,
-                                     [this, body, piece = *fault.tricklePiece, interval = fault.trickleInterval](
-                                         std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                         platform::Runtime::sleepFor(interval);
-                                         if (isStopping()) return false;
-                                         sink.write(body->data() + offset, std::min(piece, body->size() - offset));
-                                         return true;
-                                     });
+            res.set_content_provider(
+                body->size(), reply.contentType,
+                [this, body, piece = *fault.tricklePiece, interval = fault.trickleInterval](
+                    std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    platform::Runtime::sleepFor(interval);
+                    if (isStopping()) return false;
+                    sink.write(body->data() + offset, std::min(piece, body->size() - offset));
+                    return true;
+                });
         } else {
             res.set_content(reply.body, reply.contentType);
         }
@@ -231,7 +242,8 @@ void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault&
     if (fault.cloudMessage) reply.header.message = fault.cloudMessage;
     if (reply.cloudEnvelope) reply.body = renderCloudReply(reply.header, reply.body);
     if (fault.body) reply.body = *fault.body;
-    if (fault.truncateBodyAt && *fault.truncateBodyAt < reply.body.size()) reply.body.resize(*fault.truncateBodyAt);
+    if (fault.truncateBodyAt && *fault.truncateBodyAt < reply.body.size())
+        reply.body.resize(*fault.truncateBodyAt);
 }
 
 std::vector<SimRequest> CloudSimulator::requests() const {
@@ -260,7 +272,8 @@ void CloudSimulator::installDefaultRoutes() {
     installPrintRoutes(*this);
     installRetailRoutes(*this);
     // Probed by the connection-security check: any well-formed reply will do.
-    addRoute("*", "/version/", [](const SimRequest&, CloudState&) { return SimReply::cloud("<version>1.0</version>"); });
+    addRoute("*", "/version/",
+             [](const SimRequest&, CloudState&) { return SimReply::cloud("<version>1.0</version>"); });
 
     // Generic test path: echoes what it got; "size=N" answers N bytes instead.
     addRoute("*", "/test/echo/", [](const SimRequest& r, CloudState&) {

@@ -22,7 +22,8 @@ std::vector<std::string> jobSegments(const std::string& path) {
     std::size_t pos = 0;
     while (pos < rest.size()) {
         auto end = rest.find('/', pos);
-        segments.push_back(percentDecoded(rest.substr(pos, end == std::string::npos ? std::string::npos : end - pos), false));
+        segments.push_back(percentDecoded(
+            rest.substr(pos, end == std::string::npos ? std::string::npos : end - pos), false));
         if (end == std::string::npos) break;
         pos = end + 1;
     }
@@ -51,15 +52,16 @@ std::vector<SimPrintFile> parseFileList(const std::string& list) {
 
 std::string jobXml(const SimPrintJob& job) {
     std::string xml = "<job id=\"" + xmlEscape(job.jobId) + "\" directory=\"" + xmlEscape(job.directoryId) +
-                      "\" serviceid=\"" + xmlEscape(job.serviceId) + "\"><status><code>" + std::to_string(job.state) +
-                      "</code></status><content><files>";
+                      "\" serviceid=\"" + xmlEscape(job.serviceId) + "\"><status><code>" +
+                      std::to_string(job.state) + "</code></status><content><files>";
     for (const auto& file : job.files) {
         xml += "<file status=\"" + std::string(file.received ? "RECEIVED" : "PARTIAL") + "\" size=\"" +
                std::to_string(file.size) + "\">" + xmlEscape(file.name) + "</file>";
     }
     xml += "</files></content>";
     for (const auto& [type, field] : job.transports) {
-        xml += "<transport><data type=\"" + xmlEscape(type) + "\" field=\"" + xmlEscape(field) + "\"/></transport>";
+        xml += "<transport><data type=\"" + xmlEscape(type) + "\" field=\"" + xmlEscape(field) +
+               "\"/></transport>";
     }
     return xml + "</job>";
 }
@@ -70,7 +72,9 @@ SimReply jobsReply(const std::vector<const SimPrintJob*>& jobs) {
     return SimReply::cloudStatus(200, kStatusOk, xml + "</jobs></body>");
 }
 
-SimReply unknownJob() { return SimReply::cloudStatus(404, kStatusNotFound); }
+SimReply unknownJob() {
+    return SimReply::cloudStatus(404, kStatusNotFound);
+}
 
 // A decimal number of at most `digits` digits, nothing else.
 std::optional<long long> decimalField(const std::string& text, std::size_t digits) {
@@ -89,7 +93,8 @@ SimReply create(const SimRequest& request, CloudState& state) {
     const std::string type = request.header("Content-Type").value_or("");
     const auto timestamp = decimalField(formValue(request.body, "timestamp"), 15);
     const auto delivery = decimalField(formValue(request.body, "delivery"), 3);
-    if (type.rfind("application/x-www-form-urlencoded", 0) != 0 || !timestamp || *timestamp == 0 || !delivery) {
+    if (type.rfind("application/x-www-form-urlencoded", 0) != 0 || !timestamp || *timestamp == 0 ||
+        !delivery) {
         return SimReply::cloudStatus(400, kStatusRequestInvalid);
     }
     std::lock_guard lock(state.mutex);
@@ -125,7 +130,8 @@ SimReply upload(const SimRequest& request, CloudState& state) {
     const std::string closing = "\r\n--" + boundary + "--\r\n";
     const auto headEnd = body.find("\r\n\r\n");
     if (boundary.empty() || body.rfind(opening, 0) != 0 || headEnd == std::string::npos ||
-        body.size() < headEnd + 4 + closing.size() || body.compare(body.size() - closing.size(), closing.size(), closing) != 0 ||
+        body.size() < headEnd + 4 + closing.size() ||
+        body.compare(body.size() - closing.size(), closing.size(), closing) != 0 ||
         body.find("\r\n--" + boundary, headEnd) != body.size() - closing.size()) {
         ++print.malformedUploads;
         return SimReply::cloudStatus(400, 1);

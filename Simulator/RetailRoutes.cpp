@@ -17,7 +17,9 @@ SimReply json(int status, const nlohmann::json& body) {
     return SimReply::raw(status, body.dump(), "application/json; charset=utf-8");
 }
 
-SimReply refused(int status, const std::string& message) { return json(status, {{"error", message}}); }
+SimReply refused(int status, const std::string& message) {
+    return json(status, {{"error", message}});
+}
 
 // The value of one cookie the request carries.
 std::string cookieValue(const SimRequest& request, const std::string& name) {
@@ -56,7 +58,8 @@ SimReply start(const SimRequest& request, SimRetail& retail) {
     const std::string session = "S" + std::to_string(retail.nextNumber++) + "-b7f3";
     retail.sessions.insert(session);
     SimReply reply = json(200, {{"status", "ok"}});
-    reply.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + session + "; Path=/; HttpOnly");
+    reply.headers.emplace_back("Set-Cookie",
+                               std::string(kSessionCookie) + "=" + session + "; Path=/; HttpOnly");
     return reply;
 }
 
@@ -71,12 +74,14 @@ SimReply upload(const SimRequest& request, SimRetail& retail) {
 SimReply cart(const SimRequest& request, SimRetail& retail) {
     if (!hasSession(request, retail)) return refused(401, "No session.");
     auto body = nlohmann::json::parse(request.body, nullptr, false);
-    if (!body.is_object() || !body.contains("images") || !body["images"].is_array() || body["images"].empty()) {
+    if (!body.is_object() || !body.contains("images") || !body["images"].is_array() ||
+        body["images"].empty()) {
         return refused(400, "The cart is empty.");
     }
     SimRetailCart taken;
     for (const auto& id : body["images"]) {
-        if (!id.is_string() || retail.images.count(id.get<std::string>()) == 0) return refused(400, "Unknown image.");
+        if (!id.is_string() || retail.images.count(id.get<std::string>()) == 0)
+            return refused(400, "Unknown image.");
         taken.imageIds.push_back(id.get<std::string>());
     }
     if (body.contains("customer") && body["customer"].is_object() && body["customer"].contains("email") &&
@@ -86,8 +91,10 @@ SimReply cart(const SimRequest& request, SimRetail& retail) {
     taken.cartId = "C" + std::to_string(retail.nextNumber++);
     retail.carts.push_back(taken);
     const std::string host = request.header("Host").value_or("127.0.0.1");
-    SimReply reply = json(200, {{"checkoutUrl", "http://" + host + "/retail/v1/checkout?cart=" + taken.cartId}});
-    reply.headers.emplace_back("Set-Cookie", "retail_cart=" + taken.cartId + "; Path=/retail/v1/checkout; Max-Age=3600");
+    SimReply reply =
+        json(200, {{"checkoutUrl", "http://" + host + "/retail/v1/checkout?cart=" + taken.cartId}});
+    reply.headers.emplace_back("Set-Cookie",
+                               "retail_cart=" + taken.cartId + "; Path=/retail/v1/checkout; Max-Age=3600");
     return reply;
 }
 

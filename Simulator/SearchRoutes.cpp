@@ -13,7 +13,6 @@
 namespace lumora::test {
 namespace {
 
-
 std::string folded(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -52,7 +51,8 @@ SimReply serviceSearchReply(const std::string& searchPrefix, const SimRequest& r
     std::vector<const SimDirectory*> searched;
     if (!partner.empty()) {
         const auto found = state.directories.find(partner);
-        if (enterprise || found == state.directories.end() || found->second.type != "PARTNER") return SimReply::cloudNotFound();
+        if (enterprise || found == state.directories.end() || found->second.type != "PARTNER")
+            return SimReply::cloudNotFound();
         searched.push_back(&found->second);
     } else {
         for (const auto& [id, directory] : state.directories) {

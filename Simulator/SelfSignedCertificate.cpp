@@ -32,8 +32,8 @@ SelfSignedCertificate::SelfSignedCertificate(int validDays, const std::string& c
     X509_gmtime_adj(X509_getm_notAfter(cert_), static_cast<long>(validDays) * 24 * 3600);
     X509_set_pubkey(cert_, key_);
     X509_NAME* name = X509_get_subject_name(cert_);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
     X509_set_issuer_name(cert_, name);
     addExtension(cert_, NID_basic_constraints, "critical,CA:TRUE");
     addExtension(cert_, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");

@@ -50,8 +50,8 @@ SimReply recommendation(const std::string& prefix, const SimRequest& request, Cl
     state.recommendations.push_back(SimRecommendation{parts[0], parts[1], votes});
     state.recommendationBudget = std::max(0, state.recommendationBudget - std::max(0, votes));
     CloudHeader header;
-    header.infoTags.emplace_back(13, std::to_string(state.recommendationBudget) + "/" +
-                                         std::to_string(state.recommendationTotal));
+    header.infoTags.emplace_back(
+        13, std::to_string(state.recommendationBudget) + "/" + std::to_string(state.recommendationTotal));
     header.infoTags.emplace_back(14, std::to_string(state.recommendationResetDays));
     return SimReply::cloud("<body/>", header);
 }
@@ -60,7 +60,8 @@ SimReply directoryImage(const std::string& prefix, const SimRequest& request, Cl
     const auto parts = segmentsAfter(request.path, prefix);
     std::lock_guard lock(state.mutex);
     if (parts.size() == 2) {
-        if (auto image = state.directoryImages.find(parts[0] + "/" + parts[1]); image != state.directoryImages.end()) {
+        if (auto image = state.directoryImages.find(parts[0] + "/" + parts[1]);
+            image != state.directoryImages.end()) {
             return SimReply::raw(200, image->second, "image/png");
         }
     }
@@ -80,7 +81,8 @@ SimReply jobSettings(const std::string& prefix, const SimRequest& request, Cloud
         xml += "<type";
         // A mask of -1 leaves the attribute out.
         if (type.mask >= 0) xml += " mask=\"" + std::to_string(type.mask) + "\"";
-        xml += " name=\"" + xmlEscape(type.name) + "\" content=\"" + xmlEscape(type.content) + "\"><item/></type>";
+        xml += " name=\"" + xmlEscape(type.name) + "\" content=\"" + xmlEscape(type.content) +
+               "\"><item/></type>";
     }
     xml += "</settings>";
     if (settings.bareRoot) return SimReply::raw(200, "<?xml version=\"1.0\"?>\n" + xml, "text/xml");
@@ -102,7 +104,8 @@ void installServiceDetailRoutes(CloudSimulator& simulator) {
             return serviceDetails(search, r, s);
         });
         const std::string recm = base + "/recm/";
-        simulator.addRoute("GET", recm, [recm](const SimRequest& r, CloudState& s) { return recommendation(recm, r, s); });
+        simulator.addRoute("GET", recm,
+                           [recm](const SimRequest& r, CloudState& s) { return recommendation(recm, r, s); });
         const std::string graphic = base + "/service/graphic/";
         simulator.addRoute("GET", graphic, [graphic](const SimRequest& r, CloudState& s) {
             return directoryImage(graphic, r, s);

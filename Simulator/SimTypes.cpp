@@ -107,12 +107,23 @@ std::string xmlEscape(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -120,15 +131,16 @@ std::string xmlEscape(const std::string& text) {
 
 std::string renderCloudReply(const CloudHeader& header, const std::string& bodyXml) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><header querytime=\"" +
-                      xmlEscape(header.queryTime) + "\" version=\"" + xmlEscape(header.version) + "\"><status><code>" +
-                      std::to_string(header.statusCode) + "</code><severity>" + std::to_string(header.severity) +
-                      "</severity>";
+                      xmlEscape(header.queryTime) + "\" version=\"" + xmlEscape(header.version) +
+                      "\"><status><code>" + std::to_string(header.statusCode) + "</code><severity>" +
+                      std::to_string(header.severity) + "</severity>";
     if (header.message) out += "<message>" + xmlEscape(*header.message) + "</message>";
     out += "</status>";
     if (!header.infoTags.empty()) {
         out += "<general>";
         for (const auto& [type, data] : header.infoTags) {
-            out += "<info><type>" + std::to_string(type) + "</type><data>" + xmlEscape(data) + "</data></info>";
+            out +=
+                "<info><type>" + std::to_string(type) + "</type><data>" + xmlEscape(data) + "</data></info>";
         }
         out += "</general>";
     }

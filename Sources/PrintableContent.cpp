@@ -49,8 +49,10 @@ std::vector<std::string> listPieces(const std::string& list) {
     std::string::size_type start = 0;
     while (true) {
         const auto comma = list.find(',', start);
-        const std::string piece = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        pieces.push_back(StringHelper::stringByTrimmingWhiteSpaces(platform::UnicodeText::trimmingPunctuation(piece)));
+        const std::string piece =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        pieces.push_back(
+            StringHelper::stringByTrimmingWhiteSpaces(platform::UnicodeText::trimmingPunctuation(piece)));
         if (comma == std::string::npos) return pieces;
         start = comma + 1;
     }
@@ -67,9 +69,10 @@ bool listNames(const std::optional<std::string>& list, const std::string& extens
 }  // namespace
 
 std::shared_ptr<PrintableContent> PrintableContent::contentWithDataFileNameUrlShouldRender(
-    std::optional<platform::Data> data, const std::string& fileName, std::filesystem::path url, bool shouldRender) {
-    return contentWithDataAndTypeOfTypeFileNameUrlShouldRender(std::move(data), typeForFilename(fileName), fileName,
-                                                               std::move(url), shouldRender);
+    std::optional<platform::Data> data, const std::string& fileName, std::filesystem::path url,
+    bool shouldRender) {
+    return contentWithDataAndTypeOfTypeFileNameUrlShouldRender(std::move(data), typeForFilename(fileName),
+                                                               fileName, std::move(url), shouldRender);
 }
 
 std::shared_ptr<PrintableContent> PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
@@ -88,7 +91,8 @@ PrintableContentType PrintableContent::typeForFilename(const std::optional<std::
     if (!fileName) return PrintableContentType::Unknown;
     for (const auto& rule : kTypeRules) {
         for (std::string_view text : rule.texts) {
-            if (!text.empty() && platform::UnicodeText::containsIgnoringCase(*fileName, text)) return rule.type;
+            if (!text.empty() && platform::UnicodeText::containsIgnoringCase(*fileName, text))
+                return rule.type;
         }
     }
     return PrintableContentType::Unknown;
@@ -110,15 +114,24 @@ std::optional<std::filesystem::path> PrintableContent::getPathForJobWithGuid(std
 
 std::optional<std::string> PrintableContent::getMimeType() const {
     switch (type()) {
-        case PrintableContentType::Image: return "image/jpeg";
-        case PrintableContentType::PDF: return "application/pdf";
-        case PrintableContentType::PlainText: return "text/plain";
-        case PrintableContentType::MicrosoftWord: return "application/msword";
-        case PrintableContentType::MicrosoftExcel: return "application/vnd.ms-excel";
-        case PrintableContentType::MicrosoftPowerpoint: return "application/vnd.ms-powerpoint";
-        case PrintableContentType::RichText: return "text/rtf";
-        case PrintableContentType::HTML: return "text/html";
-        default: return std::nullopt;
+        case PrintableContentType::Image:
+            return "image/jpeg";
+        case PrintableContentType::PDF:
+            return "application/pdf";
+        case PrintableContentType::PlainText:
+            return "text/plain";
+        case PrintableContentType::MicrosoftWord:
+            return "application/msword";
+        case PrintableContentType::MicrosoftExcel:
+            return "application/vnd.ms-excel";
+        case PrintableContentType::MicrosoftPowerpoint:
+            return "application/vnd.ms-powerpoint";
+        case PrintableContentType::RichText:
+            return "text/rtf";
+        case PrintableContentType::HTML:
+            return "text/html";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -142,7 +155,8 @@ bool PrintableContent::isContentSupportedForDirectory(const LMDirectory& directo
     // file manager itself lives in the application layer above this one.
     setFileSize(static_cast<float>(Task::getFileSize(url())));
     capability = directory.Capabilities();
-    const float maximum = capability ? static_cast<float>(capability->jobMaximumFileSize().value_or(0)) : 0.0f;
+    const float maximum =
+        capability ? static_cast<float>(capability->jobMaximumFileSize().value_or(0)) : 0.0f;
     if (maximum != 0.0f && fileSize() / 1024.0f / 1024.0f > maximum) {
         setIsSupported(ContentSupportState::TooLarge);
         return false;

@@ -25,10 +25,9 @@ class PrintableContent : public PrintableContentBase {
 public:
     // A new item; `type` from the name as passed in, the stored name in
     // Unicode normalization form KC. Never fails.
-    static std::shared_ptr<PrintableContent> contentWithDataFileNameUrlShouldRender(std::optional<platform::Data> data,
-                                                                                    const std::string& fileName,
-                                                                                    std::filesystem::path url,
-                                                                                    bool shouldRender);
+    static std::shared_ptr<PrintableContent> contentWithDataFileNameUrlShouldRender(
+        std::optional<platform::Data> data, const std::string& fileName, std::filesystem::path url,
+        bool shouldRender);
     // The same with the given type.
     static std::shared_ptr<PrintableContent> contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
         std::optional<platform::Data> data, PrintableContentType type, const std::string& fileName,
@@ -66,7 +65,9 @@ public:
     // The thumbnail picture (photo conversion). Images are immutable, so the
     // item may carry one made on the conversion's queue to the main thread.
     const std::shared_ptr<const platform::Image>& thumbnailImage() const { return thumbnailImage_; }
-    void setThumbnailImage(std::shared_ptr<const platform::Image> value) { thumbnailImage_ = std::move(value); }
+    void setThumbnailImage(std::shared_ptr<const platform::Image> value) {
+        thumbnailImage_ = std::move(value);
+    }
     // Size of the stored file in bytes; 0 until measured.
     float fileSize() const { return fileSize_; }
     void setFileSize(float value) { fileSize_ = value; }

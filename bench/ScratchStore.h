@@ -16,7 +16,8 @@ class ScratchStore {
 public:
     explicit ScratchStore(const std::string& area)
         : path_(std::filesystem::temp_directory_path() /
-                ("lumora-bench-" + area + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
+                ("lumora-bench-" + area + "-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(counter_++))) {
         std::filesystem::create_directories(path_);
         ::setenv("LUMORA_DATA_ROOT", path_.c_str(), 0);
         service_ = std::make_unique<lumora::DataModelService>(path_);

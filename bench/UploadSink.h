@@ -37,7 +37,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 16) != 0 ||
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 16) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             return false;
         }
@@ -90,16 +91,19 @@ private:
             left -= already;
             head.erase(0, headEnd + 4 + already);
             while (left > 0) {
-                const auto got = receive(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+                const auto got = receive(
+                    fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
                 if (got <= 0) {
                     ::close(fd);
                     return;
                 }
                 left -= static_cast<std::uint64_t>(got);
             }
-            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                                       std::to_string(reply_.size()) + "\r\n\r\n" + reply_;
-            if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size())) {
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                std::to_string(reply_.size()) + "\r\n\r\n" + reply_;
+            if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(answer.size())) {
                 ::close(fd);
                 return;
             }

@@ -3,10 +3,10 @@
 
 #include <atomic>
 
-#include "bench/Steady.h"
 #include "Platform/Runtime/OperationQueue.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
+#include "bench/Steady.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/Steady.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "bench/ScratchStore.h"
+#include "bench/Steady.h"
 
 namespace {
 
@@ -25,7 +25,9 @@ using ScratchStore = lumora::bench::ScratchStore;
 
 const std::string kDirectoryId = "bench-directory";
 
-std::string jobId(std::int64_t i) { return "job-" + std::to_string(i); }
+std::string jobId(std::int64_t i) {
+    return "job-" + std::to_string(i);
+}
 
 // n jobs with two files each, all in one save.
 void fillJobs(DataModelService& service, std::int64_t n) {

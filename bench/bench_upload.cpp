@@ -8,7 +8,6 @@
 // counts against the uploader's memory. Each benchmark reports
 // rss_growth_mib: the uploader's peak resident memory growth during the
 // upload.
-#include <stdexcept>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,10 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "bench/Steady.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/DataModelService.h"
@@ -34,11 +33,12 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Tasks/Jobs/ContentUploadTask.h"
 #include "Services/Tasks/Jobs/PPLCreateJobTask.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/SimTypes.h"
+#include "bench/Steady.h"
 #include "bench/UploadSink.h"
 
 extern char** environ;
@@ -55,7 +55,8 @@ struct SimulatorChild {
         lumora::test::CloudSimulator simulator;
         if (!simulator.start()) std::_Exit(1);
         // The reply to an upload: accepted, the job left as it is.
-        lumora::bench::UploadSink sink(lumora::test::renderCloudReply(lumora::test::CloudHeader{}, "<body><jobs/></body>"));
+        lumora::bench::UploadSink sink(
+            lumora::test::renderCloudReply(lumora::test::CloudHeader{}, "<body><jobs/></body>"));
         if (!sink.start()) std::_Exit(1);
         std::printf("%d %d\n", simulator.port(), sink.port());
         std::fflush(stdout);
@@ -126,7 +127,8 @@ public:
 
 private:
     explicit Upload(std::size_t mib) : size_(static_cast<std::uint64_t>(mib) << 20) {
-        folder_ = std::filesystem::temp_directory_path() / ("lumora-bench-upload-" + std::to_string(::getpid()));
+        folder_ =
+            std::filesystem::temp_directory_path() / ("lumora-bench-upload-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_ / "data");
         ::setenv("LUMORA_DATA_ROOT", (folder_ / "data").c_str(), 1);
         platform::Runtime::adoptMainThread();
@@ -168,7 +170,8 @@ private:
         std::ofstream out(source_, std::ios::binary);
         std::vector<char> block(1 << 20);
         for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + 7);
-        for (std::uint64_t written = 0; written < size_; written += block.size()) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        for (std::uint64_t written = 0; written < size_; written += block.size())
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
 
     void createJob() {
@@ -253,7 +256,11 @@ void BM_UploadTask(benchmark::State& state) {
     state.counters["rss_growth_mib"] = growthMib;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload.size()));
 }
-BENCHMARK(BM_UploadTask)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(lumora::bench::steadyLong);
+BENCHMARK(BM_UploadTask)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(lumora::bench::steadyLong);
 
 void BM_CurlCli(benchmark::State& state) {
     auto& upload = Upload::shared(static_cast<std::size_t>(state.range(0)));
@@ -261,7 +268,8 @@ void BM_CurlCli(benchmark::State& state) {
         state.SkipWithError("simulator or job not ready");
         return;
     }
-    const std::string form = "print.bin=@" + upload.source().string() + ";filename=print.bin;type=application/octet-stream";
+    const std::string form =
+        "print.bin=@" + upload.source().string() + ";filename=print.bin;type=application/octet-stream";
     const std::string url = upload.address() + "/ppl/job/J1";
     double growthMib = 0;
     for (auto _ : state) {
@@ -283,6 +291,10 @@ void BM_CurlCli(benchmark::State& state) {
     state.counters["rss_growth_mib"] = growthMib;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload.size()));
 }
-BENCHMARK(BM_CurlCli)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(lumora::bench::steadyLong);
+BENCHMARK(BM_CurlCli)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(lumora::bench::steadyLong);
 
 }  // namespace

@@ -3,7 +3,6 @@
 // store that already holds the services.
 #include <benchmark/benchmark.h>
 #include <expat.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "bench/Steady.h"
 #include "Services/DataModel/DataModelService.h"
-#include "bench/ScratchStore.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Parsers/ServicesXmlParser.h"
 #include "Services/Parsers/XmlParserHelper.h"
 #include "Services/Parsers/XmlParserHelperProtocol.h"
+#include "bench/ScratchStore.h"
+#include "bench/Steady.h"
 
 namespace {
 
@@ -25,25 +24,38 @@ namespace {
 // of three tags, shaped like the cloud service's replies.
 std::string servicesReply(int count) {
     std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><header querytime=\"12\" version=\"3\"><status>"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><header querytime=\"12\" "
+        "version=\"3\"><status>"
         "<code>0</code><severity>0</severity><message>OK</message></status></header>\n<body><services>\n";
     for (int i = 0; i < count; ++i) {
         const std::string id = std::to_string(i);
         xml += "<service id=\"svc" + id + "\" directory=\"partner" + std::to_string(i % 4) +
                "\" status=\"ONLINE\" hash=\"h" + id + "\" popularity=\"" + std::to_string(i % 100) +
                "\" settings=\"7\">\n"
-               "  <name>Print Shop " + id + "</name><display>Print Shop " + id + " - Main Street</display>\n"
-               "  <icon>http%3A%2F%2Fexample.com%2Ficon" + id + ".png</icon><brand>Brand%20" + id + "</brand>\n"
-               "  <geolocation><latitude>48.85" + id + "</latitude><longitude>2.35" + id +
+               "  <name>Print Shop " +
+               id + "</name><display>Print Shop " + id +
+               " - Main Street</display>\n"
+               "  <icon>http%3A%2F%2Fexample.com%2Ficon" +
+               id + ".png</icon><brand>Brand%20" + id +
+               "</brand>\n"
+               "  <geolocation><latitude>48.85" +
+               id + "</latitude><longitude>2.35" + id +
                "</longitude><distance>12.5</distance><distancerank>3</distancerank></geolocation>\n"
                "  <connection><type>1</type><data>cloud</data></connection>\n"
-               "  <device><color>yes</color><duplex>no</duplex><modelname>Model " + id +
+               "  <device><color>yes</color><duplex>no</duplex><modelname>Model " +
+               id +
                "</modelname><mediasize>A4</mediasize><type>2</type>"
-               "<network><host>host" + id + ".example.com</host><hoststatus>up</hoststatus></network></device>\n"
-               "  <links><link type=\"PHONE\" data=\"%2B33100" + id + "\">Call us</link>"
+               "<network><host>host" +
+               id +
+               ".example.com</host><hoststatus>up</hoststatus></network></device>\n"
+               "  <links><link type=\"PHONE\" data=\"%2B33100" +
+               id +
+               "\">Call us</link>"
                "<link type=\"MAP\" data=\"geo%3A48.85%2C2.35\">Map</link></links>\n"
                "  <sections><section type=\"ADDRESS\" title=\"Address\" icon=\"a.png\">"
-               "<tag label=\"Street\">" + id + " Main Street</tag><tag label=\"City\">Paris</tag>"
+               "<tag label=\"Street\">" +
+               id +
+               " Main Street</tag><tag label=\"City\">Paris</tag>"
                "<tag label=\"Zip\">75001</tag></section>"
                "<section type=\"OPERATION\" title=\"Hours\" icon=\"o.png\"><tag label=\"Mon\">9-18</tag>"
                "<tag label=\"Tue\">9-18</tag><tag label=\"Sat\">closed</tag></section></sections>\n"
@@ -57,7 +69,8 @@ void BM_BareExpat(benchmark::State& state) {
     const std::string xml = servicesReply(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreate(nullptr);
-        const bool ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+        const bool ok =
+            XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
         XML_ParserFree(parser);
         if (!ok) {
             state.SkipWithError("parse failed");

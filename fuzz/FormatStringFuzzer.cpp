@@ -24,10 +24,18 @@ std::vector<platform::FormatArg> takeArguments(FuzzedDataProvider& in) {
     const auto count = in.ConsumeIntegralInRange<std::size_t>(0, 8);
     for (std::size_t i = 0; i < count; ++i) {
         switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-            case 0: args.emplace_back(in.ConsumeRandomLengthString(64)); break;
-            case 1: args.emplace_back(in.ConsumeIntegral<std::int64_t>()); break;
-            case 2: args.emplace_back(in.ConsumeIntegral<std::uint64_t>()); break;
-            default: args.emplace_back(in.ConsumeFloatingPoint<double>()); break;
+            case 0:
+                args.emplace_back(in.ConsumeRandomLengthString(64));
+                break;
+            case 1:
+                args.emplace_back(in.ConsumeIntegral<std::int64_t>());
+                break;
+            case 2:
+                args.emplace_back(in.ConsumeIntegral<std::uint64_t>());
+                break;
+            default:
+                args.emplace_back(in.ConsumeFloatingPoint<double>());
+                break;
         }
     }
     return args;
@@ -39,7 +47,8 @@ void checkAnyFormat(const std::string& format, const std::vector<platform::Forma
     // text, and a real number's own digits (at most 309 plus 100 decimals).
     std::size_t longestArgument = 0;
     for (const auto& arg : args) {
-        if (const auto* text = std::get_if<std::string>(&arg.value())) longestArgument = std::max(longestArgument, text->size());
+        if (const auto* text = std::get_if<std::string>(&arg.value()))
+            longestArgument = std::max(longestArgument, text->size());
     }
     const std::size_t placeholders = format.size() / 2 + 1;
     require(out.size() <= format.size() + placeholders * (kMaxWidth + longestArgument + 512),
@@ -47,8 +56,8 @@ void checkAnyFormat(const std::string& format, const std::vector<platform::Forma
 
     std::string literal;
     for (const char c : format) literal += c == '%' ? std::string("%%") : std::string(1, c);
-    require(platform::formatStringWithArguments(literal, args) == format, "doubled percent signs write the text",
-            format);
+    require(platform::formatStringWithArguments(literal, args) == format,
+            "doubled percent signs write the text", format);
 }
 
 void checkIntegerAgainstPrintf(FuzzedDataProvider& in) {
@@ -63,15 +72,28 @@ void checkIntegerAgainstPrintf(FuzzedDataProvider& in) {
     directive += "ll";
     directive += kConversions[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kConversions) - 1)];
     // The edges the digits and masks turn on, else any number.
-    static constexpr std::int64_t kEdges[] = {0, 1, -1, 7, 8, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL,
+    static constexpr std::int64_t kEdges[] = {0,
+                                              1,
+                                              -1,
+                                              7,
+                                              8,
+                                              255,
+                                              256,
+                                              65535,
+                                              65536,
+                                              4294967295LL,
+                                              4294967296LL,
                                               std::numeric_limits<std::int64_t>::min(),
                                               std::numeric_limits<std::int64_t>::max()};
-    const auto value = in.ConsumeBool() ? kEdges[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kEdges) - 1)]
-                                        : in.ConsumeIntegral<std::int64_t>();
+    const auto value = in.ConsumeBool()
+                           ? kEdges[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kEdges) - 1)]
+                           : in.ConsumeIntegral<std::int64_t>();
 
     char expected[1024];
-    const int length = std::snprintf(expected, sizeof expected, directive.c_str(), static_cast<long long>(value));
-    require(length >= 0 && static_cast<std::size_t>(length) < sizeof expected, "printf's reference fits", directive);
+    const int length =
+        std::snprintf(expected, sizeof expected, directive.c_str(), static_cast<long long>(value));
+    require(length >= 0 && static_cast<std::size_t>(length) < sizeof expected, "printf's reference fits",
+            directive);
     const std::string got = platform::formatStringWithArguments(directive, {platform::FormatArg(value)});
     require(got == expected, "an integer placeholder writes what printf writes",
             directive + " " + std::to_string(value) + " -> [" + got + "] printf [" + expected + "]");

@@ -13,8 +13,9 @@ namespace {
 
 std::filesystem::path makeRoot() {
     std::error_code ec;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                                              : std::filesystem::temp_directory_path();
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path();
     std::string pattern = (base / "lumora-fuzz.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a data root", pattern);
     return pattern;
@@ -38,7 +39,9 @@ void setUpProcess() {
     });
 }
 
-const std::filesystem::path& dataRoot() { return root(); }
+const std::filesystem::path& dataRoot() {
+    return root();
+}
 
 void fail(std::string_view what, std::string_view detail) {
     std::fprintf(stderr, "fuzz property broken: %.*s\n", static_cast<int>(what.size()), what.data());
@@ -46,8 +49,10 @@ void fail(std::string_view what, std::string_view detail) {
         std::fprintf(stderr, "  detail (%zu bytes): ", detail.size());
         for (const char c : detail.substr(0, 400)) {
             const auto byte = static_cast<unsigned char>(c);
-            if (byte >= 0x20 && byte < 0x7f) std::fputc(byte, stderr);
-            else std::fprintf(stderr, "\\x%02x", byte);
+            if (byte >= 0x20 && byte < 0x7f)
+                std::fputc(byte, stderr);
+            else
+                std::fprintf(stderr, "\\x%02x", byte);
         }
         std::fputc('\n', stderr);
     }

@@ -45,17 +45,17 @@ struct Outlets {
     }
     std::vector<platform::View*> filled() const {
         std::vector<platform::View*> views;
-        for (platform::View* v : std::initializer_list<platform::View*>{notificationLabel.get(), progressLabel.get(),
-                                                                         iconView.get(), activityView.get(),
-                                                                         progressView.get(), cancelButton.get(),
-                                                                         anyView.get()}) {
+        for (platform::View* v : std::initializer_list<platform::View*>{
+                 notificationLabel.get(), progressLabel.get(), iconView.get(), activityView.get(),
+                 progressView.get(), cancelButton.get(), anyView.get()}) {
             if (v != nullptr) views.push_back(v);
         }
         return views;
     }
 };
 
-void collect(const std::shared_ptr<platform::View>& view, std::set<const platform::View*>& into, std::size_t depth) {
+void collect(const std::shared_ptr<platform::View>& view, std::set<const platform::View*>& into,
+             std::size_t depth) {
     require(depth < 10000, "the loaded tree is finite");
     if (!view) return;
     require(into.insert(view.get()).second, "a view stands once in the loaded tree");

@@ -16,7 +16,9 @@
 namespace lumora::fuzz {
 namespace {
 
-std::string textOfData(const platform::Data& data) { return std::string(data.begin(), data.end()); }
+std::string textOfData(const platform::Data& data) {
+    return std::string(data.begin(), data.end());
+}
 
 void checkRoot(std::string_view bytes) {
     const auto root = platform::KeyedUnarchiver::unarchiveObjectWithData(bytes);
@@ -29,8 +31,8 @@ void checkRoot(std::string_view bytes) {
     }
     const auto reread = platform::KeyedUnarchiver::unarchiveObjectWithData(again);
     require(reread.has_value(), "a written archive reads back", textOfData(again));
-    require(platform::KeyedArchiver::archivedDataWithRootObject(*reread) == again, "archiving again is stable",
-            textOfData(again));
+    require(platform::KeyedArchiver::archivedDataWithRootObject(*reread) == again,
+            "archiving again is stable", textOfData(again));
 }
 
 void checkScalars(std::string_view bytes) {

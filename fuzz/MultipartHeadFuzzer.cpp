@@ -31,7 +31,8 @@ std::vector<std::string> crlfLines(const std::string& text) {
 
 // `; key="value"` parameters after "form-data", quoted strings read as
 // HTTP reads them (a backslash takes the next character as it is).
-std::optional<std::vector<std::pair<std::string, std::string>>> dispositionParameters(std::string_view value) {
+std::optional<std::vector<std::pair<std::string, std::string>>> dispositionParameters(
+    std::string_view value) {
     constexpr std::string_view kPrefix = "form-data";
     if (value.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
     std::vector<std::pair<std::string, std::string>> parameters;
@@ -72,7 +73,8 @@ int hexValue(char c) {
 std::string percentDecoded(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
@@ -91,27 +93,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name(textOf(data, size));
     const MultipartUploadBody body(std::string(kBoundary), name);
     const std::string escaped = MultipartUploadBody::escapedParameterValue(name);
-    require(escaped.find_first_of("\"\r\n\\") == std::string::npos, "an escaped name holds no quote, CR, LF or backslash",
-            escaped);
+    require(escaped.find_first_of("\"\r\n\\") == std::string::npos,
+            "an escaped name holds no quote, CR, LF or backslash", escaped);
     require(percentDecoded(escaped) == name, "an escaped name decodes back to the name", escaped);
 
     const auto lines = crlfLines(body.head());
-    require(lines.size() == 6 && lines[4].empty() && lines[5].empty(), "the head is four lines and the blank line",
-            body.head());
+    require(lines.size() == 6 && lines[4].empty() && lines[5].empty(),
+            "the head is four lines and the blank line", body.head());
     require(lines[0] == "--" + std::string(kBoundary), "the head opens the part with the boundary", lines[0]);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        require(lines[i].find(kBoundary) == std::string::npos || i == 1, "no header line holds the boundary", lines[i]);
+        require(lines[i].find(kBoundary) == std::string::npos || i == 1, "no header line holds the boundary",
+                lines[i]);
     }
     constexpr std::string_view kField = "Content-Disposition: ";
     require(lines[1].rfind(kField, 0) == 0, "the part names its disposition first", lines[1]);
     const auto parameters = dispositionParameters(std::string_view(lines[1]).substr(kField.size()));
     require(parameters.has_value(), "the disposition parses", lines[1]);
-    require(parameters->size() == 2 && (*parameters)[0].first == "name" && (*parameters)[1].first == "filename",
-            "the disposition carries name and filename only", lines[1]);
+    require(
+        parameters->size() == 2 && (*parameters)[0].first == "name" && (*parameters)[1].first == "filename",
+        "the disposition carries name and filename only", lines[1]);
     require((*parameters)[0].second == escaped && (*parameters)[1].second == escaped,
             "both parameters carry the escaped name", lines[1]);
-    require(lines[2] == "Content-Type: application/octet-stream" && lines[3] == "Content-Transfer-Encoding: binary",
+    require(lines[2] == "Content-Type: application/octet-stream" &&
+                lines[3] == "Content-Transfer-Encoding: binary",
             "the part's other headers are as sent", body.head());
-    require(body.tail() == "\r\n--" + std::string(kBoundary) + "--\r\n", "the tail closes the body", body.tail());
+    require(body.tail() == "\r\n--" + std::string(kBoundary) + "--\r\n", "the tail closes the body",
+            body.tail());
     return 0;
 }

@@ -66,8 +66,8 @@ void checkEncoding(std::string_view text) {
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                                 c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) continue;
-        require(c == '%' && i + 2 < encoded.size(), "an encoded text holds only unreserved characters and escapes",
-                encoded);
+        require(c == '%' && i + 2 < encoded.size(),
+                "an encoded text holds only unreserved characters and escapes", encoded);
         for (const char h : {encoded[i + 1], encoded[i + 2]}) {
             require((h >= '0' && h <= '9') || (h >= 'A' && h <= 'F'), "escapes are upper-case hex", encoded);
         }
@@ -133,19 +133,21 @@ void checkNumbers(std::string_view text) {
 void checkTimestamp(std::string_view text) {
     const auto date = StringHelper::dateFromJavaTimestampString(text);
     require(!text.empty() || !date, "an empty timestamp is no date");
-    require(ReplyText::millisecondTime(text) == date, "the reply reader reads timestamps as the helper does", text);
+    require(ReplyText::millisecondTime(text) == date, "the reply reader reads timestamps as the helper does",
+            text);
     if (!date) return;
     const std::string written = StringHelper::stringForJavaTimestampFromDate(*date);
     for (std::size_t i = 0; i < written.size(); ++i) {
-        require((written[i] >= '0' && written[i] <= '9') || (i == 0 && written[i] == '-' && written.size() > 1),
-                "a timestamp is written as a whole number", written);
+        require(
+            (written[i] >= '0' && written[i] <= '9') || (i == 0 && written[i] == '-' && written.size() > 1),
+            "a timestamp is written as a whole number", written);
     }
     const auto reread = StringHelper::dateFromJavaTimestampString(written);
     require(reread.has_value(), "a written timestamp reads back", written);
-    require(std::chrono::abs(*reread - *date) <= std::chrono::microseconds(500), "a written timestamp is the date",
-            written);
-    require(StringHelper::stringForJavaTimestampFromDate(*reread) == written, "a timestamp written again is stable",
-            written);
+    require(std::chrono::abs(*reread - *date) <= std::chrono::microseconds(500),
+            "a written timestamp is the date", written);
+    require(StringHelper::stringForJavaTimestampFromDate(*reread) == written,
+            "a timestamp written again is stable", written);
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 // by a write; a sealed content that is not a keychain document reads as no
 // item and is never replaced either; on a readable document, adding an item
 // keeps every other item as it was and the new item reads back.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <fstream>
 #include <iterator>
-#include <string>
-
-#include <fuzzer/FuzzedDataProvider.h>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "Platform/Foundation/Data.h"
 #include "Platform/Security/KeychainItemStore.h"
@@ -22,10 +22,13 @@
 namespace lumora::fuzz {
 namespace {
 
-std::filesystem::path storeFile() { return dataRoot() / "Keychain" / "generic-passwords"; }
+std::filesystem::path storeFile() {
+    return dataRoot() / "Keychain" / "generic-passwords";
+}
 
 const platform::SecureStoreKey& key() {
-    static const auto loaded = platform::SecureStoreKey::loadOrCreate(platform::SecureStoreKey::defaultKeyFile());
+    static const auto loaded =
+        platform::SecureStoreKey::loadOrCreate(platform::SecureStoreKey::defaultKeyFile());
     require(loaded.has_value(), "the key is made");
     return *loaded;
 }
@@ -37,7 +40,8 @@ std::string fileBytes(const std::filesystem::path& path) {
 
 void writeRaw(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 platform::KeychainItem newItem() {
@@ -71,7 +75,8 @@ void checkForeignBytes(const std::string& bytes) {
 
 void checkDamagedSeal(const std::string& plain, std::size_t at, std::uint8_t flip) {
     auto sealed = platform::SecureStoreFile::seal(platform::dataFromString(plain), key());
-    require(platform::SecureStoreFile::open(sealed, key()) == platform::dataFromString(plain), "a sealed text opens");
+    require(platform::SecureStoreFile::open(sealed, key()) == platform::dataFromString(plain),
+            "a sealed text opens");
     sealed[at % sealed.size()] ^= flip == 0 ? 1 : flip;
     require(!platform::SecureStoreFile::open(sealed, key()), "a damaged seal does not open", plain);
     writeRaw(storeFile(), platform::viewOfData(sealed));
@@ -86,7 +91,8 @@ void checkKeychainDocument(const std::string& plain) {
     // The items a reader of the document should find.
     std::vector<std::pair<std::string, std::optional<platform::KeychainItem>>> before;
     const auto document = nlohmann::json::parse(plain, nullptr, false);
-    if (!document.is_discarded() && document.is_object() && document.contains("items") && document["items"].is_object()) {
+    if (!document.is_discarded() && document.is_object() && document.contains("items") &&
+        document["items"].is_object()) {
         for (const auto& [identifier, value] : document["items"].items()) {
             before.emplace_back(identifier, store.find(identifier));
         }
@@ -94,8 +100,8 @@ void checkKeychainDocument(const std::string& plain) {
     const auto added = newItem();
     const auto failed = store.put(added);
     if (failed) {
-        require(file.read().bytes == platform::dataFromString(plain), "a keychain that refused a change is unchanged",
-                plain);
+        require(file.read().bytes == platform::dataFromString(plain),
+                "a keychain that refused a change is unchanged", plain);
         return;
     }
     require(store.find(added.identifier) == added, "an added item reads back", plain);
@@ -122,8 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkDamagedSeal(in.ConsumeRemainingBytesAsString(), at, flip);
             break;
         }
-        case 1: checkForeignBytes(in.ConsumeRemainingBytesAsString()); break;
-        default: checkKeychainDocument(in.ConsumeRemainingBytesAsString()); break;
+        case 1:
+            checkForeignBytes(in.ConsumeRemainingBytesAsString());
+            break;
+        default:
+            checkKeychainDocument(in.ConsumeRemainingBytesAsString());
+            break;
     }
     return 0;
 }

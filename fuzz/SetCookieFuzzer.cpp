@@ -20,8 +20,8 @@
 namespace lumora::fuzz {
 namespace {
 
-constexpr const char* kAddresses[] = {"https://www.example.com/app/list", "http://Shop.Example.org/", "https://192.0.2.7/a/b",
-                                      "https://localhost/"};
+constexpr const char* kAddresses[] = {"https://www.example.com/app/list", "http://Shop.Example.org/",
+                                      "https://192.0.2.7/a/b", "https://localhost/"};
 
 bool holdsControl(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -42,12 +42,14 @@ void checkStored(const platform::Cookie& cookie, const platform::Url& from) {
     require(cookie.name.find(';') == std::string::npos && cookie.value.find(';') == std::string::npos,
             "a cookie holds no separator", cookie.name + "=" + cookie.value);
     std::string lower = cookie.domain;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     require(lower == cookie.domain && !cookie.domain.starts_with('.'), "a domain is lower case without a dot",
             cookie.domain);
     require(covers(cookie.domain, from.host()), "a domain covers the host that set it", cookie.domain);
     require(!cookie.hostOnly || cookie.domain == from.host(), "a host cookie is the host's", cookie.domain);
-    require(cookie.path.starts_with('/') && !holdsControl(cookie.path), "a path starts with a slash", cookie.path);
+    require(cookie.path.starts_with('/') && !holdsControl(cookie.path), "a path starts with a slash",
+            cookie.path);
 }
 
 }  // namespace
@@ -75,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(stored.size() <= platform::CookieStore::kMaxCookies, "the store stays within its bound");
     for (const auto& cookie : stored) {
         checkStored(cookie, *from);
-        const auto sameDomain = std::count_if(stored.begin(), stored.end(),
-                                              [&](const platform::Cookie& c) { return c.domain == cookie.domain; });
+        const auto sameDomain = std::count_if(stored.begin(), stored.end(), [&](const platform::Cookie& c) {
+            return c.domain == cookie.domain;
+        });
         require(static_cast<std::size_t>(sameDomain) <= platform::CookieStore::kMaxCookiesPerDomain,
                 "a domain stays within its bound");
     }
@@ -93,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!back || back->path() != cookie.path || back->host() != from->host()) continue;
         const auto out = store.cookiesForUrl(*back);
         require(std::any_of(out.begin(), out.end(),
-                            [&](const platform::Cookie& c) { return c.name == cookie.name && c.path == cookie.path; }),
+                            [&](const platform::Cookie& c) {
+                                return c.name == cookie.name && c.path == cookie.path;
+                            }),
                 "a stored cookie goes back to its own address", cookie.name);
     }
     return 0;

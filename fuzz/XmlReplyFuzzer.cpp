@@ -36,7 +36,8 @@ struct DirectoryKind {
     const char* id;
     const char* type;
 };
-constexpr DirectoryKind kDirectories[] = {{"lumora", "ENTERPRISE"}, {"lumoraPPL", "PPL"}, {"partnerA", "PARTNER"}};
+constexpr DirectoryKind kDirectories[] = {
+    {"lumora", "ENTERPRISE"}, {"lumoraPPL", "PPL"}, {"partnerA", "PARTNER"}};
 
 // A store holding only the directories, made on first use.
 const std::filesystem::path& templateStore() {
@@ -97,7 +98,8 @@ std::vector<Snapshot> pendingRows(LMManagedObjectContext& context) {
 void parseIntoStore(const std::string& xml, DataModelService& store, const DirectoryKind& kind) {
     auto context = store.newPrivateContext();
     std::shared_ptr<LMDirectory> directory;
-    if (auto found = context->fetch<LMDirectory>(DataModelService::fetchDirectoryWithIdAndType(kind.id, kind.type));
+    if (auto found =
+            context->fetch<LMDirectory>(DataModelService::fetchDirectoryWithIdAndType(kind.id, kind.type));
         !found.empty()) {
         directory = found.front();
     }
@@ -144,11 +146,21 @@ std::string escapedText(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\r': out += "&#13;"; break;
-            default: out += c; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;
@@ -158,9 +170,10 @@ std::string fileListXml(const std::vector<KVACFile>& files) {
     std::string xml = "<Files>";
     for (const auto& f : files) {
         xml += "<File><Guid>" + escapedText(f.guid()) + "</Guid><JobName>" + escapedText(f.jobName()) +
-               "</JobName><ApplicationName>" + escapedText(f.applicationName()) + "</ApplicationName><TotalPages>" +
-               std::to_string(f.totalPages()) + "</TotalPages><Size>" + std::to_string(f.size()) +
-               "</Size><SubmittedDate>" + escapedText(f.submittedDate()) + "</SubmittedDate></File>";
+               "</JobName><ApplicationName>" + escapedText(f.applicationName()) +
+               "</ApplicationName><TotalPages>" + std::to_string(f.totalPages()) + "</TotalPages><Size>" +
+               std::to_string(f.size()) + "</Size><SubmittedDate>" + escapedText(f.submittedDate()) +
+               "</SubmittedDate></File>";
     }
     return xml + "</Files>";
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "App/Helpers/InterfaceHelper.h"
 #include "App/Activation/KVTermsOfUseViewController.h"
+#include "App/Helpers/InterfaceHelper.h"
 #include "App/Shell/AppAdditions.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
@@ -97,12 +97,13 @@ void AboutViewController::viewWillLayoutSubviews() {
     y += kLabelHeight + kAboutGap;
     const double buttonsTop = bounds.height() - kAboutGap - 2 * kAboutButtonHeight - kAboutGap;
     if (webView_)
-        webView_->setFrame(platform::Rect::make(0, y, bounds.width(), std::max(0.0, buttonsTop - kAboutGap - y)));
+        webView_->setFrame(
+            platform::Rect::make(0, y, bounds.width(), std::max(0.0, buttonsTop - kAboutGap - y)));
     const double buttonWidth = std::min(width, 300.0);
     const double x = (bounds.width() - buttonWidth) / 2;
     termsOfUseButton_->setFrame(platform::Rect::make(x, buttonsTop, buttonWidth, kAboutButtonHeight));
-    legalInformationButton_->setFrame(
-        platform::Rect::make(x, buttonsTop + kAboutButtonHeight + kAboutGap, buttonWidth, kAboutButtonHeight));
+    legalInformationButton_->setFrame(platform::Rect::make(x, buttonsTop + kAboutButtonHeight + kAboutGap,
+                                                           buttonWidth, kAboutButtonHeight));
 }
 
 void AboutViewController::pushTermsScreen(const std::string& interfaceName) {

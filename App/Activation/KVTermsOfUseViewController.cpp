@@ -7,8 +7,6 @@
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "App/Shell/UserDefaultKeys.h"
-#include "Services/DataModel/LMDirectory.h"
-#include "Services/Facade/KVLumoraService.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -16,6 +14,8 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextMeasure.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/Facade/KVLumoraService.h"
 
 namespace lumora {
 
@@ -102,7 +102,8 @@ void KVTermsOfUseViewController::viewWillLayoutSubviews() {
     // From the bottom: the two buttons, then the privacy statement's link.
     const double buttonsY = bounds.maxY() - kTermsMargin - kTermsButtonHeight;
     const double half = (width - 10) / 2;
-    if (buttonDeny_) buttonDeny_->setFrame(platform::Rect::make(kTermsMargin, buttonsY, half, kTermsButtonHeight));
+    if (buttonDeny_)
+        buttonDeny_->setFrame(platform::Rect::make(kTermsMargin, buttonsY, half, kTermsButtonHeight));
     if (buttonAccept_) {
         buttonAccept_->setFrame(
             platform::Rect::make(bounds.width() - kTermsMargin - half, buttonsY, half, kTermsButtonHeight));

@@ -7,8 +7,8 @@
 #include "App/Shell/ActivationLink.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
-#include "App/Widgets/CustomActivityView.h"
 #include "App/Shell/UserDefaultKeys.h"
+#include "App/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Runtime/MainThread.h"
@@ -21,7 +21,6 @@
 namespace lumora {
 
 namespace {
-
 
 void showWaitBox(const std::string& messageKey) {
     auto shell = KV_LumoraAppDelegate::instance();

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Dashboard/PluginFactory.h"
 #include "App/Helpers/AppDimensions.h"
 #include "App/Helpers/InterfaceHelper.h"
 #include "App/Helpers/LMFileManager.h"
-#include "App/Dashboard/PluginFactory.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/Settings/MoreViewController.h"
-#include "App/Shell/UserDefaultKeys.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
-#include "Platform/Foundation/LocalizationTable.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "Platform/Foundation/Locale.h"
+#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
@@ -81,8 +81,9 @@ void DashBoardViewController::bindInterface(platform::InterfaceBindings& binding
 void DashBoardViewController::takeScreenMetrics(std::optional<platform::InterfaceOrientation> orientation) {
     auto& app = platform::Application::sharedApplication();
     const auto o = orientation.value_or(app.interfaceOrientation());
-    metrics_ = DashboardGridMetrics::forDevice(AppAdditions::isTablet(), platform::isLandscape(o),
-                                               app.screenBounds().height(), AppDimensions::currentSize().width);
+    metrics_ =
+        DashboardGridMetrics::forDevice(AppAdditions::isTablet(), platform::isLandscape(o),
+                                        app.screenBounds().height(), AppDimensions::currentSize().width);
 }
 
 void DashBoardViewController::viewDidLoad() {
@@ -94,10 +95,8 @@ void DashBoardViewController::viewDidLoad() {
     takeScreenMetrics();
     pluginButtons_.clear();
 
-    navigationItem().leftBarButtonItem =
-        InterfaceHelper::barButtonWithImageAndActionForTarget("settings_", [this](platform::BarButtonItem&) {
-            settingsButtonClicked();
-        });
+    navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
+        "settings_", [this](platform::BarButtonItem&) { settingsButtonClicked(); });
     navigationItem().leftBarButtonItem->setTintColor(InterfaceHelper::kvBlueColor());
     navigationItem().leftBarButtonItem->setTitle("Settings");
     auto logo = std::make_shared<platform::ImageView>(platform::Rect::make(0, 0, 160, 30));
@@ -163,16 +162,18 @@ void DashBoardViewController::viewWillLayoutSubviews() {
     const double margin = tablet ? 20 : 10;
     if (whatYouWillPrintLabel_) {
         whatYouWillPrintLabel_->setFontSize(tablet ? 20 : 15);
-        whatYouWillPrintLabel_->setFrame(platform::Rect::make(margin, inset + kHeadingTop, bounds.width() - 2 * margin,
-                                                              tablet ? 30 : kHeadingHeight));
+        whatYouWillPrintLabel_->setFrame(platform::Rect::make(
+            margin, inset + kHeadingTop, bounds.width() - 2 * margin, tablet ? 30 : kHeadingHeight));
     }
     const double buttonY = bounds.maxY() - buttonHeight - margin;
     if (yourPrintoutsButton_) {
-        yourPrintoutsButton_->setFrame(platform::Rect::make(margin, buttonY, bounds.width() - 2 * margin, buttonHeight));
+        yourPrintoutsButton_->setFrame(
+            platform::Rect::make(margin, buttonY, bounds.width() - 2 * margin, buttonHeight));
         layOutPrintoutsButton();
     }
     const double pageY = buttonY - kPageControlHeight - 4;
-    if (pageControl_) pageControl_->setFrame(platform::Rect::make(0, pageY, bounds.width(), kPageControlHeight));
+    if (pageControl_)
+        pageControl_->setFrame(platform::Rect::make(0, pageY, bounds.width(), kPageControlHeight));
     if (scrollView_) {
         const double top = inset + kHeadingTop + (tablet ? 30 : kHeadingHeight) + 2;
         scrollView_->setFrame(platform::Rect::make(0, top, bounds.width(), std::max(0.0, pageY - top)));
@@ -213,7 +214,8 @@ void DashBoardViewController::createPluginsPanel() {
         const auto text = PluginFactory::text(index);
         button->setAccessibilityLabel(text);
         auto* raw = button.get();
-        button->addAction(platform::ControlEventTouchUpInside, [this, raw](platform::Control&) { pluginButtonClick(*raw); });
+        button->addAction(platform::ControlEventTouchUpInside,
+                          [this, raw](platform::Control&) { pluginButtonClick(*raw); });
         button->addAction(platform::ControlEventTouchDown | platform::ControlEventTouchDragEnter,
                           [this, raw](platform::Control&) { pluginButtonHighlighted(*raw); });
         button->addAction(platform::ControlEventTouchUpOutside | platform::ControlEventTouchDragExit |
@@ -235,10 +237,10 @@ void DashBoardViewController::createPluginsPanel() {
         label->setFontSize(metrics_.labelFontSize);
         label->setTextColor(InterfaceHelper::mediumGrayColor());
         label->setBackgroundColor(std::nullopt);
-        const double height =
-            std::min(kLabelMaxHeight, platform::TextMeasure::sizeOfText(text, metrics_.labelFontSize,
-                                                                        metrics_.buttonWidth, 0, true)
-                                          .height);
+        const double height = std::min(
+            kLabelMaxHeight,
+            platform::TextMeasure::sizeOfText(text, metrics_.labelFontSize, metrics_.buttonWidth, 0, true)
+                .height);
         const double y = metrics_.labelInside ? metrics_.buttonHeight - height - metrics_.labelDistance
                                               : metrics_.buttonHeight + metrics_.labelDistance;
         label->setFrame(platform::Rect::make(0, y, metrics_.buttonWidth, height));
@@ -297,7 +299,8 @@ int DashBoardViewController::pageForOffset(double offsetX, double pageWidth) {
 }
 
 void DashBoardViewController::scrollViewDidScroll(platform::ScrollView& scrollView) {
-    if (pageControl_) pageControl_->setCurrentPage(pageForOffset(scrollView.contentOffset().x, scrollView.frame().width()));
+    if (pageControl_)
+        pageControl_->setCurrentPage(pageForOffset(scrollView.contentOffset().x, scrollView.frame().width()));
 }
 
 void DashBoardViewController::pluginButtonHighlighted(platform::Button& button) {
@@ -325,7 +328,9 @@ void DashBoardViewController::pluginButtonClick(platform::Button& button) {
     if (auto nav = navigationController()) nav->pushViewController(std::move(screen), animated);
 }
 
-void DashBoardViewController::yourPrintoutsBarButtonItemClicked() { AppAdditions::pushJobHistory(*this, false); }
+void DashBoardViewController::yourPrintoutsBarButtonItemClicked() {
+    AppAdditions::pushJobHistory(*this, false);
+}
 
 void DashBoardViewController::settingsButtonClicked() {
     auto settings = std::make_shared<MoreViewController>();
@@ -338,7 +343,8 @@ void DashBoardViewController::settingsButtonClicked() {
     }
     auto self = std::static_pointer_cast<DashBoardViewController>(shared_from_this());
     settingsPopover_ = AppAdditions::pushOrPopoverForWithDelegateSourceButtonAndNavControl(
-        *this, shown, std::static_pointer_cast<platform::PopoverControllerDelegate>(self), navigationController());
+        *this, shown, std::static_pointer_cast<platform::PopoverControllerDelegate>(self),
+        navigationController());
 }
 
 void DashBoardViewController::loadHandleContent(const std::optional<std::filesystem::path>& file) {
@@ -348,8 +354,8 @@ void DashBoardViewController::loadHandleContent(const std::optional<std::filesys
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
     const auto name = file->filename().string();
     const auto copy = LMFileManager::copyFileToSecureStorageWithFileName(*file, name);
-    auto content = PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, copy.filename().string(),
-                                                                            copy, false);
+    auto content = PrintableContent::contentWithDataFileNameUrlShouldRender(
+        std::nullopt, copy.filename().string(), copy, false);
     AppAdditions::printContentSource(*this, content, "OPENIN");
 }
 

@@ -31,7 +31,8 @@ struct DashboardGridMetrics {
     double screenWidth = 320;
 
     // For the device, the interface orientation and the usable width.
-    static DashboardGridMetrics forDevice(bool tablet, bool landscape, double screenHeight, double screenWidth);
+    static DashboardGridMetrics forDevice(bool tablet, bool landscape, double screenHeight,
+                                          double screenWidth);
     int pageCount(int buttons) const;
     double columnGap() const;
 };
@@ -76,7 +77,8 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
-    void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation to, double duration) override;
+    void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation to,
+                                                   double duration) override;
 
 private:
     void takeScreenMetrics(std::optional<platform::InterfaceOrientation> orientation = std::nullopt);

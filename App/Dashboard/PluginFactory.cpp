@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "App/Dashboard/PluginViewController.h"
-#include "App/SecureStore/KeychainAppService.h"
 #include "App/Placeholders/NotBuiltViewController.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -27,19 +27,22 @@ struct Source {
 };
 
 constexpr std::array<Source, PluginFactory::kSourceCount> kSources = {{
-    {"Email", "__ico_mail_", "__ico_mailH_", "EmailPluginChooseProviderViewController", "DummyPluginViewController"},
+    {"Email", "__ico_mail_", "__ico_mailH_", "EmailPluginChooseProviderViewController",
+     "DummyPluginViewController"},
     {"Pictures", "__ico_PICTURE_", "__ico_PICTUREH_", "ChoosePicturePluginViewController",
      "DummyPluginViewController"},
     {"Clipboard", "__ico_clip_", "__ico_clipH_", "ClipboardPluginViewController", nullptr},
     {"iTunes Shared", "__ico_files_", "__ico_filesH_", "iTunesSharedPluginViewController",
      "iTunesSharedPluginPreviewView"},
     {"Web", "__ico_WEB_", "__ico_WEBH_", "WebPluginViewController", nullptr},
-    {"Dropbox", "__ico_dropbox_", "__ico_dropboxH_", "DropboxPluginViewController", "iTunesSharedPluginPreviewView"},
+    {"Dropbox", "__ico_dropbox_", "__ico_dropboxH_", "DropboxPluginViewController",
+     "iTunesSharedPluginPreviewView"},
     {"Box", "__ico_box_", "__ico_boxH_", "BoxPluginViewController", "iTunesSharedPluginPreviewView"},
 }};
 
 const Source* sourceAt(int index) {
-    return index >= 0 && index < PluginFactory::kSourceCount ? &kSources[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < PluginFactory::kSourceCount ? &kSources[static_cast<std::size_t>(index)]
+                                                             : nullptr;
 }
 
 std::shared_ptr<platform::Image> existingImage(const std::string& name) {
@@ -48,7 +51,8 @@ std::shared_ptr<platform::Image> existingImage(const std::string& name) {
 }
 
 bool isTallPhoneScreen() {
-    return std::fabs(platform::Application::sharedApplication().screenBounds().height() - 568) < 2.220446049250313e-16;
+    return std::fabs(platform::Application::sharedApplication().screenBounds().height() - 568) <
+           2.220446049250313e-16;
 }
 
 }  // namespace
@@ -58,7 +62,9 @@ std::string PluginFactory::textLocId(int index) {
     return s ? s->key : "Default";
 }
 
-std::string PluginFactory::text(int index) { return platform::localizedString(textLocId(index)); }
+std::string PluginFactory::text(int index) {
+    return platform::localizedString(textLocId(index));
+}
 
 std::string PluginFactory::iconForDevice(const std::string& baseName) {
     return isTallPhoneScreen() ? baseName + "4" : baseName;
@@ -75,7 +81,9 @@ std::optional<std::string> PluginFactory::iconSelectedName(int index) {
     return iconForDevice(s->iconSelected);
 }
 
-std::shared_ptr<platform::Image> PluginFactory::icon(int index) { return existingImage(iconName(index)); }
+std::shared_ptr<platform::Image> PluginFactory::icon(int index) {
+    return existingImage(iconName(index));
+}
 
 std::shared_ptr<platform::Image> PluginFactory::iconSelected(int index) {
     const auto name = iconSelectedName(index);
@@ -95,7 +103,8 @@ std::shared_ptr<platform::ViewController> PluginFactory::view(int index) {
         if (auto shell = KV_LumoraAppDelegate::instance(); shell && shell->navControl()) {
             shell->navControl()->setNavigationBarHidden(true, true);
         }
-        return PluginSplitViewController::splitControllerWithMasterAndDetail(screen, makeNotBuiltScreen(s->detail));
+        return PluginSplitViewController::splitControllerWithMasterAndDetail(screen,
+                                                                             makeNotBuiltScreen(s->detail));
     }
     return screen;
 }

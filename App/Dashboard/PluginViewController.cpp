@@ -5,13 +5,17 @@
 
 namespace lumora {
 
-bool PluginViewController::shouldAutorotate() const { return AppAdditions::shouldAutorotate(); }
+bool PluginViewController::shouldAutorotate() const {
+    return AppAdditions::shouldAutorotate();
+}
 
 platform::InterfaceOrientationMask PluginViewController::supportedInterfaceOrientations() const {
     return AppAdditions::supportedInterfaceOrientations();
 }
 
-bool PluginSplitViewController::shouldAutorotate() const { return AppAdditions::shouldAutorotate(); }
+bool PluginSplitViewController::shouldAutorotate() const {
+    return AppAdditions::shouldAutorotate();
+}
 
 platform::InterfaceOrientationMask PluginSplitViewController::supportedInterfaceOrientations() const {
     return AppAdditions::supportedInterfaceOrientations();
@@ -44,11 +48,14 @@ void PluginSplitViewController::setDelegate(std::weak_ptr<platform::ViewControll
         auto nav = std::dynamic_pointer_cast<platform::NavigationController>(pane);
         if (!nav) continue;
         for (const auto& screen : nav->viewControllers()) {
-            if (auto* plugin = dynamic_cast<PluginViewController*>(screen.get())) plugin->setDelegate(delegate);
+            if (auto* plugin = dynamic_cast<PluginViewController*>(screen.get()))
+                plugin->setDelegate(delegate);
         }
     }
 }
 
-PluginScreen* asPluginScreen(platform::ViewController* screen) { return dynamic_cast<PluginScreen*>(screen); }
+PluginScreen* asPluginScreen(platform::ViewController* screen) {
+    return dynamic_cast<PluginScreen*>(screen);
+}
 
 }  // namespace lumora

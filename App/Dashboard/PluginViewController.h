@@ -15,7 +15,9 @@ public:
     virtual ~PluginScreen() = default;
     // Not owned: the dashboard outlives every source it opens.
     std::shared_ptr<platform::ViewController> delegate() const { return delegate_.lock(); }
-    virtual void setDelegate(std::weak_ptr<platform::ViewController> delegate) { delegate_ = std::move(delegate); }
+    virtual void setDelegate(std::weak_ptr<platform::ViewController> delegate) {
+        delegate_ = std::move(delegate);
+    }
     bool animated() const { return animated_; }
     void setAnimated(bool on) { animated_ = on; }
 

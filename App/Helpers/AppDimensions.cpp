@@ -21,9 +21,11 @@ platform::Size AppDimensions::sizeInOrientation(InterfaceOrientation orientation
     platform::assertMainThread();
     auto& app = platform::Application::sharedApplication();
     platform::Size size = app.screenBounds().size;
-    const bool landscape =
-        orientation == InterfaceOrientation::LandscapeLeft || orientation == InterfaceOrientation::LandscapeRight;
-    if (landscape && platform::compareVersions(platform::DeviceState::current().profile.systemVersion, "8.0") < 0) std::swap(size.width, size.height);
+    const bool landscape = orientation == InterfaceOrientation::LandscapeLeft ||
+                           orientation == InterfaceOrientation::LandscapeRight;
+    if (landscape &&
+        platform::compareVersions(platform::DeviceState::current().profile.systemVersion, "8.0") < 0)
+        std::swap(size.width, size.height);
     if (!app.isStatusBarHidden()) {
         const platform::Rect bar = app.statusBarFrame();
         size.height -= std::min(bar.width(), bar.height());
@@ -31,10 +33,16 @@ platform::Size AppDimensions::sizeInOrientation(InterfaceOrientation orientation
     return size;
 }
 
-platform::Size AppDimensions::currentSize() { return sizeInOrientation(statusBarOrientation()); }
+platform::Size AppDimensions::currentSize() {
+    return sizeInOrientation(statusBarOrientation());
+}
 
-InterfaceOrientation AppDimensions::statusBarOrientation() { return orientationSetting(); }
+InterfaceOrientation AppDimensions::statusBarOrientation() {
+    return orientationSetting();
+}
 
-void AppDimensions::setStatusBarOrientation(InterfaceOrientation orientation) { orientationSetting() = orientation; }
+void AppDimensions::setStatusBarOrientation(InterfaceOrientation orientation) {
+    orientationSetting() = orientation;
+}
 
 }  // namespace lumora

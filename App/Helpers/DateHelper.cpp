@@ -6,11 +6,12 @@
 
 namespace lumora {
 
-std::string DateHelper::stringFromDateDateFormatTimeFormat(std::chrono::system_clock::time_point date, int dateFormat,
-                                                           int timeFormat) {
+std::string DateHelper::stringFromDateDateFormatTimeFormat(std::chrono::system_clock::time_point date,
+                                                           int dateFormat, int timeFormat) {
     using platform::DateFormatter;
     return DateFormatter::stringFromDate(date, DateFormatter::styleFromInt(dateFormat),
-                                         DateFormatter::styleFromInt(timeFormat), platform::Locale::currentLocale());
+                                         DateFormatter::styleFromInt(timeFormat),
+                                         platform::Locale::currentLocale());
 }
 
 std::string DateHelper::stringFromDateDateFormat(std::chrono::system_clock::time_point date, int dateFormat) {

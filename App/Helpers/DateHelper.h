@@ -13,8 +13,8 @@ public:
 
     // The date in the given date and time styles (0 none, 1 short,
     // 2 medium, 3 long, 4 full; any other number counts as none).
-    static std::string stringFromDateDateFormatTimeFormat(std::chrono::system_clock::time_point date, int dateFormat,
-                                                          int timeFormat);
+    static std::string stringFromDateDateFormatTimeFormat(std::chrono::system_clock::time_point date,
+                                                          int dateFormat, int timeFormat);
     // The same without the time of day.
     static std::string stringFromDateDateFormat(std::chrono::system_clock::time_point date, int dateFormat);
 

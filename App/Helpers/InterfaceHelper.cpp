@@ -113,13 +113,21 @@ constexpr DeviceName kDeviceNames[] = {
 
 }  // namespace
 
-void InterfaceHelper::sortResultsUsingMethodForArray(int method, std::vector<std::shared_ptr<Service>>& services) {
+void InterfaceHelper::sortResultsUsingMethodForArray(int method,
+                                                     std::vector<std::shared_ptr<Service>>& services) {
     bool (*before)(const SortKey&, const SortKey&) = nullptr;
     switch (method) {
-        case kSortTopThenDistance: before = topThenNearer; break;
-        case kSortByName: before = nameBefore; break;
-        case kSortByDistance: before = nearerThan; break;
-        default: return;
+        case kSortTopThenDistance:
+            before = topThenNearer;
+            break;
+        case kSortByName:
+            before = nameBefore;
+            break;
+        case kSortByDistance:
+            before = nearerThan;
+            break;
+        default:
+            return;
     }
     std::vector<std::pair<SortKey, std::shared_ptr<Service>>> keyed;
     keyed.reserve(services.size());
@@ -133,7 +141,9 @@ std::optional<InterfaceHelper::ServiceIcon> InterfaceHelper::serviceIconDirector
     const std::shared_ptr<Service>& service, const std::shared_ptr<LMDirectory>& directory, bool smallIcon) {
     if (!directory) return std::nullopt;
     if (directory->isWIFI()) return ServiceIcon{kWifiIconName, std::nullopt};
-    const auto pick = [smallIcon](int large, int small) { return ServiceIcon{{}, smallIcon ? small : large}; };
+    const auto pick = [smallIcon](int large, int small) {
+        return ServiceIcon{{}, smallIcon ? small : large};
+    };
     if (!service) return pick(kIconOfflineLarge, kIconOfflineSmall);
     if (service->Secure() && directory->isEnterprise()) return pick(kIconSecureLarge, kIconSecureSmall);
     // Full case folding: the same answer in every locale (a Turkish locale's
@@ -151,7 +161,8 @@ std::shared_ptr<platform::Image> InterfaceHelper::getServiceIconDirectorySmallIc
     const auto icon = serviceIconDirectorySmallIcon(service, directory, smallIcon);
     if (!icon) return nullptr;
     if (!icon->imageType) return platform::Image::imageNamed(icon->resourceName);
-    return KVLumoraService::sharedKVLumoraService().imageProvider().getImageDirectory(*icon->imageType, directory);
+    return KVLumoraService::sharedKVLumoraService().imageProvider().getImageDirectory(*icon->imageType,
+                                                                                      directory);
 }
 
 std::optional<std::string> InterfaceHelper::devicePlatformCode() {
@@ -178,12 +189,15 @@ std::string InterfaceHelper::localeString() {
     return locale.displayNameForIdentifier(locale.identifier());
 }
 
-std::string InterfaceHelper::getAppVersion() { return platform::MainBundle::applicationVersion(); }
+std::string InterfaceHelper::getAppVersion() {
+    return platform::MainBundle::applicationVersion();
+}
 
 platform::Rect InterfaceHelper::adjustUILabelHeightWithMax(const platform::Label& label, double maxHeight) {
     platform::Rect frame = label.frame();
     const double needed =
-        platform::TextMeasure::sizeOfText(label.text(), label.fontSize(), frame.width(), 0, label.isBold()).height;
+        platform::TextMeasure::sizeOfText(label.text(), label.fontSize(), frame.width(), 0, label.isBold())
+            .height;
     frame.size.height = std::min(needed, maxHeight);
     return frame;
 }

@@ -15,7 +15,7 @@
 namespace platform {
 class Image;
 class Label;
-}
+}  // namespace platform
 
 namespace lumora {
 
@@ -77,14 +77,15 @@ public:
     // Nothing without a directory; "icon_airprint" for the Wi-Fi directory;
     // else secure (a Secure record, enterprise directory), online colour,
     // online monochrome ("online" without regard to case), or not online.
-    static std::optional<ServiceIcon> serviceIconDirectorySmallIcon(const std::shared_ptr<Service>& service,
-                                                                    const std::shared_ptr<LMDirectory>& directory,
-                                                                    bool smallIcon);
+    static std::optional<ServiceIcon> serviceIconDirectorySmallIcon(
+        const std::shared_ptr<Service>& service, const std::shared_ptr<LMDirectory>& directory,
+        bool smallIcon);
     // The icon image itself: the resource image, or the shared facade's
     // image provider's answer (a placeholder until the directory's images
     // have arrived). Nothing without a directory.
     static std::shared_ptr<platform::Image> getServiceIconDirectorySmallIcon(
-        const std::shared_ptr<Service>& service, const std::shared_ptr<LMDirectory>& directory, bool smallIcon);
+        const std::shared_ptr<Service>& service, const std::shared_ptr<LMDirectory>& directory,
+        bool smallIcon);
 
     // The machine's hardware name (uname's machine, "x86_64" on a PC);
     // nothing when it cannot be read.
@@ -124,7 +125,8 @@ public:
     // The first image becomes the normal background, the second the
     // highlighted and the selected one; both stretch between fixed caps of
     // 20 points at the left and the right (none at the top and bottom).
-    static void configureButtonWithNormalBackgroundAndPressed(platform::Button& button, std::string_view normal,
+    static void configureButtonWithNormalBackgroundAndPressed(platform::Button& button,
+                                                              std::string_view normal,
                                                               std::string_view pressed);
     static void configureBlueButton(platform::Button& button);
     static void configureGrayButton(platform::Button& button);

@@ -1,6 +1,5 @@
 // The InterfaceHelper operations that make or dress controls and alerts.
 #include "App/Helpers/InterfaceHelper.h"
-
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/Control.h"
 #include "Platform/UI/ResizableImage.h"
@@ -29,13 +28,14 @@ std::shared_ptr<platform::BarButtonItem> InterfaceHelper::barButtonWithImageAndA
 
 std::shared_ptr<platform::BarButtonItem> InterfaceHelper::barButtonBlueWithTextAndActionForTarget(
     std::string title, platform::BarButtonItem::Action action) {
-    auto item =
-        platform::BarButtonItem::withTitle(std::move(title), platform::BarButtonItemStyle::Plain, std::move(action));
+    auto item = platform::BarButtonItem::withTitle(std::move(title), platform::BarButtonItemStyle::Plain,
+                                                   std::move(action));
     item->setTintColor(kvBlueColor());
     return item;
 }
 
-void InterfaceHelper::configureButtonWithNormalBackgroundAndPressed(platform::Button& button, std::string_view normal,
+void InterfaceHelper::configureButtonWithNormalBackgroundAndPressed(platform::Button& button,
+                                                                    std::string_view normal,
                                                                     std::string_view pressed) {
     button.setBackgroundImageForState(buttonBackground(normal), platform::ControlStateNormal);
     const auto pressedImage = buttonBackground(pressed);
@@ -44,11 +44,13 @@ void InterfaceHelper::configureButtonWithNormalBackgroundAndPressed(platform::Bu
 }
 
 void InterfaceHelper::configureBlueButton(platform::Button& button) {
-    configureButtonWithNormalBackgroundAndPressed(button, "ServiceDetails_BTN_Print_N_", "ServiceDetails_BTN_Print_P_");
+    configureButtonWithNormalBackgroundAndPressed(button, "ServiceDetails_BTN_Print_N_",
+                                                  "ServiceDetails_BTN_Print_P_");
 }
 
 void InterfaceHelper::configureGrayButton(platform::Button& button) {
-    configureButtonWithNormalBackgroundAndPressed(button, "ServiceDetails_BTN_Gray_N_", "ServiceDetails_BTN_Gray_P_");
+    configureButtonWithNormalBackgroundAndPressed(button, "ServiceDetails_BTN_Gray_N_",
+                                                  "ServiceDetails_BTN_Gray_P_");
 }
 
 std::shared_ptr<platform::AlertView> InterfaceHelper::showHomeButtonAlertWithTag(

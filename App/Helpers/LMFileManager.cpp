@@ -17,7 +17,8 @@ std::filesystem::path inNewJobFolder(std::string_view fileName) {
 
 }  // namespace
 
-std::filesystem::path LMFileManager::writeDataToFilename(const platform::Data& data, std::string_view fileName) {
+std::filesystem::path LMFileManager::writeDataToFilename(const platform::Data& data,
+                                                         std::string_view fileName) {
     return writeDataToFilepath(data, inNewJobFolder(fileName));
 }
 
@@ -31,8 +32,8 @@ std::filesystem::path LMFileManager::writeDataToFilepath(const platform::Data& d
     return filePath;
 }
 
-std::filesystem::path LMFileManager::copyFileToSecureStorageWithFileName(const std::filesystem::path& sourcePath,
-                                                                         std::string_view fileName) {
+std::filesystem::path LMFileManager::copyFileToSecureStorageWithFileName(
+    const std::filesystem::path& sourcePath, std::string_view fileName) {
     const auto target = inNewJobFolder(fileName);
     std::error_code ignored;
     std::filesystem::copy_file(sourcePath, target, std::filesystem::copy_options::none, ignored);

@@ -26,7 +26,8 @@ public:
     static std::filesystem::path writeDataToFilename(const platform::Data& data, std::string_view fileName);
     // Writes the bytes atomically to `filePath` (a path the caller chose);
     // answers it, also when the write failed.
-    static std::filesystem::path writeDataToFilepath(const platform::Data& data, const std::filesystem::path& filePath);
+    static std::filesystem::path writeDataToFilepath(const platform::Data& data,
+                                                     const std::filesystem::path& filePath);
     // Copies the file at `sourcePath` as `fileName` into a new job folder
     // and answers the copy's address (also when the copy failed).
     static std::filesystem::path copyFileToSecureStorageWithFileName(const std::filesystem::path& sourcePath,

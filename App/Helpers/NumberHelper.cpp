@@ -56,6 +56,8 @@ std::string NumberHelper::stringFromFileSize(float size) {
     return platform::formatString("%1.1f GB", size);
 }
 
-std::string NumberHelper::GetUUID() { return platform::Uuid::randomString(); }
+std::string NumberHelper::GetUUID() {
+    return platform::Uuid::randomString();
+}
 
 }  // namespace lumora

@@ -23,7 +23,8 @@ DropboxManager::DropboxManager() : configured_(CloudStorageSettings::dropboxConf
 
 bool DropboxManager::handleOpenURL(const std::string& url) const {
     if (!configured_) return false;
-    const std::string scheme = "db-" + CloudStorageSettings::value(CloudStorageSettings::kDropboxAppKey) + ":";
+    const std::string scheme =
+        "db-" + CloudStorageSettings::value(CloudStorageSettings::kDropboxAppKey) + ":";
     return url.compare(0, scheme.size(), scheme) == 0;
 }
 
@@ -35,11 +36,17 @@ std::string BoxManager::callbackScheme() const {
     return scheme;
 }
 
-void BoxManager::completeSignIn(const std::string&) { ++signInAnswers_; }
+void BoxManager::completeSignIn(const std::string&) {
+    ++signInAnswers_;
+}
 
-void BoxManager::start() { started_ = CloudStorageSettings::boxConfigured(); }
+void BoxManager::start() {
+    started_ = CloudStorageSettings::boxConfigured();
+}
 
-bool BoxManager::isActive() const { return started_ && KeychainAppService::boxToken().has_value(); }
+bool BoxManager::isActive() const {
+    return started_ && KeychainAppService::boxToken().has_value();
+}
 
 void BoxManager::logoutFromBox() {
     ++logoutCount_;

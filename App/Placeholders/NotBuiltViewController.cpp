@@ -58,7 +58,9 @@ NotBuiltViewController::NotBuiltViewController(std::string screenName, std::stri
     setTitle(feature_);
 }
 
-std::string NotBuiltViewController::message() const { return feature_ + " is not built yet."; }
+std::string NotBuiltViewController::message() const {
+    return feature_ + " is not built yet.";
+}
 
 void NotBuiltViewController::setContinueAction(std::string title, std::function<void()> action) {
     continueTitle_ = std::move(title);
@@ -81,7 +83,8 @@ void NotBuiltViewController::loadView() {
         continueButton_->setTitleForState(continueTitle_, platform::ControlStateNormal);
         InterfaceHelper::configureBlueButton(*continueButton_);
         auto action = continueAction_;
-        continueButton_->addAction(platform::ControlEventTouchUpInside, [action](platform::Control&) { action(); });
+        continueButton_->addAction(platform::ControlEventTouchUpInside,
+                                   [action](platform::Control&) { action(); });
         root->addSubview(continueButton_);
     }
     setView(root);
@@ -92,13 +95,12 @@ void NotBuiltViewController::viewWillAppear(bool animated) {
     // At the root of a split view's master pane there is no screen to go
     // back to in that pane: the button leaves the source for the dashboard.
     auto nav = navigationController();
-    auto* split = nav ? dynamic_cast<platform::SplitViewController*>(nav->parentViewController().get()) : nullptr;
+    auto* split =
+        nav ? dynamic_cast<platform::SplitViewController*>(nav->parentViewController().get()) : nullptr;
     if (split && split->masterViewController() == nav && nav->viewControllers().front().get() == this &&
         !navigationItem().leftBarButtonItem) {
-        navigationItem().leftBarButtonItem =
-            InterfaceHelper::barButtonBlueWithTextAndActionForTarget("Back", [this](platform::BarButtonItem&) {
-                AppAdditions::backForce(*this);
-            });
+        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonBlueWithTextAndActionForTarget(
+            "Back", [this](platform::BarButtonItem&) { AppAdditions::backForce(*this); });
     }
 }
 
@@ -114,8 +116,8 @@ void NotBuiltViewController::viewWillLayoutSubviews() {
     messageLabel_->setFrame(platform::Rect::make(kSideMargin, top, width, size.height));
     if (continueButton_) {
         const double buttonWidth = std::min(width, 280.0);
-        continueButton_->setFrame(
-            platform::Rect::make((bounds.width() - buttonWidth) / 2, top + size.height + 30, buttonWidth, 44));
+        continueButton_->setFrame(platform::Rect::make((bounds.width() - buttonWidth) / 2,
+                                                       top + size.height + 30, buttonWidth, 44));
     }
 }
 

@@ -34,8 +34,8 @@ public:
     // What the printer selection and the service details will work on: the
     // content handed to the print entry, the shortcut service and whether the
     // change-printer button shows.
-    void setPendingPrint(std::vector<std::shared_ptr<PrintableContent>> items, std::shared_ptr<Service> service,
-                         bool showSwitchPrinterButton) {
+    void setPendingPrint(std::vector<std::shared_ptr<PrintableContent>> items,
+                         std::shared_ptr<Service> service, bool showSwitchPrinterButton) {
         pendingItems_ = std::move(items);
         service_ = std::move(service);
         showSwitchPrinterButton_ = showSwitchPrinterButton;

@@ -39,7 +39,9 @@ public:
     std::optional<EmailAccountList>& emails() { return emails_; }
     void setEmails(std::optional<EmailAccountList> value) { emails_ = std::move(value); }
     const std::optional<platform::ArchiveList>& salesForceServers() const { return salesForceServers_; }
-    void setSalesForceServers(std::optional<platform::ArchiveList> value) { salesForceServers_ = std::move(value); }
+    void setSalesForceServers(std::optional<platform::ArchiveList> value) {
+        salesForceServers_ = std::move(value);
+    }
     const std::optional<std::string>& boxToken() const { return boxToken_; }
     void setBoxToken(std::optional<std::string> value) { boxToken_ = std::move(value); }
     // The access-control print server as the user entered it.

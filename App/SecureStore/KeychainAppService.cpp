@@ -36,7 +36,8 @@ Result guarded(Result fallback, Operation&& operation) {
     try {
         return operation();
     } catch (const std::exception&) {
-        platform::Log::error(platform::LogCategory::Security, "a secure store operation failed on unreadable data");
+        platform::Log::error(platform::LogCategory::Security,
+                             "a secure store operation failed on unreadable data");
         return fallback;
     }
 }
@@ -162,7 +163,8 @@ bool KeychainAppService::clearKVACCredentials() {
 }
 
 bool KeychainAppService::setLastUsedEnterpriseServiceAsDefault(bool useLastUsed) {
-    return changeRecord([useLastUsed](DataKeychain& record) { record.setUseLastUsedPrinterAsDefault(useLastUsed); });
+    return changeRecord(
+        [useLastUsed](DataKeychain& record) { record.setUseLastUsedPrinterAsDefault(useLastUsed); });
 }
 
 bool KeychainAppService::getLastUsedEnterpriseServiceAsDefault() {
@@ -212,7 +214,9 @@ std::shared_ptr<DataKeychain> KeychainAppService::getDataItemFromSecureFile() {
     return DataKeychain::fromArchivedData(result.bytes);
 }
 
-bool KeychainAppService::saveDataToSecureStore(const DataKeychain& record) { return saveDataKeyChainToSecureFile(record); }
+bool KeychainAppService::saveDataToSecureStore(const DataKeychain& record) {
+    return saveDataKeyChainToSecureFile(record);
+}
 
 bool KeychainAppService::saveDataKeyChainToSecureFile(const DataKeychain& record) {
     return !SecureStoreFile(getSecureFilePath()).write(record.archivedData()).has_value();
@@ -250,7 +254,8 @@ std::shared_ptr<DataKeychain> KeychainAppService::createEmptyDataKeychain() {
         const auto root = platform::KeyedUnarchiver::unarchiveObjectWithData(*bytes);
         if (const auto* list = root ? root->as<platform::ArchiveList>() : nullptr) {
             for (const auto& element : *list) {
-                if (auto account = element.objectAs<EmailAccount>()) record->emails()->push_back(std::move(account));
+                if (auto account = element.objectAs<EmailAccount>())
+                    record->emails()->push_back(std::move(account));
             }
         }
     }
@@ -267,8 +272,8 @@ KeychainItemWrapper& KeychainAppService::keychainEmailItem() {
     auto& wrapper = emailItemWrapper();
     if (!wrapper) {
         wrapper = std::make_unique<KeychainItemWrapper>(kEmailItemIdentifier);
-        logIfFailed(wrapper->setAttributes("KV Lumora service E-Mails", "E-Mails", "E-Mails of KV Lumora service",
-                                           "KV Lumora service 1"),
+        logIfFailed(wrapper->setAttributes("KV Lumora service E-Mails", "E-Mails",
+                                           "E-Mails of KV Lumora service", "KV Lumora service 1"),
                     "describe the e-mail item");
     }
     return *wrapper;
@@ -279,8 +284,8 @@ KeychainItemWrapper& KeychainAppService::keychainAllDataItem() {
     auto& wrapper = allDataItemWrapper();
     if (!wrapper) {
         wrapper = std::make_unique<KeychainItemWrapper>(kAllDataItemIdentifier);
-        logIfFailed(wrapper->setAttributes("KV Lumora service Data", "Lumora Data", "Data of KV Lumora service",
-                                           "KV Lumora service 3"),
+        logIfFailed(wrapper->setAttributes("KV Lumora service Data", "Lumora Data",
+                                           "Data of KV Lumora service", "KV Lumora service 3"),
                     "describe the data item");
     }
     return *wrapper;

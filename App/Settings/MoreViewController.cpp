@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "App/About/AboutViewController.h"
 #include "App/Dashboard/DashBoardViewController.h"
 #include "App/Helpers/InterfaceHelper.h"
 #include "App/Placeholders/CloudStorageHolders.h"
-#include "App/About/AboutViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
-#include "App/Shell/UserDefaultKeys.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "App/Shell/ServiceAccess.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "App/Widgets/CustomActivityView.h"
 #include "App/Widgets/NotificationView.h"
 #include "Platform/Foundation/DeviceState.h"
@@ -28,8 +28,8 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Listener/DirectoryDisableArguments.h"
 #include "Services/Facade/KVLumoraService.h"
+#include "Services/Listener/DirectoryDisableArguments.h"
 
 namespace lumora {
 
@@ -398,8 +398,9 @@ std::optional<double> MoreViewController::tableViewHeightForRowAtIndexPath(platf
     switch (ip.section) {
         case Enterprise:
             if (ip.row == 0) {
-                return serviceRowHeight(returnEnterpriseDescription(), isAccountActivated(accountOf("ENTERPRISE")),
-                                        0, &warningDescriptionEnterprise_, &warningIconEnterprise_);
+                return serviceRowHeight(returnEnterpriseDescription(),
+                                        isAccountActivated(accountOf("ENTERPRISE")), 0,
+                                        &warningDescriptionEnterprise_, &warningIconEnterprise_);
             }
             return isAccountActivated(accountOf("ENTERPRISE")) ? 55.0 : 0.0;
         case Public:
@@ -426,8 +427,7 @@ void MoreViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& t
     }
     if (ip.section == Help && ip.row == 1) {
         // Stays set until the screen appears again: a second tap pushes nothing.
-        if (auto nav = navigationController())
-            nav->pushViewController(AboutViewController::make(), true);
+        if (auto nav = navigationController()) nav->pushViewController(AboutViewController::make(), true);
         return;
     }
     didSelectRow_ = false;  // a switch row handles itself

@@ -1,8 +1,8 @@
 #include "App/Shell/AppAdditions.h"
 
 #include "App/Dashboard/PluginViewController.h"
-#include "App/SecureStore/KeychainAppService.h"
 #include "App/Placeholders/NotBuiltViewController.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "App/Widgets/LMNavigationBar.h"
 #include "Platform/UI/Application.h"
@@ -66,14 +66,17 @@ std::shared_ptr<AppNavigationController> AppNavigationController::withRoot(
 }
 
 bool AppAdditions::isTablet() {
-    return platform::Application::sharedApplication().userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad;
+    return platform::Application::sharedApplication().userInterfaceIdiom() ==
+           platform::UserInterfaceIdiom::Pad;
 }
 
 platform::InterfaceOrientationMask AppAdditions::supportedInterfaceOrientations() {
     return isTablet() ? platform::InterfaceOrientationMaskAll : platform::InterfaceOrientationMaskPortrait;
 }
 
-bool AppAdditions::shouldAutorotate() { return isTablet(); }
+bool AppAdditions::shouldAutorotate() {
+    return isTablet();
+}
 
 double AppAdditions::contentTop(platform::ViewController& self) {
     constexpr double kNavigationBarHeight = 44;
@@ -87,7 +90,8 @@ double AppAdditions::contentTop(platform::ViewController& self) {
     double top = 0;
     // Only a view in the window lies under the status bar (not a popover's).
     const bool inWindow = dynamic_cast<const platform::Window*>(root) != nullptr;
-    if (inWindow && !app.isStatusBarHidden() && y < app.statusBarFrame().maxY()) top += app.statusBarFrame().height();
+    if (inWindow && !app.isStatusBarHidden() && y < app.statusBarFrame().maxY())
+        top += app.statusBarFrame().height();
     auto nav = self.navigationController();
     if (nav && !nav->isNavigationBarHidden()) top += kNavigationBarHeight;
     return top;
@@ -103,7 +107,8 @@ void AppAdditions::pushControllerOrSetDetailsDidSelectRow(platform::ViewControll
                                                           bool* didSelectRow) {
     if (isTablet()) {
         if (auto split = getActiveSplitView()) {
-            if (auto detail = std::dynamic_pointer_cast<platform::NavigationController>(split->detailViewController())) {
+            if (auto detail = std::dynamic_pointer_cast<platform::NavigationController>(
+                    split->detailViewController())) {
                 detail->popToRootViewControllerAnimated(false);
                 detail->pushViewController(std::move(screen), false);
             }
@@ -117,12 +122,14 @@ void AppAdditions::pushControllerOrSetDetailsDidSelectRow(platform::ViewControll
 void AppAdditions::popSplitDetailsController() {
     if (!isTablet()) return;
     auto split = getActiveSplitView();
-    auto detail = split ? std::dynamic_pointer_cast<platform::NavigationController>(split->detailViewController())
-                        : nullptr;
+    auto detail =
+        split ? std::dynamic_pointer_cast<platform::NavigationController>(split->detailViewController())
+              : nullptr;
     if (detail) detail->popToRootViewControllerAnimated(true);
 }
 
-std::shared_ptr<platform::PopoverController> AppAdditions::pushOrPopoverForWithDelegateSourceButtonAndNavControl(
+std::shared_ptr<platform::PopoverController>
+AppAdditions::pushOrPopoverForWithDelegateSourceButtonAndNavControl(
     platform::ViewController& self, std::shared_ptr<platform::ViewController> screen,
     std::weak_ptr<platform::PopoverControllerDelegate> delegate,
     const std::shared_ptr<platform::NavigationController>& nav) {
@@ -164,7 +171,8 @@ void AppAdditions::pushJobHistory(platform::ViewController& self, bool push) {
 
 void AppAdditions::backForce(platform::ViewController& self) {
     auto own = self.navigationController();
-    const bool isRoot = own && !own->viewControllers().empty() && own->viewControllers().front().get() == &self;
+    const bool isRoot =
+        own && !own->viewControllers().empty() && own->viewControllers().front().get() == &self;
     if (isRoot || !own) {
         auto nav = mainNavigation();
         if (!nav) return;

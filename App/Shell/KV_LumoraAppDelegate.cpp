@@ -5,19 +5,19 @@
 #include <limits>
 
 #include "App/About/AboutViewController.h"
-#include "App/Helpers/AppDimensions.h"
-#include "App/Widgets/CustomActivityView.h"
+#include "App/Activation/ActivationScenes.h"
 #include "App/Dashboard/DashBoardViewController.h"
+#include "App/Helpers/AppDimensions.h"
 #include "App/Helpers/InterfaceHelper.h"
-#include "App/SecureStore/KeychainAppService.h"
 #include "App/Placeholders/CloudStorageHolders.h"
 #include "App/Placeholders/NotBuiltViewController.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/SavedDataMerge.h"
-#include "App/Activation/ActivationScenes.h"
+#include "App/Shell/UserDefaultKeys.h"
+#include "App/Widgets/CustomActivityView.h"
 #include "App/Widgets/LMNavigationBar.h"
 #include "App/Widgets/WidgetClasses.h"
-#include "App/Shell/UserDefaultKeys.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -65,7 +65,8 @@ KV_LumoraAppDelegate::~KV_LumoraAppDelegate() {
 }
 
 std::shared_ptr<KV_LumoraAppDelegate> KV_LumoraAppDelegate::instance() {
-    return std::dynamic_pointer_cast<KV_LumoraAppDelegate>(platform::Application::sharedApplication().delegate());
+    return std::dynamic_pointer_cast<KV_LumoraAppDelegate>(
+        platform::Application::sharedApplication().delegate());
 }
 
 KVLumoraService& KV_LumoraAppDelegate::service() const {
@@ -138,8 +139,8 @@ void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& 
     auto loaded = platform::Storyboard::loadNamed(kStoryboardName);
     if (loaded.ok()) {
         authStoryboard_ = loaded.storyboard;
-        authNavControl_ =
-            std::dynamic_pointer_cast<platform::NavigationController>(authStoryboard_->instantiateInitialViewController());
+        authNavControl_ = std::dynamic_pointer_cast<platform::NavigationController>(
+            authStoryboard_->instantiateInitialViewController());
         if (authNavControl_) {
             authNavControl_->setNavigationBarTranslucent(false);
             LMNavigationBar::adopt(*authNavControl_);
@@ -192,7 +193,9 @@ void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& 
 }
 
 std::string KV_LumoraAppDelegate::getPPLAppId() {
-    return platform::UserDefaults::standardUserDefaults().stringForKey(kPPLAppIdKey).value_or(kBuiltInPPLAppId);
+    return platform::UserDefaults::standardUserDefaults()
+        .stringForKey(kPPLAppIdKey)
+        .value_or(kBuiltInPPLAppId);
 }
 
 void KV_LumoraAppDelegate::initializeFrameworkService(bool) {
@@ -206,10 +209,12 @@ void KV_LumoraAppDelegate::initializeFrameworkService(bool) {
     currentAuthentication_.reset();
 
     locationManager_ = std::make_shared<platform::LocationManager>();
-    locationManager_->setDelegate(std::static_pointer_cast<platform::LocationManagerDelegate>(shared_from_this()));
+    locationManager_->setDelegate(
+        std::static_pointer_cast<platform::LocationManagerDelegate>(shared_from_this()));
     locationManager_->setDesiredAccuracy(kLocationAccuracyMetres);
     locationManager_->startUpdatingLocation();
-    if (platform::LocationManager::offersWhenInUseRequest()) locationManager_->requestWhenInUseAuthorization();
+    if (platform::LocationManager::offersWhenInUseRequest())
+        locationManager_->requestWhenInUseAuthorization();
     facade.setCurrentLocation(locationManager_->location());
 
     facade.addDelegate(std::static_pointer_cast<KVLumoraServiceProtocol>(shared_from_this()));
@@ -252,21 +257,25 @@ std::size_t KV_LumoraAppDelegate::pendingSyncWaits() const {
     return waiting;
 }
 
-std::int64_t KV_LumoraAppDelegate::queuedPrintJobs() { return service().printJobsCount(); }
+std::int64_t KV_LumoraAppDelegate::queuedPrintJobs() {
+    return service().printJobsCount();
+}
 
 void KV_LumoraAppDelegate::applicationDidEnterBackground(platform::Application&) {
     auto& facade = service();
     // A background task already held for the queued prints stays the one the
     // last print ends; a second trip to the background begins no other.
     if (queuedPrintJobs() > 0 && !platform::BackgroundTasks::isRunning(facade.bkPrintTaskIdentifier())) {
-        auto own = std::make_shared<std::atomic<platform::BackgroundTaskIdentifier>>(platform::kInvalidBackgroundTask);
+        auto own = std::make_shared<std::atomic<platform::BackgroundTaskIdentifier>>(
+            platform::kInvalidBackgroundTask);
         KVLumoraService* held = &facade;
         const auto identifier = platform::BackgroundTasks::begin("lumora.print", [own, held] {
             // Ends its own task, and clears the facade's only when it still
             // names this one.
             const auto mine = own->load();
             platform::BackgroundTasks::end(mine);
-            if (held->bkPrintTaskIdentifier() == mine) held->setBkPrintTaskIdentifier(platform::kInvalidBackgroundTask);
+            if (held->bkPrintTaskIdentifier() == mine)
+                held->setBkPrintTaskIdentifier(platform::kInvalidBackgroundTask);
         });
         own->store(identifier);
         facade.setBkPrintTaskIdentifier(identifier);
@@ -290,8 +299,8 @@ void KV_LumoraAppDelegate::locationManagerDidUpdateToLocation(platform::Location
     service().setCurrentLocation(newLocation);
 }
 
-void KV_LumoraAppDelegate::locationManagerDidChangeAuthorizationStatus(platform::LocationManager& manager,
-                                                                       platform::LocationAuthorizationStatus) {
+void KV_LumoraAppDelegate::locationManagerDidChangeAuthorizationStatus(
+    platform::LocationManager& manager, platform::LocationAuthorizationStatus) {
     manager.startUpdatingLocation();
 }
 

@@ -73,12 +73,15 @@ public:
     static std::shared_ptr<KV_LumoraAppDelegate> instance();
 
     // Application delegate.
-    bool applicationDidFinishLaunchingWithOptions(platform::Application&, const platform::LaunchOptions&) override;
-    bool applicationOpenUrl(platform::Application&, const std::string& url, const std::string& source) override;
+    bool applicationDidFinishLaunchingWithOptions(platform::Application&,
+                                                  const platform::LaunchOptions&) override;
+    bool applicationOpenUrl(platform::Application&, const std::string& url,
+                            const std::string& source) override;
     void applicationDidBecomeActive(platform::Application&) override;
     void applicationDidEnterBackground(platform::Application&) override;
     void applicationWillTerminate(platform::Application&) override;
-    void applicationDidReceiveLocalNotification(platform::Application&, const platform::LocalNotification&) override;
+    void applicationDidReceiveLocalNotification(platform::Application&,
+                                                const platform::LocalNotification&) override;
 
     // The launch.
     void customizeAppearance();
@@ -116,9 +119,11 @@ public:
     void connectionError(const platform::Error& error) override;
     void connectionTimeout(const platform::Error& error) override;
     void connectionStatusChange(const std::shared_ptr<platform::Reachability>& reachability) override;
-    void directoryAuthenticationStatusChange(const std::shared_ptr<AuthorizationDelegateArguments>& arguments) override;
+    void directoryAuthenticationStatusChange(
+        const std::shared_ptr<AuthorizationDelegateArguments>& arguments) override;
     void directorySyncStatusChange(const std::shared_ptr<DirectorySyncDelegateArguments>& arguments) override;
-    void jobSettingsRequestStatusChange(const std::shared_ptr<JobSettingsDelegateArguments>& arguments) override;
+    void jobSettingsRequestStatusChange(
+        const std::shared_ptr<JobSettingsDelegateArguments>& arguments) override;
     void showNotificationMessage(const std::shared_ptr<PPLResponseHeader>& header) override;
     void printJobStatusChange(const std::shared_ptr<PrintJobDelegateArguments>& arguments) override;
 
@@ -149,12 +154,14 @@ public:
     bool activateKVAC(bool showBack = false);
     void authArgsParse(PPLAuthorizationStatus status, std::optional<platform::ObjectId> directory);
     std::string getAuthenticationErrorMessage(const std::shared_ptr<LMDirectory>& directory,
-                                             PPLAuthorizationStatus status) const;
+                                              PPLAuthorizationStatus status) const;
     void notifyUserActivViewMT(const std::string& message);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int index) override;
     // The enterprise server screen the enterprise flow starts with.
     virtual std::shared_ptr<platform::ViewController> makeEnterpriseServerScreen(bool showBack);
-    std::shared_ptr<ActivateAppViewController> activateAppViewController() const { return activateAppViewController_; }
+    std::shared_ptr<ActivateAppViewController> activateAppViewController() const {
+        return activateAppViewController_;
+    }
     void setActivateAppViewController(std::shared_ptr<ActivateAppViewController> vc) {
         activateAppViewController_ = std::move(vc);
     }
@@ -166,7 +173,9 @@ public:
     std::shared_ptr<const platform::Storyboard> authenticationStoryboard() const { return authStoryboard_; }
     std::shared_ptr<DashBoardViewController> dashViewController() const { return dashViewController_; }
     std::shared_ptr<platform::ViewController> moreViewController() const { return moreViewController_; }
-    void setMoreViewController(std::shared_ptr<platform::ViewController> vc) { moreViewController_ = std::move(vc); }
+    void setMoreViewController(std::shared_ptr<platform::ViewController> vc) {
+        moreViewController_ = std::move(vc);
+    }
     std::shared_ptr<CustomActivityView> activityIndicator() const { return activityIndicator_; }
     // The directory whose activation awaits its synchronisation, as the
     // main data context holds it (main thread).
@@ -209,8 +218,8 @@ private:
     void closeActivityIndicatorLater();
     void pushSignUpScreen(const char* interface, bool showBack, bool animated);
     void pushActivationCodeScreen(const char* interface, bool animated);
-    void showShellAlert(const std::string& titleKey, const std::string& messageKey, const std::string& buttonKey,
-                        int tag);
+    void showShellAlert(const std::string& titleKey, const std::string& messageKey,
+                        const std::string& buttonKey, int tag);
 
     KVLumoraService* service_ = nullptr;
     std::shared_ptr<platform::Window> window_;

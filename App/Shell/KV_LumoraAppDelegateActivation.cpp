@@ -6,17 +6,17 @@
 #include <map>
 #include <vector>
 
-#include "App/Activation/VerifyHostnameEnterpriseViewController.h"
 #include "App/Activation/ActivateAppViewController.h"
 #include "App/Activation/RequestActivationViewController.h"
+#include "App/Activation/VerifyHostnameEnterpriseViewController.h"
 #include "App/Dashboard/DashBoardViewController.h"
 #include "App/Placeholders/CloudStorageHolders.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "App/Widgets/CustomActivityView.h"
 #include "App/Widgets/NotificationView.h"
-#include "App/Shell/UserDefaultKeys.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
@@ -196,7 +196,9 @@ void KV_LumoraAppDelegate::showAuthenticationFlow(bool toRoot) {
     if (toRoot) authNavControl_->popToRootViewControllerAnimated(false);
 }
 
-void KV_LumoraAppDelegate::hideAuthenticationFlow() { hideAuthenticationFlowThen({}); }
+void KV_LumoraAppDelegate::hideAuthenticationFlow() {
+    hideAuthenticationFlowThen({});
+}
 
 void KV_LumoraAppDelegate::hideAuthenticationFlowThen(std::function<void()> then) {
     if (authNavControl_) {
@@ -369,7 +371,8 @@ void KV_LumoraAppDelegate::showShellAlert(const std::string& titleKey, const std
     alert->show();
 }
 
-void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status, std::optional<platform::ObjectId> directoryRow) {
+void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
+                                         std::optional<platform::ObjectId> directoryRow) {
     if (!directoryRow) return;
     mergePendingSaveNotificationsMT();
     auto main = DataModelService::sharedDataModelService().managedObjectContext();

@@ -2,15 +2,15 @@
 // and the local notifications of print jobs.
 #include <algorithm>
 
-#include "App/Settings/MoreViewController.h"
 #include "App/Dashboard/DashBoardViewController.h"
 #include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Settings/MoreViewController.h"
 #include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "App/Shell/SavedDataMerge.h"
+#include "App/Shell/UserDefaultKeys.h"
 #include "App/Widgets/CustomActivityView.h"
 #include "App/Widgets/NotificationView.h"
-#include "App/Shell/UserDefaultKeys.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/MainThread.h"
@@ -24,13 +24,13 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Listener/AuthorizationDelegateArguments.h"
-#include "Services/Listener/DirectorySyncDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Listener/PrintJobDelegateArguments.h"
 #include "Services/Helpers/LumoraTypes.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Helpers/TextCompare.h"
+#include "Services/Listener/AuthorizationDelegateArguments.h"
+#include "Services/Listener/DirectorySyncDelegateArguments.h"
+#include "Services/Listener/PrintJobDelegateArguments.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 
 namespace lumora {
@@ -102,8 +102,8 @@ void KV_LumoraAppDelegate::showSuccessNotificationMainThread(const std::string& 
     std::weak_ptr<platform::NavigationController> nav = navControl_;
     hideAuthenticationFlowThen([nav, message] {
         if (auto main = nav.lock()) {
-            NotificationView::showNotificationTypeWithTimerDelegateShowView(message, NotificationViewType::Success,
-                                                                            true, {}, main->view());
+            NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                message, NotificationViewType::Success, true, {}, main->view());
         }
     });
     if (auto more = std::dynamic_pointer_cast<MoreViewController>(moreViewController_)) {
@@ -252,11 +252,12 @@ void KV_LumoraAppDelegate::printJobStatusChange(const std::shared_ptr<PrintJobDe
 
 // ---- Job notifications ----
 
-void KV_LumoraAppDelegate::printJobStatusChangeMT(PrintJobNotificationStatus status, std::optional<platform::ObjectId> jobRow) {
+void KV_LumoraAppDelegate::printJobStatusChangeMT(PrintJobNotificationStatus status,
+                                                  std::optional<platform::ObjectId> jobRow) {
     using S = PrintJobNotificationStatus;
     const bool ready = status == S::JobReady;
-    const bool failed = status == S::ReadyWaitEnded || status == S::CloseFailed || status == S::CreateFailed ||
-                        status == S::UploadFailed;
+    const bool failed = status == S::ReadyWaitEnded || status == S::CloseFailed ||
+                        status == S::CreateFailed || status == S::UploadFailed;
     if (!ready && !failed) return;
     mergePendingSaveNotifications();
 

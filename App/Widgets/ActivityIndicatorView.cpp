@@ -8,7 +8,8 @@ using platform::Rect;
 ActivityIndicatorView::ActivityIndicatorView(Rect frame)
     : View(frame),
       labelActivity_(std::make_shared<platform::Label>()),
-      activityIndicator_(std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::White)) {
+      activityIndicator_(
+          std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::White)) {
     setBackgroundColor(Color{0, 0, 0, 255});
     const double w = frame.width();
     const double h = frame.height();

@@ -54,24 +54,26 @@ std::shared_ptr<AnimatedBlurRun> AnimatedBlur::applyAnimatedBlurWithCallback(
     if (!image || radii.empty()) {
         return run;
     }
-    auto op = platform::Operation::fromFunction([image, args, radii, callback = std::move(callback), run] {
-        for (std::size_t i = 0; i < radii.size() && !run->isCancelled(); ++i) {
-            const float radius = radii[i];
-            const float progress = radius * 100.0f / args.blurFinal;
-            const double saturation = progress * args.saturationIncrement / 100.0 + 1.0;
-            std::shared_ptr<platform::Image> step =
-                platform::ImageEffects::applyBlur(*image, radius, tintAtProgress(args, progress), saturation);
-            const bool finished = i + 1 == radii.size();
-            platform::dispatchAsyncMain([callback, run, finished, step = std::move(step)] {
-                if (!run->isCancelled()) {
-                    callback(finished, step);
+    auto op = platform::Operation::fromFunction(
+        [image, args, radii, callback = std::move(callback), run] {
+            for (std::size_t i = 0; i < radii.size() && !run->isCancelled(); ++i) {
+                const float radius = radii[i];
+                const float progress = radius * 100.0f / args.blurFinal;
+                const double saturation = progress * args.saturationIncrement / 100.0 + 1.0;
+                std::shared_ptr<platform::Image> step = platform::ImageEffects::applyBlur(
+                    *image, radius, tintAtProgress(args, progress), saturation);
+                const bool finished = i + 1 == radii.size();
+                platform::dispatchAsyncMain([callback, run, finished, step = std::move(step)] {
+                    if (!run->isCancelled()) {
+                        callback(finished, step);
+                    }
+                });
+                if (!finished) {
+                    platform::Runtime::sleepFor(platform::seconds(args.waitBetweenSteps / 100.0));
                 }
-            });
-            if (!finished) {
-                platform::Runtime::sleepFor(platform::seconds(args.waitBetweenSteps / 100.0));
             }
-        }
-    }, "blur");
+        },
+        "blur");
     op->setQueuePriority(platform::QueuePriority::High);
     blurQueue().addOperation(op);
     return run;

@@ -34,8 +34,8 @@ public:
     // blurFinal is above 0.1, nor without an image or with a step increment
     // that would never reach blurFinal. The run holds only the image, the
     // arguments and the callback.
-    static std::shared_ptr<AnimatedBlurRun> applyAnimatedBlurWithCallback(std::shared_ptr<const platform::Image> image,
-                                                                          const BlurArgs& args, Callback callback);
+    static std::shared_ptr<AnimatedBlurRun> applyAnimatedBlurWithCallback(
+        std::shared_ptr<const platform::Image> image, const BlurArgs& args, Callback callback);
 
     // The radii the steps use, in order (0.1, then + blurStepIncrement while
     // below blurFinal); empty when the blur would not run.

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Device.h"
@@ -26,11 +26,16 @@ struct TypeImages {
 // Backgrounds and icons of the kinds that set both.
 std::optional<TypeImages> imagesOf(NotificationViewType type) {
     switch (type) {
-        case NotificationViewType::Information: return TypeImages{"notifications_PROC_", "icon_info_"};
-        case NotificationViewType::Success: return TypeImages{"notifications_GREENCARD_", "KV_Icon_normal_"};
-        case NotificationViewType::Alert: return TypeImages{"notifications_ALERT_", "KV_Icon_alerta_"};
-        case NotificationViewType::Error: return TypeImages{"notifications_CRITICAL_", "KV_Icon_error_"};
-        default: return std::nullopt;
+        case NotificationViewType::Information:
+            return TypeImages{"notifications_PROC_", "icon_info_"};
+        case NotificationViewType::Success:
+            return TypeImages{"notifications_GREENCARD_", "KV_Icon_normal_"};
+        case NotificationViewType::Alert:
+            return TypeImages{"notifications_ALERT_", "KV_Icon_alerta_"};
+        case NotificationViewType::Error:
+            return TypeImages{"notifications_CRITICAL_", "KV_Icon_error_"};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -47,7 +52,8 @@ NotificationView::NotificationView(std::string interfaceName) : ViewController(s
             // the superview has its new size on the next turn of the loop.
             std::weak_ptr<ViewController> weak = weak_from_this();
             platform::dispatchAsyncMain([weak] {
-                if (auto self = std::static_pointer_cast<NotificationView>(weak.lock())) self->followOrientation();
+                if (auto self = std::static_pointer_cast<NotificationView>(weak.lock()))
+                    self->followOrientation();
             });
         });
 }
@@ -99,17 +105,18 @@ std::shared_ptr<NotificationView> NotificationView::showNotificationTypeWithTime
     platform::assertMainThread();
     if (!view) return nullptr;
     auto banner = std::make_shared<NotificationView>(kPlainInterface);
-    showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(banner, message, type, withTimer, delegate, view);
+    showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(banner, message, type, withTimer, delegate,
+                                                                   view);
     return banner;
 }
 
-void NotificationView::showTypeWithTimerDelegateShowView(const std::string& message, NotificationViewType type,
-                                                         bool withTimer,
-                                                         const std::weak_ptr<NotificationViewDelegate>& delegate,
-                                                         const std::shared_ptr<View>& view) {
+void NotificationView::showTypeWithTimerDelegateShowView(
+    const std::string& message, NotificationViewType type, bool withTimer,
+    const std::weak_ptr<NotificationViewDelegate>& delegate, const std::shared_ptr<View>& view) {
     if (!view) return;
     showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(
-        std::static_pointer_cast<NotificationView>(shared_from_this()), message, type, withTimer, delegate, view);
+        std::static_pointer_cast<NotificationView>(shared_from_this()), message, type, withTimer, delegate,
+        view);
 }
 
 void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(

@@ -47,14 +47,15 @@ public:
 
     // Shows this (earlier made) banner on `view`, again if it was closed;
     // nothing when the view is absent.
-    void showTypeWithTimerDelegateShowView(const std::string& message, NotificationViewType type, bool withTimer,
+    void showTypeWithTimerDelegateShowView(const std::string& message, NotificationViewType type,
+                                           bool withTimer,
                                            const std::weak_ptr<NotificationViewDelegate>& delegate,
                                            const std::shared_ptr<platform::View>& view);
 
     // The step both show operations share.
     static void showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(
-        const std::shared_ptr<NotificationView>& banner, const std::string& message, NotificationViewType type,
-        bool withTimer, const std::weak_ptr<NotificationViewDelegate>& delegate,
+        const std::shared_ptr<NotificationView>& banner, const std::string& message,
+        NotificationViewType type, bool withTimer, const std::weak_ptr<NotificationViewDelegate>& delegate,
         const std::shared_ptr<platform::View>& view);
 
     // Slides the banner away; its view leaves the superview when the slide

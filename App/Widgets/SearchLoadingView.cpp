@@ -12,7 +12,8 @@ using platform::View;
 SearchLoadingView::SearchLoadingView() = default;
 
 void SearchLoadingView::registerInterfaceClass() {
-    platform::InterfaceLoader::registerClass("SearchLoadingView", [] { return std::make_shared<SearchLoadingView>(); });
+    platform::InterfaceLoader::registerClass("SearchLoadingView",
+                                             [] { return std::make_shared<SearchLoadingView>(); });
 }
 
 void SearchLoadingView::awakeFromInterface() {
@@ -46,9 +47,11 @@ void SearchLoadingView::rebuildContent(const std::string& text) {
     label_->setFrame(InterfaceHelper::adjustUILabelHeightWithMax(*label_, 80));
     addSubview(label_);
 
-    loadingIndicator_ = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::WhiteLarge);
+    loadingIndicator_ =
+        std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::WhiteLarge);
     const platform::Size spinner = loadingIndicator_->sizeThatFits({});
-    loadingIndicator_->setFrame(Rect::make(frame().width() / 2 - spinner.width / 2, 25, spinner.width, spinner.height));
+    loadingIndicator_->setFrame(
+        Rect::make(frame().width() / 2 - spinner.width / 2, 25, spinner.width, spinner.height));
     addSubview(loadingIndicator_);
     loadingIndicator_->startAnimating();
 

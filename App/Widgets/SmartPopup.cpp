@@ -31,7 +31,8 @@ platform::Color textGray() {
 }
 
 bool isPad() {
-    return platform::Application::sharedApplication().userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad;
+    return platform::Application::sharedApplication().userInterfaceIdiom() ==
+           platform::UserInterfaceIdiom::Pad;
 }
 
 }  // namespace
@@ -43,7 +44,9 @@ SmartPopup& SmartPopup::instance() {
     return popup;
 }
 
-std::string SmartPopup::generateInstanceCode() { return platform::Uuid::randomString(); }
+std::string SmartPopup::generateInstanceCode() {
+    return platform::Uuid::randomString();
+}
 
 BlurArgs SmartPopup::backgroundBlurArgs() {
     BlurArgs args;
@@ -61,8 +64,8 @@ bool SmartPopup::usesDynamics() {
 }
 
 std::string SmartPopup::showWithTypeImageTitleMessageAndButtonBlocks(
-    SmartPopupType type, std::shared_ptr<platform::Image> image, const std::string& title, const std::string& message,
-    std::vector<std::shared_ptr<SmartPopupButton>> buttons) {
+    SmartPopupType type, std::shared_ptr<platform::Image> image, const std::string& title,
+    const std::string& message, std::vector<std::shared_ptr<SmartPopupButton>> buttons) {
     auto definition = std::make_shared<SmartPopupDefinition>();
     definition->objectId = generateInstanceCode();
     definition->type = type;
@@ -144,7 +147,8 @@ std::shared_ptr<SmartPopupPanel> SmartPopup::createBaseUIForPopupInContainer(
     if (definition.type == kSmartPopupTypeImage) {
         head = std::make_shared<platform::ImageView>(platform::ResizableImage::fromImage(definition.image));
     } else if (definition.type == kSmartPopupTypeSpinner) {
-        auto spinner = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::Gray);
+        auto spinner =
+            std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::Gray);
         spinner->startAnimating();
         head = spinner;
     }
@@ -153,8 +157,8 @@ std::shared_ptr<SmartPopupPanel> SmartPopup::createBaseUIForPopupInContainer(
         head->setFrame(Rect{{kMargin, kMargin}, head->frame().size});
         panel->addSubview(head);
         const double headWidth = head->frame().width();
-        titleFrame = Rect::make(kMargin + headWidth + kMargin, kMargin, width - 2 * kMargin - (headWidth + 2 * kMargin),
-                                head->frame().height());
+        titleFrame = Rect::make(kMargin + headWidth + kMargin, kMargin,
+                                width - 2 * kMargin - (headWidth + 2 * kMargin), head->frame().height());
     }
 
     auto title = std::make_shared<platform::Label>(titleFrame);
@@ -163,7 +167,7 @@ std::shared_ptr<SmartPopupPanel> SmartPopup::createBaseUIForPopupInContainer(
     title->setFontSize(16);
     title->setAdjustsFontSizeToFitWidth(true);
     title->setTextAlignment(definition.type == kSmartPopupTypeTitle ? platform::TextAlignment::Center
-                                                                     : platform::TextAlignment::Left);
+                                                                    : platform::TextAlignment::Left);
     title->setTextColor(textGray());
     panel->addSubview(title);
     double height = title->frame().maxY();
@@ -176,7 +180,8 @@ std::shared_ptr<SmartPopupPanel> SmartPopup::createBaseUIForPopupInContainer(
         message->setTextAlignment(platform::TextAlignment::Left);
         message->setTextColor(textGray());
         const double textHeight = message->sizeThatFits({titleFrame.width(), 0}).height;
-        message->setFrame(Rect::make(titleFrame.minX(), titleFrame.maxY() + kMargin, titleFrame.width(), textHeight));
+        message->setFrame(
+            Rect::make(titleFrame.minX(), titleFrame.maxY() + kMargin, titleFrame.width(), textHeight));
         panel->addSubview(message);
         height = message->frame().maxY() + kMargin;
     }
@@ -272,7 +277,8 @@ void SmartPopup::animateDismiss(const std::shared_ptr<View>& panel) {
             // The turning holder was made for this panel alone.
             View* holder = panel->superview();
             panel->removeFromSuperview();
-            if (holder != nullptr && holder->subviews().empty() && dynamic_cast<UIRotatingView*>(holder) != nullptr) {
+            if (holder != nullptr && holder->subviews().empty() &&
+                dynamic_cast<UIRotatingView*>(holder) != nullptr) {
                 holder->removeFromSuperview();
             }
         });
@@ -315,8 +321,9 @@ void SmartPopup::dismiss(const std::string& popupId) {
         fading->removeFromSuperview();
         return;
     }
-    View::animate({"popupBackgroundFade", kPanelAnimationSeconds, 0, platform::AnimationCurve::EaseInOut},
-                  [&] { fading->setAlpha(0); }, [fading](bool) { fading->removeFromSuperview(); });
+    View::animate(
+        {"popupBackgroundFade", kPanelAnimationSeconds, 0, platform::AnimationCurve::EaseInOut},
+        [&] { fading->setAlpha(0); }, [fading](bool) { fading->removeFromSuperview(); });
 }
 
 void SmartPopup::reset() {

@@ -47,9 +47,9 @@ public:
 
     // A popup with these values and buttons, in their order, under a new
     // identifier, shown; returns the identifier.
-    std::string showWithTypeImageTitleMessageAndButtonBlocks(SmartPopupType type, std::shared_ptr<platform::Image> image,
-                                                             const std::string& title, const std::string& message,
-                                                             std::vector<std::shared_ptr<SmartPopupButton>> buttons);
+    std::string showWithTypeImageTitleMessageAndButtonBlocks(
+        SmartPopupType type, std::shared_ptr<platform::Image> image, const std::string& title,
+        const std::string& message, std::vector<std::shared_ptr<SmartPopupButton>> buttons);
     // Shows the definition on top of what is on display; returns its
     // identifier.
     std::string showWithDefinition(const std::shared_ptr<SmartPopupDefinition>& definition);
@@ -65,7 +65,6 @@ public:
     // A new UUID text.
     static std::string generateInstanceCode();
 
-
     // No popup, no background, no blur running (tests and the runner
     // between sessions; the window itself is the application's to reset).
     void reset();
@@ -74,8 +73,8 @@ private:
     SmartPopup() = default;
 
     std::shared_ptr<platform::View> createBaseBackground();
-    std::shared_ptr<SmartPopupPanel> createBaseUIForPopupInContainer(const SmartPopupDefinition& definition,
-                                                                     const std::shared_ptr<platform::View>& container);
+    std::shared_ptr<SmartPopupPanel> createBaseUIForPopupInContainer(
+        const SmartPopupDefinition& definition, const std::shared_ptr<platform::View>& container);
     void createButtonsForPopupInView(const SmartPopupDefinition& definition, platform::View& panel);
     void animateLaunchInContainer(const std::shared_ptr<SmartPopupPanel>& panel,
                                   const std::shared_ptr<platform::View>& container);

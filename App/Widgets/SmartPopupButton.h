@@ -18,7 +18,8 @@ class SmartPopupButton : public platform::Button {
 public:
     // A button titled with the text in bold 14-point white for the normal
     // state.
-    static std::shared_ptr<SmartPopupButton> buttonWithTextAndBlock(const std::string& title, SmartPopupButtonBlock block);
+    static std::shared_ptr<SmartPopupButton> buttonWithTextAndBlock(const std::string& title,
+                                                                    SmartPopupButtonBlock block);
 
     std::string className() const override { return "SmartPopupButton"; }
 

@@ -24,7 +24,8 @@ std::shared_ptr<Cell> firstCellOf(const char* interfaceName, const InterfaceBind
 }
 
 void addGradient(platform::TableViewCell& cell) {
-    auto gradient = std::make_shared<platform::ImageView>(platform::ResizableImage::named(PlainCell::kGradientImage));
+    auto gradient =
+        std::make_shared<platform::ImageView>(platform::ResizableImage::named(PlainCell::kGradientImage));
     platform::Rect f = gradient->frame();
     gradient->setFrame(platform::Rect::make(10, 0, f.width(), f.height()));
     cell.addSubview(gradient);
@@ -34,10 +35,12 @@ void addGradient(platform::TableViewCell& cell) {
 
 void registerTableCellClasses() {
     // A second registration of a name is refused by the loader: harmless.
-    InterfaceLoader::registerClass("HeaderIconSmallCell", [] { return std::make_shared<HeaderIconSmallCell>(); });
+    InterfaceLoader::registerClass("HeaderIconSmallCell",
+                                   [] { return std::make_shared<HeaderIconSmallCell>(); });
     InterfaceLoader::registerClass("HeaderIconBigCell", [] { return std::make_shared<HeaderIconBigCell>(); });
     InterfaceLoader::registerClass("PlainCell", [] { return std::make_shared<PlainCell>(); });
-    InterfaceLoader::registerClass("SectionDetailTextCell", [] { return std::make_shared<SectionDetailTextCell>(); });
+    InterfaceLoader::registerClass("SectionDetailTextCell",
+                                   [] { return std::make_shared<SectionDetailTextCell>(); });
 }
 
 std::shared_ptr<HeaderIconSmallCell> HeaderIconSmallCell::cellFromNib() {

@@ -33,7 +33,9 @@ public:
     std::shared_ptr<platform::ActivityIndicatorView> activiyView() const { return activiyView_; }
 
 protected:
-    std::string defaultAccessibilityLabel() const override { return textLabel_ ? textLabel_->text() : std::string(); }
+    std::string defaultAccessibilityLabel() const override {
+        return textLabel_ ? textLabel_->text() : std::string();
+    }
 
 private:
     std::shared_ptr<platform::Label> textLabel_;
@@ -56,7 +58,9 @@ public:
     std::shared_ptr<platform::ImageView> printerIcon() const { return printerIcon_; }
 
 protected:
-    std::string defaultAccessibilityLabel() const override { return textLabel_ ? textLabel_->text() : std::string(); }
+    std::string defaultAccessibilityLabel() const override {
+        return textLabel_ ? textLabel_->text() : std::string();
+    }
 
 private:
     std::shared_ptr<platform::Label> textLabel_;
@@ -68,7 +72,8 @@ class PlainCell : public platform::TableViewCell {
 public:
     static constexpr const char* kIdentifier = "Plain";
     static constexpr const char* kGradientImage = "sections_bkg_gradiente_";
-    PlainCell() : TableViewCell(platform::TableViewCellStyle::Default, kIdentifier), identifier_(kIdentifier) {}
+    PlainCell()
+        : TableViewCell(platform::TableViewCellStyle::Default, kIdentifier), identifier_(kIdentifier) {}
     std::string className() const override { return "PlainCell"; }
 
     // A new cell with the gradient image in its natural size at (10, 0).

@@ -59,7 +59,8 @@ void UIRotatingView::orientationChanged(platform::DeviceOrientation orientation)
     if (!rotation) {
         return;
     }
-    platform::AnimationOptions options{"rotation", first ? 0.0 : 0.3, 0.0, platform::AnimationCurve::EaseInOut};
+    platform::AnimationOptions options{"rotation", first ? 0.0 : 0.3, 0.0,
+                                       platform::AnimationCurve::EaseInOut};
     const double angle = *rotation;
     View::animate(options, [this, angle] {
         auto t = transform();

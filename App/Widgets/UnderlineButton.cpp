@@ -7,7 +7,8 @@
 namespace lumora {
 
 void UnderlineButton::registerInterfaceClass() {
-    platform::InterfaceLoader::registerClass("UnderlineButton", [] { return std::make_shared<UnderlineButton>(); });
+    platform::InterfaceLoader::registerClass("UnderlineButton",
+                                             [] { return std::make_shared<UnderlineButton>(); });
 }
 
 UnderlineButton::Line UnderlineButton::underline() const {

@@ -35,7 +35,9 @@ AvahiNetService::AvahiNetService(std::shared_ptr<AvahiConnection> connection, Av
       interface_(interface),
       protocol_(protocol) {}
 
-AvahiNetService::~AvahiNetService() { cancelResolving(); }
+AvahiNetService::~AvahiNetService() {
+    cancelResolving();
+}
 
 bool AvahiNetService::startResolving(NetServiceError& error) {
     if (connection_->hasFailed()) {
@@ -44,10 +46,10 @@ bool AvahiNetService::startResolving(NetServiceError& error) {
     }
     std::string type = AvahiConnection::toAvahiName(this->type());
     std::string domain = AvahiConnection::toAvahiName(this->domain());
-    resolver_ = avahi_service_resolver_new(connection_->client(), interface_, protocol_, name().c_str(),
-                                           type.c_str(), domain.empty() ? nullptr : domain.c_str(),
-                                           AVAHI_PROTO_UNSPEC, static_cast<AvahiLookupFlags>(0),
-                                           &AvahiNetService::onResolverEvent, this);
+    resolver_ =
+        avahi_service_resolver_new(connection_->client(), interface_, protocol_, name().c_str(), type.c_str(),
+                                   domain.empty() ? nullptr : domain.c_str(), AVAHI_PROTO_UNSPEC,
+                                   static_cast<AvahiLookupFlags>(0), &AvahiNetService::onResolverEvent, this);
     if (resolver_ == nullptr) {
         error = connection_->lastError();
         return false;

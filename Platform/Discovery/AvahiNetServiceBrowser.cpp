@@ -6,9 +6,12 @@ std::unique_ptr<NetServiceBrowser> NetServiceBrowser::makeDefault() {
     return std::make_unique<AvahiNetServiceBrowser>();
 }
 
-AvahiNetServiceBrowser::~AvahiNetServiceBrowser() { release(); }
+AvahiNetServiceBrowser::~AvahiNetServiceBrowser() {
+    release();
+}
 
-void AvahiNetServiceBrowser::searchForServicesOfTypeInDomain(const std::string& type, const std::string& domain) {
+void AvahiNetServiceBrowser::searchForServicesOfTypeInDomain(const std::string& type,
+                                                             const std::string& domain) {
     if (browser_ != nullptr) return;
     NetServiceError error;
     connection_ = AvahiConnection::open(error);
@@ -23,10 +26,10 @@ void AvahiNetServiceBrowser::searchForServicesOfTypeInDomain(const std::string& 
     });
     std::string avahiType = AvahiConnection::toAvahiName(type);
     std::string avahiDomain = AvahiConnection::toAvahiName(domain);
-    browser_ = avahi_service_browser_new(connection_->client(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                         avahiType.c_str(), avahiDomain.empty() ? nullptr : avahiDomain.c_str(),
-                                         static_cast<AvahiLookupFlags>(0), &AvahiNetServiceBrowser::onBrowserEvent,
-                                         this);
+    browser_ = avahi_service_browser_new(
+        connection_->client(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, avahiType.c_str(),
+        avahiDomain.empty() ? nullptr : avahiDomain.c_str(), static_cast<AvahiLookupFlags>(0),
+        &AvahiNetServiceBrowser::onBrowserEvent, this);
     if (browser_ == nullptr) {
         error = connection_->lastError();
         release();
@@ -89,9 +92,11 @@ void AvahiNetServiceBrowser::onNew(AvahiIfIndex interface, AvahiProtocol protoco
     it->second.instances.insert({interface, protocol});
     if (!isNew) return;
     auto& [name, type, domain] = key;
-    it->second.service = std::make_shared<AvahiNetService>(connection_, interface, protocol, name, type, domain);
+    it->second.service =
+        std::make_shared<AvahiNetService>(connection_, interface, protocol, name, type, domain);
     // Avahi does not say whether more answers are queued, so none is claimed.
-    if (delegate_ != nullptr) delegate_->netServiceBrowserDidFindServiceMoreComing(*this, it->second.service, false);
+    if (delegate_ != nullptr)
+        delegate_->netServiceBrowserDidFindServiceMoreComing(*this, it->second.service, false);
 }
 
 void AvahiNetServiceBrowser::onRemove(AvahiIfIndex interface, AvahiProtocol protocol, const Key& key) {

@@ -83,7 +83,9 @@ void AvahiRunLoopPoll::watchUpdate(AvahiWatch* w, AvahiWatchEvent event) {
     self->arm(self->watches_.at(w));
 }
 
-AvahiWatchEvent AvahiRunLoopPoll::watchGetEvents(AvahiWatch* w) { return w->lastEvents; }
+AvahiWatchEvent AvahiRunLoopPoll::watchGetEvents(AvahiWatch* w) {
+    return w->lastEvents;
+}
 
 void AvahiRunLoopPoll::watchFree(AvahiWatch* w) {
     AvahiRunLoopPoll* self = w->owner;

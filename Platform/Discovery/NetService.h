@@ -79,8 +79,7 @@ protected:
 
     // Backend reports. Both are ignored unless a resolution is running, so a
     // late or repeated answer of the backend never reaches the delegate twice.
-    void resolved(std::string hostName, std::vector<std::string> addresses, int port,
-                  TxtRecord txtRecord);
+    void resolved(std::string hostName, std::vector<std::string> addresses, int port, TxtRecord txtRecord);
     void failed(const NetServiceError& error);
 
 private:

@@ -36,7 +36,9 @@ public:
     template <class T>
     void registerClass() {
         registerClass(std::string(T::kArchiveClassName),
-                      [](KeyedUnarchiver& coder) -> std::shared_ptr<ArchivedObject> { return T::initWithCoder(coder); });
+                      [](KeyedUnarchiver& coder) -> std::shared_ptr<ArchivedObject> {
+                          return T::initWithCoder(coder);
+                      });
     }
 
     // The factory of a class name; an empty function for an unknown name.

@@ -73,7 +73,8 @@ constexpr std::size_t kTemporaryNameHint = 64;
 // write() renames and create() links into place.
 std::optional<Error> writeTemporary(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
                                     std::optional<TemporaryFile>& temp) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     // The target's name only hints at what the temporary file is for: cut
     // short, so that a target of the longest name a file system takes still
     // has a temporary file whose name fits.
@@ -97,7 +98,8 @@ std::optional<Error> writeTemporary(const std::filesystem::path& path, std::stri
 // survives a power cut. Failure here cannot undo the write, so it is not
 // reported.
 void syncFolderOf(const std::filesystem::path& path) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     if (const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -106,7 +108,8 @@ void syncFolderOf(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<Error> AtomicFile::write(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+std::optional<Error> AtomicFile::write(const std::filesystem::path& path, std::string_view bytes,
+                                       mode_t mode) {
     std::optional<TemporaryFile> temp;
     if (auto err = writeTemporary(path, bytes, mode, temp)) return err;
 
@@ -119,13 +122,15 @@ std::optional<Error> AtomicFile::write(const std::filesystem::path& path, std::s
         return Error{kPosixErrorDomain, EIO, "Write of " + path.string() + " interrupted before the rename."};
     }
 
-    if (::rename(temp->path().c_str(), path.c_str()) != 0) return posixError(errno, "rename to " + path.string());
+    if (::rename(temp->path().c_str(), path.c_str()) != 0)
+        return posixError(errno, "rename to " + path.string());
     temp->release();
     syncFolderOf(path);
     return std::nullopt;
 }
 
-std::optional<Error> AtomicFile::create(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+std::optional<Error> AtomicFile::create(const std::filesystem::path& path, std::string_view bytes,
+                                        mode_t mode) {
     std::optional<TemporaryFile> temp;
     if (auto err = writeTemporary(path, bytes, mode, temp)) return err;
     // link() fails when the name exists, so of two creators only one wins

@@ -21,12 +21,14 @@ public:
 
     // Writes `bytes` to `path` with the given permission bits. The folder
     // must exist. Nothing on success.
-    [[nodiscard]] static std::optional<Error> write(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
+    [[nodiscard]] static std::optional<Error> write(const std::filesystem::path& path, std::string_view bytes,
+                                                    mode_t mode = 0600);
 
     // Like write(), but only when nothing exists at `path` yet: the complete
     // file appears at once or not at all, and an existing file is never
     // replaced (error code EEXIST).
-    [[nodiscard]] static std::optional<Error> create(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
+    [[nodiscard]] static std::optional<Error> create(const std::filesystem::path& path,
+                                                     std::string_view bytes, mode_t mode = 0600);
 
     // The whole file, or nothing when it cannot be read (missing included).
     static std::optional<std::string> read(const std::filesystem::path& path);

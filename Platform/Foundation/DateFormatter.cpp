@@ -19,11 +19,16 @@ GuardedOverride<std::string>& zoneOverride() {
 
 icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
     switch (style) {
-        case DateFormatter::Style::Short: return icu::DateFormat::kShort;
-        case DateFormatter::Style::Medium: return icu::DateFormat::kMedium;
-        case DateFormatter::Style::Long: return icu::DateFormat::kLong;
-        case DateFormatter::Style::Full: return icu::DateFormat::kFull;
-        case DateFormatter::Style::None: break;
+        case DateFormatter::Style::Short:
+            return icu::DateFormat::kShort;
+        case DateFormatter::Style::Medium:
+            return icu::DateFormat::kMedium;
+        case DateFormatter::Style::Long:
+            return icu::DateFormat::kLong;
+        case DateFormatter::Style::Full:
+            return icu::DateFormat::kFull;
+        case DateFormatter::Style::None:
+            break;
     }
     return icu::DateFormat::kNone;
 }
@@ -38,7 +43,9 @@ void DateFormatter::setCurrentTimeZoneIdentifier(std::optional<std::string> zone
     zoneOverride().set(std::move(zone));
 }
 
-std::optional<std::string> DateFormatter::currentTimeZoneIdentifier() { return zoneOverride().get(); }
+std::optional<std::string> DateFormatter::currentTimeZoneIdentifier() {
+    return zoneOverride().get();
+}
 
 std::string DateFormatter::stringFromDate(std::chrono::system_clock::time_point date, Style dateStyle,
                                           Style timeStyle, const Locale& locale) {
@@ -53,7 +60,8 @@ std::string DateFormatter::stringFromDate(std::chrono::system_clock::time_point 
         // so a changed TZ is followed.
         format->adoptTimeZone(icu::TimeZone::detectHostTimeZone());
     }
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     icu::UnicodeString text;
     format->format(static_cast<UDate>(millis), text);
     std::string out;

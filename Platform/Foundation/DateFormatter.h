@@ -21,8 +21,8 @@ public:
     static Style styleFromInt(int style);
 
     // The date and the time of day in the given styles. Both None give "".
-    static std::string stringFromDate(std::chrono::system_clock::time_point date, Style dateStyle, Style timeStyle,
-                                      const Locale& locale);
+    static std::string stringFromDate(std::chrono::system_clock::time_point date, Style dateStyle,
+                                      Style timeStyle, const Locale& locale);
 
     // The time zone dates are shown in: the one given to
     // setCurrentTimeZoneIdentifier() (tests; an Olson name such as

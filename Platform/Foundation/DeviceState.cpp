@@ -50,7 +50,9 @@ std::optional<DeviceProfile> DeviceState::profileNamed(std::string_view name) {
     return std::nullopt;
 }
 
-const DeviceProfile& DeviceState::defaultProfile() { return profiles()[1]; }
+const DeviceProfile& DeviceState::defaultProfile() {
+    return profiles()[1];
+}
 
 DeviceInfo DeviceState::current() {
     std::lock_guard lock(stateMutex());

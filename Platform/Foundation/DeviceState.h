@@ -7,7 +7,15 @@
 
 namespace platform {
 
-enum class DeviceOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
+enum class DeviceOrientation {
+    Unknown,
+    Portrait,
+    PortraitUpsideDown,
+    LandscapeLeft,
+    LandscapeRight,
+    FaceUp,
+    FaceDown
+};
 
 enum class UserInterfaceIdiom { Phone, Pad };
 
@@ -18,7 +26,7 @@ struct DeviceProfile {
     std::string model;          // as the platform reports it: "iPhone", "iPad"
     std::string systemVersion;  // "8.4"
     UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
-    double screenWidth = 0;     // points, portrait
+    double screenWidth = 0;  // points, portrait
     double screenHeight = 0;
     double scale = 2;
 
@@ -33,7 +41,8 @@ struct DeviceInfo {
 
     bool isPad() const { return profile.idiom == UserInterfaceIdiom::Pad; }
     bool isLandscape() const {
-        return orientation == DeviceOrientation::LandscapeLeft || orientation == DeviceOrientation::LandscapeRight;
+        return orientation == DeviceOrientation::LandscapeLeft ||
+               orientation == DeviceOrientation::LandscapeRight;
     }
 };
 

@@ -65,11 +65,17 @@ void FileManagerPaths::setDataRoot(std::optional<std::filesystem::path> root) {
     rootOverride() = std::move(root);
 }
 
-std::filesystem::path FileManagerPaths::libraryDirectory() { return subfolder("Library"); }
+std::filesystem::path FileManagerPaths::libraryDirectory() {
+    return subfolder("Library");
+}
 
-std::filesystem::path FileManagerPaths::documentsDirectory() { return subfolder("Documents"); }
+std::filesystem::path FileManagerPaths::documentsDirectory() {
+    return subfolder("Documents");
+}
 
-std::filesystem::path FileManagerPaths::temporaryDirectory() { return subfolder("tmp"); }
+std::filesystem::path FileManagerPaths::temporaryDirectory() {
+    return subfolder("tmp");
+}
 
 std::optional<Error> FileManagerPaths::createPrivateDirectory(const std::filesystem::path& folder) {
     if (folder.empty()) return Error{kCocoaErrorDomain, EINVAL, "Empty folder path."};
@@ -79,7 +85,8 @@ std::optional<Error> FileManagerPaths::createPrivateDirectory(const std::filesys
         if (::mkdir(built.c_str(), 0700) == 0) continue;
         const int err = errno;
         if (err != EEXIST) {
-            return Error{kPosixErrorDomain, err, "Cannot create folder " + built.string() + ": " + std::strerror(err)};
+            return Error{kPosixErrorDomain, err,
+                         "Cannot create folder " + built.string() + ": " + std::strerror(err)};
         }
         struct stat st {};
         if (::stat(built.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

@@ -1,6 +1,5 @@
 #include "Platform/Foundation/FormatString.h"
 
-#include "Platform/Foundation/Utf8.h"
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+
+#include "Platform/Foundation/Utf8.h"
 
 namespace platform {
 
@@ -69,7 +70,8 @@ std::string textOf(const FormatArg::Value& value) {
 
 void formatText(std::string& out, const FormatArg::Value& value, const Directive& directive) {
     std::string text = textOf(value);
-    if (directive.precision && *directive.precision >= 0) text.resize(utf8Prefix(text, static_cast<std::size_t>(*directive.precision)));
+    if (directive.precision && *directive.precision >= 0)
+        text.resize(utf8Prefix(text, static_cast<std::size_t>(*directive.precision)));
     pad(out, text, directive);
 }
 
@@ -100,19 +102,34 @@ void formatInteger(std::string& out, const FormatArg::Value& value, const Direct
         // Without a length modifier the argument is a C int, so a negative
         // number shows as its 32-bit (or narrower) two's complement.
         switch (directive.length) {
-            case Directive::Length::Char: magnitude &= 0xFFu; break;
-            case Directive::Length::Short: magnitude &= 0xFFFFu; break;
-            case Directive::Length::None: magnitude &= 0xFFFFFFFFu; break;
-            case Directive::Length::Long: break;
+            case Directive::Length::Char:
+                magnitude &= 0xFFu;
+                break;
+            case Directive::Length::Short:
+                magnitude &= 0xFFFFu;
+                break;
+            case Directive::Length::None:
+                magnitude &= 0xFFFFFFFFu;
+                break;
+            case Directive::Length::Long:
+                break;
         }
     }
 
     std::string digits;
     switch (directive.conversion) {
-        case 'x': digits = fmt::format("{:x}", magnitude); break;
-        case 'X': digits = fmt::format("{:X}", magnitude); break;
-        case 'o': digits = fmt::format("{:o}", magnitude); break;
-        default: digits = fmt::format("{}", magnitude); break;
+        case 'x':
+            digits = fmt::format("{:x}", magnitude);
+            break;
+        case 'X':
+            digits = fmt::format("{:X}", magnitude);
+            break;
+        case 'o':
+            digits = fmt::format("{:o}", magnitude);
+            break;
+        default:
+            digits = fmt::format("{}", magnitude);
+            break;
     }
     if (directive.precision) {
         if (*directive.precision == 0 && magnitude == 0) digits.clear();
@@ -121,9 +138,12 @@ void formatInteger(std::string& out, const FormatArg::Value& value, const Direct
     }
     std::string prefix;
     if (isSigned) {
-        if (negative) prefix = "-";
-        else if (directive.plus) prefix = "+";
-        else if (directive.space) prefix = " ";
+        if (negative)
+            prefix = "-";
+        else if (directive.plus)
+            prefix = "+";
+        else if (directive.space)
+            prefix = " ";
     }
     if (directive.alt) {
         // '#' makes an octal number start with 0, also a zero whose digits
@@ -149,8 +169,10 @@ void formatReal(std::string& out, double x, const Directive& directive) {
     // numbers align right by default, as in printf.
     std::string f = "{:";
     if (directive.left) f += '<';
-    if (directive.plus) f += '+';
-    else if (directive.space) f += ' ';
+    if (directive.plus)
+        f += '+';
+    else if (directive.space)
+        f += ' ';
     if (directive.alt) f += '#';
     if (directive.width > 0) {
         // printf pads infinities and NaN with spaces even under '0'.
@@ -165,15 +187,17 @@ void formatReal(std::string& out, double x, const Directive& directive) {
 }
 
 std::uint32_t codePointOf(const FormatArg::Value& value) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return *i >= 0 && *i <= 0x10FFFF ? static_cast<std::uint32_t>(*i) : 0xFFFD;
-    if (const auto* u = std::get_if<std::uint64_t>(&value)) return *u <= 0x10FFFF ? static_cast<std::uint32_t>(*u) : 0xFFFD;
+    if (const auto* i = std::get_if<std::int64_t>(&value))
+        return *i >= 0 && *i <= 0x10FFFF ? static_cast<std::uint32_t>(*i) : 0xFFFD;
+    if (const auto* u = std::get_if<std::uint64_t>(&value))
+        return *u <= 0x10FFFF ? static_cast<std::uint32_t>(*u) : 0xFFFD;
     return 0xFFFD;
 }
 
 // Parses the placeholder starting after '%' at `pos`; on success `pos` ends
 // after the conversion character. `position` receives an explicit "n$".
-bool parseDirective(std::string_view format, std::size_t& pos, Directive& directive, std::optional<std::size_t>& position,
-               bool& starWidth, bool& starPrecision) {
+bool parseDirective(std::string_view format, std::size_t& pos, Directive& directive,
+                    std::optional<std::size_t>& position, bool& starWidth, bool& starPrecision) {
     auto readNumber = [&](std::size_t& p) {
         int n = 0;
         while (p < format.size() && format[p] >= '0' && format[p] <= '9') {
@@ -194,13 +218,20 @@ bool parseDirective(std::string_view format, std::size_t& pos, Directive& direct
     }
     for (; p < format.size(); ++p) {
         const char c = format[p];
-        if (c == '-') directive.left = true;
-        else if (c == '+') directive.plus = true;
-        else if (c == ' ') directive.space = true;
-        else if (c == '#') directive.alt = true;
-        else if (c == '0') directive.zero = true;
-        else if (c == '\'') continue;
-        else break;
+        if (c == '-')
+            directive.left = true;
+        else if (c == '+')
+            directive.plus = true;
+        else if (c == ' ')
+            directive.space = true;
+        else if (c == '#')
+            directive.alt = true;
+        else if (c == '0')
+            directive.zero = true;
+        else if (c == '\'')
+            continue;
+        else
+            break;
     }
     if (p < format.size() && format[p] == '*') {
         starWidth = true;
@@ -220,7 +251,8 @@ bool parseDirective(std::string_view format, std::size_t& pos, Directive& direct
     while (p < format.size()) {
         const char c = format[p];
         if (c == 'h') {
-            directive.length = directive.length == Directive::Length::Short ? Directive::Length::Char : Directive::Length::Short;
+            directive.length = directive.length == Directive::Length::Short ? Directive::Length::Char
+                                                                            : Directive::Length::Short;
         } else if (c == 'l' || c == 'q' || c == 'L' || c == 'z' || c == 'j' || c == 't') {
             directive.length = Directive::Length::Long;
         } else {
@@ -248,8 +280,10 @@ std::string formatStringWithArguments(std::string_view format, const std::vector
     };
     auto asInt = [](const FormatArg::Value* v) -> int {
         if (v == nullptr) return 0;
-        if (const auto* i = std::get_if<std::int64_t>(v)) return static_cast<int>(std::clamp<std::int64_t>(*i, -kMaxWidth, kMaxWidth));
-        if (const auto* u = std::get_if<std::uint64_t>(v)) return static_cast<int>(std::min<std::uint64_t>(*u, kMaxWidth));
+        if (const auto* i = std::get_if<std::int64_t>(v))
+            return static_cast<int>(std::clamp<std::int64_t>(*i, -kMaxWidth, kMaxWidth));
+        if (const auto* u = std::get_if<std::uint64_t>(v))
+            return static_cast<int>(std::min<std::uint64_t>(*u, kMaxWidth));
         return 0;
     };
 
@@ -292,7 +326,9 @@ std::string formatStringWithArguments(std::string_view format, const std::vector
         switch (directive.conversion) {
             case '@':
             case 's':
-            case 'S': formatText(out, *value, directive); break;
+            case 'S':
+                formatText(out, *value, directive);
+                break;
             case 'c':
             case 'C':
                 if (std::holds_alternative<std::string>(*value)) {
@@ -309,8 +345,10 @@ std::string formatStringWithArguments(std::string_view format, const std::vector
             case 'x':
             case 'X':
             case 'o':
-                if (std::holds_alternative<std::string>(*value)) formatText(out, *value, directive);
-                else formatInteger(out, *value, directive);
+                if (std::holds_alternative<std::string>(*value))
+                    formatText(out, *value, directive);
+                else
+                    formatInteger(out, *value, directive);
                 break;
             default: {
                 if (std::holds_alternative<std::string>(*value)) {
@@ -318,9 +356,12 @@ std::string formatStringWithArguments(std::string_view format, const std::vector
                     break;
                 }
                 double x = 0;
-                if (const auto* d = std::get_if<double>(value)) x = *d;
-                else if (const auto* n = std::get_if<std::int64_t>(value)) x = static_cast<double>(*n);
-                else if (const auto* u = std::get_if<std::uint64_t>(value)) x = static_cast<double>(*u);
+                if (const auto* d = std::get_if<double>(value))
+                    x = *d;
+                else if (const auto* n = std::get_if<std::int64_t>(value))
+                    x = static_cast<double>(*n);
+                else if (const auto* u = std::get_if<std::uint64_t>(value))
+                    x = static_cast<double>(*u);
                 formatReal(out, x, directive);
                 break;
             }

@@ -75,7 +75,9 @@ Json KeyedArchiver::State::toJson(const ArchiveValue& value) {
         value.value);
 }
 
-KeyedArchiver::KeyedArchiver() : state_(std::make_unique<State>()) { state_->owner = this; }
+KeyedArchiver::KeyedArchiver() : state_(std::make_unique<State>()) {
+    state_->owner = this;
+}
 
 KeyedArchiver::~KeyedArchiver() = default;
 
@@ -90,7 +92,9 @@ void KeyedArchiver::encodeObjectForKey(const std::optional<ArchiveValue>& object
     (*state_->current)[std::string(key)] = std::move(value);
 }
 
-void KeyedArchiver::encodeBoolForKey(bool flag, std::string_view key) { encodeObjectForKey(ArchiveValue(flag), key); }
+void KeyedArchiver::encodeBoolForKey(bool flag, std::string_view key) {
+    encodeObjectForKey(ArchiveValue(flag), key);
+}
 
 void KeyedArchiver::encodeInt32ForKey(std::int32_t number, std::string_view key) {
     encodeObjectForKey(ArchiveValue(static_cast<std::int64_t>(number)), key);

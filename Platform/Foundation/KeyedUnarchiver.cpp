@@ -103,16 +103,20 @@ struct KeyedUnarchiver::State {
 
 std::optional<ArchiveValue> KeyedUnarchiver::State::fromJson(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return std::nullopt;
-        case Json::value_t::boolean: return ArchiveValue(j.get<bool>());
+        case Json::value_t::null:
+            return std::nullopt;
+        case Json::value_t::boolean:
+            return ArchiveValue(j.get<bool>());
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned: {
             const auto n = integerOf(j);
             if (!n) return std::nullopt;
             return ArchiveValue(*n);
         }
-        case Json::value_t::number_float: return ArchiveValue(j.get<double>());
-        case Json::value_t::string: return ArchiveValue(j.get<std::string>());
+        case Json::value_t::number_float:
+            return ArchiveValue(j.get<double>());
+        case Json::value_t::string:
+            return ArchiveValue(j.get<std::string>());
         case Json::value_t::array: {
             if (depth >= fmt_::kMaxArchiveDepth) return std::nullopt;
             ++depth;
@@ -125,8 +129,10 @@ std::optional<ArchiveValue> KeyedUnarchiver::State::fromJson(const Json& j) {
             --depth;
             return ArchiveValue(std::move(list));
         }
-        case Json::value_t::object: return objectFromJson(j);
-        default: return std::nullopt;
+        case Json::value_t::object:
+            return objectFromJson(j);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -139,7 +145,8 @@ std::optional<ArchiveValue> KeyedUnarchiver::State::objectFromJson(const Json& j
     if (const Json* date = tagged(j, fmt_::kDateTag)) {
         const auto ns = integerOf(*date);
         if (!ns) return std::nullopt;
-        return ArchiveValue(ArchiveDate(std::chrono::duration_cast<ArchiveDate::duration>(std::chrono::nanoseconds(*ns))));
+        return ArchiveValue(
+            ArchiveDate(std::chrono::duration_cast<ArchiveDate::duration>(std::chrono::nanoseconds(*ns))));
     }
     if (const Json* data = tagged(j, fmt_::kDataTag)) {
         if (!data->is_string()) return std::nullopt;
@@ -212,9 +219,13 @@ std::optional<ArchiveValue> KeyedUnarchiver::unarchiveObjectWithData(std::string
     return unarchiver.decodeObjectForKey(fmt_::kRootKey);
 }
 
-bool KeyedUnarchiver::valid() const { return state_->valid; }
+bool KeyedUnarchiver::valid() const {
+    return state_->valid;
+}
 
-bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return state_->valueForKey(key) != nullptr; }
+bool KeyedUnarchiver::containsValueForKey(std::string_view key) const {
+    return state_->valueForKey(key) != nullptr;
+}
 
 std::optional<ArchiveValue> KeyedUnarchiver::decodeObjectForKey(std::string_view key) {
     const Json* j = state_->valueForKey(key);
@@ -248,7 +259,8 @@ bool KeyedUnarchiver::decodeBoolForKey(std::string_view key) const {
 
 std::int32_t KeyedUnarchiver::decodeInt32ForKey(std::string_view key) const {
     const auto n = decodeInt64ForKey(key);
-    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) return 0;
+    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+        return 0;
     return static_cast<std::int32_t>(n);
 }
 
@@ -263,6 +275,8 @@ std::int64_t KeyedUnarchiver::decodeInt64ForKey(std::string_view key) const {
     return static_cast<std::int64_t>(*r);
 }
 
-double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) const { return state_->scalarAsReal(key).value_or(0.0); }
+double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) const {
+    return state_->scalarAsReal(key).value_or(0.0);
+}
 
 }  // namespace platform

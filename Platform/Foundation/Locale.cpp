@@ -21,7 +21,9 @@ GuardedOverride<std::string>& currentOverride() {
     return identifier;
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace
 
@@ -30,7 +32,8 @@ Locale::Locale(std::string identifier) : identifier_(std::move(identifier)) {}
 std::optional<std::string> Locale::identifierFromPosix(std::string_view value) {
     // language[_territory][.codeset][@modifier]
     value = value.substr(0, value.find_first_of(".@"));
-    if (value.empty() || value == "C" || value == "POSIX" || value.size() > kMaxIdentifierLength) return std::nullopt;
+    if (value.empty() || value == "C" || value == "POSIX" || value.size() > kMaxIdentifierLength)
+        return std::nullopt;
     std::string identifier;
     std::size_t languageLength = 0;
     bool inLanguage = true;

@@ -48,7 +48,9 @@ private:
 // decides again.
 class ScopedCurrentLocale {
 public:
-    explicit ScopedCurrentLocale(std::string identifier) { Locale::setCurrentLocaleIdentifier(std::move(identifier)); }
+    explicit ScopedCurrentLocale(std::string identifier) {
+        Locale::setCurrentLocaleIdentifier(std::move(identifier));
+    }
     ~ScopedCurrentLocale() { Locale::setCurrentLocaleIdentifier(std::nullopt); }
     ScopedCurrentLocale(const ScopedCurrentLocale&) = delete;
     ScopedCurrentLocale& operator=(const ScopedCurrentLocale&) = delete;

@@ -16,7 +16,8 @@ LocalizationTable& LocalizationTable::shared() {
     return *table;
 }
 
-LocalizationTable::LocalizationTable(Entries entries) : entries_(std::make_shared<Entries>(std::move(entries))) {}
+LocalizationTable::LocalizationTable(Entries entries)
+    : entries_(std::make_shared<Entries>(std::move(entries))) {}
 
 bool LocalizationTable::loadFromFile(const std::filesystem::path& file) {
     const auto text = AtomicFile::read(file);
@@ -32,14 +33,18 @@ bool LocalizationTable::loadFromFile(const std::filesystem::path& file) {
     return true;
 }
 
-bool LocalizationTable::reload() { return loadFromFile(MainBundle::resourcesFolder() / "Localizable.json"); }
+bool LocalizationTable::reload() {
+    return loadFromFile(MainBundle::resourcesFolder() / "Localizable.json");
+}
 
 std::shared_ptr<const LocalizationTable::Entries> LocalizationTable::snapshot() const {
     std::lock_guard lock(mutex_);
     return entries_;
 }
 
-std::string LocalizationTable::localizedString(std::string_view key) const { return localizedString(key, {}); }
+std::string LocalizationTable::localizedString(std::string_view key) const {
+    return localizedString(key, {});
+}
 
 std::string LocalizationTable::localizedString(std::string_view key, std::string_view value) const {
     const auto entries = snapshot();
@@ -52,6 +57,8 @@ bool LocalizationTable::contains(std::string_view key) const {
     return entries->find(key) != entries->end();
 }
 
-std::string localizedString(std::string_view key) { return LocalizationTable::shared().localizedString(key); }
+std::string localizedString(std::string_view key) {
+    return LocalizationTable::shared().localizedString(key);
+}
 
 }  // namespace platform

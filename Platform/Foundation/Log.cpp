@@ -73,27 +73,42 @@ void appendToFile(const std::string& line, std::uintmax_t limit) {
 
 const char* logLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "unknown";
 }
 
 const char* logCategoryName(LogCategory category) {
     switch (category) {
-        case LogCategory::Runtime: return "runtime";
-        case LogCategory::Foundation: return "foundation";
-        case LogCategory::Store: return "store";
-        case LogCategory::Network: return "network";
-        case LogCategory::Security: return "security";
-        case LogCategory::Accounts: return "accounts";
-        case LogCategory::Directories: return "directories";
-        case LogCategory::Print: return "print";
-        case LogCategory::Retail: return "retail";
-        case LogCategory::AccessControl: return "access-control";
-        case LogCategory::App: return "app";
+        case LogCategory::Runtime:
+            return "runtime";
+        case LogCategory::Foundation:
+            return "foundation";
+        case LogCategory::Store:
+            return "store";
+        case LogCategory::Network:
+            return "network";
+        case LogCategory::Security:
+            return "security";
+        case LogCategory::Accounts:
+            return "accounts";
+        case LogCategory::Directories:
+            return "directories";
+        case LogCategory::Print:
+            return "print";
+        case LogCategory::Retail:
+            return "retail";
+        case LogCategory::AccessControl:
+            return "access-control";
+        case LogCategory::App:
+            return "app";
     }
     return "unknown";
 }
@@ -123,7 +138,9 @@ void Log::setFileSizeLimit(std::uintmax_t bytes) {
     logState().sizeLimit = bytes;
 }
 
-std::filesystem::path Log::filePath() { return FileManagerPaths::libraryDirectory() / "Logs" / "Lumora.log"; }
+std::filesystem::path Log::filePath() {
+    return FileManagerPaths::libraryDirectory() / "Logs" / "Lumora.log";
+}
 
 int Log::addObserver(Observer observer) {
     std::lock_guard lock(logState().mutex);

@@ -40,12 +40,18 @@ const char* logCategoryName(LogCategory category);
 class Log {
 public:
     static void write(LogLevel level, LogCategory category, std::string_view message);
-    static void debug(LogCategory category, std::string_view message) { write(LogLevel::Debug, category, message); }
-    static void info(LogCategory category, std::string_view message) { write(LogLevel::Info, category, message); }
+    static void debug(LogCategory category, std::string_view message) {
+        write(LogLevel::Debug, category, message);
+    }
+    static void info(LogCategory category, std::string_view message) {
+        write(LogLevel::Info, category, message);
+    }
     static void warning(LogCategory category, std::string_view message) {
         write(LogLevel::Warning, category, message);
     }
-    static void error(LogCategory category, std::string_view message) { write(LogLevel::Error, category, message); }
+    static void error(LogCategory category, std::string_view message) {
+        write(LogLevel::Error, category, message);
+    }
 
     // Lines below this level are dropped (default Info).
     static void setMinimumLevel(LogLevel level);

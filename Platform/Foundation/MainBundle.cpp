@@ -42,7 +42,8 @@ void MainBundle::setResourcesFolder(std::optional<std::filesystem::path> folder)
     folderOverride() = std::move(folder);
 }
 
-std::optional<std::filesystem::path> MainBundle::pathForResource(std::string_view name, std::string_view type) {
+std::optional<std::filesystem::path> MainBundle::pathForResource(std::string_view name,
+                                                                 std::string_view type) {
     std::string file(name);
     if (!type.empty()) {
         file += '.';
@@ -50,7 +51,8 @@ std::optional<std::filesystem::path> MainBundle::pathForResource(std::string_vie
     }
     // Resource names are the system's own, but a name with a folder part
     // would reach outside the resources; refuse it.
-    if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..") return std::nullopt;
+    if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..")
+        return std::nullopt;
     auto path = resourcesFolder() / file;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;

@@ -1,9 +1,8 @@
 // The bundle's information dictionary, kept apart from the folder lookup so
 // that only this file reads JSON.
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "Platform/Foundation/MainBundle.h"

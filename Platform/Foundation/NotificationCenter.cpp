@@ -52,7 +52,8 @@ void NotificationObserver::reset() {
     std::unique_lock lock(entry->mutex);
     entry->removed = true;
     entry->idle.wait(lock, [&] {
-        return std::all_of(entry->calls.begin(), entry->calls.end(), [&](std::thread::id id) { return id == self; });
+        return std::all_of(entry->calls.begin(), entry->calls.end(),
+                           [&](std::thread::id id) { return id == self; });
     });
 }
 

@@ -10,7 +10,9 @@ constexpr std::size_t kMaxNameBytes = NAME_MAX;
 // An extension longer than this is not kept whole when a name is cut.
 constexpr std::size_t kMaxKeptExtension = 16;
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // The longest prefix of `text` of at most `bytes` bytes that ends on a
 // character boundary.

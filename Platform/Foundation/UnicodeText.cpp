@@ -9,7 +9,8 @@ namespace platform {
 namespace {
 
 icu::UnicodeString fromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
 std::string toUtf8(const icu::UnicodeString& text) {
@@ -49,7 +50,9 @@ std::string UnicodeText::compatibilityComposed(std::string_view text) {
     return toUtf8(normalized);
 }
 
-bool UnicodeText::equalsIgnoringCase(std::string_view a, std::string_view b) { return folded(a) == folded(b); }
+bool UnicodeText::equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return folded(a) == folded(b);
+}
 
 bool UnicodeText::containsIgnoringCase(std::string_view haystack, std::string_view needle) {
     return folded(haystack).indexOf(folded(needle)) >= 0;

@@ -58,15 +58,19 @@ Json toJson(const DefaultsValue& value) {
 
 std::optional<DefaultsValue> fromJson(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::string: return DefaultsValue(j.get<std::string>());
-        case Json::value_t::boolean: return DefaultsValue(j.get<bool>());
-        case Json::value_t::number_integer: return DefaultsValue(j.get<std::int64_t>());
+        case Json::value_t::string:
+            return DefaultsValue(j.get<std::string>());
+        case Json::value_t::boolean:
+            return DefaultsValue(j.get<bool>());
+        case Json::value_t::number_integer:
+            return DefaultsValue(j.get<std::int64_t>());
         case Json::value_t::number_unsigned: {
             const auto u = j.get<std::uint64_t>();
             if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
             return DefaultsValue(static_cast<std::int64_t>(u));
         }
-        case Json::value_t::number_float: return DefaultsValue(j.get<double>());
+        case Json::value_t::number_float:
+            return DefaultsValue(j.get<double>());
         case Json::value_t::array: {
             StringList list;
             for (const auto& item : j) {
@@ -78,7 +82,8 @@ std::optional<DefaultsValue> fromJson(const Json& j) {
         case Json::value_t::object: {
             if (j.size() != 1) return std::nullopt;
             if (auto it = j.find("data"); it != j.end() && it->is_string()) {
-                if (auto bytes = Base64::decode(it->get<std::string>())) return DefaultsValue(std::move(*bytes));
+                if (auto bytes = Base64::decode(it->get<std::string>()))
+                    return DefaultsValue(std::move(*bytes));
                 return std::nullopt;
             }
             if (auto it = j.find("double"); it != j.end() && it->is_string()) {
@@ -89,7 +94,8 @@ std::optional<DefaultsValue> fromJson(const Json& j) {
             }
             return std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -132,7 +138,8 @@ UserDefaults& UserDefaults::standardUserDefaults() {
         const auto folder = FileManagerPaths::libraryDirectory() / "Preferences";
         // Without the folder every write fails and says so; reading goes on.
         if (const auto error = FileManagerPaths::createPrivateDirectory(folder)) {
-            Log::warning(LogCategory::Foundation, "cannot make the preferences folder: " + describeError(*error));
+            Log::warning(LogCategory::Foundation,
+                         "cannot make the preferences folder: " + describeError(*error));
         }
         store = std::make_unique<UserDefaults>(folder / "UserDefaults.json");
     }
@@ -274,6 +281,8 @@ std::vector<std::string> UserDefaults::allKeys() const {
 
 // Called with mutex_ held, so that writes reach the disk in the order the
 // changes were made.
-std::optional<Error> UserDefaults::writeLocked() { return AtomicFile::write(file_, serialize(values_), 0600); }
+std::optional<Error> UserDefaults::writeLocked() {
+    return AtomicFile::write(file_, serialize(values_), 0600);
+}
 
 }  // namespace platform

@@ -61,12 +61,20 @@ public:
     // Each setter stores the value and writes the file; the write's failure
     // comes back (the value stays set in memory for this run).
     std::optional<Error> setObject(std::string_view key, DefaultsValue value);
-    std::optional<Error> setString(std::string_view key, std::string value) { return setObject(key, std::move(value)); }
+    std::optional<Error> setString(std::string_view key, std::string value) {
+        return setObject(key, std::move(value));
+    }
     std::optional<Error> setBool(std::string_view key, bool value) { return setObject(key, value); }
-    std::optional<Error> setInteger(std::string_view key, std::int64_t value) { return setObject(key, value); }
+    std::optional<Error> setInteger(std::string_view key, std::int64_t value) {
+        return setObject(key, value);
+    }
     std::optional<Error> setDouble(std::string_view key, double value) { return setObject(key, value); }
-    std::optional<Error> setData(std::string_view key, Data value) { return setObject(key, std::move(value)); }
-    std::optional<Error> setStringArray(std::string_view key, StringList value) { return setObject(key, std::move(value)); }
+    std::optional<Error> setData(std::string_view key, Data value) {
+        return setObject(key, std::move(value));
+    }
+    std::optional<Error> setStringArray(std::string_view key, StringList value) {
+        return setObject(key, std::move(value));
+    }
     std::optional<Error> removeObjectForKey(std::string_view key);
 
     // Writes the current values again (after an earlier write failed).
@@ -77,7 +85,8 @@ public:
 
     // The file's text for a set of values, and back; exposed for tests.
     static std::string serialize(const std::map<std::string, DefaultsValue, std::less<>>& values);
-    static std::optional<std::map<std::string, DefaultsValue, std::less<>>> deserialize(std::string_view text);
+    static std::optional<std::map<std::string, DefaultsValue, std::less<>>> deserialize(
+        std::string_view text);
 
 private:
     std::optional<Error> writeLocked();

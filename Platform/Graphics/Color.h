@@ -11,7 +11,9 @@ struct Color {
     std::uint8_t blue = 0;
     std::uint8_t alpha = 255;
 
-    static constexpr Color fromRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return Color{r, g, b, 255}; }
+    static constexpr Color fromRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return Color{r, g, b, 255};
+    }
 
     // Components as fractions of 1, as drawing code takes them.
     constexpr double redComponent() const { return red / 255.0; }

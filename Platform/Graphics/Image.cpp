@@ -1,13 +1,13 @@
 #include "Platform/Graphics/Image.h"
 
-#include <csetjmp>
-#include <filesystem>
-#include <cstdio>  // before jpeglib.h, which uses FILE
-#include <fstream>
-#include <iterator>
-
 #include <jpeglib.h>
 #include <png.h>
+
+#include <csetjmp>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
@@ -21,9 +21,13 @@ constexpr std::uint64_t kMaxPixels = 64ULL * 1024 * 1024;
 
 std::atomic<double> gMainScreenScale{2.0};
 
-bool looksLikePng(const Data& bytes) { return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0; }
+bool looksLikePng(const Data& bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
 
-bool looksLikeJpeg(const Data& bytes) { return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF; }
+bool looksLikeJpeg(const Data& bytes) {
+    return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
 
 bool decodePng(const Data& bytes, int& width, int& height, std::vector<std::uint8_t>& rgba) {
     png_image image{};
@@ -102,7 +106,11 @@ bool decodeJpeg(const Data& bytes, int& width, int& height, std::vector<std::uin
 }  // namespace
 
 Image::Image(int width, int height, double scale, std::vector<std::uint8_t> rgba, std::string resourceName)
-    : width_(width), height_(height), scale_(scale), rgba_(std::move(rgba)), resourceName_(std::move(resourceName)) {}
+    : width_(width),
+      height_(height),
+      scale_(scale),
+      rgba_(std::move(rgba)),
+      resourceName_(std::move(resourceName)) {}
 
 std::shared_ptr<Image> Image::imageWithData(const Data& bytes, double scale) {
     int width = 0;
@@ -157,14 +165,20 @@ std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
     return nullptr;
 }
 
-std::shared_ptr<Image> Image::emptyImage() { return std::make_shared<Image>(0, 0, 1.0, std::vector<std::uint8_t>{}); }
+std::shared_ptr<Image> Image::emptyImage() {
+    return std::make_shared<Image>(0, 0, 1.0, std::vector<std::uint8_t>{});
+}
 
 std::shared_ptr<Image> Image::imageWithScale(double scale) const {
     return std::make_shared<Image>(width_, height_, scale, rgba_, resourceName_);
 }
 
-double Image::mainScreenScale() { return gMainScreenScale.load(); }
+double Image::mainScreenScale() {
+    return gMainScreenScale.load();
+}
 
-void Image::setMainScreenScale(double scale) { gMainScreenScale.store(scale); }
+void Image::setMainScreenScale(double scale) {
+    gMainScreenScale.store(scale);
+}
 
 }  // namespace platform

@@ -55,7 +55,8 @@ void boxBlur(Pixels& pixels, int width, int height, int half) {
         boxLine(pixels.data() + row, scratch.data() + row, width, 4, half);
     }
     for (int x = 0; x < width; ++x) {
-        boxLine(scratch.data() + x * 4, pixels.data() + x * 4, height, static_cast<std::ptrdiff_t>(width) * 4, half);
+        boxLine(scratch.data() + x * 4, pixels.data() + x * 4, height, static_cast<std::ptrdiff_t>(width) * 4,
+                half);
     }
 }
 
@@ -104,7 +105,9 @@ float maskAt(const Image& mask, int x, int y, int width, int height) {
     return mask.rgba()[index] / 255.0f;
 }
 
-std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+std::uint8_t toByte(double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+}
 
 }  // namespace
 
@@ -112,15 +115,17 @@ int ImageEffects::boxSizeForRadius(double pixelRadius) {
     if (!(pixelRadius > 0)) {
         return 1;
     }
-    auto size = static_cast<int>(std::floor(pixelRadius * 3.0 * std::sqrt(2.0 * std::numbers::pi) / 4.0 + 0.5));
+    auto size =
+        static_cast<int>(std::floor(pixelRadius * 3.0 * std::sqrt(2.0 * std::numbers::pi) / 4.0 + 0.5));
     if (size % 2 == 0) {
         ++size;
     }
     return size;
 }
 
-std::shared_ptr<Image> ImageEffects::applyBlur(const Image& image, double radius, std::optional<Color> tintColor,
-                                               double saturationDeltaFactor, const Image* maskImage) {
+std::shared_ptr<Image> ImageEffects::applyBlur(const Image& image, double radius,
+                                               std::optional<Color> tintColor, double saturationDeltaFactor,
+                                               const Image* maskImage) {
     const int width = image.pixelWidth();
     const int height = image.pixelHeight();
     const int box = boxSizeForRadius(radius * image.scale());
@@ -151,7 +156,8 @@ std::shared_ptr<Image> ImageEffects::applyBlur(const Image& image, double radius
             const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
             const float weight = maskImage ? maskAt(*maskImage, x, y, width, height) : 1.0f;
             if (weight <= 0) {
-                std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(i), 4, out.begin() + static_cast<std::ptrdiff_t>(i));
+                std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(i), 4,
+                            out.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
             // Mix in premultiplied space, then back to straight colour.

@@ -14,7 +14,8 @@ std::optional<Data> pngRepresentation(const Image& image) {
     info.height = static_cast<png_uint_32>(image.pixelHeight());
     info.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&info, nullptr, &size, 0, image.rgba().data(), 0, nullptr) == 0 || size == 0) {
+    if (png_image_write_to_memory(&info, nullptr, &size, 0, image.rgba().data(), 0, nullptr) == 0 ||
+        size == 0) {
         return std::nullopt;
     }
     Data bytes(size);

@@ -34,13 +34,15 @@ constexpr std::chrono::seconds kMaxLifetime = std::chrono::hours(24 * 400);
 
 bool domainCovers(const std::string& domain, const std::string& host) {
     if (host == domain) return true;
-    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+    return host.size() > domain.size() && host.ends_with(domain) &&
+           host[host.size() - domain.size() - 1] == '.';
 }
 
 }  // namespace
 
 std::optional<Cookie> Cookie::parseSetCookie(const std::string& headerValue, const std::string& host,
-                                             const std::string& requestPath, bool hostIsIpAddress, WallTime now) {
+                                             const std::string& requestPath, bool hostIsIpAddress,
+                                             WallTime now) {
     // A field holding a control character (other than tab) is ignored as a
     // whole (RFC 6265bis 5.6): what a cookie holds goes back out in a
     // request header, where such a byte could end the line.
@@ -92,14 +94,16 @@ std::optional<Cookie> Cookie::parseSetCookie(const std::string& headerValue, con
             long long seconds = 0;
             auto [p, ec] = std::from_chars(val.data(), val.data() + val.size(), seconds);
             if (ec == std::errc() && p == val.data() + val.size()) {
-                fromMaxAge = seconds <= 0 ? WallTime{} : now + std::min(std::chrono::seconds(seconds), kMaxLifetime);
+                fromMaxAge =
+                    seconds <= 0 ? WallTime{} : now + std::min(std::chrono::seconds(seconds), kMaxLifetime);
             }
         } else if (key == "expires" && !val.empty()) {
             const time_t t = curl_getdate(val.c_str(), nullptr);
             if (t != -1) {
                 // Compared in seconds: a far date would overflow the clock's
                 // nanoseconds before it could be capped.
-                const auto latest = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()) + kMaxLifetime;
+                const auto latest =
+                    std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()) + kMaxLifetime;
                 const auto when = std::clamp<long long>(t, 0, latest.count());
                 fromExpires = WallTime{} + std::chrono::seconds(when);
             }

@@ -11,7 +11,9 @@ bool sameIdentity(const Cookie& a, const Cookie& b) {
     return a.name == b.name && a.domain == b.domain && a.path == b.path;
 }
 
-bool isExpired(const Cookie& c, WallTime now) { return c.expires && *c.expires <= now; }
+bool isExpired(const Cookie& c, WallTime now) {
+    return c.expires && *c.expires <= now;
+}
 
 bool domainMatches(const Cookie& c, const Url& url) {
     const std::string& host = url.host();
@@ -57,7 +59,8 @@ void CookieStore::setCookie(Cookie cookie) {
 }
 
 void CookieStore::storeLocked(Cookie cookie, WallTime now) {
-    auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) { return sameIdentity(c, cookie); });
+    auto same = std::find_if(cookies_.begin(), cookies_.end(),
+                             [&](const Cookie& c) { return sameIdentity(c, cookie); });
     if (isExpired(cookie, now)) {
         if (same != cookies_.end()) cookies_.erase(same);
         return;
@@ -69,9 +72,11 @@ void CookieStore::storeLocked(Cookie cookie, WallTime now) {
         return;
     }
     dropExpiredLocked(now);
-    auto inDomain = std::count_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) { return c.domain == cookie.domain; });
+    auto inDomain = std::count_if(cookies_.begin(), cookies_.end(),
+                                  [&](const Cookie& c) { return c.domain == cookie.domain; });
     if (static_cast<std::size_t>(inDomain) >= kMaxCookiesPerDomain) {
-        auto oldest = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) { return c.domain == cookie.domain; });
+        auto oldest = std::find_if(cookies_.begin(), cookies_.end(),
+                                   [&](const Cookie& c) { return c.domain == cookie.domain; });
         cookies_.erase(oldest);
     }
     if (cookies_.size() >= kMaxCookies) cookies_.erase(cookies_.begin());
@@ -79,8 +84,9 @@ void CookieStore::storeLocked(Cookie cookie, WallTime now) {
 }
 
 void CookieStore::dropExpiredLocked(WallTime now) {
-    cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) { return isExpired(c, now); }),
-                   cookies_.end());
+    cookies_.erase(
+        std::remove_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) { return isExpired(c, now); }),
+        cookies_.end());
 }
 
 std::vector<Cookie> CookieStore::cookiesForUrl(const Url& url) const {

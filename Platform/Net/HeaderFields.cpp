@@ -6,13 +6,14 @@
 namespace platform {
 
 bool HeaderFields::namesEqual(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 void HeaderFields::set(std::string name, std::string value) {
-    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return namesEqual(e.first, name); });
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return namesEqual(e.first, name); });
     if (it == entries_.end()) {
         entries_.emplace_back(std::move(name), std::move(value));
         return;
@@ -26,10 +27,13 @@ void HeaderFields::set(std::string name, std::string value) {
                    entries_.end());
 }
 
-void HeaderFields::add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
+void HeaderFields::add(std::string name, std::string value) {
+    entries_.emplace_back(std::move(name), std::move(value));
+}
 
 void HeaderFields::remove(std::string_view name) {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return namesEqual(e.first, name); }),
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [&](const Entry& e) { return namesEqual(e.first, name); }),
                    entries_.end());
 }
 

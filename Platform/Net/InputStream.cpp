@@ -54,7 +54,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<InputStream> InputStream::fromFunction(PullFunction pull, std::optional<std::uint64_t> length) {
+std::shared_ptr<InputStream> InputStream::fromFunction(PullFunction pull,
+                                                       std::optional<std::uint64_t> length) {
     return std::make_shared<FunctionInputStream>(std::move(pull), length);
 }
 

@@ -31,7 +31,9 @@ LocationManager::~LocationManager() {
     if (observer_) LocationServices::removeObserver(*observer_);
 }
 
-LocationAuthorizationStatus LocationManager::authorizationStatus() { return authorization().status; }
+LocationAuthorizationStatus LocationManager::authorizationStatus() {
+    return authorization().status;
+}
 
 void LocationManager::setAuthorizationStatus(LocationAuthorizationStatus status) {
     auto& a = authorization();
@@ -42,22 +44,28 @@ void LocationManager::setAuthorizationStatus(LocationAuthorizationStatus status)
         dispatchAsyncMain([weak, status] {
             auto manager = weak.lock();
             if (!manager) return;
-            if (auto d = manager->delegate()) d->locationManagerDidChangeAuthorizationStatus(*manager, status);
+            if (auto d = manager->delegate())
+                d->locationManagerDidChangeAuthorizationStatus(*manager, status);
         });
     }
 }
 
-void LocationManager::setWhenInUseAnswer(LocationAuthorizationStatus answer) { authorization().answer = answer; }
+void LocationManager::setWhenInUseAnswer(LocationAuthorizationStatus answer) {
+    authorization().answer = answer;
+}
 
 bool LocationManager::offersWhenInUseRequest() {
     return compareVersions(DeviceState::current().profile.systemVersion, "8.0") >= 0;
 }
 
-void LocationManager::reset() { authorization() = Authorization{}; }
+void LocationManager::reset() {
+    authorization() = Authorization{};
+}
 
 void LocationManager::requestWhenInUseAuthorization() {
     auto& a = authorization();
-    if (std::none_of(a.managers.begin(), a.managers.end(), [&](const auto& m) { return m.lock().get() == this; }))
+    if (std::none_of(a.managers.begin(), a.managers.end(),
+                     [&](const auto& m) { return m.lock().get() == this; }))
         a.managers.push_back(weak_from_this());
     if (!offersWhenInUseRequest() || a.status != LocationAuthorizationStatus::NotDetermined) return;
     setAuthorizationStatus(a.answer);
@@ -65,7 +73,8 @@ void LocationManager::requestWhenInUseAuthorization() {
 
 void LocationManager::startUpdatingLocation() {
     auto& a = authorization();
-    if (std::none_of(a.managers.begin(), a.managers.end(), [&](const auto& m) { return m.lock().get() == this; }))
+    if (std::none_of(a.managers.begin(), a.managers.end(),
+                     [&](const auto& m) { return m.lock().get() == this; }))
         a.managers.push_back(weak_from_this());
     if (!mayUpdate()) {
         fail(LocationError::Denied);
@@ -102,8 +111,9 @@ void LocationManager::deliver(const Location& location) {
 
 void LocationManager::fail(LocationError code) {
     std::weak_ptr<LocationManager> weak = weak_from_this();
-    Error error{"LocationManager", static_cast<int>(code),
-                code == LocationError::Denied ? "Location updates are not allowed." : "The location is unknown."};
+    Error error{
+        "LocationManager", static_cast<int>(code),
+        code == LocationError::Denied ? "Location updates are not allowed." : "The location is unknown."};
     dispatchAsyncMain([weak, error] {
         auto manager = weak.lock();
         if (!manager) return;

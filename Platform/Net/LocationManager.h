@@ -11,7 +11,13 @@ namespace platform {
 class LocationManager;
 
 // The user's answer about the application's use of the location.
-enum class LocationAuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, AuthorizedAlways = 3, AuthorizedWhenInUse = 4 };
+enum class LocationAuthorizationStatus {
+    NotDetermined = 0,
+    Restricted = 1,
+    Denied = 2,
+    AuthorizedAlways = 3,
+    AuthorizedWhenInUse = 4
+};
 
 // Failures reported to the delegate; domain "LocationManager".
 enum class LocationError { LocationUnknown = 0, Denied = 1 };

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 #include "Platform/Net/Url.h"
@@ -120,7 +120,8 @@ int TlsTrustHook::verifyCertificateChain(void* storeContext, void* self) {
     trust.systemVerifyErrorText = X509_verify_cert_error_string(trust.systemVerifyError);
 
     if (STACK_OF(X509)* chain = X509_STORE_CTX_get1_chain(store)) {
-        for (int i = 0; i < sk_X509_num(chain); ++i) trust.certificateChain.push_back(derOf(sk_X509_value(chain, i)));
+        for (int i = 0; i < sk_X509_num(chain); ++i)
+            trust.certificateChain.push_back(derOf(sk_X509_value(chain, i)));
         sk_X509_pop_free(chain, X509_free);
     }
     if (trust.certificateChain.empty()) {
@@ -150,7 +151,8 @@ int TlsTrustHook::verifyCertificateChain(void* storeContext, void* self) {
 }
 
 bool TlsTrustHook::addTrustedCertificatesPem(const std::string& pem) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                  &BIO_free);
     if (!bio) return false;
     std::vector<X509Ptr> read;
     while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) read.emplace_back(cert);

@@ -23,14 +23,18 @@ Error urlError(int code, std::string description) {
 }
 
 Error errorForResult(CURLcode rc, bool trustRejected, bool streamFailed) {
-    if (trustRejected) return urlError(UrlConnection::kErrorServerCertificateUntrusted, "The certificate for this server is invalid.");
-    if (streamFailed) return urlError(UrlConnection::kErrorBodyStreamFailed, "The request body stream failed.");
+    if (trustRejected)
+        return urlError(UrlConnection::kErrorServerCertificateUntrusted,
+                        "The certificate for this server is invalid.");
+    if (streamFailed)
+        return urlError(UrlConnection::kErrorBodyStreamFailed, "The request body stream failed.");
     switch (rc) {
         case CURLE_OPERATION_TIMEDOUT:
             return urlError(UrlConnection::kErrorTimedOut, "The request timed out.");
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
-            return urlError(UrlConnection::kErrorCannotFindHost, "A server with the specified hostname could not be found.");
+            return urlError(UrlConnection::kErrorCannotFindHost,
+                            "A server with the specified hostname could not be found.");
         case CURLE_COULDNT_CONNECT:
             return urlError(UrlConnection::kErrorCannotConnectToHost, "Could not connect to the server.");
         case CURLE_PARTIAL_FILE:
@@ -45,14 +49,17 @@ Error errorForResult(CURLcode rc, bool trustRejected, bool streamFailed) {
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
-            return urlError(UrlConnection::kErrorServerCertificateUntrusted, "The certificate for this server is invalid.");
+            return urlError(UrlConnection::kErrorServerCertificateUntrusted,
+                            "The certificate for this server is invalid.");
         case CURLE_SSL_CONNECT_ERROR:
-            return urlError(UrlConnection::kErrorSecureConnectionFailed, "A TLS error caused the secure connection to fail.");
+            return urlError(UrlConnection::kErrorSecureConnectionFailed,
+                            "A TLS error caused the secure connection to fail.");
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_TOO_MANY_REDIRECTS:
             return urlError(UrlConnection::kErrorBadServerResponse, "The server's reply could not be read.");
         default:
-            return urlError(UrlConnection::kErrorUnknown, std::string("The exchange failed: ") + curl_easy_strerror(rc));
+            return urlError(UrlConnection::kErrorUnknown,
+                            std::string("The exchange failed: ") + curl_easy_strerror(rc));
     }
 }
 
@@ -105,11 +112,17 @@ UrlConnection::~UrlConnection() {
     impl_->teardown();
 }
 
-void UrlConnection::start() { impl_->start(); }
+void UrlConnection::start() {
+    impl_->start();
+}
 
-bool UrlConnection::isFinished() const { return impl_->finished.load(); }
+bool UrlConnection::isFinished() const {
+    return impl_->finished.load();
+}
 
-const UrlRequest& UrlConnection::request() const { return impl_->request; }
+const UrlRequest& UrlConnection::request() const {
+    return impl_->request;
+}
 
 void UrlConnection::cancel() {
     impl_->cancelRequested = true;
@@ -195,7 +208,8 @@ bool UrlConnection::Impl::configure(const Url& url) {
             if (!length && !fields.contains("Transfer-Encoding")) fields.set("Transfer-Encoding", "chunked");
         } else {
             uploadExpected = static_cast<std::int64_t>(request.body.size());
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                             request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         }
         if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
@@ -216,7 +230,9 @@ bool UrlConnection::Impl::configure(const Url& url) {
 
     TlsTrustHook::Decision decide;
     if (delegate && url.isSecure() && delegate->connectionCanAuthenticateServerTrust(owner)) {
-        decide = [this](const ServerTrust& trust) { return delegate->connectionShouldTrustServer(owner, trust); };
+        decide = [this](const ServerTrust& trust) {
+            return delegate->connectionShouldTrustServer(owner, trust);
+        };
     }
     trustHook = std::make_unique<TlsTrustHook>(url.host(), url.port(), std::move(decide));
     trustHook->install(easy);
@@ -265,7 +281,8 @@ void UrlConnection::Impl::deliverResponseIfNeeded() {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     head.statusCode = static_cast<int>(code);
     char* effective = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) head.url = effective;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        head.url = effective;
     if (delegate) delegate->connectionDidReceiveResponse(owner, head);
 }
 
@@ -273,10 +290,13 @@ void UrlConnection::Impl::reportUpload(std::int64_t total) {
     if (total <= uploaded) return;
     std::int64_t delta = total - uploaded;
     uploaded = total;
-    if (delegate && !cancelRequested) delegate->connectionDidSendBodyData(owner, delta, uploaded, uploadExpected);
+    if (delegate && !cancelRequested)
+        delegate->connectionDidSendBodyData(owner, delta, uploaded, uploadExpected);
 }
 
-void UrlConnection::Impl::abort() { teardown(); }
+void UrlConnection::Impl::abort() {
+    teardown();
+}
 
 void UrlConnection::Impl::teardown() {
     if (driver && easy) driver->remove(easy);
@@ -292,7 +312,8 @@ size_t UrlConnection::Impl::writeCallback(char* ptr, size_t size, size_t n, void
     if (self->cancelRequested) return 0;  // ends the transfer with a write error
     self->deliverResponseIfNeeded();
     if (self->delegate && !self->cancelRequested) {
-        self->delegate->connectionDidReceiveData(self->owner, reinterpret_cast<const std::uint8_t*>(ptr), size * n);
+        self->delegate->connectionDidReceiveData(self->owner, reinterpret_cast<const std::uint8_t*>(ptr),
+                                                 size * n);
     }
     return size * n;
 }
@@ -307,7 +328,8 @@ size_t UrlConnection::Impl::headerCallback(char* ptr, size_t size, size_t n, voi
     } else if (auto colon = line.find(':'); colon != std::string::npos && colon > 0) {
         auto value = line.substr(colon + 1);
         auto b = value.find_first_not_of(" \t");
-        self->head.headers.add(line.substr(0, colon), b == std::string::npos ? std::string{} : value.substr(b));
+        self->head.headers.add(line.substr(0, colon),
+                               b == std::string::npos ? std::string{} : value.substr(b));
     }
     return size * n;
 }

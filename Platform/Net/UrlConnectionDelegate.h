@@ -21,7 +21,8 @@ public:
 
     // The response head, once, before the first body bytes.
     virtual void connectionDidReceiveResponse(UrlConnection&, const UrlResponse&) {}
-    virtual void connectionDidReceiveData(UrlConnection&, const std::uint8_t* /*bytes*/, std::size_t /*size*/) {}
+    virtual void connectionDidReceiveData(UrlConnection&, const std::uint8_t* /*bytes*/,
+                                          std::size_t /*size*/) {}
     // Request body progress: bytes sent since the last call, in total, and
     // the total expected (-1 when a streamed body has no known length).
     virtual void connectionDidSendBodyData(UrlConnection&, std::int64_t /*bytesWritten*/,
@@ -38,7 +39,9 @@ public:
     virtual bool connectionCanAuthenticateServerTrust(UrlConnection&) { return false; }
     // The server-trust challenge, during the TLS handshake. No rejects the
     // server: the exchange fails with kErrorServerCertificateUntrusted.
-    virtual bool connectionShouldTrustServer(UrlConnection&, const ServerTrust& trust) { return trust.systemTrusted; }
+    virtual bool connectionShouldTrustServer(UrlConnection&, const ServerTrust& trust) {
+        return trust.systemTrusted;
+    }
 };
 
 }  // namespace platform

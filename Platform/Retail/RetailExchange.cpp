@@ -22,9 +22,11 @@ public:
         body.insert(body.end(), bytes, bytes + size);
         active = true;
     }
-    void connectionDidSendBodyData(UrlConnection&, std::int64_t, std::int64_t total, std::int64_t expected) override {
+    void connectionDidSendBodyData(UrlConnection&, std::int64_t, std::int64_t total,
+                                   std::int64_t expected) override {
         active = true;
-        if (onProgress_ && expected > 0) onProgress_(static_cast<double>(total) / static_cast<double>(expected));
+        if (onProgress_ && expected > 0)
+            onProgress_(static_cast<double>(total) / static_cast<double>(expected));
     }
     void connectionDidFinishLoading(UrlConnection&) override { done = true; }
     void connectionDidFailWithError(UrlConnection&, const Error& e) override {
@@ -66,7 +68,8 @@ RetailExchangeResult runRetailExchange(UrlRequest request, double idleSeconds,
         idle = collector.active ? 0 : idle + 1;
         if (idle >= idleSeconds) {
             connection.cancel();
-            collector.error = Error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut, "The request timed out."};
+            collector.error =
+                Error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut, "The request timed out."};
             break;
         }
     }
@@ -74,8 +77,10 @@ RetailExchangeResult runRetailExchange(UrlRequest request, double idleSeconds,
     result.error = collector.error;
     if (collector.response_) {
         result.statusCode = collector.response_->statusCode;
-        const auto replyUrl = Url::parse(collector.response_->url.empty() ? request.url : collector.response_->url);
-        if (replyUrl) CookieStore::shared().setCookiesFromResponseHeaders(collector.response_->headers, *replyUrl);
+        const auto replyUrl =
+            Url::parse(collector.response_->url.empty() ? request.url : collector.response_->url);
+        if (replyUrl)
+            CookieStore::shared().setCookiesFromResponseHeaders(collector.response_->headers, *replyUrl);
     }
     result.body = std::move(collector.body);
     return result;

@@ -1,9 +1,8 @@
 #include "Platform/Retail/RetailOrderComponent.h"
 
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "Platform/Net/Url.h"
@@ -86,7 +85,9 @@ std::optional<std::string> stringField(const Data& body, const char* name) {
 RetailOrderComponent::RetailOrderComponent()
     : state_(std::make_shared<State>()), queue_(std::make_unique<OperationQueue>("retail-order", 1)) {}
 
-RetailOrderComponent::~RetailOrderComponent() { queue_.reset(); }
+RetailOrderComponent::~RetailOrderComponent() {
+    queue_.reset();
+}
 
 void RetailOrderComponent::enqueue(std::function<void()> work) {
     state_->pending.fetch_add(1);
@@ -105,7 +106,7 @@ void RetailOrderComponent::startWithParameters(StartParameters parameters, std::
     auto state = state_;
     state->setAuthentication(AuthenticationStatus::Starting);
     enqueue([state, parameters = std::move(parameters), success = std::move(success),
-                                failure = std::move(failure)]() {
+             failure = std::move(failure)]() {
         auto fail = [&](const Error& error, bool isResponse) {
             state->setAuthentication(AuthenticationStatus::Failed);
             if (auto d = state->currentDelegate()) {
@@ -138,13 +139,14 @@ void RetailOrderComponent::startWithParameters(StartParameters parameters, std::
             state->serviceHost = url->host();
             state->imageIds.clear();
         }
-        nlohmann::json body = {{"affiliateId", parameters.affiliateId},
-                               {"apiKey", parameters.apiKey},
-                               {"environment", parameters.environment},
-                               {"appVersion", parameters.appVersion},
-                               {"productGroup", parameters.productGroup ? nlohmann::json(*parameters.productGroup)
-                                                                        : nlohmann::json(nullptr)},
-                               {"publisherId", parameters.publisherId}};
+        nlohmann::json body = {
+            {"affiliateId", parameters.affiliateId},
+            {"apiKey", parameters.apiKey},
+            {"environment", parameters.environment},
+            {"appVersion", parameters.appVersion},
+            {"productGroup",
+             parameters.productGroup ? nlohmann::json(*parameters.productGroup) : nlohmann::json(nullptr)},
+            {"publisherId", parameters.publisherId}};
         auto result = runRetailExchange(jsonPost(state->address("session"), body), kIdleTimeout);
         if (result.error) {
             fail(*result.error, false);
@@ -211,10 +213,11 @@ void RetailOrderComponent::uploadImageData(Data bytes) {
             }
             if (d) d->retailOrderImageUploadSucceeded();
         } else if (d) {
-            d->retailOrderImageUploadFailed(result.error ? *result.error
-                                            : result.statusCode == 201
-                                                ? retailError(kErrorBadReply, "The retail service's reply could not be read.")
-                                                : refusal(result));
+            d->retailOrderImageUploadFailed(
+                result.error ? *result.error
+                : result.statusCode == 201
+                    ? retailError(kErrorBadReply, "The retail service's reply could not be read.")
+                    : refusal(result));
         }
     });
 }
@@ -252,13 +255,13 @@ void RetailOrderComponent::postCart(std::function<void(const std::string&)> succ
             fail(*result.error, false);
         } else if (result.statusCode != 200) {
             fail(refusal(result), true);
-        } else if (auto checkout = stringField(result.body, "checkoutUrl"); checkout && Url::parse(*checkout)) {
+        } else if (auto checkout = stringField(result.body, "checkoutUrl");
+                   checkout && Url::parse(*checkout)) {
             if (success) success(*checkout);
         } else {
             fail(retailError(kErrorBadReply, "The retail service's reply could not be read."), true);
         }
     });
 }
-
 
 }  // namespace platform

@@ -10,7 +10,9 @@
 
 namespace platform {
 
-void dispatchAsyncMain(std::function<void()> fn) { RunLoop::main().post(std::move(fn)); }
+void dispatchAsyncMain(std::function<void()> fn) {
+    RunLoop::main().post(std::move(fn));
+}
 
 void dispatchSyncMain(std::function<void()> fn) {
     if (Runtime::isMainThread()) {

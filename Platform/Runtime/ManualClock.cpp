@@ -8,7 +8,9 @@ ManualClock::ManualClock(WallTime start)
     // clock this one replaces stay in a sensible range.
     : monoStart_(std::chrono::steady_clock::now()), wallStart_(start) {}
 
-MonoTime ManualClock::now() const { return monoStart_ + Duration(offset_.load()); }
+MonoTime ManualClock::now() const {
+    return monoStart_ + Duration(offset_.load());
+}
 
 WallTime ManualClock::wallNow() const {
     return wallStart_ + std::chrono::duration_cast<WallTime::duration>(Duration(offset_.load()));
@@ -19,7 +21,9 @@ void ManualClock::advance(Duration d) {
     ParkingLot::advanceManualClock(*this, d);
 }
 
-void ManualClock::advanceTo(MonoTime t) { advance(t - now()); }
+void ManualClock::advanceTo(MonoTime t) {
+    advance(t - now());
+}
 
 void ManualClock::setAutoAdvance(bool on) {
     autoAdvance_.store(on);

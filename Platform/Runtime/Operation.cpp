@@ -10,7 +10,8 @@ namespace {
 
 class FunctionOperation : public Operation {
 public:
-    FunctionOperation(std::function<void()> fn, std::string opName) : Operation(std::move(opName)), fn_(std::move(fn)) {}
+    FunctionOperation(std::function<void()> fn, std::string opName)
+        : Operation(std::move(opName)), fn_(std::move(fn)) {}
     void main() override {
         if (fn_) fn_();
     }

@@ -24,8 +24,8 @@ int normalizedWidth(int n) {
 struct OperationQueue::Core : std::enable_shared_from_this<Core> {
     std::string name;
     mutable std::mutex mutex;
-    Condition workCond;  // workers wait here for an operation to start
-    Condition idleCond;  // waitUntilAllOperationsAreFinished waits here
+    Condition workCond;                          // workers wait here for an operation to start
+    Condition idleCond;                          // waitUntilAllOperationsAreFinished waits here
     std::deque<std::shared_ptr<Operation>> ops;  // not yet removed, in queue order
     std::unordered_set<const Operation*> taken;  // handed to a worker
     std::vector<Thread> workers;
@@ -57,10 +57,12 @@ struct OperationQueue::Core : std::enable_shared_from_this<Core> {
 
     void spawnWorkersLocked() {
         const std::size_t pending = ops.size() - taken.size();
-        const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(width), pending + static_cast<std::size_t>(running));
+        const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(width),
+                                                         pending + static_cast<std::size_t>(running));
         while (!shuttingDown && workers.size() < wanted) {
             std::string threadName = name.empty() ? std::string("queue") : name;
-            workers.push_back(Runtime::startThread(threadName, [core = shared_from_this()] { core->workerLoop(); }));
+            workers.push_back(
+                Runtime::startThread(threadName, [core = shared_from_this()] { core->workerLoop(); }));
             workerIds.push_back(workers.back().id());
         }
     }
@@ -81,10 +83,11 @@ struct OperationQueue::Core : std::enable_shared_from_this<Core> {
             try {
                 op->start();
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "operation '%s' on queue '%s' ended by exception: %s\n", op->name.c_str(),
-                             name.c_str(), e.what());
+                std::fprintf(stderr, "operation '%s' on queue '%s' ended by exception: %s\n",
+                             op->name.c_str(), name.c_str(), e.what());
             } catch (...) {
-                std::fprintf(stderr, "operation '%s' on queue '%s' ended by exception\n", op->name.c_str(), name.c_str());
+                std::fprintf(stderr, "operation '%s' on queue '%s' ended by exception\n", op->name.c_str(),
+                             name.c_str());
             }
             // Timers, posted calls and sources left on this thread's loop
             // belong to the operation that is over.
@@ -154,7 +157,8 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> op) {
     op->addCancelListener(nudge);
     {
         std::lock_guard<std::mutex> lk(core_->mutex);
-        if (op->isFinished() || std::find(core_->ops.begin(), core_->ops.end(), op) != core_->ops.end()) return;
+        if (op->isFinished() || std::find(core_->ops.begin(), core_->ops.end(), op) != core_->ops.end())
+            return;
         core_->ops.push_back(std::move(op));
         if (core_->shuttingDown) core_->ops.back()->cancel();
         core_->spawnWorkersLocked();
@@ -168,7 +172,8 @@ std::shared_ptr<Operation> OperationQueue::addOperation(std::function<void()> fn
     return op;
 }
 
-void OperationQueue::addOperations(const std::vector<std::shared_ptr<Operation>>& ops, bool waitUntilFinished) {
+void OperationQueue::addOperations(const std::vector<std::shared_ptr<Operation>>& ops,
+                                   bool waitUntilFinished) {
     for (const auto& op : ops) addOperation(op);
     if (waitUntilFinished)
         for (const auto& op : ops) op->waitUntilFinished();
@@ -182,7 +187,9 @@ std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
     return out;
 }
 
-std::size_t OperationQueue::operationCount() const { return operations().size(); }
+std::size_t OperationQueue::operationCount() const {
+    return operations().size();
+}
 
 void OperationQueue::cancelAllOperations() {
     // Flagged under the queue's lock: a worker freed by the first cancel must

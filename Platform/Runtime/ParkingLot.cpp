@@ -44,7 +44,9 @@ std::shared_ptr<ThreadParker> ThreadParker::current() {
     return tlSlot.parker;
 }
 
-void ThreadParker::setCurrent(std::shared_ptr<ThreadParker> parker) { tlSlot.parker = std::move(parker); }
+void ThreadParker::setCurrent(std::shared_ptr<ThreadParker> parker) {
+    tlSlot.parker = std::move(parker);
+}
 
 bool ParkingLot::park(ThreadParker& self, std::optional<MonoTime> deadline) {
     std::unique_lock<std::mutex> lk(lot().mutex);

@@ -34,7 +34,7 @@ private:
     State state_ = State::Running;
     MonoTime deadline_{};
     bool permit_ = false;
-    bool counted_ = false;    // a Runtime thread: its state stops auto-advance
+    bool counted_ = false;  // a Runtime thread: its state stops auto-advance
     bool registered_ = false;
     std::condition_variable cv_;
 };
@@ -62,7 +62,10 @@ public:
     static void poke();
 
     // Number of counted threads and how many of them are parked (tests).
-    struct Census { int counted = 0; int parked = 0; };
+    struct Census {
+        int counted = 0;
+        int parked = 0;
+    };
     static Census census();
 
 private:

@@ -48,7 +48,9 @@ OnExit(F) -> OnExit<F>;
 
 }  // namespace
 
-RunLoop& RunLoop::current() { return *currentPtr(); }
+RunLoop& RunLoop::current() {
+    return *currentPtr();
+}
 
 std::shared_ptr<RunLoop> RunLoop::currentPtr() {
     if (!tlLoop) {
@@ -58,11 +60,14 @@ std::shared_ptr<RunLoop> RunLoop::currentPtr() {
     return tlLoop;
 }
 
-RunLoop& RunLoop::main() { return *mainPtr(); }
+RunLoop& RunLoop::main() {
+    return *mainPtr();
+}
 
 std::shared_ptr<RunLoop> RunLoop::mainPtr() {
     std::lock_guard<std::mutex> lk(mainSlot().mutex);
-    if (!mainSlot().loop) throw std::logic_error("no main run loop: Runtime::adoptMainThread() was not called");
+    if (!mainSlot().loop)
+        throw std::logic_error("no main run loop: Runtime::adoptMainThread() was not called");
     return mainSlot().loop;
 }
 
@@ -85,7 +90,9 @@ void RunLoop::bindToCurrentThread() {
     parker_ = ThreadParker::current();
 }
 
-bool RunLoop::isCurrent() const { return owner_ == std::this_thread::get_id(); }
+bool RunLoop::isCurrent() const {
+    return owner_ == std::this_thread::get_id();
+}
 
 void RunLoop::signal(bool parked, bool polling) {
     if (polling) {
@@ -120,7 +127,8 @@ TimerId RunLoop::addTimer(Duration interval, bool repeats, std::function<void()>
     TimerId id = 0;
     changeAndWake([&] {
         id = nextId_++;
-        timers_.emplace(id, Timer{id, deadlineAfter(Runtime::now(), interval), interval, repeats, false, shared});
+        timers_.emplace(id,
+                        Timer{id, deadlineAfter(Runtime::now(), interval), interval, repeats, false, shared});
     });
     return id;
 }

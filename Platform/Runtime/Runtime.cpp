@@ -38,7 +38,9 @@ ClockState& state() {
 
 }  // namespace
 
-Clock& Runtime::clock() { return *state().clock.load(); }
+Clock& Runtime::clock() {
+    return *state().clock.load();
+}
 
 std::shared_ptr<Clock> Runtime::clockPtr() {
     std::lock_guard<std::mutex> lk(state().mutex);
@@ -60,20 +62,27 @@ void Runtime::setClock(std::shared_ptr<Clock> clock) {
     ParkingLot::wakeDue(true);
 }
 
-ManualClock* Runtime::manualClock() { return state().manual.load(); }
+ManualClock* Runtime::manualClock() {
+    return state().manual.load();
+}
 
-void Runtime::sleepFor(Duration d) { sleepUntil(deadlineAfter(now(), d)); }
+void Runtime::sleepFor(Duration d) {
+    sleepUntil(deadlineAfter(now(), d));
+}
 
 void Runtime::sleepUntil(MonoTime t) {
     auto parker = ThreadParker::current();
-    while (now() < t) ParkingLot::park(*parker, t == MonoTime::max() ? std::nullopt : std::optional<MonoTime>(t));
+    while (now() < t)
+        ParkingLot::park(*parker, t == MonoTime::max() ? std::nullopt : std::optional<MonoTime>(t));
 }
 
 Thread Runtime::startThread(std::string name, std::function<void()> body) {
     return Thread::spawn(std::move(name), std::move(body));
 }
 
-bool Runtime::isMainThread() { return state().mainThread.load() == std::this_thread::get_id(); }
+bool Runtime::isMainThread() {
+    return state().mainThread.load() == std::this_thread::get_id();
+}
 
 void Runtime::adoptMainThread() {
     adoptCurrentThread();
@@ -81,6 +90,8 @@ void Runtime::adoptMainThread() {
     RunLoop::setMain(RunLoop::currentPtr());
 }
 
-void Runtime::adoptCurrentThread() { ParkingLot::setCounted(*ThreadParker::current(), true); }
+void Runtime::adoptCurrentThread() {
+    ParkingLot::setCounted(*ThreadParker::current(), true);
+}
 
 }  // namespace platform

@@ -45,7 +45,8 @@ Thread& Thread::operator=(Thread&& other) noexcept {
 
 void Thread::join() {
     if (thread_.get_id() == std::this_thread::get_id())
-        throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur), "Thread::join on itself");
+        throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
+                                "Thread::join on itself");
     if (shared_) {
         // Waiting here rather than in std::thread::join keeps the joiner
         // counted as idle, so the clock may still jump for the thread's waits.

@@ -13,7 +13,9 @@
 namespace platform {
 namespace {
 
-std::shared_ptr<X509> own(X509* x509) { return std::shared_ptr<X509>(x509, &X509_free); }
+std::shared_ptr<X509> own(X509* x509) {
+    return std::shared_ptr<X509>(x509, &X509_free);
+}
 
 std::optional<std::string> firstEntry(const X509_NAME* name, int nid) {
     if (!name) return std::nullopt;
@@ -81,7 +83,7 @@ std::optional<Certificate> Certificate::fromDer(const Data& der) {
 
 std::optional<Certificate> Certificate::fromPem(const std::string& pem) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                   &BIO_free);
+                                                  &BIO_free);
     X509* x509 = bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr;
     if (!x509) {
         ERR_clear_error();
@@ -112,13 +114,21 @@ std::optional<std::string> Certificate::issuerOrganisation() const {
     return firstEntry(X509_get_issuer_name(x509_.get()), NID_organizationName);
 }
 
-std::optional<std::string> Certificate::subjectName() const { return oneLine(X509_get_subject_name(x509_.get())); }
+std::optional<std::string> Certificate::subjectName() const {
+    return oneLine(X509_get_subject_name(x509_.get()));
+}
 
-std::optional<std::string> Certificate::issuerName() const { return oneLine(X509_get_issuer_name(x509_.get())); }
+std::optional<std::string> Certificate::issuerName() const {
+    return oneLine(X509_get_issuer_name(x509_.get()));
+}
 
-std::optional<Certificate::Date> Certificate::notBefore() const { return dateOf(X509_get0_notBefore(x509_.get())); }
+std::optional<Certificate::Date> Certificate::notBefore() const {
+    return dateOf(X509_get0_notBefore(x509_.get()));
+}
 
-std::optional<Certificate::Date> Certificate::notAfter() const { return dateOf(X509_get0_notAfter(x509_.get())); }
+std::optional<Certificate::Date> Certificate::notAfter() const {
+    return dateOf(X509_get0_notAfter(x509_.get()));
+}
 
 std::string Certificate::sha256Fingerprint() const {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -164,6 +174,8 @@ std::vector<Data> Certificate::ipAddresses() const {
     return out;
 }
 
-bool Certificate::isCertificateAuthority() const { return X509_check_ca(x509_.get()) > 0; }
+bool Certificate::isCertificateAuthority() const {
+    return X509_check_ca(x509_.get()) > 0;
+}
 
 }  // namespace platform

@@ -23,7 +23,8 @@ CertificateChain CertificateChain::fromStoreContext(x509_store_ctx_st* context) 
 
 CertificateChain CertificateChain::fromStack(stack_st_X509* stack) {
     std::vector<Certificate> out;
-    for (int i = 0; stack && i < sk_X509_num(stack); ++i) out.push_back(Certificate::retain(sk_X509_value(stack, i)));
+    for (int i = 0; stack && i < sk_X509_num(stack); ++i)
+        out.push_back(Certificate::retain(sk_X509_value(stack, i)));
     return CertificateChain(std::move(out));
 }
 

@@ -19,7 +19,8 @@ namespace platform {
 class CertificateChain {
 public:
     CertificateChain() = default;
-    explicit CertificateChain(std::vector<Certificate> certificates) : certificates_(std::move(certificates)) {}
+    explicit CertificateChain(std::vector<Certificate> certificates)
+        : certificates_(std::move(certificates)) {}
 
     // What an OpenSSL verification callback sees: the certificate being
     // verified followed by the untrusted certificates the peer sent. The

@@ -9,7 +9,9 @@
 namespace platform {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Lower case without one trailing dot; nothing for text that cannot be a
 // DNS name at all (empty, an empty label, a NUL hidden in an ASN.1 string).

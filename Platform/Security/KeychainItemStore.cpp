@@ -66,9 +66,10 @@ std::optional<ItemMap> loadItems(const SecureStoreFile& file, Error* error) {
     const bool isObject = !document.is_discarded() && document.is_object();
     const auto version = isObject ? document.find("version") : document.end();
     const auto items = isObject ? document.find("items") : document.end();
-    if (!isObject || version == document.end() || !version->is_number_integer() || *version != kFormatVersion ||
-        items == document.end() || !items->is_object()) {
-        if (error != nullptr) *error = Error{platform::kOSStatusErrorDomain, -26275, "The keychain file is not readable."};
+    if (!isObject || version == document.end() || !version->is_number_integer() ||
+        *version != kFormatVersion || items == document.end() || !items->is_object()) {
+        if (error != nullptr)
+            *error = Error{platform::kOSStatusErrorDomain, -26275, "The keychain file is not readable."};
         return std::nullopt;
     }
     ItemMap map;
@@ -82,7 +83,8 @@ std::optional<Error> saveItems(const SecureStoreFile& file, const ItemMap& items
     Json all = Json::object();
     for (const auto& [identifier, item] : items) all[identifier] = itemToJson(item);
     const Json document{{"version", kFormatVersion}, {"items", std::move(all)}};
-    if (auto folderError = FileManagerPaths::createPrivateDirectory(file.file().parent_path())) return folderError;
+    if (auto folderError = FileManagerPaths::createPrivateDirectory(file.file().parent_path()))
+        return folderError;
     return file.write(dataFromString(document.dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
@@ -94,7 +96,9 @@ std::filesystem::path KeychainItemStore::defaultFile() {
 
 KeychainItemStore::KeychainItemStore(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
 
-std::filesystem::path KeychainItemStore::path() const { return file_ ? *file_ : defaultFile(); }
+std::filesystem::path KeychainItemStore::path() const {
+    return file_ ? *file_ : defaultFile();
+}
 
 std::optional<KeychainItem> KeychainItemStore::find(const std::string& identifier, Error* error) const {
     std::lock_guard lock(storeMutex());

@@ -29,7 +29,9 @@ std::optional<Data> KeychainItemWrapper::valueData() const {
     return std::move(stored->valueData);
 }
 
-std::optional<Error> KeychainItemWrapper::setValueData(Data bytes) { return writeItem(std::move(bytes)); }
+std::optional<Error> KeychainItemWrapper::setValueData(Data bytes) {
+    return writeItem(std::move(bytes));
+}
 
 std::optional<Error> KeychainItemWrapper::writeItem(Data bytes) {
     KeychainItem item = item_;

@@ -19,7 +19,8 @@ namespace platform {
 // Not thread-safe: callers that share a wrapper lock around it.
 class KeychainItemWrapper {
 public:
-    explicit KeychainItemWrapper(std::string identifier, std::optional<std::string> accessGroup = std::nullopt,
+    explicit KeychainItemWrapper(std::string identifier,
+                                 std::optional<std::string> accessGroup = std::nullopt,
                                  KeychainItemStore store = KeychainItemStore());
 
     const std::string& identifier() const { return item_.identifier; }
@@ -29,14 +30,16 @@ public:
     const std::string& service() const { return item_.service; }
 
     // Sets the four text attributes at once and writes the item.
-    [[nodiscard]] std::optional<Error> setAttributes(std::string account, std::string label, std::string description,
-                                       std::string service);
+    [[nodiscard]] std::optional<Error> setAttributes(std::string account, std::string label,
+                                                     std::string description, std::string service);
 
     // The item's secret: bytes are kept as they are, a text as its UTF-8
     // bytes. Nothing when the item does not exist (or cannot be read).
     std::optional<Data> valueData() const;
     [[nodiscard]] std::optional<Error> setValueData(Data bytes);
-    [[nodiscard]] std::optional<Error> setValueText(std::string_view text) { return setValueData(dataFromString(text)); }
+    [[nodiscard]] std::optional<Error> setValueText(std::string_view text) {
+        return setValueData(dataFromString(text));
+    }
 
     // Deletes the item from the keychain and empties the wrapper's attributes
     // and value data.

@@ -29,7 +29,8 @@ struct CipherContextFree {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 int intSize(std::size_t size) {
-    if (size > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("Secure store content too large.");
+    if (size > static_cast<std::size_t>(INT32_MAX))
+        throw std::length_error("Secure store content too large.");
     return static_cast<int>(size);
 }
 
@@ -75,7 +76,8 @@ Data SecureStoreFile::seal(const Data& plain, const SecureStoreKey& key) {
         EVP_EncryptUpdate(ctx.get(), nullptr, &len, kHeader.data(), static_cast<int>(kHeader.size())) != 1 ||
         EVP_EncryptUpdate(ctx.get(), cipher, &len, plain.data(), intSize(plain.size())) != 1 ||
         EVP_EncryptFinal_ex(ctx.get(), cipher + len, &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), cipher + plain.size()) != 1) {
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
+                            cipher + plain.size()) != 1) {
         throw std::runtime_error("Sealing the secure store failed.");
     }
     return out;
@@ -134,9 +136,13 @@ SecureStoreFile::ReadResult SecureStoreFile::read() const {
     return result;
 }
 
-std::optional<Error> SecureStoreFile::write(const Data& plain) const { return store(plain, false); }
+std::optional<Error> SecureStoreFile::write(const Data& plain) const {
+    return store(plain, false);
+}
 
-std::optional<Error> SecureStoreFile::create(const Data& plain) const { return store(plain, true); }
+std::optional<Error> SecureStoreFile::create(const Data& plain) const {
+    return store(plain, true);
+}
 
 std::optional<Error> SecureStoreFile::store(const Data& plain, bool onlyWhenAbsent) const {
     Error keyError;

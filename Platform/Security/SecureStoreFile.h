@@ -33,7 +33,8 @@ public:
         std::optional<Error> error;  // the reason when not Read
     };
 
-    explicit SecureStoreFile(std::filesystem::path file, std::filesystem::path keyFile = SecureStoreKey::defaultKeyFile());
+    explicit SecureStoreFile(std::filesystem::path file,
+                             std::filesystem::path keyFile = SecureStoreKey::defaultKeyFile());
 
     const std::filesystem::path& file() const { return file_; }
     const std::filesystem::path& keyFile() const { return keyFile_; }

@@ -37,9 +37,13 @@ bool fillRandom(std::uint8_t* out, std::size_t size) {
 
 }  // namespace
 
-SecureStoreKey::~SecureStoreKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+SecureStoreKey::~SecureStoreKey() {
+    OPENSSL_cleanse(bytes_.data(), bytes_.size());
+}
 
-std::filesystem::path SecureStoreKey::defaultKeyFile() { return FileManagerPaths::dataRoot() / "Keys" / "secure-store.key"; }
+std::filesystem::path SecureStoreKey::defaultKeyFile() {
+    return FileManagerPaths::dataRoot() / "Keys" / "secure-store.key";
+}
 
 std::optional<SecureStoreKey> SecureStoreKey::load(const std::filesystem::path& keyFile, Error* error) {
     const int fd = ::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -71,7 +75,8 @@ std::optional<SecureStoreKey> SecureStoreKey::load(const std::filesystem::path& 
     return key;
 }
 
-std::optional<SecureStoreKey> SecureStoreKey::loadOrCreate(const std::filesystem::path& keyFile, Error* error) {
+std::optional<SecureStoreKey> SecureStoreKey::loadOrCreate(const std::filesystem::path& keyFile,
+                                                           Error* error) {
     Error loadError;
     if (auto key = load(keyFile, &loadError)) return key;
     if (loadError.code != ENOENT) {

@@ -35,7 +35,8 @@ public:
     // The key in the file, made first when the file does not exist. Two
     // callers racing to make it end up with the same key. A file that
     // exists but cannot be read is never replaced.
-    static std::optional<SecureStoreKey> loadOrCreate(const std::filesystem::path& keyFile, Error* error = nullptr);
+    static std::optional<SecureStoreKey> loadOrCreate(const std::filesystem::path& keyFile,
+                                                      Error* error = nullptr);
 
     const std::array<std::uint8_t, kSize>& bytes() const { return bytes_; }
 

@@ -41,7 +41,9 @@ TrustStore::TrustStore(const Options& options) : store_(X509_STORE_new()) {
     }
 }
 
-TrustStore::~TrustStore() { X509_STORE_free(store_); }
+TrustStore::~TrustStore() {
+    X509_STORE_free(store_);
+}
 
 TrustEvaluation TrustStore::evaluate(const CertificateChain& chain, std::string_view host,
                                      std::chrono::system_clock::time_point at) const {
@@ -52,11 +54,12 @@ TrustEvaluation TrustStore::evaluate(const CertificateChain& chain, std::string_
         result.verifyErrorText = "no certificate";
         return result;
     }
-    std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> untrusted(sk_X509_new_null(),
-                                                                          [](STACK_OF(X509)* s) { sk_X509_free(s); });
+    std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> untrusted(
+        sk_X509_new_null(), [](STACK_OF(X509) * s) { sk_X509_free(s); });
     for (std::size_t i = 1; i < chain.size(); ++i) sk_X509_push(untrusted.get(), chain[i].native());
 
-    std::unique_ptr<X509_STORE_CTX, void (*)(X509_STORE_CTX*)> context(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+    std::unique_ptr<X509_STORE_CTX, void (*)(X509_STORE_CTX*)> context(X509_STORE_CTX_new(),
+                                                                       &X509_STORE_CTX_free);
     if (!context || X509_STORE_CTX_init(context.get(), store_, server->native(), untrusted.get()) != 1) {
         ERR_clear_error();
         result.verifyError = X509_V_ERR_UNSPECIFIED;

@@ -21,8 +21,8 @@ void report(StoreError* error, int code, std::string text) {
 
 }  // namespace
 
-std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request,
-                                                                                      StoreError* error) {
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::executeFetchRequest(
+    const FetchRequest& request, StoreError* error) {
     return fetchLocked(request, error);
 }
 
@@ -54,8 +54,8 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetchLocked(co
     // A condition through a key held on the far side is evaluated here.
     const bool filterHere = !where.has_value();
     const auto& pending = changed_[e->index()];
-    std::size_t sqlLimit = (request.fetchLimit && sortSlots.empty() && pending.empty() && !filterHere)
-                               ? request.fetchLimit : 0;
+    std::size_t sqlLimit =
+        (request.fetchLimit && sortSlots.empty() && pending.empty() && !filterHere) ? request.fetchLimit : 0;
     std::vector<SqliteStore::Row> rows;
     {
         auto lock = coordinator_->lockStore();
@@ -64,8 +64,9 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetchLocked(co
             report(error, kStoreErrorNoStore, "there is no store in this run");
             return {};
         }
-        if (!store->select(*e, where.value_or(std::string()), bindings, sqlLimit,
-                           [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, error))
+        if (!store->select(
+                *e, where.value_or(std::string()), bindings, sqlLimit,
+                [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, error))
             return {};
     }
     std::vector<std::shared_ptr<ManagedObject>> out;
@@ -103,7 +104,8 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetchLocked(co
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::objectWithId(const ObjectId& id) {
     if (id.isNull() || id.entity >= changed_.size()) return nullptr;
-    if (auto object = registered(id)) return object->state_ == ManagedObject::State::Deleted ? nullptr : object;
+    if (auto object = registered(id))
+        return object->state_ == ManagedObject::State::Deleted ? nullptr : object;
     std::optional<SqliteStore::Row> row;
     {
         auto lock = coordinator_->lockStore();
@@ -140,7 +142,8 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
             if (present.count(target)) return true;
             auto t = registered(target);
             bool found = t ? (t->state_ == ManagedObject::State::Inserted ||
-                              (t->state_ != ManagedObject::State::Deleted && store->rowExists(t->entity(), target.key)))
+                              (t->state_ != ManagedObject::State::Deleted &&
+                               store->rowExists(t->entity(), target.key)))
                            : store->rowExists(entityOf(target.entity), target.key);
             if (found) present.insert(target);
             return found;
@@ -159,14 +162,17 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
         for (const auto& o : objects) {
             const auto& e = *o->entity_;
             switch (o->state_) {
-                case ManagedObject::State::Inserted: ok = store->insertRow(e, o->id_.key, o->values_, error); break;
+                case ManagedObject::State::Inserted:
+                    ok = store->insertRow(e, o->id_.key, o->values_, error);
+                    break;
                 case ManagedObject::State::Updated:
                     ok = store->updateRow(e, o->id_.key, o->values_, o->changed_, error);
                     break;
                 case ManagedObject::State::Deleted:
                     if (o->inStore_) ok = store->deleteRow(e, o->id_.key, error);
                     break;
-                case ManagedObject::State::Clean: break;
+                case ManagedObject::State::Clean:
+                    break;
             }
             if (!ok) break;
         }
@@ -184,9 +190,14 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
                 if (o->inStore_) notification.deleted.push_back(o->id_);
                 unregisterObject(*o);
                 continue;
-            case ManagedObject::State::Inserted: notification.inserted.push_back(o->id_); break;
-            case ManagedObject::State::Updated: notification.updated.push_back(o->id_); break;
-            case ManagedObject::State::Clean: break;
+            case ManagedObject::State::Inserted:
+                notification.inserted.push_back(o->id_);
+                break;
+            case ManagedObject::State::Updated:
+                notification.updated.push_back(o->id_);
+                break;
+            case ManagedObject::State::Clean:
+                break;
         }
         o->state_ = ManagedObject::State::Clean;
         o->inStore_ = true;
@@ -252,7 +263,8 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(const Save
         if (auto object = registered(id)) unregisterObject(*object);
     for (const auto& id : notification.updated) {
         auto object = registered(id);
-        if (object && object->state_ != ManagedObject::State::Deleted) refreshObjectMergeChanges(object, true);
+        if (object && object->state_ != ManagedObject::State::Deleted)
+            refreshObjectMergeChanges(object, true);
     }
     clearRelatedCaches();
 }

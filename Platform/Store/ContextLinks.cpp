@@ -22,7 +22,8 @@ constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::min();
 
 }  // namespace
 
-ManagedObjectContext::LinkEdit ManagedObjectContext::linkEditKey(const ManagedObject& owner, std::size_t relationship,
+ManagedObjectContext::LinkEdit ManagedObjectContext::linkEditKey(const ManagedObject& owner,
+                                                                 std::size_t relationship,
                                                                  std::int64_t otherKey) const {
     const auto& r = owner.entity_->relationships().at(relationship);
     if (r.joinSource) return {owner.entity_->index(), relationship, owner.id_.key, otherKey};
@@ -35,8 +36,8 @@ void ManagedObjectContext::forEachLinkEdit(const ManagedObject& owner, std::size
     if (r.joinSource) {
         const std::uint32_t entity = owner.entity_->index();
         for (auto it = linkEdits_.lower_bound({entity, relationship, owner.id_.key, kNoKey});
-             it != linkEdits_.end() && std::get<0>(it->first) == entity && std::get<1>(it->first) == relationship &&
-             std::get<2>(it->first) == owner.id_.key;
+             it != linkEdits_.end() && std::get<0>(it->first) == entity &&
+             std::get<1>(it->first) == relationship && std::get<2>(it->first) == owner.id_.key;
              ++it)
             visit(std::get<3>(it->first), it->second);
         return;
@@ -49,14 +50,16 @@ void ManagedObjectContext::forEachLinkEdit(const ManagedObject& owner, std::size
         if (std::get<3>(it->first) == owner.id_.key) visit(std::get<2>(it->first), it->second);
 }
 
-std::set<std::int64_t> ManagedObjectContext::storedLinks(const ManagedObject& object, const EntityDescription& entity,
-                                                        const std::string& joinTable, bool rowsAreSources) {
+std::set<std::int64_t> ManagedObjectContext::storedLinks(const ManagedObject& object,
+                                                         const EntityDescription& entity,
+                                                         const std::string& joinTable, bool rowsAreSources) {
     std::vector<SqliteStore::Row> rows;
     if (object.inStore_) {
         auto lock = coordinator_->lockStore();
         if (auto* store = coordinator_->store())
-            store->selectLinked(entity, joinTable, rowsAreSources, object.id_.key,
-                                [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, nullptr);
+            store->selectLinked(
+                entity, joinTable, rowsAreSources, object.id_.key,
+                [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, nullptr);
     }
     std::set<std::int64_t> keys;
     for (auto& row : rows) keys.insert(materialize(entity, std::move(row))->id_.key);
@@ -64,15 +67,17 @@ std::set<std::int64_t> ManagedObjectContext::storedLinks(const ManagedObject& ob
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::linkedObjects(const ManagedObject& owner,
-                                                                               std::size_t relationship) {
+                                                                                std::size_t relationship) {
     const auto& r = owner.entity_->relationships().at(relationship);
     const auto& dest = entityOf(r.destinationIndex);
     auto& list = owner.related_.at(relationship);
     if (!list.loaded) {
         auto keys = storedLinks(owner, dest, r.joinTable, !r.joinSource);
         forEachLinkEdit(owner, relationship, [&](std::int64_t other, bool linked) {
-            if (linked) keys.insert(other);
-            else keys.erase(other);
+            if (linked)
+                keys.insert(other);
+            else
+                keys.erase(other);
         });
         list.keys = std::move(keys);
         list.loaded = true;
@@ -80,20 +85,25 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::linkedObjects(
     return liveObjects(dest.index(), list.keys);
 }
 
-void ManagedObjectContext::setLink(ManagedObject& owner, std::size_t relationship, ManagedObject& target, bool linked) {
+void ManagedObjectContext::setLink(ManagedObject& owner, std::size_t relationship, ManagedObject& target,
+                                   bool linked) {
     linkedObjects(owner, relationship);  // the list must be known to tell a change from a repeat
     auto& list = owner.related_[relationship];
     if ((list.keys.count(target.id_.key) != 0) == linked) return;
     linkEdits_[linkEditKey(owner, relationship, target.id_.key)] = linked;
-    if (linked) list.keys.insert(target.id_.key);
-    else list.keys.erase(target.id_.key);
+    if (linked)
+        list.keys.insert(target.id_.key);
+    else
+        list.keys.erase(target.id_.key);
     markChanged(owner);
     const auto& r = owner.entity_->relationships()[relationship];
     if (r.inverseIndex == SIZE_MAX) return;
     auto& back = target.related_[r.inverseIndex];
     if (back.loaded) {
-        if (linked) back.keys.insert(owner.id_.key);
-        else back.keys.erase(owner.id_.key);
+        if (linked)
+            back.keys.insert(owner.id_.key);
+        else
+            back.keys.erase(owner.id_.key);
     }
     if (target.state_ != ManagedObject::State::Deleted) markChanged(target);
 }
@@ -105,13 +115,18 @@ void ManagedObjectContext::markLinkSourcesOf(ManagedObject& deleted) {
         const auto& relationships = e->relationships();
         for (std::size_t i = 0; i < relationships.size(); ++i) {
             const auto& r = relationships[i];
-            if (!r.joined() || r.inverseIndex != SIZE_MAX || r.destinationIndex != deleted.entity_->index()) continue;
+            if (!r.joined() || r.inverseIndex != SIZE_MAX || r.destinationIndex != deleted.entity_->index())
+                continue;
             auto sources = storedLinks(deleted, *e, r.joinTable, true);
             for (auto it = linkEdits_.lower_bound({e->index(), i, kNoKey, kNoKey});
-                 it != linkEdits_.end() && std::get<0>(it->first) == e->index() && std::get<1>(it->first) == i; ++it) {
+                 it != linkEdits_.end() && std::get<0>(it->first) == e->index() &&
+                 std::get<1>(it->first) == i;
+                 ++it) {
                 if (std::get<3>(it->first) != deleted.id_.key) continue;
-                if (it->second) sources.insert(std::get<2>(it->first));
-                else sources.erase(std::get<2>(it->first));
+                if (it->second)
+                    sources.insert(std::get<2>(it->first));
+                else
+                    sources.erase(std::get<2>(it->first));
             }
             for (auto key : sources)
                 if (auto o = registered({e->index(), key}); o && o->state_ != ManagedObject::State::Deleted)
@@ -126,8 +141,9 @@ bool ManagedObjectContext::dropLinkEditsOf(const ManagedObject& object) {
     for (auto it = linkEdits_.begin(); it != linkEdits_.end();) {
         const auto& [sourceEntity, relationship, source, destination] = it->first;
         const auto& r = entityOf(sourceEntity).relationships()[relationship];
-        bool mine = (sourceEntity == entity && source == object.id_.key) ||
-                    (r.inverseIndex != SIZE_MAX && r.destinationIndex == entity && destination == object.id_.key);
+        bool mine =
+            (sourceEntity == entity && source == object.id_.key) ||
+            (r.inverseIndex != SIZE_MAX && r.destinationIndex == entity && destination == object.id_.key);
         if (mine) {
             it = linkEdits_.erase(it);
             dropped = true;
@@ -146,7 +162,8 @@ void ManagedObjectContext::forgetLinkedLists() {
     }
 }
 
-bool ManagedObjectContext::writeLinkEdits(SqliteStore& store, const std::function<bool(const ObjectId&)>& exists,
+bool ManagedObjectContext::writeLinkEdits(SqliteStore& store,
+                                          const std::function<bool(const ObjectId&)>& exists,
                                           StoreError* error) {
     for (const auto& [edit, linked] : linkEdits_) {
         const auto& [entity, relationship, source, destination] = edit;

@@ -31,8 +31,8 @@ EntityDescription& EntityDescription::addToOne(std::string name, std::string des
     return *this;
 }
 
-EntityDescription& EntityDescription::addToMany(std::string name, std::string destination, std::string inverse,
-                                                DeleteRule rule) {
+EntityDescription& EntityDescription::addToMany(std::string name, std::string destination,
+                                                std::string inverse, DeleteRule rule) {
     addToOne(std::move(name), std::move(destination), std::move(inverse), rule, false);
     relationships_.back().toMany = true;
     return *this;

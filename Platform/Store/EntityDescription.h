@@ -84,7 +84,9 @@ public:
     std::size_t slotCount() const { return slotCount_; }
     void setSlotCount(std::size_t n) { slotCount_ = n; }
     // The relationship whose key lives in a slot at or past the attributes.
-    std::size_t relationshipOfSlot(std::size_t slot) const { return slotRelationship_.at(slot - attributes_.size()); }
+    std::size_t relationshipOfSlot(std::size_t slot) const {
+        return slotRelationship_.at(slot - attributes_.size());
+    }
     void mapSlot(std::size_t relationship) { slotRelationship_.push_back(relationship); }
 
     std::shared_ptr<ManagedObject> make() const { return factory_(); }

@@ -17,17 +17,27 @@ std::optional<T> get(const Value& v) {
 
 }  // namespace
 
-const Value& ManagedObject::slot(std::size_t index) const { return values_.at(index); }
+const Value& ManagedObject::slot(std::size_t index) const {
+    return values_.at(index);
+}
 
 ManagedObjectContext& ManagedObject::requireContext() const {
     if (!context_) throw std::logic_error("object of entity " + entity_->name() + " has no data context");
     return *context_;
 }
 
-std::optional<std::string> ManagedObject::stringAt(std::size_t s) const { return get<std::string>(slot(s)); }
-std::optional<std::int64_t> ManagedObject::integerAt(std::size_t s) const { return get<std::int64_t>(slot(s)); }
-std::optional<bool> ManagedObject::boolAt(std::size_t s) const { return get<bool>(slot(s)); }
-std::optional<StoreDate> ManagedObject::dateAt(std::size_t s) const { return get<StoreDate>(slot(s)); }
+std::optional<std::string> ManagedObject::stringAt(std::size_t s) const {
+    return get<std::string>(slot(s));
+}
+std::optional<std::int64_t> ManagedObject::integerAt(std::size_t s) const {
+    return get<std::int64_t>(slot(s));
+}
+std::optional<bool> ManagedObject::boolAt(std::size_t s) const {
+    return get<bool>(slot(s));
+}
+std::optional<StoreDate> ManagedObject::dateAt(std::size_t s) const {
+    return get<StoreDate>(slot(s));
+}
 std::optional<double> ManagedObject::doubleAt(std::size_t s) const {
     const Value& v = slot(s);
     if (auto* d = std::get_if<double>(&v)) return *d;
@@ -71,8 +81,8 @@ namespace {
 std::size_t relationshipOrThrow(const EntityDescription& e, std::string_view name, bool toMany) {
     auto index = e.relationshipIndex(name);
     if (!index || e.relationships()[*index].toMany != toMany)
-        throw std::invalid_argument(e.name() + " has no " + (toMany ? "to-many " : "to-one ") + "relationship " +
-                                    std::string(name));
+        throw std::invalid_argument(e.name() + " has no " + (toMany ? "to-many " : "to-one ") +
+                                    "relationship " + std::string(name));
     return *index;
 }
 
@@ -153,7 +163,8 @@ void ManagedObject::removeToManyAt(std::size_t relationship, const std::shared_p
     if (!object || object->context_ != context_ || !context_) return;
     const auto& r = entity_->relationships().at(relationship);
     if (r.joined()) {
-        if (object->entity_->index() == r.destinationIndex) context_->setLink(*this, relationship, *object, false);
+        if (object->entity_->index() == r.destinationIndex)
+            context_->setLink(*this, relationship, *object, false);
         return;
     }
     const auto& inverse = object->entity_->relationships().at(r.inverseIndex);

@@ -45,7 +45,8 @@ public:
     void setObjectForKey(std::string_view toOneRelationship, const std::shared_ptr<ManagedObject>& object);
     std::vector<std::shared_ptr<ManagedObject>> objectsForKey(std::string_view toManyRelationship) const;
     void addObjectForKey(std::string_view toManyRelationship, const std::shared_ptr<ManagedObject>& object);
-    void removeObjectForKey(std::string_view toManyRelationship, const std::shared_ptr<ManagedObject>& object);
+    void removeObjectForKey(std::string_view toManyRelationship,
+                            const std::shared_ptr<ManagedObject>& object);
 
 protected:
     // Typed helpers for the entity classes: slot and relationship indices are
@@ -68,7 +69,8 @@ protected:
     virtual void willTurnIntoFault() {}
 
     template <class T>
-    static std::vector<std::shared_ptr<T>> downcast(const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+    static std::vector<std::shared_ptr<T>> downcast(
+        const std::vector<std::shared_ptr<ManagedObject>>& objects) {
         std::vector<std::shared_ptr<T>> out;
         out.reserve(objects.size());
         for (const auto& o : objects) out.push_back(std::static_pointer_cast<T>(o));
@@ -99,7 +101,7 @@ private:
     State state_ = State::Clean;
     bool inStore_ = false;  // the row was in the store at the last save or read
     std::vector<Value> values_;
-    std::vector<std::uint8_t> changed_;  // per slot: differs from the store
+    std::vector<std::uint8_t> changed_;         // per slot: differs from the store
     mutable std::vector<RelatedKeys> related_;  // per relationship
 };
 

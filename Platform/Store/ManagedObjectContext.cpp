@@ -51,7 +51,8 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string
     return object;
 }
 
-std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDescription& e, std::vector<Value> row) {
+std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDescription& e,
+                                                                 std::vector<Value> row) {
     ObjectId id{e.index(), std::get<std::int64_t>(row.at(0))};
     if (auto existing = registered(id)) return existing;
     auto object = e.make();
@@ -103,7 +104,8 @@ void ManagedObjectContext::setValue(ManagedObject& object, std::size_t slot, Val
     markChanged(object);
 }
 
-void ManagedObjectContext::setKey(ManagedObject& object, std::size_t relationship, const ManagedObject* target) {
+void ManagedObjectContext::setKey(ManagedObject& object, std::size_t relationship,
+                                  const ManagedObject* target) {
     const auto& r = object.entity_->relationships().at(relationship);
     auto old = keyIn(object.values_.at(r.slot));
     std::optional<std::int64_t> now;
@@ -130,7 +132,8 @@ void ManagedObjectContext::setKey(ManagedObject& object, std::size_t relationshi
     }
 }
 
-std::shared_ptr<ManagedObject> ManagedObjectContext::followKey(const ManagedObject& from, std::size_t relationship) {
+std::shared_ptr<ManagedObject> ManagedObjectContext::followKey(const ManagedObject& from,
+                                                               std::size_t relationship) {
     const auto& r = from.entity_->relationships().at(relationship);
     auto key = keyIn(from.values_.at(r.slot));
     if (!key) return nullptr;
@@ -138,7 +141,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::followKey(const ManagedObje
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects(const ManagedObject& to,
-                                                                                std::size_t relationship) {
+                                                                                 std::size_t relationship) {
     const auto& r = to.entity_->relationships().at(relationship);
     if (r.joined()) return linkedObjects(to, relationship);
     const auto& dest = entityOf(r.destinationIndex);
@@ -154,8 +157,9 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects
         if (to.inStore_) {
             auto lock = coordinator_->lockStore();
             if (auto* store = coordinator_->store())
-                store->select(dest, "t0.\"" + inverse.name + "\" = ?", {Value(to.id_.key)}, 0,
-                              [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, nullptr);
+                store->select(
+                    dest, "t0.\"" + inverse.name + "\" = ?", {Value(to.id_.key)}, 0,
+                    [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, nullptr);
         }
         // The context's own view wins over the store's: a row read here that
         // this context re-pointed elsewhere is left out, and the index adds
@@ -179,7 +183,8 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::liveObjects(
     out.reserve(keys.size());
     for (auto key : keys) {
         auto o = registered({entity, key});
-        if (o && o->state_ != ManagedObject::State::Deleted && (!keep || keep(*o))) out.push_back(std::move(o));
+        if (o && o->state_ != ManagedObject::State::Deleted && (!keep || keep(*o)))
+            out.push_back(std::move(o));
     }
     return out;
 }
@@ -216,14 +221,18 @@ void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
             // which matters only where they can see it.
             if (r.deleteRule != DeleteRule::Cascade && r.inverseIndex == SIZE_MAX) continue;
             for (const auto& other : linkedObjects(*object, i)) {
-                if (r.deleteRule == DeleteRule::Cascade) deleteObject(other);
-                else if (r.inverseIndex != SIZE_MAX) markChanged(*other);
+                if (r.deleteRule == DeleteRule::Cascade)
+                    deleteObject(other);
+                else if (r.inverseIndex != SIZE_MAX)
+                    markChanged(*other);
             }
             continue;
         }
         for (const auto& other : relatedObjects(*object, i)) {
-            if (r.deleteRule == DeleteRule::Cascade) deleteObject(other);
-            else setKey(*other, r.inverseIndex, nullptr);
+            if (r.deleteRule == DeleteRule::Cascade)
+                deleteObject(other);
+            else
+                setKey(*other, r.inverseIndex, nullptr);
         }
     }
     markLinkSourcesOf(*object);

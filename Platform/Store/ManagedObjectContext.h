@@ -41,7 +41,9 @@ public:
     ManagedObjectContext(const ManagedObjectContext&) = delete;
     ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
 
-    const std::shared_ptr<PersistentStoreCoordinator>& persistentStoreCoordinator() const { return coordinator_; }
+    const std::shared_ptr<PersistentStoreCoordinator>& persistentStoreCoordinator() const {
+        return coordinator_;
+    }
 
     // A new object of the entity, registered as inserted. Throws
     // std::invalid_argument for an unknown entity.
@@ -137,7 +139,8 @@ private:
 
     // Relationship plumbing used by ManagedObject.
     std::shared_ptr<ManagedObject> followKey(const ManagedObject& from, std::size_t relationship);
-    std::vector<std::shared_ptr<ManagedObject>> relatedObjects(const ManagedObject& to, std::size_t relationship);
+    std::vector<std::shared_ptr<ManagedObject>> relatedObjects(const ManagedObject& to,
+                                                               std::size_t relationship);
     // The registered, undeleted objects of these keys that pass `keep`.
     std::vector<std::shared_ptr<ManagedObject>> liveObjects(
         std::uint32_t entity, const std::set<std::int64_t>& keys,
@@ -155,12 +158,14 @@ private:
     // Keys of the rows of `entity` that the store links to `object` (read in).
     std::set<std::int64_t> storedLinks(const ManagedObject& object, const EntityDescription& entity,
                                        const std::string& joinTable, bool rowsAreSources);
-    std::vector<std::shared_ptr<ManagedObject>> linkedObjects(const ManagedObject& owner, std::size_t relationship);
+    std::vector<std::shared_ptr<ManagedObject>> linkedObjects(const ManagedObject& owner,
+                                                              std::size_t relationship);
     void setLink(ManagedObject& owner, std::size_t relationship, ManagedObject& target, bool linked);
     void markLinkSourcesOf(ManagedObject& deleted);
     bool dropLinkEditsOf(const ManagedObject& object);
     void forgetLinkedLists();
-    bool writeLinkEdits(SqliteStore& store, const std::function<bool(const ObjectId&)>& exists, StoreError* error);
+    bool writeLinkEdits(SqliteStore& store, const std::function<bool(const ObjectId&)>& exists,
+                        StoreError* error);
 
     std::vector<std::shared_ptr<ManagedObject>> fetchLocked(const FetchRequest& request, StoreError* error);
     bool saveLocked(StoreError* error, SaveNotification& report);

@@ -11,9 +11,8 @@ ManagedObjectModel::ManagedObjectModel(std::string identifier, int version)
 EntityDescription& ManagedObjectModel::addEntity(std::string name, EntityDescription::Factory factory) {
     if (finalized_) throw std::logic_error("model already finalised");
     if (findEntity(name)) throw std::logic_error("duplicate entity " + name);
-    entities_.push_back(std::make_unique<EntityDescription>(std::move(name),
-                                                            static_cast<std::uint32_t>(entities_.size()),
-                                                            std::move(factory)));
+    entities_.push_back(std::make_unique<EntityDescription>(
+        std::move(name), static_cast<std::uint32_t>(entities_.size()), std::move(factory)));
     return *entities_.back();
 }
 
@@ -58,14 +57,18 @@ void ManagedObjectModel::finalize() {
             if (r.inverseIndex == SIZE_MAX) {
                 r.joinTable = "_" + e->name() + "_" + r.name;
                 r.joinSource = true;
-            } else if (const auto& ir = entity(r.destinationIndex).relationships()[r.inverseIndex]; ir.toMany) {
-                if (&ir == &r) throw std::logic_error("to-many " + e->name() + "." + r.name + " is its own inverse");
+            } else if (const auto& ir = entity(r.destinationIndex).relationships()[r.inverseIndex];
+                       ir.toMany) {
+                if (&ir == &r)
+                    throw std::logic_error("to-many " + e->name() + "." + r.name + " is its own inverse");
                 r.joinSource = std::tie(e->name(), r.name) <= std::tie(r.destination, ir.name);
-                r.joinTable = r.joinSource ? "_" + e->name() + "_" + r.name : "_" + r.destination + "_" + ir.name;
+                r.joinTable =
+                    r.joinSource ? "_" + e->name() + "_" + r.name : "_" + r.destination + "_" + ir.name;
             } else {
                 continue;
             }
-            if (findEntity(r.joinTable)) throw std::logic_error("join table " + r.joinTable + " is an entity's name");
+            if (findEntity(r.joinTable))
+                throw std::logic_error("join table " + r.joinTable + " is an entity's name");
         }
     }
     for (auto& e : entities_) {
@@ -93,10 +96,11 @@ void ManagedObjectModel::finalize() {
     finalized_ = true;
 }
 
-FetchRequest ManagedObjectModel::fetchRequestFromTemplate(std::string_view name,
-                                                          const std::map<std::string, Value>& variables) const {
+FetchRequest ManagedObjectModel::fetchRequestFromTemplate(
+    std::string_view name, const std::map<std::string, Value>& variables) const {
     auto it = templates_.find(name);
-    if (it == templates_.end()) throw std::invalid_argument("unknown fetch request template " + std::string(name));
+    if (it == templates_.end())
+        throw std::invalid_argument("unknown fetch request template " + std::string(name));
     return FetchRequest(it->second.entity, it->second.predicate.substituting(variables));
 }
 

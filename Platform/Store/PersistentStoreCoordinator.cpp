@@ -14,7 +14,8 @@ PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
 StoreOpenOutcome PersistentStoreCoordinator::addStore(const std::filesystem::path& file, StoreError* error) {
     auto lock = lockStore();
     if (attempted_) {
-        if (error) *error = StoreError{kStoreErrorDomain, kStoreErrorInvalidRequest, "a store was already added"};
+        if (error)
+            *error = StoreError{kStoreErrorDomain, kStoreErrorInvalidRequest, "a store was already added"};
         return store_ ? StoreOpenOutcome::Opened : StoreOpenOutcome::Unavailable;
     }
     attempted_ = true;

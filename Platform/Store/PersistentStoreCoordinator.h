@@ -14,14 +14,14 @@ class SqliteStore;
 
 // How opening the store file went.
 enum class StoreOpenOutcome {
-    Created,    // no file: a new empty store
-    Opened,     // a store of the current schema version
-    Migrated,   // a store of an older version, brought up to date in place
-    SetAside,   // not a store of ours, damaged, or of a newer version: moved
-                // aside (name + ".unreadable"); no store in this run
-    Unavailable // could not be opened for a passing reason (locked, no
-                // permission, disk full): the file is left as it is; no store
-                // in this run
+    Created,     // no file: a new empty store
+    Opened,      // a store of the current schema version
+    Migrated,    // a store of an older version, brought up to date in place
+    SetAside,    // not a store of ours, damaged, or of a newer version: moved
+                 // aside (name + ".unreadable"); no store in this run
+    Unavailable  // could not be opened for a passing reason (locked, no
+                 // permission, disk full): the file is left as it is; no store
+                 // in this run
 };
 
 // The one owner of the store file of a process. Every data context works

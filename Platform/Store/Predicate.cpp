@@ -46,7 +46,8 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& why) const {
-        throw std::invalid_argument("predicate \"" + std::string(s_) + "\": " + why + " at " + std::to_string(pos_));
+        throw std::invalid_argument("predicate \"" + std::string(s_) + "\": " + why + " at " +
+                                    std::to_string(pos_));
     }
     void skipSpace() {
         while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
@@ -54,7 +55,8 @@ private:
     bool eatWord(std::string_view word) {
         skipSpace();
         std::size_t end = pos_;
-        while (end < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[end])) || s_[end] == '_')) ++end;
+        while (end < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[end])) || s_[end] == '_'))
+            ++end;
         if (upper(s_.substr(pos_, end - pos_)) != word) return false;
         pos_ = end;
         return true;
@@ -83,7 +85,8 @@ private:
         return l;
     }
     NodePtr parseUnary() {
-        if (eatWord("NOT") || (peekBang() && eat("!"))) return combine(Predicate::Node::Kind::Not, parseUnary(), nullptr);
+        if (eatWord("NOT") || (peekBang() && eat("!")))
+            return combine(Predicate::Node::Kind::Not, parseUnary(), nullptr);
         if (eat("(")) {
             auto n = parseOr();
             if (!eat(")")) fail("missing )");
@@ -105,13 +108,20 @@ private:
         auto n = std::make_shared<Predicate::Node>();
         n->kind = Predicate::Node::Kind::Compare;
         n->keyPath = parseKeyPath();
-        if (eat("==") || eat("=")) n->op = Op::Eq;
-        else if (eat("!=") || eat("<>")) n->op = Op::Ne;
-        else if (eat("<=") || eat("=<")) n->op = Op::Le;
-        else if (eat(">=") || eat("=>")) n->op = Op::Ge;
-        else if (eat("<")) n->op = Op::Lt;
-        else if (eat(">")) n->op = Op::Gt;
-        else fail("comparison expected");
+        if (eat("==") || eat("="))
+            n->op = Op::Eq;
+        else if (eat("!=") || eat("<>"))
+            n->op = Op::Ne;
+        else if (eat("<=") || eat("=<"))
+            n->op = Op::Le;
+        else if (eat(">=") || eat("=>"))
+            n->op = Op::Ge;
+        else if (eat("<"))
+            n->op = Op::Lt;
+        else if (eat(">"))
+            n->op = Op::Gt;
+        else
+            fail("comparison expected");
         if (s_.substr(pos_, 3) == "[c]" || s_.substr(pos_, 3) == "[C]") {
             if (n->op != Op::Eq && n->op != Op::Ne) fail("[c] only after == or !=");
             n->caseInsensitive = true;
@@ -149,7 +159,9 @@ private:
         }
         if (eat("$")) {
             std::size_t start = pos_;
-            while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_')) ++pos_;
+            while (pos_ < s_.size() &&
+                   (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
+                ++pos_;
             if (pos_ == start) fail("variable name expected");
             n.variable = std::string(s_.substr(start, pos_ - start));
             return;
@@ -167,8 +179,14 @@ private:
             return;
         }
         if (eatWord("NIL") || eatWord("NULL")) return;
-        if (eatWord("YES") || eatWord("TRUE")) { n.constant = true; return; }
-        if (eatWord("NO") || eatWord("FALSE")) { n.constant = false; return; }
+        if (eatWord("YES") || eatWord("TRUE")) {
+            n.constant = true;
+            return;
+        }
+        if (eatWord("NO") || eatWord("FALSE")) {
+            n.constant = false;
+            return;
+        }
         std::size_t start = pos_;
         if (pos_ < s_.size() && (s_[pos_] == '-' || s_[pos_] == '+')) ++pos_;
         bool isDouble = false;
@@ -179,8 +197,10 @@ private:
         std::string number(s_.substr(start, pos_ - start));
         if (number.empty() || number == "-" || number == "+") fail("value expected");
         try {
-            if (isDouble) n.constant = std::stod(number);
-            else n.constant = static_cast<std::int64_t>(std::stoll(number));
+            if (isDouble)
+                n.constant = std::stod(number);
+            else
+                n.constant = static_cast<std::int64_t>(std::stoll(number));
         } catch (const std::exception&) {
             fail("bad number");
         }
@@ -228,12 +248,18 @@ Value valueAt(const ManagedObject& object, const std::vector<std::string>& path)
 bool evalNode(const NodePtr& n, const ManagedObject& object) {
     using K = Predicate::Node::Kind;
     switch (n->kind) {
-        case K::True: return true;
-        case K::False: return false;
-        case K::And: return evalNode(n->left, object) && evalNode(n->right, object);
-        case K::Or: return evalNode(n->left, object) || evalNode(n->right, object);
-        case K::Not: return !evalNode(n->left, object);
-        case K::Compare: break;
+        case K::True:
+            return true;
+        case K::False:
+            return false;
+        case K::And:
+            return evalNode(n->left, object) && evalNode(n->right, object);
+        case K::Or:
+            return evalNode(n->left, object) || evalNode(n->right, object);
+        case K::Not:
+            return !evalNode(n->left, object);
+        case K::Compare:
+            break;
     }
     if (!n->variable.empty()) throw std::invalid_argument("variable $" + n->variable + " not substituted");
     Value v = valueAt(object, n->keyPath);
@@ -242,22 +268,33 @@ bool evalNode(const NodePtr& n, const ManagedObject& object) {
     auto order = compareValues(v, n->constant);
     if (!order) return false;
     switch (n->op) {
-        case Op::Lt: return *order < 0;
-        case Op::Le: return *order <= 0;
-        case Op::Gt: return *order > 0;
-        case Op::Ge: return *order >= 0;
-        default: return false;
+        case Op::Lt:
+            return *order < 0;
+        case Op::Le:
+            return *order <= 0;
+        case Op::Gt:
+            return *order > 0;
+        case Op::Ge:
+            return *order >= 0;
+        default:
+            return false;
     }
 }
 
 const char* sqlOp(Op op) {
     switch (op) {
-        case Op::Eq: return "=";
-        case Op::Ne: return "IS NOT";
-        case Op::Lt: return "<";
-        case Op::Le: return "<=";
-        case Op::Gt: return ">";
-        case Op::Ge: return ">=";
+        case Op::Eq:
+            return "=";
+        case Op::Ne:
+            return "IS NOT";
+        case Op::Lt:
+            return "<";
+        case Op::Le:
+            return "<=";
+        case Op::Gt:
+            return ">";
+        case Op::Ge:
+            return ">=";
     }
     return "=";
 }
@@ -288,8 +325,8 @@ struct SqlBuilder {
         auto inner = compare(n, dest, sub, at + 1);
         if (!inner) return std::nullopt;
         // A missing destination makes every comparison false except !=.
-        std::string in = column + " IN (SELECT " + sub + ".\"_pk\" FROM " + sqlName(dest.name()) + " AS " + sub +
-                         " WHERE " + *inner + ")";
+        std::string in = column + " IN (SELECT " + sub + ".\"_pk\" FROM " + sqlName(dest.name()) + " AS " +
+                         sub + " WHERE " + *inner + ")";
         if (n.op == Op::Ne) return "(" + column + " IS NULL OR " + in + ")";
         return in;
     }
@@ -308,8 +345,10 @@ struct SqlBuilder {
     std::optional<std::string> build(const NodePtr& n, const EntityDescription& entity) {
         using K = Predicate::Node::Kind;
         switch (n->kind) {
-            case K::True: return std::string("1");
-            case K::False: return std::string("0");
+            case K::True:
+                return std::string("1");
+            case K::False:
+                return std::string("0");
             case K::Not: {
                 auto l = build(n->left, entity);
                 if (!l) return std::nullopt;
@@ -323,7 +362,8 @@ struct SqlBuilder {
                 return "(" + *l + (n->kind == K::And ? " AND " : " OR ") + *r + ")";
             }
             case K::Compare:
-                if (!n->variable.empty()) throw std::invalid_argument("variable $" + n->variable + " not substituted");
+                if (!n->variable.empty())
+                    throw std::invalid_argument("variable $" + n->variable + " not substituted");
                 return compare(*n, entity, "t0", 0);
         }
         return std::nullopt;
@@ -344,12 +384,18 @@ void collectPaths(const NodePtr& n, std::vector<std::string>& out) {
 std::string describe(const NodePtr& n) {
     using K = Predicate::Node::Kind;
     switch (n->kind) {
-        case K::True: return "TRUEPREDICATE";
-        case K::False: return "FALSEPREDICATE";
-        case K::Not: return "NOT (" + describe(n->left) + ")";
-        case K::And: return "(" + describe(n->left) + " AND " + describe(n->right) + ")";
-        case K::Or: return "(" + describe(n->left) + " OR " + describe(n->right) + ")";
-        case K::Compare: break;
+        case K::True:
+            return "TRUEPREDICATE";
+        case K::False:
+            return "FALSEPREDICATE";
+        case K::Not:
+            return "NOT (" + describe(n->left) + ")";
+        case K::And:
+            return "(" + describe(n->left) + " AND " + describe(n->right) + ")";
+        case K::Or:
+            return "(" + describe(n->left) + " OR " + describe(n->right) + ")";
+        case K::Compare:
+            break;
     }
     std::vector<std::string> paths;
     collectPaths(n, paths);
@@ -364,13 +410,17 @@ Predicate Predicate::parse(std::string_view format, std::vector<Value> arguments
     return Predicate(Parser(format, std::move(arguments)).parseAll());
 }
 
-Predicate Predicate::truePredicate() { return Predicate(std::make_shared<Node>()); }
+Predicate Predicate::truePredicate() {
+    return Predicate(std::make_shared<Node>());
+}
 
 Predicate Predicate::substituting(const std::map<std::string, Value>& variables) const {
     return Predicate(substitute(root_, variables));
 }
 
-bool Predicate::evaluate(const ManagedObject& object) const { return evalNode(root_, object); }
+bool Predicate::evaluate(const ManagedObject& object) const {
+    return evalNode(root_, object);
+}
 
 std::optional<std::string> Predicate::toSql(const ManagedObjectModel& model, const EntityDescription& entity,
                                             std::vector<Value>& bindings) const {
@@ -387,6 +437,8 @@ std::vector<std::string> Predicate::keyPaths() const {
     return out;
 }
 
-std::string Predicate::description() const { return describe(root_); }
+std::string Predicate::description() const {
+    return describe(root_);
+}
 
 }  // namespace platform

@@ -43,7 +43,7 @@ public:
     // the other side holds (the fetch then evaluates it in memory). Throws
     // std::invalid_argument for a key path that the entity does not have.
     std::optional<std::string> toSql(const ManagedObjectModel& model, const EntityDescription& entity,
-                      std::vector<Value>& bindings) const;
+                                     std::vector<Value>& bindings) const;
 
     // Attributes reached at the end of key paths (for the index choice).
     std::vector<std::string> keyPaths() const;

@@ -18,9 +18,12 @@ namespace fs = std::filesystem;
 
 const char* sqlType(AttributeType t) {
     switch (t) {
-        case AttributeType::String: return "TEXT";
-        case AttributeType::Double: return "REAL";
-        default: return "INTEGER";
+        case AttributeType::String:
+            return "TEXT";
+        case AttributeType::Double:
+            return "REAL";
+        default:
+            return "INTEGER";
     }
 }
 
@@ -125,7 +128,9 @@ bool SqliteStore::exec(const std::string& sql, StoreError* error) {
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        if (error) *error = StoreError{kStoreErrorDomain, sqlite3_extended_errcode(db_), message ? message : "exec failed"};
+        if (error)
+            *error = StoreError{kStoreErrorDomain, sqlite3_extended_errcode(db_),
+                                message ? message : "exec failed"};
         sqlite3_free(message);
         return false;
     }
@@ -145,7 +150,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
     if (fresh) {
         int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (error) *error = StoreError{kStoreErrorDomain, SQLITE_CANTOPEN, std::string("create: ") + std::strerror(errno)};
+            if (error)
+                *error = StoreError{kStoreErrorDomain, SQLITE_CANTOPEN,
+                                    std::string("create: ") + std::strerror(errno)};
             return nullptr;
         }
         ::close(fd);
@@ -187,7 +194,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
     // SQLite's 2 MiB a reconcile of thousands of rows reads the same index
     // pages from the file again for every row.
     const char* kPragmas =
-        "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768;";
+        "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA "
+        "cache_size=-32768;";
     sqlite3_stmt* st = store->statement("SELECT count(*) FROM sqlite_master", &e);
     if (!st) return giveUp(e);
     if (sqlite3_step(st) != SQLITE_ROW) return giveUp(store->fail("read schema"));
@@ -206,7 +214,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
     if (!version && readFailed) {
         // The file could not be read just now (another holder locked it, an
         // I/O error): that says nothing about whose file it is.
-        if (error) *error = StoreError{kStoreErrorDomain, SQLITE_BUSY, "the store file cannot be read for now"};
+        if (error)
+            *error = StoreError{kStoreErrorDomain, SQLITE_BUSY, "the store file cannot be read for now"};
         return nullptr;
     }
     if (!version || *version > model.version()) {
@@ -214,7 +223,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
         // this one cannot read.
         setAside(file);
         outcome = StoreOpenOutcome::SetAside;
-        if (error) *error = StoreError{kStoreErrorDomain, SQLITE_NOTADB, "the store file is not readable by this version"};
+        if (error)
+            *error = StoreError{kStoreErrorDomain, SQLITE_NOTADB,
+                                "the store file is not readable by this version"};
         return nullptr;
     }
     rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -225,8 +236,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
     }
     sqlite3_extended_result_codes(db, 1);
     store.reset(new SqliteStore(db, model));
-    if (!store->exec(kPragmas, &e))
-        return giveUp(e);
+    if (!store->exec(kPragmas, &e)) return giveUp(e);
     if (*version < model.version()) {
         if (!store->createOrMigrateSchema(false, &e)) return giveUp(e);
         outcome = StoreOpenOutcome::Migrated;
@@ -236,7 +246,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Manag
     return store;
 }
 
-std::optional<int> SqliteStore::readVersion(const fs::path& file, const ManagedObjectModel& model, bool* readFailed) {
+std::optional<int> SqliteStore::readVersion(const fs::path& file, const ManagedObjectModel& model,
+                                            bool* readFailed) {
     if (readFailed) *readFailed = false;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
@@ -245,8 +256,9 @@ std::optional<int> SqliteStore::readVersion(const fs::path& file, const ManagedO
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        const char* sql = "SELECT (SELECT value FROM \"_metadata\" WHERE key='identifier'),"
-                          " (SELECT value FROM \"_metadata\" WHERE key='version')";
+        const char* sql =
+            "SELECT (SELECT value FROM \"_metadata\" WHERE key='identifier'),"
+            " (SELECT value FROM \"_metadata\" WHERE key='version')";
         rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
@@ -271,7 +283,8 @@ bool SqliteStore::createOrMigrateSchema(bool fresh, StoreError* error) {
         exec("ROLLBACK", nullptr);
         return false;
     };
-    if (fresh && !exec("CREATE TABLE \"_metadata\" (\"key\" TEXT PRIMARY KEY, \"value\" TEXT)", error)) return abort();
+    if (fresh && !exec("CREATE TABLE \"_metadata\" (\"key\" TEXT PRIMARY KEY, \"value\" TEXT)", error))
+        return abort();
     for (const auto& e : model_.entities()) {
         std::set<std::string> existing;
         if (!fresh) {
@@ -289,7 +302,9 @@ bool SqliteStore::createOrMigrateSchema(bool fresh, StoreError* error) {
             auto cols = slotColumns(*e);
             for (std::size_t s = 0; s < cols.size(); ++s) {
                 if (existing.count(cols[s])) continue;
-                if (!exec("ALTER TABLE " + sqlName(e->name()) + " ADD COLUMN " + columnDefinition(model_, *e, s), error))
+                if (!exec("ALTER TABLE " + sqlName(e->name()) + " ADD COLUMN " +
+                              columnDefinition(model_, *e, s),
+                          error))
                     return abort();
             }
         }
@@ -298,7 +313,8 @@ bool SqliteStore::createOrMigrateSchema(bool fresh, StoreError* error) {
             bool indexed = s >= e->attributes().size() || e->attributes()[s].indexed;
             if (!indexed) continue;
             std::string index = sqlName(e->name() + "__" + cols[s]);
-            if (!exec("CREATE INDEX IF NOT EXISTS " + index + " ON " + sqlName(e->name()) + "(" + sqlName(cols[s]) + ")",
+            if (!exec("CREATE INDEX IF NOT EXISTS " + index + " ON " + sqlName(e->name()) + "(" +
+                          sqlName(cols[s]) + ")",
                       error))
                 return abort();
         }
@@ -327,7 +343,8 @@ std::optional<std::set<std::string>> SqliteStore::columnsOf(const std::string& t
     sqlite3_stmt* st = statement("PRAGMA table_info(" + sqlName(table) + ")", error);
     if (!st) return std::nullopt;
     std::set<std::string> columns;
-    while (sqlite3_step(st) == SQLITE_ROW) columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
     sqlite3_reset(st);
     return columns;
 }
@@ -340,8 +357,8 @@ bool SqliteStore::createJoinTable(const EntityDescription& e, const Relationship
         return " INTEGER NOT NULL REFERENCES " + sqlName(to.name()) +
                "(\"_pk\") ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED";
     };
-    if (!exec("CREATE TABLE IF NOT EXISTS " + table + " (\"source\"" + key(e) + ", \"destination\"" + key(dest) +
-                  ", PRIMARY KEY (\"source\", \"destination\")) WITHOUT ROWID",
+    if (!exec("CREATE TABLE IF NOT EXISTS " + table + " (\"source\"" + key(e) + ", \"destination\"" +
+                  key(dest) + ", PRIMARY KEY (\"source\", \"destination\")) WITHOUT ROWID",
               error) ||
         !exec("CREATE INDEX IF NOT EXISTS " + sqlName(r.joinTable + "__destination") + " ON " + table +
                   " (\"destination\", \"source\")",
@@ -358,10 +375,11 @@ bool SqliteStore::createJoinTable(const EntityDescription& e, const Relationship
     if (!columns->count(oldColumn)) return true;
     const std::string column = sqlName(oldColumn), destTable = sqlName(dest.name());
     return exec("INSERT OR IGNORE INTO " + table + " (\"source\", \"destination\") SELECT t." + column +
-                    ", t.\"_pk\" FROM " + destTable + " AS t WHERE t." + column + " IN (SELECT \"_pk\" FROM " +
-                    sqlName(e.name()) + ")",
+                    ", t.\"_pk\" FROM " + destTable + " AS t WHERE t." + column +
+                    " IN (SELECT \"_pk\" FROM " + sqlName(e.name()) + ")",
                 error) &&
-           exec("UPDATE " + destTable + " SET " + column + " = NULL WHERE " + column + " IS NOT NULL", error) &&
+           exec("UPDATE " + destTable + " SET " + column + " = NULL WHERE " + column + " IS NOT NULL",
+                error) &&
            exec("DROP INDEX IF EXISTS " + sqlName(dest.name() + "__" + oldColumn), error);
 }
 
@@ -382,9 +400,15 @@ SqliteStore::Row SqliteStore::readRow(sqlite3_stmt* st, const EntityDescription&
                 row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
                 break;
             }
-            case AttributeType::Integer: row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, col))); break;
-            case AttributeType::Double: row.emplace_back(sqlite3_column_double(st, col)); break;
-            case AttributeType::Boolean: row.emplace_back(sqlite3_column_int64(st, col) != 0); break;
+            case AttributeType::Integer:
+                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, col)));
+                break;
+            case AttributeType::Double:
+                row.emplace_back(sqlite3_column_double(st, col));
+                break;
+            case AttributeType::Boolean:
+                row.emplace_back(sqlite3_column_int64(st, col) != 0);
+                break;
             case AttributeType::Date:
                 row.emplace_back(StoreDate(std::chrono::duration_cast<StoreDate::duration>(
                     std::chrono::nanoseconds(sqlite3_column_int64(st, col)))));
@@ -394,8 +418,9 @@ SqliteStore::Row SqliteStore::readRow(sqlite3_stmt* st, const EntityDescription&
     return row;
 }
 
-bool SqliteStore::select(const EntityDescription& e, const std::string& where, const std::vector<Value>& bindings,
-                         std::size_t limit, const std::function<void(Row&&)>& onRow, StoreError* error) {
+bool SqliteStore::select(const EntityDescription& e, const std::string& where,
+                         const std::vector<Value>& bindings, std::size_t limit,
+                         const std::function<void(Row&&)>& onRow, StoreError* error) {
     std::string sql = selectPrefix_.at(e.index());
     if (!where.empty()) sql += " WHERE " + where;
     if (limit) sql += " LIMIT " + std::to_string(limit);
@@ -416,7 +441,8 @@ bool SqliteStore::select(const EntityDescription& e, const std::string& where, c
 
 std::optional<SqliteStore::Row> SqliteStore::selectRow(const EntityDescription& e, std::int64_t key) {
     std::optional<Row> found;
-    select(e, "t0.\"_pk\" = ?", {Value(key)}, 0, [&](Row&& r) { found = std::move(r); }, nullptr);
+    select(
+        e, "t0.\"_pk\" = ?", {Value(key)}, 0, [&](Row&& r) { found = std::move(r); }, nullptr);
     return found;
 }
 
@@ -437,9 +463,15 @@ std::int64_t SqliteStore::maxKey(const EntityDescription& e) {
     return key;
 }
 
-bool SqliteStore::begin(StoreError* error) { return exec("BEGIN IMMEDIATE", error); }
-bool SqliteStore::commit(StoreError* error) { return exec("COMMIT", error); }
-void SqliteStore::rollback() { exec("ROLLBACK", nullptr); }
+bool SqliteStore::begin(StoreError* error) {
+    return exec("BEGIN IMMEDIATE", error);
+}
+bool SqliteStore::commit(StoreError* error) {
+    return exec("COMMIT", error);
+}
+void SqliteStore::rollback() {
+    exec("ROLLBACK", nullptr);
+}
 
 bool SqliteStore::insertRow(const EntityDescription& e, std::int64_t key, const std::vector<Value>& slots,
                             StoreError* error) {
@@ -500,20 +532,23 @@ bool SqliteStore::deleteRow(const EntityDescription& e, std::int64_t key, StoreE
 }
 
 bool SqliteStore::selectLinked(const EntityDescription& e, const std::string& joinTable, bool rowsAreSources,
-                               std::int64_t otherKey, const std::function<void(Row&&)>& onRow, StoreError* error) {
+                               std::int64_t otherKey, const std::function<void(Row&&)>& onRow,
+                               StoreError* error) {
     const char* mine = rowsAreSources ? "\"source\"" : "\"destination\"";
     const char* theirs = rowsAreSources ? "\"destination\"" : "\"source\"";
-    return select(e, std::string("t0.\"_pk\" IN (SELECT ") + mine + " FROM " + sqlName(joinTable) + " WHERE " + theirs +
-                         " = ?)",
+    return select(e,
+                  std::string("t0.\"_pk\" IN (SELECT ") + mine + " FROM " + sqlName(joinTable) + " WHERE " +
+                      theirs + " = ?)",
                   {Value(otherKey)}, 0, onRow, error);
 }
 
-bool SqliteStore::writeLink(const std::string& joinTable, std::int64_t source, std::int64_t destination, bool linked,
-                            StoreError* error) {
+bool SqliteStore::writeLink(const std::string& joinTable, std::int64_t source, std::int64_t destination,
+                            bool linked, StoreError* error) {
     const std::string table = sqlName(joinTable);
-    sqlite3_stmt* st = statement(linked ? "INSERT OR IGNORE INTO " + table + " (\"source\", \"destination\") VALUES (?, ?)"
-                                        : "DELETE FROM " + table + " WHERE \"source\" = ? AND \"destination\" = ?",
-                                 error);
+    sqlite3_stmt* st =
+        statement(linked ? "INSERT OR IGNORE INTO " + table + " (\"source\", \"destination\") VALUES (?, ?)"
+                         : "DELETE FROM " + table + " WHERE \"source\" = ? AND \"destination\" = ?",
+                  error);
     if (!st) return false;
     sqlite3_bind_int64(st, 1, source);
     sqlite3_bind_int64(st, 2, destination);

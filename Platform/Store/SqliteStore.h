@@ -33,8 +33,9 @@ public:
 
     // Opens, creates or migrates the store; nothing when the outcome is
     // SetAside or Unavailable.
-    static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, const ManagedObjectModel& model,
-                                             StoreOpenOutcome& outcome, StoreError* error);
+    static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file,
+                                             const ManagedObjectModel& model, StoreOpenOutcome& outcome,
+                                             StoreError* error);
     // The version written in the file; nothing when it is not a store of
     // this model (or cannot be read). readFailed tells a file that could not
     // be read for a passing reason (locked, I/O error) from a foreign one.
@@ -76,8 +77,8 @@ private:
     sqlite3_stmt* statement(const std::string& sql, StoreError* error);
     bool exec(const std::string& sql, StoreError* error);
     bool createOrMigrateSchema(bool fresh, StoreError* error);
-    bool createJoinTable(const EntityDescription& entity, const RelationshipDescription& relationship, bool fresh,
-                         StoreError* error);
+    bool createJoinTable(const EntityDescription& entity, const RelationshipDescription& relationship,
+                         bool fresh, StoreError* error);
     std::optional<std::set<std::string>> columnsOf(const std::string& table, StoreError* error);
     Row readRow(sqlite3_stmt* st, const EntityDescription& entity) const;
     StoreError fail(const std::string& what) const;

@@ -17,7 +17,9 @@ using StoreDate = std::chrono::system_clock::time_point;
 // One attribute value; std::monostate is "nothing" (a missing value).
 using Value = std::variant<std::monostate, std::string, std::int64_t, double, bool, StoreDate>;
 
-inline bool isNothing(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isNothing(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // An entity or attribute name as SQL names it.
 inline std::string sqlName(const std::string& name) {

@@ -49,7 +49,9 @@ bool valuesEqual(const Value& a, const Value& b, bool caseInsensitive) {
     return order && *order == 0;
 }
 
-std::optional<int> compareValues(const Value& a, const Value& b) { return compare(a, b, false); }
+std::optional<int> compareValues(const Value& a, const Value& b) {
+    return compare(a, b, false);
+}
 
 int sortOrder(const Value& a, const Value& b) {
     if (isNothing(a) || isNothing(b)) return isNothing(a) == isNothing(b) ? 0 : (isNothing(a) ? -1 : 1);

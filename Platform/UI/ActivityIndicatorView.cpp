@@ -8,7 +8,8 @@ ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorStyle style) : sty
     setUserInteractionEnabled(false);
 }
 
-ActivityIndicatorView::ActivityIndicatorView(Rect frame) : View(frame), style_(ActivityIndicatorStyle::White) {
+ActivityIndicatorView::ActivityIndicatorView(Rect frame)
+    : View(frame), style_(ActivityIndicatorStyle::White) {
     setHidden(true);
     setUserInteractionEnabled(false);
 }

@@ -7,7 +7,9 @@ namespace platform {
 
 AlertView::AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
                      std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
-    : View(Rect::make(0, 0, 284, 141)), title_(std::move(title)), message_(std::move(message)),
+    : View(Rect::make(0, 0, 284, 141)),
+      title_(std::move(title)),
+      message_(std::move(message)),
       delegate_(std::move(delegate)) {
     if (cancelButtonTitle) {
         buttons_.push_back(std::move(*cancelButtonTitle));

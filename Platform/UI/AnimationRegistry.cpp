@@ -63,7 +63,8 @@ void AnimationRegistry::cancelAnimationsOf(const View& view) {
 std::vector<std::string> AnimationRegistry::namesFor(const View& view) const {
     std::vector<std::string> names;
     for (const auto& [id, r] : running_) {
-        if (r.timer != 0 && std::find(r.views.begin(), r.views.end(), &view) != r.views.end()) names.push_back(r.name);
+        if (r.timer != 0 && std::find(r.views.begin(), r.views.end(), &view) != r.views.end())
+            names.push_back(r.name);
     }
     return names;
 }

@@ -15,13 +15,19 @@ Proxies& proxies() {
 }
 }  // namespace
 
-Appearance::NavigationBar& Appearance::navigationBar() { return proxies().navigationBar; }
-Appearance::TabBarItem& Appearance::tabBarItem() { return proxies().tabBarItem; }
+Appearance::NavigationBar& Appearance::navigationBar() {
+    return proxies().navigationBar;
+}
+Appearance::TabBarItem& Appearance::tabBarItem() {
+    return proxies().tabBarItem;
+}
 
 bool Appearance::navigationBarOffersBarTintColor() {
     return compareVersions(DeviceState::current().profile.systemVersion, "7.0") >= 0;
 }
 
-void Appearance::reset() { proxies() = Proxies{}; }
+void Appearance::reset() {
+    proxies() = Proxies{};
+}
 
 }  // namespace platform

@@ -6,11 +6,11 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/AnimationRegistry.h"
-#include "Platform/UI/MainThreadCheck.h"
-#include "Platform/UI/Device.h"
-#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Appearance.h"
+#include "Platform/UI/Device.h"
 #include "Platform/UI/MailComposeViewController.h"
+#include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/RatingPrompt.h"
 #include "Platform/UI/SplitViewController.h"
@@ -129,7 +129,8 @@ void Application::layOutWindow() {
     for (const auto& p : vc ? vc->presentedChain() : std::vector<std::shared_ptr<ViewController>>{}) {
         if (p->isViewLoaded() && p->view()->superview() == window_.get()) {
             Rect frame = content;
-            if (DeviceState::current().isPad() && p->modalPresentationStyle() != ModalPresentationStyle::FullScreen) {
+            if (DeviceState::current().isPad() &&
+                p->modalPresentationStyle() != ModalPresentationStyle::FullScreen) {
                 Size sheet = p->view()->frame().size;
                 frame = Rect::make((content.width() - sheet.width) / 2, (content.height() - sheet.height) / 2,
                                    sheet.width, sheet.height);
@@ -158,17 +159,20 @@ bool Application::rotateToDeviceOrientation(DeviceOrientation orientation, doubl
     auto root = window_->rootViewController();
     auto decider = root;
     for (const auto& p : root ? root->presentedChain() : std::vector<std::shared_ptr<ViewController>>{}) {
-        if (!DeviceState::current().isPad() || p->modalPresentationStyle() == ModalPresentationStyle::FullScreen)
+        if (!DeviceState::current().isPad() ||
+            p->modalPresentationStyle() == ModalPresentationStyle::FullScreen)
             decider = p;
     }
-    if (decider && (!decider->shouldAutorotate() || !(decider->supportedInterfaceOrientations() & maskOf(*target))))
+    if (decider &&
+        (!decider->shouldAutorotate() || !(decider->supportedInterfaceOrientations() & maskOf(*target))))
         return false;
     InterfaceOrientation from = orientation_;
     if (root) root->forwardRotation(0, *target, duration);
     orientation_ = *target;
     layOutWindow();
     if (root) root->forwardRotation(1, *target, duration);
-    NotificationCenter::defaultCenter().postNotificationName(didChangeStatusBarOrientationNotification, *target);
+    NotificationCenter::defaultCenter().postNotificationName(didChangeStatusBarOrientationNotification,
+                                                             *target);
     if (root) root->forwardRotation(2, from, duration);
     return true;
 }
@@ -193,7 +197,8 @@ bool Application::openURL(const std::string& url) {
     const std::string scheme = schemeOf(url);
     if (scheme == "tel" && !allowsTelephone_) return false;
     if (openUrlHandler_) return openUrlHandler_(url);
-    return scheme == "http" || scheme == "https" || scheme == "mailto" || (scheme == "tel" && allowsTelephone_);
+    return scheme == "http" || scheme == "https" || scheme == "mailto" ||
+           (scheme == "tel" && allowsTelephone_);
 }
 
 void Application::launch(const LaunchOptions& options) {
@@ -240,10 +245,13 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
     return out;
 }
 
-void Application::popoverDidShow(std::shared_ptr<PopoverController> popover) { popovers_.push_back(std::move(popover)); }
+void Application::popoverDidShow(std::shared_ptr<PopoverController> popover) {
+    popovers_.push_back(std::move(popover));
+}
 
 void Application::popoverDidHide(const PopoverController* popover) {
-    auto it = std::find_if(popovers_.begin(), popovers_.end(), [&](const auto& p) { return p.get() == popover; });
+    auto it =
+        std::find_if(popovers_.begin(), popovers_.end(), [&](const auto& p) { return p.get() == popover; });
     if (it != popovers_.end()) popovers_.erase(it);
 }
 
@@ -350,7 +358,7 @@ void Application::setUserInterfaceIdiom(UserInterfaceIdiom idiom) {
     // Bounds fixed with setScreenBounds stay; otherwise the window takes
     // the new profile's screen.
     DeviceState::setProfile(idiom == UserInterfaceIdiom::Pad ? *DeviceState::profileNamed("tablet")
-                                                              : DeviceState::defaultProfile());
+                                                             : DeviceState::defaultProfile());
     layOutWindow();
 }
 

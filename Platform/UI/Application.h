@@ -1,13 +1,12 @@
 #pragma once
 
-#include "Platform/Foundation/DeviceState.h"
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/UI/ApplicationDelegate.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/InterfaceOrientation.h"
@@ -32,11 +31,13 @@ class Application {
 public:
     static constexpr const char* willResignActiveNotification = "ApplicationWillResignActiveNotification";
     static constexpr const char* didEnterBackgroundNotification = "ApplicationDidEnterBackgroundNotification";
-    static constexpr const char* willEnterForegroundNotification = "ApplicationWillEnterForegroundNotification";
+    static constexpr const char* willEnterForegroundNotification =
+        "ApplicationWillEnterForegroundNotification";
     static constexpr const char* didBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
     static constexpr const char* didFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
     static constexpr const char* willTerminateNotification = "ApplicationWillTerminateNotification";
-    static constexpr const char* didReceiveMemoryWarningNotification = "ApplicationDidReceiveMemoryWarningNotification";
+    static constexpr const char* didReceiveMemoryWarningNotification =
+        "ApplicationDidReceiveMemoryWarningNotification";
     static constexpr const char* didChangeStatusBarOrientationNotification =
         "ApplicationDidChangeStatusBarOrientationNotification";
 
@@ -102,7 +103,9 @@ public:
     // handler decides when there is one (tests and the runner record it);
     // without one "http", "https" and "mailto" are taken and the rest
     // refused.
-    void setOpenUrlHandler(std::function<bool(const std::string&)> handler) { openUrlHandler_ = std::move(handler); }
+    void setOpenUrlHandler(std::function<bool(const std::string&)> handler) {
+        openUrlHandler_ = std::move(handler);
+    }
     void setAllowsTelephoneUrls(bool on) { allowsTelephone_ = on; }
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }

@@ -31,7 +31,8 @@ public:
     virtual void applicationWillEnterForeground(Application&) {}
     virtual void applicationDidBecomeActive(Application&) {}
     // A URL handed to the application (its own scheme); YES when handled.
-    virtual bool applicationOpenUrl(Application&, const std::string& url, const std::string& sourceApplication) {
+    virtual bool applicationOpenUrl(Application&, const std::string& url,
+                                    const std::string& sourceApplication) {
         return false;
     }
     virtual void applicationDidReceiveLocalNotification(Application&, const LocalNotification&) {}

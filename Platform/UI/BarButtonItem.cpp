@@ -5,7 +5,8 @@
 
 namespace platform {
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, BarButtonItemStyle style, Action action) {
+std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, BarButtonItemStyle style,
+                                                        Action action) {
     auto item = std::make_shared<BarButtonItem>();
     item->title_ = std::move(title);
     item->style_ = style;

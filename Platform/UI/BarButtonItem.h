@@ -19,8 +19,10 @@ class BarButtonItem {
 public:
     using Action = std::function<void(BarButtonItem& sender)>;
 
-    static std::shared_ptr<BarButtonItem> withTitle(std::string title, BarButtonItemStyle style, Action action);
-    static std::shared_ptr<BarButtonItem> withImage(ResizableImage image, BarButtonItemStyle style, Action action);
+    static std::shared_ptr<BarButtonItem> withTitle(std::string title, BarButtonItemStyle style,
+                                                    Action action);
+    static std::shared_ptr<BarButtonItem> withImage(ResizableImage image, BarButtonItemStyle style,
+                                                    Action action);
 
     const std::string& title() const { return title_; }
     void setTitle(std::string t) { title_ = std::move(t); }

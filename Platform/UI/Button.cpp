@@ -6,7 +6,8 @@ Button::Button(ButtonType type) : type_(type), titleLabel_(std::make_shared<Labe
     titleLabel_->setFontSize(15);
 }
 
-Button::Button(Rect frame, ButtonType type) : Control(frame), type_(type), titleLabel_(std::make_shared<Label>()) {
+Button::Button(Rect frame, ButtonType type)
+    : Control(frame), type_(type), titleLabel_(std::make_shared<Label>()) {
     titleLabel_->setFontSize(15);
 }
 
@@ -48,9 +49,13 @@ void Button::setBackgroundImageForState(ResizableImage image, std::uint32_t stat
         backgrounds_[state] = std::move(image);
 }
 
-std::optional<std::string> Button::titleForState(std::uint32_t state) const { return lookup(titles_, state); }
+std::optional<std::string> Button::titleForState(std::uint32_t state) const {
+    return lookup(titles_, state);
+}
 
-std::optional<Color> Button::titleColorForState(std::uint32_t state) const { return lookup(titleColors_, state); }
+std::optional<Color> Button::titleColorForState(std::uint32_t state) const {
+    return lookup(titleColors_, state);
+}
 
 ResizableImage Button::imageForState(std::uint32_t state) const {
     return lookup(images_, state).value_or(ResizableImage{});

@@ -14,7 +14,8 @@ void Device::setOrientation(DeviceOrientation orientation) {
     assertMainThread();
     DeviceState::setOrientation(orientation);
     if (isGeneratingDeviceOrientationNotifications()) {
-        NotificationCenter::defaultCenter().postNotificationName(orientationDidChangeNotification, orientation);
+        NotificationCenter::defaultCenter().postNotificationName(orientationDidChangeNotification,
+                                                                 orientation);
     }
 }
 

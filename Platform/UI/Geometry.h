@@ -34,8 +34,12 @@ struct Rect {
     constexpr double height() const { return size.height; }
     constexpr Point center() const { return {midX(), midY()}; }
     // Half-open: a point on the right or bottom edge is outside.
-    constexpr bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
-    constexpr Rect offsetBy(double dx, double dy) const { return make(origin.x + dx, origin.y + dy, size.width, size.height); }
+    constexpr bool contains(Point p) const {
+        return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
+    }
+    constexpr Rect offsetBy(double dx, double dy) const {
+        return make(origin.x + dx, origin.y + dy, size.width, size.height);
+    }
 
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };

@@ -2,9 +2,13 @@
 
 namespace platform {
 
-ImageView::ImageView() { setUserInteractionEnabled(false); }
+ImageView::ImageView() {
+    setUserInteractionEnabled(false);
+}
 
-ImageView::ImageView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+ImageView::ImageView(Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
 
 ImageView::ImageView(ResizableImage image) : View(Rect{{0, 0}, image.size()}), image_(std::move(image)) {
     setUserInteractionEnabled(false);

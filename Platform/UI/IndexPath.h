@@ -10,7 +10,9 @@ struct IndexPath {
     std::size_t section = 0;
     std::size_t row = 0;
 
-    static constexpr IndexPath forRow(std::size_t row, std::size_t section) { return IndexPath{section, row}; }
+    static constexpr IndexPath forRow(std::size_t row, std::size_t section) {
+        return IndexPath{section, row};
+    }
     friend constexpr auto operator<=>(const IndexPath&, const IndexPath&) = default;
 };
 

@@ -2,10 +2,9 @@
 
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/ActivityIndicatorView.h"
@@ -67,10 +66,14 @@ std::optional<Color> parseColor(const json& v) {
         for (std::size_t k = 1; k <= 2; ++k) {
             char c = s[i + k];
             unsigned d;
-            if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-            else return std::nullopt;
+            if (c >= '0' && c <= '9')
+                d = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = static_cast<unsigned>(c - 'A' + 10);
+            else
+                return std::nullopt;
             value = value * 16 + d;
         }
         parts[i / 2] = static_cast<std::uint8_t>(value);
@@ -99,7 +102,8 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
     if (key == "cornerRadius" && isNum) return view.setCornerRadius(v.get<double>()), true;
     if (key == "accessibilityLabel" && isStr) return view.setAccessibilityLabel(v.get<std::string>()), true;
     if (key == "exclusiveTouch" && isBool) return view.setExclusiveTouch(v.get<bool>()), true;
-    if (key == "backgroundPatternImage" && isStr) return view.setBackgroundPatternImage(v.get<std::string>()), true;
+    if (key == "backgroundPatternImage" && isStr)
+        return view.setBackgroundPatternImage(v.get<std::string>()), true;
     if (auto* web = dynamic_cast<WebView*>(&view)) {
         if (key == "scalesPageToFit" && isBool) return web->setScalesPageToFit(v.get<bool>()), true;
     }
@@ -115,7 +119,8 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
             return scroll->setContentSize(Size{v[0].get<double>(), v[1].get<double>()}), true;
     }
     if (auto* pages = dynamic_cast<PageControl*>(&view)) {
-        if (key == "numberOfPages" && v.is_number_unsigned()) return pages->setNumberOfPages(v.get<int>()), true;
+        if (key == "numberOfPages" && v.is_number_unsigned())
+            return pages->setNumberOfPages(v.get<int>()), true;
         if (key == "currentPage" && v.is_number_unsigned()) return pages->setCurrentPage(v.get<int>()), true;
         if (key == "hidesForSinglePage" && isBool) return pages->setHidesForSinglePage(v.get<bool>()), true;
     }
@@ -139,18 +144,22 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
     }
     if (auto* label = dynamic_cast<Label*>(&view)) {
         if (key == "text" && isStr) return label->setText(v.get<std::string>()), true;
-        if (key == "fontSize" && isNum && v.get<double>() > 0) return label->setFontSize(v.get<double>()), true;
+        if (key == "fontSize" && isNum && v.get<double>() > 0)
+            return label->setFontSize(v.get<double>()), true;
         if (key == "bold" && isBool) return label->setBold(v.get<bool>()), true;
-        if (key == "numberOfLines" && v.is_number_unsigned()) return label->setNumberOfLines(v.get<std::size_t>()), true;
-        if (key == "adjustsFontSizeToFitWidth" && isBool) return label->setAdjustsFontSizeToFitWidth(v.get<bool>()), true;
+        if (key == "numberOfLines" && v.is_number_unsigned())
+            return label->setNumberOfLines(v.get<std::size_t>()), true;
+        if (key == "adjustsFontSizeToFitWidth" && isBool)
+            return label->setAdjustsFontSizeToFitWidth(v.get<bool>()), true;
         if (key == "minimumScaleFactor" && isNum) return label->setMinimumScaleFactor(v.get<double>()), true;
         if (key == "textColor") {
             auto c = parseColor(v);
             return c && (label->setTextColor(*c), true);
         }
         if (key == "textAlignment") {
-            auto a = pick<TextAlignment>(
-                v, {{"left", TextAlignment::Left}, {"center", TextAlignment::Center}, {"right", TextAlignment::Right}});
+            auto a = pick<TextAlignment>(v, {{"left", TextAlignment::Left},
+                                             {"center", TextAlignment::Center},
+                                             {"right", TextAlignment::Right}});
             return a && (label->setTextAlignment(*a), true);
         }
     }
@@ -159,13 +168,16 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
         if (key == "selected" && isBool) return control->setSelected(v.get<bool>()), true;
     }
     if (auto* button = dynamic_cast<Button*>(&view)) {
-        if (key == "title" && isStr) return button->setTitleForState(v.get<std::string>(), ControlStateNormal), true;
+        if (key == "title" && isStr)
+            return button->setTitleForState(v.get<std::string>(), ControlStateNormal), true;
         if (key == "highlightedTitle" && isStr)
             return button->setTitleForState(v.get<std::string>(), ControlStateHighlighted), true;
         if (key == "image" && isStr)
-            return button->setImageForState(ResizableImage::named(v.get<std::string>()), ControlStateNormal), true;
+            return button->setImageForState(ResizableImage::named(v.get<std::string>()), ControlStateNormal),
+                   true;
         if (key == "backgroundImage" && isStr)
-            return button->setBackgroundImageForState(ResizableImage::named(v.get<std::string>()), ControlStateNormal),
+            return button->setBackgroundImageForState(ResizableImage::named(v.get<std::string>()),
+                                                      ControlStateNormal),
                    true;
         if (key == "highlightedBackgroundImage" && isStr)
             return button->setBackgroundImageForState(ResizableImage::named(v.get<std::string>()),
@@ -185,7 +197,8 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
         if (key == "text" && isStr) return field->setText(v.get<std::string>()), true;
         if (key == "placeholder" && isStr) return field->setPlaceholder(v.get<std::string>()), true;
         if (key == "secureTextEntry" && isBool) return field->setSecureTextEntry(v.get<bool>()), true;
-        if (key == "fontSize" && isNum && v.get<double>() > 0) return field->setFontSize(v.get<double>()), true;
+        if (key == "fontSize" && isNum && v.get<double>() > 0)
+            return field->setFontSize(v.get<double>()), true;
         if (key == "keyboardType") {
             auto k = pick<KeyboardType>(v, {{"default", KeyboardType::Default},
                                             {"email", KeyboardType::EmailAddress},
@@ -198,7 +211,8 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
     }
     if (auto* textView = dynamic_cast<TextView*>(&view)) {
         if (key == "text" && isStr) return textView->setText(v.get<std::string>()), true;
-        if (key == "fontSize" && isNum && v.get<double>() > 0) return textView->setFontSize(v.get<double>()), true;
+        if (key == "fontSize" && isNum && v.get<double>() > 0)
+            return textView->setFontSize(v.get<double>()), true;
         if (key == "editable" && isBool) return textView->setEditable(v.get<bool>()), true;
         if (key == "scrollEnabled" && isBool) return textView->setScrollEnabled(v.get<bool>()), true;
         if (key == "detectsLinks" && isBool) return textView->setDetectsLinks(v.get<bool>()), true;
@@ -231,7 +245,8 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
     }
     if (auto* table = dynamic_cast<TableView*>(&view)) {
         if (key == "rowHeight" && isNum) return table->setRowHeight(v.get<double>()), true;
-        if (key == "sectionHeaderHeight" && isNum) return table->setSectionHeaderHeight(v.get<double>()), true;
+        if (key == "sectionHeaderHeight" && isNum)
+            return table->setSectionHeaderHeight(v.get<double>()), true;
         if (key == "allowsSelection" && isBool) return table->setAllowsSelection(v.get<bool>()), true;
     }
     if (auto* cell = dynamic_cast<TableViewCell*>(&view)) {
@@ -242,10 +257,11 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
             return detail && (detail->setText(v.get<std::string>()), true);
         }
         if (key == "accessoryType") {
-            auto a = pick<TableViewCellAccessoryType>(v, {{"none", TableViewCellAccessoryType::None},
-                                                          {"disclosure", TableViewCellAccessoryType::DisclosureIndicator},
-                                                          {"detail", TableViewCellAccessoryType::DetailDisclosureButton},
-                                                          {"checkmark", TableViewCellAccessoryType::Checkmark}});
+            auto a = pick<TableViewCellAccessoryType>(
+                v, {{"none", TableViewCellAccessoryType::None},
+                    {"disclosure", TableViewCellAccessoryType::DisclosureIndicator},
+                    {"detail", TableViewCellAccessoryType::DetailDisclosureButton},
+                    {"checkmark", TableViewCellAccessoryType::Checkmark}});
             return a && (cell->setAccessoryType(*a), true);
         }
     }
@@ -278,9 +294,11 @@ public:
     explicit Builder(const InterfaceBindings& bindings) : bindings_(bindings) {}
 
     std::optional<Error> buildAll(const json& doc, std::vector<std::shared_ptr<View>>& out) {
-        if (!doc.is_object()) return makeError(InterfaceError::Malformed, "an interface file is a JSON object");
+        if (!doc.is_object())
+            return makeError(InterfaceError::Malformed, "an interface file is a JSON object");
         for (auto it = doc.begin(); it != doc.end(); ++it) {
-            if (it.key() != "objects") return makeError(InterfaceError::Malformed, "unknown key \"" + it.key() + "\"");
+            if (it.key() != "objects")
+                return makeError(InterfaceError::Malformed, "unknown key \"" + it.key() + "\"");
         }
         auto objects = doc.find("objects");
         if (objects == doc.end() || !objects->is_array() || objects->empty())
@@ -311,7 +329,8 @@ private:
         if (depth > kMaxDepth) return makeError(InterfaceError::Malformed, "views nested too deeply");
         if (!node.is_object()) return makeError(InterfaceError::Malformed, "a view is a JSON object");
         auto cls = node.find("class");
-        if (cls == node.end() || !cls->is_string()) return makeError(InterfaceError::Malformed, "a view needs a \"class\"");
+        if (cls == node.end() || !cls->is_string())
+            return makeError(InterfaceError::Malformed, "a view needs a \"class\"");
         const std::string className = cls->get<std::string>();
         auto factory = classes().find(className);
         if (factory == classes().end())
@@ -325,12 +344,14 @@ private:
             if (key == "class") continue;
             if (key == "frame") {
                 if (!value.is_array() || value.size() != 4)
-                    return makeError(InterfaceError::BadProperty, className + ": \"frame\" is [x, y, width, height]");
+                    return makeError(InterfaceError::BadProperty,
+                                     className + ": \"frame\" is [x, y, width, height]");
                 for (const auto& n : value) {
-                    if (!n.is_number()) return makeError(InterfaceError::BadProperty, className + ": frame of non-numbers");
+                    if (!n.is_number())
+                        return makeError(InterfaceError::BadProperty, className + ": frame of non-numbers");
                 }
-                out->setFrame(Rect::make(value[0].get<double>(), value[1].get<double>(), value[2].get<double>(),
-                                         value[3].get<double>()));
+                out->setFrame(Rect::make(value[0].get<double>(), value[1].get<double>(),
+                                         value[2].get<double>(), value[3].get<double>()));
             } else if (key == "outlet") {
                 if (auto err = noteOutlet(className, value, out)) return err;
             } else if (key == "properties") {
@@ -344,7 +365,8 @@ private:
             } else if (key == "actions") {
                 if (auto err = noteActions(className, value, out)) return err;
             } else if (key == "children") {
-                if (!value.is_array()) return makeError(InterfaceError::Malformed, className + ": \"children\" is a list");
+                if (!value.is_array())
+                    return makeError(InterfaceError::Malformed, className + ": \"children\" is a list");
                 for (const auto& childNode : value) {
                     std::shared_ptr<View> child;
                     if (auto err = build(childNode, child, depth + 1)) return err;
@@ -358,8 +380,10 @@ private:
         return std::nullopt;
     }
 
-    std::optional<Error> noteOutlet(const std::string& className, const json& value, const std::shared_ptr<View>& view) {
-        if (!value.is_string()) return makeError(InterfaceError::Malformed, className + ": \"outlet\" is a name");
+    std::optional<Error> noteOutlet(const std::string& className, const json& value,
+                                    const std::shared_ptr<View>& view) {
+        if (!value.is_string())
+            return makeError(InterfaceError::Malformed, className + ": \"outlet\" is a name");
         const std::string name = value.get<std::string>();
         auto outlet = bindings_.outlets().find(name);
         if (outlet == bindings_.outlets().end())
@@ -367,19 +391,26 @@ private:
         if (connected_.count(name))
             return makeError(InterfaceError::DuplicateOutlet, "outlet \"" + name + "\" is connected twice");
         if (!outlet->second.accepts(*view))
-            return makeError(InterfaceError::OutletType, "outlet \"" + name + "\" does not take a " + className);
+            return makeError(InterfaceError::OutletType,
+                             "outlet \"" + name + "\" does not take a " + className);
         connected_[name] = view;
         return std::nullopt;
     }
 
-    std::optional<Error> noteActions(const std::string& className, const json& value, const std::shared_ptr<View>& view) {
+    std::optional<Error> noteActions(const std::string& className, const json& value,
+                                     const std::shared_ptr<View>& view) {
         auto control = std::dynamic_pointer_cast<Control>(view);
-        if (!control) return makeError(InterfaceError::BadProperty, className + " is not a control and has no actions");
-        if (!value.is_object()) return makeError(InterfaceError::Malformed, className + ": \"actions\" is an object");
+        if (!control)
+            return makeError(InterfaceError::BadProperty, className + " is not a control and has no actions");
+        if (!value.is_object())
+            return makeError(InterfaceError::Malformed, className + ": \"actions\" is an object");
         for (auto a = value.begin(); a != value.end(); ++a) {
             auto event = eventNamed(a.key());
-            if (!event) return makeError(InterfaceError::BadProperty, className + ": unknown event \"" + a.key() + "\"");
-            if (!a.value().is_string()) return makeError(InterfaceError::Malformed, className + ": an action is a name");
+            if (!event)
+                return makeError(InterfaceError::BadProperty,
+                                 className + ": unknown event \"" + a.key() + "\"");
+            if (!a.value().is_string())
+                return makeError(InterfaceError::Malformed, className + ": an action is a name");
             const std::string name = a.value().get<std::string>();
             if (!bindings_.actions().count(name))
                 return makeError(InterfaceError::UnknownAction, "the owner has no action \"" + name + "\"");
@@ -419,7 +450,8 @@ LoadedInterface InterfaceLoader::loadText(std::string_view text, const Interface
     return result;
 }
 
-LoadedInterface InterfaceLoader::loadFile(const std::filesystem::path& path, const InterfaceBindings& bindings) {
+LoadedInterface InterfaceLoader::loadFile(const std::filesystem::path& path,
+                                          const InterfaceBindings& bindings) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         LoadedInterface result;
@@ -435,7 +467,8 @@ LoadedInterface InterfaceLoader::loadNamed(std::string_view name, const Interfac
     // Names are the screens' own, but never let one reach outside the folder.
     if (!isPlainResourceName(name)) {
         LoadedInterface result;
-        result.error = makeError(InterfaceError::NotFound, "not an interface name: \"" + std::string(name) + "\"");
+        result.error =
+            makeError(InterfaceError::NotFound, "not an interface name: \"" + std::string(name) + "\"");
         return result;
     }
     return loadFile(MainBundle::resourcesFolder() / "Interfaces" / (std::string(name) + ".json"), bindings);

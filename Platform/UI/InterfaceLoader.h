@@ -16,8 +16,8 @@ namespace platform {
 
 // Failures of loading an interface file; domain "InterfaceLoader".
 enum class InterfaceError {
-    NotFound = 1,       // no such file (or a name with a folder part)
-    Malformed = 2,      // not JSON, or not the shape below
+    NotFound = 1,   // no such file (or a name with a folder part)
+    Malformed = 2,  // not JSON, or not the shape below
     UnknownClass = 3,
     BadProperty = 4,    // unknown property for the class, or a value of the wrong kind
     UnknownOutlet = 5,  // the file names an outlet the owner does not offer

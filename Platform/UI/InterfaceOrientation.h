@@ -26,11 +26,14 @@ inline constexpr InterfaceOrientationMask InterfaceOrientationMaskLandscapeLeft 
 inline constexpr InterfaceOrientationMask InterfaceOrientationMaskLandscape =
     InterfaceOrientationMaskLandscapeLeft | InterfaceOrientationMaskLandscapeRight;
 inline constexpr InterfaceOrientationMask InterfaceOrientationMaskAll =
-    InterfaceOrientationMaskPortrait | InterfaceOrientationMaskPortraitUpsideDown | InterfaceOrientationMaskLandscape;
+    InterfaceOrientationMaskPortrait | InterfaceOrientationMaskPortraitUpsideDown |
+    InterfaceOrientationMaskLandscape;
 inline constexpr InterfaceOrientationMask InterfaceOrientationMaskAllButUpsideDown =
     InterfaceOrientationMaskAll & ~InterfaceOrientationMaskPortraitUpsideDown;
 
-constexpr InterfaceOrientationMask maskOf(InterfaceOrientation o) { return 1u << static_cast<int>(o); }
+constexpr InterfaceOrientationMask maskOf(InterfaceOrientation o) {
+    return 1u << static_cast<int>(o);
+}
 constexpr bool isLandscape(InterfaceOrientation o) {
     return o == InterfaceOrientation::LandscapeLeft || o == InterfaceOrientation::LandscapeRight;
 }
@@ -39,11 +42,16 @@ constexpr bool isLandscape(InterfaceOrientation o) {
 // orientations that say nothing about it (face up, face down, unknown).
 constexpr std::optional<InterfaceOrientation> interfaceOrientationFor(DeviceOrientation d) {
     switch (d) {
-        case DeviceOrientation::Portrait: return InterfaceOrientation::Portrait;
-        case DeviceOrientation::PortraitUpsideDown: return InterfaceOrientation::PortraitUpsideDown;
-        case DeviceOrientation::LandscapeLeft: return InterfaceOrientation::LandscapeRight;
-        case DeviceOrientation::LandscapeRight: return InterfaceOrientation::LandscapeLeft;
-        default: return std::nullopt;
+        case DeviceOrientation::Portrait:
+            return InterfaceOrientation::Portrait;
+        case DeviceOrientation::PortraitUpsideDown:
+            return InterfaceOrientation::PortraitUpsideDown;
+        case DeviceOrientation::LandscapeLeft:
+            return InterfaceOrientation::LandscapeRight;
+        case DeviceOrientation::LandscapeRight:
+            return InterfaceOrientation::LandscapeLeft;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -6,9 +6,13 @@
 
 namespace platform {
 
-Label::Label() { setUserInteractionEnabled(false); }
+Label::Label() {
+    setUserInteractionEnabled(false);
+}
 
-Label::Label(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+Label::Label(Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
 
 double Label::effectiveFontSize() const {
     if (!adjustsFontSize_ || numberOfLines_ != 1 || frame().size.width <= 0) return fontSize_;
@@ -24,6 +28,8 @@ Size Label::sizeThatFits(Size size) const {
     return TextMeasure::sizeOfText(text_, effectiveFontSize(), width, numberOfLines_, bold_);
 }
 
-std::string Label::describeContent() const { return " " + quoteForDescription(text_); }
+std::string Label::describeContent() const {
+    return " " + quoteForDescription(text_);
+}
 
 }  // namespace platform

@@ -20,11 +20,21 @@ MailState& state() {
 }
 }  // namespace
 
-bool MailComposeViewController::canSendMail() { return state().canSend; }
-void MailComposeViewController::setCanSendMail(bool on) { state().canSend = on; }
-const std::vector<MailMessage>& MailComposeViewController::sentMessages() { return state().sent; }
-void MailComposeViewController::setSendFailureForTesting(std::optional<Error> error) { state().failure = std::move(error); }
-void MailComposeViewController::reset() { state() = MailState{}; }
+bool MailComposeViewController::canSendMail() {
+    return state().canSend;
+}
+void MailComposeViewController::setCanSendMail(bool on) {
+    state().canSend = on;
+}
+const std::vector<MailMessage>& MailComposeViewController::sentMessages() {
+    return state().sent;
+}
+void MailComposeViewController::setSendFailureForTesting(std::optional<Error> error) {
+    state().failure = std::move(error);
+}
+void MailComposeViewController::reset() {
+    state() = MailState{};
+}
 
 std::shared_ptr<MailComposeViewController> MailComposeViewController::create() {
     assertMainThread();
@@ -32,7 +42,9 @@ std::shared_ptr<MailComposeViewController> MailComposeViewController::create() {
     return std::make_shared<MailComposeViewController>();
 }
 
-MailComposeViewController::MailComposeViewController() { setTitle("New Message"); }
+MailComposeViewController::MailComposeViewController() {
+    setTitle("New Message");
+}
 
 void MailComposeViewController::loadView() {
     Rect screen = Application::sharedApplication().screenBounds();
@@ -55,7 +67,8 @@ void MailComposeViewController::loadView() {
     subjectLabel_ = std::make_shared<Label>(Rect::make(10, 90, screen.width() - 20, 30));
     bodyView_ = std::make_shared<TextView>(Rect::make(5, 125, screen.width() - 10, screen.height() - 130));
     bodyView_->setEditable(true);
-    for (const std::shared_ptr<View>& v : std::vector<std::shared_ptr<View>>{cancel, send, toLabel_, subjectLabel_, bodyView_})
+    for (const std::shared_ptr<View>& v :
+         std::vector<std::shared_ptr<View>>{cancel, send, toLabel_, subjectLabel_, bodyView_})
         root->addSubview(v);
     setView(root);
     refresh();
@@ -64,7 +77,8 @@ void MailComposeViewController::loadView() {
 void MailComposeViewController::refresh() {
     if (!isViewLoaded() || !toLabel_) return;
     std::string to = "To: ";
-    for (std::size_t i = 0; i < message_.toRecipients.size(); ++i) to += (i ? ", " : "") + message_.toRecipients[i];
+    for (std::size_t i = 0; i < message_.toRecipients.size(); ++i)
+        to += (i ? ", " : "") + message_.toRecipients[i];
     toLabel_->setText(to);
     subjectLabel_->setText("Subject: " + message_.subject);
     bodyView_->setText(message_.body);

@@ -54,8 +54,12 @@ public:
 
     std::string className() const override { return "MailComposeViewController"; }
 
-    void setMailComposeDelegate(std::weak_ptr<MailComposeViewControllerDelegate> d) { delegate_ = std::move(d); }
-    std::shared_ptr<MailComposeViewControllerDelegate> mailComposeDelegate() const { return delegate_.lock(); }
+    void setMailComposeDelegate(std::weak_ptr<MailComposeViewControllerDelegate> d) {
+        delegate_ = std::move(d);
+    }
+    std::shared_ptr<MailComposeViewControllerDelegate> mailComposeDelegate() const {
+        return delegate_.lock();
+    }
 
     void setSubject(std::string subject);
     void setToRecipients(std::vector<std::string> recipients);

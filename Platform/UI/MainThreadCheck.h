@@ -10,6 +10,8 @@ namespace platform {
 // application object are touched on the main thread only. Debug builds
 // stop at the first call from another thread; work from other threads
 // moves to the main thread with dispatchAsyncMain first.
-inline void assertMainThread() { assert(Runtime::isMainThread() && "screen layer used off the main thread"); }
+inline void assertMainThread() {
+    assert(Runtime::isMainThread() && "screen layer used off the main thread");
+}
 
 }  // namespace platform

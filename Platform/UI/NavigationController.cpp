@@ -1,8 +1,7 @@
 #include "Platform/UI/NavigationController.h"
 
-#include <functional>
-
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "Platform/UI/Application.h"
@@ -80,7 +79,8 @@ void NavigationController::replaceStack(std::vector<std::shared_ptr<ViewControll
     auto newTop = stack.empty() ? nullptr : stack.back();
     auto oldStack = std::move(stack_);
     stack_ = std::move(stack);
-    bool onScreen = appearanceState() == AppearanceState::Appeared || appearanceState() == AppearanceState::Appearing;
+    bool onScreen =
+        appearanceState() == AppearanceState::Appeared || appearanceState() == AppearanceState::Appearing;
     bool changes = oldTop != newTop;
     // The arriving screen loads before the leaving one hears anything; a
     // stack that is not shown loads nothing.
@@ -118,7 +118,8 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
     return popped;
 }
 
-std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(bool animated) {
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(
+    bool animated) {
     if (stack_.empty()) return {};
     return popToViewController(stack_.front(), animated);
 }
@@ -134,7 +135,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     return popped;
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated) {
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs,
+                                              bool animated) {
     auto self = shared_from_this();
     for (std::size_t i = 0; i < vcs.size(); ++i) {
         if (std::find(vcs.begin(), vcs.begin() + static_cast<std::ptrdiff_t>(i), vcs[i]) !=
@@ -151,8 +153,9 @@ std::shared_ptr<BarButtonItem> NavigationController::leftBarItem() const {
     if (top->navigationItem().leftBarButtonItem) return top->navigationItem().leftBarButtonItem;
     if (stack_.size() < 2 || top->navigationItem().hidesBackButton) return nullptr;
     const auto& below = *stack_[stack_.size() - 2];
-    std::string title = below.navigationItem().backBarButtonItem ? below.navigationItem().backBarButtonItem->title()
-                                                                 : below.navigationItem().title;
+    std::string title = below.navigationItem().backBarButtonItem
+                            ? below.navigationItem().backBarButtonItem->title()
+                            : below.navigationItem().title;
     if (title.empty()) title = "Back";
     std::weak_ptr<NavigationController> weakSelf = std::const_pointer_cast<NavigationController>(
         std::static_pointer_cast<const NavigationController>(shared_from_this()));
@@ -169,7 +172,8 @@ std::shared_ptr<BarButtonItem> NavigationController::rightBarItem() const {
 std::string NavigationController::describeNavigationBar() const {
     if (barHidden_) return {};
     auto top = topViewController();
-    std::string out = "NavigationBar " + quoteForDescription(top ? top->navigationItem().title : std::string());
+    std::string out =
+        "NavigationBar " + quoteForDescription(top ? top->navigationItem().title : std::string());
     if (top && top->navigationItem().titleView) {
         const auto& tv = *top->navigationItem().titleView;
         out += " title=<" + tv.className();

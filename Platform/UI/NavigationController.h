@@ -21,8 +21,12 @@ public:
     std::string className() const override { return "NavigationController"; }
 
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
-    std::shared_ptr<ViewController> topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
-    std::shared_ptr<ViewController> visibleChildViewController() const override { return topViewController(); }
+    std::shared_ptr<ViewController> topViewController() const {
+        return stack_.empty() ? nullptr : stack_.back();
+    }
+    std::shared_ptr<ViewController> visibleChildViewController() const override {
+        return topViewController();
+    }
     // What the stack shows: the screen it presents, else its top screen.
     std::shared_ptr<ViewController> visibleViewController() const {
         auto presented = presentedViewController();
@@ -35,8 +39,8 @@ public:
     // The screens taken off, bottom first.
     std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
     // Nothing happens (and nothing is answered) when vc is not in the stack.
-    std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& vc,
-                                                                     bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToViewController(
+        const std::shared_ptr<ViewController>& vc, bool animated);
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated);
 
     bool isNavigationBarHidden() const { return barHidden_; }

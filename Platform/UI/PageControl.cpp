@@ -10,7 +10,9 @@ void PageControl::setNumberOfPages(int n) {
     updateHidden();
 }
 
-void PageControl::setCurrentPage(int page) { current_ = std::clamp(page, 0, std::max(0, pages_ - 1)); }
+void PageControl::setCurrentPage(int page) {
+    current_ = std::clamp(page, 0, std::max(0, pages_ - 1));
+}
 
 void PageControl::setHidesForSinglePage(bool on) {
     hidesForSingle_ = on;

@@ -17,11 +17,16 @@ std::string hexColor(Color c) {
 
 const char* arrowName(std::uint32_t arrow) {
     switch (arrow) {
-        case PopoverArrowDirectionUp: return "up";
-        case PopoverArrowDirectionDown: return "down";
-        case PopoverArrowDirectionLeft: return "left";
-        case PopoverArrowDirectionRight: return "right";
-        default: return "unknown";
+        case PopoverArrowDirectionUp:
+            return "up";
+        case PopoverArrowDirectionDown:
+            return "down";
+        case PopoverArrowDirectionLeft:
+            return "left";
+        case PopoverArrowDirectionRight:
+            return "right";
+        default:
+            return "unknown";
     }
 }
 
@@ -56,9 +61,12 @@ PopoverController::~PopoverController() = default;
 std::shared_ptr<ViewController> PopoverController::topContentViewController() const {
     auto vc = content_;
     while (vc) {
-        if (auto p = vc->presentedViewController()) vc = p;
-        else if (auto c = vc->visibleChildViewController()) vc = c;
-        else break;
+        if (auto p = vc->presentedViewController())
+            vc = p;
+        else if (auto c = vc->visibleChildViewController())
+            vc = c;
+        else
+            break;
     }
     return vc;
 }
@@ -72,8 +80,8 @@ bool PopoverController::presentPopoverFromRect(Rect rect, std::shared_ptr<View> 
     return present(arrows, animated);
 }
 
-bool PopoverController::presentPopoverFromBarButtonItem(std::shared_ptr<BarButtonItem> item, std::uint32_t arrows,
-                                                        bool animated) {
+bool PopoverController::presentPopoverFromBarButtonItem(std::shared_ptr<BarButtonItem> item,
+                                                        std::uint32_t arrows, bool animated) {
     assertMainThread();
     fromRect_ = Rect{};
     fromView_.reset();
@@ -127,14 +135,17 @@ bool PopoverController::userTapOutside() {
 
 std::string PopoverController::describe() const {
     std::string out = std::string("Popover arrow=") + arrowName(popoverArrowDirection());
-    if (auto item = fromItem_.lock()) out += " from=item " + quoteForDescription(item->accessibilityLabel());
-    else out += " from=" + rectText(fromRect_);
+    if (auto item = fromItem_.lock())
+        out += " from=item " + quoteForDescription(item->accessibilityLabel());
+    else
+        out += " from=" + rectText(fromRect_);
     if (background_) out += " (background " + hexColor(*background_) + ")";
     out += "\n";
     auto top = topContentViewController();
     if (!top) return out;
     std::string inner;
-    if (auto nav = top->navigationController(); nav && nav->topViewController() == top) inner += nav->describeNavigationBar();
+    if (auto nav = top->navigationController(); nav && nav->topViewController() == top)
+        inner += nav->describeNavigationBar();
     inner += top->view()->describe();
     return out + indent(inner);
 }

@@ -59,7 +59,8 @@ public:
     // coordinates), its arrow the first of up, down, left, right that the
     // mask allows. Showing a shown popover again moves it. False for an
     // empty mask.
-    bool presentPopoverFromRect(Rect rect, std::shared_ptr<View> view, std::uint32_t arrowDirections, bool animated);
+    bool presentPopoverFromRect(Rect rect, std::shared_ptr<View> view, std::uint32_t arrowDirections,
+                                bool animated);
     bool presentPopoverFromBarButtonItem(std::shared_ptr<BarButtonItem> item, std::uint32_t arrowDirections,
                                          bool animated);
     // The program's dismissal: the delegate is not told.

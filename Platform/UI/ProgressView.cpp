@@ -6,7 +6,9 @@
 
 namespace platform {
 
-void ProgressView::setProgress(double p, bool) { progress_ = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 1.0); }
+void ProgressView::setProgress(double p, bool) {
+    progress_ = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 1.0);
+}
 
 std::string ProgressView::describeContent() const {
     return " " + std::to_string(static_cast<int>(std::lround(progress_ * 100))) + "%";

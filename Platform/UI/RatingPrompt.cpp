@@ -19,7 +19,9 @@ RatingPrompt& RatingPrompt::shared() {
     return prompt;
 }
 
-void RatingPrompt::reset() { *this = RatingPrompt(); }
+void RatingPrompt::reset() {
+    *this = RatingPrompt();
+}
 
 void RatingPrompt::setApplicationVersion(const std::string& version) {
     if (version == version_) return;
@@ -40,9 +42,13 @@ void RatingPrompt::countUse(bool canPrompt, bool atLaunch) {
     if (settings_.promptAtLaunch || !atLaunch) maybePrompt(canPrompt);
 }
 
-void RatingPrompt::appLaunched(bool canPrompt) { countUse(canPrompt, true); }
+void RatingPrompt::appLaunched(bool canPrompt) {
+    countUse(canPrompt, true);
+}
 
-void RatingPrompt::appEnteredForeground(bool canPrompt) { countUse(canPrompt, true); }
+void RatingPrompt::appEnteredForeground(bool canPrompt) {
+    countUse(canPrompt, true);
+}
 
 void RatingPrompt::userDidSignificantEvent(bool canPrompt) {
     if (!firstUse_) firstUse_ = Runtime::wallNow();
@@ -53,12 +59,14 @@ void RatingPrompt::userDidSignificantEvent(bool canPrompt) {
 bool RatingPrompt::ratingConditionsHaveBeenMet() const {
     if (rated_ || declined_) return false;
     const WallTime now = Runtime::wallNow();
-    if (settings_.daysUntilPrompt > 0 && (!firstUse_ || daysBetween(*firstUse_, now) < settings_.daysUntilPrompt))
+    if (settings_.daysUntilPrompt > 0 &&
+        (!firstUse_ || daysBetween(*firstUse_, now) < settings_.daysUntilPrompt))
         return false;
     if (remindFrom_ && daysBetween(*remindFrom_, now) < settings_.daysBeforeReminding) return false;
     constexpr auto never = std::numeric_limits<std::uint64_t>::max();
     bool byUses = settings_.usesUntilPrompt != never && uses_ >= settings_.usesUntilPrompt;
-    bool byEvents = settings_.significantEventsUntilPrompt != never && events_ >= settings_.significantEventsUntilPrompt;
+    bool byEvents =
+        settings_.significantEventsUntilPrompt != never && events_ >= settings_.significantEventsUntilPrompt;
     return byUses || byEvents;
 }
 
@@ -70,6 +78,8 @@ void RatingPrompt::maybePrompt(bool canPrompt) {
     remindFrom_ = lastPrompt_;
 }
 
-void RatingPrompt::userChoseRemindLater() { remindFrom_ = Runtime::wallNow(); }
+void RatingPrompt::userChoseRemindLater() {
+    remindFrom_ = Runtime::wallNow();
+}
 
 }  // namespace platform

@@ -91,7 +91,8 @@ InputResult tapMatching(const std::function<bool(const View&)>& viewMatch,
     if (View* found = findShown(*root, viewMatch)) return tapView(found);
     for (const auto& nav : barsOf(top)) {
         for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
-            if (item && itemMatch(*item)) return item->tap() ? InputResult::Done : InputResult::NotInteractive;
+            if (item && itemMatch(*item))
+                return item->tap() ? InputResult::Done : InputResult::NotInteractive;
         }
     }
     return app.visiblePopovers().empty() ? InputResult::NotFound : InputResult::PopoverOpen;
@@ -201,7 +202,8 @@ InputResult ScreenInput::chooseAlertButton(const std::string& title) {
 InputResult ScreenInput::touch(std::string_view label, const std::vector<TouchStep>& steps) {
     if (label.empty()) return InputResult::NotFound;
     View* found = nullptr;
-    if (auto r = findTarget([&](const View& v) { return v.accessibilityLabel() == label; }, found); r != InputResult::Done)
+    if (auto r = findTarget([&](const View& v) { return v.accessibilityLabel() == label; }, found);
+        r != InputResult::Done)
         return r;
     View* handler = found;
     while (handler && !dynamic_cast<Control*>(handler)) handler = handler->superview();
@@ -212,11 +214,21 @@ InputResult ScreenInput::touch(std::string_view label, const std::vector<TouchSt
     for (TouchStep step : steps) {
         bool ok = false;
         switch (step) {
-            case TouchStep::Down: ok = control->touchBegan(); break;
-            case TouchStep::DragOutside: ok = control->touchMoved(false); break;
-            case TouchStep::DragInside: ok = control->touchMoved(true); break;
-            case TouchStep::Up: ok = control->touchEnded(); break;
-            case TouchStep::Cancel: ok = control->touchCancelled(); break;
+            case TouchStep::Down:
+                ok = control->touchBegan();
+                break;
+            case TouchStep::DragOutside:
+                ok = control->touchMoved(false);
+                break;
+            case TouchStep::DragInside:
+                ok = control->touchMoved(true);
+                break;
+            case TouchStep::Up:
+                ok = control->touchEnded();
+                break;
+            case TouchStep::Cancel:
+                ok = control->touchCancelled();
+                break;
         }
         if (!ok) return InputResult::NoEffect;
     }
@@ -237,7 +249,8 @@ InputResult ScreenInput::tapTogether(std::string_view first, std::string_view se
 
 InputResult ScreenInput::scroll(int tag, double dx, double dy) {
     View* found = nullptr;
-    if (auto r = findTarget([&](const View& v) { return v.tag() == tag && dynamic_cast<const ScrollView*>(&v); }, found);
+    if (auto r = findTarget(
+            [&](const View& v) { return v.tag() == tag && dynamic_cast<const ScrollView*>(&v); }, found);
         r != InputResult::Done)
         return r;
     if (!interactive(found)) return InputResult::NotInteractive;
@@ -246,8 +259,9 @@ InputResult ScreenInput::scroll(int tag, double dx, double dy) {
 
 InputResult ScreenInput::selectSegment(int tag, int index) {
     View* found = nullptr;
-    if (auto r = findTarget([&](const View& v) { return v.tag() == tag && dynamic_cast<const SegmentedControl*>(&v); },
-                            found);
+    if (auto r = findTarget(
+            [&](const View& v) { return v.tag() == tag && dynamic_cast<const SegmentedControl*>(&v); },
+            found);
         r != InputResult::Done)
         return r;
     auto* segments = static_cast<SegmentedControl*>(found);
@@ -258,13 +272,16 @@ InputResult ScreenInput::selectSegment(int tag, int index) {
 InputResult ScreenInput::selectRow(const IndexPath& ip, int tableTag) {
     View* found = nullptr;
     if (auto r = findTarget(
-            [&](const View& v) { return dynamic_cast<const TableView*>(&v) && (tableTag == 0 || v.tag() == tableTag); },
+            [&](const View& v) {
+                return dynamic_cast<const TableView*>(&v) && (tableTag == 0 || v.tag() == tableTag);
+            },
             found);
         r != InputResult::Done)
         return r;
     if (!interactive(found)) return InputResult::NotInteractive;
     auto keep = found->weak_from_this().lock();
-    return static_cast<TableView*>(found)->userSelectRowAtIndexPath(ip) ? InputResult::Done : InputResult::NoEffect;
+    return static_cast<TableView*>(found)->userSelectRowAtIndexPath(ip) ? InputResult::Done
+                                                                        : InputResult::NoEffect;
 }
 
 InputResult ScreenInput::tapLink(const std::string& url) {
@@ -328,13 +345,20 @@ InputResult ScreenInput::tapNotification(const LocalNotification& n) {
 
 const char* ScreenInput::describeResult(InputResult result) {
     switch (result) {
-        case InputResult::Done: return "done";
-        case InputResult::NotFound: return "not found";
-        case InputResult::Blocked: return "an alert is open";
-        case InputResult::NotInteractive: return "does not take touches";
-        case InputResult::NoEffect: return "nothing happened";
-        case InputResult::NoFirstResponder: return "no text field is being edited";
-        case InputResult::PopoverOpen: return "a popover is open: tap outside it first";
+        case InputResult::Done:
+            return "done";
+        case InputResult::NotFound:
+            return "not found";
+        case InputResult::Blocked:
+            return "an alert is open";
+        case InputResult::NotInteractive:
+            return "does not take touches";
+        case InputResult::NoEffect:
+            return "nothing happened";
+        case InputResult::NoFirstResponder:
+            return "no text field is being edited";
+        case InputResult::PopoverOpen:
+            return "a popover is open: tap outside it first";
     }
     return "?";
 }

@@ -68,8 +68,8 @@ public:
     // when the interface did not turn.
     static InputResult rotate(DeviceOrientation orientation);
     // Life-cycle events of the process.
-    static InputResult pressHomeButton();      // to the background
-    static InputResult reopenApplication();   // back to the foreground, active
+    static InputResult pressHomeButton();    // to the background
+    static InputResult reopenApplication();  // back to the foreground, active
     static InputResult memoryWarning();
     static InputResult tapNotification(const LocalNotification& n);
 

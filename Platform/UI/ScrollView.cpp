@@ -37,7 +37,8 @@ bool ScrollView::userScroll(double dx, double dy) {
     if (d) d->scrollViewWillBeginDragging(*this);
     const Size view = frame().size;
     auto clamp = [](double v, double lo, double hi) { return std::max(lo, std::min(v, std::max(lo, hi))); };
-    Point target{clamp(contentOffset_.x + dx, -contentInset_.left, contentSize_.width - view.width + contentInset_.right),
+    Point target{clamp(contentOffset_.x + dx, -contentInset_.left,
+                       contentSize_.width - view.width + contentInset_.right),
                  clamp(contentOffset_.y + dy, -contentInset_.top,
                        contentSize_.height - view.height + contentInset_.bottom)};
     moveTo(target);
@@ -63,8 +64,8 @@ bool ScrollView::userScrollToTop() {
 }
 
 std::string ScrollView::describeContent() const {
-    std::string out = " (content " + number(contentSize_.width) + "x" + number(contentSize_.height) + ", offset " +
-                      number(contentOffset_.x) + "," + number(contentOffset_.y) + ")";
+    std::string out = " (content " + number(contentSize_.width) + "x" + number(contentSize_.height) +
+                      ", offset " + number(contentOffset_.x) + "," + number(contentOffset_.y) + ")";
     if (paging_) out += " (paging)";
     if (!horizontalIndicator_ && !verticalIndicator_) out += " (no indicators)";
     if (!scrollEnabled_) out += " (fixed)";

@@ -30,7 +30,8 @@ void SplitViewController::replace(std::shared_ptr<ViewController>& slot, std::sh
     auto old = slot;
     if (old) {
         if (onScreen) old->beginAppearanceTransition(false, false);
-        if (old->isViewLoaded() && old->view()->superview() == view().get()) old->view()->removeFromSuperview();
+        if (old->isViewLoaded() && old->view()->superview() == view().get())
+            old->view()->removeFromSuperview();
         setParent(*old, nullptr);
         if (onScreen) old->endAppearanceTransition();
     }
@@ -45,9 +46,13 @@ void SplitViewController::replace(std::shared_ptr<ViewController>& slot, std::sh
     }
 }
 
-void SplitViewController::setMasterViewController(std::shared_ptr<ViewController> vc) { replace(master_, std::move(vc)); }
+void SplitViewController::setMasterViewController(std::shared_ptr<ViewController> vc) {
+    replace(master_, std::move(vc));
+}
 
-void SplitViewController::setDetailViewController(std::shared_ptr<ViewController> vc) { replace(detail_, std::move(vc)); }
+void SplitViewController::setDetailViewController(std::shared_ptr<ViewController> vc) {
+    replace(detail_, std::move(vc));
+}
 
 void SplitViewController::setShowsMasterInPortrait(bool on) {
     showsMasterInPortrait_ = on;
@@ -86,7 +91,9 @@ void SplitViewController::loadView() {
     layOutPanes();
 }
 
-void SplitViewController::viewWillLayoutSubviews() { layOutPanes(); }
+void SplitViewController::viewWillLayoutSubviews() {
+    layOutPanes();
+}
 
 void SplitViewController::layOutPanes() {
     auto container = view();
@@ -138,7 +145,8 @@ void SplitViewController::willRotateToInterfaceOrientation(InterfaceOrientation 
                                              BarButtonItemStyle::Bordered, [weakSelf](BarButtonItem&) {
                                                  auto split = weakSelf.lock();
                                                  if (!split || !split->master_ || split->masterShown_) return;
-                                                 split->masterPopover_ = std::make_shared<PopoverController>(split->master_);
+                                                 split->masterPopover_ =
+                                                     std::make_shared<PopoverController>(split->master_);
                                                  split->masterPopover_->presentPopoverFromBarButtonItem(
                                                      split->masterButton_, PopoverArrowDirectionAny, true);
                                              });

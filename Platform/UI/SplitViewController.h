@@ -21,7 +21,8 @@ public:
     virtual ~SplitViewControllerDelegate() = default;
     // Whether to hide the master in that orientation; nothing: the split
     // view's own rule.
-    virtual std::optional<bool> splitViewControllerShouldHideViewController(SplitViewController&, ViewController&,
+    virtual std::optional<bool> splitViewControllerShouldHideViewController(SplitViewController&,
+                                                                            ViewController&,
                                                                             InterfaceOrientation) {
         return std::nullopt;
     }

@@ -1,10 +1,9 @@
 #include "Platform/UI/Storyboard.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/Control.h"
@@ -41,12 +40,14 @@ std::map<std::string, Storyboard::Factory>& sceneClasses() {
 std::optional<Error> onlyKeys(const json& node, const std::set<std::string>& keys, const std::string& where) {
     if (!node.is_object()) return makeError(StoryboardError::Malformed, where + " is a JSON object");
     for (auto it = node.begin(); it != node.end(); ++it) {
-        if (!keys.count(it.key())) return makeError(StoryboardError::Malformed, where + ": unknown key \"" + it.key() + "\"");
+        if (!keys.count(it.key()))
+            return makeError(StoryboardError::Malformed, where + ": unknown key \"" + it.key() + "\"");
     }
     return std::nullopt;
 }
 
-std::optional<Error> text(const json& node, const char* key, std::string& out, bool required, const std::string& where) {
+std::optional<Error> text(const json& node, const char* key, std::string& out, bool required,
+                          const std::string& where) {
     auto it = node.find(key);
     if (it == node.end()) {
         if (required) return makeError(StoryboardError::Malformed, where + " needs \"" + key + "\"");
@@ -60,12 +61,15 @@ std::optional<Error> text(const json& node, const char* key, std::string& out, b
 
 std::optional<Error> parseTrigger(const json& node, Storyboard::Trigger& out, const std::string& where) {
     if (auto err = onlyKeys(node, {"tag", "cell", "reuseIdentifier"}, where + " trigger")) return err;
-    if (node.size() != 1) return makeError(StoryboardError::Malformed, where + ": a trigger names one control or row");
+    if (node.size() != 1)
+        return makeError(StoryboardError::Malformed, where + ": a trigger names one control or row");
     if (auto t = node.find("tag"); t != node.end()) {
-        if (!t->is_number_integer()) return makeError(StoryboardError::Malformed, where + ": \"tag\" is a whole number");
+        if (!t->is_number_integer())
+            return makeError(StoryboardError::Malformed, where + ": \"tag\" is a whole number");
         out.tag = t->get<int>();
     } else if (auto c = node.find("cell"); c != node.end()) {
-        if (!c->is_array() || c->size() != 2 || !(*c)[0].is_number_unsigned() || !(*c)[1].is_number_unsigned())
+        if (!c->is_array() || c->size() != 2 || !(*c)[0].is_number_unsigned() ||
+            !(*c)[1].is_number_unsigned())
             return makeError(StoryboardError::Malformed, where + ": \"cell\" is [section, row]");
         out.cell = IndexPath{(*c)[0].get<std::size_t>(), (*c)[1].get<std::size_t>()};
     } else {
@@ -77,24 +81,33 @@ std::optional<Error> parseTrigger(const json& node, Storyboard::Trigger& out, co
 }
 
 std::optional<Error> parseSegue(const json& node, Storyboard::Segue& out, const std::string& where) {
-    if (auto err = onlyKeys(node, {"identifier", "kind", "presentation", "destination", "trigger"}, where)) return err;
+    if (auto err = onlyKeys(node, {"identifier", "kind", "presentation", "destination", "trigger"}, where))
+        return err;
     if (auto err = text(node, "identifier", out.identifier, true, where)) return err;
     std::string w = where + " \"" + out.identifier + "\"";
     if (auto err = text(node, "destination", out.destination, true, w)) return err;
     std::string kind;
     if (auto err = text(node, "kind", kind, true, w)) return err;
-    if (kind == "push") out.kind = StoryboardSegue::Kind::Push;
-    else if (kind == "modal") out.kind = StoryboardSegue::Kind::Modal;
-    else return makeError(StoryboardError::Malformed, w + ": \"kind\" is \"push\" or \"modal\"");
+    if (kind == "push")
+        out.kind = StoryboardSegue::Kind::Push;
+    else if (kind == "modal")
+        out.kind = StoryboardSegue::Kind::Modal;
+    else
+        return makeError(StoryboardError::Malformed, w + ": \"kind\" is \"push\" or \"modal\"");
     std::string presentation;
     if (auto err = text(node, "presentation", presentation, false, w)) return err;
     if (!presentation.empty()) {
         if (out.kind != StoryboardSegue::Kind::Modal)
             return makeError(StoryboardError::Malformed, w + ": only a modal segue has a presentation");
-        if (presentation == "fullScreen") out.presentation = ModalPresentationStyle::FullScreen;
-        else if (presentation == "pageSheet") out.presentation = ModalPresentationStyle::PageSheet;
-        else if (presentation == "formSheet") out.presentation = ModalPresentationStyle::FormSheet;
-        else return makeError(StoryboardError::Malformed, w + ": unknown presentation \"" + presentation + "\"");
+        if (presentation == "fullScreen")
+            out.presentation = ModalPresentationStyle::FullScreen;
+        else if (presentation == "pageSheet")
+            out.presentation = ModalPresentationStyle::PageSheet;
+        else if (presentation == "formSheet")
+            out.presentation = ModalPresentationStyle::FormSheet;
+        else
+            return makeError(StoryboardError::Malformed,
+                             w + ": unknown presentation \"" + presentation + "\"");
     }
     if (auto t = node.find("trigger"); t != node.end()) {
         Storyboard::Trigger trigger;
@@ -130,24 +143,28 @@ std::optional<Error> parseStaticTable(const json& node, Storyboard::Scene& scene
         out.cellCount = list->size();
         scene.sections.push_back(out);
     }
-    if (cells.empty()) return makeError(StoryboardError::Malformed, where + ": a static table has at least one cell");
+    if (cells.empty())
+        return makeError(StoryboardError::Malformed, where + ": a static table has at least one cell");
     scene.cellsJson = json{{"objects", cells}}.dump();
     return std::nullopt;
 }
 
 std::optional<Error> parseScene(const json& node, Storyboard::Scene& scene) {
-    if (auto err = onlyKeys(node, {"identifier", "class", "interface", "root", "staticTable", "segues"}, "a scene"))
+    if (auto err =
+            onlyKeys(node, {"identifier", "class", "interface", "root", "staticTable", "segues"}, "a scene"))
         return err;
     if (auto err = text(node, "identifier", scene.identifier, true, "a scene")) return err;
     std::string where = "scene \"" + scene.identifier + "\"";
     if (auto err = text(node, "class", scene.className, true, where)) return err;
     if (!sceneClasses().count(scene.className))
-        return makeError(StoryboardError::UnknownClass, where + ": unknown class \"" + scene.className + "\"");
+        return makeError(StoryboardError::UnknownClass,
+                         where + ": unknown class \"" + scene.className + "\"");
     if (auto err = text(node, "interface", scene.interface, false, where)) return err;
     if (auto err = text(node, "root", scene.root, false, where)) return err;
     if (auto t = node.find("staticTable"); t != node.end()) {
         if (!scene.interface.empty())
-            return makeError(StoryboardError::Malformed, where + ": a static table scene names no interface file");
+            return makeError(StoryboardError::Malformed,
+                             where + ": a static table scene names no interface file");
         scene.staticTable = true;
         if (auto err = parseStaticTable(*t, scene, where)) return err;
     }
@@ -158,7 +175,8 @@ std::optional<Error> parseScene(const json& node, Storyboard::Scene& scene) {
             Storyboard::Segue segue;
             if (auto err = parseSegue(segueNode, segue, where + " segue")) return err;
             if (!seen.insert(segue.identifier).second)
-                return makeError(StoryboardError::Duplicate, where + ": two segues \"" + segue.identifier + "\"");
+                return makeError(StoryboardError::Duplicate,
+                                 where + ": two segues \"" + segue.identifier + "\"");
             scene.segues.push_back(std::move(segue));
         }
     }
@@ -197,11 +215,13 @@ Storyboard::Loaded Storyboard::loadText(std::string_view textIn) {
         return fail(makeError(StoryboardError::BadReference, "no initial scene \"" + board->initial_ + "\""));
     for (const auto& [id, scene] : board->scenes_) {
         if (!scene.root.empty() && (!board->scenes_.count(scene.root) || scene.root == id))
-            return fail(makeError(StoryboardError::BadReference, "scene \"" + id + "\": no root scene \"" + scene.root + "\""));
+            return fail(makeError(StoryboardError::BadReference,
+                                  "scene \"" + id + "\": no root scene \"" + scene.root + "\""));
         for (const auto& segue : scene.segues) {
             if (!board->scenes_.count(segue.destination))
-                return fail(makeError(StoryboardError::BadReference,
-                                      "segue \"" + segue.identifier + "\": no scene \"" + segue.destination + "\""));
+                return fail(
+                    makeError(StoryboardError::BadReference,
+                              "segue \"" + segue.identifier + "\": no scene \"" + segue.destination + "\""));
         }
     }
     result.storyboard = std::move(board);
@@ -223,7 +243,8 @@ Storyboard::Loaded Storyboard::loadFile(const std::filesystem::path& path) {
 Storyboard::Loaded Storyboard::loadNamed(std::string_view name) {
     if (!InterfaceLoader::isPlainResourceName(name)) {
         Loaded result;
-        result.error = makeError(StoryboardError::NotFound, "not a storyboard name: \"" + std::string(name) + "\"");
+        result.error =
+            makeError(StoryboardError::NotFound, "not a storyboard name: \"" + std::string(name) + "\"");
         return result;
     }
     return loadFile(MainBundle::resourcesFolder() / "Storyboards" / (std::string(name) + ".json"));
@@ -271,7 +292,8 @@ std::shared_ptr<ViewController> Storyboard::instantiateInitialViewController() c
     return instantiateViewControllerWithIdentifier(initial_);
 }
 
-std::shared_ptr<ViewController> Storyboard::instantiateViewControllerWithIdentifier(const std::string& identifier) const {
+std::shared_ptr<ViewController> Storyboard::instantiateViewControllerWithIdentifier(
+    const std::string& identifier) const {
     assertMainThread();
     const Scene* s = scene(identifier);
     return s ? instantiate(*s) : nullptr;
@@ -326,7 +348,8 @@ void Storyboard::sceneDidLoadView(ViewController& vc) const {
     }
     bool rowTriggers = false;
     for (const auto& segue : s->segues)
-        rowTriggers = rowTriggers || (segue.trigger && (segue.trigger->cell || segue.trigger->reuseIdentifier));
+        rowTriggers =
+            rowTriggers || (segue.trigger && (segue.trigger->cell || segue.trigger->reuseIdentifier));
     auto tableView = std::dynamic_pointer_cast<TableView>(vc.view_);
     if (!rowTriggers || !tableView) return;
     std::weak_ptr<TableView> weakTable = tableView;
@@ -338,7 +361,8 @@ void Storyboard::sceneDidLoadView(ViewController& vc) const {
         for (const auto& segue : scene->segues) {
             if (!segue.trigger) continue;
             bool match = (segue.trigger->cell && *segue.trigger->cell == ip) ||
-                         (segue.trigger->reuseIdentifier && cell && cell->reuseIdentifier() == *segue.trigger->reuseIdentifier);
+                         (segue.trigger->reuseIdentifier && cell &&
+                          cell->reuseIdentifier() == *segue.trigger->reuseIdentifier);
             if (match) {
                 self->performSegue(*source, segue.identifier, cell.get(), true);
                 return;

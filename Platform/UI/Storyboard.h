@@ -100,7 +100,8 @@ public:
     // root screen), or for the scene with that identifier; nothing for an
     // identifier no scene has.
     std::shared_ptr<ViewController> instantiateInitialViewController() const;
-    std::shared_ptr<ViewController> instantiateViewControllerWithIdentifier(const std::string& identifier) const;
+    std::shared_ptr<ViewController> instantiateViewControllerWithIdentifier(
+        const std::string& identifier) const;
 
     const std::string& initialSceneIdentifier() const { return initial_; }
     std::vector<std::string> sceneIdentifiers() const;
@@ -109,7 +110,8 @@ public:
     void sceneDidLoadView(ViewController& vc) const;
     // Runs a segue of the scene that made `source`; `triggered` when a
     // control or a row started it (then the source is asked first).
-    bool performSegue(ViewController& source, const std::string& identifier, View* sender, bool triggered) const;
+    bool performSegue(ViewController& source, const std::string& identifier, View* sender,
+                      bool triggered) const;
 
     struct Trigger {
         std::optional<int> tag;

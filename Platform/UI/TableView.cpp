@@ -25,9 +25,13 @@ private:
 }  // namespace
 
 // A table scrolls on the device: rows beyond its bounds are not shown.
-TableView::TableView(TableViewStyle style) : style_(style) { setClipsToBounds(true); }
+TableView::TableView(TableViewStyle style) : style_(style) {
+    setClipsToBounds(true);
+}
 
-TableView::TableView(Rect frame, TableViewStyle style) : View(frame), style_(style) { setClipsToBounds(true); }
+TableView::TableView(Rect frame, TableViewStyle style) : View(frame), style_(style) {
+    setClipsToBounds(true);
+}
 
 TableView::~TableView() {
     for (auto& [ip, cell] : cells_) cell->table_ = nullptr;
@@ -62,7 +66,8 @@ void TableView::reloadData() {
     if (ds) {
         auto del = delegate();
         std::size_t sections = ds->numberOfSectionsInTableView(*this);
-        for (std::size_t s = 0; s < sections; ++s) rowCounts_.push_back(ds->tableViewNumberOfRowsInSection(*this, s));
+        for (std::size_t s = 0; s < sections; ++s)
+            rowCounts_.push_back(ds->tableViewNumberOfRowsInSection(*this, s));
         for (std::size_t s = 0; s < sections; ++s) {
             auto header = ds->tableViewTitleForHeaderInSection(*this, s);
             std::optional<double> hh = del ? del->tableViewHeightForHeaderInSection(*this, s) : std::nullopt;
@@ -73,7 +78,8 @@ void TableView::reloadData() {
                 decorations_.push_back(headerView);
                 addSubview(headerView);
             } else if (header) {
-                auto label = std::make_shared<SectionTitleLabel>(Rect::make(15, y, width - 30, headerHeight), true);
+                auto label =
+                    std::make_shared<SectionTitleLabel>(Rect::make(15, y, width - 30, headerHeight), true);
                 label->setText(*header);
                 decorations_.push_back(label);
                 addSubview(label);
@@ -93,8 +99,8 @@ void TableView::reloadData() {
                 y += h;
             }
             if (auto footer = ds->tableViewTitleForFooterInSection(*this, s)) {
-                auto label = std::make_shared<SectionTitleLabel>(Rect::make(15, y, width - 30, sectionHeaderHeight_),
-                                                                 false);
+                auto label = std::make_shared<SectionTitleLabel>(
+                    Rect::make(15, y, width - 30, sectionHeaderHeight_), false);
                 label->setText(*footer);
                 decorations_.push_back(label);
                 addSubview(label);
@@ -111,13 +117,15 @@ void TableView::reloadData() {
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view) {
-    if (headerView_ && headerView_ != view && headerView_->superview() == this) headerView_->removeFromSuperview();
+    if (headerView_ && headerView_ != view && headerView_->superview() == this)
+        headerView_->removeFromSuperview();
     headerView_ = std::move(view);
     if (loaded_) reloadData();
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> view) {
-    if (footerView_ && footerView_ != view && footerView_->superview() == this) footerView_->removeFromSuperview();
+    if (footerView_ && footerView_ != view && footerView_->superview() == this)
+        footerView_->removeFromSuperview();
     footerView_ = std::move(view);
     if (loaded_) reloadData();
 }
@@ -126,7 +134,9 @@ std::size_t TableView::numberOfRowsInSection(std::size_t section) const {
     return section < rowCounts_.size() ? rowCounts_[section] : 0;
 }
 
-bool TableView::exists(const IndexPath& ip) const { return cells_.count(ip) != 0; }
+bool TableView::exists(const IndexPath& ip) const {
+    return cells_.count(ip) != 0;
+}
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& ip) const {
     auto it = cells_.find(ip);

@@ -74,7 +74,9 @@ public:
     // Called when the user selects a row, after the selection moved and
     // before the delegate hears of it: a storyboard starts a row's segue
     // here.
-    void setRowSelectionTrigger(std::function<void(const IndexPath&)> trigger) { rowTrigger_ = std::move(trigger); }
+    void setRowSelectionTrigger(std::function<void(const IndexPath&)> trigger) {
+        rowTrigger_ = std::move(trigger);
+    }
 
     // The user's tap on a row: asks the delegate (will select), moves the
     // selection (telling the delegate of the row deselected) and reports it.

@@ -52,8 +52,9 @@ void TableViewCell::layoutSubviews() {
     }
     double width = std::max(0.0, right - x);
     bool stacked = detailTextLabel_ && style_ != TableViewCellStyle::Value1;
-    if (textLabel_) textLabel_->setFrame(Rect::make(x, stacked ? 4 : 0, stacked || !detailTextLabel_ ? width : width / 2,
-                                                    stacked ? h / 2 - 4 : h));
+    if (textLabel_)
+        textLabel_->setFrame(Rect::make(x, stacked ? 4 : 0, stacked || !detailTextLabel_ ? width : width / 2,
+                                        stacked ? h / 2 - 4 : h));
     if (detailTextLabel_) {
         detailTextLabel_->setFrame(stacked ? Rect::make(x, h / 2, width, h / 2 - 4)
                                            : Rect::make(x + width / 2, 0, width / 2, h));
@@ -75,12 +76,21 @@ std::string TableViewCell::describeContent() const {
         }
     }
     switch (accessoryView_ ? TableViewCellAccessoryType::None : accessory_) {
-        case TableViewCellAccessoryType::None: break;
-        case TableViewCellAccessoryType::DisclosureIndicator: out += " >"; break;
-        case TableViewCellAccessoryType::DetailDisclosureButton: out += " (i)"; break;
-        case TableViewCellAccessoryType::Checkmark: out += " (checked)"; break;
+        case TableViewCellAccessoryType::None:
+            break;
+        case TableViewCellAccessoryType::DisclosureIndicator:
+            out += " >";
+            break;
+        case TableViewCellAccessoryType::DetailDisclosureButton:
+            out += " (i)";
+            break;
+        case TableViewCellAccessoryType::Checkmark:
+            out += " (checked)";
+            break;
     }
-    if (selected_) out += selectionStyle_ == TableViewCellSelectionStyle::None ? " (selected, unhighlighted)" : " (selected)";
+    if (selected_)
+        out += selectionStyle_ == TableViewCellSelectionStyle::None ? " (selected, unhighlighted)"
+                                                                    : " (selected)";
     return out;
 }
 
@@ -92,6 +102,8 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
     setNeedsLayout();
 }
 
-std::string TableViewCell::defaultAccessibilityLabel() const { return textLabel_ ? textLabel_->text() : std::string(); }
+std::string TableViewCell::defaultAccessibilityLabel() const {
+    return textLabel_ ? textLabel_->text() : std::string();
+}
 
 }  // namespace platform

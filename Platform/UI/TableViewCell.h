@@ -20,7 +20,8 @@ class TableView;
 // styles that have one). A tap selects the row through its table.
 class TableViewCell : public View {
 public:
-    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
+    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
+                           std::string reuseIdentifier = {});
     std::string className() const override { return "TableViewCell"; }
     void draw(DrawContext& context) const override;
 

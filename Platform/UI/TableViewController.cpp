@@ -18,7 +18,8 @@ void TableViewController::loadView() {
         ViewController::loadView();
         table = std::dynamic_pointer_cast<TableView>(view());
         if (!table && !interfaceError())
-            setInterfaceError(Error{"InterfaceLoader", static_cast<int>(InterfaceError::OutletType), "the first view of a table screen's file is not a table"});
+            setInterfaceError(Error{"InterfaceLoader", static_cast<int>(InterfaceError::OutletType),
+                                    "the first view of a table screen's file is not a table"});
     }
     if (!table) {
         table = std::make_shared<TableView>(Application::sharedApplication().screenBounds(), style_);
@@ -52,17 +53,20 @@ std::size_t TableViewController::tableViewNumberOfRowsInSection(TableView&, std:
     return section < static_.size() ? static_[section].cells.size() : 0;
 }
 
-std::shared_ptr<TableViewCell> TableViewController::tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) {
+std::shared_ptr<TableViewCell> TableViewController::tableViewCellForRowAtIndexPath(TableView&,
+                                                                                   const IndexPath& ip) {
     if (ip.section < static_.size() && ip.row < static_[ip.section].cells.size())
         return static_[ip.section].cells[ip.row];
     return std::make_shared<TableViewCell>();
 }
 
-std::optional<std::string> TableViewController::tableViewTitleForHeaderInSection(TableView&, std::size_t section) {
+std::optional<std::string> TableViewController::tableViewTitleForHeaderInSection(TableView&,
+                                                                                 std::size_t section) {
     return section < static_.size() ? static_[section].header : std::nullopt;
 }
 
-std::optional<std::string> TableViewController::tableViewTitleForFooterInSection(TableView&, std::size_t section) {
+std::optional<std::string> TableViewController::tableViewTitleForFooterInSection(TableView&,
+                                                                                 std::size_t section) {
     return section < static_.size() ? static_[section].footer : std::nullopt;
 }
 

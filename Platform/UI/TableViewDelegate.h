@@ -19,12 +19,16 @@ public:
     virtual std::optional<double> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) {
         return std::nullopt;
     }
-    virtual std::optional<double> tableViewHeightForHeaderInSection(TableView&, std::size_t) { return std::nullopt; }
+    virtual std::optional<double> tableViewHeightForHeaderInSection(TableView&, std::size_t) {
+        return std::nullopt;
+    }
     // A view of the screen's own for a section's header, in place of the
     // title's label; it is placed at the header's height.
     virtual std::shared_ptr<View> tableViewViewForHeaderInSection(TableView&, std::size_t) { return nullptr; }
     // The row to select instead, or nothing to select none.
-    virtual std::optional<IndexPath> tableViewWillSelectRowAtIndexPath(TableView&, const IndexPath& ip) { return ip; }
+    virtual std::optional<IndexPath> tableViewWillSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
+        return ip;
+    }
     virtual void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath&) {}
     virtual void tableViewDidDeselectRowAtIndexPath(TableView&, const IndexPath&) {}
 };

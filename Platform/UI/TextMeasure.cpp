@@ -1,10 +1,10 @@
 #include "Platform/UI/TextMeasure.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "Platform/UI/Render/TextLayout.h"
 
@@ -12,7 +12,9 @@ namespace platform {
 
 namespace {
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // One pango context per thread (pango's font maps are per thread), set for
 // unhinted metrics so that sizes are the same at every scale.
@@ -50,11 +52,17 @@ private:
     PangoContext* context_;
 };
 
-int toPango(double points) { return static_cast<int>(std::lround(points * PANGO_SCALE)); }
+int toPango(double points) {
+    return static_cast<int>(std::lround(points * PANGO_SCALE));
+}
 
-double pointsUp(int pangoUnits) { return std::ceil(static_cast<double>(pangoUnits) / PANGO_SCALE - 1e-6); }
+double pointsUp(int pangoUnits) {
+    return std::ceil(static_cast<double>(pangoUnits) / PANGO_SCALE - 1e-6);
+}
 
-bool limitsWidth(double width) { return width > 0 && std::isfinite(width); }
+bool limitsWidth(double width) {
+    return width > 0 && std::isfinite(width);
+}
 
 }  // namespace
 
@@ -92,13 +100,21 @@ TextLayout::TextLayout(std::string_view text, const TextLayoutOptions& options)
         }
     }
     switch (options.alignment) {
-        case TextAlignment::Left: pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT); break;
-        case TextAlignment::Center: pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER); break;
-        case TextAlignment::Right: pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT); break;
+        case TextAlignment::Left:
+            pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT);
+            break;
+        case TextAlignment::Center:
+            pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER);
+            break;
+        case TextAlignment::Right:
+            pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT);
+            break;
     }
 }
 
-TextLayout::~TextLayout() { g_object_unref(layout_); }
+TextLayout::~TextLayout() {
+    g_object_unref(layout_);
+}
 
 Size TextLayout::size() const {
     int width = 0;
@@ -107,7 +123,9 @@ Size TextLayout::size() const {
     return {pointsUp(width), pointsUp(height)};
 }
 
-int TextLayout::lineCount() const { return pango_layout_get_line_count(layout_); }
+int TextLayout::lineCount() const {
+    return pango_layout_get_line_count(layout_);
+}
 
 double TextMeasure::lineHeight(double fontSize, bool bold) {
     TextLayoutOptions options;
@@ -117,7 +135,8 @@ double TextMeasure::lineHeight(double fontSize, bool bold) {
 }
 
 std::size_t TextMeasure::characterCount(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(c); }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(c); }));
 }
 
 std::vector<std::string> TextMeasure::lines(std::string_view text, double fontSize, double maxWidth,
@@ -133,9 +152,10 @@ std::vector<std::string> TextMeasure::lines(std::string_view text, double fontSi
     for (int i = 0; i < count; ++i) {
         if (maxLines > 0 && out.size() == maxLines) break;
         PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), i);
-        std::string piece(text.substr(static_cast<std::size_t>(line->start_index),
-                                      static_cast<std::size_t>(line->length)));
-        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n' || piece.back() == '\r')) piece.pop_back();
+        std::string piece(
+            text.substr(static_cast<std::size_t>(line->start_index), static_cast<std::size_t>(line->length)));
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n' || piece.back() == '\r'))
+            piece.pop_back();
         out.push_back(std::move(piece));
     }
     return out;
@@ -154,8 +174,8 @@ Size TextMeasure::sizeOfText(std::string_view text, double fontSize, double maxW
     int width = 0;
     for (std::size_t i = 0; i < maxLines; ++i) {
         PangoRectangle logical{};
-        pango_layout_line_get_extents(pango_layout_get_line_readonly(layout.get(), static_cast<int>(i)), nullptr,
-                                      &logical);
+        pango_layout_line_get_extents(pango_layout_get_line_readonly(layout.get(), static_cast<int>(i)),
+                                      nullptr, &logical);
         width = std::max(width, logical.width);
     }
     PangoLayoutIter* iter = pango_layout_get_iter(layout.get());

@@ -24,7 +24,8 @@ std::vector<std::string> TextView::detectedLinks() const {
         for (const char* prefix : {"http://", "https://", "www."}) {
             std::size_t at = text_.find(prefix, i);
             // Only at the start of a word.
-            while (at != std::string::npos && at > 0 && !isSpace(text_[at - 1])) at = text_.find(prefix, at + 1);
+            while (at != std::string::npos && at > 0 && !isSpace(text_[at - 1]))
+                at = text_.find(prefix, at + 1);
             if (at < start) start = at;
         }
         if (start == std::string::npos) break;
@@ -32,7 +33,8 @@ std::vector<std::string> TextView::detectedLinks() const {
         while (end < text_.size() && !isSpace(text_[end])) ++end;
         std::string link = text_.substr(start, end - start);
         // A sentence's closing mark is not part of the address.
-        while (!link.empty() && std::string_view(".,;:!?)").find(link.back()) != std::string_view::npos) link.pop_back();
+        while (!link.empty() && std::string_view(".,;:!?)").find(link.back()) != std::string_view::npos)
+            link.pop_back();
         links.push_back(link);
         i = end;
     }

@@ -7,9 +7,13 @@
 
 namespace platform {
 
-View::View() { assertMainThread(); }
+View::View() {
+    assertMainThread();
+}
 
-View::View(Rect frame) : frame_(frame) { assertMainThread(); }
+View::View(Rect frame) : frame_(frame) {
+    assertMainThread();
+}
 
 View::~View() {
     for (auto& child : subviews_) child->superview_ = nullptr;
@@ -47,7 +51,9 @@ void View::setCenter(Point c) {
     noteAnimatableChange();
 }
 
-void View::setHidden(bool hidden) { hidden_ = hidden; }
+void View::setHidden(bool hidden) {
+    hidden_ = hidden;
+}
 
 void View::setAlpha(double alpha) {
     alpha_ = std::clamp(alpha, 0.0, 1.0);
@@ -64,9 +70,13 @@ void View::setTransform(ViewTransform t) {
     noteAnimatableChange();
 }
 
-void View::noteAnimatableChange() { AnimationRegistry::instance().noteChange(*this); }
+void View::noteAnimatableChange() {
+    AnimationRegistry::instance().noteChange(*this);
+}
 
-void View::addSubview(std::shared_ptr<View> view) { insertSubviewAtIndex(std::move(view), subviews_.size()); }
+void View::addSubview(std::shared_ptr<View> view) {
+    insertSubviewAtIndex(std::move(view), subviews_.size());
+}
 
 void View::insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index) {
     assertMainThread();
@@ -76,18 +86,21 @@ void View::insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index) {
         std::size_t old = static_cast<std::size_t>(it - subviews_.begin());
         subviews_.erase(it);
         if (index > old) --index;
-        subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
+        subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())),
+                         view);
         return;
     }
     if (view->superview_) view->superview_->detachChild(view.get());
     view->superview_ = this;
     needsLayout_ = true;
-    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
+    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())),
+                     view);
     view->didMoveToSuperview();
 }
 
 void View::bringSubviewToFront(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+    auto it =
+        std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
     if (it == subviews_.end()) return;
     auto keep = *it;
     subviews_.erase(it);
@@ -95,7 +108,8 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::sendSubviewToBack(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+    auto it =
+        std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
     if (it == subviews_.end()) return;
     auto keep = *it;
     subviews_.erase(it);
@@ -103,7 +117,8 @@ void View::sendSubviewToBack(const View* view) {
 }
 
 void View::detachChild(const View* child) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == child; });
+    auto it =
+        std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == child; });
     if (it == subviews_.end()) return;
     (*it)->superview_ = nullptr;
     subviews_.erase(it);
@@ -154,7 +169,9 @@ bool View::handleTap() {
     return true;
 }
 
-Size View::sizeThatFits(Size) const { return frame_.size; }
+Size View::sizeThatFits(Size) const {
+    return frame_.size;
+}
 
 void View::sizeToFit() {
     Size s = sizeThatFits(frame_.size);
@@ -192,20 +209,33 @@ void View::animate(const AnimationOptions& options, const std::function<void()>&
     AnimationRegistry::instance().run(options, animations, std::move(completion));
 }
 
-void View::removeAllAnimations() { AnimationRegistry::instance().cancelAnimationsOf(*this); }
+void View::removeAllAnimations() {
+    AnimationRegistry::instance().cancelAnimationsOf(*this);
+}
 
-std::vector<std::string> View::runningAnimationNames() const { return AnimationRegistry::instance().namesFor(*this); }
+std::vector<std::string> View::runningAnimationNames() const {
+    return AnimationRegistry::instance().namesFor(*this);
+}
 
-std::size_t View::runningAnimationCount() { return AnimationRegistry::instance().runningCount(); }
+std::size_t View::runningAnimationCount() {
+    return AnimationRegistry::instance().runningCount();
+}
 
 std::string quoteForDescription(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += c;
         }
     }
     out += '"';

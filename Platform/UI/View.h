@@ -20,7 +20,7 @@ class DrawContext;
 enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
 
 struct AnimationOptions {
-    std::string name;  // for the record and for tests; may be empty
+    std::string name;       // for the record and for tests; may be empty
     double duration = 0.0;  // seconds
     double delay = 0.0;     // seconds
     AnimationCurve curve = AnimationCurve::EaseInOut;
@@ -81,7 +81,9 @@ public:
     // A background that repeats an image (a pattern colour), named as the
     // resources name images; it lies under the background colour's place.
     const std::optional<std::string>& backgroundPatternImage() const { return backgroundPattern_; }
-    void setBackgroundPatternImage(std::optional<std::string> imageName) { backgroundPattern_ = std::move(imageName); }
+    void setBackgroundPatternImage(std::optional<std::string> imageName) {
+        backgroundPattern_ = std::move(imageName);
+    }
     // While a touch is on an exclusive-touch view, no other view takes one
     // (ScreenInput::tapTogether honours it).
     bool isExclusiveTouch() const { return exclusiveTouch_; }

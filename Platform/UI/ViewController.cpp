@@ -16,8 +16,9 @@ namespace {
 Rect presentedFrame(const ViewController& vc, Rect window) {
     if (!DeviceState::current().isPad() || vc.modalPresentationStyle() == ModalPresentationStyle::FullScreen)
         return window;
-    Size sheet = vc.modalPresentationStyle() == ModalPresentationStyle::FormSheet ? Size{540, 620}
-                                                                                 : Size{768, window.height()};
+    Size sheet = vc.modalPresentationStyle() == ModalPresentationStyle::FormSheet
+                     ? Size{540, 620}
+                     : Size{768, window.height()};
     sheet.width = std::min(sheet.width, window.width());
     sheet.height = std::min(sheet.height, window.height());
     return Rect::make((window.width() - sheet.width) / 2, (window.height() - sheet.height) / 2, sheet.width,
@@ -25,7 +26,9 @@ Rect presentedFrame(const ViewController& vc, Rect window) {
 }
 }  // namespace
 
-ViewController::ViewController() { assertMainThread(); }
+ViewController::ViewController() {
+    assertMainThread();
+}
 
 ViewController::ViewController(std::string interfaceName) : interfaceName_(std::move(interfaceName)) {
     assertMainThread();
@@ -112,7 +115,8 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         viewWillAppear(animated);
         layoutViewIfNeeded();
     } else {
-        if (appearance_ == AppearanceState::Disappeared || appearance_ == AppearanceState::Disappearing) return;
+        if (appearance_ == AppearanceState::Disappeared || appearance_ == AppearanceState::Disappearing)
+            return;
         appearance_ = AppearanceState::Disappearing;
         transitionAnimated_ = animated;
         viewWillDisappear(animated);
@@ -141,7 +145,8 @@ std::vector<std::shared_ptr<ViewController>> ViewController::shownChildViewContr
 }
 
 InterfaceOrientationMask ViewController::supportedInterfaceOrientations() const {
-    return DeviceState::current().isPad() ? InterfaceOrientationMaskAll : InterfaceOrientationMaskAllButUpsideDown;
+    return DeviceState::current().isPad() ? InterfaceOrientationMaskAll
+                                          : InterfaceOrientationMaskAllButUpsideDown;
 }
 
 InterfaceOrientation ViewController::interfaceOrientation() const {
@@ -157,7 +162,9 @@ bool ViewController::performSegueWithIdentifier(const std::string& identifier, V
 void ViewController::forwardRotation(int phase, InterfaceOrientation orientation, double duration) {
     auto self = shared_from_this();
     switch (phase) {
-        case 0: willRotateToInterfaceOrientation(orientation, duration); break;
+        case 0:
+            willRotateToInterfaceOrientation(orientation, duration);
+            break;
         case 1:
             // The new bounds are in place before the animation: every shown
             // screen lays out, whatever its view tree already did.
@@ -168,7 +175,9 @@ void ViewController::forwardRotation(int phase, InterfaceOrientation orientation
             }
             willAnimateRotationToInterfaceOrientation(orientation, duration);
             break;
-        default: didRotateFromInterfaceOrientation(orientation); break;
+        default:
+            didRotateFromInterfaceOrientation(orientation);
+            break;
     }
     for (auto& child : shownChildViewControllers()) child->forwardRotation(phase, orientation, duration);
     if (presented_) presented_->forwardRotation(phase, orientation, duration);
@@ -222,7 +231,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     assertMainThread();
     auto self = shared_from_this();
     if (!presented_) {
-        if (auto presenter = presentingViewController()) presenter->dismissViewController(animated, std::move(completion));
+        if (auto presenter = presentingViewController())
+            presenter->dismissViewController(animated, std::move(completion));
         return;
     }
     // The chain of presented screens above this one; the last is on top.

@@ -123,7 +123,9 @@ public:
     std::shared_ptr<const Storyboard> storyboard() const { return storyboard_; }
     const std::string& storyboardIdentifier() const { return sceneIdentifier_; }
     // Asked before a segue that a control or a cell starts; false stops it.
-    virtual bool shouldPerformSegueWithIdentifier(const std::string& identifier, View* sender) { return true; }
+    virtual bool shouldPerformSegueWithIdentifier(const std::string& identifier, View* sender) {
+        return true;
+    }
     // The destination exists (its view not loaded yet) and is about to be
     // pushed or presented.
     virtual void prepareForSegue(StoryboardSegue& segue, View* sender) {}

@@ -31,6 +31,8 @@ void Window::makeKeyAndVisible() {
     Application::sharedApplication().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
 }
 
-bool Window::isKeyWindow() const { return Application::sharedApplication().keyWindow().get() == this; }
+bool Window::isKeyWindow() const {
+    return Application::sharedApplication().keyWindow().get() == this;
+}
 
 }  // namespace platform

@@ -30,7 +30,8 @@ bool ConnectivityEnvironment::locationServicesEnabled() const {
 DeviceDescription ConnectivityEnvironment::device() const {
     // The running device profile, the same one the screen layer shows.
     const platform::DeviceProfile profile = platform::DeviceState::current().profile;
-    return DeviceDescription{profile.model, profile.systemVersion, profile.pixelWidth(), profile.pixelHeight()};
+    return DeviceDescription{profile.model, profile.systemVersion, profile.pixelWidth(),
+                             profile.pixelHeight()};
 }
 
 std::shared_ptr<ConnectivityEnvironment> ConnectivityEnvironment::installed() {
@@ -40,7 +41,8 @@ std::shared_ptr<ConnectivityEnvironment> ConnectivityEnvironment::installed() {
 
 void ConnectivityEnvironment::install(std::shared_ptr<ConnectivityEnvironment> environment) {
     std::lock_guard lock(installMutex());
-    installedEnvironment() = environment ? std::move(environment) : std::make_shared<ConnectivityEnvironment>();
+    installedEnvironment() =
+        environment ? std::move(environment) : std::make_shared<ConnectivityEnvironment>();
 }
 
 }  // namespace lumora

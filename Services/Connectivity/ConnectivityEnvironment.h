@@ -24,7 +24,8 @@ struct DeviceDescription {
 // The facade installs its own environment at start-up; until then (and in
 // tests that need no facade) the default one answers: nothing is counted or
 // posted, the identity values are empty, the location comes from the
-// platform's location services and the device from the device state. Every member may be called from any thread.
+// platform's location services and the device from the device state. Every member may be called from any
+// thread.
 class ConnectivityEnvironment {
 public:
     virtual ~ConnectivityEnvironment() = default;

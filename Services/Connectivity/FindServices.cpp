@@ -22,7 +22,9 @@ FindServices::~FindServices() {
     browser_->setDelegate(nullptr);
 }
 
-void FindServices::start() { browser_->searchForServicesOfTypeInDomain(type_, domain_); }
+void FindServices::start() {
+    browser_->searchForServicesOfTypeInDomain(type_, domain_);
+}
 
 void FindServices::stop() {
     browser_->stop();
@@ -50,9 +52,8 @@ int FindServices::runSlices(int turns, platform::Duration slice, const std::func
     return ran;
 }
 
-void FindServices::netServiceBrowserDidFindServiceMoreComing(platform::NetServiceBrowser&,
-                                                             const std::shared_ptr<platform::NetService>& service,
-                                                             bool) {
+void FindServices::netServiceBrowserDidFindServiceMoreComing(
+    platform::NetServiceBrowser&, const std::shared_ptr<platform::NetService>& service, bool) {
     // The browser's own more-coming flag says nothing about resolutions; the
     // flag handed on counts pending resolutions instead.
     const std::string& name = service->name();
@@ -65,9 +66,8 @@ void FindServices::netServiceBrowserDidFindServiceMoreComing(platform::NetServic
     service->resolveWithTimeout(kResolveTimeout);
 }
 
-void FindServices::netServiceBrowserDidRemoveServiceMoreComing(platform::NetServiceBrowser&,
-                                                               const std::shared_ptr<platform::NetService>& service,
-                                                               bool) {
+void FindServices::netServiceBrowserDidRemoveServiceMoreComing(
+    platform::NetServiceBrowser&, const std::shared_ptr<platform::NetService>& service, bool) {
     auto it = services_.find(service->name());
     if (it == services_.end()) return;
     std::shared_ptr<platform::NetService> lost = it->second;
@@ -85,7 +85,8 @@ void FindServices::netServiceDidResolveAddress(platform::NetService& service) {
     std::shared_ptr<platform::NetService> resolved = takeResolving(service);
     if (!resolved) return;
     services_[resolved->name()] = resolved;
-    if (delegate_ != nullptr) delegate_->findServicesDidFindServiceMoreComing(*this, resolved, !resolving_.empty());
+    if (delegate_ != nullptr)
+        delegate_->findServicesDidFindServiceMoreComing(*this, resolved, !resolving_.empty());
 }
 
 void FindServices::netServiceDidNotResolve(platform::NetService& service, const platform::NetServiceError&) {
@@ -94,7 +95,8 @@ void FindServices::netServiceDidNotResolve(platform::NetService& service, const 
 
 void FindServices::resolutionFailed(platform::NetService& service) {
     if (!takeResolving(service)) return;
-    if (delegate_ != nullptr) delegate_->findServicesDidFindServiceMoreComing(*this, nullptr, !resolving_.empty());
+    if (delegate_ != nullptr)
+        delegate_->findServicesDidFindServiceMoreComing(*this, nullptr, !resolving_.empty());
 }
 
 std::shared_ptr<platform::NetService> FindServices::takeResolving(const platform::NetService& service) {

@@ -63,7 +63,8 @@ public:
 
     // platform::NetServiceDelegate
     void netServiceDidResolveAddress(platform::NetService& service) override;
-    void netServiceDidNotResolve(platform::NetService& service, const platform::NetServiceError& error) override;
+    void netServiceDidNotResolve(platform::NetService& service,
+                                 const platform::NetServiceError& error) override;
 
 private:
     // Takes the service out of `resolving`; null when it was not there.

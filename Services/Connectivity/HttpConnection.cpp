@@ -29,7 +29,9 @@ int wholePercent(std::int64_t written, std::int64_t expected) {
 HttpConnection::HttpConnection(std::shared_ptr<ConnectivityEnvironment> environment)
     : environment_(environment ? std::move(environment) : ConnectivityEnvironment::installed()) {}
 
-HttpConnection::~HttpConnection() { dropConnection(); }
+HttpConnection::~HttpConnection() {
+    dropConnection();
+}
 
 void HttpConnection::configWithURL(const std::string& url) {
     httpRequest_ = platform::UrlRequest{};
@@ -62,10 +64,12 @@ void HttpConnection::configCachePolicy(platform::UrlRequest::CachePolicy policy)
     if (httpRequest_) httpRequest_->cachePolicy = policy;
 }
 
-int HttpConnection::getStatusCode() const { return httpResponse_ ? httpResponse_->statusCode : 0; }
+int HttpConnection::getStatusCode() const {
+    return httpResponse_ ? httpResponse_->statusCode : 0;
+}
 
 std::optional<platform::Data> HttpConnection::executeRequestIsFirstTry(std::optional<platform::Error>& error,
-                                                                        bool isFirstTry) {
+                                                                       bool isFirstTry) {
     isFinished_ = false;
     isCancelled_ = false;
     if (!httpRequest_) return std::nullopt;
@@ -147,7 +151,8 @@ void HttpConnection::dropConnection() {
 void HttpConnection::moveCookiesOut() {
     auto url = platform::Url::parse(httpRequest_->url);
     if (!url) return;
-    auto fields = platform::CookieStore::requestHeaderFieldsWithCookies(platform::CookieStore::shared().cookiesForUrl(*url));
+    auto fields = platform::CookieStore::requestHeaderFieldsWithCookies(
+        platform::CookieStore::shared().cookiesForUrl(*url));
     for (const auto& [name, value] : fields.entries()) httpRequest_->headers.set(name, value);
 }
 
@@ -157,17 +162,20 @@ void HttpConnection::moveCookiesIn() {
     if (url) platform::CookieStore::shared().setCookiesFromResponseHeaders(httpResponse_->headers, *url);
 }
 
-void HttpConnection::connectionDidReceiveResponse(platform::UrlConnection&, const platform::UrlResponse& response) {
+void HttpConnection::connectionDidReceiveResponse(platform::UrlConnection&,
+                                                  const platform::UrlResponse& response) {
     httpResponse_ = response;
 }
 
-void HttpConnection::connectionDidReceiveData(platform::UrlConnection&, const std::uint8_t* bytes, std::size_t size) {
+void HttpConnection::connectionDidReceiveData(platform::UrlConnection&, const std::uint8_t* bytes,
+                                              std::size_t size) {
     currentTimeout_ = connTimeout_;
     tempData_.insert(tempData_.end(), bytes, bytes + size);
     bytesReceived_ = tempData_.size();
 }
 
-void HttpConnection::connectionDidSendBodyData(platform::UrlConnection&, std::int64_t, std::int64_t totalBytesWritten,
+void HttpConnection::connectionDidSendBodyData(platform::UrlConnection&, std::int64_t,
+                                               std::int64_t totalBytesWritten,
                                                std::int64_t totalBytesExpected) {
     currentTimeout_ = connTimeout_;
     reportUploadPercent(totalBytesWritten, totalBytesExpected);
@@ -185,8 +193,9 @@ void HttpConnection::connectionDidFinishLoading(platform::UrlConnection&) {
 }
 
 void HttpConnection::connectionDidFailWithError(platform::UrlConnection&, const platform::Error& error) {
-    httpError_ = certificateRejected_ ? platform::Error{kCertificateDomain, kCertificateCode, kCertificateDescription}
-                                      : error;
+    httpError_ = certificateRejected_
+                     ? platform::Error{kCertificateDomain, kCertificateCode, kCertificateDescription}
+                     : error;
     isFinished_ = true;
 }
 
@@ -194,9 +203,12 @@ bool HttpConnection::judgesServerTrust() const {
     return PPLConfigurationConstants::DirectoryType(directoryType()) == DirectoryTypeCode::ENTERPRISE;
 }
 
-bool HttpConnection::connectionCanAuthenticateServerTrust(platform::UrlConnection&) { return judgesServerTrust(); }
+bool HttpConnection::connectionCanAuthenticateServerTrust(platform::UrlConnection&) {
+    return judgesServerTrust();
+}
 
-bool HttpConnection::connectionShouldTrustServer(platform::UrlConnection&, const platform::ServerTrust& trust) {
+bool HttpConnection::connectionShouldTrustServer(platform::UrlConnection&,
+                                                 const platform::ServerTrust& trust) {
     const bool accepted = shouldTrustProtectionSpace(trust);
     if (!accepted) {
         setConnectionSecurity(kSecurityRejected);

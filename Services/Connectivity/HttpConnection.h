@@ -80,7 +80,8 @@ public:
     static bool checkHostTrustForHost(const std::vector<std::string>& commonNames,
                                       const std::optional<std::string>& host);
     static std::optional<std::string> CertificateGetCommonName(const platform::Certificate& certificate);
-    static std::optional<platform::WallTime> CertificateGetExpiryDate(const platform::Certificate& certificate);
+    static std::optional<platform::WallTime> CertificateGetExpiryDate(
+        const platform::Certificate& certificate);
 
     // A probe (CheckSSLTask) lets an untrusted certificate (level 1) complete
     // the handshake so the user can be asked; such a connection also sends
@@ -96,8 +97,10 @@ public:
 
 private:
     // Delegate events of the platform connection.
-    void connectionDidReceiveResponse(platform::UrlConnection&, const platform::UrlResponse& response) override;
-    void connectionDidReceiveData(platform::UrlConnection&, const std::uint8_t* bytes, std::size_t size) override;
+    void connectionDidReceiveResponse(platform::UrlConnection&,
+                                      const platform::UrlResponse& response) override;
+    void connectionDidReceiveData(platform::UrlConnection&, const std::uint8_t* bytes,
+                                  std::size_t size) override;
     void connectionDidSendBodyData(platform::UrlConnection&, std::int64_t bytesWritten,
                                    std::int64_t totalBytesWritten, std::int64_t totalBytesExpected) override;
     void connectionDidFinishLoading(platform::UrlConnection&) override;

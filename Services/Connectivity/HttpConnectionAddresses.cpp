@@ -24,14 +24,15 @@ std::string HttpConnectionBase::getDirectoryUrlString(const std::shared_ptr<LMDi
     return address;
 }
 
-std::string HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(const std::shared_ptr<Service>& service,
-                                                                         const std::shared_ptr<LMDirectory>& directory) {
+std::string HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(
+    const std::shared_ptr<Service>& service, const std::shared_ptr<LMDirectory>& directory) {
     std::string address = getDirectoryUrlString(directory);
     // A print service's host comes from a reply and job requests carry the
     // user tag: the policy refuses hosts that are malformed or would move
     // them from https to plain http.
     const std::string host = service ? service->NetworkHost().value_or("") : std::string();
-    if (auto serviceAddress = ServerAddressPolicy::serviceAddress(address, host)) address = std::move(*serviceAddress);
+    if (auto serviceAddress = ServerAddressPolicy::serviceAddress(address, host))
+        address = std::move(*serviceAddress);
     checkEnterpriseAddressDirectory(address, directory);
     return address;
 }

@@ -66,17 +66,19 @@ public:
     virtual void cancel() {}
 
     // A new HttpConnection serving a directory of that type.
-    static std::shared_ptr<HttpConnectionBase> createConnectionWithDirectoryType(std::optional<std::string> type);
+    static std::shared_ptr<HttpConnectionBase> createConnectionWithDirectoryType(
+        std::optional<std::string> type);
     // The base address of a directory ("" for none); a partner directory
     // uses the address of its public directory.
     static std::string getDirectoryUrlString(const std::shared_ptr<LMDirectory>& directory);
     // The service's network host when it has a safe one (a bare host takes
     // the directory's scheme), else the directory's address; an enterprise
     // address then gains "/gd".
-    static std::string getNetworkAddressFromServiceAndDirectory(const std::shared_ptr<Service>& service,
-                                                                const std::shared_ptr<LMDirectory>& directory);
+    static std::string getNetworkAddressFromServiceAndDirectory(
+        const std::shared_ptr<Service>& service, const std::shared_ptr<LMDirectory>& directory);
     // An enterprise address gains "/gd" once, unless it already contains it.
-    static void checkEnterpriseAddressDirectory(std::string& address, const std::shared_ptr<LMDirectory>& directory);
+    static void checkEnterpriseAddressDirectory(std::string& address,
+                                                const std::shared_ptr<LMDirectory>& directory);
     static void checkEnterpriseAddress(std::string& address, bool isEnterpriseDirectory);
     // The host of an address; one that does not begin with "http" is read
     // with "http://" in front. "" when there is none.

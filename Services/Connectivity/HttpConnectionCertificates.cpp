@@ -14,11 +14,13 @@ bool HttpConnection::checkHostTrustForHost(const std::vector<std::string>& commo
     return false;
 }
 
-std::optional<std::string> HttpConnection::CertificateGetCommonName(const platform::Certificate& certificate) {
+std::optional<std::string> HttpConnection::CertificateGetCommonName(
+    const platform::Certificate& certificate) {
     return certificate.subjectCommonName();
 }
 
-std::optional<platform::WallTime> HttpConnection::CertificateGetExpiryDate(const platform::Certificate& certificate) {
+std::optional<platform::WallTime> HttpConnection::CertificateGetExpiryDate(
+    const platform::Certificate& certificate) {
     return certificate.notAfter();
 }
 

@@ -27,18 +27,25 @@ std::optional<std::string> HttpRequestHeaders::valueOf(const char* name) const {
     return it->second;
 }
 
-void HttpRequestHeaders::userTag(const std::optional<std::string>& tag) { headers_[kUserTag] = tag.value_or(""); }
+void HttpRequestHeaders::userTag(const std::optional<std::string>& tag) {
+    headers_[kUserTag] = tag.value_or("");
+}
 
-void HttpRequestHeaders::acceptLanguage(const std::string& language) { headers_[kAcceptLanguage] = language; }
+void HttpRequestHeaders::acceptLanguage(const std::string& language) {
+    headers_[kAcceptLanguage] = language;
+}
 
-void HttpRequestHeaders::location(const std::string& value) { headers_[kLocation] = value; }
+void HttpRequestHeaders::location(const std::string& value) {
+    headers_[kLocation] = value;
+}
 
 void HttpRequestHeaders::locationLatitudeLongitudeAccuracy(double latitude, double longitude,
                                                            std::optional<double> accuracy) {
     location(formatLocation(latitude, longitude, accuracy));
 }
 
-std::string HttpRequestHeaders::formatLocation(double latitude, double longitude, std::optional<double> accuracy) {
+std::string HttpRequestHeaders::formatLocation(double latitude, double longitude,
+                                               std::optional<double> accuracy) {
     // Each coordinate goes through single precision, as the device sends it.
     char buf[96];
     std::snprintf(buf, sizeof buf, "%f/%f", static_cast<double>(static_cast<float>(latitude)),
@@ -56,16 +63,21 @@ void HttpRequestHeaders::setPinMigration(const std::string& pinTag) {
     headers_[kPinTag] = pinTag;
 }
 
-void HttpRequestHeaders::setApiVersion(const std::string& version) { headers_[kApiVersion] = version; }
+void HttpRequestHeaders::setApiVersion(const std::string& version) {
+    headers_[kApiVersion] = version;
+}
 
 void HttpRequestHeaders::setCookie(const std::string& cookie) {
     if (!cookie.empty()) headers_[kCookie] = cookie;
 }
 
-void HttpRequestHeaders::setFrom(const std::string& from) { headers_[kFrom] = from; }
+void HttpRequestHeaders::setFrom(const std::string& from) {
+    headers_[kFrom] = from;
+}
 
 std::string HttpRequestHeaders::createUserAgentString() const {
-    return environment_->pplAppId() + "/" + createProfileString() + "/" + getNewPin() + "/" + environment_->appVersion();
+    return environment_->pplAppId() + "/" + createProfileString() + "/" + getNewPin() + "/" +
+           environment_->appVersion();
 }
 
 std::string HttpRequestHeaders::createProfileString() const {
@@ -82,7 +94,8 @@ std::string HttpRequestHeaders::getNewPin() {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     auto& defaults = platform::UserDefaults::standardUserDefaults();
-    if (auto stored = defaults.stringForKey(kIdentifierForVendorKey); stored && !stored->empty()) return *stored;
+    if (auto stored = defaults.stringForKey(kIdentifierForVendorKey); stored && !stored->empty())
+        return *stored;
     std::string made = StringHelper::GetUUID();
     // Unstored, the identifier still serves this request; the next one makes
     // another, which the log explains.

@@ -30,7 +30,8 @@ public:
 
     // initWithPinMigrated: "User-Agent", and "X-Lumora-Location" when the
     // location services are on and the facade has a location.
-    explicit HttpRequestHeaders(bool pinMigrated, std::shared_ptr<ConnectivityEnvironment> environment = nullptr);
+    explicit HttpRequestHeaders(bool pinMigrated,
+                                std::shared_ptr<ConnectivityEnvironment> environment = nullptr);
 
     const HeaderDictionary& headers() const { return headers_; }
     void setHeaders(HeaderDictionary headers) { headers_ = std::move(headers); }

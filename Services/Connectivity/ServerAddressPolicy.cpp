@@ -85,7 +85,8 @@ std::optional<std::string> ServerAddressPolicy::serviceAddress(std::string_view 
     return candidate;
 }
 
-bool ServerAddressPolicy::mayReplace(std::string_view current, std::string_view candidate, bool carriesUserTag) {
+bool ServerAddressPolicy::mayReplace(std::string_view current, std::string_view candidate,
+                                     bool carriesUserTag) {
     if (!isAbsoluteHttpAddress(candidate)) {
         return false;
     }

@@ -26,7 +26,8 @@ public:
     // ("host[:port][/path]", which takes the directory's scheme, or an
     // absolute http(s) address), when it is well formed and keeps an https
     // directory on https. Nothing when the directory's own address is used.
-    static std::optional<std::string> serviceAddress(std::string_view directoryAddress, std::string_view networkHost);
+    static std::optional<std::string> serviceAddress(std::string_view directoryAddress,
+                                                     std::string_view networkHost);
     // "http", "https" (lower case) or "" for any other address.
     static std::string httpSchemeOf(std::string_view address);
 };

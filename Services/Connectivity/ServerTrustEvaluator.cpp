@@ -29,7 +29,8 @@ ServerTrustEvaluator::ServerTrustEvaluator(std::shared_ptr<const platform::Trust
     if (!anchors_) throw std::invalid_argument("ServerTrustEvaluator needs a trust store");
 }
 
-ServerTrustDecision ServerTrustEvaluator::evaluate(const platform::CertificateChain& chain, std::string_view host,
+ServerTrustDecision ServerTrustEvaluator::evaluate(const platform::CertificateChain& chain,
+                                                   std::string_view host,
                                                    const std::optional<StoredHostTrust>& stored,
                                                    ServerTrustPurpose purpose, Date now) const {
     const bool systemTrusted = anchors_->evaluate(chain, host, now).trusted;
@@ -39,8 +40,8 @@ ServerTrustDecision ServerTrustEvaluator::evaluate(const platform::CertificateCh
 ServerTrustDecision ServerTrustEvaluator::evaluate(const platform::ServerTrust& trust,
                                                    const std::optional<StoredHostTrust>& stored,
                                                    ServerTrustPurpose purpose, Date now) {
-    return grade(platform::CertificateChain::fromDer(trust.certificateChain), trust.host, trust.systemTrusted, stored,
-                 purpose, now);
+    return grade(platform::CertificateChain::fromDer(trust.certificateChain), trust.host, trust.systemTrusted,
+                 stored, purpose, now);
 }
 
 bool ServerTrustEvaluator::sameFingerprint(std::string_view a, std::string_view b) {
@@ -48,8 +49,9 @@ bool ServerTrustEvaluator::sameFingerprint(std::string_view a, std::string_view 
     return !left.empty() && left == normalisedFingerprint(b);
 }
 
-ServerTrustDecision ServerTrustEvaluator::grade(const platform::CertificateChain& chain, std::string_view host,
-                                                bool systemTrusted, const std::optional<StoredHostTrust>& stored,
+ServerTrustDecision ServerTrustEvaluator::grade(const platform::CertificateChain& chain,
+                                                std::string_view host, bool systemTrusted,
+                                                const std::optional<StoredHostTrust>& stored,
                                                 ServerTrustPurpose purpose, Date now) {
     ServerTrustDecision decision;
     const platform::Certificate* server = chain.serverCertificate();
@@ -78,7 +80,8 @@ ServerTrustDecision ServerTrustEvaluator::grade(const platform::CertificateChain
 
     decision.level = ConnectionSecurityLevel::AcceptedByApplication;
     if (stored && stored->isTrusted) {
-        decision.trustedByUser = sameFingerprint(stored->certificateFingerprint, decision.certificateFingerprint);
+        decision.trustedByUser =
+            sameFingerprint(stored->certificateFingerprint, decision.certificateFingerprint);
         decision.clearStoredTrust = !decision.trustedByUser;
     }
     if (decision.trustedByUser) {

@@ -92,8 +92,8 @@ public:
     // What the TLS hook of the connection saw: its chain and host, and the
     // system evaluation that already ran during the handshake.
     static ServerTrustDecision evaluate(const platform::ServerTrust& trust,
-                                        const std::optional<StoredHostTrust>& stored, ServerTrustPurpose purpose,
-                                        Date now);
+                                        const std::optional<StoredHostTrust>& stored,
+                                        ServerTrustPurpose purpose, Date now);
 
     // The grading alone, with the system's verdict given.
     static ServerTrustDecision grade(const platform::CertificateChain& chain, std::string_view host,

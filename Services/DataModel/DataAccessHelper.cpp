@@ -70,9 +70,12 @@ private:
 
 }  // namespace
 
-ContextPtr DataAccessHelper::mainContext() { return DMS::sharedDataModelService().managedObjectContext(); }
+ContextPtr DataAccessHelper::mainContext() {
+    return DMS::sharedDataModelService().managedObjectContext();
+}
 
-void DataAccessHelper::deleteRow(const std::shared_ptr<platform::ManagedObject>& row, LMManagedObjectContext& context) {
+void DataAccessHelper::deleteRow(const std::shared_ptr<platform::ManagedObject>& row,
+                                 LMManagedObjectContext& context) {
     if (!row) return;
     auto mine = row->managedObjectContext() == &context ? row : context.objectWithId(row->objectId());
     context.deleteObject(mine);
@@ -96,12 +99,12 @@ std::shared_ptr<LMDirectory> DataAccessHelper::getDirectoryWithIdAndType(const s
     return getDirectoryWithIdAndTypeOnContext(directoryId, type, mainContext(), error);
 }
 
-std::shared_ptr<LMDirectory> DataAccessHelper::getDirectoryWithIdAndTypeOnContext(const std::string& directoryId,
-                                                                                  const std::string& type,
-                                                                                  const ContextPtr& context,
-                                                                                  platform::StoreError* error) {
+std::shared_ptr<LMDirectory> DataAccessHelper::getDirectoryWithIdAndTypeOnContext(
+    const std::string& directoryId, const std::string& type, const ContextPtr& context,
+    platform::StoreError* error) {
     if (!context) return nullptr;
-    return firstRow(fetchRows<LMDirectory>(context, DMS::fetchDirectoryWithIdAndType(directoryId, type), error));
+    return firstRow(
+        fetchRows<LMDirectory>(context, DMS::fetchDirectoryWithIdAndType(directoryId, type), error));
 }
 
 std::shared_ptr<LMDirectory> DataAccessHelper::getDirectoryOfType(const std::string& type,
@@ -115,8 +118,8 @@ std::shared_ptr<LMDirectory> DataAccessHelper::getDirectoryOfTypeOnContext(const
     return firstRow(getDirectoriesOfTypeOnContext(type, context, error));
 }
 
-std::vector<std::shared_ptr<LMDirectory>> DataAccessHelper::getDirectoriesOfType(const std::string& type,
-                                                                                 platform::StoreError* error) {
+std::vector<std::shared_ptr<LMDirectory>> DataAccessHelper::getDirectoriesOfType(
+    const std::string& type, platform::StoreError* error) {
     return getDirectoriesOfTypeOnContext(type, mainContext(), error);
 }
 
@@ -143,14 +146,12 @@ std::shared_ptr<JobInfo> DataAccessHelper::getJobWithIdDirectoryIdType(const std
     return getJobWithIdDirectoryIdTypeOnContext(jobId, directoryId, type, mainContext(), error);
 }
 
-std::shared_ptr<JobInfo> DataAccessHelper::getJobWithIdDirectoryIdTypeOnContext(const std::string& jobId,
-                                                                                const std::string& directoryId,
-                                                                                const std::string& type,
-                                                                                const ContextPtr& context,
-                                                                                platform::StoreError*) {
+std::shared_ptr<JobInfo> DataAccessHelper::getJobWithIdDirectoryIdTypeOnContext(
+    const std::string& jobId, const std::string& directoryId, const std::string& type,
+    const ContextPtr& context, platform::StoreError*) {
     if (!context) return nullptr;
-    return firstRow(
-        fetchRows<JobInfo>(context, DMS::fetchJobInfoWithIdDirectoryIdType(jobId, directoryId, type), nullptr));
+    return firstRow(fetchRows<JobInfo>(
+        context, DMS::fetchJobInfoWithIdDirectoryIdType(jobId, directoryId, type), nullptr));
 }
 
 std::shared_ptr<JobInfo> DataAccessHelper::getJobWithIdDirectoryId(const std::string& jobId,
@@ -164,18 +165,20 @@ std::shared_ptr<JobInfo> DataAccessHelper::getJobWithIdDirectoryIdOnContext(cons
                                                                             const ContextPtr& context,
                                                                             platform::StoreError*) {
     if (!context) return nullptr;
-    return firstRow(fetchRows<JobInfo>(context, DMS::fetchJobInfoWithIdDirectoryId(jobId, directoryId), nullptr));
+    return firstRow(
+        fetchRows<JobInfo>(context, DMS::fetchJobInfoWithIdDirectoryId(jobId, directoryId), nullptr));
 }
 
 std::shared_ptr<Service> DataAccessHelper::getServiceWithIdAndDirectoryIdAndDirectoryType(
     const std::string& serviceId, const std::string& directoryId, const std::string& type,
     platform::StoreError* error) {
-    return getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext(serviceId, directoryId, type, mainContext(), error);
+    return getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext(serviceId, directoryId, type,
+                                                                   mainContext(), error);
 }
 
 std::shared_ptr<Service> DataAccessHelper::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext(
-    const std::string& serviceId, const std::string& directoryId, const std::string& type, const ContextPtr& context,
-    platform::StoreError* error) {
+    const std::string& serviceId, const std::string& directoryId, const std::string& type,
+    const ContextPtr& context, platform::StoreError* error) {
     if (!context) return nullptr;
     return firstRow(fetchRows<Service>(
         context, DMS::fetchServiceWithIdAndDirectoryIdAndDirectoryType(serviceId, directoryId, type), error));
@@ -191,7 +194,9 @@ std::shared_ptr<Settings> DataAccessHelper::getFrameworkSettingsonContext(const 
     return firstRow(fetchRows<Settings>(context, DMS::fetchFrameworkSettings(), error));
 }
 
-std::vector<std::shared_ptr<Service>> DataAccessHelper::getSavedServices() { return getSavedServices(mainContext()); }
+std::vector<std::shared_ptr<Service>> DataAccessHelper::getSavedServices() {
+    return getSavedServices(mainContext());
+}
 
 std::vector<std::shared_ptr<Service>> DataAccessHelper::getSavedServices(const ContextPtr& context) {
     std::vector<std::shared_ptr<Service>> saved;
@@ -202,7 +207,8 @@ std::vector<std::shared_ptr<Service>> DataAccessHelper::getSavedServices(const C
     };
     for (const auto& row : fetchRows<Favorite>(context, DMS::fetchFavorites(), nullptr)) add(row->Service());
     for (const auto& row : fetchRows<LastUsed>(context, DMS::fetchLastUsed(), nullptr)) add(row->Service());
-    for (const auto& row : fetchRows<Secure>(context, DMS::fetchSecureServices(), nullptr)) add(row->Service());
+    for (const auto& row : fetchRows<Secure>(context, DMS::fetchSecureServices(), nullptr))
+        add(row->Service());
     for (const auto& row : fetchRows<JobInfo>(context, DMS::fetchJobHistory(), nullptr)) add(row->Service());
     return saved;
 }
@@ -224,14 +230,14 @@ bool DataAccessHelper::updateSecureServicesDirectory(const std::vector<std::shar
     return updateSecureServicesDirectoryOnContext(services, directory, mainContext(), error);
 }
 
-bool DataAccessHelper::updateSecureServicesDirectoryOnContext(const std::vector<std::shared_ptr<Service>>& services,
-                                                              const std::shared_ptr<LMDirectory>& directory,
-                                                              const ContextPtr& context, platform::StoreError*) {
+bool DataAccessHelper::updateSecureServicesDirectoryOnContext(
+    const std::vector<std::shared_ptr<Service>>& services, const std::shared_ptr<LMDirectory>& directory,
+    const ContextPtr& context, platform::StoreError*) {
     if (!context || !directory) return false;
     bool failed = false;
     auto rows = fetchRows<Secure>(context,
-                                  DMS::fetchSecureServicesAndDirectoryType(directory->DirectoryId().value_or(""),
-                                                                           directory->Type().value_or("")),
+                                  DMS::fetchSecureServicesAndDirectoryType(
+                                      directory->DirectoryId().value_or(""), directory->Type().value_or("")),
                                   nullptr, &failed);
     if (failed) return false;
     // Services are matched by row identity, whichever context the list's
@@ -305,7 +311,8 @@ void DataAccessHelper::updateFavorite(const std::shared_ptr<Service>& service) {
     updateFavoriteService(mainContext(), service);
 }
 
-void DataAccessHelper::updateFavoriteService(const ContextPtr& context, const std::shared_ptr<Service>& service) {
+void DataAccessHelper::updateFavoriteService(const ContextPtr& context,
+                                             const std::shared_ptr<Service>& service) {
     if (!service || !context) return;
     // Every mark of the service goes, so that a store that somehow holds two
     // is cleared by one toggle rather than flipped to the other.
@@ -326,7 +333,8 @@ void DataAccessHelper::updateFavoriteService(const ContextPtr& context, const st
     context->saveOrLog("the favourite mark");
 }
 
-void DataAccessHelper::setTrustForHostSecurity(bool trusted, const std::shared_ptr<HostSecurity>& hostSecurity) {
+void DataAccessHelper::setTrustForHostSecurity(bool trusted,
+                                               const std::shared_ptr<HostSecurity>& hostSecurity) {
     auto context = mainContext();
     if (!context || !hostSecurity) return;
     auto mine = context->objectWithId<HostSecurity>(hostSecurity->objectId());
@@ -340,23 +348,23 @@ void DataAccessHelper::setTrustForHostSecurity(bool trusted, const std::shared_p
     context->saveOrLog("the host trust");
 }
 
-std::shared_ptr<HostSecurity> DataAccessHelper::getSecurityForHostWithSchemeOnContext(const std::string& host,
-                                                                                      const std::string& scheme,
-                                                                                      const ContextPtr& context,
-                                                                                      platform::StoreError* error) {
+std::shared_ptr<HostSecurity> DataAccessHelper::getSecurityForHostWithSchemeOnContext(
+    const std::string& host, const std::string& scheme, const ContextPtr& context,
+    platform::StoreError* error) {
     if (!context) return nullptr;
-    return firstRow(fetchRows<HostSecurity>(context, DMS::fetchSecurityWithHostAndScheme(host, scheme), error));
+    return firstRow(
+        fetchRows<HostSecurity>(context, DMS::fetchSecurityWithHostAndScheme(host, scheme), error));
 }
 
-std::shared_ptr<JobSettings> DataAccessHelper::getJobSettingsForDirectoryIdOnContext(const std::string& directoryId,
-                                                                                     const ContextPtr& context,
-                                                                                     platform::StoreError* error) {
+std::shared_ptr<JobSettings> DataAccessHelper::getJobSettingsForDirectoryIdOnContext(
+    const std::string& directoryId, const ContextPtr& context, platform::StoreError* error) {
     if (!context) return nullptr;
-    return firstRow(fetchRows<JobSettings>(context, DMS::fetchJobSettingsWithDirectoryId(directoryId), error));
+    return firstRow(
+        fetchRows<JobSettings>(context, DMS::fetchJobSettingsWithDirectoryId(directoryId), error));
 }
 
-std::vector<std::shared_ptr<HostSecurity>> DataAccessHelper::getHostSecuritiesOnContext(const ContextPtr& context,
-                                                                                        platform::StoreError* error) {
+std::vector<std::shared_ptr<HostSecurity>> DataAccessHelper::getHostSecuritiesOnContext(
+    const ContextPtr& context, platform::StoreError* error) {
     if (!context) return {};
     return fetchRows<HostSecurity>(context, DMS::fetchHostSecurities(), error);
 }

@@ -39,33 +39,32 @@ public:
     static std::shared_ptr<LMDirectory> getDirectoryWithIdAndType(const std::string& directoryId,
                                                                   const std::string& type,
                                                                   platform::StoreError* error = nullptr);
-    static std::shared_ptr<LMDirectory> getDirectoryWithIdAndTypeOnContext(const std::string& directoryId,
-                                                                           const std::string& type,
-                                                                           const ContextPtr& context,
-                                                                           platform::StoreError* error = nullptr);
+    static std::shared_ptr<LMDirectory> getDirectoryWithIdAndTypeOnContext(
+        const std::string& directoryId, const std::string& type, const ContextPtr& context,
+        platform::StoreError* error = nullptr);
     static std::shared_ptr<LMDirectory> getDirectoryOfType(const std::string& type,
                                                            platform::StoreError* error = nullptr);
-    static std::shared_ptr<LMDirectory> getDirectoryOfTypeOnContext(const std::string& type, const ContextPtr& context,
+    static std::shared_ptr<LMDirectory> getDirectoryOfTypeOnContext(const std::string& type,
+                                                                    const ContextPtr& context,
                                                                     platform::StoreError* error = nullptr);
-    static std::vector<std::shared_ptr<LMDirectory>> getDirectoriesOfType(const std::string& type,
-                                                                          platform::StoreError* error = nullptr);
+    static std::vector<std::shared_ptr<LMDirectory>> getDirectoriesOfType(
+        const std::string& type, platform::StoreError* error = nullptr);
     static std::vector<std::shared_ptr<LMDirectory>> getDirectoriesOfTypeOnContext(
         const std::string& type, const ContextPtr& context, platform::StoreError* error = nullptr);
 
     static std::vector<std::shared_ptr<JobInfo>> getJobHistory(platform::StoreError* error = nullptr);
-    static std::vector<std::shared_ptr<JobInfo>> getJobHistoryOnContext(const ContextPtr& context,
-                                                                        platform::StoreError* error = nullptr);
+    static std::vector<std::shared_ptr<JobInfo>> getJobHistoryOnContext(
+        const ContextPtr& context, platform::StoreError* error = nullptr);
     // The fetch error of these two is not reported (the error is left as is).
     static std::shared_ptr<JobInfo> getJobWithIdDirectoryIdType(const std::string& jobId,
                                                                 const std::string& directoryId,
                                                                 const std::string& type,
                                                                 platform::StoreError* error = nullptr);
-    static std::shared_ptr<JobInfo> getJobWithIdDirectoryIdTypeOnContext(const std::string& jobId,
-                                                                         const std::string& directoryId,
-                                                                         const std::string& type,
-                                                                         const ContextPtr& context,
-                                                                         platform::StoreError* error = nullptr);
-    static std::shared_ptr<JobInfo> getJobWithIdDirectoryId(const std::string& jobId, const std::string& directoryId,
+    static std::shared_ptr<JobInfo> getJobWithIdDirectoryIdTypeOnContext(
+        const std::string& jobId, const std::string& directoryId, const std::string& type,
+        const ContextPtr& context, platform::StoreError* error = nullptr);
+    static std::shared_ptr<JobInfo> getJobWithIdDirectoryId(const std::string& jobId,
+                                                            const std::string& directoryId,
                                                             platform::StoreError* error = nullptr);
     static std::shared_ptr<JobInfo> getJobWithIdDirectoryIdOnContext(const std::string& jobId,
                                                                      const std::string& directoryId,
@@ -108,7 +107,8 @@ public:
 
     // Marks the service as printed to now; at most 20 rows are kept.
     static void updateLastUsed(const std::shared_ptr<Service>& service);
-    static void updateLastUsedOnContextAddService(const ContextPtr& context, const std::shared_ptr<Service>& service);
+    static void updateLastUsedOnContextAddService(const ContextPtr& context,
+                                                  const std::shared_ptr<Service>& service);
 
     // Toggles the service's favourite mark and saves.
     static void updateFavorite(const std::shared_ptr<Service>& service);
@@ -120,27 +120,27 @@ public:
 
     // Deletes every row of the collection in the context; does not save.
     template <class T>
-    static void cleanUpCollectionInContext(const std::vector<std::shared_ptr<T>>& rows, const ContextPtr& context) {
+    static void cleanUpCollectionInContext(const std::vector<std::shared_ptr<T>>& rows,
+                                           const ContextPtr& context) {
         if (!context) return;
         for (const auto& row : rows) deleteRow(row, *context);
     }
 
-    static std::shared_ptr<HostSecurity> getSecurityForHostWithSchemeOnContext(const std::string& host,
-                                                                               const std::string& scheme,
-                                                                               const ContextPtr& context,
-                                                                               platform::StoreError* error = nullptr);
-    static std::shared_ptr<JobSettings> getJobSettingsForDirectoryIdOnContext(const std::string& directoryId,
-                                                                              const ContextPtr& context,
-                                                                              platform::StoreError* error = nullptr);
-    static std::vector<std::shared_ptr<HostSecurity>> getHostSecuritiesOnContext(const ContextPtr& context,
-                                                                                 platform::StoreError* error = nullptr);
+    static std::shared_ptr<HostSecurity> getSecurityForHostWithSchemeOnContext(
+        const std::string& host, const std::string& scheme, const ContextPtr& context,
+        platform::StoreError* error = nullptr);
+    static std::shared_ptr<JobSettings> getJobSettingsForDirectoryIdOnContext(
+        const std::string& directoryId, const ContextPtr& context, platform::StoreError* error = nullptr);
+    static std::vector<std::shared_ptr<HostSecurity>> getHostSecuritiesOnContext(
+        const ContextPtr& context, platform::StoreError* error = nullptr);
 
     // Most rows "LastUsed" keeps.
     static constexpr std::size_t kLastUsedLimit = 20;
 
 private:
     static ContextPtr mainContext();
-    static void deleteRow(const std::shared_ptr<platform::ManagedObject>& row, LMManagedObjectContext& context);
+    static void deleteRow(const std::shared_ptr<platform::ManagedObject>& row,
+                          LMManagedObjectContext& context);
 };
 
 // An account counts as activated only when its flag says so (a missing flag

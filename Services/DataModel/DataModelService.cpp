@@ -23,11 +23,14 @@ std::shared_ptr<LMManagedObjectContext> DataModelService::newPrivateContext() co
     return std::make_shared<LMManagedObjectContext>(coordinator_);
 }
 
-std::filesystem::path DataModelService::coreDataStoreDirectory() { return platform::FileManagerPaths::libraryDirectory(); }
+std::filesystem::path DataModelService::coreDataStoreDirectory() {
+    return platform::FileManagerPaths::libraryDirectory();
+}
 
 bool DataModelService::willMigrateCoreData() {
     auto model = ServiceDataModel::make();
-    return platform::PersistentStoreCoordinator::storeNeedsMigration(coreDataStoreDirectory() / kStoreFileName, *model);
+    return platform::PersistentStoreCoordinator::storeNeedsMigration(
+        coreDataStoreDirectory() / kStoreFileName, *model);
 }
 
 namespace {
@@ -38,18 +41,18 @@ using Vars = std::map<std::string, platform::Value>;
 
 platform::FetchRequest DataModelService::fetchDirectoryWithIdAndType(const std::string& directoryId,
                                                                      const std::string& type) {
-    return ServiceDataModel::shared()->fetchRequestFromTemplate("DirectoryWithIdAndType",
-                                            Vars{{"DIRECTORY_ID", directoryId}, {"DIRECTORY_TYPE", type}});
+    return ServiceDataModel::shared()->fetchRequestFromTemplate(
+        "DirectoryWithIdAndType", Vars{{"DIRECTORY_ID", directoryId}, {"DIRECTORY_TYPE", type}});
 }
 
 platform::FetchRequest DataModelService::fetchDirectoriesOfType(const std::string& type) {
     return ServiceDataModel::shared()->fetchRequestFromTemplate("DirectoryOfType", Vars{{"TYPE", type}});
 }
 
-platform::FetchRequest DataModelService::fetchServicesFromDirectoryIdAndDirectoryType(const std::string& directoryId,
-                                                                                      const std::string& type) {
-    return ServiceDataModel::shared()->fetchRequestFromTemplate("ServicesFromDirectoryWithType",
-                                            Vars{{"DIRECTORY_ID", directoryId}, {"DIRECTORY_TYPE", type}});
+platform::FetchRequest DataModelService::fetchServicesFromDirectoryIdAndDirectoryType(
+    const std::string& directoryId, const std::string& type) {
+    return ServiceDataModel::shared()->fetchRequestFromTemplate(
+        "ServicesFromDirectoryWithType", Vars{{"DIRECTORY_ID", directoryId}, {"DIRECTORY_TYPE", type}});
 }
 
 platform::FetchRequest DataModelService::fetchServiceWithIdAndDirectoryIdAndDirectoryType(
@@ -61,17 +64,19 @@ platform::FetchRequest DataModelService::fetchServiceWithIdAndDirectoryIdAndDire
 
 platform::FetchRequest DataModelService::fetchSecurityWithHostAndScheme(const std::string& host,
                                                                         const std::string& scheme) {
-    return ServiceDataModel::shared()->fetchRequestFromTemplate("GetHostSecurity", Vars{{"HOST", host}, {"SCHEME", scheme}});
+    return ServiceDataModel::shared()->fetchRequestFromTemplate("GetHostSecurity",
+                                                                Vars{{"HOST", host}, {"SCHEME", scheme}});
 }
 
 platform::FetchRequest DataModelService::fetchJobSettingsWithDirectoryId(const std::string& directoryId) {
-    return ServiceDataModel::shared()->fetchRequestFromTemplate("GetJobSettings", Vars{{"DIRECTORY_ID", directoryId}});
+    return ServiceDataModel::shared()->fetchRequestFromTemplate("GetJobSettings",
+                                                                Vars{{"DIRECTORY_ID", directoryId}});
 }
 
 platform::FetchRequest DataModelService::fetchSecureServicesAndDirectoryType(const std::string& directoryId,
                                                                              const std::string& type) {
-    return ServiceDataModel::shared()->fetchRequestFromTemplate("GetSecureServicesOnDirectory",
-                                            Vars{{"DIRECTORY_ID", directoryId}, {"DIRECTORY_TYPE", type}});
+    return ServiceDataModel::shared()->fetchRequestFromTemplate(
+        "GetSecureServicesOnDirectory", Vars{{"DIRECTORY_ID", directoryId}, {"DIRECTORY_TYPE", type}});
 }
 
 platform::FetchRequest DataModelService::fetchSecureServices() {
@@ -85,14 +90,15 @@ platform::FetchRequest DataModelService::fetchJobHistory() {
 platform::FetchRequest DataModelService::fetchJobInfoWithIdDirectoryIdType(const std::string& jobId,
                                                                            const std::string& directoryId,
                                                                            const std::string& type) {
-    return ServiceDataModel::shared()->fetchRequestFromTemplate("JobInfoByIdAndDirectoryIdAndType",
-                                            Vars{{"JOB_ID", jobId}, {"DIRECTORY_ID", directoryId}, {"TYPE", type}});
+    return ServiceDataModel::shared()->fetchRequestFromTemplate(
+        "JobInfoByIdAndDirectoryIdAndType",
+        Vars{{"JOB_ID", jobId}, {"DIRECTORY_ID", directoryId}, {"TYPE", type}});
 }
 
 platform::FetchRequest DataModelService::fetchJobInfoWithIdDirectoryId(const std::string& jobId,
                                                                        const std::string& directoryId) {
-    return ServiceDataModel::shared()->fetchRequestFromTemplate("JobInfoByIdAndDirectoryId",
-                                            Vars{{"JOB_ID", jobId}, {"DIRECTORY_ID", directoryId}});
+    return ServiceDataModel::shared()->fetchRequestFromTemplate(
+        "JobInfoByIdAndDirectoryId", Vars{{"JOB_ID", jobId}, {"DIRECTORY_ID", directoryId}});
 }
 
 platform::FetchRequest DataModelService::fetchAllServices() {
@@ -111,6 +117,8 @@ platform::FetchRequest DataModelService::fetchFrameworkSettings() {
     return ServiceDataModel::shared()->fetchRequestFromTemplate("FrameworkSettings");
 }
 
-platform::FetchRequest DataModelService::fetchHostSecurities() { return platform::FetchRequest("HostSecurity"); }
+platform::FetchRequest DataModelService::fetchHostSecurities() {
+    return platform::FetchRequest("HostSecurity");
+}
 
 }  // namespace lumora

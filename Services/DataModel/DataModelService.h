@@ -29,7 +29,9 @@ public:
     // The main data context; nothing only when there is no coordinator.
     std::shared_ptr<LMManagedObjectContext> managedObjectContext() const { return mainContext_; }
     std::shared_ptr<const platform::ManagedObjectModel> managedObjectModel() const { return model_; }
-    std::shared_ptr<platform::PersistentStoreCoordinator> persistentStoreCoordinator() const { return coordinator_; }
+    std::shared_ptr<platform::PersistentStoreCoordinator> persistentStoreCoordinator() const {
+        return coordinator_;
+    }
     platform::StoreOpenOutcome storeOpenOutcome() const { return outcome_; }
     // A new private context on the shared coordinator (one per task).
     std::shared_ptr<LMManagedObjectContext> newPrivateContext() const;
@@ -41,20 +43,22 @@ public:
 
     // The named fetch requests, with the values bound (the model is the
     // same for every instance).
-    static platform::FetchRequest fetchDirectoryWithIdAndType(const std::string& directoryId, const std::string& type);
+    static platform::FetchRequest fetchDirectoryWithIdAndType(const std::string& directoryId,
+                                                              const std::string& type);
     static platform::FetchRequest fetchDirectoriesOfType(const std::string& type);
     static platform::FetchRequest fetchServicesFromDirectoryIdAndDirectoryType(const std::string& directoryId,
                                                                                const std::string& type);
-    static platform::FetchRequest fetchServiceWithIdAndDirectoryIdAndDirectoryType(const std::string& serviceId,
-                                                                                   const std::string& directoryId,
-                                                                                   const std::string& type);
-    static platform::FetchRequest fetchSecurityWithHostAndScheme(const std::string& host, const std::string& scheme);
+    static platform::FetchRequest fetchServiceWithIdAndDirectoryIdAndDirectoryType(
+        const std::string& serviceId, const std::string& directoryId, const std::string& type);
+    static platform::FetchRequest fetchSecurityWithHostAndScheme(const std::string& host,
+                                                                 const std::string& scheme);
     static platform::FetchRequest fetchJobSettingsWithDirectoryId(const std::string& directoryId);
     static platform::FetchRequest fetchSecureServicesAndDirectoryType(const std::string& directoryId,
                                                                       const std::string& type);
     static platform::FetchRequest fetchSecureServices();
     static platform::FetchRequest fetchJobHistory();
-    static platform::FetchRequest fetchJobInfoWithIdDirectoryIdType(const std::string& jobId, const std::string& directoryId,
+    static platform::FetchRequest fetchJobInfoWithIdDirectoryIdType(const std::string& jobId,
+                                                                    const std::string& directoryId,
                                                                     const std::string& type);
     static platform::FetchRequest fetchJobInfoWithIdDirectoryId(const std::string& jobId,
                                                                 const std::string& directoryId);

@@ -4,7 +4,8 @@
 
 namespace lumora {
 
-LMManagedObjectContext::LMManagedObjectContext(std::shared_ptr<platform::PersistentStoreCoordinator> coordinator)
+LMManagedObjectContext::LMManagedObjectContext(
+    std::shared_ptr<platform::PersistentStoreCoordinator> coordinator)
     : platform::ManagedObjectContext(std::move(coordinator)) {}
 
 std::vector<std::shared_ptr<platform::ManagedObject>> LMManagedObjectContext::executeFetchRequest(
@@ -27,8 +28,8 @@ bool LMManagedObjectContext::save(platform::StoreError* error) {
 bool LMManagedObjectContext::saveOrLog(std::string_view what) {
     platform::StoreError error;
     if (save(&error)) return true;
-    platform::Log::warning(platform::LogCategory::Store,
-                           std::string("cannot save ") + std::string(what) + ": " + platform::describeError(error));
+    platform::Log::warning(platform::LogCategory::Store, std::string("cannot save ") + std::string(what) +
+                                                             ": " + platform::describeError(error));
     return false;
 }
 

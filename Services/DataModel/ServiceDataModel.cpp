@@ -29,7 +29,8 @@ void ServiceDataModel::addFetchTemplates(platform::ManagedObjectModel& model) {
         {"ServicesFromDirectoryWithType", "Services",
          "Directory.DirectoryId == $DIRECTORY_ID AND Directory.Type == $DIRECTORY_TYPE"},
         {"GetServiceWithIdAndDirectoryAndDirectoryType", "Services",
-         "ServiceId == $SERVICE_ID AND Directory.DirectoryId == $DIRECTORY_ID AND Directory.Type == $DIRECTORY_TYPE"},
+         "ServiceId == $SERVICE_ID AND Directory.DirectoryId == $DIRECTORY_ID AND Directory.Type == "
+         "$DIRECTORY_TYPE"},
         {"GetHostSecurity", "HostSecurity", "host == $HOST AND scheme == $SCHEME"},
         {"GetJobSettings", "JobSettings", "directory == $DIRECTORY_ID"},
         {"GetSecureServicesOnDirectory", "Secure",
@@ -38,13 +39,15 @@ void ServiceDataModel::addFetchTemplates(platform::ManagedObjectModel& model) {
         {"GetJobHistory", "JobHistory", "TRUEPREDICATE"},
         {"JobInfoByIdAndDirectoryIdAndType", "JobHistory",
          "JobId == $JOB_ID AND Directory.DirectoryId == $DIRECTORY_ID AND Directory.Type == $TYPE"},
-        {"JobInfoByIdAndDirectoryId", "JobHistory", "JobId == $JOB_ID AND Directory.DirectoryId == $DIRECTORY_ID"},
+        {"JobInfoByIdAndDirectoryId", "JobHistory",
+         "JobId == $JOB_ID AND Directory.DirectoryId == $DIRECTORY_ID"},
         {"GetAllServices", "Services", "TRUEPREDICATE"},
         {"GetFavorites", "Favorites", "TRUEPREDICATE"},
         {"GetLastUsed", "LastUsed", "TRUEPREDICATE"},
         {"FrameworkSettings", "Settings", "TRUEPREDICATE"},
     };
-    for (const auto& t : templates) model.setFetchRequestTemplate(t.name, t.entity, Predicate::parse(t.predicate));
+    for (const auto& t : templates)
+        model.setFetchRequestTemplate(t.name, t.entity, Predicate::parse(t.predicate));
 }
 
 }  // namespace lumora

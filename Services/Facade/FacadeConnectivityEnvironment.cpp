@@ -6,7 +6,9 @@
 
 namespace lumora {
 
-void FacadeConnectivityEnvironment::activateNetworkActivityIndicator() { facade_.activateNetworkActivityIndicator(); }
+void FacadeConnectivityEnvironment::activateNetworkActivityIndicator() {
+    facade_.activateNetworkActivityIndicator();
+}
 
 void FacadeConnectivityEnvironment::deactivateNetworkActivityIndicator() {
     facade_.deactivateNetworkActivityIndicator();

@@ -25,7 +25,8 @@ std::string asciiLower(std::string text) {
 
 ImageProvider::ImageProvider(KVLumoraService& facade) : facade_(facade) {}
 
-std::string ImageProvider::getImageCacheKeyDirectory(int imageType, const std::shared_ptr<LMDirectory>& directory) {
+std::string ImageProvider::getImageCacheKeyDirectory(int imageType,
+                                                     const std::shared_ptr<LMDirectory>& directory) {
     if (!directory) {
         return {};
     }
@@ -40,7 +41,8 @@ std::string ImageProvider::getImageCacheKeyDirectory(int imageType, const std::s
     return {};
 }
 
-std::string ImageProvider::getImageNameDirectory(int imageType, const std::shared_ptr<LMDirectory>& directory) {
+std::string ImageProvider::getImageNameDirectory(int imageType,
+                                                 const std::shared_ptr<LMDirectory>& directory) {
     if (!directory) {
         return {};
     }
@@ -55,8 +57,8 @@ std::string ImageProvider::getImageNameDirectory(int imageType, const std::share
     return {};
 }
 
-std::shared_ptr<platform::Image> ImageProvider::getImageDirectory(int imageType,
-                                                                  const std::shared_ptr<LMDirectory>& directory) {
+std::shared_ptr<platform::Image> ImageProvider::getImageDirectory(
+    int imageType, const std::shared_ptr<LMDirectory>& directory) {
     if (!directory) {
         return nullptr;
     }
@@ -71,7 +73,8 @@ std::shared_ptr<platform::Image> ImageProvider::getImageDirectory(int imageType,
         }
     }
     // The public directory's images ship with the application.
-    if (!isFetchQueued(key) && !shouldDelayTaskExecution(key) && !equalsIgnoringCase(directory->Type(), "PPL")) {
+    if (!isFetchQueued(key) && !shouldDelayTaskExecution(key) &&
+        !equalsIgnoringCase(directory->Type(), "PPL")) {
         startFetch(imageType, directory, key);
     }
     return placeholderImage(getImageNameDirectory(imageType, directory));

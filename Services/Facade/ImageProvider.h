@@ -37,13 +37,15 @@ public:
 
     // The image of that number for the directory, at once (see the class).
     // Nothing when neither the cache nor the resources have one.
-    std::shared_ptr<platform::Image> getImageDirectory(int imageType, const std::shared_ptr<LMDirectory>& directory);
+    std::shared_ptr<platform::Image> getImageDirectory(int imageType,
+                                                       const std::shared_ptr<LMDirectory>& directory);
     // Drops every cached image of the directory's kind (sign-out).
     void cleanUpDirectoryImages(const std::shared_ptr<LMDirectory>& directory);
 
     // "enterprise_a1", "ppl_a1", "partner<id>_a1" (by the directory's type,
     // without regard to case); "" for any other type.
-    static std::string getImageCacheKeyDirectory(int imageType, const std::shared_ptr<LMDirectory>& directory);
+    static std::string getImageCacheKeyDirectory(int imageType,
+                                                 const std::shared_ptr<LMDirectory>& directory);
     // The placeholder's resource name: "enterprise_" or "ppl_" and the image
     // name; "" for any other type.
     static std::string getImageNameDirectory(int imageType, const std::shared_ptr<LMDirectory>& directory);
@@ -63,7 +65,8 @@ public:
 private:
     bool isFetchQueued(const std::string& cacheKey) const;
     std::shared_ptr<platform::Image> placeholderImage(const std::string& name);
-    void startFetch(int imageType, const std::shared_ptr<LMDirectory>& directory, const std::string& cacheKey);
+    void startFetch(int imageType, const std::shared_ptr<LMDirectory>& directory,
+                    const std::string& cacheKey);
     void recordFailure(const std::string& cacheKey);
     void post(int imageType, const std::shared_ptr<LMDirectory>& directory, bool success) const;
 

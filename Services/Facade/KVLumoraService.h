@@ -74,7 +74,9 @@ public:
     // ignored.
     void addDelegate(std::shared_ptr<KVLumoraServiceProtocol> listener);
     void deleteDelegate(const KVLumoraServiceProtocol* listener);
-    void deleteDelegate(const std::shared_ptr<KVLumoraServiceProtocol>& listener) { deleteDelegate(listener.get()); }
+    void deleteDelegate(const std::shared_ptr<KVLumoraServiceProtocol>& listener) {
+        deleteDelegate(listener.get());
+    }
     // A copy of the list, in registration order.
     std::vector<std::shared_ptr<KVLumoraServiceProtocol>> delegateList() const;
 
@@ -84,7 +86,8 @@ public:
     //   executeDelegate(&KVLumoraServiceProtocol::onCheckSSLError);
     // A listener added or removed meanwhile does not change this dispatch.
     template <typename... Params, typename... Args>
-    void executeDelegate(void (KVLumoraServiceProtocol::*notification)(Params...), const Args&... arguments) const {
+    void executeDelegate(void (KVLumoraServiceProtocol::*notification)(Params...),
+                         const Args&... arguments) const {
         notifyEachListener(delegateList(), notification, arguments...);
     }
 
@@ -161,7 +164,8 @@ public:
     // The access-control print server: sign-in with the file list, and the
     // release of one held file. Each runs one KVACAccessor on the calling
     // thread and calls the completion before it returns (see KVACAccessor).
-    void KVACAuthenticateUsernamePasswordAuthenticationComplete(const std::string& server, const std::string& username,
+    void KVACAuthenticateUsernamePasswordAuthenticationComplete(const std::string& server,
+                                                                const std::string& username,
                                                                 const std::string& password,
                                                                 const KVACCompletionHandler& completion);
     void KVACPrintUsernamePasswordPrinterIpFileGuidDeleteAuthenticationComplete(
@@ -178,7 +182,8 @@ public:
     void syncDirectories();
     // The directory list of the public directory.
     void fetchDirectories();
-    void fetchServiceDataDirectory(const std::string& serviceId, const std::shared_ptr<LMDirectory>& directory);
+    void fetchServiceDataDirectory(const std::string& serviceId,
+                                   const std::shared_ptr<LMDirectory>& directory);
     // Job settings of each active enterprise directory that has none stored.
     void getJobSettings();
     std::shared_ptr<JobSettings> getJobSettingsForDirectoryId(const std::string& directoryId) const;
@@ -193,19 +198,23 @@ public:
         const std::shared_ptr<LMDirectory>& directory, bool syncDependency, bool cancelPrint);
     void getNewUserTag(const std::shared_ptr<LMDirectory>& directory);
     void getNewUserTagFastEnrollmentEmailAndFastEnrollmentToken(const std::shared_ptr<LMDirectory>& directory,
-                                                               const std::string& email, const std::string& token);
+                                                                const std::string& email,
+                                                                const std::string& token);
     void checkUserTagStatus(const std::shared_ptr<LMDirectory>& directory);
     void userTagRegistrationEmailVerificationLink(const std::shared_ptr<LMDirectory>& directory,
-                                                  const std::string& email, const std::string& verificationLink);
+                                                  const std::string& email,
+                                                  const std::string& verificationLink);
     void userTagActivationActivationTag(const std::shared_ptr<LMDirectory>& directory,
                                         const std::string& activationTag);
     // On directorySearchQueue, so cancelSearchs cancels it too.
     void recommendServiceOnDirectoryNumberOfVotes(const std::string& serviceId,
-                                                  const std::shared_ptr<LMDirectory>& directory, int numberOfVotes);
+                                                  const std::shared_ptr<LMDirectory>& directory,
+                                                  int numberOfVotes);
     // The stored security of the URL's host and scheme (or of the
     // directory's base address); null when none is stored.
     std::shared_ptr<HostSecurity> getConnectionSecurityForURL(const std::string& url) const;
-    std::shared_ptr<HostSecurity> getConnectionSecurityForDirectory(const std::shared_ptr<LMDirectory>& directory) const;
+    std::shared_ptr<HostSecurity> getConnectionSecurityForDirectory(
+        const std::shared_ptr<LMDirectory>& directory) const;
     void setTrustForHostSecurity(bool trusted, const std::shared_ptr<HostSecurity>& hostSecurity);
     void cleanupTempFiles();
     bool isCleanUpRunning() const;
@@ -215,7 +224,8 @@ public:
     // before it is queued: other threads read it there, never from the
     // task's stored objects, which belong to the task's thread. The sign-out
     // finds the synchronisations and print jobs of its type by it.
-    static void markDirectoryType(platform::Operation& operation, const std::shared_ptr<LMDirectory>& directory);
+    static void markDirectoryType(platform::Operation& operation,
+                                  const std::shared_ptr<LMDirectory>& directory);
     static std::string markedDirectoryType(const platform::Operation& operation);
     // The operation waits for every operation of blockingTasksQueue.
     void CheckForBlockingTask(const std::shared_ptr<platform::Operation>& operation);
@@ -238,7 +248,8 @@ public:
     // tag set without one belongs to no directory, and the recovery of an
     // "Unauthorized" reply copies the current tag only into the account of
     // the directory it was issued for.
-    void setCurrentUserTagForDirectory(std::optional<std::string> userTag, std::optional<std::string> directoryId) {
+    void setCurrentUserTagForDirectory(std::optional<std::string> userTag,
+                                       std::optional<std::string> directoryId) {
         sharedValues_.setCurrentUserTagForDirectory(std::move(userTag), std::move(directoryId));
     }
     std::optional<std::string> currentUserTagForDirectory(const std::string& directoryId) const {
@@ -257,7 +268,9 @@ public:
     void setEnterpriseReachable(bool reachable) { sharedValues_.setEnterpriseReachable(reachable); }
     // 0 (invalid) when no background task is running.
     std::uint64_t bkPrintTaskIdentifier() const { return sharedValues_.bkPrintTaskIdentifier(); }
-    void setBkPrintTaskIdentifier(std::uint64_t identifier) { sharedValues_.setBkPrintTaskIdentifier(identifier); }
+    void setBkPrintTaskIdentifier(std::uint64_t identifier) {
+        sharedValues_.setBkPrintTaskIdentifier(identifier);
+    }
     // The values above that tasks read and write, through their environment.
     TaskSharedValues& sharedValues() { return sharedValues_; }
 

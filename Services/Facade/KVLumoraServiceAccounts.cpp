@@ -10,19 +10,19 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Helpers/TextCompare.h"
-#include "Services/Tasks/Directories/DisableDirectoryTask.h"
-#include "Services/Tasks/Jobs/FilesCleanUpTask.h"
-#include "Services/Tasks/Directories/GetJobSettingsTask.h"
 #include "Services/Tasks/Accounts/GetUserTagTask.h"
-#include "Services/Tasks/Directories/PPLDirectoryFetchTask.h"
-#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
-#include "Services/Tasks/Jobs/PPLPrintTask.h"
-#include "Services/Tasks/Directories/PPLServiceFetchTask.h"
-#include "Services/Tasks/Directories/RecommendationTask.h"
-#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "Services/Tasks/Accounts/UserTagActivationRequestTask.h"
 #include "Services/Tasks/Accounts/UserTagActivationTask.h"
 #include "Services/Tasks/Accounts/UserTagStatusCheckTask.h"
+#include "Services/Tasks/Directories/DisableDirectoryTask.h"
+#include "Services/Tasks/Directories/GetJobSettingsTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFetchTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
+#include "Services/Tasks/Directories/PPLServiceFetchTask.h"
+#include "Services/Tasks/Directories/RecommendationTask.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
+#include "Services/Tasks/Jobs/FilesCleanUpTask.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
 
 namespace lumora {
 
@@ -36,7 +36,8 @@ std::vector<std::shared_ptr<platform::Operation>> operationsFor(const platform::
                                                                 const std::string& type) {
     std::vector<std::shared_ptr<platform::Operation>> found;
     for (const auto& operation : queue.operations()) {
-        if (TaskExecutor::taskOf<T>(operation) && equalsIgnoringCase(KVLumoraService::markedDirectoryType(*operation), type)) {
+        if (TaskExecutor::taskOf<T>(operation) &&
+            equalsIgnoringCase(KVLumoraService::markedDirectoryType(*operation), type)) {
             found.push_back(operation);
         }
     }
@@ -49,11 +50,13 @@ std::string typeOf(const std::shared_ptr<LMDirectory>& directory) {
 
 }  // namespace
 
-void KVLumoraService::markDirectoryType(platform::Operation& operation, const std::shared_ptr<LMDirectory>& directory) {
+void KVLumoraService::markDirectoryType(platform::Operation& operation,
+                                        const std::shared_ptr<LMDirectory>& directory) {
     const auto type = typeOf(directory);
     if (type.empty()) return;
     const auto mark = operation.name.find(kTypeMark);
-    operation.name = (mark == std::string::npos ? operation.name : operation.name.substr(0, mark)) + kTypeMark + type;
+    operation.name =
+        (mark == std::string::npos ? operation.name : operation.name.substr(0, mark)) + kTypeMark + type;
 }
 
 std::string KVLumoraService::markedDirectoryType(const platform::Operation& operation) {
@@ -80,7 +83,8 @@ void KVLumoraService::CheckForBlockingTask(const std::shared_ptr<platform::Opera
 void KVLumoraService::syncDirectories() {
     for (const auto& directory : GetAvailableDirectories()) {
         if (directory->isWIFI()) continue;
-        if (!operationsFor<PPLDirectoryFullSyncTask>(informationSyncQueue(), typeOf(directory)).empty()) continue;
+        if (!operationsFor<PPLDirectoryFullSyncTask>(informationSyncQueue(), typeOf(directory)).empty())
+            continue;
         auto executor = Task::taskExecutorForThisTask<PPLDirectoryFullSyncTask>();
         executor->task()->setDirectory(directory);
         markDirectoryType(*executor, directory);
@@ -117,7 +121,8 @@ void KVLumoraService::getJobSettings() {
     }
 }
 
-std::shared_ptr<JobSettings> KVLumoraService::getJobSettingsForDirectoryId(const std::string& directoryId) const {
+std::shared_ptr<JobSettings> KVLumoraService::getJobSettingsForDirectoryId(
+    const std::string& directoryId) const {
     return DataAccessHelper::getJobSettingsForDirectoryIdOnContext(
         directoryId, DataModelService::sharedDataModelService().managedObjectContext());
 }
@@ -145,7 +150,8 @@ std::shared_ptr<platform::Operation> KVLumoraService::onDisableDirectorySyncDepe
     if (cancelPrint) {
         for (const auto& operation : operationsFor<PPLPrintTask>(jobPrintQueue(), type)) {
             // A print task without its job has sent nothing to cancel yet.
-            if (auto print = TaskExecutor::taskOf<PPLPrintTask>(operation); print->jobIdentifier()) print->cancelPrintJob();
+            if (auto print = TaskExecutor::taskOf<PPLPrintTask>(operation); print->jobIdentifier())
+                print->cancelPrintJob();
         }
     }
     informationSyncQueue().addOperation(executor);
@@ -213,7 +219,8 @@ std::shared_ptr<HostSecurity> KVLumoraService::getConnectionSecurityForURL(const
     const auto parsed = platform::Url::parse(url);
     if (!parsed) return nullptr;
     return DataAccessHelper::getSecurityForHostWithSchemeOnContext(
-        parsed->host(), lowercasedAscii(parsed->scheme()), DataModelService::sharedDataModelService().managedObjectContext());
+        parsed->host(), lowercasedAscii(parsed->scheme()),
+        DataModelService::sharedDataModelService().managedObjectContext());
 }
 
 std::shared_ptr<HostSecurity> KVLumoraService::getConnectionSecurityForDirectory(
@@ -222,7 +229,8 @@ std::shared_ptr<HostSecurity> KVLumoraService::getConnectionSecurityForDirectory
     return getConnectionSecurityForURL(HttpConnectionBase::getDirectoryUrlString(directory));
 }
 
-void KVLumoraService::setTrustForHostSecurity(bool trusted, const std::shared_ptr<HostSecurity>& hostSecurity) {
+void KVLumoraService::setTrustForHostSecurity(bool trusted,
+                                              const std::shared_ptr<HostSecurity>& hostSecurity) {
     DataAccessHelper::setTrustForHostSecurity(trusted, hostSecurity);
 }
 

@@ -14,14 +14,14 @@
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Helpers/TextCompare.h"
-#include "Services/Tasks/Jobs/JobHistoryUpdateTask.h"
 #include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
-#include "Services/Tasks/Jobs/PPLPrintTask.h"
 #include "Services/Tasks/Executor/TaskExecutor.h"
 #include "Services/Tasks/Executor/Utils.h"
+#include "Services/Tasks/Jobs/JobHistoryUpdateTask.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Tasks/Retail/WalgreensPrintOrder.h"
 
 namespace lumora {
@@ -36,7 +36,8 @@ std::optional<std::string> jobIdOf(const std::shared_ptr<JobInfo>& job) {
 
 // Whether a print operation of the job (same JobId, exactly) passes `keep`.
 template <typename Predicate>
-bool anyPrintOperationOfJob(platform::OperationQueue& queue, const std::shared_ptr<JobInfo>& job, Predicate keep) {
+bool anyPrintOperationOfJob(platform::OperationQueue& queue, const std::shared_ptr<JobInfo>& job,
+                            Predicate keep) {
     const auto jobId = jobIdOf(job);
     if (!jobId) return false;
     for (const auto& operation : queue.operations()) {
@@ -119,18 +120,21 @@ void KVLumoraService::cancelJob(const std::shared_ptr<JobInfo>& job) {
     const auto jobId = jobIdOf(job);
     if (!jobId) return;
     for (const auto& operation : jobPrintQueue().operations()) {
-        if (auto task = TaskExecutor::taskOf<PPLPrintTask>(operation); task && task->jobIdentifier() == jobId) {
+        if (auto task = TaskExecutor::taskOf<PPLPrintTask>(operation);
+            task && task->jobIdentifier() == jobId) {
             task->cancelPrintJob();
         }
     }
 }
 
 bool KVLumoraService::isUploadingJob(const std::shared_ptr<JobInfo>& job) {
-    return anyPrintOperationOfJob(jobPrintQueue(), job, [](const platform::Operation& op) { return !op.isCancelled(); });
+    return anyPrintOperationOfJob(jobPrintQueue(), job,
+                                  [](const platform::Operation& op) { return !op.isCancelled(); });
 }
 
 bool KVLumoraService::isCancelingJob(const std::shared_ptr<JobInfo>& job) {
-    return anyPrintOperationOfJob(jobPrintQueue(), job, [](const platform::Operation& op) { return op.isCancelled(); });
+    return anyPrintOperationOfJob(jobPrintQueue(), job,
+                                  [](const platform::Operation& op) { return op.isCancelled(); });
 }
 
 std::int64_t KVLumoraService::printJobsCount() {
@@ -165,7 +169,8 @@ void KVLumoraService::updateActiveJobs() {
         auto directory = job->Directory();
         if (directory && directory->isWIFI()) continue;
         const auto status = job->StatusCode().value_or(0);
-        const bool unfinished = job->isLocalJob().value_or(false) ? status == 3 : (status >= 1 && status <= 3);
+        const bool unfinished =
+            job->isLocalJob().value_or(false) ? status == 3 : (status >= 1 && status <= 3);
         if (!unfinished || isJobOccupied(job)) continue;
         auto executor = Task::taskExecutorForThisTask<JobHistoryUpdateTask>();
         auto task = executor->taskAs<JobHistoryUpdateTask>();
@@ -200,7 +205,8 @@ void KVLumoraService::createJobHistoryForAirPrintWithArgs(const std::shared_ptr<
     context->saveOrLog("the accepted job's files");
 }
 
-void KVLumoraService::checkForSyncTaskAndAddDependency(const std::shared_ptr<platform::Operation>& operation) {
+void KVLumoraService::checkForSyncTaskAndAddDependency(
+    const std::shared_ptr<platform::Operation>& operation) {
     if (!operation) return;
     for (const auto& queued : informationSyncQueue().operations()) {
         if (TaskExecutor::taskOf<PPLDirectoryFullSyncTask>(queued)) operation->addDependency(queued);

@@ -3,9 +3,9 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/Search/SearchArguments.h"
 #include "Services/Helpers/ProgrammingError.h"
 #include "Services/Tasks/Search/PPLSearchTask.h"
+#include "Services/Tasks/Search/SearchArguments.h"
 #include "Services/Tasks/Search/SearchResultsAggregationTask.h"
 #include "Services/Tasks/Search/ServiceCleanupTask.h"
 #include "Services/Tasks/Search/WifiSearchTask.h"
@@ -16,7 +16,8 @@ void KVLumoraService::directorySearch(const std::shared_ptr<SearchArguments>& re
     if (!request) {
         throw ProgrammingError("InvalidArgument", "Invalid argument provided. The arguments can not be nil.");
     }
-    auto aggregationExecutor = Task::taskExecutorForThisTaskWithArguments<SearchResultsAggregationTask>(request);
+    auto aggregationExecutor =
+        Task::taskExecutorForThisTaskWithArguments<SearchResultsAggregationTask>(request);
     auto aggregation = aggregationExecutor->taskAs<SearchResultsAggregationTask>();
     auto cleanupExecutor = Task::taskExecutorForThisTask<ServiceCleanupTask>();
 
@@ -55,7 +56,8 @@ void KVLumoraService::directorySearch(const std::shared_ptr<SearchArguments>& re
 
 void KVLumoraService::cancelSearchs() {
     for (const auto& operation : directorySearchQueue().operations()) {
-        if (auto executor = std::dynamic_pointer_cast<TaskExecutor>(operation); executor && executor->task()) {
+        if (auto executor = std::dynamic_pointer_cast<TaskExecutor>(operation);
+            executor && executor->task()) {
             executor->task()->cancel();
         } else {
             operation->cancel();
@@ -88,7 +90,8 @@ std::unique_ptr<platform::NetServiceBrowser> KVLumoraService::getWifiServiceBrow
     return maker ? maker() : platform::NetServiceBrowser::makeDefault();
 }
 
-void KVLumoraService::setWifiServiceBrowserMaker(std::function<std::unique_ptr<platform::NetServiceBrowser>()> maker) {
+void KVLumoraService::setWifiServiceBrowserMaker(
+    std::function<std::unique_ptr<platform::NetServiceBrowser>()> maker) {
     std::lock_guard lock(fieldsMutex_);
     wifiServiceBrowserMaker_ = std::move(maker);
 }

@@ -21,7 +21,9 @@ std::string LumoraServiceSettings::cloudBaseAddress() {
     return address;
 }
 
-std::string LumoraServiceSettings::publicDirectoryAddress() { return cloudBaseAddress() + "/ppl"; }
+std::string LumoraServiceSettings::publicDirectoryAddress() {
+    return cloudBaseAddress() + "/ppl";
+}
 
 std::string LumoraServiceSettings::applicationIdentifier() {
     return storedOr(kApplicationIdentifierKey, kBuiltInApplicationIdentifier);

@@ -6,7 +6,9 @@
 
 namespace lumora {
 
-std::filesystem::path JobFolders::printFolder() { return platform::FileManagerPaths::libraryDirectory() / "Print"; }
+std::filesystem::path JobFolders::printFolder() {
+    return platform::FileManagerPaths::libraryDirectory() / "Print";
+}
 
 bool JobFolders::isJobFolderName(std::string_view name) {
     if (name.size() != 36) return false;

@@ -132,53 +132,82 @@ enum class DirectorySyncStatus : int {
 // "Unknown" for a number outside the list.
 constexpr std::string_view statusName(PrintJobNotificationStatus status) {
     switch (status) {
-        case PrintJobNotificationStatus::ReadyWaitEnded: return "ReadyWaitEnded";
-        case PrintJobNotificationStatus::JobCreated: return "JobCreated";
-        case PrintJobNotificationStatus::FilesUploaded: return "FilesUploaded";
-        case PrintJobNotificationStatus::JobClosed: return "JobClosed";
-        case PrintJobNotificationStatus::JobReady: return "JobReady";
-        case PrintJobNotificationStatus::CreateFailed: return "CreateFailed";
-        case PrintJobNotificationStatus::UploadFailed: return "UploadFailed";
-        case PrintJobNotificationStatus::CloseFailed: return "CloseFailed";
-        case PrintJobNotificationStatus::UploadProgress: return "UploadProgress";
-        case PrintJobNotificationStatus::JobCancelled: return "JobCancelled";
+        case PrintJobNotificationStatus::ReadyWaitEnded:
+            return "ReadyWaitEnded";
+        case PrintJobNotificationStatus::JobCreated:
+            return "JobCreated";
+        case PrintJobNotificationStatus::FilesUploaded:
+            return "FilesUploaded";
+        case PrintJobNotificationStatus::JobClosed:
+            return "JobClosed";
+        case PrintJobNotificationStatus::JobReady:
+            return "JobReady";
+        case PrintJobNotificationStatus::CreateFailed:
+            return "CreateFailed";
+        case PrintJobNotificationStatus::UploadFailed:
+            return "UploadFailed";
+        case PrintJobNotificationStatus::CloseFailed:
+            return "CloseFailed";
+        case PrintJobNotificationStatus::UploadProgress:
+            return "UploadProgress";
+        case PrintJobNotificationStatus::JobCancelled:
+            return "JobCancelled";
     }
     return "Unknown";
 }
 
 constexpr std::string_view statusName(PPLAuthorizationStatus status) {
     switch (status) {
-        case PPLAuthorizationStatus::ErrorRequestingUserTag: return "ErrorRequestingUserTag";
-        case PPLAuthorizationStatus::UserTagActivated: return "UserTagActivated";
-        case PPLAuthorizationStatus::UserTagNotActivated: return "UserTagNotActivated";
-        case PPLAuthorizationStatus::UserTagActivationRequested: return "UserTagActivationRequested";
-        case PPLAuthorizationStatus::UserTagActivationUnauthorized: return "UserTagActivationUnauthorized";
-        case PPLAuthorizationStatus::UserTagNotValid: return "UserTagNotValid";
-        case PPLAuthorizationStatus::UserTagAlreadyActivated: return "UserTagAlreadyActivated";
-        case PPLAuthorizationStatus::UserTagReset: return "UserTagReset";
-        case PPLAuthorizationStatus::EnterpriseUserTagReset: return "EnterpriseUserTagReset";
-        case PPLAuthorizationStatus::NoUserTag: return "NoUserTag";
-        case PPLAuthorizationStatus::ServiceNotAvailable: return "ServiceNotAvailable";
-        case PPLAuthorizationStatus::ErrorRequestingActivation: return "ErrorRequestingActivation";
-        case PPLAuthorizationStatus::ErrorActivating: return "ErrorActivating";
+        case PPLAuthorizationStatus::ErrorRequestingUserTag:
+            return "ErrorRequestingUserTag";
+        case PPLAuthorizationStatus::UserTagActivated:
+            return "UserTagActivated";
+        case PPLAuthorizationStatus::UserTagNotActivated:
+            return "UserTagNotActivated";
+        case PPLAuthorizationStatus::UserTagActivationRequested:
+            return "UserTagActivationRequested";
+        case PPLAuthorizationStatus::UserTagActivationUnauthorized:
+            return "UserTagActivationUnauthorized";
+        case PPLAuthorizationStatus::UserTagNotValid:
+            return "UserTagNotValid";
+        case PPLAuthorizationStatus::UserTagAlreadyActivated:
+            return "UserTagAlreadyActivated";
+        case PPLAuthorizationStatus::UserTagReset:
+            return "UserTagReset";
+        case PPLAuthorizationStatus::EnterpriseUserTagReset:
+            return "EnterpriseUserTagReset";
+        case PPLAuthorizationStatus::NoUserTag:
+            return "NoUserTag";
+        case PPLAuthorizationStatus::ServiceNotAvailable:
+            return "ServiceNotAvailable";
+        case PPLAuthorizationStatus::ErrorRequestingActivation:
+            return "ErrorRequestingActivation";
+        case PPLAuthorizationStatus::ErrorActivating:
+            return "ErrorActivating";
     }
     return "Unknown";
 }
 
 constexpr std::string_view statusName(ServiceSearchStatus status) {
     switch (status) {
-        case ServiceSearchStatus::Failed: return "Failed";
-        case ServiceSearchStatus::DirectoryResults: return "DirectoryResults";
-        case ServiceSearchStatus::AllResults: return "AllResults";
+        case ServiceSearchStatus::Failed:
+            return "Failed";
+        case ServiceSearchStatus::DirectoryResults:
+            return "DirectoryResults";
+        case ServiceSearchStatus::AllResults:
+            return "AllResults";
     }
     return "Unknown";
 }
 
 constexpr std::string_view statusName(DirectorySyncStatus status) {
     switch (status) {
-        case DirectorySyncStatus::Failed: return "Failed";
-        case DirectorySyncStatus::Started: return "Started";
-        case DirectorySyncStatus::Done: return "Done";
+        case DirectorySyncStatus::Failed:
+            return "Failed";
+        case DirectorySyncStatus::Started:
+            return "Started";
+        case DirectorySyncStatus::Done:
+            return "Done";
     }
     return "Unknown";
 }

@@ -68,8 +68,10 @@ constexpr std::array<std::pair<int, std::string_view>, 8> kJobStatus{{
 DirectoryTypeCode PPLConfigurationConstants::DirectoryType(std::optional<std::string_view> type) {
     if (!type) return DirectoryTypeCode::ENTERPRISE;
     static constexpr std::pair<std::string_view, DirectoryTypeCode> kTypes[] = {
-        {"ENTERPRISE", DirectoryTypeCode::ENTERPRISE}, {"PPL", DirectoryTypeCode::PPL},
-        {"PARTNER", DirectoryTypeCode::PARTNER},       {"LUMORA", DirectoryTypeCode::LUMORA},
+        {"ENTERPRISE", DirectoryTypeCode::ENTERPRISE},
+        {"PPL", DirectoryTypeCode::PPL},
+        {"PARTNER", DirectoryTypeCode::PARTNER},
+        {"LUMORA", DirectoryTypeCode::LUMORA},
         {"WIFI", DirectoryTypeCode::WIFI},
     };
     for (const auto& [name, code] : kTypes) {
@@ -78,19 +80,24 @@ DirectoryTypeCode PPLConfigurationConstants::DirectoryType(std::optional<std::st
     return DirectoryTypeCode::OTHER;
 }
 
-std::string PPLConfigurationConstants::PPLResponseStatusString(int status) { return nameIn(kResponseStatus, status); }
+std::string PPLConfigurationConstants::PPLResponseStatusString(int status) {
+    return nameIn(kResponseStatus, status);
+}
 
 std::string PPLConfigurationConstants::PPLResponseStatusSeverityString(int severity) {
     return nameIn(kSeverity, severity);
 }
 
-std::string PPLConfigurationConstants::PPLPrintJobStatusString(int status) { return nameIn(kJobStatus, status); }
+std::string PPLConfigurationConstants::PPLPrintJobStatusString(int status) {
+    return nameIn(kJobStatus, status);
+}
 
 std::string PPLConfigurationConstants::PPLAuthorizationStatusString(int status) {
     // The protocol's table has no name for the account resets (7, 8); the
     // listener's complete names are statusName's.
     const auto value = static_cast<PPLAuthorizationStatus>(status);
-    if (value == PPLAuthorizationStatus::UserTagReset || value == PPLAuthorizationStatus::EnterpriseUserTagReset) {
+    if (value == PPLAuthorizationStatus::UserTagReset ||
+        value == PPLAuthorizationStatus::EnterpriseUserTagReset) {
         return "Unknown";
     }
     return std::string(statusName(value));

@@ -27,11 +27,15 @@ public:
     static std::string PPLPrintJobStatusString(int status);
     static std::string PPLAuthorizationStatusString(int status);
 
-    static std::string PPLResponseStatusString(PPLResponseStatus status) { return PPLResponseStatusString(toInt(status)); }
+    static std::string PPLResponseStatusString(PPLResponseStatus status) {
+        return PPLResponseStatusString(toInt(status));
+    }
     static std::string PPLResponseStatusSeverityString(PPLResponseSeverity severity) {
         return PPLResponseStatusSeverityString(toInt(severity));
     }
-    static std::string PPLPrintJobStatusString(PPLPrintJobStatus status) { return PPLPrintJobStatusString(toInt(status)); }
+    static std::string PPLPrintJobStatusString(PPLPrintJobStatus status) {
+        return PPLPrintJobStatusString(toInt(status));
+    }
     static std::string PPLAuthorizationStatusString(PPLAuthorizationStatus status) {
         return PPLAuthorizationStatusString(toInt(status));
     }

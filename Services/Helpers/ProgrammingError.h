@@ -10,7 +10,8 @@ namespace lumora {
 // returned. The reason is what().
 class ProgrammingError : public std::logic_error {
 public:
-    ProgrammingError(std::string name, const std::string& reason) : std::logic_error(reason), name_(std::move(name)) {}
+    ProgrammingError(std::string name, const std::string& reason)
+        : std::logic_error(reason), name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
 

@@ -1,14 +1,14 @@
 #include "Services/Helpers/StringHelper.h"
 
-#include "Platform/Foundation/Utf8.h"
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <ctime>
 
-#include <fmt/format.h>
-
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Digest.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Foundation/Uuid.h"
 
 namespace lumora {
@@ -168,7 +168,8 @@ std::string StringHelper::stringByTrimmingWhiteSpaces(std::string_view text) {
     while (end > begin) {
         // Step back to the first byte of the last character.
         std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4)
+            --start;
         std::size_t length = 0;
         const char32_t cp = decodeAt(text, start, length);
         if (start + length != end || !isUnicodeSpace(cp)) break;
@@ -177,7 +178,9 @@ std::string StringHelper::stringByTrimmingWhiteSpaces(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-float StringHelper::numberFromTrimmedString(std::string_view text) { return readLeadingNumber<float>(text); }
+float StringHelper::numberFromTrimmedString(std::string_view text) {
+    return readLeadingNumber<float>(text);
+}
 
 std::optional<platform::WallTime> StringHelper::dateFromJavaTimestampString(
     const std::optional<std::string_view>& text) {
@@ -190,7 +193,8 @@ std::optional<platform::WallTime> StringHelper::dateFromJavaTimestampString(
     const double whole = std::trunc(milliseconds);
     const auto nanoseconds =
         static_cast<long long>(whole) * 1000000LL + std::llround((milliseconds - whole) * 1e6);
-    return platform::WallTime(std::chrono::duration_cast<platform::WallTime::duration>(std::chrono::nanoseconds(nanoseconds)));
+    return platform::WallTime(
+        std::chrono::duration_cast<platform::WallTime::duration>(std::chrono::nanoseconds(nanoseconds)));
 }
 
 std::string StringHelper::stringForJavaTimestampFromDate(platform::WallTime date) {
@@ -209,15 +213,17 @@ std::string StringHelper::rfc1123StringForDate(platform::WallTime date) {
     const auto time = static_cast<std::time_t>(seconds);
     std::tm tm{};
     if (::gmtime_r(&time, &tm) == nullptr) return "";
-    return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} GMT", kDays[tm.tm_wday], tm.tm_mday, kMonths[tm.tm_mon],
-                       tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} GMT", kDays[tm.tm_wday], tm.tm_mday,
+                       kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 std::string StringHelper::base64StringFromData(std::span<const std::uint8_t> bytes) {
     return platform::Base64::encode(bytes);
 }
 
-std::string StringHelper::base64StringFromData(std::string_view bytes) { return platform::Base64::encode(bytes); }
+std::string StringHelper::base64StringFromData(std::string_view bytes) {
+    return platform::Base64::encode(bytes);
+}
 
 std::string StringHelper::MD5String(std::string_view text) {
     // The digest was taken over a C string, so it ends at the first zero byte.
@@ -233,7 +239,9 @@ std::string StringHelper::MD5String(std::string_view text) {
     return hex;
 }
 
-std::string StringHelper::GetUUID() { return platform::Uuid::randomString(); }
+std::string StringHelper::GetUUID() {
+    return platform::Uuid::randomString();
+}
 
 std::string StringHelper::mimeTypeForExtension(std::string_view extension) {
     struct Entry {

@@ -37,13 +37,16 @@ public:
     // the number does not fit a float.
     static float numberFromTrimmedString(std::string_view text);
 
-    static std::string valueOrEmptyString(const std::optional<std::string>& text) { return text.value_or(""); }
+    static std::string valueOrEmptyString(const std::optional<std::string>& text) {
+        return text.value_or("");
+    }
 
     // The date lying the text's decimal value of milliseconds after
     // 1970-01-01 00:00 UTC. Nothing for a missing or empty text, and for a
     // value beyond the dates the system clock can hold (about the years 1678
     // to 2262); a text that is not a number reads 0, the epoch itself.
-    static std::optional<platform::WallTime> dateFromJavaTimestampString(const std::optional<std::string_view>& text);
+    static std::optional<platform::WallTime> dateFromJavaTimestampString(
+        const std::optional<std::string_view>& text);
 
     // Milliseconds since 1970-01-01 00:00 UTC, rounded to the nearest whole
     // millisecond ("%0.0f").

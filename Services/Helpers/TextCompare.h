@@ -11,7 +11,9 @@ namespace lumora {
 // directory types, schemes, host names, versions and capability names of the
 // protocol (people's texts go through platform::UnicodeText instead).
 
-inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 inline std::string lowercasedAscii(std::string text) {
     for (char& c : text) c = lowerAscii(c);

@@ -15,7 +15,9 @@ public:
     // The reply of the request the notification concerns; set by a task that
     // posts about a cloud reply, nothing otherwise.
     const std::shared_ptr<PPLResponseMessage>& responseMessage() const { return responseMessage_; }
-    void setResponseMessage(std::shared_ptr<PPLResponseMessage> message) { responseMessage_ = std::move(message); }
+    void setResponseMessage(std::shared_ptr<PPLResponseMessage> message) {
+        responseMessage_ = std::move(message);
+    }
 
 private:
     std::shared_ptr<PPLResponseMessage> responseMessage_;

@@ -47,14 +47,18 @@ public:
     virtual ~KVLumoraServiceProtocol() = default;
 
     virtual void serviceFetchStatusChange(const std::shared_ptr<ServiceFetchDelegateArguments>& arguments) {}
-    virtual void serviceSearchStatusChange(const std::shared_ptr<ServiceSearchDelegateArguments>& arguments) {}
+    virtual void serviceSearchStatusChange(const std::shared_ptr<ServiceSearchDelegateArguments>& arguments) {
+    }
     virtual void printJobStatusChange(const std::shared_ptr<PrintJobDelegateArguments>& arguments) {}
     virtual void connectionError(const platform::Error& error) {}
     virtual void connectionTimeout(const platform::Error& error) {}
-    virtual void directorySyncStatusChange(const std::shared_ptr<DirectorySyncDelegateArguments>& arguments) {}
-    virtual void directoryFetchStatusChange(const std::shared_ptr<DirectoryFetchDelegateArguments>& arguments) {}
+    virtual void directorySyncStatusChange(const std::shared_ptr<DirectorySyncDelegateArguments>& arguments) {
+    }
+    virtual void directoryFetchStatusChange(
+        const std::shared_ptr<DirectoryFetchDelegateArguments>& arguments) {}
     virtual void showNotificationMessage(const std::shared_ptr<PPLResponseHeader>& header) {}
-    virtual void directoryAuthenticationStatusChange(const std::shared_ptr<AuthorizationDelegateArguments>& arguments) {}
+    virtual void directoryAuthenticationStatusChange(
+        const std::shared_ptr<AuthorizationDelegateArguments>& arguments) {}
     virtual void directoryDisableStatusChange(const std::shared_ptr<DirectoryDisableArguments>& arguments) {}
     // The monitor's current status: 0 no connection, 1 Wi-Fi, 2 cellular.
     virtual void connectionStatusChange(const std::shared_ptr<platform::Reachability>& reachability) {}
@@ -62,7 +66,8 @@ public:
     virtual void didRecommendService(const std::string& serviceId) {}
     virtual void onCheckSSLComplete(const std::shared_ptr<HostSecurity>& hostSecurity) {}
     virtual void onCheckSSLError() {}
-    virtual void jobSettingsRequestStatusChange(const std::shared_ptr<JobSettingsDelegateArguments>& arguments) {}
+    virtual void jobSettingsRequestStatusChange(
+        const std::shared_ptr<JobSettingsDelegateArguments>& arguments) {}
 };
 
 // Calls the notification on each listener of the list, in list order, on

@@ -30,8 +30,8 @@ struct PremiumFlag {
     void (LMDirectory::*set)(std::optional<bool>);
 };
 constexpr PremiumFlag kPremiumFlags[] = {
-    {2, &LMDirectory::setAccelerator},      {4, &LMDirectory::setFirstInSearch},
-    {8, &LMDirectory::setSecondInSearch},   {16, &LMDirectory::setThirdInSearch},
+    {2, &LMDirectory::setAccelerator},        {4, &LMDirectory::setFirstInSearch},
+    {8, &LMDirectory::setSecondInSearch},     {16, &LMDirectory::setThirdInSearch},
     {32, &LMDirectory::setUseOnSearchFilter}, {64, &LMDirectory::setDisplayIcon},
     {128, &LMDirectory::setDisplayBrand},
 };
@@ -43,22 +43,30 @@ const std::unordered_map<std::string, CapabilityTarget>& capabilityTargets() {
     static const std::unordered_map<std::string, CapabilityTarget> table = {
         {"filetypessupported", [](Capability& c, const std::string& t) { c.setFileTypesSupported(t); }},
         {"selectableattachments",
-         [](Capability& c, const std::string& t) { c.setSelectableAttachments(DirectoryXmlParser::boolValue(t)); }},
+         [](Capability& c, const std::string& t) {
+             c.setSelectableAttachments(DirectoryXmlParser::boolValue(t));
+         }},
         {"printemailbody",
          [](Capability& c, const std::string& t) { c.setPrintEmailBody(DirectoryXmlParser::boolValue(t)); }},
         {"jobsettings", [](Capability& c, const std::string& t) { c.setJobSettings(ReplyText::integer(t)); }},
         {"excludefiletypesbeforesubmission",
          [](Capability& c, const std::string& t) { c.setExcludeFileTypesBeforeSubmit(t); }},
         {"supportsrecommendation",
-         [](Capability& c, const std::string& t) { c.setSupportsRecommendation(DirectoryXmlParser::boolValue(t)); }},
-        {"jobmaximumfiles", [](Capability& c, const std::string& t) { c.setJobMaximumFiles(ReplyText::integer(t)); }},
-        {"contentdeliverymethods", [](Capability& c, const std::string& t) { c.setContentDeliveryMethods(t); }},
+         [](Capability& c, const std::string& t) {
+             c.setSupportsRecommendation(DirectoryXmlParser::boolValue(t));
+         }},
+        {"jobmaximumfiles",
+         [](Capability& c, const std::string& t) { c.setJobMaximumFiles(ReplyText::integer(t)); }},
+        {"contentdeliverymethods",
+         [](Capability& c, const std::string& t) { c.setContentDeliveryMethods(t); }},
         {"jobmaximumfilesize",
          [](Capability& c, const std::string& t) { c.setJobMaximumFileSize(ReplyText::number(t)); }},
         {"jobquota", [](Capability& c, const std::string& t) { c.setJobQuota(ReplyText::integer(t)); }},
         {"servicedcountries", [](Capability& c, const std::string& t) { c.setServicedCountries(t); }},
         {"hidedirectoryaccelerator",
-         [](Capability& c, const std::string& t) { c.setHideDirectoryAccelerator(DirectoryXmlParser::boolValue(t) ? 1 : 0); }},
+         [](Capability& c, const std::string& t) {
+             c.setHideDirectoryAccelerator(DirectoryXmlParser::boolValue(t) ? 1 : 0);
+         }},
     };
     return table;
 }
@@ -218,7 +226,8 @@ void DirectoryXmlParser::startDirectory(const XmlAttributes& attributes) {
         dropRows(*directory, directory->Accounts(), &LMDirectory::removeAccounts, context());
         dropRows(*directory, directory->Messages(), &LMDirectory::removeMessages, context());
         const auto stored = directory->Version();
-        const bool sameVersion = stored && version ? equalsIgnoringCase(*stored, *version) : stored == version;
+        const bool sameVersion =
+            stored && version ? equalsIgnoringCase(*stored, *version) : stored == version;
         if (!sameVersion) {
             dropRows(*directory, directory->Disclaimers(), &LMDirectory::removeDisclaimers, context());
             versionChanged_ = true;

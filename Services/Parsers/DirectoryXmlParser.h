@@ -34,7 +34,9 @@ public:
 
     // The directories met in the reply, in reply order, found or made.
     const std::vector<std::shared_ptr<LMDirectory>>& directories() const { return directories_; }
-    std::shared_ptr<LMDirectory> lastDirectory() const { return directories_.empty() ? nullptr : directories_.back(); }
+    std::shared_ptr<LMDirectory> lastDirectory() const {
+        return directories_.empty() ? nullptr : directories_.back();
+    }
     // Whether the directory being parsed is new or changed its version.
     bool versionChanged() const { return versionChanged_; }
 

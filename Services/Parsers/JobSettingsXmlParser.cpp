@@ -9,7 +9,8 @@ namespace {
 
 // The element path below either root form, or nothing for other paths.
 std::optional<std::string_view> belowSettingsRoot(std::string_view path) {
-    for (std::string_view root : {std::string_view("/settings"), std::string_view("/response/body/settings")}) {
+    for (std::string_view root :
+         {std::string_view("/settings"), std::string_view("/response/body/settings")}) {
         if (path.substr(0, root.size()) == root && (path.size() == root.size() || path[root.size()] == '/')) {
             return path.substr(root.size());
         }

@@ -31,7 +31,8 @@ const std::unordered_map<std::string_view, TextTarget>& textTargets() {
         {"/status/code", [](JobInfo& j, const std::string& t) { j.setStatusCode(ReplyText::integer(t)); }},
         {"/status/message", [](JobInfo& j, const std::string& t) { j.setStatusMessage(t); }},
         {"/status/detailedmessage", [](JobInfo& j, const std::string& t) { j.setStatusDetailedMessage(t); }},
-        {"/status/link", [](JobInfo& j, const std::string& t) { j.setStatusLinkText(ReplyText::urlDecoded(t)); }},
+        {"/status/link",
+         [](JobInfo& j, const std::string& t) { j.setStatusLinkText(ReplyText::urlDecoded(t)); }},
         {"/sessionid", [](JobInfo& j, const std::string& t) { j.setSessionId(t); }},
         {"/release/code", [](JobInfo& j, const std::string& t) { j.setReleaseCode(t); }},
         {"/release/user", [](JobInfo& j, const std::string& t) { j.setReleaseUser(t); }},
@@ -78,7 +79,9 @@ std::optional<std::string_view> belowSummary(std::string_view relative) {
 
 }  // namespace
 
-bool JobXmlParser::isPublicDirectoryReply() const { return directory() && directory()->isPPL(); }
+bool JobXmlParser::isPublicDirectoryReply() const {
+    return directory() && directory()->isPPL();
+}
 
 void JobXmlParser::startElementAttributes(const std::string& path, const XmlAttributes& attributes) {
     auto relative = pathBelow(path, kJob);

@@ -44,7 +44,8 @@ void KVACParser::startElementAttributes(const std::string& path, const XmlAttrib
 void KVACParser::endElementText(const std::string& path, const std::string& text) {
     const std::string_view name = elementName(path);
     if (name == "File") {
-        if (currentFileObject_ && currentParseBatch_) currentParseBatch_->push_back(std::move(*currentFileObject_));
+        if (currentFileObject_ && currentParseBatch_)
+            currentParseBatch_->push_back(std::move(*currentFileObject_));
         currentFileObject_.reset();
         return;
     }

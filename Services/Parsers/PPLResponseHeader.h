@@ -35,11 +35,15 @@ public:
     const std::optional<std::string>& statusMessage() const { return statusMessage_; }
     void setStatusMessage(std::optional<std::string> value) { statusMessage_ = std::move(value); }
     const std::optional<std::string>& statusOptionalMessage() const { return statusOptionalMessage_; }
-    void setStatusOptionalMessage(std::optional<std::string> value) { statusOptionalMessage_ = std::move(value); }
+    void setStatusOptionalMessage(std::optional<std::string> value) {
+        statusOptionalMessage_ = std::move(value);
+    }
 
     // Nothing until the first info element; then the tags in document order.
     const std::optional<std::vector<std::shared_ptr<InfoTag>>>& infoTags() const { return infoTags_; }
-    void setInfoTags(std::optional<std::vector<std::shared_ptr<InfoTag>>> value) { infoTags_ = std::move(value); }
+    void setInfoTags(std::optional<std::vector<std::shared_ptr<InfoTag>>> value) {
+        infoTags_ = std::move(value);
+    }
     void addInfoTag(std::shared_ptr<InfoTag> tag) {
         if (!infoTags_) {
             infoTags_.emplace();

@@ -20,7 +20,8 @@ std::string Parser::directoryKeyType(const std::string& directoryId, const std::
     return key;
 }
 
-std::shared_ptr<LMDirectory> Parser::getDirectoryType(const std::string& directoryId, const std::string& type) {
+std::shared_ptr<LMDirectory> Parser::getDirectoryType(const std::string& directoryId,
+                                                      const std::string& type) {
     if (!directoryCache_) {
         return DataAccessHelper::getDirectoryWithIdAndTypeOnContext(directoryId, type, context_);
     }

@@ -48,7 +48,8 @@ protected:
     // itself), or nothing when the path is not inside that element. Section
     // filters match anywhere in a path; the parsers' tables are of full paths.
     static std::optional<std::string_view> pathBelow(std::string_view path, std::string_view prefix) {
-        if (path.substr(0, prefix.size()) != prefix || (path.size() > prefix.size() && path[prefix.size()] != '/')) {
+        if (path.substr(0, prefix.size()) != prefix ||
+            (path.size() > prefix.size() && path[prefix.size()] != '/')) {
             return std::nullopt;
         }
         return path.substr(prefix.size());

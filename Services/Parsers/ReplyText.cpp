@@ -10,7 +10,9 @@ namespace lumora {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -25,12 +27,14 @@ double ReplyText::number(std::string_view text) {
     // from_chars would also take "inf", "nan" and a second sign; a reply
     // number starts with a digit or a decimal point followed by a digit.
     const bool startsWithNumber =
-        !rest.empty() && (isDigit(rest.front()) || (rest.front() == '.' && rest.size() > 1 && isDigit(rest[1])));
+        !rest.empty() &&
+        (isDigit(rest.front()) || (rest.front() == '.' && rest.size() > 1 && isDigit(rest[1])));
     if (!startsWithNumber) {
         return 0.0;
     }
     double value = 0.0;
-    const auto result = std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
+    const auto result =
+        std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
     if (result.ec != std::errc() || !std::isfinite(value)) {
         return 0.0;
     }

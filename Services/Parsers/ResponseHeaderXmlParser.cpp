@@ -16,7 +16,8 @@ constexpr std::string_view kSecureItem = "/response/header/general/secure/item";
 
 }  // namespace
 
-void ResponseHeaderXmlParser::startElementAttributes(const std::string& path, const XmlAttributes& attributes) {
+void ResponseHeaderXmlParser::startElementAttributes(const std::string& path,
+                                                     const XmlAttributes& attributes) {
     if (path == kHeader) {
         header_ = std::make_shared<PPLResponseHeader>();
         currentInfoTag_.reset();

@@ -22,7 +22,8 @@ std::shared_ptr<Service> ServiceWifiParser::parseService(const platform::NetServ
     if (!owner) return nullptr;
 
     const std::string& hostName = service.hostName();
-    auto row = getServiceFromCacheDirectoryIdDirectoryType(hostName, owner->DirectoryId().value_or(""), "WIFI");
+    auto row =
+        getServiceFromCacheDirectoryIdDirectoryType(hostName, owner->DirectoryId().value_or(""), "WIFI");
     if (!row) row = context()->insertNew<Service>();
 
     row->setName(service.name());

@@ -27,9 +27,9 @@ public:
     // The first service of the Wi-Fi directory `directoryId` whose ServiceId
     // equals the host name without regard to case; nothing when that
     // directory is not stored (no other row is searched).
-    std::shared_ptr<Service> getServiceFromCacheDirectoryIdDirectoryType(const std::string& hostName,
-                                                                       const std::string& directoryId,
-                                                                       const std::string& directoryType) override;
+    std::shared_ptr<Service> getServiceFromCacheDirectoryIdDirectoryType(
+        const std::string& hostName, const std::string& directoryId,
+        const std::string& directoryType) override;
 };
 
 }  // namespace lumora

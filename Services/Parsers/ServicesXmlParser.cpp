@@ -69,9 +69,13 @@ constexpr std::string_view kSegment = "/service/segment";
 
 }  // namespace
 
-ServicesXmlParser::ServicesXmlParser() { enableDirectoryCache(); }
+ServicesXmlParser::ServicesXmlParser() {
+    enableDirectoryCache();
+}
 
-bool ServicesXmlParser::isPublicDirectoryReply() const { return directory() && directory()->isPPL(); }
+bool ServicesXmlParser::isPublicDirectoryReply() const {
+    return directory() && directory()->isPPL();
+}
 
 void ServicesXmlParser::startElementAttributes(const std::string& path, const XmlAttributes& attributes) {
     auto relative = pathBelow(path, kSection);
@@ -128,8 +132,8 @@ std::shared_ptr<Service> ServicesXmlParser::getServiceFromCacheDirectoryIdDirect
     const std::string& serviceId, const std::string& directoryId, const std::string& directoryType) {
     auto owner = getDirectoryType(directoryId, directoryType);
     if (!owner) {
-        return DataAccessHelper::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext(serviceId, directoryId,
-                                                                                        directoryType, context());
+        return DataAccessHelper::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext(
+            serviceId, directoryId, directoryType, context());
     }
     return servicesById_.find(
         *owner, serviceId, [](const LMDirectory& d) { return d.Services(); },
@@ -138,7 +142,8 @@ std::shared_ptr<Service> ServicesXmlParser::getServiceFromCacheDirectoryIdDirect
 
 void ServicesXmlParser::startService(const XmlAttributes& attributes) {
     const bool publicReply = isPublicDirectoryReply();
-    const std::string lookupType = publicReply ? "PARTNER" : (directory() ? directory()->Type().value_or("") : "");
+    const std::string lookupType =
+        publicReply ? "PARTNER" : (directory() ? directory()->Type().value_or("") : "");
     const std::string serviceId = attributes.value("id");
     const std::string directoryId = attributes.value("directory");
 

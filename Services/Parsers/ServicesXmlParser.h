@@ -33,9 +33,8 @@ public:
     // The stored service of that id (without regard to case) in the
     // directory of that id and type, or nothing. The local printer discovery
     // replaces it.
-    virtual std::shared_ptr<Service> getServiceFromCacheDirectoryIdDirectoryType(const std::string& serviceId,
-                                                                               const std::string& directoryId,
-                                                                               const std::string& directoryType);
+    virtual std::shared_ptr<Service> getServiceFromCacheDirectoryIdDirectoryType(
+        const std::string& serviceId, const std::string& directoryId, const std::string& directoryType);
 
     // The rows of this reply in document order; a service listed twice is
     // here twice.
@@ -61,7 +60,8 @@ private:
     void startTag(const XmlAttributes& attributes);
     void endTag(const std::string& text);
     void startLink(Service& service, const XmlAttributes& attributes);
-    void attachToDirectory(const std::shared_ptr<Service>& service, const std::shared_ptr<LMDirectory>& directory);
+    void attachToDirectory(const std::shared_ptr<Service>& service,
+                           const std::shared_ptr<LMDirectory>& directory);
     static void markNotOnServer(Service& service);
     bool isPublicDirectoryReply() const;
 

@@ -48,7 +48,8 @@ struct XmlParserHelper::Callbacks {
                                   const XML_Char*, const XML_Char*, const XML_Char*) {
         self(userData).refuse("entity declarations are not accepted");
     }
-    static int externalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    static int externalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,
+                              const XML_Char*) {
         return XML_STATUS_ERROR;
     }
 };

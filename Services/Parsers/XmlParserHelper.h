@@ -95,14 +95,14 @@ private:
     // since a section found in a path is found in every path below it.
     void computeSectionMatches(XmlElement& frame, std::uint64_t parentMatches) const;
     template <typename Arg>
-    void deliver(void (XmlParserHelperProtocol::*operation)(const std::string&, const Arg&), const XmlElement& frame,
-                 const Arg& argument) {
+    void deliver(void (XmlParserHelperProtocol::*operation)(const std::string&, const Arg&),
+                 const XmlElement& frame, const Arg& argument) {
         // Indexed, and the mask re-checked per parser: a callback may
         // unregister a parser, after which the masks no longer apply.
         for (std::size_t i = 0; i < delegates_.size() && !stopped_; ++i) {
             XmlParserHelperProtocol* delegate = delegates_[i].get();
-            const bool wanted =
-                useSectionMasks_ ? ((frame.sectionMatches >> i) & 1U) != 0 : sectionOccursIn(*delegate, xmlPath_);
+            const bool wanted = useSectionMasks_ ? ((frame.sectionMatches >> i) & 1U) != 0
+                                                 : sectionOccursIn(*delegate, xmlPath_);
             if (wanted) {
                 (delegate->*operation)(xmlPath_, argument);
             }
@@ -128,9 +128,9 @@ private:
     // Off when there are too many parsers for a mask or the list changed
     // during the parse.
     bool useSectionMasks_ = true;
-    bool stopped_ = false;    // no more events, for whatever reason
+    bool stopped_ = false;                 // no more events, for whatever reason
     std::exception_ptr pendingException_;  // thrown by a handler, rethrown by parse()
-    bool aborted_ = false;    // stopped by a section parser
+    bool aborted_ = false;                 // stopped by a section parser
     std::string error_;
 };
 

@@ -59,9 +59,10 @@ protected:
     // Rows outlive a test in the binary's store: every test starts empty.
     static void wipeStore() {
         auto context = newContext();
-        for (const char* entity : {"Directories", "UserAccounts", "Capabilities", "Services", "JobHistory", "Links",
-                                   "ServiceInfo", "InfoMessages", "DirectoryAccounts", "Disclaimers", "Settings",
-                                   "Secure", "Favorites", "LastUsed", "JobSettings", "FileInfo"}) {
+        for (const char* entity :
+             {"Directories", "UserAccounts", "Capabilities", "Services", "JobHistory", "Links", "ServiceInfo",
+              "InfoMessages", "DirectoryAccounts", "Disclaimers", "Settings", "Secure", "Favorites",
+              "LastUsed", "JobSettings", "FileInfo"}) {
             for (const auto& row : context->executeFetchRequest(platform::FetchRequest(entity))) {
                 context->deleteObject(row);
             }

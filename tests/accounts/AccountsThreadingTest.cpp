@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
 #include "Services/Tasks/Accounts/UserTagStatusCheckTask.h"
+#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
 #include "tests/accounts/AccountsFixture.h"
 
 namespace lumora::test {
@@ -61,10 +61,12 @@ TEST_F(AccountsThreadingTest, SyncsAndTagChecksRunSideBySide) {
     // The public tag is active, the enterprise one still needs activation.
     const auto authorizations = listener->authorizationStatuses();
     ASSERT_EQ(authorizations.size(), 2u * kRounds);
-    EXPECT_EQ(std::count(authorizations.begin(), authorizations.end(), PPLAuthorizationStatus::UserTagActivated),
-              kRounds);
-    EXPECT_EQ(std::count(authorizations.begin(), authorizations.end(), PPLAuthorizationStatus::UserTagNotActivated),
-              kRounds);
+    EXPECT_EQ(
+        std::count(authorizations.begin(), authorizations.end(), PPLAuthorizationStatus::UserTagActivated),
+        kRounds);
+    EXPECT_EQ(
+        std::count(authorizations.begin(), authorizations.end(), PPLAuthorizationStatus::UserTagNotActivated),
+        kRounds);
 
     // The partner was updated in place by every list, never doubled, and
     // its messages replaced each time.

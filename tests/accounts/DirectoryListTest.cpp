@@ -47,7 +47,8 @@ protected:
     }
 
     // Parses a directory list straight into a context (no exchange).
-    static std::shared_ptr<DirectoryXmlParser> parse(const std::string& directoriesXml, const ContextPtr& context) {
+    static std::shared_ptr<DirectoryXmlParser> parse(const std::string& directoriesXml,
+                                                     const ContextPtr& context) {
         auto parser = std::make_shared<DirectoryXmlParser>();
         parser->setContext(context);
         auto helper = XmlParserHelper::xmlParserWithData("<response><body><directories>" + directoriesXml +
@@ -63,7 +64,9 @@ TEST_F(DirectoryListTest, FetchStoresTheListAndReportsItInReplyOrder) {
     partner.version = "2";
     partner.premium = 130;
     partner.icon = "http%3A%2F%2Fimg.example%2Fa.png";
-    partner.capabilities = {{"FileTypesSupported", "pdf,jpg"}, {"jobmaximumfiles", " 12 "}, {"PrintEmailBody", "YES"},
+    partner.capabilities = {{"FileTypesSupported", "pdf,jpg"},
+                            {"jobmaximumfiles", " 12 "},
+                            {"PrintEmailBody", "YES"},
                             {"NoSuchCapability", "x"}};
     partner.contacts = {{"support", "help@a.example"}};
     partner.disclaimers = {{"Terms", "Be nice"}};
@@ -206,9 +209,11 @@ TEST_F(DirectoryListTest, NearbySummaryLinksAreReplacedAndFieldsReadByKind) {
         "<link type=\"tel\" data=\"123\">B</link></links></service></directory>";
     parse(list, context);
     ASSERT_TRUE(context->save());
-    parse("<directory id=\"n\" type=\"PARTNER\" version=\"1\"><service><links><link type=\"web\" data=\"x\">C</link>"
-          "</links></service></directory>",
-          context);
+    parse(
+        "<directory id=\"n\" type=\"PARTNER\" version=\"1\"><service><links><link type=\"web\" "
+        "data=\"x\">C</link>"
+        "</links></service></directory>",
+        context);
     ASSERT_TRUE(context->save());
     auto summary = stored("n", "PARTNER")->serviceNearby();
     ASSERT_TRUE(summary);
@@ -238,12 +243,12 @@ TEST_F(DirectoryListTest, PremiumBitsBecomeFlags) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.premium);
         auto context = newContext();
-        auto parser = parse(std::string("<directory id=\"x\" type=\"PARTNER\" premium=\"") + c.premium + "\"/>",
-                            context);
+        auto parser = parse(
+            std::string("<directory id=\"x\" type=\"PARTNER\" premium=\"") + c.premium + "\"/>", context);
         auto d = parser->lastDirectory();
         ASSERT_TRUE(d);
-        const std::vector<bool> flags{d->Accelerator().value(),    d->FirstInSearch().value(),
-                                      d->SecondInSearch().value(), d->ThirdInSearch().value(),
+        const std::vector<bool> flags{d->Accelerator().value(),       d->FirstInSearch().value(),
+                                      d->SecondInSearch().value(),    d->ThirdInSearch().value(),
                                       d->UseOnSearchFilter().value(), d->DisplayIcon().value(),
                                       d->DisplayBrand().value()};
         EXPECT_EQ(flags, c.flags);
@@ -290,10 +295,10 @@ TEST_F(DirectoryListTest, BooleanTextsReadLikeThePlatform) {
         const char* text;
         bool value;
     };
-    for (const auto& c : {Case{"YES", true}, Case{"yes", true}, Case{"true", true}, Case{"T", true}, Case{"1", true},
-                          Case{"  -007", true}, Case{"+9", true}, Case{"0", false}, Case{"000", false},
-                          Case{"no", false}, Case{"", false}, Case{"  ", false}, Case{"x1", false},
-                          Case{"-0", false}}) {
+    for (const auto& c :
+         {Case{"YES", true}, Case{"yes", true}, Case{"true", true}, Case{"T", true}, Case{"1", true},
+          Case{"  -007", true}, Case{"+9", true}, Case{"0", false}, Case{"000", false}, Case{"no", false},
+          Case{"", false}, Case{"  ", false}, Case{"x1", false}, Case{"-0", false}}) {
         EXPECT_EQ(DirectoryXmlParser::boolValue(c.text), c.value) << '"' << c.text << '"';
     }
 }

@@ -67,8 +67,8 @@ protected:
         return service;
     }
 
-    std::shared_ptr<JobInfo> job(const std::string& jobId, const std::shared_ptr<LMDirectory>& directory, int state,
-                                 std::chrono::hours age, const ContextPtr& context) {
+    std::shared_ptr<JobInfo> job(const std::string& jobId, const std::shared_ptr<LMDirectory>& directory,
+                                 int state, std::chrono::hours age, const ContextPtr& context) {
         auto row = context->insertNew<JobInfo>();
         row->setJobId(jobId);
         row->setStatusCode(state);
@@ -77,7 +77,9 @@ protected:
         return row;
     }
 
-    std::shared_ptr<TaskExecutor> sync(const std::string& type = "PPL") { return run<PPLDirectoryFullSyncTask>(ofType(type)); }
+    std::shared_ptr<TaskExecutor> sync(const std::string& type = "PPL") {
+        return run<PPLDirectoryFullSyncTask>(ofType(type));
+    }
 
     static bool serviceStored(const std::string& serviceId) {
         for (const auto& row : newContext()->fetch<Service>(platform::FetchRequest("Services"))) {

@@ -91,14 +91,17 @@ TEST_F(SignUpTest, RepliesOtherThanACreatedTagStoreAsTheySay) {
         std::optional<bool> activated;
     };
     const Case cases[] = {
-        {"200 is not a sign-up", replyWith(200, 0, {{11, "t-200"}}), A::ErrorRequestingUserTag, false, "tag-old", false},
-        {"201 refused by the service", replyWith(201, 3, {{11, "t-3"}}), A::ErrorRequestingUserTag, false, "tag-old", false},
+        {"200 is not a sign-up", replyWith(200, 0, {{11, "t-200"}}), A::ErrorRequestingUserTag, false,
+         "tag-old", false},
+        {"201 refused by the service", replyWith(201, 3, {{11, "t-3"}}), A::ErrorRequestingUserTag, false,
+         "tag-old", false},
         {"201 without tag", replyWith(201, 0), A::ErrorRequestingUserTag, true, std::nullopt, std::nullopt},
-        {"later tag wins", replyWith(201, 0, {{10, "t-first"}, {11, "t-second"}}), A::UserTagNotActivated, true, "t-second", false},
-        {"later tag wins the other way", replyWith(201, 0, {{11, "t-first"}, {10, "t-second"}}), A::UserTagActivated, true, "t-second",
-         true},
-        {"unknown tag only marks the migration", replyWith(201, 0, {{99, "x"}}), A::ErrorRequestingUserTag, true, std::nullopt,
-         std::nullopt},
+        {"later tag wins", replyWith(201, 0, {{10, "t-first"}, {11, "t-second"}}), A::UserTagNotActivated,
+         true, "t-second", false},
+        {"later tag wins the other way", replyWith(201, 0, {{11, "t-first"}, {10, "t-second"}}),
+         A::UserTagActivated, true, "t-second", true},
+        {"unknown tag only marks the migration", replyWith(201, 0, {{99, "x"}}), A::ErrorRequestingUserTag,
+         true, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,17 +154,20 @@ TEST_F(SignUpTest, EnterpriseAndFastEnrolmentAddresses) {
         task.setFastEnrollmentEmail("ann@example.org");
         task.setFastEnrollmentToken("secret");
     });
-    run<GetUserTagTask>(ofType("PPL"), [](GetUserTagTask& task) { task.setFastEnrollmentEmail("bob@example.org"); });
+    run<GetUserTagTask>(ofType("PPL"),
+                        [](GetUserTagTask& task) { task.setFastEnrollmentEmail("bob@example.org"); });
     const auto requests = sim.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].path, "/gd/auth/");
     EXPECT_EQ(requests[1].target, "/ppl/auth/create/ann%40example.org");
     // The token never travels.
-    for (const auto& [name, value] : requests[1].headers) EXPECT_EQ(value.find("secret"), std::string::npos) << name;
+    for (const auto& [name, value] : requests[1].headers)
+        EXPECT_EQ(value.find("secret"), std::string::npos) << name;
     // Without a token the plain address, but the address is still kept.
     EXPECT_EQ(requests[2].path, "/ppl/auth/");
     EXPECT_EQ(storedAccount()->Email(), "bob@example.org");
-    EXPECT_EQ(listener->authorizationStatuses(), (SignUpStatuses{A::UserTagNotActivated, A::UserTagNotActivated, A::UserTagNotActivated}));
+    EXPECT_EQ(listener->authorizationStatuses(),
+              (SignUpStatuses{A::UserTagNotActivated, A::UserTagNotActivated, A::UserTagNotActivated}));
 }
 
 TEST_F(SignUpTest, RegistrationSendsTheEncodedAddressAndLinkTemplate) {
@@ -173,7 +179,8 @@ TEST_F(SignUpTest, RegistrationSendsTheEncodedAddressAndLinkTemplate) {
     const std::string link = "lumora://activate?activationtag=%@";
     const Case cases[] = {
         {false, link, "verificationTemplate=lumora%3A%2F%2Factivate%3Factivationtag%3D%25%40%26dir%3DPPL"},
-        {true, link, "verificationTemplate=lumora%3A%2F%2Factivate%3Factivationtag%3D%25%40%26dir%3DENTERPRISE"},
+        {true, link,
+         "verificationTemplate=lumora%3A%2F%2Factivate%3Factivationtag%3D%25%40%26dir%3DENTERPRISE"},
         {false, std::nullopt, ""},
         {false, std::string(), ""},
     };
@@ -228,7 +235,8 @@ TEST_F(SignUpTest, RegistrationRepliesMapToStatuses) {
         SCOPED_TRACE(c.name);
         listener->clear();
         auto directory = c.enterprise ? signedUpEnterprise("tag-r") : signedUpPpl("tag-r");
-        sim.scriptFault(c.enterprise ? "/gd/auth/activate/" : "/ppl/auth/activate/", replyWith(c.http, c.cloud));
+        sim.scriptFault(c.enterprise ? "/gd/auth/activate/" : "/ppl/auth/activate/",
+                        replyWith(c.http, c.cloud));
         auto executor = run<UserTagActivationRequestTask>(
             directory, [](UserTagActivationRequestTask& task) { task.setEmail("ann@example.org"); });
         // The registration answers these itself: no sign-out, no second try.
@@ -256,7 +264,8 @@ TEST_F(SignUpTest, RegistrationAndActivationNeedATag) {
     run<UserTagActivationTask>(ofType("PPL"));
     run<UserTagStatusCheckTask>(ofType("PPL"));
     run<UserTagActivationRequestTask>(nullptr);
-    EXPECT_EQ(listener->authorizationStatuses(), (SignUpStatuses{A::NoUserTag, A::NoUserTag, A::NoUserTag, A::NoUserTag}));
+    EXPECT_EQ(listener->authorizationStatuses(),
+              (SignUpStatuses{A::NoUserTag, A::NoUserTag, A::NoUserTag, A::NoUserTag}));
     EXPECT_EQ(listener->authorizations()[0]->directory()->DirectoryId(), "lumoraPPL");
     EXPECT_EQ(listener->authorizations()[3]->directory(), nullptr);
     EXPECT_TRUE(sim.requests().empty());
@@ -270,7 +279,8 @@ TEST_F(SignUpTest, FailedExchangesReportTheirTasksFailure) {
     run<UserTagActivationTask>(ofType("PPL"));
     sim.scriptFault("/ppl/auth/", SimFault::droppingAfter(3));
     run<UserTagStatusCheckTask>(ofType("PPL"));
-    EXPECT_EQ(listener->authorizationStatuses(), (SignUpStatuses{A::ErrorRequestingActivation, A::ErrorActivating, A::ErrorRequestingUserTag}));
+    EXPECT_EQ(listener->authorizationStatuses(),
+              (SignUpStatuses{A::ErrorRequestingActivation, A::ErrorActivating, A::ErrorRequestingUserTag}));
 }
 
 TEST_F(SignUpTest, ActivationSendsTagAndCodeAsBareBase64) {
@@ -279,12 +289,14 @@ TEST_F(SignUpTest, ActivationSendsTagAndCodeAsBareBase64) {
         std::lock_guard lock(sim.state().mutex);
         sim.state().accountsByTag["tag-a"].activationCode = "C0DE:9";
     }
-    run<UserTagActivationTask>(ofType("PPL"), [](UserTagActivationTask& task) { task.setActivationTag("C0DE:9"); });
+    run<UserTagActivationTask>(ofType("PPL"),
+                               [](UserTagActivationTask& task) { task.setActivationTag("C0DE:9"); });
     const auto requests = sim.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].path, "/ppl/auth/activate/");
-    EXPECT_EQ(requests[0].header("Authorization"), StringHelper::base64StringFromData(std::string_view("tag-a:C0DE:9")));
+    EXPECT_EQ(requests[0].header("Authorization"),
+              StringHelper::base64StringFromData(std::string_view("tag-a:C0DE:9")));
     EXPECT_EQ(requests[0].header("Authorization"), "dGFnLWE6QzBERTo5");
     EXPECT_EQ(listener->authorizationStatuses(), SignUpStatuses{A::UserTagActivated});
     EXPECT_EQ(storedAccount()->IsActivated(), true);
@@ -307,7 +319,8 @@ TEST_F(SignUpTest, ActivationRefusalsNeverResetTheAccount) {
         listener->clear();
         signedUpPpl("tag-w");
         if (c.fault) sim.scriptFault("/ppl/auth/activate/", *c.fault);
-        run<UserTagActivationTask>(ofType("PPL"), [](UserTagActivationTask& task) { task.setActivationTag("nope"); });
+        run<UserTagActivationTask>(ofType("PPL"),
+                                   [](UserTagActivationTask& task) { task.setActivationTag("nope"); });
         EXPECT_EQ(listener->authorizationStatuses(), SignUpStatuses{c.status});
         auto account = storedAccount();
         ASSERT_TRUE(account);
@@ -333,17 +346,22 @@ TEST_F(SignUpTest, RepliesWithoutTheCloudHeaderReadAsStatusZeroButNameNoNewTag) 
         bool activated;
     };
     const std::vector<Case> cases = {
-        {"sign-up", "/ppl/auth/", 201, [&] { run<GetUserTagTask>(ofType("PPL")); }, A::ErrorRequestingUserTag, false},
+        {"sign-up", "/ppl/auth/", 201, [&] { run<GetUserTagTask>(ofType("PPL")); }, A::ErrorRequestingUserTag,
+         false},
         {"activation request", "/ppl/auth/activate/", 200,
          [&] {
-             run<UserTagActivationRequestTask>(ofType("PPL"),
-                                               [](UserTagActivationRequestTask& t) { t.setEmail("ann@example.org"); });
+             run<UserTagActivationRequestTask>(
+                 ofType("PPL"), [](UserTagActivationRequestTask& t) { t.setEmail("ann@example.org"); });
          },
          A::UserTagActivationRequested, false},
         {"activation", "/ppl/auth/activate/", 200,
-         [&] { run<UserTagActivationTask>(ofType("PPL"), [](UserTagActivationTask& t) { t.setActivationTag("c"); }); },
+         [&] {
+             run<UserTagActivationTask>(ofType("PPL"),
+                                        [](UserTagActivationTask& t) { t.setActivationTag("c"); });
+         },
          A::UserTagActivated, true},
-        {"tag check", "/ppl/auth/check/", 200, [&] { run<UserTagStatusCheckTask>(ofType("PPL")); }, A::UserTagActivated, false},
+        {"tag check", "/ppl/auth/check/", 200, [&] { run<UserTagStatusCheckTask>(ofType("PPL")); },
+         A::UserTagActivated, false},
         {"tag check, not 2xx", "/ppl/auth/check/", 401, [&] { run<UserTagStatusCheckTask>(ofType("PPL")); },
          A::ErrorRequestingUserTag, false},
     };
@@ -376,11 +394,14 @@ TEST_F(SignUpTest, WholeRoadFromSignUpToActiveTag) {
         std::lock_guard lock(sim.state().mutex);
         code = sim.state().accountsByTag[storedAccount()->UserTag().value()].activationCode;
     }
-    run<UserTagActivationTask>(ofType("PPL"), [&](UserTagActivationTask& task) { task.setActivationTag(code); });
+    run<UserTagActivationTask>(ofType("PPL"),
+                               [&](UserTagActivationTask& task) { task.setActivationTag(code); });
     run<UserTagStatusCheckTask>(ofType("PPL"));
     // 2 issued, 2 still needs activation (said by the executor for the
     // check's 401), 3 mailed, 1 activated, 1 active.
-    EXPECT_EQ(listener->authorizationStatuses(), (SignUpStatuses{A::UserTagNotActivated, A::UserTagNotActivated, A::UserTagActivationRequested, A::UserTagActivated, A::UserTagActivated}));
+    EXPECT_EQ(listener->authorizationStatuses(),
+              (SignUpStatuses{A::UserTagNotActivated, A::UserTagNotActivated, A::UserTagActivationRequested,
+                              A::UserTagActivated, A::UserTagActivated}));
     auto account = storedAccount();
     EXPECT_EQ(account->IsActivated(), true);
     EXPECT_EQ(account->Email(), "ann@example.org");

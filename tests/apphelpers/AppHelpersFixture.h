@@ -21,7 +21,9 @@ protected:
         platform::UserDefaults::standardUserDefaults().removeObjectForKey("metricSystem");
     }
 
-    static void useLocale(const std::string& identifier) { platform::Locale::setCurrentLocaleIdentifier(identifier); }
+    static void useLocale(const std::string& identifier) {
+        platform::Locale::setCurrentLocaleIdentifier(identifier);
+    }
 
     // nothing removes the default (the user never chose).
     static void setMetric(std::optional<bool> metric) {

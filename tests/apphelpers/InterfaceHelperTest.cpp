@@ -28,10 +28,11 @@ using Icon = InterfaceHelper::ServiceIcon;
 
 // A one-pixel PNG: the images only need to decode.
 const unsigned char kPixelPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
-    0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff,
-    0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+    0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+    0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+    0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
 };
 
 class InterfaceHelperTest : public AppHelpersFixture {
@@ -72,7 +73,8 @@ protected:
         return directory;
     }
 
-    std::shared_ptr<Service> service(bool secure, std::optional<std::string> status, std::optional<bool> colour) {
+    std::shared_ptr<Service> service(bool secure, std::optional<std::string> status,
+                                     std::optional<bool> colour) {
         auto service = context_->insertNew<Service>();
         if (secure) {
             auto mark = context_->insertNew<Secure>();
@@ -91,7 +93,8 @@ protected:
     }
     void useResources() { platform::MainBundle::setResourcesFolder(resources_.path()); }
 
-    std::shared_ptr<LMManagedObjectContext> context_ = DataModelService::sharedDataModelService().newPrivateContext();
+    std::shared_ptr<LMManagedObjectContext> context_ =
+        DataModelService::sharedDataModelService().newPrivateContext();
     test::TempDir resources_{"apphelpers-resources"};
     int counter_ = 0;
 };
@@ -118,8 +121,15 @@ TEST_F(InterfaceHelperTest, SortMethods) {
     const Case cases[] = {
         {"distance: missing and below one metre last, in list order",
          2,
-         {{"A", 5.0, {}}, {"B", 0.0, {}}, {"C", 2.5, {}}, {"D", {}, {}}, {"E", 0.9, {}}, {"F", 1.0, {}},
-          {"G", -0.5, {}}, {"H", -2.0, {}}, {"I", nan, {}}},
+         {{"A", 5.0, {}},
+          {"B", 0.0, {}},
+          {"C", 2.5, {}},
+          {"D", {}, {}},
+          {"E", 0.9, {}},
+          {"F", 1.0, {}},
+          {"G", -0.5, {}},
+          {"H", -2.0, {}},
+          {"I", nan, {}}},
          {"H", "F", "C", "A", "B", "D", "E", "G", "I"}},
         {"distance: equal distances keep their order",
          2,
@@ -131,8 +141,14 @@ TEST_F(InterfaceHelperTest, SortMethods) {
          {"A", "B", "C"}},
         {"top first in ascending Top, then by distance",
          0,
-         {{"A", 5.0, 0}, {"B", 100.0, 1}, {"C", 1.0, 0}, {"D", 2.0, {}}, {"E", 0.0, 2}, {"F", 50.0, 1},
-          {"G", 0.0, 0}, {"H", 3.0, -1}},
+         {{"A", 5.0, 0},
+          {"B", 100.0, 1},
+          {"C", 1.0, 0},
+          {"D", 2.0, {}},
+          {"E", 0.0, 2},
+          {"F", 50.0, 1},
+          {"G", 0.0, 0},
+          {"H", 3.0, -1}},
          {"H", "B", "F", "E", "C", "D", "A", "G"}},
         {"no top at all: as by distance",
          0,
@@ -140,21 +156,18 @@ TEST_F(InterfaceHelperTest, SortMethods) {
          {"C", "A", "B"}},
         {"names: case-sensitive code point order, none first",
          1,
-         {{"b", {}, {}}, {"B", {}, {}}, {"a", {}, {}}, {nullptr, {}, {}}, {"\u00c4", {}, {}}, {"A", {}, {}},
-          {"Ab", {}, {}}, {"AB", {}, {}}},
+         {{"b", {}, {}},
+          {"B", {}, {}},
+          {"a", {}, {}},
+          {nullptr, {}, {}},
+          {"\u00c4", {}, {}},
+          {"A", {}, {}},
+          {"Ab", {}, {}},
+          {"AB", {}, {}}},
          {"<none>", "A", "AB", "Ab", "B", "a", "b", "\u00c4"}},
-        {"names: equal names keep their order",
-         1,
-         {{"X", 2.0, {}}, {"X", 1.0, {}}},
-         {"X", "X"}},
-        {"other method: untouched",
-         3,
-         {{"C", 3.0, 1}, {"A", 1.0, {}}, {"B", 2.0, {}}},
-         {"C", "A", "B"}},
-        {"negative method: untouched",
-         -1,
-         {{"C", 3.0, 1}, {"A", 1.0, {}}, {"B", 2.0, {}}},
-         {"C", "A", "B"}},
+        {"names: equal names keep their order", 1, {{"X", 2.0, {}}, {"X", 1.0, {}}}, {"X", "X"}},
+        {"other method: untouched", 3, {{"C", 3.0, 1}, {"A", 1.0, {}}, {"B", 2.0, {}}}, {"C", "A", "B"}},
+        {"negative method: untouched", -1, {{"C", 3.0, 1}, {"A", 1.0, {}}, {"B", 2.0, {}}}, {"C", "A", "B"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,7 +225,8 @@ TEST_F(InterfaceHelperTest, IconChoice) {
     }
     // Turkish folds capital I to a dotless i; the status still reads online.
     useLocale("tr_TR");
-    EXPECT_EQ(InterfaceHelper::serviceIconDirectorySmallIcon(service(false, "ONLINE", true), directory("PPL"), false),
+    EXPECT_EQ(InterfaceHelper::serviceIconDirectorySmallIcon(service(false, "ONLINE", true), directory("PPL"),
+                                                             false),
               code(5));
 }
 
@@ -255,12 +269,14 @@ TEST_F(InterfaceHelperTest, DeviceNames) {
         {"aarch64", "aarch64"},
         {"", ""},
     };
-    for (const auto& [code, name] : cases) EXPECT_EQ(InterfaceHelper::devicePlatformStringForCode(code), name) << code;
+    for (const auto& [code, name] : cases)
+        EXPECT_EQ(InterfaceHelper::devicePlatformStringForCode(code), name) << code;
 
     const auto machine = InterfaceHelper::devicePlatformCode();
     ASSERT_TRUE(machine);
     EXPECT_FALSE(machine->empty());
-    EXPECT_EQ(InterfaceHelper::devicePlatformString(), InterfaceHelper::devicePlatformStringForCode(*machine));
+    EXPECT_EQ(InterfaceHelper::devicePlatformString(),
+              InterfaceHelper::devicePlatformStringForCode(*machine));
 }
 
 TEST_F(InterfaceHelperTest, LocaleNameInItsOwnLanguage) {
@@ -285,7 +301,8 @@ TEST_F(InterfaceHelperTest, AppVersionFromTheInformationDictionary) {
         const char* version;
     };
     const Case cases[] = {
-        {"both values", R"({"CFBundleShortVersionString": "2.4", "CFBundleVersion": "311", "Other": 1})", "2.4.311"},
+        {"both values", R"({"CFBundleShortVersionString": "2.4", "CFBundleVersion": "311", "Other": 1})",
+         "2.4.311"},
         {"build missing", R"({"CFBundleShortVersionString": "2.4"})", "2.4."},
         {"not text", R"({"CFBundleShortVersionString": 2.4, "CFBundleVersion": "7"})", ".7"},
         {"not an object", R"(["2.4", "311"])", "."},

@@ -20,7 +20,6 @@ namespace {
 using platform::Locale;
 using test::ScopedEnvironment;
 
-
 class LocaleTest : public test::AppHelpersFixture {};
 
 TEST_F(LocaleTest, PosixValuesNameLanguageAndRegion) {
@@ -42,7 +41,8 @@ TEST_F(LocaleTest, PosixValuesNameLanguageAndRegion) {
         {"en US", std::nullopt},
         {"12_DE", std::nullopt},
     };
-    for (const auto& [value, identifier] : cases) EXPECT_EQ(Locale::identifierFromPosix(value), identifier) << value;
+    for (const auto& [value, identifier] : cases)
+        EXPECT_EQ(Locale::identifierFromPosix(value), identifier) << value;
 }
 
 TEST_F(LocaleTest, CurrentLocaleFromTheEnvironment) {
@@ -74,9 +74,11 @@ TEST_F(LocaleTest, CurrentLocaleFromTheEnvironment) {
 
 TEST_F(LocaleTest, MeasurementSystem) {
     const std::pair<const char*, bool> cases[] = {
-        {"en_US", false}, {"es_US", false}, {"en_GB", true}, {"de_DE", true}, {"fr_CA", true}, {"ja_JP", true},
+        {"en_US", false}, {"es_US", false}, {"en_GB", true},
+        {"de_DE", true},  {"fr_CA", true},  {"ja_JP", true},
     };
-    for (const auto& [identifier, metric] : cases) EXPECT_EQ(Locale(identifier).usesMetricSystem(), metric) << identifier;
+    for (const auto& [identifier, metric] : cases)
+        EXPECT_EQ(Locale(identifier).usesMetricSystem(), metric) << identifier;
 }
 
 TEST_F(LocaleTest, DatesFollowTheSystemTimeZoneUnlessOneIsSet) {

@@ -92,18 +92,9 @@ TEST_F(NumberHelperTest, DistancesInBothSystems) {
 
 TEST_F(NumberHelperTest, FileSizesStepAt1023) {
     const std::pair<float, const char*> cases[] = {
-        {0.0f, "0 bytes"},
-        {0.4f, "0 bytes"},
-        {1022.0f, "1022 bytes"},
-        {1023.0f, "1.0 KB"},
-        {1536.0f, "1.5 KB"},
-        {1047551.0f, "1023.0 KB"},
-        {1047552.0f, "1.0 MB"},
-        {1048576.0f, "1.0 MB"},
-        {1572864.0f, "1.5 MB"},
-        {1072693248.0f, "1.0 GB"},
-        {1073741824.0f, "1.0 GB"},
-        {5.0e12f, "4656.6 GB"},
+        {0.0f, "0 bytes"},      {0.4f, "0 bytes"},         {1022.0f, "1022 bytes"},   {1023.0f, "1.0 KB"},
+        {1536.0f, "1.5 KB"},    {1047551.0f, "1023.0 KB"}, {1047552.0f, "1.0 MB"},    {1048576.0f, "1.0 MB"},
+        {1572864.0f, "1.5 MB"}, {1072693248.0f, "1.0 GB"}, {1073741824.0f, "1.0 GB"}, {5.0e12f, "4656.6 GB"},
     };
     for (const auto& [size, text] : cases) EXPECT_EQ(NumberHelper::stringFromFileSize(size), text) << size;
     // The unit texts never take the locale's decimal mark.
@@ -121,7 +112,7 @@ protected:
 
 TEST_F(DateHelperTest, MinutesAndSecondsDropWholeHours) {
     const std::pair<long long, const char*> cases[] = {
-        {0, "00:00"},   {59, "00:59"},    {60, "01:00"},    {600, "10:00"},
+        {0, "00:00"},    {59, "00:59"},   {60, "01:00"},   {600, "10:00"},
         {3599, "59:59"}, {3600, "00:00"}, {3725, "02:05"}, {86399, "59:59"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(DateHelper::timeFormatted(seconds), text) << seconds;
@@ -162,7 +153,8 @@ TEST_F(DateHelperTest, DateStylesInTwoLocales) {
                      std::to_string(c.timeStyle));
         useLocale(c.locale);
         platform::DateFormatter::setCurrentTimeZoneIdentifier(c.zone);
-        EXPECT_EQ(DateHelper::stringFromDateDateFormatTimeFormat(instant(), c.dateStyle, c.timeStyle), c.text);
+        EXPECT_EQ(DateHelper::stringFromDateDateFormatTimeFormat(instant(), c.dateStyle, c.timeStyle),
+                  c.text);
         if (c.timeStyle == 0) {
             EXPECT_EQ(DateHelper::stringFromDateDateFormat(instant(), c.dateStyle), c.text);
         }

@@ -8,8 +8,8 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
-#include "Services/Tasks/Jobs/FilesCleanUpTask.h"
 #include "Services/Tasks/Executor/TaskExecutor.h"
+#include "Services/Tasks/Jobs/FilesCleanUpTask.h"
 #include "Sources/PrintableContent.h"
 #include "tests/content/ContentTestSupport.h"
 

@@ -8,8 +8,8 @@
 
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Helpers/ProgrammingError.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "tests/content/ContentTestSupport.h"
 
 namespace lumora {
@@ -17,7 +17,8 @@ namespace {
 
 using test::ContentFixture;
 
-std::shared_ptr<PrintableContentBase> file(const std::filesystem::path& path, std::string name, bool render = false) {
+std::shared_ptr<PrintableContentBase> file(const std::filesystem::path& path, std::string name,
+                                           bool render = false) {
     auto content = std::make_shared<PrintableContentBase>();
     content->setFileName(std::move(name));
     content->setUrl(path);
@@ -40,7 +41,8 @@ protected:
         return service;
     }
 
-    std::shared_ptr<LMManagedObjectContext> context_ = DataModelService::sharedDataModelService().newPrivateContext();
+    std::shared_ptr<LMManagedObjectContext> context_ =
+        DataModelService::sharedDataModelService().newPrivateContext();
     PrintArguments arguments_;
 };
 
@@ -85,8 +87,8 @@ TEST_F(PrintArgumentsTest, CloudBodyOfAPhotoJob) {
     arguments_.setAccepted(2);
     arguments_.setSource("PICTURESAPP");
     arguments_.setNCopies(3);
-    arguments_.setFiles({file(root_.path() / "one" / "a.jpg", "a.jpg"),
-                         file(root_.path() / "two" / "b.doc", "b.doc", true)});
+    arguments_.setFiles(
+        {file(root_.path() / "one" / "a.jpg", "a.jpg"), file(root_.path() / "two" / "b.doc", "b.doc", true)});
     const std::string expected =
         "timestamp=1700000000123&delivery=1&accepted=2&hash=h%2F1%202"
         "&filenames=%22a.jpg%22%2F1000%2C%22b.doc%22%2F2000%2Fr&source=PICTURESAPP";
@@ -118,7 +120,11 @@ TEST_F(PrintArgumentsTest, OptionalPartsOfTheBody) {
     const std::vector<BodyCase> cases = {
         {"accepted 0 adds nothing", [](PrintArguments& a) { a.setAccepted(0); }, false, {}, {"accepted"}},
         {"accepted absent adds nothing", [](PrintArguments&) {}, false, {}, {"accepted"}},
-        {"a cloud body never has settings", [](PrintArguments& a) { a.setNCopies(4); }, false, {}, {"settings"}},
+        {"a cloud body never has settings",
+         [](PrintArguments& a) { a.setNCopies(4); },
+         false,
+         {},
+         {"settings"}},
         {"retail delivery", [](PrintArguments& a) { a.setDelivery(3); }, false, {"&delivery=3&"}, {}},
         {"location after delivery",
          [](PrintArguments& a) {
@@ -148,11 +154,21 @@ TEST_F(PrintArgumentsTest, OptionalPartsOfTheBody) {
          false,
          {},
          {"label", "desc", "password", "source"}},
-        {"a service without hash adds none", [](PrintArguments& a) { a.setHash("ignored"); }, false, {}, {"hash"}},
-        {"e-mail confirmation ends the body", [](PrintArguments& a) { a.setNotifyEmail(true); }, false,
-         {"&notifyemail=1"}, {}},
-        {"a source that tries to add a parameter", [](PrintArguments& a) { a.setSource("X&notifyemail=1"); },
-         false, {"&source=X%26notifyemail%3D1"}, {"&notifyemail=1"}},
+        {"a service without hash adds none",
+         [](PrintArguments& a) { a.setHash("ignored"); },
+         false,
+         {},
+         {"hash"}},
+        {"e-mail confirmation ends the body",
+         [](PrintArguments& a) { a.setNotifyEmail(true); },
+         false,
+         {"&notifyemail=1"},
+         {}},
+        {"a source that tries to add a parameter",
+         [](PrintArguments& a) { a.setSource("X&notifyemail=1"); },
+         false,
+         {"&source=X%26notifyemail%3D1"},
+         {"&notifyemail=1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

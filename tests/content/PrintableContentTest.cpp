@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <functional>
@@ -23,27 +22,47 @@ using Type = PrintableContentType;
 
 TEST(PrintableContentType, FromTheFirstExtensionTextFoundAnywhereInTheName) {
     const std::vector<std::pair<std::optional<std::string>, Type>> cases = {
-        {std::nullopt, Type::Unknown},           {"archive.zip", Type::Unknown},
-        {"mail.mht", Type::Unknown},             {"README", Type::Unknown},
-        {"REPORT.PDF", Type::PDF},               {"budget.xlsb", Type::MicrosoftExcel},
-        {"my.documents.txt", Type::MicrosoftWord}, {"notes.doc.pdf", Type::MicrosoftWord},
-        {"a.xlsx", Type::MicrosoftExcel},        {"a.xlt", Type::MicrosoftExcel},
-        {"a.pptx", Type::MicrosoftPowerpoint},   {"a.pot", Type::MicrosoftPowerpoint},
-        {"a.docx", Type::MicrosoftWord},         {"a.dot", Type::MicrosoftWord},
-        {"page.html", Type::HTML},               {"photo.jpeg", Type::Image},
-        {"scan.TIFF", Type::Image},              {"a.gif", Type::Image},
-        {"a.rtf", Type::RichText},               {"a.txt", Type::PlainText},
-        {"scan.pdf.zip", Type::PDF},             {"Résumé.Pdf", Type::PDF},
-        {"", Type::Unknown},                     {"xls", Type::Unknown},
-        {".xls", Type::MicrosoftExcel},          {"A.TXT", Type::PlainText},
-        {"slides.ppsx", Type::MicrosoftPowerpoint}, {"a.potx", Type::MicrosoftPowerpoint},
-        {"a.jpe", Type::Image},                  {"a.bmp", Type::Image},
-        {"a.png", Type::Image},                  {"a.tif", Type::Image},
+        {std::nullopt, Type::Unknown},
+        {"archive.zip", Type::Unknown},
+        {"mail.mht", Type::Unknown},
+        {"README", Type::Unknown},
+        {"REPORT.PDF", Type::PDF},
+        {"budget.xlsb", Type::MicrosoftExcel},
+        {"my.documents.txt", Type::MicrosoftWord},
+        {"notes.doc.pdf", Type::MicrosoftWord},
+        {"a.xlsx", Type::MicrosoftExcel},
+        {"a.xlt", Type::MicrosoftExcel},
+        {"a.pptx", Type::MicrosoftPowerpoint},
+        {"a.pot", Type::MicrosoftPowerpoint},
+        {"a.docx", Type::MicrosoftWord},
+        {"a.dot", Type::MicrosoftWord},
+        {"page.html", Type::HTML},
+        {"photo.jpeg", Type::Image},
+        {"scan.TIFF", Type::Image},
+        {"a.gif", Type::Image},
+        {"a.rtf", Type::RichText},
+        {"a.txt", Type::PlainText},
+        {"scan.pdf.zip", Type::PDF},
+        {"Résumé.Pdf", Type::PDF},
+        {"", Type::Unknown},
+        {"xls", Type::Unknown},
+        {".xls", Type::MicrosoftExcel},
+        {"A.TXT", Type::PlainText},
+        {"slides.ppsx", Type::MicrosoftPowerpoint},
+        {"a.potx", Type::MicrosoftPowerpoint},
+        {"a.jpe", Type::Image},
+        {"a.bmp", Type::Image},
+        {"a.png", Type::Image},
+        {"a.tif", Type::Image},
         {"My.Dotted.name", Type::MicrosoftWord},  // ".Dot" anywhere, any case
-        {"x.xls.doc", Type::MicrosoftExcel},     {"x.rtf.txt", Type::RichText},
-        {"x.txt.ppt", Type::PlainText},          {"x.ppt.htm", Type::MicrosoftPowerpoint},
-        {"x.htm.pdf", Type::HTML},               {"x.pdf.jpg", Type::PDF},
-        {"photo.jpg.zip", Type::Image},          {"a. pdf", Type::Unknown},
+        {"x.xls.doc", Type::MicrosoftExcel},
+        {"x.rtf.txt", Type::RichText},
+        {"x.txt.ppt", Type::PlainText},
+        {"x.ppt.htm", Type::MicrosoftPowerpoint},
+        {"x.htm.pdf", Type::HTML},
+        {"x.pdf.jpg", Type::PDF},
+        {"photo.jpg.zip", Type::Image},
+        {"a. pdf", Type::Unknown},
     };
     for (const auto& [name, type] : cases) {
         EXPECT_EQ(PrintableContent::typeForFilename(name), type) << name.value_or("(nothing)");
@@ -53,8 +72,10 @@ TEST(PrintableContentType, FromTheFirstExtensionTextFoundAnywhereInTheName) {
 TEST(PrintableContent, MakersStoreTheNameInFormKCButTypeItAsPassed) {
     // U+FB01 (the ligature fi) and a full-width p; the full-width full stop
     // hides ".pdf" from the type rules until the name is normalised.
-    auto ligature = PrintableContent::contentWithDataFileNameUrlShouldRender(
-        std::nullopt, "\xEF\xAC\x81le.\xEF\xBD\x90" "df", "/x/file.pdf", false);
+    auto ligature = PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt,
+                                                                             "\xEF\xAC\x81le.\xEF\xBD\x90"
+                                                                             "df",
+                                                                             "/x/file.pdf", false);
     EXPECT_EQ(ligature->fileName(), "file.pdf");
     EXPECT_EQ(ligature->type(), Type::Unknown);
 
@@ -79,10 +100,18 @@ TEST(PrintableContent, MakersStoreTheNameInFormKCButTypeItAsPassed) {
 
 TEST(PrintableContent, MimeTypes) {
     const std::vector<std::pair<int, std::optional<std::string>>> cases = {
-        {0, "image/jpeg"},  {1, "application/pdf"},          {2, "text/plain"},
-        {3, "application/msword"}, {4, "application/vnd.ms-excel"}, {5, "application/vnd.ms-powerpoint"},
-        {6, "text/rtf"},    {7, "text/html"},                {8, std::nullopt},
-        {9, std::nullopt},  {-1, std::nullopt},              {42, std::nullopt},
+        {0, "image/jpeg"},
+        {1, "application/pdf"},
+        {2, "text/plain"},
+        {3, "application/msword"},
+        {4, "application/vnd.ms-excel"},
+        {5, "application/vnd.ms-powerpoint"},
+        {6, "text/rtf"},
+        {7, "text/html"},
+        {8, std::nullopt},
+        {9, std::nullopt},
+        {-1, std::nullopt},
+        {42, std::nullopt},
     };
     PrintableContent content;
     for (const auto& [type, mime] : cases) {
@@ -114,7 +143,8 @@ protected:
         return directory;
     }
 
-    std::shared_ptr<LMManagedObjectContext> context_ = DataModelService::sharedDataModelService().newPrivateContext();
+    std::shared_ptr<LMManagedObjectContext> context_ =
+        DataModelService::sharedDataModelService().newPrivateContext();
 };
 
 TEST_F(PrintableContentSupport, ChecksExclusionsAcceptedTypesAndSize) {
@@ -126,27 +156,30 @@ TEST_F(PrintableContentSupport, ChecksExclusionsAcceptedTypesAndSize) {
         {"listed type, other case", "pdf,jpg", std::nullopt, std::nullopt, "a.PDF", 10, true, Ok},
         {"type not listed", "pdf,jpg", std::nullopt, std::nullopt, "a.png", 10, false, Type1},
         {"pieces are trimmed of blanks", " pdf , jpg ", std::nullopt, std::nullopt, "a.jpg", 10, true, Ok},
-        {"a blank before the dot keeps the dot", " .pdf", std::nullopt, std::nullopt, "a.pdf", 10, false, Type1},
+        {"a blank before the dot keeps the dot", " .pdf", std::nullopt, std::nullopt, "a.pdf", 10, false,
+         Type1},
         {"a leading dot is punctuation", ".PDF", std::nullopt, std::nullopt, "a.pdf", 10, true, Ok},
         {"exactly * accepts all", "*", std::nullopt, std::nullopt, "a.xyz", 10, true, Ok},
         {"blank then * is an empty piece", " *", std::nullopt, std::nullopt, "a.xyz", 10, false, Type1},
         {"the empty piece accepts no extension", " *", std::nullopt, std::nullopt, "README", 10, true, Ok},
-        {"no accepted list accepts nothing", std::nullopt, std::nullopt, std::nullopt, "a.pdf", 10, false, Type1},
+        {"no accepted list accepts nothing", std::nullopt, std::nullopt, std::nullopt, "a.pdf", 10, false,
+         Type1},
         {"an empty accepted list takes a bare name", "", std::nullopt, std::nullopt, "README", 10, true, Ok},
         {"an empty accepted list refuses a.pdf", "", std::nullopt, std::nullopt, "a.pdf", 10, false, Type1},
         {"excluded before accepted", "*", "exe,pdf", std::nullopt, "a.PDF", 10, false, Type1},
         {"an empty exclusion list excludes bare names", "*", "", std::nullopt, "README", 10, false, Type1},
         {"an empty exclusion list lets a.pdf by", "*", "", std::nullopt, "a.pdf", 10, true, Ok},
         {"a trailing comma excludes bare names", "*", "exe,", std::nullopt, "Makefile", 10, false, Type1},
-        {"the extension, not the type rules, is compared", "pdf", std::nullopt, std::nullopt, "scan.pdf.zip", 10,
-         false, Type1},
+        {"the extension, not the type rules, is compared", "pdf", std::nullopt, std::nullopt, "scan.pdf.zip",
+         10, false, Type1},
         {"exactly the maximum passes", "*", std::nullopt, 1.0, "a.pdf", MB, true, Ok},
         {"one byte over fails", "*", std::nullopt, 1.0, "a.pdf", MB + 1, false, Large},
         {"maximum 0 means no limit", "*", std::nullopt, 0.0, "a.pdf", 3 * MB, true, Ok},
         {"a missing file is size 0", "*", std::nullopt, 1.0, "a.pdf", 0, true, Ok},
         {"brackets are punctuation", "(pdf),jpg", std::nullopt, std::nullopt, "a.pdf", 10, true, Ok},
         {"line breaks are trimmed", "jpg,\npdf\r\n", std::nullopt, std::nullopt, "a.pdf", 10, true, Ok},
-        {"a trailing blank shields the quote", "'pdf' ", std::nullopt, std::nullopt, "a.pdf", 10, false, Type1},
+        {"a trailing blank shields the quote", "'pdf' ", std::nullopt, std::nullopt, "a.pdf", 10, false,
+         Type1},
         {"case is ignored beyond ASCII", "ÉPS", std::nullopt, std::nullopt, "plan.éps", 10, true, Ok},
         {"only the text after the last dot", "tar", std::nullopt, std::nullopt, "a.tar.gz", 10, false, Type1},
         {"the last extension is compared", "gz", std::nullopt, std::nullopt, "a.tar.gz", 10, true, Ok},
@@ -165,7 +198,8 @@ TEST_F(PrintableContentSupport, ChecksExclusionsAcceptedTypesAndSize) {
         auto path = root_.path() / "files" / c.fileName;
         std::filesystem::remove(path);
         if (c.fileBytes > 0) writeFile(path, c.fileBytes);
-        auto content = PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, c.fileName, path, false);
+        auto content =
+            PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, c.fileName, path, false);
         EXPECT_EQ(content->isContentSupportedForDirectory(*directoryWith(c)), c.supported);
         EXPECT_EQ(content->isSupported(), c.state);
         // The size is measured once the type checks have passed.
@@ -248,7 +282,9 @@ TEST_F(JobFolderTest, AGivenUuidReusesItsFolderAndOtherTextsNameNone) {
                             "..8E5C2A-1B3D-4E6F-8A9B-0C1D2E3F4A5B"}) {
         EXPECT_FALSE(PrintableContent::getPathForJobWithGuid(bad)) << bad;
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(print()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(print()), std::filesystem::directory_iterator()),
+        1);
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST(SearchArguments, QueryString) {
          },
          "&maxresults=50&profile=full"},
         {"nearby search", [](SearchArguments& a) { a.setMaxResults(30); }, "&maxresults=30&profile=full"},
-        {"empty segments add nothing", [](SearchArguments& a) { a.setSegments(""); }, "&maxresults=50&profile=full"},
+        {"empty segments add nothing", [](SearchArguments& a) { a.setSegments(""); },
+         "&maxresults=50&profile=full"},
         {"segments keep their commas",
          [](SearchArguments& a) {
              a.setSegments("0,12");

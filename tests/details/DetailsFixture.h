@@ -14,8 +14,8 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Listener/JobSettingsDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
+#include "Services/Listener/JobSettingsDelegateArguments.h"
 #include "Services/Listener/ServiceFetchDelegateArguments.h"
 #include "Simulator/CloudSimulator.h"
 #include "tests/support/RecordingListener.h"
@@ -54,8 +54,8 @@ protected:
 
     // A partner directory and the public directory it talks through; answers
     // the partner.
-    std::shared_ptr<LMDirectory> makePartnerDirectory(const std::string& partnerId,
-                                                      std::shared_ptr<LMDirectory>* publicDirectory = nullptr) {
+    std::shared_ptr<LMDirectory> makePartnerDirectory(
+        const std::string& partnerId, std::shared_ptr<LMDirectory>* publicDirectory = nullptr) {
         auto context = DataModelService::sharedDataModelService().newPrivateContext();
         auto ppl = insertDirectory(*context, "PPL", unique("ppl"));
         // A partner signs in with its public directory's account.
@@ -94,7 +94,8 @@ protected:
     }
 
     // A simulated directory with services, for the service paths.
-    void simDirectory(const std::string& directoryId, const std::string& type, std::vector<SimService> services) {
+    void simDirectory(const std::string& directoryId, const std::string& type,
+                      std::vector<SimService> services) {
         std::lock_guard lock(sim.state().mutex);
         SimDirectory directory;
         directory.directoryId = directoryId;
@@ -137,7 +138,8 @@ inline std::string makePng(int width, int height) {
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0x7f);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4,
+                                      0x7f);
     png_alloc_size_t size = 0;
     png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
     std::string out(size, '\0');

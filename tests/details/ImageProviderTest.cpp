@@ -235,7 +235,8 @@ TEST_F(ImageProviderTest, SigningOutDropsEveryKeyHoldingTheDirectoryPrefix) {
     provider->cleanUpDirectoryImages(makeDirectory("PPL", unique("ppl")));
     auto remaining = provider->cacheIndex();
     std::sort(remaining.begin(), remaining.end());
-    EXPECT_EQ(remaining, (std::vector<std::string>{"enterprise_a1", "partner" + test::asciiLower(otherPartner) + "_a1"}));
+    EXPECT_EQ(remaining, (std::vector<std::string>{"enterprise_a1",
+                                                   "partner" + test::asciiLower(otherPartner) + "_a1"}));
     EXPECT_FALSE(provider->hasCachedImage("partner" + test::asciiLower(applePartner) + "_a1"));
 
     provider->cleanUpDirectoryImages(enterprise);

@@ -87,11 +87,12 @@ TEST_F(RecommendationTaskTest, BudgetTagsAreReadByType) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tags.front().second);
         const auto directoryId = unique("T");
-        sim.addRoute("GET", "/ppl/recm/" + directoryId + "/", [tags = c.tags](const SimRequest&, CloudState&) {
-            CloudHeader header;
-            header.infoTags = tags;
-            return SimReply::cloud("<body/>", header);
-        });
+        sim.addRoute("GET", "/ppl/recm/" + directoryId + "/",
+                     [tags = c.tags](const SimRequest&, CloudState&) {
+                         CloudHeader header;
+                         header.infoTags = tags;
+                         return SimReply::cloud("<body/>", header);
+                     });
         auto directory = makeDirectory("PPL", directoryId);
         recommend(directory, "S1", 1);
         auto account = accountOf(directory);
@@ -147,7 +148,8 @@ TEST_F(RecommendationTaskTest, DirectoryListOfTheReplyIsStored) {
     auto account = accountOf(directory);
     ASSERT_TRUE(account);
     EXPECT_EQ(account->recommendationCurrentBudget(), 4);
-    auto partner = DataAccessHelper::getDirectoryWithIdAndTypeOnContext(partnerId, "PARTNER", readingContext());
+    auto partner =
+        DataAccessHelper::getDirectoryWithIdAndTypeOnContext(partnerId, "PARTNER", readingContext());
     ASSERT_TRUE(partner);
     EXPECT_EQ(partner->Name(), "New partner");
 }

@@ -14,8 +14,8 @@ using test::SimFault;
 
 class ServiceFetchTaskTest : public DetailsFixture {
 protected:
-    std::shared_ptr<TaskExecutor> fetch(const std::shared_ptr<LMDirectory>& directory, const std::string& serviceId,
-                                        bool force) {
+    std::shared_ptr<TaskExecutor> fetch(const std::shared_ptr<LMDirectory>& directory,
+                                        const std::string& serviceId, bool force) {
         auto executor = Task::taskExecutorForThisTask<PPLServiceFetchTask>();
         auto task = executor->taskAs<PPLServiceFetchTask>();
         task->setDirectory(directory);
@@ -107,8 +107,8 @@ TEST_F(ServiceFetchTaskTest, RepliesMapToOneStatusEach) {
          0, false},
         // An enterprise server gets a second attempt: both are cut short.
         {"connection dropped mid-body", "S1", test::droppingEveryAttempt(10), 0, false},
-        {"200 naming no service", "S1", SimFault::replacingBody(test::renderCloudReply({}, "<body><services/></body>")),
-         0, false},
+        {"200 naming no service", "S1",
+         SimFault::replacingBody(test::renderCloudReply({}, "<body><services/></body>")), 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -81,14 +81,18 @@ protected:
 };
 
 TEST_F(DiscoveryPeerTest, FindsPublishedPrintersAndARealIppPrinterEachOnce) {
-    network().publishService("Lab Printer", "_ipp._tcp", 631, {"rp=ipp/print", "ty=Lab Model", "note=Room 2"});
+    network().publishService("Lab Printer", "_ipp._tcp", 631,
+                             {"rp=ipp/print", "ty=Lab Model", "note=Room 2"});
     network().publishService("Office Printer", "_ipp._tcp", 632, {"rp=ipp/faxout", "flag"});
     auto ipp = network().startIppPrinter("Peer IPP", kIppPort);
     startBrowse();
 
-    ASSERT_TRUE(pumpUntil([&] { return delegate_.find("Lab Printer") && delegate_.find("Office Printer") &&
-                                       delegate_.find("Peer IPP"); },
-                          kPeerWait))
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return delegate_.find("Lab Printer") && delegate_.find("Office Printer") &&
+                   delegate_.find("Peer IPP");
+        },
+        kPeerWait))
         << "found: " << delegate_.found.size() << "\ndaemon: " << network().daemonLog()
         << "\nippeveprinter: " << ipp->output();
 
@@ -100,7 +104,8 @@ TEST_F(DiscoveryPeerTest, FindsPublishedPrintersAndARealIppPrinterEachOnce) {
     EXPECT_EQ(lab.port(), 631);
     ASSERT_FALSE(lab.addresses().empty());
     EXPECT_TRUE(lab.addresses()[0] == "127.0.0.1" || lab.addresses()[0] == "::1") << lab.addresses()[0];
-    EXPECT_EQ(lab.txtRecord(), (platform::NetService::TxtRecord{{"rp", "ipp/print"}, {"ty", "Lab Model"}, {"note", "Room 2"}}));
+    EXPECT_EQ(lab.txtRecord(), (platform::NetService::TxtRecord{
+                                   {"rp", "ipp/print"}, {"ty", "Lab Model"}, {"note", "Room 2"}}));
 
     const auto& office = *delegate_.find("Office Printer")->service;
     EXPECT_EQ(office.port(), 632);
@@ -128,7 +133,8 @@ TEST_F(DiscoveryPeerTest, PrinterWhoseHostNeverResolvesDoesNotHoldBackTheOthersP
     network().publishService("Lab Printer", "_ipp._tcp", 631, {"rp=ipp/print"});
     startBrowse();
 
-    ASSERT_TRUE(pumpUntil([&] { return delegate_.find("Lab Printer") && isResolving("Ghost Printer"); }, kPeerWait))
+    ASSERT_TRUE(
+        pumpUntil([&] { return delegate_.find("Lab Printer") && isResolving("Ghost Printer"); }, kPeerWait))
         << "daemon: " << network().daemonLog();
     // The daemon gives up on the ghost by itself only after seconds of real
     // time; within the manual clock nothing has passed, so it is still pending
@@ -182,13 +188,16 @@ TEST_F(DiscoveryPeerTest, PrinterThatStopsAnnouncingIsLost) {
 
 TEST_F(DiscoveryPeerTest, BrowseWithoutADaemonSaysItDidNotSearch) {
     struct Recorder : platform::NetServiceBrowserDelegate {
-        void netServiceBrowserDidNotSearch(platform::NetServiceBrowser&, const platform::NetServiceError& e) override {
+        void netServiceBrowserDidNotSearch(platform::NetServiceBrowser&,
+                                           const platform::NetServiceError& e) override {
             errors.push_back(e);
         }
         void netServiceBrowserDidFindServiceMoreComing(platform::NetServiceBrowser&,
-                                                       const std::shared_ptr<platform::NetService>&, bool) override {}
+                                                       const std::shared_ptr<platform::NetService>&,
+                                                       bool) override {}
         void netServiceBrowserDidRemoveServiceMoreComing(platform::NetServiceBrowser&,
-                                                         const std::shared_ptr<platform::NetService>&, bool) override {}
+                                                         const std::shared_ptr<platform::NetService>&,
+                                                         bool) override {}
         std::vector<platform::NetServiceError> errors;
     } recorder;
     network().stopDaemon();

@@ -71,16 +71,19 @@ public:
         std::shared_ptr<platform::NetService> service;
     };
 
-    void findServicesDidFindServiceMoreComing(FindServices&, const std::shared_ptr<platform::NetService>& service,
+    void findServicesDidFindServiceMoreComing(FindServices&,
+                                              const std::shared_ptr<platform::NetService>& service,
                                               bool moreComing) override {
         found.push_back({service ? service->name() : std::string(), moreComing, service});
     }
-    void findServicesDidLoseService(FindServices&, const std::shared_ptr<platform::NetService>& service) override {
+    void findServicesDidLoseService(FindServices&,
+                                    const std::shared_ptr<platform::NetService>& service) override {
         lost.push_back(service->name());
     }
 
     int timesFound(const std::string& name) const {
-        return static_cast<int>(std::count_if(found.begin(), found.end(), [&](const Found& f) { return f.name == name; }));
+        return static_cast<int>(
+            std::count_if(found.begin(), found.end(), [&](const Found& f) { return f.name == name; }));
     }
     const Found* find(const std::string& name) const {
         for (const auto& f : found) {

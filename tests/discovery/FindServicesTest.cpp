@@ -177,7 +177,8 @@ TEST_F(FindServicesSlicesTest, BrowseWithoutReportEndsAfterSixteenSlices) {
 TEST_F(FindServicesSlicesTest, ReportEndsTheBrowseAtTheEndOfItsSlice) {
     auto lab = std::make_shared<FakeNetService>("Lab", "_ipp._tcp.", "local.");
     browser_->find(lab);
-    platform::RunLoop::current().performAfter(seconds(2.5), [&] { lab->answer("lab.local.", {"10.0.0.5"}, 631); });
+    platform::RunLoop::current().performAfter(seconds(2.5),
+                                              [&] { lab->answer("lab.local.", {"10.0.0.5"}, 631); });
     int slices = find_->runSlices(15, seconds(1), [&] { return delegate_.sawFinalReport(); });
     EXPECT_EQ(slices, 3);
     EXPECT_EQ(scoped_.clock().elapsed(), seconds(3));

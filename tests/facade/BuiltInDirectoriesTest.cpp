@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 
@@ -11,8 +12,6 @@
 #include "Services/Facade/LumoraServiceSettings.h"
 #include "tests/support/RecordingListener.h"
 #include "tests/support/TempDir.h"
-
-#include <sqlite3.h>
 
 namespace lumora {
 namespace {
@@ -145,7 +144,8 @@ TEST(EnterpriseDirectory, AFailedSaveLeavesNothingUnsavedAndSignsAStoredDirector
     EXPECT_TRUE(main->insertedObjects().empty());
     EXPECT_EQ(static_cast<int>(listener->disables().size()), 0);
     ASSERT_TRUE(main->save());
-    EXPECT_TRUE(DataAccessHelper::getDirectoriesOfTypeOnContext("ENTERPRISE", models.newPrivateContext()).empty());
+    EXPECT_TRUE(
+        DataAccessHelper::getDirectoriesOfTypeOnContext("ENTERPRISE", models.newPrivateContext()).empty());
 
     // A stored directory whose new address cannot be saved: its stored
     // fields come back and it is signed out.
@@ -157,7 +157,8 @@ TEST(EnterpriseDirectory, AFailedSaveLeavesNothingUnsavedAndSignsAStoredDirector
     EXPECT_EQ(static_cast<int>(listener->disables().size()), 1);
     EXPECT_TRUE(main->updatedObjects().empty());
     EXPECT_TRUE(main->insertedObjects().empty());
-    for (const auto& d : DataAccessHelper::getDirectoriesOfTypeOnContext("ENTERPRISE", models.newPrivateContext())) {
+    for (const auto& d :
+         DataAccessHelper::getDirectoriesOfTypeOnContext("ENTERPRISE", models.newPrivateContext())) {
         EXPECT_EQ(d->DirectoryUrl(), "https://print.example.com/gd");
     }
     service.deleteDelegate(listener);

@@ -4,15 +4,15 @@
 #include <memory>
 #include <thread>
 
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
+#include "Services/Connectivity/HttpRequestHeaders.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
-#include "Platform/Foundation/DeviceState.h"
-#include "Platform/Foundation/MainBundle.h"
-#include "Services/Connectivity/HttpRequestHeaders.h"
 #include "Services/Facade/FacadeConnectivityEnvironment.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Facade/LumoraServiceSettings.h"
@@ -24,7 +24,9 @@ namespace {
 
 using test::RecordingListener;
 
-KVLumoraService& facade() { return KVLumoraService::sharedKVLumoraService(); }
+KVLumoraService& facade() {
+    return KVLumoraService::sharedKVLumoraService();
+}
 
 TEST(KVLumoraService, SharedFacadeIsOneObjectForConcurrentFirstCalls) {
     KVLumoraService* seen[2] = {nullptr, nullptr};
@@ -195,7 +197,8 @@ TEST(LumoraServiceSettings, BuiltInValuesUnlessTheUserDefaultsSayOtherwise) {
     EXPECT_EQ(LumoraServiceSettings::cloudBaseAddress(), LumoraServiceSettings::kBuiltInCloudBaseAddress);
     EXPECT_EQ(LumoraServiceSettings::publicDirectoryAddress(),
               std::string(LumoraServiceSettings::kBuiltInCloudBaseAddress) + "/ppl");
-    EXPECT_EQ(LumoraServiceSettings::applicationIdentifier(), LumoraServiceSettings::kBuiltInApplicationIdentifier);
+    EXPECT_EQ(LumoraServiceSettings::applicationIdentifier(),
+              LumoraServiceSettings::kBuiltInApplicationIdentifier);
     EXPECT_EQ(LumoraServiceSettings::publicDirectoryAddress().rfind("https://", 0), 0u);
 
     defaults.setString(LumoraServiceSettings::kCloudBaseAddressKey, "http://127.0.0.1:8080/");
@@ -214,7 +217,8 @@ TEST(LumoraServiceSettings, UserAgentNamesTheApplicationTheDeviceAndTheVersion) 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(LumoraServiceSettings::kApplicationIdentifierKey);
     test::TempDir resources("bundle");
-    std::ofstream(resources.path() / "Info.json") << R"({"CFBundleShortVersionString": "2.4", "CFBundleVersion": "311"})";
+    std::ofstream(resources.path() / "Info.json")
+        << R"({"CFBundleShortVersionString": "2.4", "CFBundleVersion": "311"})";
     platform::MainBundle::setResourcesFolder(resources.path());
     auto tablet = *platform::DeviceState::profileNamed("tablet");
     tablet.systemVersion = "9.3";

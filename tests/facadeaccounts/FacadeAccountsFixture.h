@@ -52,7 +52,9 @@ protected:
     }
 
     static KVLumoraService& facade() { return KVLumoraService::sharedKVLumoraService(); }
-    static ContextPtr mainContext() { return DataModelService::sharedDataModelService().managedObjectContext(); }
+    static ContextPtr mainContext() {
+        return DataModelService::sharedDataModelService().managedObjectContext();
+    }
     static platform::OperationQueue& syncQueue() { return facade().informationSyncQueue(); }
     static void settle() {
         facade().informationSyncQueue().waitUntilAllOperationsAreFinished();
@@ -63,9 +65,10 @@ protected:
     // The main context deletes them, so that what it holds is never stale.
     static void wipeStore() {
         auto context = mainContext();
-        for (const char* entity : {"Directories", "UserAccounts", "Capabilities", "Services", "JobHistory", "Links",
-                                   "ServiceInfo", "InfoMessages", "DirectoryAccounts", "Disclaimers", "Settings",
-                                   "Secure", "Favorites", "LastUsed", "JobSettings", "FileInfo", "HostSecurity"}) {
+        for (const char* entity :
+             {"Directories", "UserAccounts", "Capabilities", "Services", "JobHistory", "Links", "ServiceInfo",
+              "InfoMessages", "DirectoryAccounts", "Disclaimers", "Settings", "Secure", "Favorites",
+              "LastUsed", "JobSettings", "FileInfo", "HostSecurity"}) {
             for (const auto& row : context->executeFetchRequest(platform::FetchRequest(entity))) {
                 context->deleteObject(row);
             }
@@ -112,7 +115,8 @@ protected:
     // The task classes of a queue's operations, in queue order, each with
     // the directory type the operation was marked with.
     template <class T>
-    static std::vector<std::shared_ptr<platform::Operation>> operationsOf(const platform::OperationQueue& queue) {
+    static std::vector<std::shared_ptr<platform::Operation>> operationsOf(
+        const platform::OperationQueue& queue) {
         std::vector<std::shared_ptr<platform::Operation>> found;
         for (const auto& operation : queue.operations()) {
             auto executor = std::dynamic_pointer_cast<TaskExecutor>(operation);

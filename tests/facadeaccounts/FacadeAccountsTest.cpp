@@ -5,14 +5,14 @@
 
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/JobSettings.h"
-#include "Services/Tasks/Jobs/FilesCleanUpTask.h"
-#include "Services/Tasks/Directories/GetJobSettingsTask.h"
 #include "Services/Tasks/Accounts/GetUserTagTask.h"
+#include "Services/Tasks/Directories/DisableDirectoryTask.h"
+#include "Services/Tasks/Directories/GetJobSettingsTask.h"
 #include "Services/Tasks/Directories/PPLDirectoryFetchTask.h"
 #include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
-#include "Services/Tasks/Jobs/PPLPrintTask.h"
-#include "Services/Tasks/Directories/DisableDirectoryTask.h"
 #include "Services/Tasks/Directories/RecommendationTask.h"
+#include "Services/Tasks/Jobs/FilesCleanUpTask.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
 #include "tests/facadeaccounts/FacadeAccountsFixture.h"
 
 namespace lumora::test {
@@ -28,7 +28,8 @@ protected:
         std::lock_guard lock(sim.state().mutex);
         return sim.state().accountsByTag[tag].activationCode;
     }
-    void serveDirectory(const std::string& id, const std::string& type, std::vector<SimService> services = {}) {
+    void serveDirectory(const std::string& id, const std::string& type,
+                        std::vector<SimService> services = {}) {
         std::lock_guard lock(sim.state().mutex);
         auto& d = sim.state().directories[id];
         d.directoryId = id;
@@ -36,9 +37,11 @@ protected:
         d.name = id;
         d.services = std::move(services);
     }
-    static std::vector<std::string> markedTypes(const std::vector<std::shared_ptr<platform::Operation>>& operations) {
+    static std::vector<std::string> markedTypes(
+        const std::vector<std::shared_ptr<platform::Operation>>& operations) {
         std::vector<std::string> types;
-        for (const auto& operation : operations) types.push_back(KVLumoraService::markedDirectoryType(*operation));
+        for (const auto& operation : operations)
+            types.push_back(KVLumoraService::markedDirectoryType(*operation));
         return types;
     }
 };
@@ -48,7 +51,8 @@ protected:
 TEST_F(FacadeAccountsOperationsTest, SignUpActivateAndSynchroniseThroughTheFacade) {
     facade().getNewUserTag(ofType("PPL"));
     settle();
-    ASSERT_EQ(listener->authorizationStatuses(), (Authorizations{A::UserTagNotActivated}));  // issued, to be activated
+    ASSERT_EQ(listener->authorizationStatuses(),
+              (Authorizations{A::UserTagNotActivated}));  // issued, to be activated
     auto account = storedAccount("PPL");
     ASSERT_TRUE(account && account->UserTag());
     const auto tag = *account->UserTag();
@@ -58,10 +62,12 @@ TEST_F(FacadeAccountsOperationsTest, SignUpActivateAndSynchroniseThroughTheFacad
     facade().userTagRegistrationEmailVerificationLink(storedOfType("PPL"), "ann+print@example.org",
                                                       "lumora://activate?activationtag=%@");
     settle();
-    EXPECT_EQ(listener->authorizationStatuses(), (Authorizations{A::UserTagNotActivated, A::UserTagActivationRequested}));  // mailed
+    EXPECT_EQ(listener->authorizationStatuses(),
+              (Authorizations{A::UserTagNotActivated, A::UserTagActivationRequested}));  // mailed
     const auto mails = sim.requestsTo("/ppl/auth/activate/");
     ASSERT_EQ(mails.size(), 1u);
-    EXPECT_EQ(mails[0].target.substr(0, mails[0].target.find('?')), "/ppl/auth/activate/ann%2Bprint%40example.org");
+    EXPECT_EQ(mails[0].target.substr(0, mails[0].target.find('?')),
+              "/ppl/auth/activate/ann%2Bprint%40example.org");
     EXPECT_NE(mails[0].query.find("verificationTemplate="), std::string::npos);
     EXPECT_EQ(storedAccount("PPL")->Email(), "ann+print@example.org");
 
@@ -69,7 +75,9 @@ TEST_F(FacadeAccountsOperationsTest, SignUpActivateAndSynchroniseThroughTheFacad
     ASSERT_FALSE(code.empty());
     facade().userTagActivationActivationTag(storedOfType("PPL"), code);
     settle();
-    EXPECT_EQ(listener->authorizationStatuses(), (Authorizations{A::UserTagNotActivated, A::UserTagActivationRequested, A::UserTagActivated}));  // activated
+    EXPECT_EQ(listener->authorizationStatuses(),
+              (Authorizations{A::UserTagNotActivated, A::UserTagActivationRequested,
+                              A::UserTagActivated}));  // activated
     EXPECT_EQ(storedAccount("PPL")->IsActivated(), true);
 
     // The shell merges the tasks' saves into the main context; reading it
@@ -95,7 +103,8 @@ TEST_F(FacadeAccountsOperationsTest, WrongActivationCodeLeavesTheAccountInactive
 }
 
 TEST_F(FacadeAccountsOperationsTest, FastEnrolmentAndTagCheckQueueTheirTasks) {
-    facade().getNewUserTagFastEnrollmentEmailAndFastEnrollmentToken(ofType("PPL"), "bob@example.org", "secret");
+    facade().getNewUserTagFastEnrollmentEmailAndFastEnrollmentToken(ofType("PPL"), "bob@example.org",
+                                                                    "secret");
     settle();
     const auto created = sim.requestsTo("/ppl/auth/create/");
     ASSERT_EQ(created.size(), 1u);

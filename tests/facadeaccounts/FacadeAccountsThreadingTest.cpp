@@ -37,8 +37,8 @@ TEST_F(FacadeAccountsThreadingTest, ManyWaitingSignOutsAllEnd) {
     for (int i = 0; i < 4; ++i) {
         callers.emplace_back([&] { facade().disableDirectoryAndWait(directory); });
     }
-    auto fromWorker = facade().directorySearchQueue().addOperation(
-        [&] { facade().disableDirectoryAndWait(directory); });
+    auto fromWorker =
+        facade().directorySearchQueue().addOperation([&] { facade().disableDirectoryAndWait(directory); });
     for (auto& caller : callers) caller.join();
     fromWorker->waitUntilFinished();
     EXPECT_EQ(listener->disableStatuses().size(), 5u);

@@ -51,7 +51,8 @@ TEST_F(FacadeSecurityTest, SelfSignedServerIsRecordedAndTrustedOnRequest) {
     settle();
     EXPECT_EQ(completed(), 1);
     // Schemes compare without regard to case.
-    auto row = facade().getConnectionSecurityForURL("HTTPS://127.0.0.1:" + std::to_string(secureSim.port()) + "/");
+    auto row =
+        facade().getConnectionSecurityForURL("HTTPS://127.0.0.1:" + std::to_string(secureSim.port()) + "/");
     ASSERT_TRUE(row);
     EXPECT_NE(row->isTrusted(), true);
     facade().setTrustForHostSecurity(true, row);

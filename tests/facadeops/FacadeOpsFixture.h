@@ -31,7 +31,8 @@ protected:
     // Cancels what is left on the queue, resumes it and waits until it is empty.
     static void drain(platform::OperationQueue& queue) {
         for (const auto& operation : queue.operations()) {
-            if (auto executor = std::dynamic_pointer_cast<TaskExecutor>(operation); executor && executor->task()) {
+            if (auto executor = std::dynamic_pointer_cast<TaskExecutor>(operation);
+                executor && executor->task()) {
                 executor->task()->cancel();
             } else {
                 operation->cancel();

@@ -27,7 +27,8 @@ protected:
         for (const auto& operation : facade().informationSyncQueue().operations()) {
             auto executor = std::dynamic_pointer_cast<TaskExecutor>(operation);
             auto task = executor ? executor->taskAs<JobHistoryUpdateTask>() : nullptr;
-            if (task && task->jobIdentifier() && ours.count(*task->jobIdentifier())) out.insert(*task->jobIdentifier());
+            if (task && task->jobIdentifier() && ours.count(*task->jobIdentifier()))
+                out.insert(*task->jobIdentifier());
         }
         return out;
     }
@@ -41,10 +42,10 @@ TEST_F(PrintJobQueriesTest, TheRefreshTakesUnfinishedJobsNobodyIsWorkingOn) {
         bool refreshed;
     };
     const Case cases[] = {
-        {"local processing", 3, true, true},   {"local in progress", 2, true, false},
-        {"local created", 1, true, false},     {"server created", 1, false, true},
+        {"local processing", 3, true, true},    {"local in progress", 2, true, false},
+        {"local created", 1, true, false},      {"server created", 1, false, true},
         {"server in progress", 2, false, true}, {"server processing", 3, false, true},
-        {"server ready", 4, false, false},     {"local ready", 4, true, false},
+        {"server ready", 4, false, false},      {"local ready", 4, true, false},
     };
     std::set<std::string> ours;
     std::multiset<std::string> expected;
@@ -124,7 +125,8 @@ TEST_F(PrintJobQueriesTest, ARefreshOccupiesTheJobWhateverTheLetterCase) {
     auto context = DataModelService::sharedDataModelService().newPrivateContext();
     auto lower = context->insertNew<JobInfo>();
     std::string lowered = id;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     lower->setJobId(lowered);
     EXPECT_TRUE(facade().isJobOccupied(lower));
     EXPECT_FALSE(facade().isUploadingJob(lower));
@@ -170,12 +172,13 @@ TEST_F(PrintJobQueriesTest, AWifiPrintIsRecordedAsAReadyJobWithoutTask) {
     EXPECT_FALSE(recorded->JobId().value_or("").empty());
     std::vector<std::tuple<std::string, std::string, std::string>> rows;
     for (const auto& file : recorded->Files()) {
-        rows.emplace_back(file->Name().value_or(""), file->FileSize().value_or(""), file->Status().value_or(""));
+        rows.emplace_back(file->Name().value_or(""), file->FileSize().value_or(""),
+                          file->Status().value_or(""));
         EXPECT_TRUE(file->Url());
     }
     std::sort(rows.begin(), rows.end());
-    std::vector<std::tuple<std::string, std::string, std::string>> expected{
-        {nameA, "1234", "ACCEPTED"}, {"notes.pdf", "77", "ACCEPTED"}};
+    std::vector<std::tuple<std::string, std::string, std::string>> expected{{nameA, "1234", "ACCEPTED"},
+                                                                            {"notes.pdf", "77", "ACCEPTED"}};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(rows, expected);
 }

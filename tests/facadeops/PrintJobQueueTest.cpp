@@ -69,7 +69,9 @@ protected:
         for (const auto& r : sim.requestsTo("/ppl/job/")) n += r.method == "PUT" ? 1 : 0;
         return n;
     }
-    std::shared_ptr<PrintArguments> oneFile() { return request({content("a.pdf", writeFile("a.pdf", 4000))}); }
+    std::shared_ptr<PrintArguments> oneFile() {
+        return request({content("a.pdf", writeFile("a.pdf", 4000))});
+    }
 };
 
 TEST_F(PrintJobQueueTest, APrintRunsToReady) {

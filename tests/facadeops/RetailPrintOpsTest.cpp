@@ -5,8 +5,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/CookieStore.h"
 #include "Services/DataModel/Capability.h"
-#include "Services/Tasks/Retail/RetailOrderSettings.h"
 #include "Services/Tasks/Jobs/PPLPrintTask.h"
+#include "Services/Tasks/Retail/RetailOrderSettings.h"
 #include "tests/facadeops/FacadeOpsFixture.h"
 #include "tests/retail/RetailTestSupport.h"
 
@@ -49,7 +49,8 @@ protected:
 };
 
 TEST_F(RetailPrintOpsTest, ARetailPrintIsSetUpBeforeItStartsAndEndsReady) {
-    auto args = request({content("one.jpg", writeFile("one.jpg", 3000)), content("two.jpg", writeFile("two.jpg", 800))});
+    auto args = request(
+        {content("one.jpg", writeFile("one.jpg", 3000)), content("two.jpg", writeFile("two.jpg", 800))});
     facade().jobPrintQueue().setSuspended(true);
     facade().printToService(args);
     auto operations = facade().jobPrintQueue().operations();

@@ -1,8 +1,8 @@
-#include "Platform/Foundation/DeviceState.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "Platform/Foundation/DeviceState.h"
 
 namespace platform {
 namespace {
@@ -59,10 +59,10 @@ TEST(CompareVersionsTest, ComparesPartByPartAsNumbers) {
         const char* b;
         int expected;
     } cases[] = {
-        {"8.0", "8.0", 0},   {"7", "7.0", 0},      {"7.0.0", "7", 0},   {"7.1", "8.0", -1},
-        {"10.1", "8.0", 1},  {"8.10", "8.9", 1},   {"", "0", 0},        {"6.1.3", "6.1", 1},
-        {"abc", "0", 0},     {"8.0b2", "8.0", 0},  {"9", "10", -1},
-        {"6.10", "7.0", -1}, {"6.1.6", "6.10", -1}, {"", "7.0", -1},
+        {"8.0", "8.0", 0},     {"7", "7.0", 0},     {"7.0.0", "7", 0}, {"7.1", "8.0", -1},
+        {"10.1", "8.0", 1},    {"8.10", "8.9", 1},  {"", "0", 0},      {"6.1.3", "6.1", 1},
+        {"abc", "0", 0},       {"8.0b2", "8.0", 0}, {"9", "10", -1},   {"6.10", "7.0", -1},
+        {"6.1.6", "6.10", -1}, {"", "7.0", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(compareVersions(c.a, c.b), c.expected) << c.a << " vs " << c.b;

@@ -23,12 +23,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -106,7 +110,8 @@ TEST_F(FileManagerPathsTest, CreatingAFolderWhereAFileStandsFails) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->domain, "NSPOSIXErrorDomain");
     EXPECT_FALSE(FileManagerPaths::createPrivateDirectory(dir.path() / "a" / "b").has_value());
-    EXPECT_FALSE(FileManagerPaths::createPrivateDirectory(dir.path() / "a" / "b").has_value()) << "existing is fine";
+    EXPECT_FALSE(FileManagerPaths::createPrivateDirectory(dir.path() / "a" / "b").has_value())
+        << "existing is fine";
 }
 
 }  // namespace

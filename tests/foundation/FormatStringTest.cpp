@@ -90,16 +90,19 @@ const FormatCase kBrokenCases[] = {
 TEST(FormatStringTest, ABrokenFormatNeverCrashes) {
     for (const auto& c : kBrokenCases) {
         const auto out = formatStringWithArguments(c.format, c.args);
-        if (c.expected != nullptr) EXPECT_EQ(out, c.expected) << c.format;
-        else EXPECT_LE(out.size(), 5000u) << c.format;
+        if (c.expected != nullptr)
+            EXPECT_EQ(out, c.expected) << c.format;
+        else
+            EXPECT_LE(out.size(), 5000u) << c.format;
     }
 }
 
 TEST(FormatStringTest, TheVariadicFormTakesEveryArgumentKind) {
     const std::string name = "Office";
     const std::string_view view = "B";
-    EXPECT_EQ(formatString("%@ %@ %@ %d %lu %.1f %.1f", name, view, "C", short{-1}, std::size_t{2}, 0.25f, 1.0),
-              "Office B C -1 2 0.2 1.0");
+    EXPECT_EQ(
+        formatString("%@ %@ %@ %d %lu %.1f %.1f", name, view, "C", short{-1}, std::size_t{2}, 0.25f, 1.0),
+        "Office B C -1 2 0.2 1.0");
     const char* null = nullptr;
     EXPECT_EQ(formatString("%@", null), "(null)");
 }

@@ -14,13 +14,13 @@
 #include "Platform/Net/CookieStore.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Helpers/StringHelper.h"
-#include "Services/Tasks/Accounts/GetUserTagTask.h"
 #include "Services/Tasks/AccessControl/KVACAccessor.h"
-#include "Services/Tasks/Jobs/PPLCreateJobTask.h"
+#include "Services/Tasks/Accounts/GetUserTagTask.h"
 #include "Services/Tasks/Accounts/UserTagActivationRequestTask.h"
 #include "Services/Tasks/Accounts/UserTagActivationTask.h"
+#include "Services/Tasks/Jobs/PPLCreateJobTask.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "tests/accounts/AccountsFixture.h"
 
 namespace lumora::test {
@@ -58,7 +58,8 @@ TEST_F(LogSecretsTest, TheLogNamesWhatHappenedButNoSecret) {
     const auto account = ofType("PPL")->UserAccount();
     ASSERT_TRUE(account && account->UserTag());
     const std::string tag = *account->UserTag();
-    run<UserTagActivationRequestTask>(ofType("PPL"), [](UserTagActivationRequestTask& t) { t.setEmail("ann@example.org"); });
+    run<UserTagActivationRequestTask>(ofType("PPL"),
+                                      [](UserTagActivationRequestTask& t) { t.setEmail("ann@example.org"); });
     std::string code;
     {
         std::lock_guard lock(sim.state().mutex);
@@ -66,7 +67,8 @@ TEST_F(LogSecretsTest, TheLogNamesWhatHappenedButNoSecret) {
     }
     ASSERT_FALSE(code.empty());
     const std::string wrongCode = "W7R0NG-C0DE";
-    run<UserTagActivationTask>(ofType("PPL"), [&](UserTagActivationTask& t) { t.setActivationTag(wrongCode); });
+    run<UserTagActivationTask>(ofType("PPL"),
+                               [&](UserTagActivationTask& t) { t.setActivationTag(wrongCode); });
     run<UserTagActivationTask>(ofType("PPL"), [&](UserTagActivationTask& t) { t.setActivationTag(code); });
     EXPECT_EQ(ofType("PPL")->UserAccount()->IsActivated(), true);
 

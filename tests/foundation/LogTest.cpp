@@ -1,7 +1,6 @@
 // The one log: levels and categories on every line, one line per call, the
 // file under Library/Logs kept private and within its cap.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -70,7 +69,8 @@ TEST_F(LogTest, AMessageCannotStartALineOfItsOwn) {
 
 TEST_F(LogTest, TheFileMovesAsideOncePastItsCap) {
     Log::setFileSizeLimit(200);
-    for (int i = 0; i < 10; ++i) Log::info(LogCategory::Runtime, "line " + std::to_string(i) + std::string(40, '.'));
+    for (int i = 0; i < 10; ++i)
+        Log::info(LogCategory::Runtime, "line " + std::to_string(i) + std::string(40, '.'));
     const auto current = std::filesystem::file_size(Log::filePath());
     const auto older = std::filesystem::file_size(Log::filePath().string() + ".1");
     // One line past the cap at most, in either file.

@@ -15,13 +15,15 @@ TEST(NotificationCenterTest, DeliversByNameWithThePayloadInRegistrationOrder) {
         const int* status = n.payload<int>();
         log.push_back("a:" + (status ? std::to_string(*status) : std::string("none")));
     });
-    auto b = center.addObserver("NetworkReachabilityChangedNotification", [&](const Notification&) { log.push_back("b"); });
+    auto b = center.addObserver("NetworkReachabilityChangedNotification",
+                                [&](const Notification&) { log.push_back("b"); });
     auto other = center.addObserver("Other", [&](const Notification&) { log.push_back("other"); });
     auto all = center.addObserver("", [&](const Notification& n) { log.push_back("all:" + n.name); });
 
     center.postNotificationName("NetworkReachabilityChangedNotification", 2);
     center.postNotificationName("Unobserved");
-    EXPECT_EQ(log, (std::vector<std::string>{"a:2", "b", "all:NetworkReachabilityChangedNotification", "all:Unobserved"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:2", "b", "all:NetworkReachabilityChangedNotification",
+                                             "all:Unobserved"}));
 }
 
 TEST(NotificationCenterTest, APayloadOfAnotherTypeReadsAsNull) {
@@ -85,7 +87,8 @@ TEST(NotificationCenterTest, ObserversChangedDuringAPostFollowTheRules) {
 TEST(NotificationCenterTest, NestedPostsAndThrowingObservers) {
     NotificationCenter center;
     int inner = 0;
-    auto outer = center.addObserver("outer", [&](const Notification&) { center.postNotificationName("inner"); });
+    auto outer =
+        center.addObserver("outer", [&](const Notification&) { center.postNotificationName("inner"); });
     auto in = center.addObserver("inner", [&](const Notification&) { ++inner; });
     auto thrower = center.addObserver("boom", [](const Notification&) { throw std::runtime_error("x"); });
     center.postNotificationName("outer");

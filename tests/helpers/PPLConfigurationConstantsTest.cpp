@@ -68,13 +68,14 @@ TEST(PPLConfigurationConstantsTest, ResponseStatusNamesKeepTheirSpelling) {
 }
 
 TEST(PPLConfigurationConstantsTest, SeverityJobAndAuthorizationNames) {
-    const NameCase severities[] = {{0, "NotRelevant"}, {1, "Information"}, {2, "Warning"}, {3, "Fatal"},
-                                   {4, "Unknown"},     {-1, "Unknown"}};
-    for (const auto& c : severities) EXPECT_EQ(C::PPLResponseStatusSeverityString(c.number), c.name) << c.number;
+    const NameCase severities[] = {{0, "NotRelevant"}, {1, "Information"}, {2, "Warning"},
+                                   {3, "Fatal"},       {4, "Unknown"},     {-1, "Unknown"}};
+    for (const auto& c : severities)
+        EXPECT_EQ(C::PPLResponseStatusSeverityString(c.number), c.name) << c.number;
 
-    const NameCase jobs[] = {{0, "Unknown"},    {1, "Created"}, {2, "InProgress"}, {3, "Processing"},
-                             {4, "Ready"},      {5, "Unknown"}, {9, "Unknown"},    {10, "Cancelled"},
-                             {11, "Denied"},    {12, "Aborted"}, {13, "NotSupported"}, {14, "Unknown"}};
+    const NameCase jobs[] = {{0, "Unknown"}, {1, "Created"},  {2, "InProgress"},    {3, "Processing"},
+                             {4, "Ready"},   {5, "Unknown"},  {9, "Unknown"},       {10, "Cancelled"},
+                             {11, "Denied"}, {12, "Aborted"}, {13, "NotSupported"}, {14, "Unknown"}};
     for (const auto& c : jobs) EXPECT_EQ(C::PPLPrintJobStatusString(c.number), c.name) << c.number;
 
     const NameCase authorizations[] = {
@@ -94,7 +95,8 @@ TEST(PPLConfigurationConstantsTest, SeverityJobAndAuthorizationNames) {
         {13, "Unknown"},
         {-5, "Unknown"},
     };
-    for (const auto& c : authorizations) EXPECT_EQ(C::PPLAuthorizationStatusString(c.number), c.name) << c.number;
+    for (const auto& c : authorizations)
+        EXPECT_EQ(C::PPLAuthorizationStatusString(c.number), c.name) << c.number;
     EXPECT_EQ(C::PPLAuthorizationStatusString(PPLAuthorizationStatus::UserTagReset), "Unknown");
     EXPECT_EQ(C::PPLPrintJobStatusString(PPLPrintJobStatus::Ready), "Ready");
     EXPECT_EQ(C::PPLResponseStatusSeverityString(PPLResponseSeverity::Fatal), "Fatal");
@@ -102,7 +104,7 @@ TEST(PPLConfigurationConstantsTest, SeverityJobAndAuthorizationNames) {
 
 TEST(PPLConfigurationConstantsTest, ImageNamesFollowTheGroups) {
     const NameCase cases[] = {
-        {0, "a1"},  {4, "a5"},  {5, "b1"},  {8, "b4"},  {9, "c1"},   {15, "c7"}, {16, "d1"},
+        {0, "a1"},  {4, "a5"},  {5, "b1"},  {8, "b4"},  {9, "c1"},   {15, "c7"},  {16, "d1"},
         {20, "d5"}, {21, "e1"}, {26, "e6"}, {27, "f1"}, {36, "f10"}, {37, "f11"}, {38, "g1"},
         {46, "g9"}, {47, "h1"}, {48, "i1"}, {49, "i2"}, {50, ""},    {-1, ""},    {1000, ""},
     };
@@ -144,9 +146,14 @@ TEST(StatusNamesTest, EveryListenerStatusHasItsNameAndOthersAreUnknown) {
                                          : C::PPLAuthorizationStatusString(number);
         EXPECT_EQ(statusName(status), expected) << number;
     }
-    expectNames<ServiceSearchStatus>(
-        {{-1, "Unknown"}, {0, "Failed"}, {1, "Unknown"}, {2, "DirectoryResults"}, {3, "AllResults"}, {4, "Unknown"}});
-    expectNames<DirectorySyncStatus>({{-1, "Unknown"}, {0, "Failed"}, {1, "Started"}, {2, "Done"}, {3, "Unknown"}});
+    expectNames<ServiceSearchStatus>({{-1, "Unknown"},
+                                      {0, "Failed"},
+                                      {1, "Unknown"},
+                                      {2, "DirectoryResults"},
+                                      {3, "AllResults"},
+                                      {4, "Unknown"}});
+    expectNames<DirectorySyncStatus>(
+        {{-1, "Unknown"}, {0, "Failed"}, {1, "Started"}, {2, "Done"}, {3, "Unknown"}});
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ using namespace std::chrono;
 using S = StringHelper;
 
 platform::WallTime at(std::int64_t nanosecondsSinceEpoch) {
-    return platform::WallTime(duration_cast<platform::WallTime::duration>(nanoseconds(nanosecondsSinceEpoch)));
+    return platform::WallTime(
+        duration_cast<platform::WallTime::duration>(nanoseconds(nanosecondsSinceEpoch)));
 }
 
 TEST(StringHelperTest, UrlEncodingEscapesReservedCharactersAndUtf8) {
@@ -69,15 +70,31 @@ TEST(StringHelperTest, TrimmingRemovesWhiteSpaceAndLineBreaksOnly) {
         {"\xC3\xA9", "\xC3\xA9"},
         {" \xFF ", "\xFF"},
     };
-    for (const auto& [text, trimmed] : cases) EXPECT_EQ(S::stringByTrimmingWhiteSpaces(text), trimmed) << text;
+    for (const auto& [text, trimmed] : cases)
+        EXPECT_EQ(S::stringByTrimmingWhiteSpaces(text), trimmed) << text;
 }
 
 TEST(StringHelperTest, NumbersAreReadFromTheStartOfTheTrimmedText) {
     const std::pair<std::string, float> cases[] = {
-        {"42", 42.0f},     {"  3.5 \n", 3.5f}, {"-7", -7.0f},  {"+2", 2.0f},    {"12.5kg", 12.5f},
-        {"1e3", 1000.0f},  {".5", 0.5f},       {"5.", 5.0f},   {"1e", 1.0f},    {"abc", 0.0f},
-        {"", 0.0f},        {"-", 0.0f},        {".", 0.0f},    {"inf", 0.0f},   {"nan", 0.0f},
-        {"0x10", 0.0f},    {"1e39", 0.0f},     {"0.1", 0.1f},  {"16777217", 16777216.0f},
+        {"42", 42.0f},
+        {"  3.5 \n", 3.5f},
+        {"-7", -7.0f},
+        {"+2", 2.0f},
+        {"12.5kg", 12.5f},
+        {"1e3", 1000.0f},
+        {".5", 0.5f},
+        {"5.", 5.0f},
+        {"1e", 1.0f},
+        {"abc", 0.0f},
+        {"", 0.0f},
+        {"-", 0.0f},
+        {".", 0.0f},
+        {"inf", 0.0f},
+        {"nan", 0.0f},
+        {"0x10", 0.0f},
+        {"1e39", 0.0f},
+        {"0.1", 0.1f},
+        {"16777217", 16777216.0f},
     };
     for (const auto& [text, number] : cases) EXPECT_EQ(S::numberFromTrimmedString(text), number) << text;
 }
@@ -106,7 +123,8 @@ TEST(StringHelperTest, JavaTimestampsReadMillisecondsSince1970) {
             EXPECT_FALSE(date.has_value()) << text.value_or("(missing)");
         } else {
             ASSERT_TRUE(date.has_value()) << *text;
-            EXPECT_EQ(date->time_since_epoch(), duration_cast<platform::WallTime::duration>(nanoseconds(*nanos)))
+            EXPECT_EQ(date->time_since_epoch(),
+                      duration_cast<platform::WallTime::duration>(nanoseconds(*nanos)))
                 << *text;
         }
     }
@@ -121,7 +139,8 @@ TEST(StringHelperTest, JavaTimestampTextIsRoundedToTheNearestMillisecond) {
         {-1'000'000'000, "-1000"},
         {1'400'000'000'123'000'000, "1400000000123"},
     };
-    for (const auto& [nanos, text] : cases) EXPECT_EQ(S::stringForJavaTimestampFromDate(at(nanos)), text) << nanos;
+    for (const auto& [nanos, text] : cases)
+        EXPECT_EQ(S::stringForJavaTimestampFromDate(at(nanos)), text) << nanos;
     const auto date = S::dateFromJavaTimestampString("1400000000123");
     ASSERT_TRUE(date.has_value());
     EXPECT_EQ(S::stringForJavaTimestampFromDate(*date), "1400000000123");
@@ -129,10 +148,8 @@ TEST(StringHelperTest, JavaTimestampTextIsRoundedToTheNearestMillisecond) {
 
 TEST(StringHelperTest, Rfc1123DatesAreInGmtWithEnglishNames) {
     const std::pair<std::int64_t, std::string> cases[] = {
-        {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"},
-        {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
-        {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"},
-        {1704067199, "Sun, 31 Dec 2023 23:59:59 GMT"},
+        {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"}, {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
+        {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"}, {1704067199, "Sun, 31 Dec 2023 23:59:59 GMT"},
         {-1, "Wed, 31 Dec 1969 23:59:59 GMT"},
     };
     for (const auto& [seconds, text] : cases) {
@@ -186,17 +203,25 @@ TEST(StringHelperTest, UuidsAreNewEachTime) {
 
 TEST(StringHelperTest, MimeTypesByExtension) {
     const std::pair<std::string, std::string> byExtension[] = {
-        {"pdf", "application/pdf"},   {".PDF", "application/pdf"},  {"jpg", "image/jpeg"},
-        {"JPEG", "image/jpeg"},       {"png", "image/png"},         {"txt", "text/plain"},
-        {"doc", "application/msword"}, {"xls", "application/vnd.ms-excel"},
-        {"ppt", "application/vnd.ms-powerpoint"}, {"rtf", "text/rtf"}, {"htm", "text/html"},
-        {"exe", "application/octet-stream"}, {"", "application/octet-stream"},
+        {"pdf", "application/pdf"},
+        {".PDF", "application/pdf"},
+        {"jpg", "image/jpeg"},
+        {"JPEG", "image/jpeg"},
+        {"png", "image/png"},
+        {"txt", "text/plain"},
+        {"doc", "application/msword"},
+        {"xls", "application/vnd.ms-excel"},
+        {"ppt", "application/vnd.ms-powerpoint"},
+        {"rtf", "text/rtf"},
+        {"htm", "text/html"},
+        {"exe", "application/octet-stream"},
+        {"", "application/octet-stream"},
     };
     for (const auto& [ext, mime] : byExtension) EXPECT_EQ(S::mimeTypeForExtension(ext), mime) << ext;
     const std::pair<std::string, std::string> byName[] = {
-        {"report.PDF", "application/pdf"},     {"a.b.png", "image/png"},
+        {"report.PDF", "application/pdf"},          {"a.b.png", "image/png"},
         {"dir.d/file", "application/octet-stream"}, {".profile", "application/octet-stream"},
-        {"noext", "application/octet-stream"}, {"/x/photo.jpeg", "image/jpeg"},
+        {"noext", "application/octet-stream"},      {"/x/photo.jpeg", "image/jpeg"},
     };
     for (const auto& [name, mime] : byName) EXPECT_EQ(S::mimeTypeForFileName(name), mime) << name;
 }

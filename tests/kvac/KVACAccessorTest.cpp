@@ -3,8 +3,8 @@
 #include <httplib.h>
 
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,12 +18,14 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Parsers/KVACParser.h"
 #include "Services/Tasks/AccessControl/KVACAccessor.h"
-#include "tests/support/RecordingListener.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/support/RecordingListener.h"
 
 namespace platform {
 // Readable failure messages for the error values compared below.
-inline void PrintTo(const Error& error, std::ostream* os) { *os << describeError(error); }
+inline void PrintTo(const Error& error, std::ostream* os) {
+    *os << describeError(error);
+}
 }  // namespace platform
 
 namespace lumora::test {
@@ -55,7 +57,9 @@ SimFault statusWithBody(int status, std::string body) {
     return fault;
 }
 
-Error badData(int status) { return Error{"Bad data", status, "Bad data."}; }
+Error badData(int status) {
+    return Error{"Bad data", status, "Bad data."};
+}
 const Error kInvalidServer{"Invalid Server", 404, "Invalid Server."};
 const Error kInsecure{KVACAccessor::kAddressDomain, KVACAccessor::kInsecureAddressCode,
                       KVACAccessor::kInsecureAddressDescription};
@@ -98,7 +102,8 @@ protected:
     Outcome list(const std::string& server, const std::string& password = kPassword) {
         Outcome outcome;
         KVACAccessor accessor;
-        accessor.authenticateUsernamePasswordAuthenticationComplete(server, kUser, password, outcome.handler());
+        accessor.authenticateUsernamePasswordAuthenticationComplete(server, kUser, password,
+                                                                    outcome.handler());
         return outcome;
     }
     Outcome release(const std::string& server, const std::string& printerIp, const std::string& guid,
@@ -134,7 +139,8 @@ protected:
 TEST_F(KVACAccessorTest, FileListSignsInOverHttpsWithOnlyTheAuthorization) {
     KVACAccessor accessor;
     Outcome outcome;
-    accessor.authenticateUsernamePasswordAuthenticationComplete(sim->baseUrl(), kUser, kPassword, outcome.handler());
+    accessor.authenticateUsernamePasswordAuthenticationComplete(sim->baseUrl(), kUser, kPassword,
+                                                                outcome.handler());
 
     ASSERT_EQ(outcome.calls, 1);
     ASSERT_FALSE(outcome.error) << describeError(*outcome.error);
@@ -184,12 +190,9 @@ TEST_F(KVACAccessorTest, CredentialsAreNeverSentToAnAddressThatIsNotHttps) {
         Error error;
     };
     const std::vector<Case> cases = {
-        {"http://" + plainHost, kInsecure},
-        {"HTTP://" + plainHost, kInsecure},
-        {"ftp://" + plainHost, kInsecure},
-        {"", kInvalidAddress},           // "https:///dpr/...": no host
-        {"https://", kInvalidAddress},
-        {"bad host name:1", kInvalidAddress},
+        {"http://" + plainHost, kInsecure}, {"HTTP://" + plainHost, kInsecure},
+        {"ftp://" + plainHost, kInsecure},  {"", kInvalidAddress},  // "https:///dpr/...": no host
+        {"https://", kInvalidAddress},      {"bad host name:1", kInvalidAddress},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
@@ -246,9 +249,11 @@ TEST_F(KVACAccessorTest, FileListFailures) {
         {"RefusedWithAnEmptyBody", fault(statusWithBody(401, "")), "", kPassword, false, badData(401), false},
         {"WrongServerPath", nullptr, "/no/such/service", kPassword, true, kInvalidServer, false},
         {"ServerFault", fault(SimFault::status(500)), "", kPassword, true, badData(500), false},
-        {"OtherSuccessStatusWithABody", fault(SimFault::status(202)), "", kPassword, true, badData(202), false},
+        {"OtherSuccessStatusWithABody", fault(SimFault::status(202)), "", kPassword, true, badData(202),
+         false},
         {"EmptySuccess", fault(SimFault::replacingBody("")), "", kPassword, false, std::nullopt, false},
-        {"ConnectionDroppedMidBody", fault(SimFault::droppingAfter(20)), "", kPassword, false, std::nullopt, true},
+        {"ConnectionDroppedMidBody", fault(SimFault::droppingAfter(20)), "", kPassword, false, std::nullopt,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,7 +312,8 @@ TEST_F(KVACAccessorTest, ACertificateTheUserTrustedIsAccepted) {
         row->setScheme("https");
         row->setSecurityLevel(1);
         row->setIsTrusted(true);
-        row->setCertificateFingerprint(platform::Certificate::fromPem(sim->certificatePem())->sha256Fingerprint());
+        row->setCertificateFingerprint(
+            platform::Certificate::fromPem(sim->certificatePem())->sha256Fingerprint());
         ASSERT_TRUE(context->save());
     }
     auto outcome = list(sim->baseUrl());
@@ -381,7 +387,8 @@ TEST_F(KVACAccessorTest, AReleaseCountsOnlyWithASuccessStatus) {
         // The status alone decides: a failure page of any length is a failure.
         {"ServiceUnavailable", fault(statusWithBody(503, std::string(192, 'x'))), "", "G-1", kPassword,
          badData(503), false},
-        {"ConnectionDroppedMidBody", fault(SimFault::droppingAfter(10)), "", "G-1", kPassword, std::nullopt, true},
+        {"ConnectionDroppedMidBody", fault(SimFault::droppingAfter(10)), "", "G-1", kPassword, std::nullopt,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,7 +444,8 @@ TEST_F(KVACAccessorTest, CredentialsNeverReachTheOutput) {
     };
     platform::TlsTrustHook::removeAllTrustedCertificates();
     outcomes.push_back(list(sim->baseUrl()));
-    const std::string output = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    const std::string output =
+        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
     for (const std::string& secret : {std::string(kPassword), std::string("s3cret"), encoded}) {
         EXPECT_EQ(output.find(secret), std::string::npos) << "the output shows " << secret;
         for (const auto& o : outcomes) {
@@ -476,8 +484,8 @@ TEST_F(KVACAccessorTest, FacadeOperationsAnswerBeforeTheyReturn) {
         closedPort = gone.port();
     }
     Outcome unreachable;
-    facade.KVACAuthenticateUsernamePasswordAuthenticationComplete("127.0.0.1:" + std::to_string(closedPort), kUser,
-                                                                  kPassword, unreachable.handler());
+    facade.KVACAuthenticateUsernamePasswordAuthenticationComplete("127.0.0.1:" + std::to_string(closedPort),
+                                                                  kUser, kPassword, unreachable.handler());
     EXPECT_EQ(unreachable.calls, 1);
     ASSERT_TRUE(unreachable.error);
     EXPECT_EQ(listener->errors(), std::vector<Error>{*unreachable.error});

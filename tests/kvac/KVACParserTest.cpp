@@ -9,8 +9,8 @@
 namespace lumora::test {
 namespace {
 
-KVACFile file(std::string guid, std::string jobName = {}, std::string application = {}, int pages = 0, int size = 0,
-              std::string submitted = {}) {
+KVACFile file(std::string guid, std::string jobName = {}, std::string application = {}, int pages = 0,
+              int size = 0, std::string submitted = {}) {
     KVACFile f;
     f.setGuid(std::move(guid));
     f.setJobName(std::move(jobName));
@@ -28,7 +28,9 @@ struct ParseCase {
     bool complete;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KVACParserTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -66,9 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, KVACParserTest,
     ::testing::Values(
         ParseCase{"TwoFilesInDocumentOrder", kTwoFiles,
-                  std::vector<KVACFile>{
-                      file("G-1", "Budget.xlsx", "Excel", 3, 20480, "2026-12-01T09:30:00"),
-                      file("G-2", "Notes", "Word", 12, 1024, "12/2/2026 10:00 AM")},
+                  std::vector<KVACFile>{file("G-1", "Budget.xlsx", "Excel", 3, 20480, "2026-12-01T09:30:00"),
+                                        file("G-2", "Notes", "Word", 12, 1024, "12/2/2026 10:00 AM")},
                   true},
         ParseCase{"NumbersReadAsFarAsTheDigitsGo",
                   "<Files><File><Guid>a</Guid><TotalPages>12 pages</TotalPages><Size>  77</Size></File>"
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         file("c", "", "", 2147483647, -5)},
                   true},
         ParseCase{"EscapedTextArrivesWhole",
-                  "<Files><File><Guid>g</Guid><JobName>Q&amp;A &lt;draft&gt; &#233;t&#xE9;</JobName></File></Files>",
+                  "<Files><File><Guid>g</Guid><JobName>Q&amp;A &lt;draft&gt; "
+                  "&#233;t&#xE9;</JobName></File></Files>",
                   std::vector<KVACFile>{file("g", "Q&A <draft> \xC3\xA9t\xC3\xA9")}, true},
         ParseCase{"AnEmptyElementIsAnEmptyText",
                   "<Files><File><Guid>first</Guid><JobName>One</JobName></File>"
@@ -90,9 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"AFileBeforeTheListIsDropped",
                   "<R><File><Guid>early</Guid></File><Files><File><Guid>late</Guid></File></Files></R>",
                   std::vector<KVACFile>{file("late")}, true},
-        ParseCase{"ASecondListReplacesTheFirst",
-                  "<R><Files><File><Guid>one</Guid></File></Files><Files><File><Guid>two</Guid></File></Files></R>",
-                  std::vector<KVACFile>{file("two")}, true},
+        ParseCase{
+            "ASecondListReplacesTheFirst",
+            "<R><Files><File><Guid>one</Guid></File></Files><Files><File><Guid>two</Guid></File></Files></R>",
+            std::vector<KVACFile>{file("two")}, true},
         ParseCase{"NamesAreComparedExactly",
                   "<Files><File><guid>lower</guid><GUID>upper</GUID><Guid>right</Guid><Extra>x</Extra></File>"
                   "<file><Guid>ignored</Guid></file></Files>",
@@ -105,9 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                   std::vector<KVACFile>{file("ok")}, false},
         ParseCase{"NotXmlAtAll", "401 - Unauthorized", std::nullopt, false},
         ParseCase{"AnEmptyReply", "", std::nullopt, false},
-        ParseCase{"ADocumentTypeIsRefused",
-                  "<!DOCTYPE Files [<!ENTITY big \"xxxxxxxx\">]><Files><File><Guid>&big;</Guid></File></Files>",
-                  std::nullopt, false}),
+        ParseCase{
+            "ADocumentTypeIsRefused",
+            "<!DOCTYPE Files [<!ENTITY big \"xxxxxxxx\">]><Files><File><Guid>&big;</Guid></File></Files>",
+            std::nullopt, false}),
     [](const ::testing::TestParamInfo<ParseCase>& param) { return std::string(param.param.name); });
 
 TEST(KVACParserReuse, EachParseStartsAfresh) {

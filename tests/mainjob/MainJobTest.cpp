@@ -3,7 +3,6 @@
 // mailed code and the CA file to trust), and against services it must not
 // or cannot use. The last line names the job's state or says why it failed.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -15,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempDir.h"
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/SamplePartner.h"
+#include "tests/support/TempDir.h"
 
 namespace lumora::test {
 namespace {
@@ -51,7 +50,8 @@ ProgramRun runProgram(const std::string& arguments) {
     if (pipe == nullptr) return run;
     std::string output;
     std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) output += buffer.data();
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
+        output += buffer.data();
     const int status = ::pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::istringstream in(output);
@@ -71,10 +71,10 @@ void expectTheWholeRoad(const ProgramRun& run) {
     int previous = -1;
     for (const std::string& step : std::vector<std::string>{
              "account lumoraPPL: UserTagNotActivated", "account lumoraPPL: UserTagActivationRequested",
-          "account lumoraPPL: UserTagActivated", "sync lumoraPPL: done",
-          "search SearchNearby: done, 1 services [main-job-1 Front desk printer]", "print job (new): JobCreated",
-          "print job " + jobId + ": FilesUploaded", "print job " + jobId + ": JobClosed",
-          "print job " + jobId + ": JobReady"}) {
+             "account lumoraPPL: UserTagActivated", "sync lumoraPPL: done",
+             "search SearchNearby: done, 1 services [main-job-1 Front desk printer]",
+             "print job (new): JobCreated", "print job " + jobId + ": FilesUploaded",
+             "print job " + jobId + ": JobClosed", "print job " + jobId + ": JobReady"}) {
         const int at = run.indexOf(step);
         EXPECT_GT(at, previous) << step;
         previous = at;
@@ -136,12 +136,13 @@ TEST_F(MainJobAgainstARunningServiceTest, TheMailedCodeAndTheTrustedCertificateC
 // request names the client in full: identifier, model;system;screen,
 // device id and version.
 TEST_F(MainJobAgainstARunningServiceTest, JobRequestsReachTheServicesOwnHostAndEveryRequestNamesTheClient) {
-    const auto run = runProgram("--cloud " + sim->baseUrl() + " --activation-code 4711 --ca-file " +
-                                caFile.string());
+    const auto run =
+        runProgram("--cloud " + sim->baseUrl() + " --activation-code 4711 --ca-file " + caFile.string());
     expectTheWholeRoad(run);
     std::vector<std::string> jobRequests;
-    const std::regex userAgent(R"(([^/;]+)/([^/;]+);([0-9]+(\.[0-9]+)*);([1-9][0-9]*)x([1-9][0-9]*)/)"
-                               R"(([0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12})/([0-9][^/]*))");
+    const std::regex userAgent(
+        R"(([^/;]+)/([^/;]+);([0-9]+(\.[0-9]+)*);([1-9][0-9]*)x([1-9][0-9]*)/)"
+        R"(([0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12})/([0-9][^/]*))");
     const auto requests = sim->requests();
     ASSERT_FALSE(requests.empty());
     for (const auto& request : requests) {
@@ -171,10 +172,12 @@ TEST_F(MainJobAgainstARunningServiceTest, FailsAndSaysWhy) {
         // A self-signed certificate nobody said to trust: nothing is sent.
         {"untrusted certificate", "--cloud " + sim->baseUrl() + " --activation-code 4711",
          "lumora-main: sign-up ended with "},
-        {"wrong mailed code", "--cloud " + sim->baseUrl() + " --activation-code 0000 --ca-file " + caFile.string(),
+        {"wrong mailed code",
+         "--cloud " + sim->baseUrl() + " --activation-code 0000 --ca-file " + caFile.string(),
          "lumora-main: activation ended with "},
         // No code given and none typed in (standard input is closed).
-        {"no code", "--cloud " + sim->baseUrl() + " --ca-file " + caFile.string(), "lumora-main: no activation code"},
+        {"no code", "--cloud " + sim->baseUrl() + " --ca-file " + caFile.string(),
+         "lumora-main: no activation code"},
         {"no certificate in the CA file", "--cloud " + sim->baseUrl() + " --ca-file /dev/null",
          "lumora-main: cannot read a PEM certificate"},
         {"nothing listening", "--cloud http://127.0.0.1:1 --activation-code 4711", "lumora-main: "},

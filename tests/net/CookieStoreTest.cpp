@@ -40,30 +40,38 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, CookieStoreTest,
     ::testing::Values(
         CookieCase{"same host", "http://a.example.com/x", "s=1", "http://a.example.com/y", "s=1"},
-        CookieCase{"host-only cookie stays on its host", "http://a.example.com/", "s=1", "http://b.example.com/", ""},
-        CookieCase{"host-only cookie not sent to subdomain", "http://example.com/", "s=1", "http://a.example.com/", ""},
+        CookieCase{"host-only cookie stays on its host", "http://a.example.com/", "s=1",
+                   "http://b.example.com/", ""},
+        CookieCase{"host-only cookie not sent to subdomain", "http://example.com/", "s=1",
+                   "http://a.example.com/", ""},
         CookieCase{"domain cookie reaches subdomain", "http://a.example.com/", "s=1; Domain=.example.com",
                    "http://b.example.com/", "s=1"},
         CookieCase{"domain not covering host is refused", "http://a.example.com/", "s=1; Domain=other.com",
                    "http://other.com/", ""},
-        CookieCase{"single-label domain is refused", "http://a.example/", "s=1; Domain=example", "http://b.example/", ""},
+        CookieCase{"single-label domain is refused", "http://a.example/", "s=1; Domain=example",
+                   "http://b.example/", ""},
         CookieCase{"path limits", "http://h.com/", "s=1; Path=/docs", "http://h.com/other", ""},
         CookieCase{"path prefix matches", "http://h.com/", "s=1; Path=/docs", "http://h.com/docs/a", "s=1"},
         CookieCase{"secure cookie not over http", "https://h.com/", "s=1; Secure", "http://h.com/", ""},
         CookieCase{"secure cookie over https", "https://h.com/", "s=1; Secure", "https://h.com/", "s=1"},
-        CookieCase{"secure cookie from http is refused", "http://h.com/", "s=1; Secure", "https://h.com/", ""},
+        CookieCase{"secure cookie from http is refused", "http://h.com/", "s=1; Secure", "https://h.com/",
+                   ""},
         CookieCase{"expired cookie not stored", "http://h.com/", "s=1; Expires=Thu, 01 Jan 1970 00:00:01 GMT",
                    "http://h.com/", ""},
         CookieCase{"max-age zero not stored", "http://h.com/", "s=1; Max-Age=0", "http://h.com/", ""},
-        CookieCase{"ip host gets host cookie", "http://127.0.0.1:8080/", "s=1", "http://127.0.0.1:9090/", "s=1"},
+        CookieCase{"ip host gets host cookie", "http://127.0.0.1:8080/", "s=1", "http://127.0.0.1:9090/",
+                   "s=1"},
         CookieCase{"malformed value ignored", "http://h.com/", "novalue", "http://h.com/", ""},
-        CookieCase{"control character in the value refuses the cookie", "http://h.com/", "s=a\rb", "http://h.com/", ""},
-        CookieCase{"control character in an attribute refuses the cookie", "http://h.com/", "s=1; Comment=\x7f",
+        CookieCase{"control character in the value refuses the cookie", "http://h.com/", "s=a\rb",
                    "http://h.com/", ""},
-        CookieCase{"tab is not a control character here", "http://h.com/", "s=a\tb", "http://h.com/", "s=a\tb"}),
+        CookieCase{"control character in an attribute refuses the cookie", "http://h.com/",
+                   "s=1; Comment=\x7f", "http://h.com/", ""},
+        CookieCase{"tab is not a control character here", "http://h.com/", "s=a\tb", "http://h.com/",
+                   "s=a\tb"}),
     [](const ::testing::TestParamInfo<CookieCase>& param) {
         std::string n = param.param.name;
-        for (auto& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (auto& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
 
@@ -90,7 +98,8 @@ TEST(CookieStoreRules, LongerPathFirstAndReplacementKeepsOneCookie) {
     set.add("Set-Cookie", "b=2; Path=/docs");
     set.add("Set-Cookie", "a=3; Path=/");
     store.setCookiesFromResponseHeaders(set, *Url::parse("http://h.com/"));
-    auto fields = CookieStore::requestHeaderFieldsWithCookies(store.cookiesForUrl(*Url::parse("http://h.com/docs/x")));
+    auto fields =
+        CookieStore::requestHeaderFieldsWithCookies(store.cookiesForUrl(*Url::parse("http://h.com/docs/x")));
     EXPECT_EQ(fields.value("Cookie").value_or(""), "b=2; a=3");
 }
 

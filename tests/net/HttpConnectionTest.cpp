@@ -18,7 +18,8 @@ using platform::stringFromData;
 
 class HttpConnectionTest : public SimulatorTest {
 protected:
-    std::shared_ptr<HttpConnection> connect(const std::string& path, std::optional<std::string> type = "PPL") {
+    std::shared_ptr<HttpConnection> connect(const std::string& path,
+                                            std::optional<std::string> type = "PPL") {
         auto c = std::make_shared<HttpConnection>(env);
         c->setDirectoryType(std::move(type));
         c->configWithURL(url(path));
@@ -158,9 +159,12 @@ TEST_P(StreamedBodyTest, ArrivesWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, StreamedBodyTest,
-                         ::testing::Values(StreamCase{"known", 300000, true}, StreamCase{"chunked", 300000, false},
+                         ::testing::Values(StreamCase{"known", 300000, true},
+                                           StreamCase{"chunked", 300000, false},
                                            StreamCase{"empty_known", 0, true}),
-                         [](const ::testing::TestParamInfo<StreamCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<StreamCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(HttpConnectionTest, FailingStreamFailsTheExchange) {
     auto c = connect("/test/echo/");
@@ -209,7 +213,8 @@ TEST_F(HttpConnectionTest, IdleTimeoutEndsAStalledExchange) {
     auto c = connect("/test/echo/");
     c->configTimeoutInterval(5);
     std::optional<platform::Error> error;
-    const auto waited = driveStalledExchange(*sim, *clock, [&] { c->executeRequestIsFirstTry(error, false); });
+    const auto waited =
+        driveStalledExchange(*sim, *clock, [&] { c->executeRequestIsFirstTry(error, false); });
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, (platform::Error{"Domain", -1001, "Connection timeout."}));
     // Five idle seconds and the slice in which the countdown was found at 0.

@@ -62,7 +62,8 @@ TEST(HttpRequestHeadersTest, ProfileComesFromTheRunningDevice) {
         platform::DeviceState::setProfile(profile);
         const HttpRequestHeaders headers(false, std::make_shared<ConnectivityEnvironment>());
         EXPECT_EQ(headers.createProfileString(), c.profile);
-        EXPECT_EQ(headers.userAgent(), std::string("/") + c.profile + "/" + HttpRequestHeaders::getNewPin() + "/");
+        EXPECT_EQ(headers.userAgent(),
+                  std::string("/") + c.profile + "/" + HttpRequestHeaders::getNewPin() + "/");
     }
     platform::DeviceState::setSystemVersion("10.2");
     EXPECT_EQ(HttpRequestHeaders(false, std::make_shared<ConnectivityEnvironment>()).createProfileString(),

@@ -21,7 +21,8 @@ TEST_F(NetThreadingTest, CancelFromAnotherThreadEndsTheExchangeWithoutError) {
     c->configTimeoutInterval(600);
     std::optional<platform::Error> error;
     std::optional<platform::Data> body;
-    auto worker = platform::Runtime::startThread("exchange", [&] { body = c->executeRequestIsFirstTry(error, false); });
+    auto worker =
+        platform::Runtime::startThread("exchange", [&] { body = c->executeRequestIsFirstTry(error, false); });
     while (sim->stalledCount() == 0) std::this_thread::yield();
     c->cancel();
     worker.join();
@@ -41,7 +42,8 @@ TEST_F(NetThreadingTest, CancelRacingTheStartNeverHangs) {
         auto c = std::make_shared<HttpConnection>(env);
         c->configWithURL(url("/test/echo/?size=100000"));
         std::optional<platform::Error> error;
-        auto worker = platform::Runtime::startThread("exchange", [&] { c->executeRequestIsFirstTry(error, false); });
+        auto worker =
+            platform::Runtime::startThread("exchange", [&] { c->executeRequestIsFirstTry(error, false); });
         c->cancel();
         worker.join();
         EXPECT_TRUE(c->isFinished());
@@ -57,7 +59,8 @@ TEST_F(NetThreadingTest, ConnectionsOnManyThreadsShareOneCookieStore) {
             for (int i = 0; i < 5; ++i) {
                 std::optional<platform::Error> error;
                 auto set = std::make_shared<HttpConnection>(env);
-                set->configWithURL(url("/test/cookie/?name=c" + std::to_string(t) + "&value=" + std::to_string(i) + "&path=/"));
+                set->configWithURL(url("/test/cookie/?name=c" + std::to_string(t) +
+                                       "&value=" + std::to_string(i) + "&path=/"));
                 set->executeRequestIsFirstTry(error, false);
                 if (error) ++failures;
                 platform::CookieStore::shared().cookiesForUrl(*platform::Url::parse(url("/")));
@@ -75,7 +78,8 @@ TEST_F(NetThreadingTest, ConnectionsOnManyThreadsShareOneCookieStore) {
     probe->configWithURL(url("/test/echo/probe"));
     probe->executeRequestIsFirstTry(error, false);
     auto sent = sim->requestsTo("/test/echo/probe").at(0).header("Cookie").value_or("");
-    for (int t = 0; t < kThreads; ++t) EXPECT_NE(sent.find("c" + std::to_string(t) + "=4"), std::string::npos) << sent;
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_NE(sent.find("c" + std::to_string(t) + "=4"), std::string::npos) << sent;
 }
 
 }  // namespace

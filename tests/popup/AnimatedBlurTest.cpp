@@ -77,7 +77,8 @@ TEST_F(AnimatedBlurTest, HandsEveryStepToTheMainThreadInOrderTheLastOneFinished)
     const double start = now();
     AnimatedBlur::applyAnimatedBlurWithCallback(source, lumora::SmartPopup::backgroundBlurArgs(), record());
     EXPECT_TRUE(steps.empty());  // never inside the call
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !steps.empty() && steps.back().finished; }, platform::seconds(5)));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !steps.empty() && steps.back().finished; },
+                                         platform::seconds(5)));
     ASSERT_EQ(steps.size(), 9u);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -108,8 +109,8 @@ TEST_F(AnimatedBlurTest, NothingRunsWithoutAFinalRadiusOrAnImage) {
 }
 
 TEST_F(AnimatedBlurTest, CancelledRunHandsNothingMore) {
-    auto run = AnimatedBlur::applyAnimatedBlurWithCallback(checkerboard(), lumora::SmartPopup::backgroundBlurArgs(),
-                                                           record());
+    auto run = AnimatedBlur::applyAnimatedBlurWithCallback(
+        checkerboard(), lumora::SmartPopup::backgroundBlurArgs(), record());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !steps.empty(); }, platform::seconds(5)));
     run->cancel();
     const auto seen = steps.size();

@@ -39,7 +39,9 @@ Color pixel(const Image& image, int x, int y) {
     return Color{p[0], p[1], p[2], p[3]};
 }
 
-bool near(std::uint8_t a, int b, int tolerance = 1) { return std::abs(a - b) <= tolerance; }
+bool near(std::uint8_t a, int b, int tolerance = 1) {
+    return std::abs(a - b) <= tolerance;
+}
 
 // Each component within one step of rounding.
 void expectColorNear(const Color& actual, const Color& expected) {

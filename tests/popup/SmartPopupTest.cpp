@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "App/Widgets/SmartPopup.h"
-#include "Platform/Foundation/DeviceState.h"
 #include "App/Widgets/UIRotatingView.h"
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/ImageEncoding.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -96,9 +96,10 @@ protected:
         std::vector<std::shared_ptr<SmartPopupButton>> out;
         for (int i = 0; i < n; ++i) {
             const std::string title = "Button " + std::to_string(i);
-            out.push_back(SmartPopupButton::buttonWithTextAndBlock(title, [log, title](const std::string& id) {
-                if (log) log->push_back(title + " " + id);
-            }));
+            out.push_back(
+                SmartPopupButton::buttonWithTextAndBlock(title, [log, title](const std::string& id) {
+                    if (log) log->push_back(title + " " + id);
+                }));
         }
         return out;
     }
@@ -121,17 +122,18 @@ TEST_F(SmartPopupTest, HeadTitleAndMessageFollowTheType) {
     ASSERT_EQ(line, platform::TextMeasure::lineHeight(12));
     const std::vector<Case> cases = {
         {"image head", 0, "", Rect::make(44, 10, 216, 24), platform::TextAlignment::Left, 34 + 10},
-        {"image head with message", 0, "Check the server.", Rect::make(44, 10, 216, 24), platform::TextAlignment::Left,
-         34 + 10 + line + 10 + 10},
+        {"image head with message", 0, "Check the server.", Rect::make(44, 10, 216, 24),
+         platform::TextAlignment::Left, 34 + 10 + line + 10 + 10},
         {"centred title", 1, "", Rect::make(10, 10, 260, 30), platform::TextAlignment::Center, 40 + 10},
         {"spinner head", 2, "", Rect::make(40, 10, 220, 20), platform::TextAlignment::Left, 30 + 10},
-        {"unknown type: title without centring", 7, "", Rect::make(10, 10, 260, 30), platform::TextAlignment::Left,
-         40 + 10},
+        {"unknown type: title without centring", 7, "", Rect::make(10, 10, 260, 30),
+         platform::TextAlignment::Left, 40 + 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string id = popups().showWithTypeImageTitleMessageAndButtonBlocks(
-            c.type, solid(48, 48, 2.0, platform::Color::fromRgb(200, 0, 0)), "Untrusted server", c.message, {});
+            c.type, solid(48, 48, 2.0, platform::Color::fromRgb(200, 0, 0)), "Untrusted server", c.message,
+            {});
         SmartPopupPanel* shown = panel();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->frame().width(), 280);
@@ -150,7 +152,8 @@ TEST_F(SmartPopupTest, HeadTitleAndMessageFollowTheType) {
         EXPECT_EQ(title->textColor(), platform::Color::fromRgb(75, 75, 75));
         if (labels.size() == 2) {
             const auto* message = labels[1];
-            EXPECT_EQ(message->frame(), Rect::make(c.title.minX(), c.title.maxY() + 10, c.title.width(), line));
+            EXPECT_EQ(message->frame(),
+                      Rect::make(c.title.minX(), c.title.maxY() + 10, c.title.width(), line));
             EXPECT_EQ(message->numberOfLines(), 0u);
             EXPECT_EQ(message->fontSize(), 12);
         }
@@ -186,23 +189,38 @@ TEST_F(SmartPopupTest, ButtonsStackOnPhonesAndStandSideBySideOnTablets) {
     const std::vector<Case> cases = {
         {"phone, none", UserInterfaceIdiom::Phone, 0, {}, {}, 50},
         {"tablet, none", UserInterfaceIdiom::Pad, 0, {}, {}, 60},
-        {"phone, one grey", UserInterfaceIdiom::Phone, 1, {Rect::make(10, 50, 260, 44)}, {"ServiceDetails_BTN_Gray_N_"}, 104},
-        {"phone, blue then grey", UserInterfaceIdiom::Phone, 2,
+        {"phone, one grey",
+         UserInterfaceIdiom::Phone,
+         1,
+         {Rect::make(10, 50, 260, 44)},
+         {"ServiceDetails_BTN_Gray_N_"},
+         104},
+        {"phone, blue then grey",
+         UserInterfaceIdiom::Phone,
+         2,
          {Rect::make(10, 50, 260, 40), Rect::make(10, 100, 260, 44)},
-         {"ServiceDetails_BTN_Print_N_", "ServiceDetails_BTN_Gray_N_"}, 154},
-        {"tablet, blue then grey", UserInterfaceIdiom::Pad, 2,
+         {"ServiceDetails_BTN_Print_N_", "ServiceDetails_BTN_Gray_N_"},
+         154},
+        {"tablet, blue then grey",
+         UserInterfaceIdiom::Pad,
+         2,
          {Rect::make(10, 50, 120, 40), Rect::make(150, 50, 120, 44)},
-         {"ServiceDetails_BTN_Print_N_", "ServiceDetails_BTN_Gray_N_"}, 104},
-        {"tablet, three", UserInterfaceIdiom::Pad, 3,
+         {"ServiceDetails_BTN_Print_N_", "ServiceDetails_BTN_Gray_N_"},
+         104},
+        {"tablet, three",
+         UserInterfaceIdiom::Pad,
+         3,
          {Rect::make(10, 50, 220.0 / 3, 40), Rect::make(10 + 220.0 / 3 + 20, 50, 220.0 / 3, 44),
           Rect::make(10 + 2 * (220.0 / 3 + 20), 50, 220.0 / 3, 44)},
-         {"ServiceDetails_BTN_Print_N_", "ServiceDetails_BTN_Gray_N_", "ServiceDetails_BTN_Gray_N_"}, 104},
+         {"ServiceDetails_BTN_Print_N_", "ServiceDetails_BTN_Gray_N_", "ServiceDetails_BTN_Gray_N_"},
+         104},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app().setUserInterfaceIdiom(c.idiom);
         auto made = buttons(c.count);
-        const std::string id = popups().showWithTypeImageTitleMessageAndButtonBlocks(1, nullptr, "Title", "", made);
+        const std::string id =
+            popups().showWithTypeImageTitleMessageAndButtonBlocks(1, nullptr, "Title", "", made);
         SmartPopupPanel* shown = panel();
         ASSERT_NE(shown, nullptr);
         EXPECT_NEAR(shown->frame().height(), c.panelHeight, 1e-9);
@@ -248,7 +266,8 @@ TEST_F(SmartPopupTest, ButtonClosesItsPopupThenRunsItsBlock) {
     auto list = made;
     list.push_back(nullptr);
     list.push_back(SmartPopupButton::buttonWithTextAndBlock("never", {}));
-    const std::string id = popups().showWithTypeImageTitleMessageAndButtonBlocks(1, nullptr, "Title", "Text", list);
+    const std::string id =
+        popups().showWithTypeImageTitleMessageAndButtonBlocks(1, nullptr, "Title", "Text", list);
     ASSERT_EQ(popups().activePopups().size(), 1u);
     EXPECT_EQ(popups().activePopups()[0]->buttonsDefined, made);
     EXPECT_EQ(popups().activePopups()[0]->title, "Title");
@@ -272,13 +291,15 @@ TEST_F(SmartPopupTest, ButtonClosesItsPopupThenRunsItsBlock) {
 }
 
 TEST_F(SmartPopupTest, NewPopupCoversTheOneOnDisplayAndDismissingBringsItBack) {
-    const std::string a = popups().showWithTypeImageTitleMessageAndButtonBlocks(1, nullptr, "A", "", buttons(1));
+    const std::string a =
+        popups().showWithTypeImageTitleMessageAndButtonBlocks(1, nullptr, "A", "", buttons(1));
     View* firstBackground = background();
     SmartPopupPanel* panelA = panel();
     ASSERT_NE(panelA, nullptr);
     auto holdA = panelA->shared_from_this();
 
-    const std::string b = popups().showWithTypeImageTitleMessageAndButtonBlocks(1, nullptr, "B", "", buttons(2));
+    const std::string b =
+        popups().showWithTypeImageTitleMessageAndButtonBlocks(1, nullptr, "B", "", buttons(2));
     EXPECT_EQ(activeIds(), (std::vector<std::string>{b, a}));
     EXPECT_EQ(background(), firstBackground);  // reused
     ASSERT_NE(panel(), nullptr);
@@ -386,7 +407,8 @@ TEST_F(SmartPopupTest, LaunchUsesDynamicsFromSevenAndAPlainFadeBefore) {
         const char* version;
         bool dynamics;
     };
-    const std::vector<Case> cases = {{"7.0", true}, {"8.1.2", true}, {"10", true}, {"6.1", false}, {"6.9.9", false}};
+    const std::vector<Case> cases = {
+        {"7.0", true}, {"8.1.2", true}, {"10", true}, {"6.1", false}, {"6.9.9", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         platform::DeviceState::setSystemVersion(c.version);

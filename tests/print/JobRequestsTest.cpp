@@ -38,7 +38,8 @@ TEST_F(JobRequestsTest, CreateStoresTheJobWithOnePartialRowPerFile) {
     const auto a = writeFile("a.pdf", 1200);
     const auto b = writeFile("b.jpg", 34);
     const auto msNow = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(platform::Runtime::wallNow().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   platform::Runtime::wallNow().time_since_epoch())
             .count();
     };
     const long long before = msNow();
@@ -54,7 +55,8 @@ TEST_F(JobRequestsTest, CreateStoresTheJobWithOnePartialRowPerFile) {
     const auto requests = sim.requestsTo("/ppl/job/");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "PUT");
-    EXPECT_EQ(requests[0].path, "/ppl/job/" + directory->DirectoryId().value() + "/" + service->ServiceId().value() + "/");
+    EXPECT_EQ(requests[0].path,
+              "/ppl/job/" + directory->DirectoryId().value() + "/" + service->ServiceId().value() + "/");
     // No disclaimers: the terms count as agreed.
     EXPECT_NE(requests[0].body.find("&accepted=2"), std::string::npos);
     EXPECT_EQ(requests[0].header("Content-Length"), std::to_string(requests[0].body.size()));
@@ -107,7 +109,8 @@ TEST_F(JobRequestsTest, CreateFailuresLeaveNoJob) {
     const std::vector<Case> cases = {
         {"cloud status refused", SimFault::cloud(9, 2), false},
         {"a reply that is no XML", SimFault::replacingBody("oops"), false},
-        {"reply without job", SimFault::replacingBody(test::renderCloudReply({}, "<body><jobs/></body>")), false},
+        {"reply without job", SimFault::replacingBody(test::renderCloudReply({}, "<body><jobs/></body>")),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,8 +144,8 @@ TEST_F(JobRequestsTest, CloseCarriesTheTransportValuesOfTheJobsRows) {
     const std::vector<Case> cases = {
         {"two in the order set",
          {{"SESSION", "a=b; Path=/,c"}, {"FIN_URL", "https://shop/ok?x=1&y"}, {"NO_ROW", "z"}},
-         "s%26x%3D1=" + StringHelper::stringUrlEncoded("a=b; Path=/,c") + "&fin=" +
-             StringHelper::stringUrlEncoded("https://shop/ok?x=1&y")},
+         "s%26x%3D1=" + StringHelper::stringUrlEncoded("a=b; Path=/,c") +
+             "&fin=" + StringHelper::stringUrlEncoded("https://shop/ok?x=1&y")},
         // The reply above listed no transport rows, so the job has none now.
         {"none", {}, ""},
     };
@@ -158,7 +161,8 @@ TEST_F(JobRequestsTest, CloseCarriesTheTransportValuesOfTheJobsRows) {
         executor->start();
         const auto requests = sim.requestsTo("/ppl/job/process/");
         ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0].target, "/ppl/job/process/J1" + (c.query.empty() ? std::string() : "?" + c.query));
+        EXPECT_EQ(requests[0].target,
+                  "/ppl/job/process/J1" + (c.query.empty() ? std::string() : "?" + c.query));
         EXPECT_EQ(stored(job)->StatusCode(), 3);
     }
 }

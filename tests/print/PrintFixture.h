@@ -16,11 +16,11 @@
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Listener/PrintJobDelegateArguments.h"
-#include "tests/support/TempDir.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Simulator/CloudSimulator.h"
 #include "tests/support/RecordingListener.h"
+#include "tests/support/TempDir.h"
 
 namespace lumora::test {
 
@@ -65,7 +65,8 @@ protected:
     static std::string unique(const std::string& stem) { return stem + std::to_string(++counter); }
 
     // A file of `size` bytes in its own job folder.
-    std::filesystem::path writeFile(const std::string& name, std::size_t size, const std::string& jobFolder = {}) {
+    std::filesystem::path writeFile(const std::string& name, std::size_t size,
+                                    const std::string& jobFolder = {}) {
         const auto dir = folder.path() / (jobFolder.empty() ? unique("job") : jobFolder);
         std::filesystem::create_directories(dir);
         const auto path = dir / name;
@@ -75,7 +76,8 @@ protected:
         return path;
     }
 
-    std::shared_ptr<PrintableContentBase> content(const std::string& name, const std::filesystem::path& path) {
+    std::shared_ptr<PrintableContentBase> content(const std::string& name,
+                                                  const std::filesystem::path& path) {
         auto item = std::make_shared<PrintableContentBase>();
         item->setFileName(name);
         item->setUrl(path);

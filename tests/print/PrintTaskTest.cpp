@@ -102,8 +102,11 @@ TEST_F(PrintTaskTest, EachFailingStepEndsTheRunWithItsStatus) {
     const auto refused = refusal();
     const std::vector<Case> cases = {
         {"create refused", "/ppl/job/partner", refused, {P::CreateFailed, P::JobCancelled}, 0},
-        {"upload reply dropped mid-body, then retried", "/ppl/job/J", SimFault::droppingAfter(30),
-         {P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}, 3},
+        {"upload reply dropped mid-body, then retried",
+         "/ppl/job/J",
+         SimFault::droppingAfter(30),
+         {P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady},
+         3},
         {"close refused", "/ppl/job/process/", refused, {P::JobCreated, P::FilesUploaded, P::CloseFailed}, 2},
     };
     for (const auto& c : cases) {
@@ -135,7 +138,8 @@ TEST_F(PrintTaskTest, AJobThatStaysProcessingEndsAfterThreeHundredSeconds) {
     auto executor = makeTask(twoFiles());
     const auto start = clock_->clock().elapsed();
     run(executor);
-    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::ReadyWaitEnded}));
+    EXPECT_EQ(listener->printSteps(),
+              (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::ReadyWaitEnded}));
     EXPECT_GE(clock_->clock().elapsed() - start, std::chrono::seconds(300));
     // A refresh at the first 5-s step, then at each step more than 10 s
     // after the last: 5, 20, 35, ... 290.
@@ -187,7 +191,7 @@ TEST_F(PrintTaskTest, ARetryWithoutLocalFilesNeverCancelsTheJob) {
         run(retry);
         const auto steps = listener->printSteps();
         const Steps expected = sent ? Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}
-                                               : Steps{P::JobCreated, P::UploadFailed, P::JobCancelled};
+                                    : Steps{P::JobCreated, P::UploadFailed, P::JobCancelled};
         EXPECT_EQ(Steps(steps.begin() + static_cast<std::ptrdiff_t>(before), steps.end()), expected);
         EXPECT_EQ(count("DELETE", "/ppl/job/"), 0u);
     }

@@ -4,8 +4,8 @@
 
 #include "Services/Tasks/Jobs/ContentUploadTask.h"
 #include "Services/Tasks/Jobs/MultipartUploadBody.h"
-#include "Services/Tasks/Jobs/PPLPrintTask.h"
 #include "Services/Tasks/Jobs/PPLCreateJobTask.h"
+#include "Services/Tasks/Jobs/PPLPrintTask.h"
 #include "Services/Tasks/Jobs/PrintUploadProgress.h"
 #include "tests/print/PrintFixture.h"
 
@@ -64,7 +64,8 @@ TEST_F(UploadBodyTest, NamesAreEscapedSoNoneAddsAHeaderOrAPart) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"plain.pdf", "plain.pdf"},
         {"a\"b.pdf", "a%22b.pdf"},
-        {"x\r\nContent-Type: text/html\r\n\r\n--B--\r\n.pdf", "x%0D%0AContent-Type: text/html%0D%0A%0D%0A--B--%0D%0A.pdf"},
+        {"x\r\nContent-Type: text/html\r\n\r\n--B--\r\n.pdf",
+         "x%0D%0AContent-Type: text/html%0D%0A%0D%0A--B--%0D%0A.pdf"},
         // A literal escape must not decode to a quote, and a trailing
         // backslash must not escape the closing quote.
         {"50%22 off.pdf", "50%2522 off.pdf"},
@@ -76,7 +77,9 @@ TEST_F(UploadBodyTest, NamesAreEscapedSoNoneAddsAHeaderOrAPart) {
         const MultipartUploadBody body("B", name);
         // Four lines and the empty one: nothing a name holds adds a line.
         std::size_t lines = 0;
-        for (auto at = body.head().find("\r\n"); at != std::string::npos; at = body.head().find("\r\n", at + 2)) ++lines;
+        for (auto at = body.head().find("\r\n"); at != std::string::npos;
+             at = body.head().find("\r\n", at + 2))
+            ++lines;
         EXPECT_EQ(lines, 5u);
     }
 }
@@ -189,7 +192,13 @@ TEST(PrintUploadProgressTest, FiguresOfAJob) {
         {"all done", {{100, 10}, {100, 10}}, 10.0, 2, 20, 20, 0},
         {"not started", {{50, 100}}, std::nullopt, 0, 100, 50, 0},
         {"no rows", {}, 10.0, 0, 0, 0, 0},
-        {"some progress, whole average 0", {{1, 100}, {std::nullopt, 100}, {std::nullopt, 100}}, 10.0, 0, 300, 1, 0},
+        {"some progress, whole average 0",
+         {{1, 100}, {std::nullopt, 100}, {std::nullopt, 100}},
+         10.0,
+         0,
+         300,
+         1,
+         0},
         {"files over 2 GiB", {{50, big}, {std::nullopt, big}}, 4.0, 0, 2.0 * big, 0.5 * big, 12},
     };
     for (const auto& c : cases) {

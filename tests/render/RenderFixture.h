@@ -21,8 +21,10 @@ inline Rgba pixelAt(const platform::Image& image, double x, double y) {
     const int px = static_cast<int>(std::floor(x * image.scale()));
     const int py = static_cast<int>(std::floor(y * image.scale()));
     if (px < 0 || py < 0 || px >= image.pixelWidth() || py >= image.pixelHeight()) return {-1, -1, -1, -1};
-    const auto* p = &image.rgba()[(static_cast<std::size_t>(py) * static_cast<std::size_t>(image.pixelWidth()) +
-                                   static_cast<std::size_t>(px)) * 4];
+    const auto* p =
+        &image.rgba()[(static_cast<std::size_t>(py) * static_cast<std::size_t>(image.pixelWidth()) +
+                       static_cast<std::size_t>(px)) *
+                      4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -34,7 +36,9 @@ inline bool near(const Rgba& a, const Rgba& b, int tolerance = 3) {
 }
 
 // Ink: a pixel that is not the background it was drawn over.
-inline bool isInk(const Rgba& p, const Rgba& background) { return !near(p, background, 24); }
+inline bool isInk(const Rgba& p, const Rgba& background) {
+    return !near(p, background, 24);
+}
 
 // Counts the ink pixels inside and outside a rectangle (in points).
 struct InkCount {
@@ -72,7 +76,8 @@ protected:
     }
 
     // The view drawn alone over white, at scale 2.
-    static std::shared_ptr<platform::Image> drawOnWhite(const std::shared_ptr<platform::View>& view, platform::Size size) {
+    static std::shared_ptr<platform::Image> drawOnWhite(const std::shared_ptr<platform::View>& view,
+                                                        platform::Size size) {
         auto back = std::make_shared<platform::View>(platform::Rect{{0, 0}, size});
         back->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
         back->addSubview(view);

@@ -15,13 +15,13 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
-#include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/Render/RenderParts.h"
 #include "Platform/UI/Render/Renderer.h"
-#include "Platform/UI/TextMeasure.h"
+#include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/TextMeasure.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/ViewSnapshot.h"
 #include "Platform/UI/Window.h"
@@ -78,7 +78,10 @@ TEST_F(RenderTest, HiddenAndTransparentViewsLeaveNoInk) {
         auto label = std::make_shared<platform::Label>(Rect::make(0, 0, 30, 30));
         label->setText("Hi");
         v->addSubview(label);
-        if (c == 0) v->setHidden(true); else v->setAlpha(0);
+        if (c == 0)
+            v->setHidden(true);
+        else
+            v->setAlpha(0);
         auto image = drawOnWhite(v, {50, 50});
         EXPECT_EQ(countInk(*image, Rect::make(0, 0, 50, 50), kWhite).inside, 0) << c;
     }
@@ -132,13 +135,13 @@ TEST_F(RenderTest, LabelSizedToFitDrawsItsWholeTextInsideItsFrame) {
                 EXPECT_EQ(ink.outside, 0) << text;
                 // The same text in a label far too wide draws the same
                 // pixels: nothing was cut or ended with an ellipsis.
-                auto wide = std::make_shared<platform::Label>(
-                    Rect::make(7, 5, 380, label->frame().height()));
+                auto wide = std::make_shared<platform::Label>(Rect::make(7, 5, 380, label->frame().height()));
                 wide->setText(text);
                 wide->setFontSize(size);
                 wide->setBold(bold);
                 auto reference = drawOnWhite(wide, {400, 60});
-                EXPECT_EQ(fitted->rgba(), reference->rgba()) << text << " at " << size << (bold ? " bold" : "");
+                EXPECT_EQ(fitted->rgba(), reference->rgba())
+                    << text << " at " << size << (bold ? " bold" : "");
             }
         }
     }
@@ -193,7 +196,9 @@ TEST_F(RenderTest, ButtonShowsTheBackgroundOfItsStateWithCapsKept) {
         for (int x = 0; x < 10; ++x) {
             auto* p = &px[static_cast<std::size_t>((y * 10 + x) * 4)];
             const bool cap = x < 4 || x >= 6;
-            p[0] = cap ? 255 : 0; p[2] = cap ? 0 : 255; p[3] = 255;
+            p[0] = cap ? 255 : 0;
+            p[2] = cap ? 0 : 255;
+            p[3] = 255;
         }
     auto normal = platform::ResizableImage::fromImage(std::make_shared<platform::Image>(10, 4, 2.0, px))
                       .resizableImageWithCapInsets({0, 2, 0, 2});
@@ -208,7 +213,8 @@ TEST_F(RenderTest, ButtonShowsTheBackgroundOfItsStateWithCapsKept) {
     // The title is white ink in the middle.
     int whiteInk = 0;
     for (double x = 40; x < 80; x += 0.5)
-        for (double y = 20; y < 40; y += 0.5) whiteInk += near(pixelAt(*image, x, y), {255, 255, 255, 255}, 40);
+        for (double y = 20; y < 40; y += 0.5)
+            whiteInk += near(pixelAt(*image, x, y), {255, 255, 255, 255}, 40);
     EXPECT_GT(whiteInk, 20);
     // Pressed: the highlighted background replaces the normal one.
     button->setBackgroundImageForState(platform::ResizableImage::fromImage(std::make_shared<platform::Image>(
@@ -236,12 +242,11 @@ TEST_F(RenderTest, MissingPictureDrawsANamedPlaceholderAndSaysSo) {
 
 TEST_F(RenderTest, ImageViewPlacesItsPictureByItsContentMode) {
     // A 10 x 10 point red square in an 80 x 40 view.
-    auto square = platform::ResizableImage::fromImage(std::make_shared<platform::Image>(
-        20, 20, 2.0, [] {
-            std::vector<std::uint8_t> px;
-            for (int i = 0; i < 400; ++i) px.insert(px.end(), {255, 0, 0, 255});
-            return px;
-        }()));
+    auto square = platform::ResizableImage::fromImage(std::make_shared<platform::Image>(20, 20, 2.0, [] {
+        std::vector<std::uint8_t> px;
+        for (int i = 0; i < 400; ++i) px.insert(px.end(), {255, 0, 0, 255});
+        return px;
+    }()));
     auto view = std::make_shared<platform::ImageView>(Rect::make(0, 0, 80, 40));
     view->setImage(square);
     struct Case {
@@ -252,9 +257,9 @@ TEST_F(RenderTest, ImageViewPlacesItsPictureByItsContentMode) {
     };
     const std::vector<Case> cases = {
         {platform::ContentMode::ScaleToFill, true, true, true},
-        {platform::ContentMode::ScaleAspectFit, false, true, true},     // 40 x 40 in the middle
-        {platform::ContentMode::ScaleAspectFill, true, true, true},     // 80 x 80, past the bounds
-        {platform::ContentMode::Center, false, true, false},            // 10 x 10 in the middle
+        {platform::ContentMode::ScaleAspectFit, false, true, true},  // 40 x 40 in the middle
+        {platform::ContentMode::ScaleAspectFill, true, true, true},  // 80 x 80, past the bounds
+        {platform::ContentMode::Center, false, true, false},         // 10 x 10 in the middle
     };
     for (const auto& c : cases) {
         view->setContentMode(c.mode);
@@ -322,8 +327,8 @@ TEST_F(RenderTest, BlurOfASnapshotSoftensItsEdges) {
     auto blurred = platform::ImageEffects::applyBlur(*shot, 10, std::nullopt, 1.0);
     const Rgba left = pixelAt(*blurred, 159, 200);
     const Rgba right = pixelAt(*blurred, 161, 200);
-    EXPECT_GT(left[0], 60);   // the black edge took some white
-    EXPECT_LT(right[0], 195);  // and the white some black
+    EXPECT_GT(left[0], 60);                                         // the black edge took some white
+    EXPECT_LT(right[0], 195);                                       // and the white some black
     EXPECT_TRUE(near(pixelAt(*blurred, 20, 200), {0, 0, 0, 255}));  // far from the edge, unchanged
     EXPECT_TRUE(near(pixelAt(*blurred, 300, 200), {255, 255, 255, 255}));
 }
@@ -334,20 +339,25 @@ TEST_F(ScreenWithAlertTest, AlertShowsCentredOverADimmedScreen) {
     app().keyWindow()->setBackgroundColor(Color::fromRgb(255, 255, 255));
     const auto before = platform::renderScreenImage(app());
     EXPECT_TRUE(near(pixelAt(*before, 10, 240), {255, 255, 255, 255}));
-    auto alert = std::make_shared<platform::AlertView>("Warning", "Leave the job?", std::weak_ptr<AlertViewDelegate>(),
-                                                       std::string("Yes"), std::vector<std::string>{"No"});
+    auto alert =
+        std::make_shared<platform::AlertView>("Warning", "Leave the job?", std::weak_ptr<AlertViewDelegate>(),
+                                              std::string("Yes"), std::vector<std::string>{"No"});
     alert->show();
     const auto screen = platform::renderScreenImage(app());
     EXPECT_TRUE(near(pixelAt(*screen, 10, 240), {153, 153, 153, 255}));  // white under black at 0.4
     const Size box = platform::render::alertBoxSize(*alert);
     const Rect boxRect{{(320 - box.width) / 2, (480 - box.height) / 2}, box};
     const Rgba boxBack = pixelAt(*screen, 160, boxRect.minY() + 4);
-    EXPECT_GT(boxBack[0], 240);  // the box is light, not dimmed
+    EXPECT_GT(boxBack[0], 240);                                  // the box is light, not dimmed
     EXPECT_GT(countInk(*screen, boxRect, boxBack).inside, 100);  // title, message, buttons
     // Both buttons' titles: ink in each half of the button row.
     const double row = boxRect.maxY() - 22;
-    EXPECT_GT(countInk(*screen, Rect::make(boxRect.minX() + 10, row - 10, box.width / 2 - 20, 20), boxBack).inside, 0);
-    EXPECT_GT(countInk(*screen, Rect::make(boxRect.midX() + 10, row - 10, box.width / 2 - 20, 20), boxBack).inside, 0);
+    EXPECT_GT(
+        countInk(*screen, Rect::make(boxRect.minX() + 10, row - 10, box.width / 2 - 20, 20), boxBack).inside,
+        0);
+    EXPECT_GT(
+        countInk(*screen, Rect::make(boxRect.midX() + 10, row - 10, box.width / 2 - 20, 20), boxBack).inside,
+        0);
     alert->dismissWithClickedButtonIndex(0, false);
     EXPECT_TRUE(near(pixelAt(*platform::renderScreenImage(app()), 10, 240), {255, 255, 255, 255}));
 }
@@ -380,8 +390,8 @@ TEST_F(RenderTest, PopoverFloatsBelowWhatItPointsAtAndItsBarTakesNoStatusBar) {
     auto image = platform::renderScreenImage(app(), 1.0);
     // Centred under the rectangle (x 25..225), its top 13 points below it.
     const Rgba bar{247, 247, 247, 255};
-    EXPECT_TRUE(near(pixelAt(*image, 125, 165), bar));                 // its bar starts at its top
-    EXPECT_TRUE(near(pixelAt(*image, 125, 300), {255, 0, 0, 255}));    // its content
+    EXPECT_TRUE(near(pixelAt(*image, 125, 165), bar));                   // its bar starts at its top
+    EXPECT_TRUE(near(pixelAt(*image, 125, 300), {255, 0, 0, 255}));      // its content
     EXPECT_TRUE(near(pixelAt(*image, 300, 300), {255, 255, 255, 255}));  // beside it, the window
     popover->dismissPopoverAnimated(false);
     EXPECT_TRUE(near(pixelAt(*platform::renderScreenImage(app(), 1.0), 125, 300), {255, 255, 255, 255}));
@@ -393,7 +403,8 @@ TEST_F(RenderTest, SplitViewShowsTheBarsOfBothPanes) {
     master->setTitle("Sources");
     auto detail = std::make_shared<platform::ViewController>();
     detail->setTitle("Preview");
-    for (auto* vc : {master.get(), detail.get()}) vc->view()->setBackgroundColor(Color::fromRgb(255, 255, 255));
+    for (auto* vc : {master.get(), detail.get()})
+        vc->view()->setBackgroundColor(Color::fromRgb(255, 255, 255));
     auto split = std::make_shared<platform::SplitViewController>();
     split->setShowsMasterInPortrait(true);
     split->setMasterViewController(platform::NavigationController::withRootViewController(master));
@@ -425,8 +436,8 @@ TEST_F(RenderTest, PngFileHoldsThePictureAtTheDeviceScale) {
 class ListSource : public platform::TableViewDataSource {
 public:
     std::size_t tableViewNumberOfRowsInSection(platform::TableView&, std::size_t) override { return 6; }
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView&,
-                                                                           const platform::IndexPath& ip) override {
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView&, const platform::IndexPath& ip) override {
         auto cell = std::make_shared<platform::TableViewCell>();
         cell->textLabel().setText("Row " + std::to_string(ip.row));
         if (ip.row == 1) cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
@@ -436,7 +447,8 @@ public:
 
 TEST_F(RenderTest, TableShowsTheRowsWithinItsBoundsWithSelectionAndSeparators) {
     auto source = std::make_shared<ListSource>();
-    auto table = std::make_shared<platform::TableView>(Rect::make(0, 0, 320, 100), platform::TableViewStyle::Plain);
+    auto table =
+        std::make_shared<platform::TableView>(Rect::make(0, 0, 320, 100), platform::TableViewStyle::Plain);
     table->setDataSource(source);
     table->reloadData();
     table->selectRowAtIndexPath({0, 0});
@@ -444,10 +456,10 @@ TEST_F(RenderTest, TableShowsTheRowsWithinItsBoundsWithSelectionAndSeparators) {
     back->addSubview(table);
     table->layoutIfNeeded();
     auto image = platform::renderViewImage(*back, {320, 300}, 2.0);
-    EXPECT_TRUE(near(pixelAt(*image, 300, 20), {217, 217, 217, 255}));  // the selected row
-    EXPECT_TRUE(near(pixelAt(*image, 250, 60), {255, 255, 255, 255}));  // the next row, white
+    EXPECT_TRUE(near(pixelAt(*image, 300, 20), {217, 217, 217, 255}));      // the selected row
+    EXPECT_TRUE(near(pixelAt(*image, 250, 60), {255, 255, 255, 255}));      // the next row, white
     EXPECT_FALSE(near(pixelAt(*image, 100, 87.75), {255, 255, 255, 255}));  // the separator below it
-    EXPECT_TRUE(near(pixelAt(*image, 5, 87.75), {255, 255, 255, 255}));   // inset from the left
+    EXPECT_TRUE(near(pixelAt(*image, 5, 87.75), {255, 255, 255, 255}));     // inset from the left
     EXPECT_GT(countInk(*image, Rect::make(280, 44, 40, 44), {255, 255, 255, 255}).inside, 10);  // the chevron
     // Rows 3 to 6 lie below the table's bottom: not drawn.
     EXPECT_TRUE(near(pixelAt(*image, 160, 150), {0, 100, 0, 255}));

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "App/Widgets/CustomActivityView.h"
 #include "App/Helpers/InterfaceHelper.h"
+#include "App/Widgets/CustomActivityView.h"
 #include "App/Widgets/NotificationView.h"
 #include "App/Widgets/SearchLoadingView.h"
 #include "App/Widgets/SmartPopup.h"
@@ -16,13 +16,13 @@
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Button.h"
-#include "Platform/UI/ImageView.h"
 #include "Platform/UI/Device.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Render/Renderer.h"
-#include "Platform/UI/TableView.h"
 #include "Platform/UI/Switch.h"
+#include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewController.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
@@ -43,7 +43,9 @@ class PrintersScreen : public platform::TableViewController {
 public:
     PrintersScreen() { setTitle("Printers"); }
     std::size_t numberOfSectionsInTableView(TableView&) override { return 2; }
-    std::size_t tableViewNumberOfRowsInSection(TableView&, std::size_t section) override { return section == 0 ? 2 : 4; }
+    std::size_t tableViewNumberOfRowsInSection(TableView&, std::size_t section) override {
+        return section == 0 ? 2 : 4;
+    }
     std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, std::size_t section) override {
         return section == 0 ? "Nearby" : "Job settings";
     }
@@ -113,7 +115,8 @@ protected:
     std::shared_ptr<platform::Image> shoot(const std::string& name) {
         auto image = platform::renderScreenImage(app());
         if (const char* dir = std::getenv("LUMORA_SCREENS_DIR"); dir && *dir) {
-            EXPECT_FALSE(platform::writePng(*image, std::filesystem::path(dir) / (name + ".png")).has_value());
+            EXPECT_FALSE(
+                platform::writePng(*image, std::filesystem::path(dir) / (name + ".png")).has_value());
         }
         return image;
     }
@@ -159,7 +162,8 @@ TEST_F(WidgetScreensTest, PushedFormWithBackButtonFieldsSwitchAndButtons) {
     auto later = std::make_shared<platform::Button>(Rect::make(15, 330, 290, 40));
     later->setTitleForState("Create an account", platform::ControlStateNormal);
     InterfaceHelper::configureGrayButton(*later);
-    auto link = std::make_shared<platform::Button>(Rect::make(15, 380, 290, 30), platform::ButtonType::System);
+    auto link =
+        std::make_shared<platform::Button>(Rect::make(15, 380, 290, 30), platform::ButtonType::System);
     link->setTitleForState("Forgot your password?", platform::ControlStateNormal);
     for (const std::shared_ptr<platform::View>& v : std::vector<std::shared_ptr<platform::View>>{
              email, password, code, remember, toggle, signIn, later, link}) {
@@ -169,7 +173,8 @@ TEST_F(WidgetScreensTest, PushedFormWithBackButtonFieldsSwitchAndButtons) {
     ASSERT_TRUE(code->becomeFirstResponder());
     auto image = shoot("form");
     EXPECT_TRUE(near(pixelAt(*image, 40, 300), {0, 122, 255, 255}, 12));  // the blue button, beside its title
-    EXPECT_GT(countInk(*image, Rect::make(0, 20, 100, 44), {247, 247, 247, 255}).inside, 50);  // "Printers" back
+    EXPECT_GT(countInk(*image, Rect::make(0, 20, 100, 44), {247, 247, 247, 255}).inside,
+              50);  // "Printers" back
     EXPECT_EQ(app().describeScreen().find("(missing)"), std::string::npos);
     code->resignFirstResponder();
 }
@@ -190,8 +195,8 @@ TEST_F(WidgetScreensTest, BannerSlidesUpAtTheBottomOfTheScreen) {
 TEST_F(WidgetScreensTest, ProgressBannerShowsItsBarAndCancelButton) {
     auto screen = showPrinters();
     auto banner = std::make_shared<NotificationView>(NotificationView::kProgressInterface);
-    banner->showTypeWithTimerDelegateShowView("Uploading photo.jpg", NotificationViewType::Progress, false, {},
-                                              screen->view());
+    banner->showTypeWithTimerDelegateShowView("Uploading photo.jpg", NotificationViewType::Progress, false,
+                                              {}, screen->view());
     step(NotificationView::kSlideSeconds + 0.1);
     banner->progressView()->setProgress(0.4);
     banner->progressLabel()->setText("40 %");
@@ -206,7 +211,7 @@ TEST_F(WidgetScreensTest, WaitBoxIsACentredBoxWithItsSpinner) {
     wait->show();
     auto image = shoot("waitbox");
     EXPECT_TRUE(near(pixelAt(*image, 5, 300), {153, 153, 153, 255}, 6));  // dimmed
-    EXPECT_GT(pixelAt(*image, 25, 240)[0], 200);  // the light box in the middle
+    EXPECT_GT(pixelAt(*image, 25, 240)[0], 200);                          // the light box in the middle
     wait->close();
 }
 
@@ -227,7 +232,7 @@ TEST_F(WidgetScreensTest, LoadingOverlayInTheMiddle) {
     loading->startLoading("Searching for printers nearby");
     step(SearchLoadingView::kFadeSeconds + 0.1);
     auto image = shoot("loading");
-    const Rect frame = loading->frame().offsetBy(0, 64);  // the table starts below the bars
+    const Rect frame = loading->frame().offsetBy(0, 64);                 // the table starts below the bars
     EXPECT_LT(pixelAt(*image, frame.midX(), frame.maxY() - 4)[0], 200);  // darkened by the overlay
 }
 

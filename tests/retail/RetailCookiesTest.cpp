@@ -88,7 +88,8 @@ TEST_F(RetailCookiesTest, CartPostHandsOverTheCheckoutHostsCookiesAndRemovesThem
 TEST_F(RetailCookiesTest, CartPostWithoutRetailerCookiesHandsOverNothing) {
     CookieStore::shared().setCookie(cookie("cloud", "cloud.lumora-print.net"));
     CookieStore::shared().setCookie(cookie("nodomain", ""));
-    EXPECT_FALSE(RetailCookies::takeSessionCookiesForCheckoutAddress("https://shop.retailer.example/checkout"));
+    EXPECT_FALSE(
+        RetailCookies::takeSessionCookiesForCheckoutAddress("https://shop.retailer.example/checkout"));
     EXPECT_FALSE(RetailCookies::takeSessionCookiesForCheckoutAddress("not an address"));
     EXPECT_EQ(CookieStore::shared().allCookies().size(), 2u);
 }

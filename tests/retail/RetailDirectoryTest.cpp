@@ -18,12 +18,9 @@ TEST(RetailDirectoryTest, RetailDirectoryNeedsItsIdAndDeliveryMethodThree) {
         bool retail;
     };
     const Case cases[] = {
-        {"WGREENS", "1,3", true, true},
-        {"wgreens", "3", true, true},
-        {"wgreens", "1,2", true, false},
-        {"ppl", "3", true, false},
-        {"wgreens", std::nullopt, true, false},
-        {"wgreens", "3", false, false},
+        {"WGREENS", "1,3", true, true},         {"wgreens", "3", true, true},
+        {"wgreens", "1,2", true, false},        {"ppl", "3", true, false},
+        {"wgreens", std::nullopt, true, false}, {"wgreens", "3", false, false},
     };
     auto context = DataModelService::sharedDataModelService().newPrivateContext();
     ASSERT_TRUE(context);
@@ -54,8 +51,10 @@ TEST(RetailDirectoryTest, GmtConversionsMoveByTheZonesOffset) {
         SCOPED_TRACE(c.zone);
         environment.set("TZ", c.zone);
         EXPECT_EQ(Utils::currentGmtOffsetSeconds(), c.offset);
-        EXPECT_EQ(Utils::convertDateToGMT(date), std::chrono::system_clock::from_time_t(1767323045 - c.offset));
-        EXPECT_EQ(Utils::convertDateFromGMT(date), std::chrono::system_clock::from_time_t(1767323045 + c.offset));
+        EXPECT_EQ(Utils::convertDateToGMT(date),
+                  std::chrono::system_clock::from_time_t(1767323045 - c.offset));
+        EXPECT_EQ(Utils::convertDateFromGMT(date),
+                  std::chrono::system_clock::from_time_t(1767323045 + c.offset));
         EXPECT_EQ(Utils::convertDateFromGMT(Utils::convertDateToGMT(date)), date);
     }
 }

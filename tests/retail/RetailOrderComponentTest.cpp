@@ -77,7 +77,8 @@ TEST_F(RetailOrderComponentTest, OrderRunsFromStartToCheckoutOnTheComponentsThre
         EXPECT_EQ(sim.state().retail.lastEnvironment, 1);
     }
     // The key travels in the body, never in the address.
-    for (const auto& r : sim.requestsTo("/retail/")) EXPECT_EQ(r.target.find("0123456789abcdef"), std::string::npos);
+    for (const auto& r : sim.requestsTo("/retail/"))
+        EXPECT_EQ(r.target.find("0123456789abcdef"), std::string::npos);
 
     component->setUserData("", "", "ada@example.com", "");
     uploadAndWait(std::string(200000, 'x'));
@@ -118,10 +119,11 @@ TEST_F(RetailOrderComponentTest, StartFailuresReachTheFailureHandler) {
         bool sent;
     };
     const Case cases[] = {
-        {"wrong key", [](auto& p) { p.apiKey = "ffffffffffffffffffffffffffffffff"; }, "initRefused", 401, true},
+        {"wrong key", [](auto& p) { p.apiKey = "ffffffffffffffffffffffffffffffff"; }, "initRefused", 401,
+         true},
         {"unknown affiliate", [](auto& p) { p.affiliateId = "someone"; }, "initRefused", 403, true},
-        {"no key stored", [](auto& p) { p.apiKey.clear(); }, "initFailed", RetailOrderComponent::kErrorMissingValue,
-         false},
+        {"no key stored", [](auto& p) { p.apiKey.clear(); }, "initFailed",
+         RetailOrderComponent::kErrorMissingValue, false},
         {"no address stored", [](auto& p) { p.serviceAddress.clear(); }, "initFailed",
          RetailOrderComponent::kErrorMissingValue, false},
         // The key never goes out in clear to a host outside this machine.
@@ -167,9 +169,10 @@ TEST_F(RetailOrderComponentTest, UploadAndCartFailuresReachTheDelegate) {
     EXPECT_FALSE(postCart());
     EXPECT_TRUE(postCart());
 
-    EXPECT_EQ(delegate->events(),
-              (std::vector<std::string>{"serviceFailed", "uploadFailed", "cartFailed", "init", "cartRefused",
-                                        "uploadFailed", "uploadFailed", "uploaded", "cartFailed", "cartRefused"}));
+    EXPECT_EQ(
+        delegate->events(),
+        (std::vector<std::string>{"serviceFailed", "uploadFailed", "cartFailed", "init", "cartRefused",
+                                  "uploadFailed", "uploadFailed", "uploaded", "cartFailed", "cartRefused"}));
     const auto errors = delegate->errors();
     // The refusals carry the retailer's status; none carries an address.
     for (const auto& e : errors) EXPECT_EQ(e.description.find("http"), std::string::npos) << e.description;

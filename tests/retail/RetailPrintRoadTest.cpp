@@ -11,8 +11,8 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/CookieStore.h"
-#include "Services/Tasks/Retail/RetailOrderSettings.h"
 #include "Services/Tasks/Jobs/PPLPrintTask.h"
+#include "Services/Tasks/Retail/RetailOrderSettings.h"
 #include "Services/Tasks/Retail/WalgreensPrintOrder.h"
 #include "tests/print/PrintFixture.h"
 #include "tests/retail/RetailTestSupport.h"
@@ -76,7 +76,8 @@ protected:
     }
 
     std::shared_ptr<PrintArguments> twoPhotos() {
-        return request({content("one.jpg", writeFile("one.jpg", 120000)), content("two.jpg", writeFile("two.jpg", 800))});
+        return request({content("one.jpg", writeFile("one.jpg", 120000)),
+                        content("two.jpg", writeFile("two.jpg", 800))});
     }
 
     std::vector<std::string> fileStatuses(const std::shared_ptr<TaskExecutor>& executor) {
@@ -137,7 +138,8 @@ TEST_F(RetailPrintRoadTest, PhotosGoToTheRetailerAndTheCheckoutToTheClose) {
         return std::string();
     };
     EXPECT_NE(value("FIN_URL").find("/retail/v1/checkout?cart="), std::string::npos);
-    EXPECT_NE(value("SESSION").find("retail_session=" + session + "; Domain=127.0.0.2; Path=/"), std::string::npos);
+    EXPECT_NE(value("SESSION").find("retail_session=" + session + "; Domain=127.0.0.2; Path=/"),
+              std::string::npos);
     EXPECT_NE(value("SESSION").find("retail_cart="), std::string::npos);
     // The retailer's cookies went with the job; the others stay.
     EXPECT_FALSE(cookieStored("retail_session"));

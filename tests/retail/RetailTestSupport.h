@@ -21,7 +21,9 @@ inline constexpr auto kRetailWait = std::chrono::milliseconds(20000);
 class RecordingRetailDelegate : public platform::RetailOrderDelegate {
 public:
     void retailOrderDidInitialize() override { note("init"); }
-    void retailOrderDidFailInitWithErrorResponse(const platform::Error& e) override { note("initRefused", e); }
+    void retailOrderDidFailInitWithErrorResponse(const platform::Error& e) override {
+        note("initRefused", e);
+    }
     void retailOrderDidFailInitWithError(const platform::Error& e) override { note("initFailed", e); }
     void retailOrderUploadProgress(double fraction) override {
         std::lock_guard lock(mutex_);
@@ -30,7 +32,9 @@ public:
     }
     void retailOrderImageUploadSucceeded() override { note("uploaded"); }
     void retailOrderImageUploadFailed(const platform::Error& e) override { note("uploadFailed", e); }
-    void retailOrderCartPostFailedWithErrorResponse(const platform::Error& e) override { note("cartRefused", e); }
+    void retailOrderCartPostFailedWithErrorResponse(const platform::Error& e) override {
+        note("cartRefused", e);
+    }
     void retailOrderCartPostFailedWithError(const platform::Error& e) override { note("cartFailed", e); }
     void retailOrderServiceFailed(const platform::Error& e) override { note("serviceFailed", e); }
     void retailOrderBatchFinished() override { batches_.fetch_add(1); }

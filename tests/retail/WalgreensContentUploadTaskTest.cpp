@@ -82,7 +82,8 @@ protected:
 
     test::TempDir dir{"retail"};
     test::CloudSimulator sim{test::retailerOptions()};
-    std::shared_ptr<platform::RetailOrderComponent> component = std::make_shared<platform::RetailOrderComponent>();
+    std::shared_ptr<platform::RetailOrderComponent> component =
+        std::make_shared<platform::RetailOrderComponent>();
     std::shared_ptr<LMManagedObjectContext> context;
     std::mutex sinkMutex;
     std::vector<std::pair<std::int64_t, std::thread::id>> sunk;

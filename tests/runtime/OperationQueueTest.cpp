@@ -86,8 +86,11 @@ TEST_F(OperationQueueTest, HigherPriorityStartsFirstAndTiesKeepQueueOrder) {
     struct Case {
         const char* name;
         QueuePriority prio;
-    } cases[] = {{"low", QueuePriority::Low}, {"normal1", QueuePriority::Normal}, {"high", QueuePriority::High},
-                 {"normal2", QueuePriority::Normal}, {"veryhigh", QueuePriority::VeryHigh}};
+    } cases[] = {{"low", QueuePriority::Low},
+                 {"normal1", QueuePriority::Normal},
+                 {"high", QueuePriority::High},
+                 {"normal2", QueuePriority::Normal},
+                 {"veryhigh", QueuePriority::VeryHigh}};
     for (const auto& c : cases) {
         auto op = Operation::fromFunction([this, n = std::string(c.name)] { record(n); }, c.name);
         op->setQueuePriority(c.prio);

@@ -33,13 +33,18 @@ void stress(int count) {
         auto op = Operation::fromFunction([&, kind, i] {
             ++runs[static_cast<std::size_t>(i)];
             switch (kind) {
-                case 0: Runtime::sleepFor(std::chrono::milliseconds(1 + kind)); break;
-                case 1: RunLoop::current().runFor(0s); break;
+                case 0:
+                    Runtime::sleepFor(std::chrono::milliseconds(1 + kind));
+                    break;
+                case 1:
+                    RunLoop::current().runFor(0s);
+                    break;
                 case 2:
                     ++posted;
                     dispatchAsyncMain([&arrived] { ++arrived; });
                     break;
-                default: break;
+                default:
+                    break;
             }
         });
         op->setCompletion([&] { ++completed; });
@@ -67,7 +72,9 @@ class RuntimeStressManualClock : public lumora::test::ManualClockFixture {};
 
 }  // namespace
 
-TEST_F(RuntimeStressManualClock, ManyOperationsOnSeveralQueues) { stress(2000); }
+TEST_F(RuntimeStressManualClock, ManyOperationsOnSeveralQueues) {
+    stress(2000);
+}
 
 TEST(RuntimeStressSystemClock, ManyOperationsOnSeveralQueues) {
     RunLoop::main().discardPending();

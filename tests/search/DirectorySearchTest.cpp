@@ -37,8 +37,10 @@ protected:
         ASSERT_TRUE(main->save());
         simDirectory("lumora", "ENTERPRISE", {"Copier"});
         simDirectory("P1", "PARTNER", {"Kiosk"});
-        facade().setWifiServiceBrowserMaker(
-            [] { return std::make_unique<PrinterNetwork>(std::vector<PrinterNetwork::Printer>{{"Lab", "lab.local."}}); });
+        facade().setWifiServiceBrowserMaker([] {
+            return std::make_unique<PrinterNetwork>(
+                std::vector<PrinterNetwork::Printer>{{"Lab", "lab.local."}});
+        });
     }
     void TearDown() override {
         queue().setSuspended(false);
@@ -47,7 +49,9 @@ protected:
         SearchFixture::TearDown();
     }
 
-    static ContextPtr mainContext() { return DataModelService::sharedDataModelService().managedObjectContext(); }
+    static ContextPtr mainContext() {
+        return DataModelService::sharedDataModelService().managedObjectContext();
+    }
     static std::shared_ptr<LMDirectory> ofType(const char* type) {
         return DataAccessHelper::getDirectoryOfTypeOnContext(type, mainContext());
     }
@@ -127,8 +131,8 @@ TEST_F(DirectorySearchTest, NearbySearchCleansUpBeforeTheCloudSearchesAndAnswers
     ASSERT_EQ(ops.size(), 5u);
     std::vector<std::string> tasks;
     for (const auto& op : ops) tasks.push_back(op.task);
-    EXPECT_EQ(tasks, (std::vector<std::string>{"PPLSearchTask", "PPLSearchTask", "WifiSearchTask", "ServiceCleanupTask",
-                                               "SearchResultsAggregationTask"}));
+    EXPECT_EQ(tasks, (std::vector<std::string>{"PPLSearchTask", "PPLSearchTask", "WifiSearchTask",
+                                               "ServiceCleanupTask", "SearchResultsAggregationTask"}));
     const auto &enterpriseSearch = ops[0], &publicSearch = ops[1], &wifiSearch = ops[2], &cleanup = ops[3],
                &aggregation = ops[4];
     EXPECT_TRUE(dependsOn(enterpriseSearch, cleanup));
@@ -157,7 +161,8 @@ TEST_F(DirectorySearchTest, SearchThatIsNotNearbyQueuesNoCleanUp) {
             EXPECT_TRUE(op.operation->dependencies().empty());
         }
     }
-    EXPECT_EQ(tasks, (std::vector<std::string>{"PPLSearchTask", "WifiSearchTask", "SearchResultsAggregationTask"}));
+    EXPECT_EQ(tasks,
+              (std::vector<std::string>{"PPLSearchTask", "WifiSearchTask", "SearchResultsAggregationTask"}));
     queue().setSuspended(false);
     EXPECT_EQ(finalResults("EnterpriseSearch"), (std::set<std::string>{"Kiosk", "Lab"}));
 }
@@ -230,7 +235,6 @@ TEST_F(DirectorySearchTest, WifiSearchReportsThePrintersMatchingTheKeywords) {
     EXPECT_EQ(finalResults("T"), std::set<std::string>{"Color Lab"});
     EXPECT_EQ(storedServiceNames(wifi()), (std::vector<std::string>{"Color Lab", "Office"}));
 }
-
 
 TEST_F(DirectorySearchTest, PrintersSharingAHostAreAnsweredAsTheirOneRow) {
     // Two queues of one print server resolve in turn; the rows are kept per

@@ -21,10 +21,10 @@
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Tasks/Search/SearchArguments.h"
 #include "Services/Listener/ServiceSearchDelegateArguments.h"
-#include "tests/support/ManualClockFixture.h"
+#include "Services/Tasks/Search/SearchArguments.h"
 #include "Simulator/CloudSimulator.h"
+#include "tests/support/ManualClockFixture.h"
 #include "tests/support/RecordingListener.h"
 
 namespace lumora::test {
@@ -42,7 +42,8 @@ inline std::string render(const ServiceSearchDelegateArguments& payload) {
     return out;
 }
 
-inline std::vector<std::string> render(const std::vector<std::shared_ptr<ServiceSearchDelegateArguments>>& payloads) {
+inline std::vector<std::string> render(
+    const std::vector<std::shared_ptr<ServiceSearchDelegateArguments>>& payloads) {
     std::vector<std::string> out;
     for (const auto& payload : payloads) out.push_back(render(*payload));
     return out;
@@ -89,8 +90,9 @@ protected:
     // The main context deletes them, so that what it holds is never stale.
     static void wipeStore() {
         auto context = DataModelService::sharedDataModelService().managedObjectContext();
-        for (const char* entity : {"Directories", "UserAccounts", "Capabilities", "Services", "JobHistory", "Links",
-                                   "Sections", "SectionTags", "Favorites", "LastUsed", "Secure", "FileInfo"}) {
+        for (const char* entity :
+             {"Directories", "UserAccounts", "Capabilities", "Services", "JobHistory", "Links", "Sections",
+              "SectionTags", "Favorites", "LastUsed", "Secure", "FileInfo"}) {
             for (const auto& row : context->executeFetchRequest(platform::FetchRequest(entity))) {
                 context->deleteObject(row);
             }
@@ -143,15 +145,16 @@ protected:
 
     // A directory of the simulator with services of the given names (ids
     // "<directory>-<n>").
-    void simDirectory(const std::string& directoryId, const std::string& type, const std::vector<std::string>& names) {
+    void simDirectory(const std::string& directoryId, const std::string& type,
+                      const std::vector<std::string>& names) {
         std::lock_guard lock(sim.state().mutex);
         SimDirectory directory;
         directory.directoryId = directoryId;
         directory.type = type;
         directory.name = directoryId;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            directory.services.push_back(
-                SimService{directoryId + "-" + std::to_string(i + 1), names[i], "10.0.0." + std::to_string(i + 1)});
+            directory.services.push_back(SimService{directoryId + "-" + std::to_string(i + 1), names[i],
+                                                    "10.0.0." + std::to_string(i + 1)});
         }
         sim.state().directories[directoryId] = std::move(directory);
     }

@@ -27,7 +27,8 @@ protected:
         newAggregation();
     }
     void newAggregation() {
-        aggregationExecutor_ = Task::taskExecutorForThisTaskWithArguments<SearchResultsAggregationTask>(arguments_);
+        aggregationExecutor_ =
+            Task::taskExecutorForThisTaskWithArguments<SearchResultsAggregationTask>(arguments_);
         aggregation_ = aggregationExecutor_->taskAs<SearchResultsAggregationTask>();
     }
     // A new search over an empty store.
@@ -60,10 +61,18 @@ struct Answer {
     SimFault fault;
 };
 
-Answer services(std::vector<std::string> names) { return {Answer::Services, std::move(names), {}}; }
-Answer fault(SimFault f) { return {Answer::Fault, {}, std::move(f)}; }
-Answer httpStatus(int status) { return fault(SimFault::status(status)); }
-Answer unreachable() { return {Answer::Unreachable, {}, {}}; }
+Answer services(std::vector<std::string> names) {
+    return {Answer::Services, std::move(names), {}};
+}
+Answer fault(SimFault f) {
+    return {Answer::Fault, {}, std::move(f)};
+}
+Answer httpStatus(int status) {
+    return fault(SimFault::status(status));
+}
+Answer unreachable() {
+    return {Answer::Unreachable, {}, {}};
+}
 
 SimFault plainErrorPage(int status) {
     auto f = SimFault::status(status);
@@ -89,7 +98,8 @@ TEST_F(SearchTaskTest, TheOutcomeRecordedLastDecidesTheSearch) {
     const std::vector<Case> cases = {
         {"one directory with three services", {services({"Lab", "Desk", "Hall"})}, {"3:-:T:Lab,Desk,Hall"}},
         {"one directory with none", {services({})}, {"3:-:T:"}},
-        {"two directories, results in reply order", {services({"Lab", "Desk"}), services({"Hall"})},
+        {"two directories, results in reply order",
+         {services({"Lab", "Desk"}), services({"Hall"})},
          {"3:-:T:Lab,Desk,Hall"}},
         {"500 alone", {httpStatus(500)}, {"0:D1:T:", "0:-:-:"}},
         {"500 without a cloud header", {fault(plainErrorPage(500))}, {"0:D1:T:", "0:-:-:"}},
@@ -103,12 +113,16 @@ TEST_F(SearchTaskTest, TheOutcomeRecordedLastDecidesTheSearch) {
         // A reply whose cloud status is an error lists nothing: it is a
         // failed directory, not an empty one.
         {"200 with cloud status 3, alone", {fault(cloudStatus(200, 3))}, {"0:D1:T:", "0:-:-:"}},
-        {"200, then 200 with cloud status 3", {services({"Lab"}), fault(cloudStatus(200, 3))},
+        {"200, then 200 with cloud status 3",
+         {services({"Lab"}), fault(cloudStatus(200, 3))},
          {"0:D2:T:", "0:-:-:"}},
         // A reply that does not parse was never handled: it records nothing.
-        {"200, then a malformed reply", {services({"Lab"}), fault(SimFault::replacingBody("<response><header"))},
+        {"200, then a malformed reply",
+         {services({"Lab"}), fault(SimFault::replacingBody("<response><header"))},
          {"0:D2:T:", "3:-:T:Lab"}},
-        {"a malformed reply alone", {fault(SimFault::replacingBody("<response><header"))}, {"0:D1:T:", "0:-:-:"}},
+        {"a malformed reply alone",
+         {fault(SimFault::replacingBody("<response><header"))},
+         {"0:D1:T:", "0:-:-:"}},
         // The status handling ends the task without error (the tag needs
         // activation): no trace in the search.
         {"200, then 401 needing activation", {services({"Lab"}), fault(cloudStatus(401, 10))}, {"3:-:T:Lab"}},
@@ -122,10 +136,12 @@ TEST_F(SearchTaskTest, TheOutcomeRecordedLastDecidesTheSearch) {
             const auto& answer = c.answers[i];
             const std::string id = "D" + std::to_string(i + 1);
             simDirectory(id, "PARTNER", answer.names);
-            const std::string address =
-                answer.kind == Answer::Unreachable ? "http://127.0.0.1:" + std::to_string(closedPort()) + "/ppl" : "";
+            const std::string address = answer.kind == Answer::Unreachable
+                                            ? "http://127.0.0.1:" + std::to_string(closedPort()) + "/ppl"
+                                            : "";
             directories.push_back(makePartners({id}, address)[0]);
-            if (answer.kind == Answer::Fault) sim.scriptFault("/ppl/service/search/" + id + "/", answer.fault);
+            if (answer.kind == Answer::Fault)
+                sim.scriptFault("/ppl/service/search/" + id + "/", answer.fault);
         }
         for (const auto& directory : directories) searchDirectory(directory);
         finish();
@@ -158,17 +174,20 @@ TEST_F(SearchTaskTest, RequestGoesToTheDirectorysSearchPathWithTheQuery) {
     const auto requests = sim.requests();
     ASSERT_EQ(requests.size(), 3u);
     const std::string query = arguments_->getQueryString();
-    EXPECT_EQ(requests[0].target, "/ppl/service/search/P%201%3Fx/?" + query) << "the id stays one path segment";
+    EXPECT_EQ(requests[0].target, "/ppl/service/search/P%201%3Fx/?" + query)
+        << "the id stays one path segment";
     EXPECT_EQ(requests[1].target, "/gd/service/search/?" + query);
     EXPECT_EQ(requests[2].target, "/ppl/service/search/?" + query);
     for (const auto& r : requests) {
         EXPECT_EQ(r.method, "GET");
         EXPECT_TRUE(r.body.empty());
     }
-    EXPECT_EQ(requests[0].header("X-Lumora-UserTag"), "tag-ppl") << "a partner signs in with its public account";
+    EXPECT_EQ(requests[0].header("X-Lumora-UserTag"), "tag-ppl")
+        << "a partner signs in with its public account";
     EXPECT_EQ(requests[1].header("X-Lumora-UserTag"), "tag-e");
     // The public directory's search covers its partners too.
-    EXPECT_EQ(render(listener->searches()), std::vector<std::string>{"3:-:T:Lab 2,Lab 2 Color,Lab 2,Lab 2 Lobby"});
+    EXPECT_EQ(render(listener->searches()),
+              std::vector<std::string>{"3:-:T:Lab 2,Lab 2 Color,Lab 2,Lab 2 Lobby"});
 }
 
 TEST_F(SearchTaskTest, PartnerPathSegmentIsTheDirectoryIdOnlyForPartners) {
@@ -253,7 +272,8 @@ TEST_F(SearchTaskTest, SearchCancelledDuringItsExchangeEndsSilently) {
 
 TEST_F(SearchTaskTest, AggregationKeepsOneEntryPerDirectoryAndIgnoresOtherStatuses) {
     auto partners = makePartners({"A", "B"});
-    auto payload = [&](S status, const std::shared_ptr<LMDirectory>& directory, std::vector<std::string> names) {
+    auto payload = [&](S status, const std::shared_ptr<LMDirectory>& directory,
+                       std::vector<std::string> names) {
         auto context = newContext();  // each report comes from a task's own context
         auto p = std::make_shared<ServiceSearchDelegateArguments>();
         p->setStatus(status);

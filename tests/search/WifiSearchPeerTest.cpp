@@ -53,7 +53,8 @@ protected:
         auto request = std::make_shared<SearchArguments>();
         request->setKeywords(keywords);
         request->setTag("SearchNearby");
-        auto aggregationExecutor = Task::taskExecutorForThisTaskWithArguments<SearchResultsAggregationTask>(request);
+        auto aggregationExecutor =
+            Task::taskExecutorForThisTaskWithArguments<SearchResultsAggregationTask>(request);
         auto aggregation = aggregationExecutor->taskAs<SearchResultsAggregationTask>();
         auto executor = Task::taskExecutorForThisTaskWithArguments<WifiSearchTask>(request);
         auto task = executor->taskAs<WifiSearchTask>();
@@ -84,7 +85,8 @@ protected:
     }
 
     static bool hasResolved(const FindServices& browse, std::initializer_list<const char*> names) {
-        return std::all_of(names.begin(), names.end(), [&](const char* name) { return browse.services().count(name); });
+        return std::all_of(names.begin(), names.end(),
+                           [&](const char* name) { return browse.services().count(name); });
     }
     static bool isResolving(const FindServices& browse, const std::string& name) {
         return std::any_of(browse.resolving().begin(), browse.resolving().end(),
@@ -162,7 +164,9 @@ TEST_F(WifiSearchPeerTest, KeywordsChooseThePrintersAnsweredButEveryOneIsStored)
     publishHost("color-lab.local", "127.0.0.1");
     network().publishService("Color Lab", "_ipp._tcp", 631, {"rp=ipp/print"}, "color-lab.local");
     network().publishService("Front Office", "_ipp._tcp", 632, {"rp=ipp/print"});
-    search("LAB", [](const FindServices& browse) { return hasResolved(browse, {"Color Lab", "Front Office"}); });
+    search("LAB", [](const FindServices& browse) {
+        return hasResolved(browse, {"Color Lab", "Front Office"});
+    });
 
     EXPECT_EQ(answerNames(), std::vector<std::string>{"Color Lab"});
     EXPECT_TRUE(storedRow("Front Office"));

@@ -26,14 +26,15 @@ public:
 
 std::shared_ptr<EmailAccount> roundTrip(const std::shared_ptr<platform::ArchivedObject>& object) {
     EmailAccount::registerArchiveClass();
-    const auto back =
-        KeyedUnarchiver::unarchiveObjectWithData(KeyedArchiver::archivedDataWithRootObject(ArchiveValue(object)));
+    const auto back = KeyedUnarchiver::unarchiveObjectWithData(
+        KeyedArchiver::archivedDataWithRootObject(ArchiveValue(object)));
     return back ? back->objectAs<EmailAccount>() : nullptr;
 }
 
 TEST(EmailAccountTest, AFreshRecordIsBlankPop3) {
     const EmailAccount a;
-    EXPECT_FALSE(a.uniqueID() || a.emailAccount() || a.emailPassword() || a.emailHostname() || a.emailDescription());
+    EXPECT_FALSE(a.uniqueID() || a.emailAccount() || a.emailPassword() || a.emailHostname() ||
+                 a.emailDescription());
     EXPECT_FALSE(a.emailUseSSL());
     EXPECT_FALSE(a.emailUseTLS());
     EXPECT_EQ(a.emailProvider(), 0);

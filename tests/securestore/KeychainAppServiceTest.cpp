@@ -17,7 +17,8 @@ class KeychainAppServiceTest : public SecureStoreFixture {
 protected:
     static std::vector<std::string> addresses() {
         std::vector<std::string> out;
-        for (const auto& a : KeychainAppService::emails().value_or(EmailAccountList{})) out.push_back(*a->emailAccount());
+        for (const auto& a : KeychainAppService::emails().value_or(EmailAccountList{}))
+            out.push_back(*a->emailAccount());
         return out;
     }
 };
@@ -42,7 +43,8 @@ TEST_F(KeychainAppServiceTest, NewAccountsGetANewIdentityAndKeepTheirOrder) {
     ASSERT_TRUE(KeychainAppService::storeEmail(second));
 
     const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
-    ASSERT_TRUE(first->uniqueID() && std::regex_match(*first->uniqueID(), uuid)) << "the caller's record receives it";
+    ASSERT_TRUE(first->uniqueID() && std::regex_match(*first->uniqueID(), uuid))
+        << "the caller's record receives it";
     ASSERT_TRUE(second->uniqueID());
     EXPECT_NE(*second->uniqueID(), "11111111-2222-4333-8444-555555555555");
     EXPECT_NE(first->uniqueID(), second->uniqueID());
@@ -206,7 +208,8 @@ TEST_F(KeychainAppServiceTest, AFailedWriteAnswersNoAndKeepsTheLastGoodFile) {
 }
 
 TEST_F(KeychainAppServiceTest, TheFileIsPrivateSealedAndItsKeyLivesElsewhere) {
-    ASSERT_TRUE(KeychainAppService::saveKVACserverWithUsernameAndPassword("kvac.example.org", "anna", "pa55word"));
+    ASSERT_TRUE(
+        KeychainAppService::saveKVACserverWithUsernameAndPassword("kvac.example.org", "anna", "pa55word"));
     struct stat st {};
     ASSERT_EQ(::stat(storePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -229,7 +232,10 @@ const Spoiler kSpoilers[] = {
          bytes[bytes.size() / 2] ^= 0x20;
          ASSERT_FALSE(AtomicFile::write(store, bytes).has_value());
      }},
-    {"key file gone", [](const std::filesystem::path&) { std::filesystem::remove(platform::SecureStoreKey::defaultKeyFile()); }},
+    {"key file gone",
+     [](const std::filesystem::path&) {
+         std::filesystem::remove(platform::SecureStoreKey::defaultKeyFile());
+     }},
     {"another key",
      [](const std::filesystem::path&) {
          const auto key = platform::SecureStoreKey::defaultKeyFile();
@@ -243,9 +249,10 @@ const Spoiler kSpoilers[] = {
      }},
     {"not a record inside",
      [](const std::filesystem::path& store) {
-         ASSERT_FALSE(platform::SecureStoreFile(store)
-                          .write(platform::KeyedArchiver::archivedDataWithRootObject(platform::ArchiveValue("text")))
-                          .has_value());
+         ASSERT_FALSE(
+             platform::SecureStoreFile(store)
+                 .write(platform::KeyedArchiver::archivedDataWithRootObject(platform::ArchiveValue("text")))
+                 .has_value());
      }},
 };
 
@@ -260,8 +267,10 @@ TEST_F(KeychainAppServiceTest, AStoreThatCannotBeReadIsNeverReplaced) {
         ASSERT_TRUE(KeychainAppService::saveKVACserverWithUsernameAndPassword("s", "u", "p"));
         ASSERT_TRUE(KeychainAppService::setLastUsedEnterpriseServiceAsDefault(true));
         KeychainAppService::forgetKeychainItemWrappersForTesting();
-        ASSERT_FALSE(platform::KeychainItemWrapper(KeychainAppService::kEmailItemIdentifier).setValueText("older accounts"));
-        ASSERT_FALSE(platform::KeychainItemWrapper(KeychainAppService::kAllDataItemIdentifier).setValueText("older record"));
+        ASSERT_FALSE(platform::KeychainItemWrapper(KeychainAppService::kEmailItemIdentifier)
+                         .setValueText("older accounts"));
+        ASSERT_FALSE(platform::KeychainItemWrapper(KeychainAppService::kAllDataItemIdentifier)
+                         .setValueText("older record"));
         const auto keychain = AtomicFile::read(platform::KeychainItemStore::defaultFile());
         ASSERT_TRUE(keychain.has_value());
 

@@ -42,7 +42,8 @@ TEST_F(KeychainAppServiceThreadingTest, AccountsStoredOnTwoThreadsAtOnceAllEndUp
     }
     EXPECT_EQ(ids.size(), list->size()) << "every account has its own identity";
     for (int i = 0; i < kPerThread; ++i) {
-        EXPECT_EQ(fromA[static_cast<std::size_t>(i)], "a" + std::to_string(i) + "@example.org") << "stored order kept";
+        EXPECT_EQ(fromA[static_cast<std::size_t>(i)], "a" + std::to_string(i) + "@example.org")
+            << "stored order kept";
         EXPECT_EQ(fromB[static_cast<std::size_t>(i)], "b" + std::to_string(i) + "@example.org");
     }
 }

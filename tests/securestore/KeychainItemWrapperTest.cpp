@@ -31,7 +31,9 @@ TEST_F(KeychainItemWrapperTest, AttributesAndValueOutliveTheWrapper) {
     EXPECT_EQ(again.valueData(), (Data{0, 0xFF, 0x10}));
 
     ASSERT_FALSE(again.setValueText("Grüße").has_value());
-    EXPECT_EQ(again.valueData(), dataFromString("Gr\xC3\xBC\xC3\x9F" "e")) << "a text is kept as its UTF-8 bytes";
+    EXPECT_EQ(again.valueData(), dataFromString("Gr\xC3\xBC\xC3\x9F"
+                                                "e"))
+        << "a text is kept as its UTF-8 bytes";
     EXPECT_FALSE(KeychainItemWrapper("ID-2", std::nullopt, store()).valueData().has_value())
         << "items are kept apart by identifier";
 }

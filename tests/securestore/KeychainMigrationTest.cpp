@@ -44,10 +44,13 @@ protected:
         }
         return platform::KeyedArchiver::archivedDataWithRootObject(ArchiveValue(std::move(list)));
     }
-    static bool itemExists(const char* identifier) { return KeychainItemStore().find(identifier).has_value(); }
+    static bool itemExists(const char* identifier) {
+        return KeychainItemStore().find(identifier).has_value();
+    }
     static std::vector<std::string> storedAddresses() {
         std::vector<std::string> out;
-        for (const auto& a : KeychainAppService::emails().value_or(EmailAccountList{})) out.push_back(*a->emailAccount());
+        for (const auto& a : KeychainAppService::emails().value_or(EmailAccountList{}))
+            out.push_back(*a->emailAccount());
         return out;
     }
 };
@@ -59,8 +62,8 @@ TEST_F(KeychainMigrationTest, NoFileAndNoItemsMakesAFreshRecord) {
     EXPECT_TRUE(list->empty());
     const auto record = storedRecord();
     ASSERT_NE(record, nullptr);
-    EXPECT_FALSE(record->boxToken() || record->kvacServer() || record->fbToken() || record->salesForceServers() ||
-                 record->useLastUsedPrinterAsDefault());
+    EXPECT_FALSE(record->boxToken() || record->kvacServer() || record->fbToken() ||
+                 record->salesForceServers() || record->useLastUsedPrinterAsDefault());
     EXPECT_FALSE(itemExists(KeychainAppService::kEmailItemIdentifier));
     EXPECT_FALSE(itemExists(KeychainAppService::kAllDataItemIdentifier));
 }
@@ -96,7 +99,8 @@ TEST_F(KeychainMigrationTest, WithoutARecordTheEmailItemsAccountsMoveIntoAFreshO
         {"no all-data item", std::nullopt},
         {"all-data item without bytes", Data{}},
         {"all-data item holding no record", platform::dataFromString("not an archive")},
-        {"all-data item holding another root", platform::KeyedArchiver::archivedDataWithRootObject(ArchiveValue("x"))},
+        {"all-data item holding another root",
+         platform::KeyedArchiver::archivedDataWithRootObject(ArchiveValue("x"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

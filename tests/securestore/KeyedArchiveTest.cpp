@@ -50,7 +50,9 @@ class SelfHolding : public ArchivedObject {
 public:
     std::shared_ptr<SelfHolding> self;
     std::string archiveClassName() const override { return "SelfHolding"; }
-    void encodeWithCoder(KeyedArchiver& coder) const override { coder.encodeObjectForKey(ArchiveValue(self), "self"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override {
+        coder.encodeObjectForKey(ArchiveValue(self), "self");
+    }
 };
 
 class KeyedArchiveTest : public ::testing::Test {
@@ -60,7 +62,8 @@ protected:
         registry_.registerClass<Refusing>();
     }
     std::optional<ArchiveValue> roundTrip(const ArchiveValue& value) {
-        return KeyedUnarchiver::unarchiveObjectWithData(KeyedArchiver::archivedDataWithRootObject(value), registry_);
+        return KeyedUnarchiver::unarchiveObjectWithData(KeyedArchiver::archivedDataWithRootObject(value),
+                                                        registry_);
     }
     ArchiveClassRegistry registry_;
 };
@@ -131,7 +134,8 @@ TEST_F(KeyedArchiveTest, NestedListsAndObjectsComeBackWhole) {
     top->name = "top";
     top->weight = 1;
     top->child = leaf;
-    const ArchiveValue root(ArchiveList{ArchiveValue(top), ArchiveValue(ArchiveList{ArchiveValue("x"), ArchiveValue(2)}),
+    const ArchiveValue root(ArchiveList{ArchiveValue(top),
+                                        ArchiveValue(ArchiveList{ArchiveValue("x"), ArchiveValue(2)}),
                                         ArchiveValue(std::make_shared<Node>())});
 
     const auto back = roundTrip(root);
@@ -260,17 +264,23 @@ TEST_F(KeyedArchiveTest, MalformedBytesReadAsNothing) {
         {"top not an object", R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":[]})"},
         {"no root", R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{}})"},
         {"bad Base64", R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":{"$data":"@@"}}})"},
-        {"date as text", R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":{"$date":"soon"}}})"},
-        {"real as word", R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":{"$real":"lots"}}})"},
-        {"class without keys", R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":{"$class":"Node"}}})"},
-        {"class name not text", R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":{"$class":1,"$keys":{}}}})"},
+        {"date as text",
+         R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":{"$date":"soon"}}})"},
+        {"real as word",
+         R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":{"$real":"lots"}}})"},
+        {"class without keys",
+         R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":{"$class":"Node"}}})"},
+        {"class name not text",
+         R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":{"$class":1,"$keys":{}}}})"},
         {"untagged object", R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":{"a":1}}})"},
-        {"integer beyond 64 bits", R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":18446744073709551615}})"},
+        {"integer beyond 64 bits",
+         R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":18446744073709551615}})"},
         {"nesting beyond any archive", deep},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(std::string_view(c.bytes), registry_).has_value());
+        EXPECT_FALSE(
+            KeyedUnarchiver::unarchiveObjectWithData(std::string_view(c.bytes), registry_).has_value());
     }
 }
 
@@ -278,7 +288,8 @@ TEST_F(KeyedArchiveTest, ObjectsNestedBeyondTheLimitReadAsNothing) {
     // Built by hand: the archiver itself refuses to write such nesting.
     std::string root = R"({"$class":"Node","$keys":{"name":"leaf"}})";
     for (int i = 0; i < 65; ++i) root = R"({"$class":"Node","$keys":{"child":)" + root + "}}";
-    const std::string bytes = R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":)" + root + "}}";
+    const std::string bytes =
+        R"({"$archiver":"LumoraKeyedArchive","$version":1,"$top":{"root":)" + root + "}}";
     const auto back = KeyedUnarchiver::unarchiveObjectWithData(std::string_view(bytes), registry_);
     ASSERT_TRUE(back.has_value()) << "the outer objects stay readable";
     auto node = back->objectAs<Node>();
@@ -292,18 +303,22 @@ TEST_F(KeyedArchiveTest, ObjectsNestedBeyondTheLimitReadAsNothing) {
 }
 
 TEST_F(KeyedArchiveTest, WhatNoArchiveCanHoldIsRefusedWhenWriting) {
-    EXPECT_THROW(KeyedArchiver::archivedDataWithRootObject(ArchiveValue("\xC3\x28 broken UTF-8")), std::invalid_argument);
+    EXPECT_THROW(KeyedArchiver::archivedDataWithRootObject(ArchiveValue("\xC3\x28 broken UTF-8")),
+                 std::invalid_argument);
     auto loop = std::make_shared<SelfHolding>();
     loop->self = loop;
     EXPECT_THROW(KeyedArchiver::archivedDataWithRootObject(ArchiveValue(loop)), std::invalid_argument);
     loop->self.reset();
-    EXPECT_THROW(KeyedArchiver::archivedDataWithRootObject(ArchiveValue(std::shared_ptr<Node>())), std::invalid_argument);
+    EXPECT_THROW(KeyedArchiver::archivedDataWithRootObject(ArchiveValue(std::shared_ptr<Node>())),
+                 std::invalid_argument);
 }
 
 TEST_F(KeyedArchiveTest, TheBytesAreTheDocumentedJson) {
-    const Data bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(ArchiveList{ArchiveValue(Data{1, 2}), ArchiveValue(0.5)}));
-    EXPECT_EQ(stringFromData(bytes),
-              R"({"$archiver":"LumoraKeyedArchive","$top":{"root":[{"$data":"AQI="},{"$real":0.5}]},"$version":1})");
+    const Data bytes = KeyedArchiver::archivedDataWithRootObject(
+        ArchiveValue(ArchiveList{ArchiveValue(Data{1, 2}), ArchiveValue(0.5)}));
+    EXPECT_EQ(
+        stringFromData(bytes),
+        R"({"$archiver":"LumoraKeyedArchive","$top":{"root":[{"$data":"AQI="},{"$real":0.5}]},"$version":1})");
 }
 
 }  // namespace

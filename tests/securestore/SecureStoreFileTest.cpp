@@ -24,8 +24,8 @@ protected:
 
     static Data raw(const std::filesystem::path& path) { return dataFromString(*AtomicFile::read(path)); }
     static void putRaw(const std::filesystem::path& path, const Data& bytes) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                       static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     static mode_t modeOf(const std::filesystem::path& path) {
         struct stat st {};
@@ -73,7 +73,8 @@ TEST_F(SecureStoreFileTest, AnyChangedByteFailsAuthentication) {
     ASSERT_FALSE(file().write(plain).has_value());
     const Data sealed = raw(storePath());
     // header, version, nonce, ciphertext, tag (first and last byte).
-    const std::size_t positions[] = {0, 4, 5, 16, 17, 17 + plain.size() - 1, 17 + plain.size(), sealed.size() - 1};
+    const std::size_t positions[] = {
+        0, 4, 5, 16, 17, 17 + plain.size() - 1, 17 + plain.size(), sealed.size() - 1};
     for (const std::size_t at : positions) {
         SCOPED_TRACE(at);
         Data tampered = sealed;
@@ -91,7 +92,8 @@ TEST_F(SecureStoreFileTest, AnyChangedByteFailsAuthentication) {
         {"empty file", Data{}},
         {"cut short", Data(sealed.begin(), sealed.begin() + 20)},
         {"one byte missing", Data(sealed.begin(), sealed.end() - 1)},
-        {"one byte added", [&] {
+        {"one byte added",
+         [&] {
              Data d = sealed;
              d.push_back(0);
              return d;
@@ -110,7 +112,8 @@ TEST_F(SecureStoreFileTest, AFileUnderAnotherKeyOrWithoutItsKeyIsUnreadable) {
 
     const SecureStoreFile otherKey(storePath(), dir_.path() / "OtherKeys" / "k");
     const auto foreign = otherKey.read();
-    EXPECT_EQ(foreign.status, SecureStoreFile::ReadStatus::Unreadable) << "a missing key does not mean a missing file";
+    EXPECT_EQ(foreign.status, SecureStoreFile::ReadStatus::Unreadable)
+        << "a missing key does not mean a missing file";
 
     ASSERT_FALSE(SecureStoreFile(dir_.path() / "Library" / "other", dir_.path() / "OtherKeys" / "k")
                      .write(dataFromString("theirs"))
@@ -140,7 +143,8 @@ TEST_F(SecureStoreFileTest, AFailedWriteLeavesThePreviousFile) {
     AtomicFile::setBeforeRenameHookForTesting({});
     EXPECT_EQ(file().read().bytes, dataFromString("previous"));
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(storePath().parent_path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(storePath().parent_path()))
+        ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary file stays behind";
 }
 

@@ -31,7 +31,9 @@ protected:
         platform::FileManagerPaths::setDataRoot(std::nullopt);
     }
 
-    static std::filesystem::path storePath() { return platform::FileManagerPaths::libraryDirectory() / "secureStorage"; }
+    static std::filesystem::path storePath() {
+        return platform::FileManagerPaths::libraryDirectory() / "secureStorage";
+    }
 
     // The record in the store file, read past the service.
     static std::shared_ptr<DataKeychain> storedRecord() {
@@ -45,7 +47,8 @@ protected:
         ASSERT_FALSE(platform::SecureStoreFile(storePath()).write(record.archivedData()).has_value());
     }
 
-    static std::shared_ptr<EmailAccount> account(const std::string& address, const std::string& host = "imap.example.org") {
+    static std::shared_ptr<EmailAccount> account(const std::string& address,
+                                                 const std::string& host = "imap.example.org") {
         auto a = std::make_shared<EmailAccount>();
         a->setEmailAccount(address);
         a->setEmailPassword("pw-" + address);

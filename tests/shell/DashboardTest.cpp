@@ -7,21 +7,21 @@
 #include <set>
 
 #include "App/Dashboard/PluginFactory.h"
-#include "App/SecureStore/KeychainAppService.h"
-#include "Services/DataModel/DataAccessHelper.h"
-#include "Services/DataModel/DataModelService.h"
-#include "Services/DataModel/LMDirectory.h"
-#include "Services/DataModel/LastUsed.h"
-#include "Services/DataModel/Service.h"
-#include "Services/DataModel/UserAccount.h"
-#include "Services/DataModel/LMManagedObjectContext.h"
 #include "App/Dashboard/PluginViewController.h"
 #include "App/Placeholders/NotBuiltViewController.h"
+#include "App/SecureStore/KeychainAppService.h"
 #include "App/Shell/AppAdditions.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/LMManagedObjectContext.h"
+#include "Services/DataModel/LastUsed.h"
+#include "Services/DataModel/Service.h"
+#include "Services/DataModel/UserAccount.h"
 #include "Sources/PrintableContent.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -81,7 +81,8 @@ TEST_F(DashboardTest, GridOnEachProfile) {
         EXPECT_EQ(rowSizes(), c.rows);
         ASSERT_EQ(dashboard()->pluginButtons().size(), 7u);
         EXPECT_EQ(dashboard()->pageControl()->numberOfPages(), 1);
-        EXPECT_TRUE(dashboard()->pageControl()->isHidden() || dashboard()->pageControl()->hidesForSinglePage());
+        EXPECT_TRUE(dashboard()->pageControl()->isHidden() ||
+                    dashboard()->pageControl()->hidesForSinglePage());
         for (const auto& b : dashboard()->pluginButtons()) {
             EXPECT_EQ(b->frame().height(), c.buttonHeight);
             EXPECT_TRUE(b->isExclusiveTouch());
@@ -134,11 +135,13 @@ TEST(DashboardPages, PageFormulaNeverDividesByZero) {
 }
 
 TEST_F(DashboardTest, TilesOpenTheirSourcesWithTheDashboardAsDelegate) {
-    const std::vector<std::string> phoneScreens = {
-        "EmailPluginChooseProviderViewController", "ChoosePicturePluginViewController",
-        "ClipboardPluginViewController",           "iTunesSharedPluginViewController",
-        "WebPluginViewController",                 "DropboxPluginViewController",
-        "BoxPluginViewController"};
+    const std::vector<std::string> phoneScreens = {"EmailPluginChooseProviderViewController",
+                                                   "ChoosePicturePluginViewController",
+                                                   "ClipboardPluginViewController",
+                                                   "iTunesSharedPluginViewController",
+                                                   "WebPluginViewController",
+                                                   "DropboxPluginViewController",
+                                                   "BoxPluginViewController"};
     start("phone480");
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
@@ -170,8 +173,10 @@ TEST_F(DashboardTest, TabletSourcesWithADetailPaneComeInASplitView) {
             auto master = std::dynamic_pointer_cast<NavigationController>(container->masterViewController());
             auto detail = std::dynamic_pointer_cast<NavigationController>(container->detailViewController());
             ASSERT_TRUE(master && detail);
-            EXPECT_EQ(lumora::asPluginScreen(master->viewControllers().front().get())->delegate(), dashboard());
-            EXPECT_EQ(lumora::asPluginScreen(detail->viewControllers().front().get())->delegate(), dashboard());
+            EXPECT_EQ(lumora::asPluginScreen(master->viewControllers().front().get())->delegate(),
+                      dashboard());
+            EXPECT_EQ(lumora::asPluginScreen(detail->viewControllers().front().get())->delegate(),
+                      dashboard());
             EXPECT_TRUE(container->showsMasterInPortrait());
             // Next step of the source: the detail pane changes at once.
             bool busy = true;
@@ -193,7 +198,8 @@ TEST_F(DashboardTest, TabletSourcesWithADetailPaneComeInASplitView) {
 TEST_F(DashboardTest, NextStepOnATabletWithoutSplitViewOnlyClearsTheFlag) {
     start("tablet");
     bool busy = true;
-    AppAdditions::pushControllerOrSetDetailsDidSelectRow(*dashboard(), lumora::makeNotBuiltScreen("X"), &busy);
+    AppAdditions::pushControllerOrSetDetailsDidSelectRow(*dashboard(), lumora::makeNotBuiltScreen("X"),
+                                                         &busy);
     EXPECT_FALSE(busy);
     EXPECT_EQ(mainTop(), dashboard());
 }
@@ -247,7 +253,8 @@ TEST_F(DashboardTest, PrintEntryRecordsTheSourceAndOpensThePrinterSelection) {
         EXPECT_EQ(shell->sourceToPrint(), "CLIPBOARD");
         std::shared_ptr<NotBuiltViewController> selection;
         if (AppAdditions::isTablet()) {
-            auto sheet = std::dynamic_pointer_cast<NavigationController>(dashboard()->presentedViewController());
+            auto sheet =
+                std::dynamic_pointer_cast<NavigationController>(dashboard()->presentedViewController());
             ASSERT_TRUE(sheet);
             selection = std::dynamic_pointer_cast<NotBuiltViewController>(sheet->topViewController());
         } else {
@@ -307,13 +314,15 @@ protected:
     void TearDown() override {
         auto context = lumora::DataModelService::sharedDataModelService().managedObjectContext();
         for (const char* entity : {"LastUsed", "Services", "UserAccounts", "Directories"}) {
-            for (const auto& row : context->executeFetchRequest(FetchRequest(entity))) context->deleteObject(row);
+            for (const auto& row : context->executeFetchRequest(FetchRequest(entity)))
+                context->deleteObject(row);
         }
         context->save();
         lumora::KeychainAppService::setLastUsedEnterpriseServiceAsDefault(false);
         DashboardTest::TearDown();
     }
-    std::shared_ptr<lumora::Service> lastUsed(const std::string& type, const std::string& name, int ageSeconds) {
+    std::shared_ptr<lumora::Service> lastUsed(const std::string& type, const std::string& name,
+                                              int ageSeconds) {
         auto context = lumora::DataModelService::sharedDataModelService().managedObjectContext();
         auto directory = context->insertNew<lumora::LMDirectory>();
         directory->setType(type);

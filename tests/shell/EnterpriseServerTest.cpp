@@ -73,7 +73,7 @@ TEST(EnterpriseServerAddressTest, CertificateIsShownAsAPersonReadsIt) {
     } kinds[] = {
         {2, "https", "ab", false, ServerTrustPrompt::Kind::None},
         {1, "https", "ab", false, ServerTrustPrompt::Kind::Certificate},
-        {1, "https", "ab", true, ServerTrustPrompt::Kind::None},  // the same certificate, trusted before
+        {1, "https", "ab", true, ServerTrustPrompt::Kind::None},   // the same certificate, trusted before
         {1, "https", "", true, ServerTrustPrompt::Kind::Refused},  // nothing to bind a trust to
         {0, "http", "", false, ServerTrustPrompt::Kind::Unencrypted},
         {0, "https", "", false, ServerTrustPrompt::Kind::Refused},

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "App/Widgets/CustomActivityView.h"
 #include "App/Helpers/InterfaceHelper.h"
 #include "App/Placeholders/CloudStorageHolders.h"
 #include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/UI/Appearance.h"
@@ -43,7 +43,8 @@ TEST_F(ShellTest, LaunchBuildsTheWindowAndQueuesTheFrameworkBehindIt) {
     EXPECT_EQ(app().applicationIconBadgeNumber(), 0);
     EXPECT_TRUE(std::filesystem::is_directory(FileManagerPaths::libraryDirectory() / "Print"));
     EXPECT_EQ(Appearance::navigationBar().tintColor, lumora::InterfaceHelper::kvBlueColor());
-    EXPECT_EQ(Appearance::navigationBar().titleTextAttributes->textColor, lumora::InterfaceHelper::mediumGrayColor());
+    EXPECT_EQ(Appearance::navigationBar().titleTextAttributes->textColor,
+              lumora::InterfaceHelper::mediumGrayColor());
     const auto& rating = RatingPrompt::shared().settings();
     EXPECT_EQ(rating.significantEventsUntilPrompt, 1u);
     EXPECT_FALSE(rating.promptAtLaunch);
@@ -71,7 +72,8 @@ TEST_F(ShellTest, AppearanceFollowsTheSystemVersion) {
         const char* version;
         bool barTint;
         Color itemTint;
-    } cases[] = {{"6.1", false, Color::fromRgb(255, 255, 255)}, {"7.0", true, lumora::InterfaceHelper::kvBlueColor()},
+    } cases[] = {{"6.1", false, Color::fromRgb(255, 255, 255)},
+                 {"7.0", true, lumora::InterfaceHelper::kvBlueColor()},
                  {"8.4", true, lumora::InterfaceHelper::kvBlueColor()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);

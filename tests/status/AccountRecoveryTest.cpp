@@ -158,7 +158,8 @@ TEST_F(AccountRecoveryTest, MigrationRunsOnceBeforeTheFirstRequest) {
     EXPECT_EQ(migrations[0].header("X-Lumora-PINTag"), StringHelper::MD5String("Someone@Example.com"));
     EXPECT_EQ(migrations[0].header("X-Lumora-PINTag")->size(), 32u);
     EXPECT_EQ(migrations[0].header("X-Lumora-NewPIN"),
-              platform::UserDefaults::standardUserDefaults().stringForKey(HttpRequestHeaders::kIdentifierForVendorKey));
+              platform::UserDefaults::standardUserDefaults().stringForKey(
+                  HttpRequestHeaders::kIdentifierForVendorKey));
     EXPECT_EQ(migrations[0].header("X-Lumora-UserTag"), "tag-1");
     {
         std::lock_guard lock(sim.state().mutex);

@@ -48,25 +48,61 @@ TEST_F(RedirectionTest, NewServerAddressIsTakenOnlyWhenSafe) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"absolute https address", "PPL", secure, "tag-1", {{T::NewServerAddress, "https://new.example.com/ppl"}},
+        {"absolute https address",
+         "PPL",
+         secure,
+         "tag-1",
+         {{T::NewServerAddress, "https://new.example.com/ppl"}},
          "https://new.example.com/ppl"},
-        {"the last of several tags counts", "PPL", secure, "tag-1",
+        {"the last of several tags counts",
+         "PPL",
+         secure,
+         "tag-1",
          {{T::NewServerAddress, "https://a.example.com"}, {T::NewServerAddress, "https://b.example.com"}},
          "https://b.example.com"},
-        {"enterprise address gains /gd", "ENTERPRISE", "https://corp.example.com/gd", "tag-1",
-         {{T::NewServerAddress, "https://corp2.example.com"}}, "https://corp2.example.com/gd"},
+        {"enterprise address gains /gd",
+         "ENTERPRISE",
+         "https://corp.example.com/gd",
+         "tag-1",
+         {{T::NewServerAddress, "https://corp2.example.com"}},
+         "https://corp2.example.com/gd"},
         {"no tag 4 keeps the address", "PPL", secure, "tag-1", {{T::UserTagExpired, "x"}}, secure},
-        {"https to http with a user tag is refused", "PPL", secure, "tag-1",
-         {{T::NewServerAddress, "http://new.example.com/ppl"}}, secure},
-        {"https to http without a user tag is allowed", "PPL", secure, std::nullopt,
-         {{T::NewServerAddress, "http://new.example.com/ppl"}}, "http://new.example.com/ppl"},
-        {"http to http is allowed", "PPL", plain, "tag-1", {{T::NewServerAddress, "http://new.example.com/ppl"}},
-         "http://new.example.com/ppl"},
-        {"relative address is refused", "PPL", secure, "tag-1", {{T::NewServerAddress, "new.example.com/ppl"}},
+        {"https to http with a user tag is refused",
+         "PPL",
+         secure,
+         "tag-1",
+         {{T::NewServerAddress, "http://new.example.com/ppl"}},
          secure},
-        {"other scheme is refused", "PPL", secure, "tag-1", {{T::NewServerAddress, "ftp://new.example.com/"}}, secure},
-        {"user information is refused", "PPL", secure, "tag-1",
-         {{T::NewServerAddress, "https://cloud.example.com@evil.example.com/"}}, secure},
+        {"https to http without a user tag is allowed",
+         "PPL",
+         secure,
+         std::nullopt,
+         {{T::NewServerAddress, "http://new.example.com/ppl"}},
+         "http://new.example.com/ppl"},
+        {"http to http is allowed",
+         "PPL",
+         plain,
+         "tag-1",
+         {{T::NewServerAddress, "http://new.example.com/ppl"}},
+         "http://new.example.com/ppl"},
+        {"relative address is refused",
+         "PPL",
+         secure,
+         "tag-1",
+         {{T::NewServerAddress, "new.example.com/ppl"}},
+         secure},
+        {"other scheme is refused",
+         "PPL",
+         secure,
+         "tag-1",
+         {{T::NewServerAddress, "ftp://new.example.com/"}},
+         secure},
+        {"user information is refused",
+         "PPL",
+         secure,
+         "tag-1",
+         {{T::NewServerAddress, "https://cloud.example.com@evil.example.com/"}},
+         secure},
         {"empty address is refused", "PPL", secure, "tag-1", {{T::NewServerAddress, ""}}, secure},
     };
     for (const auto& c : cases) {
@@ -100,12 +136,13 @@ TEST_F(RedirectionTest, ServiceHostIsFollowedOnlyWhenSafe) {
     const std::string secure = "https://cloud.example.com/ppl";
     const std::vector<Case> cases = {
         {"https host", "PPL", secure, "https://printer.example.com", "https://printer.example.com"},
-        {"http host of an http directory", "PPL", "http://cloud.example.com/ppl", "http://printer.example.com",
-         "http://printer.example.com"},
+        {"http host of an http directory", "PPL", "http://cloud.example.com/ppl",
+         "http://printer.example.com", "http://printer.example.com"},
         {"http host of an https directory", "PPL", secure, "http://printer.example.com", secure},
-        {"bare host takes the https scheme", "PPL", secure, "printer.example.com", "https://printer.example.com"},
-        {"bare host takes the http scheme", "PPL", "http://cloud.example.com/ppl", "printer.example.com:8080/ppl",
-         "http://printer.example.com:8080/ppl"},
+        {"bare host takes the https scheme", "PPL", secure, "printer.example.com",
+         "https://printer.example.com"},
+        {"bare host takes the http scheme", "PPL", "http://cloud.example.com/ppl",
+         "printer.example.com:8080/ppl", "http://printer.example.com:8080/ppl"},
         {"bare address literal with a port", "PPL", secure, "[fe80::1]:8443/x", "https://[fe80::1]:8443/x"},
         {"bare host of an enterprise directory gains /gd", "ENTERPRISE", "https://print.corp.example",
          "printer.corp.example:9443/ppl", "https://printer.corp.example:9443/ppl/gd"},
@@ -131,7 +168,8 @@ TEST_F(RedirectionTest, ServiceHostIsFollowedOnlyWhenSafe) {
         directory->setDirectoryUrl(c.directoryUrl);
         auto service = context->insertNew<Service>();
         service->setNetworkHost(c.host);
-        EXPECT_EQ(HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(service, directory), c.expected);
+        EXPECT_EQ(HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(service, directory),
+                  c.expected);
     }
 }
 
@@ -140,14 +178,15 @@ TEST_F(RedirectionTest, AbsoluteHttpAddresses) {
         const char* address;
         bool absolute;
     };
-    for (const auto& c : {Case{"https://a.example.com", true}, Case{"HTTP://a.example.com:8080/x?y#z", true},
-                          Case{"https://[::1]:8443/", true}, Case{"https://", false}, Case{"https:///path", false},
-                          Case{"https://:443/", false}, Case{"http://a b.example.com", false},
-                          Case{"http://a.example.com/\r\nX-Injected: 1", false}, Case{"file:///etc/passwd", false},
-                          Case{"//a.example.com", false}, Case{"https://u:p@a.example.com", false},
-                          Case{"https://a.example.com:0/", false}, Case{"https://a.example.com:65535/", true},
-                          Case{"https://a_b.example.com/", false}, Case{"https://[::1/", false},
-                          Case{"https://a.example.com:/", false}}) {
+    for (const auto& c :
+         {Case{"https://a.example.com", true}, Case{"HTTP://a.example.com:8080/x?y#z", true},
+          Case{"https://[::1]:8443/", true}, Case{"https://", false}, Case{"https:///path", false},
+          Case{"https://:443/", false}, Case{"http://a b.example.com", false},
+          Case{"http://a.example.com/\r\nX-Injected: 1", false}, Case{"file:///etc/passwd", false},
+          Case{"//a.example.com", false}, Case{"https://u:p@a.example.com", false},
+          Case{"https://a.example.com:0/", false}, Case{"https://a.example.com:65535/", true},
+          Case{"https://a_b.example.com/", false}, Case{"https://[::1/", false},
+          Case{"https://a.example.com:/", false}}) {
         EXPECT_EQ(ServerAddressPolicy::isAbsoluteHttpAddress(c.address), c.absolute) << c.address;
     }
 }

@@ -13,14 +13,14 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
+#include "Services/Facade/KVLumoraService.h"
 #include "Services/Listener/AuthorizationDelegateArguments.h"
 #include "Services/Listener/DirectoryDisableArguments.h"
-#include "Services/Facade/KVLumoraService.h"
 #include "Services/Tasks/Executor/TaskExecutor.h"
-#include "tests/support/ManualClockFixture.h"
 #include "Simulator/CloudSimulator.h"
-#include "tests/tasks/ProbeTask.h"
+#include "tests/support/ManualClockFixture.h"
 #include "tests/support/RecordingListener.h"
+#include "tests/tasks/ProbeTask.h"
 
 namespace lumora::test {
 
@@ -75,8 +75,10 @@ protected:
 
     static KVLumoraService& lumora() { return KVLumoraService::sharedKVLumoraService(); }
 
-    static SimReply reply(int httpStatus, int cloudStatus, std::vector<std::pair<int, std::string>> infoTags = {}) {
-        return SimReply::cloudStatus(httpStatus, cloudStatus, "<body><item>x</item></body>", std::move(infoTags));
+    static SimReply reply(int httpStatus, int cloudStatus,
+                          std::vector<std::pair<int, std::string>> infoTags = {}) {
+        return SimReply::cloudStatus(httpStatus, cloudStatus, "<body><item>x</item></body>",
+                                     std::move(infoTags));
     }
 
     void script(std::vector<SimReply> replies) {
@@ -98,7 +100,8 @@ protected:
         auto directory = context->insertNew<LMDirectory>();
         directory->setDirectoryId("status-" + std::to_string(++counter_));
         directory->setType(setup.type);
-        directory->setDirectoryUrl(setup.url.value_or(sim.baseUrl() + (setup.type == "ENTERPRISE" ? "/gd" : "/ppl")));
+        directory->setDirectoryUrl(
+            setup.url.value_or(sim.baseUrl() + (setup.type == "ENTERPRISE" ? "/gd" : "/ppl")));
         if (setup.userTag) {
             auto account = context->insertNew<UserAccount>();
             account->setUserTag(setup.userTag);

@@ -35,7 +35,8 @@ public:
     explicit PendingSaves(const StoreFixture& store) : store_(store) {
         token_ = platform::SaveNotificationCenter::shared().addObserver([this](const SaveNotification& n) {
             // Only this store's reports, and not the main context's own.
-            if (n.coordinator != store_.main->persistentStoreCoordinator() || n.context == store_.main.get()) return;
+            if (n.coordinator != store_.main->persistentStoreCoordinator() || n.context == store_.main.get())
+                return;
             std::lock_guard lock(mutex_);
             queue_.push_back(n);
             ready_.notify_all();
@@ -102,7 +103,8 @@ TEST_F(ConcurrentSaveTest, WorkersInsertUpdateAndDeleteWhileTheMainContextMerges
     constexpr int kRounds = 20;
     auto directory = StoreFixture::directory(*main, "lumoraPPL", "PPL");
     std::vector<std::shared_ptr<Service>> services;
-    for (int w = 0; w < kWorkers; ++w) services.push_back(StoreFixture::service(*main, "S" + std::to_string(w), directory));
+    for (int w = 0; w < kWorkers; ++w)
+        services.push_back(StoreFixture::service(*main, "S" + std::to_string(w), directory));
     ASSERT_TRUE(main->save());
     const ObjectId directoryId = directory->objectId();
     std::vector<ObjectId> serviceIds;
@@ -157,7 +159,8 @@ TEST_F(ConcurrentSaveTest, WorkersInsertUpdateAndDeleteWhileTheMainContextMerges
 
     std::set<std::string> expected;
     for (int w = 0; w < kWorkers; ++w)
-        for (int r = 1; r < kRounds; r += 2) expected.insert("w" + std::to_string(w) + "-r" + std::to_string(r));
+        for (int r = 1; r < kRounds; r += 2)
+            expected.insert("w" + std::to_string(w) + "-r" + std::to_string(r));
 
     auto jobIds = [](const std::vector<std::shared_ptr<JobInfo>>& jobs) {
         std::multiset<std::string> ids;
@@ -205,8 +208,10 @@ TEST_F(ConcurrentSaveTest, ConcurrentChangesOfDifferentAttributesOfOneRowAreAllK
     using Setter = void (Service::*)(std::optional<std::string>);
     using Getter = std::optional<std::string> (Service::*)() const;
     const std::vector<std::pair<Setter, Getter>> attributes = {
-        {&Service::setName, &Service::Name},     {&Service::setDisplay, &Service::Display},
-        {&Service::setIcon, &Service::Icon},     {&Service::setStatus, &Service::Status},
+        {&Service::setName, &Service::Name},
+        {&Service::setDisplay, &Service::Display},
+        {&Service::setIcon, &Service::Icon},
+        {&Service::setStatus, &Service::Status},
         {&Service::setServiceHash, &Service::ServiceHash},
     };
     std::atomic<int> failures{0};
@@ -223,7 +228,8 @@ TEST_F(ConcurrentSaveTest, ConcurrentChangesOfDifferentAttributesOfOneRowAreAllK
         });
     }
     PendingSaves pending(store);
-    runWorkers(pending, bodies, [&](const SaveNotification& n) { main->mergeChangesFromContextDidSaveNotification(n); });
+    runWorkers(pending, bodies,
+               [&](const SaveNotification& n) { main->mergeChangesFromContextDidSaveNotification(n); });
     ASSERT_EQ(failures.load(), 0);
 
     auto check = store.context();
@@ -243,7 +249,8 @@ TEST_F(ConcurrentSaveTest, LastUsedUpdatesAndServiceCleanUpsOnOneContextDoNotInt
     auto setup = store.context();
     auto directory = StoreFixture::directory(*setup, "lumoraPPL", "PPL");
     std::vector<ObjectId> ids;
-    for (int i = 0; i < 30; ++i) ids.push_back(StoreFixture::service(*setup, "S" + std::to_string(i), directory)->objectId());
+    for (int i = 0; i < 30; ++i)
+        ids.push_back(StoreFixture::service(*setup, "S" + std::to_string(i), directory)->objectId());
     ASSERT_TRUE(setup->save());
 
     auto shared = store.context();
@@ -274,7 +281,8 @@ TEST_F(ConcurrentSaveTest, LastUsedUpdatesAndServiceCleanUpsOnOneContextDoNotInt
         EXPECT_TRUE(recorded.insert(row->Service()->ServiceId().value_or("")).second);
     }
     std::set<std::string> left;
-    for (const auto& s : check->fetch<Service>(DMS::fetchAllServices())) left.insert(s->ServiceId().value_or(""));
+    for (const auto& s : check->fetch<Service>(DMS::fetchAllServices()))
+        left.insert(s->ServiceId().value_or(""));
     EXPECT_EQ(left, recorded);
 }
 
@@ -297,7 +305,8 @@ TEST_F(ConcurrentSaveTest, PartnersLinkedConcurrentlyToOnePublicDirectoryAllKeep
         });
     }
     PendingSaves pending(store);
-    runWorkers(pending, bodies, [&](const SaveNotification& n) { main->mergeChangesFromContextDidSaveNotification(n); });
+    runWorkers(pending, bodies,
+               [&](const SaveNotification& n) { main->mergeChangesFromContextDidSaveNotification(n); });
     EXPECT_EQ(failures.load(), 0);
 
     auto partners = main->fetch<LMDirectory>(DMS::fetchDirectoriesOfType("PARTNER"));

@@ -52,7 +52,8 @@ TEST_F(ContextTest, FetchSeesUnsavedInsertsChangesAndDeletes) {
     EXPECT_EQ(c->fetch<JobInfo>(DMS::fetchJobInfoWithIdDirectoryIdType("J3", "lumoraPPL", "PPL")).size(), 1u);
     saved->setJobId("J1-renamed");  // unsaved change: no longer matches
     EXPECT_TRUE(c->fetch<JobInfo>(DMS::fetchJobInfoWithIdDirectoryId("J1", "lumoraPPL")).empty());
-    EXPECT_EQ(c->fetch<JobInfo>(DMS::fetchJobInfoWithIdDirectoryId("J1-renamed", "lumoraPPL")).front(), saved);
+    EXPECT_EQ(c->fetch<JobInfo>(DMS::fetchJobInfoWithIdDirectoryId("J1-renamed", "lumoraPPL")).front(),
+              saved);
     c->deleteObject(gone);
     EXPECT_TRUE(c->fetch<JobInfo>(DMS::fetchJobInfoWithIdDirectoryId("J2", "lumoraPPL")).empty());
     EXPECT_EQ(c->fetch<JobInfo>(DMS::fetchJobHistory()).size(), 2u);
@@ -141,9 +142,9 @@ TEST_F(ContextTest, DeleteRulesCascadeOwnedRowsAndNullifyTheOthers) {
     ASSERT_TRUE(w->save());
 
     auto r = store.context();
-    for (const char* e : {"Services", "Sections", "SectionTags", "Links", "Favorites", "LastUsed", "Secure", "JobHistory",
-                          "FileInfo", "InfoMessages", "ServiceInfo", "TransactionEntry", "TransportData", "JobSettings",
-                          "SettingType"})
+    for (const char* e : {"Services", "Sections", "SectionTags", "Links", "Favorites", "LastUsed", "Secure",
+                          "JobHistory", "FileInfo", "InfoMessages", "ServiceInfo", "TransactionEntry",
+                          "TransportData", "JobSettings", "SettingType"})
         EXPECT_EQ(countOf(*r, e), 0u) << e;
     EXPECT_EQ(countOf(*r, "Directories"), 1u);
 }

@@ -100,8 +100,8 @@ TEST_F(DataAccessHelperTest, LookupsAnswerTheRowOfExactlyThatKey) {
     svc("S2", p1);
     job("J1", ppl, s1ppl)->setStatusCode(4);
     job("J1", ent, s1ent)->setStatusCode(10);
-    for (auto [host, scheme, level] : {std::tuple{"h.example", "https", 2}, {"h.example", "http", 4},
-                                       {"other.example", "https", 1}}) {
+    for (auto [host, scheme, level] :
+         {std::tuple{"h.example", "https", 2}, {"h.example", "http", 4}, {"other.example", "https", 1}}) {
         auto h = c->insertNew<HostSecurity>();
         h->setHost(host);
         h->setScheme(scheme);
@@ -140,17 +140,20 @@ TEST_F(DataAccessHelperTest, LookupsAnswerTheRowOfExactlyThatKey) {
         std::function<std::string()> query;
         std::string expected;
     } cases[] = {
-        {"directory by id and type", [&] { return dirLabel(DAH::getDirectoryWithIdAndTypeOnContext("lumoraPPL", "PPL", t)); },
+        {"directory by id and type",
+         [&] { return dirLabel(DAH::getDirectoryWithIdAndTypeOnContext("lumoraPPL", "PPL", t)); },
          "lumoraPPL/PPL"},
         {"directory id with the wrong type",
-         [&] { return dirLabel(DAH::getDirectoryWithIdAndTypeOnContext("lumoraPPL", "ENTERPRISE", t)); }, "nothing"},
+         [&] { return dirLabel(DAH::getDirectoryWithIdAndTypeOnContext("lumoraPPL", "ENTERPRISE", t)); },
+         "nothing"},
         {"directory id in another case",
          [&] { return dirLabel(DAH::getDirectoryWithIdAndTypeOnContext("LUMORAPPL", "PPL", t)); }, "nothing"},
-        {"directory of type PPL", [&] { return dirLabel(DAH::getDirectoryOfTypeOnContext("PPL", t)); }, "lumoraPPL/PPL"},
+        {"directory of type PPL", [&] { return dirLabel(DAH::getDirectoryOfTypeOnContext("PPL", t)); },
+         "lumoraPPL/PPL"},
         {"directory of type WIFI", [&] { return dirLabel(DAH::getDirectoryOfTypeOnContext("WIFI", t)); },
          "lumoraWIFI/WIFI"},
-        {"directory of a type nobody has", [&] { return dirLabel(DAH::getDirectoryOfTypeOnContext("LUMORA", t)); },
-         "nothing"},
+        {"directory of a type nobody has",
+         [&] { return dirLabel(DAH::getDirectoryOfTypeOnContext("LUMORA", t)); }, "nothing"},
         {"directories of type PARTNER",
          [&] { return std::to_string(DAH::getDirectoriesOfTypeOnContext("PARTNER", t).size()); }, "2"},
         {"job history", [&] { return std::to_string(DAH::getJobHistoryOnContext(t).size()); }, "2"},
@@ -158,22 +161,29 @@ TEST_F(DataAccessHelperTest, LookupsAnswerTheRowOfExactlyThatKey) {
          [&] { return jobLabel(DAH::getJobWithIdDirectoryIdTypeOnContext("J1", "lumora", "ENTERPRISE", t)); },
          "J1@lumora 10"},
         {"job id in a directory of another type",
-         [&] { return jobLabel(DAH::getJobWithIdDirectoryIdTypeOnContext("J1", "lumora", "PPL", t)); }, "nothing"},
+         [&] { return jobLabel(DAH::getJobWithIdDirectoryIdTypeOnContext("J1", "lumora", "PPL", t)); },
+         "nothing"},
         {"job by id and directory",
-         [&] { return jobLabel(DAH::getJobWithIdDirectoryIdOnContext("J1", "lumoraPPL", t)); }, "J1@lumoraPPL 4"},
+         [&] { return jobLabel(DAH::getJobWithIdDirectoryIdOnContext("J1", "lumoraPPL", t)); },
+         "J1@lumoraPPL 4"},
         {"unknown job", [&] { return jobLabel(DAH::getJobWithIdDirectoryIdOnContext("J9", "lumoraPPL", t)); },
          "nothing"},
         {"service of the enterprise directory",
          [&] {
-             return svcLabel(DAH::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext("S1", "lumora", "ENTERPRISE", t));
+             return svcLabel(DAH::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext("S1", "lumora",
+                                                                                          "ENTERPRISE", t));
          },
          "S1@lumora"},
         {"service of a partner directory",
-         [&] { return svcLabel(DAH::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext("S2", "p1", "PARTNER", t)); },
+         [&] {
+             return svcLabel(
+                 DAH::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext("S2", "p1", "PARTNER", t));
+         },
          "S2@p1"},
         {"service asked for in the wrong directory",
          [&] {
-             return svcLabel(DAH::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext("S2", "lumoraPPL", "PPL", t));
+             return svcLabel(
+                 DAH::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext("S2", "lumoraPPL", "PPL", t));
          },
          "nothing"},
         {"host security over https",
@@ -183,12 +193,15 @@ TEST_F(DataAccessHelperTest, LookupsAnswerTheRowOfExactlyThatKey) {
          [&] { return hostLabel(DAH::getSecurityForHostWithSchemeOnContext("h.example", "http", t)); },
          "h.example http 4"},
         {"scheme the host was never probed on",
-         [&] { return hostLabel(DAH::getSecurityForHostWithSchemeOnContext("other.example", "http", t)); }, "nothing"},
-        {"every host security", [&] { return std::to_string(DAH::getHostSecuritiesOnContext(t).size()); }, "3"},
+         [&] { return hostLabel(DAH::getSecurityForHostWithSchemeOnContext("other.example", "http", t)); },
+         "nothing"},
+        {"every host security", [&] { return std::to_string(DAH::getHostSecuritiesOnContext(t).size()); },
+         "3"},
         {"job settings of a directory",
          [&] { return settingsLabel(DAH::getJobSettingsForDirectoryIdOnContext("lumora", t)); }, "lumora 54"},
         {"job settings of a directory without any",
-         [&] { return settingsLabel(DAH::getJobSettingsForDirectoryIdOnContext("lumoraPPL", t)); }, "nothing"},
+         [&] { return settingsLabel(DAH::getJobSettingsForDirectoryIdOnContext("lumoraPPL", t)); },
+         "nothing"},
         {"framework settings before the row exists",
          [&] { return DAH::getFrameworkSettingsonContext(t) ? "row" : "nothing"; }, "nothing"},
     };
@@ -208,18 +221,23 @@ TEST_F(DataAccessHelperTest, WithoutAStoreQueriesAnswerNothingAndReportOnlyWhere
         std::function<bool(platform::StoreError*)> answersNothing;
         bool reportsError;
     } cases[] = {
-        {"directory", [&](auto* e) { return !DAH::getDirectoryWithIdAndTypeOnContext("d", "PPL", n, e); }, true},
-        {"directories", [&](auto* e) { return DAH::getDirectoriesOfTypeOnContext("PPL", n, e).empty(); }, true},
+        {"directory", [&](auto* e) { return !DAH::getDirectoryWithIdAndTypeOnContext("d", "PPL", n, e); },
+         true},
+        {"directories", [&](auto* e) { return DAH::getDirectoriesOfTypeOnContext("PPL", n, e).empty(); },
+         true},
         {"job history", [&](auto* e) { return DAH::getJobHistoryOnContext(n, e).empty(); }, true},
-        {"job by id and type", [&](auto* e) { return !DAH::getJobWithIdDirectoryIdTypeOnContext("j", "d", "PPL", n, e); },
-         false},
+        {"job by id and type",
+         [&](auto* e) { return !DAH::getJobWithIdDirectoryIdTypeOnContext("j", "d", "PPL", n, e); }, false},
         {"job by id", [&](auto* e) { return !DAH::getJobWithIdDirectoryIdOnContext("j", "d", n, e); }, false},
         {"service",
-         [&](auto* e) { return !DAH::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext("s", "d", "PPL", n, e); },
+         [&](auto* e) {
+             return !DAH::getServiceWithIdAndDirectoryIdAndDirectoryTypeOnContext("s", "d", "PPL", n, e);
+         },
          true},
-        {"host security", [&](auto* e) { return !DAH::getSecurityForHostWithSchemeOnContext("h", "https", n, e); },
+        {"host security",
+         [&](auto* e) { return !DAH::getSecurityForHostWithSchemeOnContext("h", "https", n, e); }, true},
+        {"job settings", [&](auto* e) { return !DAH::getJobSettingsForDirectoryIdOnContext("d", n, e); },
          true},
-        {"job settings", [&](auto* e) { return !DAH::getJobSettingsForDirectoryIdOnContext("d", n, e); }, true},
         {"framework settings", [&](auto* e) { return !DAH::getFrameworkSettingsonContext(n, e); }, true},
         {"saved services", [&](auto*) { return DAH::getSavedServices(n).empty(); }, false},
     };
@@ -265,7 +283,8 @@ TEST_F(DataAccessHelperTest, SavedServicesComeOnceInTheOrderFavouritesLastUsedSe
     mark<Favorite>(fav);
     c->insertNew<Favorite>();  // no service
 
-    const std::vector<std::string> expected = {"FAV@lumoraPPL", "USED@lumoraPPL", "SEC@lumoraPPL", "JOB@lumoraPPL"};
+    const std::vector<std::string> expected = {"FAV@lumoraPPL", "USED@lumoraPPL", "SEC@lumoraPPL",
+                                               "JOB@lumoraPPL"};
     EXPECT_EQ(labels(DAH::getSavedServices(c)), expected) << "unsaved, on the context that made them";
     saveAll();
     EXPECT_EQ(labels(DAH::getSavedServices(store.context())), expected) << "saved, on another context";
@@ -295,7 +314,8 @@ TEST_F(DataAccessHelperTest, PrintingToTheSameServiceAgainMovesItsOneRowForward)
 
     // The same ServiceId in another directory is another service.
     DAH::updateLastUsedOnContextAddService(c, screen->sameObject(sameIdElsewhere));
-    EXPECT_EQ(servicesOf<LastUsed>(store.context()), (std::multiset<std::string>{"S1@lumoraPPL", "S1@lumora"}));
+    EXPECT_EQ(servicesOf<LastUsed>(store.context()),
+              (std::multiset<std::string>{"S1@lumoraPPL", "S1@lumora"}));
 
     // Nothing to record.
     DAH::updateLastUsedOnContextAddService(c, nullptr);
@@ -314,7 +334,8 @@ TEST_F(DataAccessHelperTest, ServicesWithoutAnIdentifierAreNotTakenForOneAnother
     auto homeless2 = c->insertNew<Service>();
     homeless2->setServiceId("S");
     saveAll();
-    for (const auto& s : {a, b, a, homeless, homeless2, homeless}) DAH::updateLastUsedOnContextAddService(c, s);
+    for (const auto& s : {a, b, a, homeless, homeless2, homeless})
+        DAH::updateLastUsedOnContextAddService(c, s);
     EXPECT_EQ(all<LastUsed>(store.context()).size(), 4u) << "one row per distinct service";
     for (const auto& s : {a, b, homeless, homeless2}) DAH::updateFavoriteService(c, s);
     EXPECT_EQ(all<Favorite>(store.context()).size(), 4u);
@@ -348,10 +369,11 @@ TEST_F(DataAccessHelperTest, TheLastUsedListDropsOneOldestRowPerPrint) {
         }
         auto fresh = StoreFixture::service(*ctx, "NEW", d);
         ASSERT_TRUE(ctx->save());
-        auto target = k.printToListed ? ctx->fetch<Service>(DMS::fetchServiceWithIdAndDirectoryIdAndDirectoryType(
-                                                                 "OLD0", "lumoraPPL", "PPL"))
-                                            .front()
-                                      : fresh;
+        auto target = k.printToListed
+                          ? ctx->fetch<Service>(DMS::fetchServiceWithIdAndDirectoryIdAndDirectoryType(
+                                                    "OLD0", "lumoraPPL", "PPL"))
+                                .front()
+                          : fresh;
         DAH::updateLastUsedOnContextAddService(ctx, target);
 
         auto after = servicesOf<LastUsed>(s.context());
@@ -400,7 +422,8 @@ TEST_F(DataAccessHelperTest, TheFavouriteToggleSetsAndClearsTheMarkOfThatService
     EXPECT_EQ(rows[0]->Timestamp(), platform::Runtime::wallNow());
 
     DAH::updateFavoriteService(c, screen->sameObject(sameIdElsewhere));
-    EXPECT_EQ(servicesOf<Favorite>(store.context()), (std::multiset<std::string>{"S1@lumoraPPL", "S1@lumora"}));
+    EXPECT_EQ(servicesOf<Favorite>(store.context()),
+              (std::multiset<std::string>{"S1@lumoraPPL", "S1@lumora"}));
     DAH::updateFavoriteService(c, s);
     EXPECT_EQ(servicesOf<Favorite>(store.context()), (std::multiset<std::string>{"S1@lumora"}));
 
@@ -470,7 +493,8 @@ TEST_F(DataAccessHelperTest, TheServicesCleanUpKeepsOnlyServicesSomethingHoldsIn
     std::multiset<std::string> left;
     auto check = store.context();
     for (const auto& s : all<Service>(check)) left.insert(label(s));
-    EXPECT_EQ(left, (std::multiset<std::string>{"FAV@lumoraPPL", "JOB@lumoraPPL", "USED@lumoraPPL", "SEC@lumoraPPL"}));
+    EXPECT_EQ(left, (std::multiset<std::string>{"FAV@lumoraPPL", "JOB@lumoraPPL", "USED@lumoraPPL",
+                                                "SEC@lumoraPPL"}));
 }
 
 TEST_F(DataAccessHelperTest, CleanUpOfACollectionDeletesItsRowsInTheGivenContextWithoutSaving) {
@@ -480,7 +504,8 @@ TEST_F(DataAccessHelperTest, CleanUpOfACollectionDeletesItsRowsInTheGivenContext
     // Rows of another context are deleted as this context's copies.
     auto other = store.context();
     auto rows = all<Service>(other);
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [](auto& s) { return s->ServiceId() == "B"; }), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](auto& s) { return s->ServiceId() == "B"; }),
+               rows.end());
     rows.push_back(nullptr);
     DAH::cleanUpCollectionInContext(rows, c);
     EXPECT_EQ(all<Service>(c).size(), 1u);
@@ -511,8 +536,10 @@ protected:
     void SetUp() override {
         main = DMS::sharedDataModelService().managedObjectContext();
         ASSERT_TRUE(main);
-        for (const char* entity : {"LastUsed", "Favorites", "Services", "Directories", "HostSecurity", "Settings"})
-            for (const auto& row : main->executeFetchRequest(platform::FetchRequest(entity))) main->deleteObject(row);
+        for (const char* entity :
+             {"LastUsed", "Favorites", "Services", "Directories", "HostSecurity", "Settings"})
+            for (const auto& row : main->executeFetchRequest(platform::FetchRequest(entity)))
+                main->deleteObject(row);
         ASSERT_TRUE(main->save());
     }
 
@@ -544,7 +571,8 @@ TEST_F(DataAccessHelperMainTest, ShortcutListsAreSortedByTimestamp) {
               (std::vector<std::string>{"A@lumoraPPL", "B@lumoraPPL", "C@lumoraPPL"}));
     EXPECT_EQ(DAH::getDataArray(std::nullopt, "Services", true).value().size(), 3u);
     EXPECT_FALSE(DAH::getDataArray(std::nullopt, "NoSuchEntity", true).has_value());
-    EXPECT_EQ(labels(DAH::getSavedServices()), (std::vector<std::string>{"A@lumoraPPL", "B@lumoraPPL", "C@lumoraPPL"}));
+    EXPECT_EQ(labels(DAH::getSavedServices()),
+              (std::vector<std::string>{"A@lumoraPPL", "B@lumoraPPL", "C@lumoraPPL"}));
 
     // Printing to A again puts it first.
     DAH::updateLastUsed(services[0]);

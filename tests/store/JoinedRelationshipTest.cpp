@@ -31,7 +31,8 @@ std::set<std::string> idsOf(const std::vector<std::shared_ptr<LMDirectory>>& dir
     return ids;
 }
 
-std::shared_ptr<LMDirectory> byId(platform::ManagedObjectContext& c, const std::string& id, const std::string& type) {
+std::shared_ptr<LMDirectory> byId(platform::ManagedObjectContext& c, const std::string& id,
+                                  const std::string& type) {
     auto rows = c.fetch<LMDirectory>(DMS::fetchDirectoryWithIdAndType(id, type));
     return rows.empty() ? nullptr : rows.front();
 }
@@ -110,7 +111,8 @@ TEST_F(PartnerLinks, EveryPartnerKeepsItsLinkInAFreshContextAndAcrossAMerge) {
     ASSERT_TRUE(store.main->save());
 
     auto later = store.context();
-    EXPECT_EQ(idsOf(later->objectWithId<LMDirectory>(partners[0])->Directory()), std::set<std::string>{"lumoraPPL"});
+    EXPECT_EQ(idsOf(later->objectWithId<LMDirectory>(partners[0])->Directory()),
+              std::set<std::string>{"lumoraPPL"});
     EXPECT_TRUE(later->objectWithId<LMDirectory>(partners[1])->Directory().empty());
     EXPECT_EQ(idsOf(later->objectWithId<LMDirectory>(partners[2])->Directory()),
               (std::set<std::string>{"lumoraPPL", "sparePPL"}));
@@ -248,8 +250,8 @@ TEST(JoinedRelationship, VersionTwoLinksMoveIntoTheJoinTable) {
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, readFile(fs::path(LUMORA_STORE_FIXTURES) / "store_v2.sql").c_str(), nullptr,
-                               nullptr, nullptr),
+        ASSERT_EQ(sqlite3_exec(db, readFile(fs::path(LUMORA_STORE_FIXTURES) / "store_v2.sql").c_str(),
+                               nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
     }
@@ -271,7 +273,8 @@ TEST(JoinedRelationship, VersionTwoLinksMoveIntoTheJoinTable) {
         lone->addDirectoryObject(a->Directory().front());
         ASSERT_TRUE(c->save());
     }
-    EXPECT_EQ(countRows(file, "SELECT count(*) FROM Directories WHERE \"_Directories_Directory\" IS NOT NULL"), 0)
+    EXPECT_EQ(
+        countRows(file, "SELECT count(*) FROM Directories WHERE \"_Directories_Directory\" IS NOT NULL"), 0)
         << "the old column is emptied, so no later migration moves stale links again";
     DataModelService again(file.parent_path());
     EXPECT_EQ(again.storeOpenOutcome(), platform::StoreOpenOutcome::Opened);

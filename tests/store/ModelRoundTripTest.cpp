@@ -21,10 +21,14 @@ using platform::Value;
 
 Value sampleValue(AttributeType type, int n) {
     switch (type) {
-        case AttributeType::String: return std::string("text-") + std::to_string(n) + " \xc3\xa9'\"";
-        case AttributeType::Integer: return static_cast<std::int64_t>(1000 + n);
-        case AttributeType::Double: return 0.125 + n;
-        case AttributeType::Boolean: return n % 2 == 0;
+        case AttributeType::String:
+            return std::string("text-") + std::to_string(n) + " \xc3\xa9'\"";
+        case AttributeType::Integer:
+            return static_cast<std::int64_t>(1000 + n);
+        case AttributeType::Double:
+            return 0.125 + n;
+        case AttributeType::Boolean:
+            return n % 2 == 0;
         case AttributeType::Date:
             return platform::StoreDate(std::chrono::seconds(1700000000 + n) + std::chrono::nanoseconds(123));
     }
@@ -52,8 +56,10 @@ TEST(ModelRoundTrip, EveryEntityAttributeAndRelationshipReadsBackInAnotherContex
     // the inverses agree.
     for (const auto& e : model.entities()) {
         for (const auto& r : e->relationships()) {
-            if (r.toMany) one[e->name()]->addObjectForKey(r.name, one[r.destination]);
-            else one[e->name()]->setObjectForKey(r.name, one[r.destination]);
+            if (r.toMany)
+                one[e->name()]->addObjectForKey(r.name, one[r.destination]);
+            else
+                one[e->name()]->setObjectForKey(r.name, one[r.destination]);
         }
     }
     platform::StoreError error;
@@ -65,7 +71,8 @@ TEST(ModelRoundTrip, EveryEntityAttributeAndRelationshipReadsBackInAnotherContex
         SCOPED_TRACE(e->name());
         auto o = reader->objectWithId(one[e->name()]->objectId());
         ASSERT_NE(o, nullptr);
-        for (const auto& a : e->attributes()) EXPECT_EQ(o->valueForKey(a.name), sampleValue(a.type, n++)) << a.name;
+        for (const auto& a : e->attributes())
+            EXPECT_EQ(o->valueForKey(a.name), sampleValue(a.type, n++)) << a.name;
         for (const auto& r : e->relationships()) {
             std::set<std::int64_t> expected{one[r.destination]->objectId().key};
             if (r.toMany) {
@@ -108,8 +115,9 @@ TEST(ModelRoundTrip, DirectoryTypeFlagsIgnoreCaseAndMissingTypeIsEnterprise) {
     const struct {
         std::optional<std::string> type;
         bool enterprise, ppl, wifi;
-    } cases[] = {{"enterprise", true, false, false}, {std::nullopt, true, false, false}, {"PPL", false, true, false},
-                 {"Wifi", false, false, true}, {"PARTNER", false, false, false}, {"other", false, false, false}};
+    } cases[] = {{"enterprise", true, false, false}, {std::nullopt, true, false, false},
+                 {"PPL", false, true, false},        {"Wifi", false, false, true},
+                 {"PARTNER", false, false, false},   {"other", false, false, false}};
     for (const auto& k : cases) {
         auto d = c->insertNew<LMDirectory>();
         d->setType(k.type);

@@ -89,8 +89,9 @@ TEST(Predicate, StoreAndMemorySelectTheSameRows) {
 
 TEST(Predicate, TemplatesNeedEveryVariableAndRejectBadText) {
     const auto& model = *ServiceDataModel::shared();
-    EXPECT_THROW(model.fetchRequestFromTemplate("DirectoryWithIdAndType", {{"DIRECTORY_ID", std::string("x")}}),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        model.fetchRequestFromTemplate("DirectoryWithIdAndType", {{"DIRECTORY_ID", std::string("x")}}),
+        std::invalid_argument);
     EXPECT_THROW(model.fetchRequestFromTemplate("NoSuchTemplate"), std::invalid_argument);
     for (const char* bad : {"", "ServiceId ==", "== 'x'", "ServiceId == 'x", "ServiceId < [c] 'x'", "A == %@",
                             "(ServiceId == 'x'", "ServiceId == 'x' AND"})

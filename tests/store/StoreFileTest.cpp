@@ -35,12 +35,15 @@ void execSql(const fs::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
     sqlite3_free(message);
     sqlite3_close(db);
 }
 
-fs::path storeFile(const TempDir& dir) { return dir.path() / "Library" / DataModelService::kStoreFileName; }
+fs::path storeFile(const TempDir& dir) {
+    return dir.path() / "Library" / DataModelService::kStoreFileName;
+}
 
 TEST(StoreFile, FirstStartCreatesAPrivateEmptyStore) {
     TempDir dir;
@@ -88,7 +91,8 @@ TEST(StoreFile, OlderSchemaIsMigratedInPlaceKeepingItsRows) {
         DataModelService dms(file.parent_path());
         ASSERT_EQ(dms.storeOpenOutcome(), StoreOpenOutcome::Migrated);
         auto c = dms.managedObjectContext();
-        auto job = c->fetch<JobInfo>(DataModelService::fetchJobInfoWithIdDirectoryIdType("J1", "lumoraPPL", "PPL"));
+        auto job =
+            c->fetch<JobInfo>(DataModelService::fetchJobInfoWithIdDirectoryIdType("J1", "lumoraPPL", "PPL"));
         ASSERT_EQ(job.size(), 1u);
         EXPECT_EQ(job[0]->StatusCode(), 4);
         EXPECT_EQ(job[0]->Timestamp(), platform::StoreDate(std::chrono::seconds(1700000000)));
@@ -120,7 +124,8 @@ struct Unreadable {
 
 const Unreadable kUnreadable[] = {
     {"garbage", [](const fs::path& f) { std::ofstream(f) << std::string(5000, 'x'); }},
-    {"foreign database", [](const fs::path& f) { execSql(f, "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('n');"); }},
+    {"foreign database",
+     [](const fs::path& f) { execSql(f, "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('n');"); }},
     {"newer version",
      [](const fs::path& f) {
          DataModelService(f.parent_path());
@@ -164,8 +169,9 @@ TEST(StoreFile, AStoreThatIsBusyIsLeftAloneForTheNextStart) {
     }
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     {
         DataModelService blocked(file.parent_path());
         EXPECT_EQ(blocked.storeOpenOutcome(), StoreOpenOutcome::Unavailable);
@@ -191,7 +197,8 @@ StoreOpenOutcome openInChild(const fs::path& folder, const std::function<bool()>
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 100) << "the child could not set up; status " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 100)
+        << "the child could not set up; status " << status;
     return static_cast<StoreOpenOutcome>(WIFEXITED(status) ? WEXITSTATUS(status) : 99);
 }
 
@@ -205,7 +212,9 @@ bool withoutPermission(const fs::path& locked) {
 // Disk full: no file may grow (writes fail as they would on a full disk).
 bool withoutSpace() {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {0, 0};
+    struct rlimit limit {
+        0, 0
+    };
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
@@ -245,7 +254,8 @@ TEST(StoreFile, AStoreThatCannotBeOpenedForNowKeepsItsDataForTheNextStart) {
         }
 
         DataModelService later(file.parent_path());
-        EXPECT_EQ(later.storeOpenOutcome(), k.olderSchema ? StoreOpenOutcome::Migrated : StoreOpenOutcome::Opened);
+        EXPECT_EQ(later.storeOpenOutcome(),
+                  k.olderSchema ? StoreOpenOutcome::Migrated : StoreOpenOutcome::Opened);
         auto jobs = later.managedObjectContext()->fetch<JobInfo>(DataModelService::fetchJobHistory());
         ASSERT_EQ(jobs.size(), 1u);
         EXPECT_EQ(jobs[0]->JobId(), "J1");
@@ -261,8 +271,9 @@ TEST(StoreFile, AVersionThatCannotBeReadForNowIsNotTakenForAForeignFile) {
     { DataModelService(file.parent_path()); }
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     bool failed = false;
     EXPECT_FALSE(platform::SqliteStore::readVersion(file, *model, &failed).has_value());
     EXPECT_TRUE(failed) << "locked";
@@ -320,7 +331,8 @@ TEST(StoreFile, AProcessKilledInASaveLeavesTheLastCommittedState) {
     auto jobs = reopened.managedObjectContext()->fetch<JobInfo>(DataModelService::fetchJobHistory());
     EXPECT_EQ(jobs.size(), 10u);
     for (const auto& j : jobs) EXPECT_EQ(j->JobId(), "committed");
-    EXPECT_TRUE(reopened.managedObjectContext()->executeFetchRequest(platform::FetchRequest("FileInfo")).empty());
+    EXPECT_TRUE(
+        reopened.managedObjectContext()->executeFetchRequest(platform::FetchRequest("FileInfo")).empty());
 }
 
 }  // namespace

@@ -94,9 +94,8 @@ AvahiPeerNetwork::AvahiPeerNetwork(const std::string& hostLabel)
     std::filesystem::remove(processBusSocket());
     writeConfiguration();
     holder_ = std::make_unique<PeerProcess>(std::vector<std::string>{
-        "unshare", "--net", "--mount", "--pid", "--fork", "--kill-child=SIGKILL", "--",
-        "bash", "-c", kNamespaceScript, "lumora-avahi-net", dir_.path().string(),
-        processBusSocket().string()});
+        "unshare", "--net", "--mount", "--pid", "--fork", "--kill-child=SIGKILL", "--", "bash", "-c",
+        kNamespaceScript, "lumora-avahi-net", dir_.path().string(), processBusSocket().string()});
     if (!holder_->waitForOutput("network ready", 30s)) {
         std::string output = holder_->output();
         holder_->kill();
@@ -121,35 +120,39 @@ void AvahiPeerNetwork::writeConfiguration() const {
               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
               "<busconfig>\n"
-              "  <listen>unix:path=" + processBusSocket().string() + "</listen>\n"
-              "  <auth>EXTERNAL</auth>\n"
-              "  <policy context=\"default\">\n"
-              "    <allow user=\"*\"/>\n"
-              "    <allow own=\"*\"/>\n"
-              "    <allow send_destination=\"*\"/>\n"
-              "    <allow receive_sender=\"*\"/>\n"
-              "  </policy>\n"
-              "</busconfig>\n");
+              "  <listen>unix:path=" +
+                  processBusSocket().string() +
+                  "</listen>\n"
+                  "  <auth>EXTERNAL</auth>\n"
+                  "  <policy context=\"default\">\n"
+                  "    <allow user=\"*\"/>\n"
+                  "    <allow own=\"*\"/>\n"
+                  "    <allow send_destination=\"*\"/>\n"
+                  "    <allow receive_sender=\"*\"/>\n"
+                  "  </policy>\n"
+                  "</busconfig>\n");
     // Announcements go fast and unthrottled: a test publishes and browses at
     // once, and the network is ours alone.
     writeFile(dir_.path() / "avahi-daemon.conf",
               "[server]\n"
-              "host-name=" + hostLabel_ + "\n"
-              "domain-name=local\n"
-              "use-ipv4=yes\n"
-              "use-ipv6=yes\n"
-              "allow-interfaces=lo\n"
-              "use-iff-running=no\n"
-              "enable-dbus=yes\n"
-              "ratelimit-interval-usec=1000000\n"
-              "ratelimit-burst=1000\n"
-              "[wide-area]\n"
-              "enable-wide-area=no\n"
-              "[publish]\n"
-              "publish-hinfo=no\n"
-              "publish-workstation=no\n"
-              "[reflector]\n"
-              "enable-reflector=no\n");
+              "host-name=" +
+                  hostLabel_ +
+                  "\n"
+                  "domain-name=local\n"
+                  "use-ipv4=yes\n"
+                  "use-ipv6=yes\n"
+                  "allow-interfaces=lo\n"
+                  "use-iff-running=no\n"
+                  "enable-dbus=yes\n"
+                  "ratelimit-interval-usec=1000000\n"
+                  "ratelimit-burst=1000\n"
+                  "[wide-area]\n"
+                  "enable-wide-area=no\n"
+                  "[publish]\n"
+                  "publish-hinfo=no\n"
+                  "publish-workstation=no\n"
+                  "[reflector]\n"
+                  "enable-reflector=no\n");
 }
 
 std::string AvahiPeerNetwork::networkNamespacePath() const {
@@ -168,8 +171,9 @@ std::shared_ptr<PeerProcess> AvahiPeerNetwork::runInside(const std::vector<std::
     return process;
 }
 
-std::shared_ptr<PeerProcess> AvahiPeerNetwork::publishService(const std::string& name, const std::string& type,
-                                                              int port, const std::vector<std::string>& txt,
+std::shared_ptr<PeerProcess> AvahiPeerNetwork::publishService(const std::string& name,
+                                                              const std::string& type, int port,
+                                                              const std::vector<std::string>& txt,
                                                               const std::string& host) {
     std::vector<std::string> argv{"avahi-publish-service"};
     if (!host.empty()) argv.push_back("--host=" + host);
@@ -200,7 +204,9 @@ void AvahiPeerNetwork::stopDaemon() {
     if (!gone) throw std::runtime_error("avahi-daemon did not stop: " + kill->output());
 }
 
-std::string AvahiPeerNetwork::daemonLog() const { return readFile(dir_.path() / "avahi.log"); }
+std::string AvahiPeerNetwork::daemonLog() const {
+    return readFile(dir_.path() / "avahi.log");
+}
 
 ScopedNetworkNamespace::ScopedNetworkNamespace(const std::string& path) {
     original_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);

@@ -54,8 +54,8 @@ std::string configuration(const std::filesystem::path& folder, const std::vector
             c << "    ssl_certificate " << site.certificateChainFile.string() << ";\n"
               << "    ssl_certificate_key " << site.keyFile.string() << ";\n";
         }
-        c << "    location = /version/ { default_type application/xml; return 200 '" << NginxPeer::kVersionBody
-          << "'; }\n    location / { return 404; }\n  }\n";
+        c << "    location = /version/ { default_type application/xml; return 200 '"
+          << NginxPeer::kVersionBody << "'; }\n    location / { return 404; }\n  }\n";
     }
     c << "}\n";
     return c.str();
@@ -63,11 +63,16 @@ std::string configuration(const std::filesystem::path& folder, const std::vector
 
 }  // namespace
 
-std::filesystem::path NginxPeer::binary() { return "/usr/sbin/nginx"; }
+std::filesystem::path NginxPeer::binary() {
+    return "/usr/sbin/nginx";
+}
 
-bool NginxPeer::available() { return ::access(binary().c_str(), X_OK) == 0; }
+bool NginxPeer::available() {
+    return ::access(binary().c_str(), X_OK) == 0;
+}
 
-NginxPeer::NginxPeer(const std::filesystem::path& folder, const std::vector<NginxSite>& sites) : folder_(folder) {
+NginxPeer::NginxPeer(const std::filesystem::path& folder, const std::vector<NginxSite>& sites)
+    : folder_(folder) {
     if (!available()) throw std::runtime_error("nginx peer: " + binary().string() + " is not installed");
     std::filesystem::create_directories(folder_ / "tmp");
 
@@ -83,15 +88,17 @@ NginxPeer::NginxPeer(const std::filesystem::path& folder, const std::vector<Ngin
         const std::filesystem::path conf = folder_ / "nginx.conf";
         std::ofstream(conf) << configuration(folder_, sites, ports_);
         // -e keeps even the earliest messages out of the machine's log folder.
-        const std::vector<std::string> command = {binary().string(), "-p", folder_.string() + "/", "-c",
-                                                  conf.string(), "-e", (folder_ / "error.log").string()};
+        const std::vector<std::string> command = {
+            binary().string(), "-p", folder_.string() + "/",          "-c",
+            conf.string(),     "-e", (folder_ / "error.log").string()};
         std::vector<std::string> test = command;
         test.push_back("-t");
         PeerProcess checker(test);
         if (!checker.waitForOutput("test is successful", std::chrono::seconds(30))) {
             throw std::runtime_error("nginx peer: configuration refused: " + checker.output() + errorLog());
         }
-        process_ = std::make_unique<PeerProcess>(command, std::map<std::string, std::string>{{"NGINX", inherited}});
+        process_ =
+            std::make_unique<PeerProcess>(command, std::map<std::string, std::string>{{"NGINX", inherited}});
     } catch (...) {
         for (int fd : sockets) ::close(fd);
         throw;
@@ -103,8 +110,12 @@ NginxPeer::NginxPeer(const std::filesystem::path& folder, const std::vector<Ngin
 
 NginxPeer::~NginxPeer() = default;
 
-int NginxPeer::port(const std::string& siteName) const { return ports_.at(siteName); }
+int NginxPeer::port(const std::string& siteName) const {
+    return ports_.at(siteName);
+}
 
-std::string NginxPeer::errorLog() const { return readFile(folder_ / "error.log"); }
+std::string NginxPeer::errorLog() const {
+    return readFile(folder_ / "error.log");
+}
 
 }  // namespace lumora::test

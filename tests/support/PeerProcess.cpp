@@ -100,7 +100,8 @@ bool PeerProcess::readSome(int timeoutMs) {
 bool PeerProcess::waitForOutput(const std::string& text, std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (output_.find(text) == std::string::npos) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0 || outFd_ < 0) return false;
         readSome(static_cast<int>(left.count()));
     }
@@ -135,9 +136,13 @@ void PeerProcess::reap() {
     if (r == pid_ || (r < 0 && errno == ECHILD)) exited_ = true;
 }
 
-void PeerProcess::stop() { end(true); }
+void PeerProcess::stop() {
+    end(true);
+}
 
-void PeerProcess::kill() { end(false); }
+void PeerProcess::kill() {
+    end(false);
+}
 
 void PeerProcess::end(bool graceful) {
     if (pid_ <= 0 || exited_) return;

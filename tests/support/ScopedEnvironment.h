@@ -15,7 +15,8 @@ namespace lumora::test {
 class ScopedEnvironment {
 public:
     void set(const char* name, std::optional<std::string> value) {
-        if (saved_.end() == std::find_if(saved_.begin(), saved_.end(), [&](const auto& s) { return s.first == name; })) {
+        if (saved_.end() ==
+            std::find_if(saved_.begin(), saved_.end(), [&](const auto& s) { return s.first == name; })) {
             const char* old = std::getenv(name);
             saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
         }

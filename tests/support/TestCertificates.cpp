@@ -41,7 +41,8 @@ std::string pemOf(X509* x509) {
 
 std::string pemOf(EVP_PKEY* key) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1) fail("PEM of key");
+    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
+        fail("PEM of key");
     return bioText(bio.get());
 }
 
@@ -57,8 +58,8 @@ void addExtension(X509* x509, X509* issuer, int nid, const std::string& value) {
 
 void addNameEntry(X509_NAME* name, const char* field, const std::string& value) {
     if (value.empty()) return;
-    X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(value.c_str()), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0);
 }
 
 long serialNumber() {
@@ -97,7 +98,8 @@ IssuedCertificate TestCertificateAuthority::make(const CertificateRequest& reque
     X509_set_version(x509, X509_VERSION_3);
     ASN1_INTEGER_set(X509_get_serialNumber(x509), serialNumber());
     X509_gmtime_adj(X509_getm_notBefore(x509), static_cast<long>(request.validFrom.count()));
-    X509_gmtime_adj(X509_getm_notAfter(x509), static_cast<long>((request.validFrom + request.validFor).count()));
+    X509_gmtime_adj(X509_getm_notAfter(x509),
+                    static_cast<long>((request.validFrom + request.validFor).count()));
     X509_set_pubkey(x509, key);
 
     X509_NAME* subject = X509_get_subject_name(x509);
@@ -108,14 +110,17 @@ IssuedCertificate TestCertificateAuthority::make(const CertificateRequest& reque
 
     addExtension(x509, issuer, NID_basic_constraints,
                  request.isCertificateAuthority ? "critical,CA:TRUE" : "critical,CA:FALSE");
-    addExtension(x509, issuer, NID_key_usage,
-                 request.isCertificateAuthority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+    addExtension(
+        x509, issuer, NID_key_usage,
+        request.isCertificateAuthority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
     if (!request.isCertificateAuthority) addExtension(x509, issuer, NID_ext_key_usage, "serverAuth");
     addExtension(x509, issuer, NID_subject_key_identifier, "hash");
     if (signWithCa) addExtension(x509, issuer, NID_authority_key_identifier, "keyid:always");
     std::string alternatives;
-    for (const std::string& dns : request.dnsNames) alternatives += (alternatives.empty() ? "" : ",") + ("DNS:" + dns);
-    for (const std::string& ip : request.ipAddresses) alternatives += (alternatives.empty() ? "" : ",") + ("IP:" + ip);
+    for (const std::string& dns : request.dnsNames)
+        alternatives += (alternatives.empty() ? "" : ",") + ("DNS:" + dns);
+    for (const std::string& ip : request.ipAddresses)
+        alternatives += (alternatives.empty() ? "" : ",") + ("IP:" + ip);
     if (!alternatives.empty()) addExtension(x509, issuer, NID_subject_alt_name, alternatives);
 
     if (X509_sign(x509, signWithCa ? caKey_ : key, EVP_sha256()) <= 0) fail("signing");
@@ -131,8 +136,8 @@ IssuedCertificate TestCertificateAuthority::make(const CertificateRequest& reque
     return out;
 }
 
-void TestCertificateAuthority::writeFiles(const IssuedCertificate& issued, const std::filesystem::path& folder,
-                                          const std::string& name) {
+void TestCertificateAuthority::writeFiles(const IssuedCertificate& issued,
+                                          const std::filesystem::path& folder, const std::string& name) {
     auto write = [&](const std::string& file, const std::string& text) {
         std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
         out << text;

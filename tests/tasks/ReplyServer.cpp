@@ -53,7 +53,9 @@ ReplyServer::~ReplyServer() {
     thread_.join();
 }
 
-std::string ReplyServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string ReplyServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void ReplyServer::script(Reply reply) {
     std::lock_guard lock(mutex_);

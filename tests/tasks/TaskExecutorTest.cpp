@@ -13,13 +13,13 @@
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Parsers/PPLResponseHeader.h"
-#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "Services/Tasks/Accounts/GetUserTagTask.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "Services/Tasks/Jobs/ContentUploadTask.h"
 #include "tests/support/ManualClockFixture.h"
+#include "tests/support/RecordingListener.h"
 #include "tests/tasks/ProbeTask.h"
 #include "tests/tasks/ReplyServer.h"
-#include "tests/support/RecordingListener.h"
 
 namespace lumora {
 namespace {
@@ -43,7 +43,8 @@ protected:
     }
 
     // A saved directory of the given type with an account holding a tag.
-    std::shared_ptr<LMDirectory> makeDirectory(const std::string& type, std::optional<std::string> userTag = "tag-1") {
+    std::shared_ptr<LMDirectory> makeDirectory(const std::string& type,
+                                               std::optional<std::string> userTag = "tag-1") {
         auto context = DataModelService::sharedDataModelService().newPrivateContext();
         auto directory = context->insertNew<LMDirectory>();
         directory->setDirectoryId("dir-" + type);
@@ -66,14 +67,17 @@ protected:
         return executor;
     }
 
-    static ProbeTask& probe(const std::shared_ptr<TaskExecutor>& executor) { return *executor->taskAs<ProbeTask>(); }
+    static ProbeTask& probe(const std::shared_ptr<TaskExecutor>& executor) {
+        return *executor->taskAs<ProbeTask>();
+    }
 
     // Whether the task's row reached the store.
     static bool saved(const ProbeTask& task) {
         auto context = DataModelService::sharedDataModelService().newPrivateContext();
         return !context
                     ->fetch<TransportData>(platform::FetchRequest(
-                        "TransportData", platform::Predicate::parse("field == %@", {std::string(task.marker)})))
+                        "TransportData",
+                        platform::Predicate::parse("field == %@", {std::string(task.marker)})))
                     .empty();
     }
 
@@ -92,9 +96,9 @@ TEST_F(TaskExecutorTest, GoodReplyRunsEveryHookInOrderAndSaves) {
     auto executor = makeExecutor();
     executor->start();
     const auto& task = probe(executor);
-    EXPECT_EQ(task.calls, (Calls{"onStartingTask", "onBeforeHttpRequest", "onAfterHttpRequest", "getParsers",
-                                 "onBeforeDataParsing", "onBeforeSavingData", "onAfterDataParsing",
-                                 "onFinishingTask"}));
+    EXPECT_EQ(task.calls,
+              (Calls{"onStartingTask", "onBeforeHttpRequest", "onAfterHttpRequest", "getParsers",
+                     "onBeforeDataParsing", "onBeforeSavingData", "onAfterDataParsing", "onFinishingTask"}));
     EXPECT_EQ(task.parser->items, (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(saved(task));
     EXPECT_FALSE(executor->isCancelled());
@@ -148,7 +152,8 @@ TEST_F(TaskExecutorTest, TransportErrorOfAPublicDirectoryFailsOnceWithoutRetry) 
     auto& task = probe(executor);
     task.url = "http://127.0.0.1:1/ppl/probe/";  // nothing listens there
     executor->start();
-    EXPECT_EQ(task.calls, (Calls{"onStartingTask", "onBeforeHttpRequest", "onHttpRequestError", "onCancelingTask"}));
+    EXPECT_EQ(task.calls,
+              (Calls{"onStartingTask", "onBeforeHttpRequest", "onHttpRequestError", "onCancelingTask"}));
     EXPECT_TRUE(executor->cancelWithError());
     EXPECT_FALSE(saved(task));
     EXPECT_EQ(exchangeFailures(), 1);
@@ -198,7 +203,8 @@ TEST_F(TaskExecutorTest, IdleTimeOutOfEachRequestKindHoldsFromBothSides) {
         ASSERT_TRUE(server.waitForStalledRequest());
         const int waitingAt = test::stepSecondsUntil(scoped.clock(), done, c.expected);
         EXPECT_FALSE(done.load()) << "ended after " << waitingAt << " s";
-        const int endedAt = waitingAt + test::stepSecondsUntil(scoped.clock(), done, 2, std::chrono::seconds(5));
+        const int endedAt =
+            waitingAt + test::stepSecondsUntil(scoped.clock(), done, 2, std::chrono::seconds(5));
         EXPECT_TRUE(done.load());
         worker.join();
         server.release();
@@ -235,10 +241,16 @@ TEST_F(TaskExecutorTest, FailedRepliesRunTheFailureHooksOnly) {
     };
     const std::string good = ReplyServer::cloudReply(0, 0, "<item>a</item>");
     for (const auto& c : {
-             Case{"malformed", {200, "<response><header><status><code>0</code></status></header><body><item>"},
-                  false, false, "onParsingError"},
-             Case{"error page without header", {500, "<html><body>Internal error</body></html>", "text/html"},
-                  false, false, "onParsingError"},
+             Case{"malformed",
+                  {200, "<response><header><status><code>0</code></status></header><body><item>"},
+                  false,
+                  false,
+                  "onParsingError"},
+             Case{"error page without header",
+                  {500, "<html><body>Internal error</body></html>", "text/html"},
+                  false,
+                  false,
+                  "onParsingError"},
              Case{"error status, empty XML", {404, "<response/>"}, false, false, "onParsingError"},
              Case{"parser throws", {200, good}, true, false, "onParsingError"},
              Case{"storing throws", {200, good}, false, true, "onSavingDataError"},
@@ -297,7 +309,8 @@ TEST_F(TaskExecutorTest, RetryAfterAParseFailureCanSucceed) {
 }
 
 TEST_F(TaskExecutorTest, SevereHeaderIsPostedEvenWhenTheBodyFailsToParse) {
-    server.script({200, "<response><header><status><code>3</code><severity>2</severity></status></header><body><"});
+    server.script(
+        {200, "<response><header><status><code>3</code><severity>2</severity></status></header><body><"});
     auto executor = makeExecutor();
     executor->start();
     EXPECT_EQ(static_cast<int>(listener->notices().size()), 1);

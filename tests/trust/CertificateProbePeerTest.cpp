@@ -20,8 +20,8 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Tasks/Security/CheckSSLTask.h"
 #include "tests/net/NetTestSupport.h"
-#include "tests/trust/CertificateSites.h"
 #include "tests/support/RecordingListener.h"
+#include "tests/trust/CertificateSites.h"
 
 namespace lumora {
 namespace {
@@ -37,21 +37,30 @@ class CertificatePeerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         peer_ = new test::CertificateSites(
-            "probe-nginx",
-            {
-                {"valid", {.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"},
-                           .validFor = hours(24 * 5)}},
-                {"expired",
-                 {.commonName = "127.0.0.1", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"},
-                  .validFrom = -hours(48), .validFor = hours(24)}},
-                {"wronghost", {.commonName = "other.example", .dnsNames = {"other.example"}}},
-                {"selfsigned",
-                 {.commonName = "127.0.0.1", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"},
-                  .selfSigned = true}},
-                {"selfsigned2",
-                 {.commonName = "127.0.0.1", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"},
-                  .selfSigned = true}},
-            });
+            "probe-nginx", {
+                               {"valid",
+                                {.commonName = "localhost",
+                                 .dnsNames = {"localhost"},
+                                 .ipAddresses = {"127.0.0.1"},
+                                 .validFor = hours(24 * 5)}},
+                               {"expired",
+                                {.commonName = "127.0.0.1",
+                                 .dnsNames = {"localhost"},
+                                 .ipAddresses = {"127.0.0.1"},
+                                 .validFrom = -hours(48),
+                                 .validFor = hours(24)}},
+                               {"wronghost", {.commonName = "other.example", .dnsNames = {"other.example"}}},
+                               {"selfsigned",
+                                {.commonName = "127.0.0.1",
+                                 .dnsNames = {"localhost"},
+                                 .ipAddresses = {"127.0.0.1"},
+                                 .selfSigned = true}},
+                               {"selfsigned2",
+                                {.commonName = "127.0.0.1",
+                                 .dnsNames = {"localhost"},
+                                 .ipAddresses = {"127.0.0.1"},
+                                 .selfSigned = true}},
+                           });
     }
     static void TearDownTestSuite() {
         delete peer_;
@@ -81,7 +90,8 @@ protected:
     }
     static std::shared_ptr<HostSecurity> storedRow(const std::string& scheme = "https") {
         auto context = DataModelService::sharedDataModelService().newPrivateContext();
-        auto rows = context->fetch<HostSecurity>(DataModelService::fetchSecurityWithHostAndScheme("127.0.0.1", scheme));
+        auto rows = context->fetch<HostSecurity>(
+            DataModelService::fetchSecurityWithHostAndScheme("127.0.0.1", scheme));
         return rows.empty() ? nullptr : rows.front();
     }
     static void trustCertificateOf(const std::string& site) {
@@ -92,7 +102,8 @@ protected:
         return scheme + "://127.0.0.1:" + std::to_string(peer_->nginx->port(site)) + "/version/";
     }
     static void anchorTestCa() {
-        ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(peer_->ca.certificate().certificatePem));
+        ASSERT_TRUE(
+            platform::TlsTrustHook::addTrustedCertificatesPem(peer_->ca.certificate().certificatePem));
     }
 
     struct Outcome {
@@ -343,7 +354,8 @@ TEST_F(CertificateProbeSimulatorTest, SecureExchangeNeverFollowsARedirectIntoThe
         return reply;
     });
     ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(sim_->certificatePem()));
-    for (const std::optional<std::string>& type : {std::optional<std::string>("PPL"), std::optional<std::string>()}) {
+    for (const std::optional<std::string>& type :
+         {std::optional<std::string>("PPL"), std::optional<std::string>()}) {
         HttpConnection connection(env_);
         connection.setDirectoryType(type);
         connection.configWithURL(sim_->baseUrl() + "/moved/");
@@ -365,7 +377,8 @@ TEST_F(CertificateProbeSimulatorTest, RedirectedConnectionIsJudgedForTheHostItRe
         reply.headers.emplace_back("Location", target);
         return reply;
     });
-    const std::string fingerprint = platform::Certificate::fromPem(sim_->certificatePem())->sha256Fingerprint();
+    const std::string fingerprint =
+        platform::Certificate::fromPem(sim_->certificatePem())->sha256Fingerprint();
     auto trust = [&](const std::string& host) { test::storeTrustedCertificate(host, fingerprint); };
     auto fetchMoved = [&] {
         HttpConnection connection(env_);

@@ -11,11 +11,11 @@
 #include "tests/support/TestCertificates.h"
 
 using namespace std::chrono;
+using lumora::test::CertificateRequest;
+using lumora::test::TestCertificateAuthority;
 using platform::Certificate;
 using platform::CertificateChain;
 using platform::TrustStore;
-using lumora::test::CertificateRequest;
-using lumora::test::TestCertificateAuthority;
 
 namespace {
 
@@ -43,7 +43,8 @@ TEST(CertificateTest, DetailsOfAServerCertificate) {
     ASSERT_TRUE(certificate);
     EXPECT_EQ(certificate->subjectCommonName(), "print.example.com");
     EXPECT_EQ(certificate->issuerOrganisation(), "Lumora Test Authority");
-    EXPECT_EQ(certificate->dnsNames(), (std::vector<std::string>{"print.example.com", "*.print.example.com"}));
+    EXPECT_EQ(certificate->dnsNames(),
+              (std::vector<std::string>{"print.example.com", "*.print.example.com"}));
     EXPECT_EQ(certificate->ipAddresses(), (std::vector<platform::Data>{{127, 0, 0, 1}}));
     EXPECT_FALSE(certificate->isCertificateAuthority());
     EXPECT_EQ(certificate->der(), issued.der);
@@ -136,13 +137,18 @@ TEST(TrustStoreTest, SystemEvaluation) {
     TestCertificateAuthority ca;
     lumora::test::TempDir folder("trust-store");
     TestCertificateAuthority::writeFiles(ca.certificate(), folder.path(), "ca");
-    auto withCa = std::make_shared<TrustStore>(TrustStore::Options{.extraCaFiles = {folder.path() / "ca.crt"}});
+    auto withCa =
+        std::make_shared<TrustStore>(TrustStore::Options{.extraCaFiles = {folder.path() / "ca.crt"}});
     auto systemOnly = std::make_shared<TrustStore>(TrustStore::Options{});
 
     const EvaluationCase cases[] = {
         {"signed by the extra CA", {.commonName = "h", .dnsNames = {"print.test"}}, "print.test", true, true},
         {"no host asked", {.commonName = "h", .dnsNames = {"print.test"}}, "", true, true},
-        {"not among the system anchors", {.commonName = "h", .dnsNames = {"print.test"}}, "print.test", false, false},
+        {"not among the system anchors",
+         {.commonName = "h", .dnsNames = {"print.test"}},
+         "print.test",
+         false,
+         false},
         {"other host", {.commonName = "h", .dnsNames = {"print.test"}}, "other.test", true, false},
         {"IP SAN", {.commonName = "h", .ipAddresses = {"127.0.0.1"}}, "127.0.0.1", true, true},
         {"expired",
@@ -150,7 +156,11 @@ TEST(TrustStoreTest, SystemEvaluation) {
          "print.test",
          true,
          false},
-        {"self-signed", {.commonName = "h", .dnsNames = {"print.test"}, .selfSigned = true}, "print.test", true, false},
+        {"self-signed",
+         {.commonName = "h", .dnsNames = {"print.test"}, .selfSigned = true},
+         "print.test",
+         true,
+         false},
     };
     for (const EvaluationCase& c : cases) {
         auto issued = ca.issue(c.request);
@@ -160,14 +170,16 @@ TEST(TrustStoreTest, SystemEvaluation) {
         EXPECT_EQ(evaluation.verifyError == 0, c.trusted) << c.label;
     }
     EXPECT_FALSE(withCa->evaluate(CertificateChain(), "print.test", system_clock::now()).trusted);
-    EXPECT_THROW(TrustStore(TrustStore::Options{.extraCaFiles = {folder.path() / "missing.crt"}}), std::runtime_error);
+    EXPECT_THROW(TrustStore(TrustStore::Options{.extraCaFiles = {folder.path() / "missing.crt"}}),
+                 std::runtime_error);
 }
 
 TEST(TrustStoreTest, EvaluationUsesTheGivenTime) {
     TestCertificateAuthority ca;
     lumora::test::TempDir folder("trust-time");
     TestCertificateAuthority::writeFiles(ca.certificate(), folder.path(), "ca");
-    TrustStore store(TrustStore::Options{.useSystemAnchors = false, .extraCaFiles = {folder.path() / "ca.crt"}});
+    TrustStore store(
+        TrustStore::Options{.useSystemAnchors = false, .extraCaFiles = {folder.path() / "ca.crt"}});
     auto issued = ca.issue({.commonName = "h", .dnsNames = {"print.test"}, .validFor = hours(48)});
     CertificateChain chain = CertificateChain::fromDer({issued.der});
     EXPECT_TRUE(store.evaluate(chain, "print.test", system_clock::now()).trusted);

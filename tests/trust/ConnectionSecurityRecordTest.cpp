@@ -30,7 +30,8 @@ TEST(SwitchProtocolTest, ChangesOnlyTheScheme) {
         {"https://print.example/gd", "http://print.example/gd"},
         {"HTTPS://print.example/gd", "http://print.example/gd"},
         // A path or query naming a scheme is no scheme.
-        {"http://print.example/http/https/version/?next=http://x", "https://print.example/http/https/version/?next=http://x"},
+        {"http://print.example/http/https/version/?next=http://x",
+         "https://print.example/http/https/version/?next=http://x"},
         {"https://https.example/https", "http://https.example/https"},
         {"print.example/gd", "print.example/gd"},
         {"", ""},
@@ -61,15 +62,16 @@ TEST(CheckHostTrustTest, NamesMatchWholeHostsOnly) {
         {{"print.example"}, std::nullopt, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(HttpConnection::checkHostTrustForHost(c.names, c.host), c.matches) << c.host.value_or("(none)");
+        EXPECT_EQ(HttpConnection::checkHostTrustForHost(c.names, c.host), c.matches)
+            << c.host.value_or("(none)");
     }
 }
 
 class ConnectionSecurityRecordTest : public ::testing::Test {
 protected:
     // A connection to `host` whose certificate check has run on `chain`.
-    std::shared_ptr<HttpConnection> checked(const std::string& address, const platform::CertificateChain& chain,
-                                            bool systemTrusted,
+    std::shared_ptr<HttpConnection> checked(const std::string& address,
+                                            const platform::CertificateChain& chain, bool systemTrusted,
                                             ServerTrustPurpose purpose = ServerTrustPurpose::Probe) {
         auto connection = std::make_shared<HttpConnection>();
         connection->setDirectoryType("ENTERPRISE");
@@ -87,7 +89,8 @@ protected:
 
     platform::CertificateChain chainFor(const std::string& host, hours validFor = hours(24 * 10)) {
         return platform::CertificateChain::fromDer(
-            {ca_.issue({.commonName = host, .dnsNames = {host}, .validFor = validFor}).der, ca_.certificate().der});
+            {ca_.issue({.commonName = host, .dnsNames = {host}, .validFor = validFor}).der,
+             ca_.certificate().der});
     }
 
     // Records in a fresh private context and saves, like the probe.
@@ -126,7 +129,8 @@ TEST_F(ConnectionSecurityRecordTest, SystemTrustedChainMakesATrustedRowWithTheSe
     EXPECT_EQ(floor<seconds>(*row->expirationDate()), floor<seconds>(*chain.serverCertificate()->notAfter()));
     EXPECT_NE(floor<seconds>(*row->expirationDate()), floor<seconds>(*chain[chain.size() - 1].notAfter()));
     EXPECT_TRUE(row->updatedDate());
-    EXPECT_EQ(HttpConnection::CertificateGetExpiryDate(*chain.serverCertificate()), chain.serverCertificate()->notAfter());
+    EXPECT_EQ(HttpConnection::CertificateGetExpiryDate(*chain.serverCertificate()),
+              chain.serverCertificate()->notAfter());
     EXPECT_EQ(HttpConnection::CertificateGetCommonName(*chain.serverCertificate()), host);
 }
 
@@ -211,11 +215,12 @@ TEST_F(ConnectionSecurityRecordTest, ExpiredOrForeignCertificateIsRejectedWhatev
         const char* name;
         platform::CertificateChain chain;
     } cases[] = {
-        {"expired", platform::CertificateChain::fromDer(
-                        {ca_.issue({.commonName = host, .dnsNames = {host}, .validFrom = -hours(48),
-                                    .validFor = hours(24)})
-                             .der,
-                         ca_.certificate().der})},
+        {"expired",
+         platform::CertificateChain::fromDer(
+             {ca_.issue(
+                     {.commonName = host, .dnsNames = {host}, .validFrom = -hours(48), .validFor = hours(24)})
+                  .der,
+              ca_.certificate().der})},
         {"other host", chainFor("other.print.test")},
         // The host named only by the CA's certificate in the chain.
         {"CA names host", platform::CertificateChain::fromDer(

@@ -69,7 +69,10 @@ struct CertificateCase {
 TEST(HostNameMatcherTest, CertificateNamesAndAddresses) {
     lumora::test::TestCertificateAuthority ca;
     const CertificateCase cases[] = {
-        {"DNS SAN", {.commonName = "other.example", .dnsNames = {"print.example.com"}}, "print.example.com", true},
+        {"DNS SAN",
+         {.commonName = "other.example", .dnsNames = {"print.example.com"}},
+         "print.example.com",
+         true},
         {"CN ignored when DNS SANs exist",
          {.commonName = "print.example.com", .dnsNames = {"other.example"}},
          "print.example.com",
@@ -82,7 +85,10 @@ TEST(HostNameMatcherTest, CertificateNamesAndAddresses) {
         {"wildcard CN", {.commonName = "*.example.com"}, "print.example.com", true},
         {"wildcard CN is no substring", {.commonName = "*.example.com"}, "print.example.com.evil.net", false},
         {"IP SAN", {.commonName = "x", .ipAddresses = {"127.0.0.1"}}, "127.0.0.1", true},
-        {"IP host against other IP SAN", {.commonName = "x", .ipAddresses = {"127.0.0.2"}}, "127.0.0.1", false},
+        {"IP host against other IP SAN",
+         {.commonName = "x", .ipAddresses = {"127.0.0.2"}},
+         "127.0.0.1",
+         false},
         {"IP host never matches CN", {.commonName = "127.0.0.1"}, "127.0.0.1", false},
         {"IP host never matches DNS SAN", {.commonName = "x", .dnsNames = {"127.0.0.1"}}, "127.0.0.1", false},
         {"IPv6 SAN, bracketed host", {.commonName = "x", .ipAddresses = {"::1"}}, "[::1]", true},

@@ -62,26 +62,29 @@ TEST_F(ServerTrustEvaluatorTest, TrustIsBoundToTheCertificate) {
 
     const GradeCase cases[] = {
         {"system trusted", true, std::nullopt, kExchange, kSystem, true, false, false},
-        {"system trusted, stored trust for another certificate", true, StoredHostTrust{true, other}, kExchange,
-         kSystem, true, false, false},
+        {"system trusted, stored trust for another certificate", true, StoredHostTrust{true, other},
+         kExchange, kSystem, true, false, false},
         {"untrusted, unknown host", false, std::nullopt, kExchange, kRejected, false, false, false},
         {"untrusted, unknown host, probe", false, std::nullopt, kProbe, kApplication, true, false, true},
-        {"user trusts this certificate", false, StoredHostTrust{true, same}, kExchange, kApplication, true, false,
+        {"user trusts this certificate", false, StoredHostTrust{true, same}, kExchange, kApplication, true,
+         false, false},
+        {"user trusts this certificate, probe", false, StoredHostTrust{true, same}, kProbe, kApplication,
+         true, false, false},
+        {"fingerprint written with colons and capitals", false, StoredHostTrust{true, sameWithColons},
+         kExchange, kApplication, true, false, false},
+        {"user trusted another certificate", false, StoredHostTrust{true, other}, kExchange, kRejected, false,
+         true, false},
+        {"user trusted another certificate, probe", false, StoredHostTrust{true, other}, kProbe, kApplication,
+         true, true, true},
+        {"trust bound to no certificate", false, StoredHostTrust{true, ""}, kExchange, kRejected, false, true,
          false},
-        {"user trusts this certificate, probe", false, StoredHostTrust{true, same}, kProbe, kApplication, true, false,
+        {"row known but not trusted", false, StoredHostTrust{false, same}, kExchange, kRejected, false, false,
          false},
-        {"fingerprint written with colons and capitals", false, StoredHostTrust{true, sameWithColons}, kExchange,
-         kApplication, true, false, false},
-        {"user trusted another certificate", false, StoredHostTrust{true, other}, kExchange, kRejected, false, true,
-         false},
-        {"user trusted another certificate, probe", false, StoredHostTrust{true, other}, kProbe, kApplication, true,
-         true, true},
-        {"trust bound to no certificate", false, StoredHostTrust{true, ""}, kExchange, kRejected, false, true, false},
-        {"row known but not trusted", false, StoredHostTrust{false, same}, kExchange, kRejected, false, false, false},
     };
     const auto now = system_clock::now();
     for (const GradeCase& c : cases) {
-        ServerTrustDecision d = ServerTrustEvaluator::grade(server_, "print.test", c.systemTrusted, c.stored, c.purpose, now);
+        ServerTrustDecision d =
+            ServerTrustEvaluator::grade(server_, "print.test", c.systemTrusted, c.stored, c.purpose, now);
         EXPECT_EQ(d.level, c.level) << c.label;
         EXPECT_EQ(d.accepted, c.accepted) << c.label;
         EXPECT_EQ(d.clearStoredTrust, c.clearStoredTrust) << c.label;
@@ -100,14 +103,18 @@ struct RejectCase {
 TEST_F(ServerTrustEvaluatorTest, RejectedWhateverTheTrust) {
     TestCertificateAuthority namedAfterHost("print.test");
     // The CA's own certificate is replaced by an expired one of the same name.
-    CertificateChain expiredIssuer = CertificateChain::fromDer(
-        {ca_.issue({.commonName = "print.test", .dnsNames = {"print.test"}}).der,
-         ca_.issue({.commonName = "Lumora Test CA", .validFrom = -hours(48), .validFor = hours(24),
-                    .isCertificateAuthority = true})
-             .der});
+    CertificateChain expiredIssuer =
+        CertificateChain::fromDer({ca_.issue({.commonName = "print.test", .dnsNames = {"print.test"}}).der,
+                                   ca_.issue({.commonName = "Lumora Test CA",
+                                              .validFrom = -hours(48),
+                                              .validFor = hours(24),
+                                              .isCertificateAuthority = true})
+                                       .der});
     const RejectCase cases[] = {
         {"expired server certificate",
-         chainFor({.commonName = "print.test", .dnsNames = {"print.test"}, .validFrom = -hours(48),
+         chainFor({.commonName = "print.test",
+                   .dnsNames = {"print.test"},
+                   .validFrom = -hours(48),
                    .validFor = hours(24)}),
          "print.test"},
         {"expired certificate further up", expiredIssuer, "print.test"},
@@ -126,8 +133,8 @@ TEST_F(ServerTrustEvaluatorTest, RejectedWhateverTheTrust) {
         const std::string fingerprint = c.chain.empty() ? "" : fingerprintOf(c.chain);
         for (bool system : {true, false}) {
             for (ServerTrustPurpose purpose : {kExchange, kProbe}) {
-                ServerTrustDecision d = ServerTrustEvaluator::grade(c.chain, c.host, system,
-                                                                    StoredHostTrust{true, fingerprint}, purpose, now);
+                ServerTrustDecision d = ServerTrustEvaluator::grade(
+                    c.chain, c.host, system, StoredHostTrust{true, fingerprint}, purpose, now);
                 EXPECT_EQ(d.level, kRejected) << c.label;
                 EXPECT_FALSE(d.accepted) << c.label;
             }
@@ -138,10 +145,11 @@ TEST_F(ServerTrustEvaluatorTest, RejectedWhateverTheTrust) {
 TEST_F(ServerTrustEvaluatorTest, ExpiryDateIsTheServerCertificates) {
     // The CA lives 365 days; one server certificate ends before it, one after.
     for (auto validFor : {hours(24 * 30), hours(24 * 400)}) {
-        const auto issued = ca_.issue({.commonName = "print.test", .dnsNames = {"print.test"}, .validFor = validFor});
+        const auto issued =
+            ca_.issue({.commonName = "print.test", .dnsNames = {"print.test"}, .validFor = validFor});
         CertificateChain chain = CertificateChain::fromDer({issued.der, ca_.certificate().der});
-        ServerTrustDecision d =
-            ServerTrustEvaluator::grade(chain, "print.test", true, std::nullopt, kExchange, system_clock::now());
+        ServerTrustDecision d = ServerTrustEvaluator::grade(chain, "print.test", true, std::nullopt,
+                                                            kExchange, system_clock::now());
         ASSERT_TRUE(d.certificateExpirationDate);
         EXPECT_EQ(*d.certificateExpirationDate, *chain[0].notAfter());
         EXPECT_NE(*d.certificateExpirationDate, *chain[1].notAfter());
@@ -153,8 +161,8 @@ TEST_F(ServerTrustEvaluatorTest, ExpiryDateIsTheServerCertificates) {
 TEST_F(ServerTrustEvaluatorTest, SystemEvaluationDecidesBetweenLevelOneAndTwo) {
     lumora::test::TempDir folder("evaluator");
     TestCertificateAuthority::writeFiles(ca_.certificate(), folder.path(), "ca");
-    ServerTrustEvaluator withCa(std::make_shared<platform::TrustStore>(
-        platform::TrustStore::Options{.useSystemAnchors = false, .extraCaFiles = {folder.path() / "ca.crt"}}));
+    ServerTrustEvaluator withCa(std::make_shared<platform::TrustStore>(platform::TrustStore::Options{
+        .useSystemAnchors = false, .extraCaFiles = {folder.path() / "ca.crt"}}));
     ServerTrustEvaluator withoutCa(std::make_shared<platform::TrustStore>(platform::TrustStore::Options{}));
     const auto now = system_clock::now();
 

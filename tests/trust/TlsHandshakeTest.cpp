@@ -9,9 +9,9 @@
 
 #include "Platform/Security/Certificate.h"
 #include "Services/Connectivity/ServerTrustEvaluator.h"
-#include "tests/trust/CertificateSites.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/trust/CertificateSites.h"
 #include "tests/trust/TlsProbeClient.h"
 
 using namespace std::chrono;
@@ -31,8 +31,9 @@ namespace {
 struct Peer : lumora::test::CertificateSites {
     explicit Peer(const std::map<std::string, CertificateRequest>& requests)
         : CertificateSites("trust-nginx", requests),
-          withTestCa(std::make_unique<ServerTrustEvaluator>(std::make_shared<platform::TrustStore>(
-              platform::TrustStore::Options{.useSystemAnchors = false, .extraCaFiles = {folder.path() / "ca.crt"}}))),
+          withTestCa(std::make_unique<ServerTrustEvaluator>(
+              std::make_shared<platform::TrustStore>(platform::TrustStore::Options{
+                  .useSystemAnchors = false, .extraCaFiles = {folder.path() / "ca.crt"}}))),
           systemOnly(std::make_unique<ServerTrustEvaluator>(
               std::make_shared<platform::TrustStore>(platform::TrustStore::Options{}))) {}
     std::unique_ptr<ServerTrustEvaluator> withTestCa;
@@ -45,11 +46,17 @@ protected:
         peer_ = new Peer({
             {"valid", {.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}}},
             {"expired",
-             {.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"},
-              .validFrom = -hours(48), .validFor = hours(24)}},
+             {.commonName = "localhost",
+              .dnsNames = {"localhost"},
+              .ipAddresses = {"127.0.0.1"},
+              .validFrom = -hours(48),
+              .validFor = hours(24)}},
             {"wronghost", {.commonName = "other.example", .dnsNames = {"other.example"}}},
             {"selfsigned",
-             {.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}, .selfSigned = true}},
+             {.commonName = "localhost",
+              .dnsNames = {"localhost"},
+              .ipAddresses = {"127.0.0.1"},
+              .selfSigned = true}},
             {"wildcard", {.commonName = "*.lumora.test", .dnsNames = {"*.lumora.test"}}},
         });
     }
@@ -111,11 +118,12 @@ TEST_F(TlsHandshakeTest, EachCertificateCase) {
         const ServerTrustEvaluator& evaluator = c.testCaAnchored ? *peer_->withTestCa : *peer_->systemOnly;
 
         ServerTrustDecision decision;
-        auto result = lumora::test::probeOverTls(peer_->nginx->port(c.site), c.host, [&](X509_STORE_CTX* context) {
-            decision = evaluator.evaluate(platform::CertificateChain::fromStoreContext(context), c.host, stored,
-                                          c.purpose, system_clock::now());
-            return decision.accepted;
-        });
+        auto result =
+            lumora::test::probeOverTls(peer_->nginx->port(c.site), c.host, [&](X509_STORE_CTX* context) {
+                decision = evaluator.evaluate(platform::CertificateChain::fromStoreContext(context), c.host,
+                                              stored, c.purpose, system_clock::now());
+                return decision.accepted;
+            });
 
         EXPECT_EQ(result.decisions, 1) << label;
         EXPECT_EQ(result.handshakeCompleted, c.completes) << label;
@@ -124,7 +132,8 @@ TEST_F(TlsHandshakeTest, EachCertificateCase) {
         EXPECT_EQ(decision.certificateFingerprint, fingerprintOf(c.site)) << label;
         if (c.completes) {
             EXPECT_EQ(result.verifyResult, X509_V_OK) << label;
-            EXPECT_NE(result.reply.find(NginxPeer::kVersionBody), std::string::npos) << label << ": " << result.reply;
+            EXPECT_NE(result.reply.find(NginxPeer::kVersionBody), std::string::npos)
+                << label << ": " << result.reply;
         } else {
             EXPECT_EQ(result.verifyResult, X509_V_ERR_APPLICATION_VERIFICATION) << label;
             EXPECT_TRUE(result.reply.empty()) << label;
@@ -135,11 +144,13 @@ TEST_F(TlsHandshakeTest, EachCertificateCase) {
 TEST_F(TlsHandshakeTest, ExpiryDateIsTheServerCertificates) {
     ServerTrustDecision decision;
     platform::CertificateChain seen;
-    auto result = lumora::test::probeOverTls(peer_->nginx->port("valid"), "127.0.0.1", [&](X509_STORE_CTX* context) {
-        seen = platform::CertificateChain::fromStoreContext(context);
-        decision = peer_->withTestCa->evaluate(seen, "127.0.0.1", std::nullopt, kExchange, system_clock::now());
-        return decision.accepted;
-    });
+    auto result =
+        lumora::test::probeOverTls(peer_->nginx->port("valid"), "127.0.0.1", [&](X509_STORE_CTX* context) {
+            seen = platform::CertificateChain::fromStoreContext(context);
+            decision =
+                peer_->withTestCa->evaluate(seen, "127.0.0.1", std::nullopt, kExchange, system_clock::now());
+            return decision.accepted;
+        });
     ASSERT_TRUE(result.handshakeCompleted);
     // nginx sent the CA along; its later end date is not the one recorded.
     ASSERT_EQ(seen.size(), 2u);

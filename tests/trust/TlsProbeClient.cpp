@@ -54,7 +54,8 @@ int connectLoopback(int port) {
 
 TlsProbeResult probeOverTls(int port, const std::string& host, const ChainDecision& decide) {
     TlsProbeResult result;
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
+                                                              &SSL_CTX_free);
     CallbackState state{&decide};
     // SSL_VERIFY_PEER is what turns a "no" of the callback into a failed handshake.
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
@@ -70,7 +71,8 @@ TlsProbeResult probeOverTls(int port, const std::string& host, const ChainDecisi
     result.verifyResult = SSL_get_verify_result(ssl.get());
     result.decisions = state.calls;
     if (result.handshakeCompleted) {
-        const std::string request = "GET /version/ HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+        const std::string request =
+            "GET /version/ HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
         if (SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) > 0) {
             char buffer[4096];
             int n = 0;

@@ -51,7 +51,7 @@ TEST_F(AnimationTest, CompletionRunsOnlyAfterDelayAndDurationOnTheClock) {
                 finished = done;
             });
         EXPECT_EQ(view->frame().origin.y, 508);  // at once
-        EXPECT_FALSE(finished);  // never inside the call
+        EXPECT_FALSE(finished);                  // never inside the call
         EXPECT_EQ(view->runningAnimationNames(), std::vector<std::string>{"animationNotification"});
         if (c.cancelAfter) {
             RunLoop::main().runFor(seconds(*c.cancelAfter));
@@ -72,9 +72,11 @@ TEST_F(AnimationTest, StepsThroughTwoOverlappingAnimations) {
     auto first = std::make_shared<View>();
     auto second = std::make_shared<View>();
     std::vector<std::string> ended;
-    View::animateWithDuration(0.5, [&] { first->setAlpha(0); }, [&](bool) { ended.push_back("first"); });
+    View::animateWithDuration(
+        0.5, [&] { first->setAlpha(0); }, [&](bool) { ended.push_back("first"); });
     RunLoop::main().runFor(seconds(0.3));
-    View::animateWithDuration(0.5, [&] { second->setAlpha(0); }, [&](bool) { ended.push_back("second"); });
+    View::animateWithDuration(
+        0.5, [&] { second->setAlpha(0); }, [&](bool) { ended.push_back("second"); });
     RunLoop::main().runFor(seconds(0.1));
     EXPECT_TRUE(ended.empty());
     RunLoop::main().runFor(seconds(0.15));  // 0.55
@@ -95,8 +97,8 @@ TEST_F(AnimationTest, NestedBlocksKeepTheirOwnViews) {
         1.0,
         [&] {
             outer->setAlpha(0.5);
-            View::animateWithDuration(0.2, [&] { inner->setAlpha(0.5); },
-                                      [&](bool f) { ended.emplace_back("inner", f); });
+            View::animateWithDuration(
+                0.2, [&] { inner->setAlpha(0.5); }, [&](bool f) { ended.emplace_back("inner", f); });
         },
         [&](bool f) { ended.emplace_back("outer", f); });
     EXPECT_EQ(outer->runningAnimationNames().size(), 1u);
@@ -114,9 +116,17 @@ TEST_F(AnimationTest, EveryAnimatablePropertyTiesTheViewToTheAnimation) {
     };
     const std::vector<Case> cases = {
         {"frame", [](View& v) { v.setFrame(Rect::make(1, 2, 3, 4)); }, true},
-        {"centre", [](View& v) { v.setCenter({5, 5}); }, true},
+        {"centre",
+         [](View& v) {
+             v.setCenter({5, 5});
+         },
+         true},
         {"alpha", [](View& v) { v.setAlpha(0.5); }, true},
-        {"background", [](View& v) { v.setBackgroundColor(Color{1, 2, 3, 255}); }, true},
+        {"background",
+         [](View& v) {
+             v.setBackgroundColor(Color{1, 2, 3, 255});
+         },
+         true},
         {"transform", [](View& v) { v.setTransform(ViewTransform::scale(0.6, 0.6)); }, true},
         {"tag", [](View& v) { v.setTag(3); }, false},
         {"hidden", [](View& v) { v.setHidden(true); }, false},
@@ -134,7 +144,8 @@ TEST_F(AnimationTest, AViewGoneBeforeItsAnimationEndsIsNoTrouble) {
     bool ended = false;
     {
         auto v = std::make_shared<View>();
-        View::animateWithDuration(0.5, [&] { v->setAlpha(0); }, [&](bool) { ended = true; });
+        View::animateWithDuration(
+            0.5, [&] { v->setAlpha(0); }, [&](bool) { ended = true; });
     }
     // A new view, possibly at the same address, is not tied to it.
     auto fresh = std::make_shared<View>();

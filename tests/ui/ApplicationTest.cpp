@@ -30,15 +30,20 @@ public:
         log.push_back("clicked " + std::to_string(i));
         if (dismissOnClick) a.dismissWithClickedButtonIndex(i, false);
     }
-    void alertViewWillDismissWithButtonIndex(AlertView&, int i) override { log.push_back("will " + std::to_string(i)); }
-    void alertViewDidDismissWithButtonIndex(AlertView&, int i) override { log.push_back("did " + std::to_string(i)); }
+    void alertViewWillDismissWithButtonIndex(AlertView&, int i) override {
+        log.push_back("will " + std::to_string(i));
+    }
+    void alertViewDidDismissWithButtonIndex(AlertView&, int i) override {
+        log.push_back("did " + std::to_string(i));
+    }
 };
 
 class ApplicationTest : public UiTest {};
 
 TEST_F(ApplicationTest, AlertsAreListedAndAnsweredFrontFirst) {
     auto delegate = std::make_shared<AlertLog>();
-    auto warning = std::make_shared<AlertView>("Warning", "hint71", delegate, "Yes", std::vector<std::string>{"No"});
+    auto warning =
+        std::make_shared<AlertView>("Warning", "hint71", delegate, "Yes", std::vector<std::string>{"No"});
     auto info = std::make_shared<AlertView>("Information", "hint30", delegate, std::nullopt,
                                             std::vector<std::string>{"Dismiss"});
     EXPECT_EQ(warning->cancelButtonIndex(), 0);
@@ -63,13 +68,22 @@ TEST_F(ApplicationTest, AlertsAreListedAndAnsweredFrontFirst) {
         std::size_t left;
     };
     const std::vector<Step> steps = {
-        {"a button the front alert lacks", [] { return ScreenInput::chooseAlertButton("Yes"); }, InputResult::NotFound,
-         {}, 2},
+        {"a button the front alert lacks",
+         [] { return ScreenInput::chooseAlertButton("Yes"); },
+         InputResult::NotFound,
+         {},
+         2},
         {"out of range", [] { return ScreenInput::chooseAlertButton(3); }, InputResult::NotFound, {}, 2},
-        {"the front alert's button", [] { return ScreenInput::chooseAlertButton("Dismiss"); }, InputResult::Done,
-         {"clicked 0", "will 0", "did 0"}, 1},
-        {"then the one below", [] { return ScreenInput::chooseAlertButton(1); }, InputResult::Done,
-         {"clicked 1", "will 1", "did 1"}, 0},
+        {"the front alert's button",
+         [] { return ScreenInput::chooseAlertButton("Dismiss"); },
+         InputResult::Done,
+         {"clicked 0", "will 0", "did 0"},
+         1},
+        {"then the one below",
+         [] { return ScreenInput::chooseAlertButton(1); },
+         InputResult::Done,
+         {"clicked 1", "will 1", "did 1"},
+         0},
         {"no alert left", [] { return ScreenInput::chooseAlertButton(0); }, InputResult::NotFound, {}, 0},
     };
     for (const auto& s : steps) {
@@ -85,7 +99,8 @@ TEST_F(ApplicationTest, AlertsAreListedAndAnsweredFrontFirst) {
 TEST_F(ApplicationTest, ADelegateThatDismissesInItsClickIsToldOnce) {
     auto delegate = std::make_shared<AlertLog>();
     delegate->dismissOnClick = true;
-    auto alert = std::make_shared<AlertView>("Error", "Unable to print", delegate, "OK", std::vector<std::string>{});
+    auto alert =
+        std::make_shared<AlertView>("Error", "Unable to print", delegate, "OK", std::vector<std::string>{});
     alert->show();
     EXPECT_EQ(ScreenInput::chooseAlertButton("OK"), InputResult::Done);
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"clicked 0", "will 0", "did 0"}));
@@ -117,8 +132,8 @@ TEST_F(ApplicationTest, AnAlertBlocksTheScreenBelow) {
     go->addAction(ControlEventTouchUpInside, [&](Control&) { ++taps; });
     screen->view()->addSubview(go);
 
-    auto alert = std::make_shared<AlertView>("Information", "hint30", std::weak_ptr<AlertViewDelegate>{}, std::nullopt,
-                                             std::vector<std::string>{"Dismiss"});
+    auto alert = std::make_shared<AlertView>("Information", "hint30", std::weak_ptr<AlertViewDelegate>{},
+                                             std::nullopt, std::vector<std::string>{"Dismiss"});
     alert->show();
     EXPECT_EQ(ScreenInput::tap("Go"), InputResult::Blocked);
     EXPECT_EQ(ScreenInput::typeText("x"), InputResult::Blocked);
@@ -167,7 +182,8 @@ TEST_F(ApplicationTest, TapsFindTheFrontMostShownTarget) {
         {"front of two", [] { return ScreenInput::tap("Same"); }, InputResult::Done},
         {"hidden", [] { return ScreenInput::tap("Hidden"); }, InputResult::NotFound},
         {"disabled", [] { return ScreenInput::tap("Off"); }, InputResult::NotInteractive},
-        {"inside a view that takes no touches", [] { return ScreenInput::tap("Boxed"); }, InputResult::NotInteractive},
+        {"inside a view that takes no touches", [] { return ScreenInput::tap("Boxed"); },
+         InputResult::NotInteractive},
         {"a view nothing reacts to", [] { return ScreenInput::tapTag(42); }, InputResult::NoEffect},
         {"a view with a tap handler", [] { return ScreenInput::tapTag(43); }, InputResult::Done},
         {"nothing of that name", [] { return ScreenInput::tap("Nope"); }, InputResult::NotFound},
@@ -217,10 +233,9 @@ TEST_F(ApplicationTest, StateChangesStepThroughInactiveAndPostEachStep) {
     auto delegate = std::make_shared<StateRecorder>();
     app().setDelegate(delegate);
     std::vector<std::string> posted;
-    auto observer = NotificationCenter::defaultCenter().addObserver(
-        "", [&](const Notification& n) {
-            if (n.name.rfind("Application", 0) == 0) posted.push_back(n.name);
-        });
+    auto observer = NotificationCenter::defaultCenter().addObserver("", [&](const Notification& n) {
+        if (n.name.rfind("Application", 0) == 0) posted.push_back(n.name);
+    });
     struct Step {
         ApplicationState to;
         std::vector<std::string> delegateLog;
@@ -283,21 +298,24 @@ TEST_F(ApplicationTest, KeepsNotificationsBadgeAndUrls) {
         return true;
     });
     EXPECT_TRUE(app().openURL("https://example.org/help"));
-    EXPECT_EQ(app().openedUrls(), (std::vector<std::string>{"mailto:support@example.org", "https://example.org/help"}));
+    EXPECT_EQ(app().openedUrls(),
+              (std::vector<std::string>{"mailto:support@example.org", "https://example.org/help"}));
     EXPECT_EQ(handled, std::vector<std::string>{"https://example.org/help"});
 
     EXPECT_TRUE(app().handleOpenURL("lumora://org.example/?activationtag=1&dir=PPL", "mail"));
     EXPECT_FALSE(app().handleOpenURL("other://x"));
-    EXPECT_EQ(delegate->log, (std::vector<std::string>{"notification Your job has printed", "delegate resign",
-                                                       "delegate background",
-                                                       "open lumora://org.example/?activationtag=1&dir=PPL",
-                                                       "open other://x"}));
+    EXPECT_EQ(delegate->log,
+              (std::vector<std::string>{
+                  "notification Your job has printed", "delegate resign", "delegate background",
+                  "open lumora://org.example/?activationtag=1&dir=PPL", "open other://x"}));
 }
 
 TEST_F(ApplicationTest, ResetStartsAfresh) {
     auto screen = std::make_shared<ViewController>();
     app().keyWindow()->setRootViewController(screen);
-    std::make_shared<AlertView>("t", "m", std::weak_ptr<AlertViewDelegate>{}, "OK", std::vector<std::string>{})->show();
+    std::make_shared<AlertView>("t", "m", std::weak_ptr<AlertViewDelegate>{}, "OK",
+                                std::vector<std::string>{})
+        ->show();
     app().setApplicationState(ApplicationState::Background);
     app().setApplicationIconBadgeNumber(5);
     app().setUserInterfaceIdiom(UserInterfaceIdiom::Pad);

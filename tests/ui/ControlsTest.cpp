@@ -53,7 +53,8 @@ TEST_F(ControlsTest, ATapReportsWhatTheControlDoes) {
              b->setEnabled(false);
              return b;
          },
-         false, {}},
+         false,
+         {}},
         {"switch", [] { return std::make_shared<Switch>(); }, true, {"value"}},
         {"disabled switch",
          [] {
@@ -61,7 +62,8 @@ TEST_F(ControlsTest, ATapReportsWhatTheControlDoes) {
              s->setEnabled(false);
              return s;
          },
-         false, {}},
+         false,
+         {}},
         {"text field takes the focus", [] { return std::make_shared<TextField>(); }, true, {"begin"}},
     };
     for (const auto& c : cases) {
@@ -110,10 +112,8 @@ TEST_F(ControlsTest, ButtonShowsTheValuesOfItsState) {
         std::string title;
     };
     const std::vector<Case> cases = {
-        {true, false, false, "normal"},
-        {true, false, true, "pressed"},
-        {true, true, false, "chosen"},
-        {true, true, true, "chosen"},  // no selected+highlighted title: the selected one
+        {true, false, false, "normal"}, {true, false, true, "pressed"}, {true, true, false, "chosen"},
+        {true, true, true, "chosen"},   // no selected+highlighted title: the selected one
         {false, true, true, "normal"},  // disabled wins; none set: the normal one
     };
     for (const auto& c : cases) {
@@ -155,7 +155,11 @@ TEST_F(ControlsTest, ProgressStaysWithinZeroAndOne) {
     struct Case {
         double in, out;
     };
-    const std::vector<Case> cases = {{-0.5, 0}, {0, 0}, {0.25, 0.25}, {1, 1}, {7, 1},
+    const std::vector<Case> cases = {{-0.5, 0},
+                                     {0, 0},
+                                     {0.25, 0.25},
+                                     {1, 1},
+                                     {7, 1},
                                      {std::numeric_limits<double>::quiet_NaN(), 0},
                                      {std::numeric_limits<double>::infinity(), 1}};
     for (const auto& c : cases) {
@@ -202,8 +206,8 @@ TEST_F(ControlsTest, TypingGoesThroughTheDelegateOnlyWhileEditing) {
     EXPECT_EQ(field->text(), "ab");
     EXPECT_TRUE(field->pressReturn());
     EXPECT_FALSE(field->isFirstResponder());
-    EXPECT_EQ(delegate->log, (std::vector<std::string>{"didBegin", "changed:ab", "changed:ab\xC3\xA9", "changed:ab",
-                                                       "return", "didEnd"}));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"didBegin", "changed:ab", "changed:ab\xC3\xA9",
+                                                       "changed:ab", "return", "didEnd"}));
 }
 
 TEST_F(ControlsTest, FocusMovesFromFieldToField) {

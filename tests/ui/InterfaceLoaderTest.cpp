@@ -72,7 +72,8 @@ TEST_F(InterfaceLoaderTest, AGoodFileBuildsTheTreeAndFillsTheOutlets) {
     auto root = loaded.objects[0];
     EXPECT_EQ(root->frame(), Rect::make(0, 0, 320, 60));
     EXPECT_EQ(root->backgroundColor(), (Color{0, 0, 0, 0x66}));
-    ASSERT_TRUE(o.notificationLabel && o.backgroundImageView && o.iconView && o.activityView && o.cancelButton);
+    ASSERT_TRUE(o.notificationLabel && o.backgroundImageView && o.iconView && o.activityView &&
+                o.cancelButton);
     EXPECT_EQ(o.progressLabel, nullptr);  // optional, not in this variant
     EXPECT_EQ(o.notificationLabel->superview(), root.get());
     EXPECT_EQ(o.notificationLabel->numberOfLines(), 2u);
@@ -149,18 +150,21 @@ TEST_F(InterfaceLoaderTest, BrokenFilesAreErrorsAndTouchNoOutlet) {
         {"not JSON", "{\"objects\": [", InterfaceError::Malformed},
         {"not an object", "[1, 2]", InterfaceError::Malformed},
         {"no objects", "{\"objects\": []}", InterfaceError::Malformed},
-        {"unknown top-level key", R"({"objects": [{"class": "View"}], "extra": 1})", InterfaceError::Malformed},
+        {"unknown top-level key", R"({"objects": [{"class": "View"}], "extra": 1})",
+         InterfaceError::Malformed},
         {"view without a class", one(R"({"frame": [0, 0, 1, 1]})"), InterfaceError::Malformed},
         {"unknown class", withRequired(R"(, {"class": "Slider"})"), InterfaceError::UnknownClass},
         {"unknown key on a view", withRequired(R"(, {"class": "View", "colour": "#FFFFFF"})"),
          InterfaceError::Malformed},
         {"property of another class", withRequired(R"(, {"class": "View", "properties": {"text": "x"}})"),
          InterfaceError::BadProperty},
-        {"property of the wrong kind", withRequired(R"(, {"class": "View", "properties": {"hidden": "yes"}})"),
+        {"property of the wrong kind",
+         withRequired(R"(, {"class": "View", "properties": {"hidden": "yes"}})"),
          InterfaceError::BadProperty},
         {"bad colour", withRequired(R"(, {"class": "View", "properties": {"backgroundColor": "#12345"}})"),
          InterfaceError::BadProperty},
-        {"bad frame", withRequired(R"(, {"class": "View", "frame": [0, 0, "wide", 1]})"), InterfaceError::BadProperty},
+        {"bad frame", withRequired(R"(, {"class": "View", "frame": [0, 0, "wide", 1]})"),
+         InterfaceError::BadProperty},
         {"outlet the owner lacks", withRequired(R"(, {"class": "Label", "outlet": "titleLabel"})"),
          InterfaceError::UnknownOutlet},
         {"required outlet left out", one(label), InterfaceError::MissingOutlet},
@@ -173,7 +177,8 @@ TEST_F(InterfaceLoaderTest, BrokenFilesAreErrorsAndTouchNoOutlet) {
         {"unknown event", withRequired(R"(, {"class": "Button", "actions": {"swipe": "cancel"}})"),
          InterfaceError::BadProperty},
         {"action on a view that is no control",
-         withRequired(R"(, {"class": "Label", "actions": {"touchUpInside": "cancel"}})"), InterfaceError::BadProperty},
+         withRequired(R"(, {"class": "Label", "actions": {"touchUpInside": "cancel"}})"),
+         InterfaceError::BadProperty},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +212,8 @@ TEST_F(InterfaceLoaderTest, PropertiesReachEveryKindOfView) {
                         "enabled": true, "tag": 3}},
         {"class": "TableViewCell", "outlet": "cell",
          "properties": {"reuseIdentifier": "HeaderIconBig", "text": "Lobby", "accessoryType": "disclosure"}}
-    ]})", b);
+    ]})",
+                                            b);
     ASSERT_TRUE(loaded.ok()) << describeError(*loaded.error);
     ASSERT_EQ(loaded.objects.size(), 2u);
     EXPECT_EQ(field->placeholder(), "hint51");
@@ -232,14 +238,15 @@ public:
 TEST_F(InterfaceLoaderTest, RegisteredClassesTakeTheirBasesProperties) {
     // Registered once per process; a repeated run finds it there already.
     InterfaceLoader::registerClass("UnderlinedButton", [] { return std::make_shared<UnderlinedButton>(); });
-    EXPECT_FALSE(
-        InterfaceLoader::registerClass("UnderlinedButton", [] { return std::make_shared<UnderlinedButton>(); }));
+    EXPECT_FALSE(InterfaceLoader::registerClass("UnderlinedButton",
+                                                [] { return std::make_shared<UnderlinedButton>(); }));
     EXPECT_FALSE(InterfaceLoader::registerClass("Button", [] { return std::make_shared<Button>(); }));
     std::shared_ptr<Button> link;
     InterfaceBindings b;
     b.bindOutlet("link", &link);
     auto loaded = InterfaceLoader::loadText(
-        R"({"objects": [{"class": "UnderlinedButton", "outlet": "link", "properties": {"title": "Terms"}}]})", b);
+        R"({"objects": [{"class": "UnderlinedButton", "outlet": "link", "properties": {"title": "Terms"}}]})",
+        b);
     ASSERT_TRUE(loaded.ok()) << describeError(*loaded.error);
     ASSERT_NE(std::dynamic_pointer_cast<UnderlinedButton>(link), nullptr);
     EXPECT_EQ(link->currentTitle(), "Terms");

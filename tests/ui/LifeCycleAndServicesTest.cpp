@@ -28,9 +28,12 @@ using Log = lumora::test::CallLog;
 
 std::string stateName(ApplicationState s) {
     switch (s) {
-        case ApplicationState::Active: return "active";
-        case ApplicationState::Inactive: return "inactive";
-        case ApplicationState::Background: return "background";
+        case ApplicationState::Active:
+            return "active";
+        case ApplicationState::Inactive:
+            return "inactive";
+        case ApplicationState::Background:
+            return "background";
     }
     return "?";
 }
@@ -65,9 +68,9 @@ protected:
         UiTest::SetUp();
         delegate = std::make_shared<LifeDelegate>(log);
         app().setDelegate(delegate);
-        for (const char* name : {Application::didFinishLaunchingNotification, Application::willTerminateNotification,
-                                 Application::didReceiveMemoryWarningNotification,
-                                 Application::didBecomeActiveNotification}) {
+        for (const char* name :
+             {Application::didFinishLaunchingNotification, Application::willTerminateNotification,
+              Application::didReceiveMemoryWarningNotification, Application::didBecomeActiveNotification}) {
             observers.push_back(NotificationCenter::defaultCenter().addObserver(
                 name, [this, name](const Notification&) { log.push_back(std::string("post ") + name); }));
         }
@@ -107,8 +110,8 @@ TEST_F(LifeCycleTest, LaunchWithOptionsThenTerminationAndMemoryWarnings) {
     app().setDelegate(delegate);
     delegate->answer = false;
     app().launch(options);
-    EXPECT_EQ(take(), (Log{"launch inactive job=J-7", "post ApplicationDidFinishLaunchingNotification", "active",
-                           "post ApplicationDidBecomeActiveNotification"}));
+    EXPECT_EQ(take(), (Log{"launch inactive job=J-7", "post ApplicationDidFinishLaunchingNotification",
+                           "active", "post ApplicationDidBecomeActiveNotification"}));
 }
 
 TEST_F(LifeCycleTest, ANotificationTappedInTheBackgroundArrivesWhileInactive) {
@@ -129,8 +132,8 @@ TEST_F(LifeCycleTest, ANotificationTappedInTheBackgroundArrivesWhileInactive) {
 
 TEST_F(LifeCycleTest, EachAlertLiesFirstInAWindowOfItsOwn) {
     EXPECT_EQ(app().windows().size(), 1u);
-    auto alert = std::make_shared<AlertView>("Warning", "Offline", std::weak_ptr<AlertViewDelegate>{}, "Dismiss",
-                                             std::vector<std::string>{});
+    auto alert = std::make_shared<AlertView>("Warning", "Offline", std::weak_ptr<AlertViewDelegate>{},
+                                             "Dismiss", std::vector<std::string>{});
     alert->show();
     auto windows = app().windows();
     ASSERT_EQ(windows.size(), 2u);
@@ -141,7 +144,8 @@ TEST_F(LifeCycleTest, EachAlertLiesFirstInAWindowOfItsOwn) {
     // first, found through the windows.
     for (const auto& w : app().windows()) {
         if (w->subviews().empty()) continue;
-        if (auto a = std::dynamic_pointer_cast<AlertView>(w->subviews().front())) a->dismissWithClickedButtonIndex(0, true);
+        if (auto a = std::dynamic_pointer_cast<AlertView>(w->subviews().front()))
+            a->dismissWithClickedButtonIndex(0, true);
     }
     EXPECT_FALSE(alert->isShowing());
     EXPECT_EQ(app().windows().size(), 1u);
@@ -230,8 +234,10 @@ TEST_F(LifeCycleTest, TheMailComposerNeedsAnAccountAndReportsItsResult) {
     EXPECT_EQ(recorder->results, std::vector<MailComposeResult>{MailComposeResult::Sent});
     EXPECT_EQ(app().topViewController(), screen);
     ASSERT_EQ(MailComposeViewController::sentMessages().size(), 1u);
-    EXPECT_EQ(MailComposeViewController::sentMessages()[0],
-              (MailMessage{"iPhone application support", {"support@example.org"}, "Application version: 1.0\n", false}));
+    EXPECT_EQ(
+        MailComposeViewController::sentMessages()[0],
+        (MailMessage{
+            "iPhone application support", {"support@example.org"}, "Application version: 1.0\n", false}));
     EXPECT_FALSE(mail->userFinish(MailComposeResult::Cancelled));  // only the first end counts
 
     // A failing send and a cancel send nothing.
@@ -244,8 +250,9 @@ TEST_F(LifeCycleTest, TheMailComposerNeedsAnAccountAndReportsItsResult) {
     cancelled->setMailComposeDelegate(recorder);
     screen->presentViewController(cancelled, false);
     EXPECT_EQ(ScreenInput::tap("Cancel"), InputResult::Done);
-    EXPECT_EQ(recorder->results, (std::vector<MailComposeResult>{MailComposeResult::Sent, MailComposeResult::Failed,
-                                                                 MailComposeResult::Cancelled}));
+    EXPECT_EQ(recorder->results,
+              (std::vector<MailComposeResult>{MailComposeResult::Sent, MailComposeResult::Failed,
+                                              MailComposeResult::Cancelled}));
     ASSERT_TRUE(recorder->errors[1]);
     EXPECT_EQ(recorder->errors[1]->description, "no network");
     EXPECT_EQ(MailComposeViewController::sentMessages().size(), 1u);
@@ -257,10 +264,12 @@ TEST_F(LifeCycleTest, TheMailComposerNeedsAnAccountAndReportsItsResult) {
 TEST_F(LifeCycleTest, AppearanceValuesAreRecordedAndTheBarTintNeedsSystemSeven) {
     const Color gray = Color::fromRgb(102, 102, 102);
     Appearance::navigationBar().titleTextAttributes = TextAttributes{gray, Color{0, 0, 0, 0}, Size{0, 0}};
-    Appearance::tabBarItem().titleTextAttributes[ControlStateSelected] = TextAttributes{Color::fromRgb(0, 90, 200), {}, {}};
+    Appearance::tabBarItem().titleTextAttributes[ControlStateSelected] =
+        TextAttributes{Color::fromRgb(0, 90, 200), {}, {}};
     EXPECT_EQ(Appearance::navigationBar().titleTextAttributes->textColor, gray);
     EXPECT_EQ(Appearance::tabBarItem().titleTextAttributes.size(), 1u);
-    for (auto [version, offers] : {std::pair{"6.1", false}, std::pair{"7.0", true}, std::pair{"10.0", true}}) {
+    for (auto [version, offers] :
+         {std::pair{"6.1", false}, std::pair{"7.0", true}, std::pair{"10.0", true}}) {
         SCOPED_TRACE(version);
         DeviceState::setSystemVersion(version);
         EXPECT_EQ(Appearance::navigationBarOffersBarTintColor(), offers);
@@ -311,11 +320,13 @@ TEST_F(LifeCycleTest, TheRatingPromptWouldShowAfterOneEventAndNeverByUses) {
 
 struct LocationRecorder : LocationManagerDelegate {
     Log log;
-    void locationManagerDidUpdateToLocation(LocationManager&, const Location& n, const std::optional<Location>& old) override {
+    void locationManagerDidUpdateToLocation(LocationManager&, const Location& n,
+                                            const std::optional<Location>& old) override {
         log.push_back("update " + std::to_string(static_cast<int>(n.latitude)) + " from " +
                       (old ? std::to_string(static_cast<int>(old->latitude)) : "none"));
     }
-    void locationManagerDidChangeAuthorizationStatus(LocationManager&, LocationAuthorizationStatus s) override {
+    void locationManagerDidChangeAuthorizationStatus(LocationManager&,
+                                                     LocationAuthorizationStatus s) override {
         log.push_back("status " + std::to_string(static_cast<int>(s)));
     }
     void locationManagerDidFailWithError(LocationManager&, const Error& e) override {

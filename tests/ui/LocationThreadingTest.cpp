@@ -21,7 +21,8 @@ struct Recorder : LocationManagerDelegate {
     std::vector<double> latitudes;
     std::vector<double> previous;
     bool allOnMain = true;
-    void locationManagerDidUpdateToLocation(LocationManager&, const Location& n, const std::optional<Location>& old) override {
+    void locationManagerDidUpdateToLocation(LocationManager&, const Location& n,
+                                            const std::optional<Location>& old) override {
         allOnMain = allOnMain && Runtime::isMainThread();
         latitudes.push_back(n.latitude);
         previous.push_back(old ? old->latitude : -1);
@@ -48,7 +49,8 @@ TEST_F(LocationThreadingTest, LocationsFromAWorkerArriveOnTheMainThreadInOrder) 
     manager->setDelegate(recorder);
     manager->startUpdatingLocation();
     auto worker = Runtime::startThread("locations", [] {
-        for (int i = 1; i <= 50; ++i) LocationServices::setCurrentLocation(Location{static_cast<double>(i), 0, 5.0});
+        for (int i = 1; i <= 50; ++i)
+            LocationServices::setCurrentLocation(Location{static_cast<double>(i), 0, 5.0});
     });
     worker.join();
     EXPECT_TRUE(recorder->latitudes.empty());  // nothing before the main loop turns
@@ -67,7 +69,8 @@ TEST_F(LocationThreadingTest, AManagerMayGoAwayWhileLocationsArrive) {
     manager->setDelegate(recorder);
     manager->startUpdatingLocation();
     auto worker = Runtime::startThread("locations", [] {
-        for (int i = 1; i <= 500; ++i) LocationServices::setCurrentLocation(Location{static_cast<double>(i), 0, 5.0});
+        for (int i = 1; i <= 500; ++i)
+            LocationServices::setCurrentLocation(Location{static_cast<double>(i), 0, 5.0});
     });
     RunLoop::main().runFor(std::chrono::seconds(0));
     manager.reset();  // its observer goes; queued deliveries find nothing

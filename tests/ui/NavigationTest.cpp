@@ -28,8 +28,12 @@ protected:
     void viewDidLoad() override { log_.push_back(name_ + " load"); }
     void viewWillAppear(bool animated) override { log_.push_back(name_ + " willAppear" + flag(animated)); }
     void viewDidAppear(bool animated) override { log_.push_back(name_ + " didAppear" + flag(animated)); }
-    void viewWillDisappear(bool animated) override { log_.push_back(name_ + " willDisappear" + flag(animated)); }
-    void viewDidDisappear(bool animated) override { log_.push_back(name_ + " didDisappear" + flag(animated)); }
+    void viewWillDisappear(bool animated) override {
+        log_.push_back(name_ + " willDisappear" + flag(animated));
+    }
+    void viewDidDisappear(bool animated) override {
+        log_.push_back(name_ + " didDisappear" + flag(animated));
+    }
 
 private:
     static std::string flag(bool animated) { return animated ? " animated" : ""; }
@@ -63,16 +67,24 @@ TEST_F(NavigationTest, StackChangesCallBackInTheDevicesOrder) {
         std::vector<std::shared_ptr<ViewController>> stack;
     };
     const std::vector<Step> steps = {
-        {"shown in the window", [&] { app().keyWindow()->setRootViewController(nav); },
-         {"A load", "A willAppear", "A didAppear"}, {a}},
-        {"push", [&] { nav->pushViewController(b, true); },
+        {"shown in the window",
+         [&] { app().keyWindow()->setRootViewController(nav); },
+         {"A load", "A willAppear", "A didAppear"},
+         {a}},
+        {"push",
+         [&] { nav->pushViewController(b, true); },
          {"B load", "A willDisappear animated", "B willAppear animated", "A didDisappear animated",
           "B didAppear animated"},
          {a, b}},
-        {"pop", [&] { EXPECT_EQ(nav->popViewControllerAnimated(true), b); },
-         {"B willDisappear animated", "A willAppear animated", "B didDisappear animated", "A didAppear animated"},
+        {"pop",
+         [&] { EXPECT_EQ(nav->popViewControllerAnimated(true), b); },
+         {"B willDisappear animated", "A willAppear animated", "B didDisappear animated",
+          "A didAppear animated"},
          {a}},
-        {"pop the root does nothing", [&] { EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr); }, {}, {a}},
+        {"pop the root does nothing",
+         [&] { EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr); },
+         {},
+         {a}},
         {"two pushes, then to the root: the middle screen hears nothing of the pop",
          [&] {
              nav->pushViewController(b, false);
@@ -81,14 +93,28 @@ TEST_F(NavigationTest, StackChangesCallBackInTheDevicesOrder) {
              auto popped = nav->popToRootViewControllerAnimated(false);
              EXPECT_EQ(popped, (std::vector<std::shared_ptr<ViewController>>{b, c}));
          },
-         {"C willDisappear", "A willAppear", "C didDisappear", "A didAppear"}, {a}},
-        {"replace the stack", [&] { nav->setViewControllers({a, d}, false); },
-         {"D load", "A willDisappear", "D willAppear", "A didDisappear", "D didAppear"}, {a, d}},
-        {"same top: no callbacks", [&] { nav->setViewControllers({b, d}, false); }, {}, {b, d}},
-        {"pop to a screen", [&] { nav->popToViewController(b, false); },
-         {"D willDisappear", "B willAppear", "D didDisappear", "B didAppear"}, {b}},
-        {"the window lets the stack go", [&] { app().keyWindow()->setRootViewController(nullptr); },
-         {"B willDisappear", "B didDisappear"}, {b}},
+         {"C willDisappear", "A willAppear", "C didDisappear", "A didAppear"},
+         {a}},
+        {"replace the stack",
+         [&] {
+             nav->setViewControllers({a, d}, false);
+         },
+         {"D load", "A willDisappear", "D willAppear", "A didDisappear", "D didAppear"},
+         {a, d}},
+        {"same top: no callbacks",
+         [&] {
+             nav->setViewControllers({b, d}, false);
+         },
+         {},
+         {b, d}},
+        {"pop to a screen",
+         [&] { nav->popToViewController(b, false); },
+         {"D willDisappear", "B willAppear", "D didDisappear", "B didAppear"},
+         {b}},
+        {"the window lets the stack go",
+         [&] { app().keyWindow()->setRootViewController(nullptr); },
+         {"B willDisappear", "B didDisappear"},
+         {b}},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
@@ -136,7 +162,8 @@ TEST_F(NavigationTest, TheBarShowsABackButtonThatPops) {
     b->navigationItem().rightBarButtonItem =
         BarButtonItem::withImage(ResizableImage::named("btn_top_home_"), BarButtonItemStyle::Plain,
                                  [&](BarButtonItem&) { ++homeTaps; });
-    EXPECT_EQ(nav->describeNavigationBar(), "NavigationBar \"Details\" right=image=btn_top_home_ (missing)\n");
+    EXPECT_EQ(nav->describeNavigationBar(),
+              "NavigationBar \"Details\" right=image=btn_top_home_ (missing)\n");
     EXPECT_EQ(ScreenInput::tap("Services"), InputResult::NotFound);
     EXPECT_EQ(ScreenInput::tap("btn_top_home_"), InputResult::Done);
     EXPECT_EQ(homeTaps, 1);
@@ -175,8 +202,8 @@ TEST_F(NavigationTest, ModalScreensCoverAndUncoverInOrder) {
     bool presented = false;
     ASSERT_TRUE(a->presentViewController(m, true, [&] { presented = true; }));
     EXPECT_TRUE(presented);
-    EXPECT_EQ(take(), (Log{"M load", "A willDisappear animated", "M willAppear animated", "A didDisappear animated",
-                           "M didAppear animated"}));
+    EXPECT_EQ(take(), (Log{"M load", "A willDisappear animated", "M willAppear animated",
+                           "A didDisappear animated", "M didAppear animated"}));
     EXPECT_EQ(app().topViewController(), m);
     EXPECT_EQ(m->presentingViewController(), a);
     EXPECT_EQ(m->view()->superview(), app().keyWindow().get());
@@ -208,8 +235,8 @@ TEST_F(NavigationTest, APresentedScreenDismissesItselfThroughItsPresenter) {
     EXPECT_EQ(app().topViewController()->title(), "Sign in");
     take();
     modalNav->topViewController()->dismissViewController(true);  // no presented screen of its own
-    EXPECT_EQ(take(), (Log{"Sign in willDisappear animated", "A willAppear animated", "Sign in didDisappear animated",
-                           "A didAppear animated"}));
+    EXPECT_EQ(take(), (Log{"Sign in willDisappear animated", "A willAppear animated",
+                           "Sign in didDisappear animated", "A didAppear animated"}));
     EXPECT_EQ(app().topViewController(), a);
 }
 

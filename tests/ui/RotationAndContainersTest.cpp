@@ -24,10 +24,14 @@ using Log = lumora::test::CallLog;
 
 std::string name(InterfaceOrientation o) {
     switch (o) {
-        case InterfaceOrientation::Portrait: return "portrait";
-        case InterfaceOrientation::PortraitUpsideDown: return "upside-down";
-        case InterfaceOrientation::LandscapeLeft: return "landscape-left";
-        case InterfaceOrientation::LandscapeRight: return "landscape-right";
+        case InterfaceOrientation::Portrait:
+            return "portrait";
+        case InterfaceOrientation::PortraitUpsideDown:
+            return "upside-down";
+        case InterfaceOrientation::LandscapeLeft:
+            return "landscape-left";
+        case InterfaceOrientation::LandscapeRight:
+            return "landscape-right";
     }
     return "?";
 }
@@ -36,7 +40,8 @@ std::string name(InterfaceOrientation o) {
 // will-animate (the new bounds must be in place by then).
 class Turning : public ViewController {
 public:
-    Turning(std::string n, Log& log, InterfaceOrientationMask mask = InterfaceOrientationMaskAll, bool autorotate = true)
+    Turning(std::string n, Log& log, InterfaceOrientationMask mask = InterfaceOrientationMaskAll,
+            bool autorotate = true)
         : name_(std::move(n)), log_(log), mask_(mask), autorotate_(autorotate) {
         setTitle(name_);
     }
@@ -49,8 +54,8 @@ protected:
     }
     void willAnimateRotationToInterfaceOrientation(InterfaceOrientation to, double) override {
         auto s = view()->frame().size;
-        log_.push_back(name_ + " animate " + name(to) + " " + std::to_string(static_cast<int>(s.width)) + "x" +
-                       std::to_string(static_cast<int>(s.height)));
+        log_.push_back(name_ + " animate " + name(to) + " " + std::to_string(static_cast<int>(s.width)) +
+                       "x" + std::to_string(static_cast<int>(s.height)));
     }
     void didRotateFromInterfaceOrientation(InterfaceOrientation from) override {
         log_.push_back(name_ + " did from " + name(from));
@@ -109,8 +114,7 @@ TEST_F(RotationTest, ControllersHearTheRotationInOrderWithTheNewBoundsInPlace) {
     take();
     std::vector<InterfaceOrientation> posted;
     auto observer = NotificationCenter::defaultCenter().addObserver(
-        Application::didChangeStatusBarOrientationNotification,
-        [&](const Notification& n) {
+        Application::didChangeStatusBarOrientationNotification, [&](const Notification& n) {
             if (const auto* o = n.payload<InterfaceOrientation>()) posted.push_back(*o);
         });
 
@@ -148,20 +152,26 @@ TEST_F(RotationTest, TheScreenAtTheTopDecidesWhetherTheInterfaceTurns) {
         bool turns;
     };
     const Case cases[] = {
-        {"phone, portrait only", "phone568", InterfaceOrientationMaskPortrait, true, DeviceOrientation::LandscapeLeft, false},
-        {"phone, no autorotation", "phone568", InterfaceOrientationMaskAll, false, DeviceOrientation::LandscapeLeft, false},
-        {"phone, default mask, upside down", "phone568", 0, true, DeviceOrientation::PortraitUpsideDown, false},
+        {"phone, portrait only", "phone568", InterfaceOrientationMaskPortrait, true,
+         DeviceOrientation::LandscapeLeft, false},
+        {"phone, no autorotation", "phone568", InterfaceOrientationMaskAll, false,
+         DeviceOrientation::LandscapeLeft, false},
+        {"phone, default mask, upside down", "phone568", 0, true, DeviceOrientation::PortraitUpsideDown,
+         false},
         {"phone, default mask, landscape", "phone568", 0, true, DeviceOrientation::LandscapeRight, true},
         {"tablet, default mask, upside down", "tablet", 0, true, DeviceOrientation::PortraitUpsideDown, true},
-        {"tablet, landscape only", "tablet", InterfaceOrientationMaskLandscape, true, DeviceOrientation::LandscapeRight, true},
+        {"tablet, landscape only", "tablet", InterfaceOrientationMaskLandscape, true,
+         DeviceOrientation::LandscapeRight, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app().reset();
         app().setDeviceProfile(*DeviceState::profileNamed(c.profile));
         std::shared_ptr<ViewController> root;
-        if (c.mask == 0) root = std::make_shared<ViewController>();  // the platform's default mask
-        else root = std::make_shared<Turning>("root", log, c.mask, c.autorotate);
+        if (c.mask == 0)
+            root = std::make_shared<ViewController>();  // the platform's default mask
+        else
+            root = std::make_shared<Turning>("root", log, c.mask, c.autorotate);
         app().keyWindow()->setRootViewController(root);
         take();
         EXPECT_EQ(app().rotateToDeviceOrientation(c.to), c.turns);
@@ -172,7 +182,8 @@ TEST_F(RotationTest, TheScreenAtTheTopDecidesWhetherTheInterfaceTurns) {
     app().reset();
     auto root = std::make_shared<Turning>("root", log, InterfaceOrientationMaskAll);
     app().keyWindow()->setRootViewController(root);
-    root->presentViewController(std::make_shared<Turning>("modal", log, InterfaceOrientationMaskPortrait), false);
+    root->presentViewController(std::make_shared<Turning>("modal", log, InterfaceOrientationMaskPortrait),
+                                false);
     EXPECT_FALSE(app().rotateToDeviceOrientation(DeviceOrientation::LandscapeLeft));
 }
 
@@ -351,12 +362,15 @@ TEST_F(PopoverTest, APopoverFromARectTakesInputUntilATapOutsideDismissesIt) {
                                                 PopoverArrowDirectionLeft | PopoverArrowDirectionDown, true));
     EXPECT_EQ(take(), (Log{"content willAppear"}));
     EXPECT_TRUE(popover->isPopoverVisible());
-    EXPECT_EQ(popover->popoverArrowDirection(), PopoverArrowDirectionDown);  // the first allowed of up, down, left, right
+    EXPECT_EQ(popover->popoverArrowDirection(),
+              PopoverArrowDirectionDown);  // the first allowed of up, down, left, right
     EXPECT_EQ(popover->presentedFromRect(), Rect::make(11, -55, 50, 50));
     EXPECT_EQ(popover->presentedInView(), base->view());
     const std::string screen = app().describeScreen();
-    EXPECT_NE(screen.find("Popover arrow=down from=[11,-55,50,50] (background #FFFFFFFF)\n  View\n    Button \"Inside\""),
-              std::string::npos)
+    EXPECT_NE(
+        screen.find(
+            "Popover arrow=down from=[11,-55,50,50] (background #FFFFFFFF)\n  View\n    Button \"Inside\""),
+        std::string::npos)
         << screen;
 
     // Only the popover's content takes taps.
@@ -387,8 +401,9 @@ TEST_F(PopoverTest, TheProgramsDismissalIsNotToldAndABarItemCanAnchorIt) {
     ASSERT_TRUE(popover->presentPopoverFromBarButtonItem(item, PopoverArrowDirectionAny, false));
     EXPECT_EQ(popover->popoverArrowDirection(), PopoverArrowDirectionUp);
     EXPECT_EQ(popover->presentedFromBarButtonItem(), item);
-    EXPECT_NE(app().describeScreen().find("Popover arrow=up from=item \"Settings\"\n  NavigationBar \"settings\""),
-              std::string::npos);
+    EXPECT_NE(
+        app().describeScreen().find("Popover arrow=up from=item \"Settings\"\n  NavigationBar \"settings\""),
+        std::string::npos);
     popover->dismissPopoverAnimated(true);
     EXPECT_FALSE(popover->isPopoverVisible());
     EXPECT_TRUE(app().visiblePopovers().empty());

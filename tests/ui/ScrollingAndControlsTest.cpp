@@ -62,12 +62,14 @@ TEST_F(ScrollingTest, APagingDragSettlesOnTheNearestPageInTheDevicesOrder) {
     auto recorder = std::make_shared<ScrollRecorder>();
     scroll->setDelegate(recorder);
     show(scroll);
-    EXPECT_NE(app().describeScreen().find("ScrollView (content 960x300, offset 0,0) (paging) (no indicators) #7"),
-              std::string::npos);
+    EXPECT_NE(
+        app().describeScreen().find("ScrollView (content 960x300, offset 0,0) (paging) (no indicators) #7"),
+        std::string::npos);
 
     // 200 points is past half a page: it settles on page 2.
     EXPECT_EQ(ScreenInput::scroll(7, 200, 0), InputResult::Done);
-    EXPECT_EQ(recorder->log, (CallLog{"begin", "scroll", "end drag, decelerating", "scroll", "end decelerating"}));
+    EXPECT_EQ(recorder->log,
+              (CallLog{"begin", "scroll", "end drag, decelerating", "scroll", "end decelerating"}));
     EXPECT_EQ(recorder->offsets, (std::vector<Point>{{200, 0}, {320, 0}}));
 
     // 100 points back is less than half: it returns to page 2, and a drag
@@ -112,14 +114,16 @@ TEST_F(ScrollingTest, PageAndSegmentedControlsReportTheUsersChoice) {
     units->setTag(4);
     units->setSelectedSegmentIndex(0);
     std::vector<int> chosen;
-    units->addAction(ControlEventValueChanged,
-                     [&](Control& c) { chosen.push_back(static_cast<SegmentedControl&>(c).selectedSegmentIndex()); });
+    units->addAction(ControlEventValueChanged, [&](Control& c) {
+        chosen.push_back(static_cast<SegmentedControl&>(c).selectedSegmentIndex());
+    });
     auto root = std::make_shared<View>(Rect::make(0, 0, 320, 568));
     root->addSubview(pages);
     root->addSubview(units);
     show(root);
     EXPECT_NE(app().describeScreen().find("PageControl 1/3 #3"), std::string::npos);
-    EXPECT_NE(app().describeScreen().find("SegmentedControl [\"Kilometers\"*|\"Miles\"] #4"), std::string::npos);
+    EXPECT_NE(app().describeScreen().find("SegmentedControl [\"Kilometers\"*|\"Miles\"] #4"),
+              std::string::npos);
 
     EXPECT_EQ(ScreenInput::tapTag(3), InputResult::Done);
     EXPECT_EQ(ScreenInput::tapTag(3), InputResult::Done);
@@ -141,9 +145,11 @@ TEST_F(ScrollingTest, ATouchReportsDragsReleasesAndCancels) {
     auto button = std::make_shared<Button>(Rect::make(0, 0, 86, 64));
     button->setTitleForState("Email", ControlStateNormal);
     CallLog log;
-    auto note = [&](const char* what) { return [&log, what](Control& c) {
-        log.push_back(std::string(what) + (static_cast<Button&>(c).isHighlighted() ? " (lit)" : ""));
-    }; };
+    auto note = [&](const char* what) {
+        return [&log, what](Control& c) {
+            log.push_back(std::string(what) + (static_cast<Button&>(c).isHighlighted() ? " (lit)" : ""));
+        };
+    };
     button->addAction(ControlEventTouchDown, note("down"));
     button->addAction(ControlEventTouchDragExit, note("exit"));
     button->addAction(ControlEventTouchDragEnter, note("enter"));
@@ -161,9 +167,13 @@ TEST_F(ScrollingTest, ATouchReportsDragsReleasesAndCancels) {
     };
     const std::vector<Case> cases = {
         {"tap", {S::Down, S::Up}, InputResult::Done, {"down (lit)", "up inside"}},
-        {"out and release", {S::Down, S::DragOutside, S::DragOutside, S::Up}, InputResult::Done,
+        {"out and release",
+         {S::Down, S::DragOutside, S::DragOutside, S::Up},
+         InputResult::Done,
          {"down (lit)", "exit", "up outside"}},
-        {"out and back", {S::Down, S::DragOutside, S::DragInside, S::Up}, InputResult::Done,
+        {"out and back",
+         {S::Down, S::DragOutside, S::DragInside, S::Up},
+         InputResult::Done,
          {"down (lit)", "exit", "enter (lit)", "up inside"}},
         {"cancelled", {S::Down, S::Cancel}, InputResult::Done, {"down (lit)", "cancel"}},
         {"release without a touch", {S::Up}, InputResult::NoEffect, {}},
@@ -214,7 +224,9 @@ TEST_F(ScrollingTest, BarTitleViewOpaqueBarsAndPatternBackgrounds) {
     app().keyWindow()->setBackgroundPatternImage("bkg_full_");
     screen->view()->setBackgroundPatternImage("bkg_full_");
     const std::string shown = app().describeScreen();
-    EXPECT_EQ(shown.find("NavigationBar \"Home\" title=<ImageView [KV_Lumora_enterprise_logo_]> (opaque)\n"), 0u) << shown;
+    EXPECT_EQ(shown.find("NavigationBar \"Home\" title=<ImageView [KV_Lumora_enterprise_logo_]> (opaque)\n"),
+              0u)
+        << shown;
     EXPECT_NE(shown.find("View (pattern bkg_full_)"), std::string::npos) << shown;
     EXPECT_EQ(app().keyWindow()->backgroundPatternImage(), std::optional<std::string>("bkg_full_"));
 }
@@ -290,7 +302,8 @@ TEST_F(ScrollingTest, ATextViewThatDetectsLinksOpensThemThroughTheApplication) {
     EXPECT_TRUE(text->detectedLinks().empty());
     EXPECT_EQ(ScreenInput::tapLink("https://example.org/terms"), InputResult::NotFound);
     text->setDetectsLinks(true);
-    EXPECT_EQ(text->detectedLinks(), (std::vector<std::string>{"https://example.org/terms", "www.example.org"}));
+    EXPECT_EQ(text->detectedLinks(),
+              (std::vector<std::string>{"https://example.org/terms", "www.example.org"}));
     EXPECT_NE(app().describeScreen().find("(fixed) (links)"), std::string::npos);
     EXPECT_EQ(ScreenInput::tapLink("www.example.org"), InputResult::Done);
     EXPECT_EQ(app().openedUrls(), std::vector<std::string>{"http://www.example.org"});
@@ -327,14 +340,16 @@ TEST_F(ScrollingTest, InterfaceFilesNameTheNewViewsAndTheirProperties) {
     EXPECT_TRUE(pages->hidesForSinglePage());
     EXPECT_EQ(units->items(), (std::vector<std::string>{"Kilometers", "Miles"}));
     EXPECT_EQ(units->selectedSegmentIndex(), 1);
-    EXPECT_TRUE(units->hasActionsFor(ControlEventTouchUpOutside | ControlEventTouchDragExit | ControlEventTouchCancel));
+    EXPECT_TRUE(units->hasActionsFor(ControlEventTouchUpOutside | ControlEventTouchDragExit |
+                                     ControlEventTouchCancel));
     EXPECT_FALSE(text->isScrollEnabled());
     EXPECT_TRUE(text->detectsLinks());
     EXPECT_EQ(text->backgroundPatternImage(), std::optional<std::string>("bkg_full_"));
 
-    for (const char* bad : {R"({"objects": [{"class": "ScrollView", "properties": {"contentSize": [1]}}]})",
-                            R"({"objects": [{"class": "SegmentedControl", "properties": {"segments": [1, 2]}}]})",
-                            R"({"objects": [{"class": "PageControl", "properties": {"numberOfPages": -1}}]})"}) {
+    for (const char* bad :
+         {R"({"objects": [{"class": "ScrollView", "properties": {"contentSize": [1]}}]})",
+          R"({"objects": [{"class": "SegmentedControl", "properties": {"segments": [1, 2]}}]})",
+          R"({"objects": [{"class": "PageControl", "properties": {"numberOfPages": -1}}]})"}) {
         SCOPED_TRACE(bad);
         auto refused = InterfaceLoader::loadText(bad, InterfaceBindings{});
         ASSERT_FALSE(refused.ok());

@@ -50,13 +50,16 @@ public:
     bool showBackButton = false;
 
 protected:
-    void viewDidLoad() override { flowLog().push_back(std::string("detail load back=") + (showBackButton ? "yes" : "no")); }
+    void viewDidLoad() override {
+        flowLog().push_back(std::string("detail load back=") + (showBackButton ? "yes" : "no"));
+    }
     void viewDidAppear(bool) override { flowLog().push_back("detail appeared"); }
 };
 
 void FlowStart::prepareForSegue(StoryboardSegue& segue, View*) {
     auto detail = std::dynamic_pointer_cast<FlowDetail>(segue.destinationViewController());
-    flowLog().push_back("prepare " + segue.identifier() + (detail && !detail->isViewLoaded() ? " (not loaded)" : ""));
+    flowLog().push_back("prepare " + segue.identifier() +
+                        (detail && !detail->isViewLoaded() ? " (not loaded)" : ""));
 }
 
 // The static table: its cells come from the storyboard, bound to its outlet.
@@ -70,7 +73,8 @@ public:
     }
     void prepareForSegue(StoryboardSegue& segue, View*) override {
         if (segue.identifier() == "PushKVAC") {
-            if (auto d = std::dynamic_pointer_cast<FlowDetail>(segue.destinationViewController())) d->showBackButton = true;
+            if (auto d = std::dynamic_pointer_cast<FlowDetail>(segue.destinationViewController()))
+                d->showBackButton = true;
         }
         flowLog().push_back("prepare " + segue.identifier());
     }
@@ -88,9 +92,12 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         static bool registered = [] {
-            Storyboard::registerSceneClass("FlowStart", [](const std::string& i) { return std::make_shared<FlowStart>(i); });
-            Storyboard::registerSceneClass("FlowChoice", [](const std::string&) { return std::make_shared<FlowChoice>(); });
-            Storyboard::registerSceneClass("FlowDetail", [](const std::string&) { return std::make_shared<FlowDetail>(); });
+            Storyboard::registerSceneClass(
+                "FlowStart", [](const std::string& i) { return std::make_shared<FlowStart>(i); });
+            Storyboard::registerSceneClass("FlowChoice",
+                                           [](const std::string&) { return std::make_shared<FlowChoice>(); });
+            Storyboard::registerSceneClass("FlowDetail",
+                                           [](const std::string&) { return std::make_shared<FlowDetail>(); });
             return true;
         }();
         (void)registered;
@@ -157,8 +164,9 @@ TEST_F(StoryboardTest, AButtonRunsItsSegueInThePlatformsOrder) {
     // Allowed: made, prepared before its view loads, then presented.
     FlowStart::allow = true;
     EXPECT_EQ(ScreenInput::tap("More"), InputResult::Done);
-    EXPECT_EQ(take(), (std::vector<std::string>{"should More from More", "detail made", "prepare More (not loaded)",
-                                                "detail load back=no", "detail appeared"}));
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"should More from More", "detail made", "prepare More (not loaded)",
+                                        "detail load back=no", "detail appeared"}));
     auto detail = app().topViewController();
     ASSERT_NE(std::dynamic_pointer_cast<FlowDetail>(detail), nullptr);
     // Presented by the stack's screen, not by the stack itself.
@@ -239,16 +247,21 @@ TEST_F(StoryboardTest, StrictFilesAreRefusedWithTheirReason) {
     };
     const std::vector<Case> cases = {
         {"not JSON", "{", StoryboardError::Malformed},
-        {"unknown top key", R"({"initialScene": "D", "scenes": [)" + detail + R"(], "extra": 1})", StoryboardError::Malformed},
+        {"unknown top key", R"({"initialScene": "D", "scenes": [)" + detail + R"(], "extra": 1})",
+         StoryboardError::Malformed},
         {"no scenes", R"({"initialScene": "D", "scenes": []})", StoryboardError::Malformed},
-        {"unknown scene key", R"({"initialScene": "D", "scenes": [{"identifier": "D", "class": "FlowDetail", "nib": "x"}]})",
+        {"unknown scene key",
+         R"({"initialScene": "D", "scenes": [{"identifier": "D", "class": "FlowDetail", "nib": "x"}]})",
          StoryboardError::Malformed},
         {"unknown class", R"({"initialScene": "D", "scenes": [{"identifier": "D", "class": "Nobody"}]})",
          StoryboardError::UnknownClass},
-        {"initial scene missing", R"({"initialScene": "X", "scenes": [)" + detail + "]}", StoryboardError::BadReference},
-        {"root missing", R"({"initialScene": "N", "scenes": [{"identifier": "N", "class": "NavigationController", "root": "X"}]})",
+        {"initial scene missing", R"({"initialScene": "X", "scenes": [)" + detail + "]}",
          StoryboardError::BadReference},
-        {"root is itself", R"({"initialScene": "N", "scenes": [{"identifier": "N", "class": "NavigationController", "root": "N"}]})",
+        {"root missing",
+         R"({"initialScene": "N", "scenes": [{"identifier": "N", "class": "NavigationController", "root": "X"}]})",
+         StoryboardError::BadReference},
+        {"root is itself",
+         R"({"initialScene": "N", "scenes": [{"identifier": "N", "class": "NavigationController", "root": "N"}]})",
          StoryboardError::BadReference},
         {"segue to nowhere",
          R"({"initialScene": "D", "scenes": [{"identifier": "D", "class": "FlowDetail", "segues": [{"identifier": "s", "kind": "push", "destination": "X"}]}]})",
@@ -289,10 +302,12 @@ TEST_F(StoryboardTest, StrictFilesAreRefusedWithTheirReason) {
 
 TEST_F(StoryboardTest, AStaticCellThatBreaksTheOutletRulesLeavesAnEmptyTableAndTheError) {
     // The cell's outlet names something FlowChoice does not offer.
-    auto loaded = Storyboard::loadText(R"({"initialScene": "C", "scenes": [{"identifier": "C", "class": "FlowChoice",
+    auto loaded =
+        Storyboard::loadText(R"({"initialScene": "C", "scenes": [{"identifier": "C", "class": "FlowChoice",
         "staticTable": {"sections": [{"cells": [{"class": "TableViewCell", "outlet": "nothing"}]}]}}]})");
     ASSERT_TRUE(loaded.ok());
-    auto choice = std::dynamic_pointer_cast<FlowChoice>(loaded.storyboard->instantiateInitialViewController());
+    auto choice =
+        std::dynamic_pointer_cast<FlowChoice>(loaded.storyboard->instantiateInitialViewController());
     ASSERT_NE(choice, nullptr);
     app().keyWindow()->setRootViewController(choice);
     ASSERT_TRUE(choice->interfaceError());

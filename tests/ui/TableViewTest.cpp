@@ -36,8 +36,11 @@ public:
     bool answerNoCell = false;
 
     std::size_t numberOfSectionsInTableView(TableView&) override { return sections.size(); }
-    std::size_t tableViewNumberOfRowsInSection(TableView&, std::size_t s) override { return sections[s].rows.size(); }
-    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table, const IndexPath& ip) override {
+    std::size_t tableViewNumberOfRowsInSection(TableView&, std::size_t s) override {
+        return sections[s].rows.size();
+    }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table,
+                                                                  const IndexPath& ip) override {
         if (answerNoCell) return nullptr;
         auto cell = table.dequeueReusableCellWithIdentifier("Plain");
         if (!cell) {
@@ -68,7 +71,9 @@ public:
     void tableViewDidDeselectRowAtIndexPath(TableView&, const IndexPath& ip) override {
         log.push_back("deselect " + name(ip));
     }
-    static std::string name(const IndexPath& ip) { return std::to_string(ip.section) + "." + std::to_string(ip.row); }
+    static std::string name(const IndexPath& ip) {
+        return std::to_string(ip.section) + "." + std::to_string(ip.row);
+    }
 };
 
 class TableViewTest : public UiTest {

@@ -15,9 +15,9 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextMeasure.h"
 #include "Platform/UI/TextView.h"
+#include "Platform/UI/View.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
-#include "Platform/UI/View.h"
 #include "tests/ui/UiTestFixture.h"
 
 namespace {
@@ -255,7 +255,9 @@ TEST(TextMeasureTest, WrapsAtWordsInTheDrawnFont) {
         {"one\ntwo", 0, 0, {"one", "two"}},
         {"one\n\nthree", 0, 0, {"one", "", "three"}},
         {"one two three", TextMeasure::sizeOfText("three", 10, 0).width, 2, {"one", "two"}},
-        {"\xC3\xA9t\xC3\xA9 ok", TextMeasure::sizeOfText("\xC3\xA9t\xC3\xA9", 10, 0).width, 0,
+        {"\xC3\xA9t\xC3\xA9 ok",
+         TextMeasure::sizeOfText("\xC3\xA9t\xC3\xA9", 10, 0).width,
+         0,
          {"\xC3\xA9t\xC3\xA9", "ok"}},
     };
     for (const auto& c : cases) {
@@ -285,7 +287,8 @@ TEST(TextMeasureTest, WrapsAtWordsInTheDrawnFont) {
 
 TEST(TextMeasureTest, MeasuresAProportionalFontThatScalesAndBolds) {
     // Glyphs have their own widths: no fixed advance per character.
-    EXPECT_LT(TextMeasure::sizeOfText("iiii", 10, 0).width * 1.5, TextMeasure::sizeOfText("MMMM", 10, 0).width);
+    EXPECT_LT(TextMeasure::sizeOfText("iiii", 10, 0).width * 1.5,
+              TextMeasure::sizeOfText("MMMM", 10, 0).width);
     const double at10 = TextMeasure::sizeOfText("Printing", 10, 0).width;
     EXPECT_NEAR(TextMeasure::sizeOfText("Printing", 20, 0).width, 2 * at10, 1.0);
     EXPECT_GT(TextMeasure::sizeOfText("Printing", 10, 0, 0, true).width, at10);
@@ -363,7 +366,7 @@ TEST_F(ViewTreeTest, LayoutRunsWhenSizesOrSubviewsChange) {
     EXPECT_EQ(screen->didLayout, 1);  // as it appeared
     EXPECT_EQ(screen->inner->layouts, 1);
     screen->layoutViewIfNeeded();
-    EXPECT_EQ(screen->didLayout, 1);  // nothing changed
+    EXPECT_EQ(screen->didLayout, 1);                    // nothing changed
     screen->inner->setFrame(Rect::make(5, 5, 10, 10));  // moved and resized
     screen->layoutViewIfNeeded();
     EXPECT_EQ(screen->didLayout, 2);

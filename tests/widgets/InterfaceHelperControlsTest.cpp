@@ -22,8 +22,8 @@ using platform::ControlStateSelected;
 
 TEST_F(WidgetsTest, BarButtonsCarryTheirLookAndReachTheScreen) {
     int backTaps = 0;
-    auto back = InterfaceHelper::barButtonWithImageAndActionForTarget("btn_top_back_",
-                                                                      [&](platform::BarButtonItem&) { ++backTaps; });
+    auto back = InterfaceHelper::barButtonWithImageAndActionForTarget(
+        "btn_top_back_", [&](platform::BarButtonItem&) { ++backTaps; });
     EXPECT_EQ(back->image().name(), "btn_top_back_");
     EXPECT_TRUE(back->title().empty());
     EXPECT_EQ(back->style(), platform::BarButtonItemStyle::Plain);
@@ -33,8 +33,8 @@ TEST_F(WidgetsTest, BarButtonsCarryTheirLookAndReachTheScreen) {
     EXPECT_EQ(backTaps, 1);
 
     int doneTaps = 0;
-    auto done = InterfaceHelper::barButtonBlueWithTextAndActionForTarget("Done",
-                                                                         [&](platform::BarButtonItem&) { ++doneTaps; });
+    auto done = InterfaceHelper::barButtonBlueWithTextAndActionForTarget(
+        "Done", [&](platform::BarButtonItem&) { ++doneTaps; });
     EXPECT_EQ(done->title(), "Done");
     EXPECT_TRUE(done->image().isEmpty());
     EXPECT_EQ(done->style(), platform::BarButtonItemStyle::Plain);
@@ -52,9 +52,14 @@ TEST_F(WidgetsTest, ButtonBackgroundsStretchBetweenTheirCapsInEveryPressedState)
         std::string pressed;
     };
     const std::vector<Case> cases = {
-        {"blue", &InterfaceHelper::configureBlueButton, "ServiceDetails_BTN_Print_N_", "ServiceDetails_BTN_Print_P_"},
-        {"gray", &InterfaceHelper::configureGrayButton, "ServiceDetails_BTN_Gray_N_", "ServiceDetails_BTN_Gray_P_"},
-        {"given", [](platform::Button& b) { InterfaceHelper::configureButtonWithNormalBackgroundAndPressed(b, "n", "p"); },
+        {"blue", &InterfaceHelper::configureBlueButton, "ServiceDetails_BTN_Print_N_",
+         "ServiceDetails_BTN_Print_P_"},
+        {"gray", &InterfaceHelper::configureGrayButton, "ServiceDetails_BTN_Gray_N_",
+         "ServiceDetails_BTN_Gray_P_"},
+        {"given",
+         [](platform::Button& b) {
+             InterfaceHelper::configureButtonWithNormalBackgroundAndPressed(b, "n", "p");
+         },
          "n", "p"},
     };
     const platform::EdgeInsets caps{0, 20, 0, 20};

@@ -96,7 +96,8 @@ TEST_F(NotificationViewTest, EachKindSetsItsImagesAndIndicators) {
         banner->iconView()->setImageNamed("preset");
         banner->progressView()->setProgress(0.7);
         banner->progressView()->setHidden(true);
-        banner->showTypeWithTimerDelegateShowView("Sending", static_cast<NotificationViewType>(c.type), false, {}, host_);
+        banner->showTypeWithTimerDelegateShowView("Sending", static_cast<NotificationViewType>(c.type), false,
+                                                  {}, host_);
 
         EXPECT_EQ(banner->notificationLabel()->text(), "Sending");
         EXPECT_EQ(banner->backgroundImageView()->image().name(), c.background);
@@ -123,7 +124,8 @@ TEST_F(NotificationViewTest, PicturesComeFromTheResourcesAndMissingOnesKeepTheir
     // Resources with the interface files but no pictures: the image views
     // still carry the names, measure nothing, and say what is missing.
     TempDir bare("no-pictures");
-    std::filesystem::copy(std::filesystem::path(LUMORA_SOURCE_RESOURCES) / "Interfaces", bare.path() / "Interfaces");
+    std::filesystem::copy(std::filesystem::path(LUMORA_SOURCE_RESOURCES) / "Interfaces",
+                          bare.path() / "Interfaces");
     useResources(bare.path());
     auto plain = show("Saved", NotificationViewType::Success, false);
     const auto& missing = plain->backgroundImageView()->image();
@@ -151,12 +153,14 @@ TEST_F(NotificationViewTest, SlidesUpFromBelowTheBottomEdgeOnTop) {
         auto other = std::make_shared<View>(Rect::make(0, 0, 10, 10));
         host_->addSubview(other);
         auto banner = std::make_shared<NotificationView>(c.interfaceName);
-        banner->showTypeWithTimerDelegateShowView("Hello", NotificationViewType::Information, false, {}, host_);
+        banner->showTypeWithTimerDelegateShowView("Hello", NotificationViewType::Information, false, {},
+                                                  host_);
 
         EXPECT_TRUE(banner->visible());
         EXPECT_EQ(host_->subviews().back(), banner->view());
         // Its bottom edge meets the host's bottom edge, as wide as the host.
-        EXPECT_EQ(banner->view()->frame(), Rect::make(0, c.host.height() - c.height, c.host.width(), c.height));
+        EXPECT_EQ(banner->view()->frame(),
+                  Rect::make(0, c.host.height() - c.height, c.host.width(), c.height));
         EXPECT_EQ(banner->view()->runningAnimationNames(), std::vector<std::string>{"animationNotification"});
         step(0.49);
         EXPECT_FALSE(banner->view()->runningAnimationNames().empty());
@@ -180,7 +184,8 @@ TEST_F(NotificationViewTest, TimerSlidesItAwayAfterFiveSecondsThenItIsRemoved) {
     EXPECT_FALSE(banner->visible());
     EXPECT_TRUE(inHost(*banner));
     EXPECT_EQ(banner->view()->frame(), shown.offsetBy(0, shown.height()));
-    EXPECT_EQ(banner->view()->runningAnimationNames(), std::vector<std::string>{"animationNotificationRemove"});
+    EXPECT_EQ(banner->view()->runningAnimationNames(),
+              std::vector<std::string>{"animationNotificationRemove"});
 
     step(0.5);  // 5.55: the slide ended
     EXPECT_FALSE(inHost(*banner));
@@ -237,11 +242,13 @@ TEST_F(NotificationViewTest, ShownAgainWhileSlidingAwayItStays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto banner = progressBanner();
-        banner->showTypeWithTimerDelegateShowView("Uploading", NotificationViewType::Progress, false, {}, host_);
+        banner->showTypeWithTimerDelegateShowView("Uploading", NotificationViewType::Progress, false, {},
+                                                  host_);
         step(1);
         banner->close();
         step(c.reshowAfter);
-        banner->showTypeWithTimerDelegateShowView("Uploading", NotificationViewType::Progress, false, {}, host_);
+        banner->showTypeWithTimerDelegateShowView("Uploading", NotificationViewType::Progress, false, {},
+                                                  host_);
         step(2);
         EXPECT_TRUE(banner->visible());
         EXPECT_TRUE(inHost(*banner));
@@ -274,8 +281,8 @@ TEST_F(NotificationViewTest, CloseDoesNotStopTheTimerOfAnEarlierShow) {
 }
 
 TEST_F(NotificationViewTest, AbsentViewShowsNothing) {
-    EXPECT_EQ(NotificationView::showNotificationTypeWithTimerDelegateShowView("Hi", NotificationViewType::Error, true,
-                                                                             {}, nullptr),
+    EXPECT_EQ(NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                  "Hi", NotificationViewType::Error, true, {}, nullptr),
               nullptr);
     auto banner = std::make_shared<NotificationView>(NotificationView::kProgressInterface);
     banner->showTypeWithTimerDelegateShowView("Hi", NotificationViewType::Progress, true, {}, nullptr);
@@ -308,7 +315,8 @@ TEST_F(NotificationViewTest, CancelTellsOnlyTheDelegateSetWithSetDelegate) {
         if (c.setDelegate) banner->setDelegate(delegate);
         std::weak_ptr<NotificationViewDelegate> passed;
         if (c.passToShow) passed = delegate;
-        banner->showTypeWithTimerDelegateShowView("Printing", NotificationViewType::Progress, false, passed, host_);
+        banner->showTypeWithTimerDelegateShowView("Printing", NotificationViewType::Progress, false, passed,
+                                                  host_);
         CountingDelegate* counter = delegate.get();
         int cancels = 0;
         if (c.dropDelegate) {
@@ -335,7 +343,8 @@ TEST_F(NotificationViewTest, CancelAfterTheBannerIsGoneDoesNothing) {
 
 TEST_F(NotificationViewTest, CancelTitleIsLocalised) {
     TempDir resources("widgets");
-    std::filesystem::copy(std::filesystem::path(LUMORA_SOURCE_RESOURCES) / "Interfaces", resources.path() / "Interfaces");
+    std::filesystem::copy(std::filesystem::path(LUMORA_SOURCE_RESOURCES) / "Interfaces",
+                          resources.path() / "Interfaces");
     std::ofstream(resources.path() / "Localizable.json") << R"({"Cancel": "Abbrechen"})";
     std::ofstream(resources.path() / "Empty.json") << "{}";
     useResources(resources.path());

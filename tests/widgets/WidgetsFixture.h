@@ -21,7 +21,9 @@ protected:
         UiTest::TearDown();
     }
 
-    static void useResources(const std::filesystem::path& folder) { platform::MainBundle::setResourcesFolder(folder); }
+    static void useResources(const std::filesystem::path& folder) {
+        platform::MainBundle::setResourcesFolder(folder);
+    }
     // Runs the main loop for `s` seconds of clock time.
     static void step(double s) { platform::RunLoop::main().runFor(platform::seconds(s)); }
 };

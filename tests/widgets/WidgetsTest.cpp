@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "App/Widgets/ActivityIndicatorView.h"
 #include "App/Helpers/AppDimensions.h"
-#include "Platform/Foundation/DeviceState.h"
+#include "App/Widgets/ActivityIndicatorView.h"
 #include "App/Widgets/CustomActivityView.h"
 #include "App/Widgets/SearchLoadingView.h"
 #include "App/Widgets/TableCells.h"
 #include "App/Widgets/UnderlineButton.h"
 #include "App/Widgets/WidgetClasses.h"
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/TextMeasure.h"
@@ -160,7 +160,8 @@ TEST_F(WidgetsTest, ViewsWakeAfterTheWholeFileIsBoundChildrenFirst) {
     // A file that fails wakes nobody.
     WakeRecorder::order().clear();
     auto broken = InterfaceLoader::loadText(
-        R"({"objects": [{"class": "WakeRecorder", "properties": {"tag": 5}, "outlet": "nosuch"}]})", bindings);
+        R"({"objects": [{"class": "WakeRecorder", "properties": {"tag": 5}, "outlet": "nosuch"}]})",
+        bindings);
     EXPECT_FALSE(broken.ok());
     EXPECT_TRUE(WakeRecorder::order().empty());
 }
@@ -325,17 +326,15 @@ TEST_F(AppDimensionsTest, SizeInOrientation) {
     using O = InterfaceOrientation;
     // Screen 320 x 568; the status bar is 320 x 20, so 20 comes off.
     const std::vector<Case> cases = {
-        {"7.1", O::Portrait, false, {320, 548}},
-        {"7.1", O::PortraitUpsideDown, true, {320, 568}},
-        {"7.1", O::LandscapeLeft, false, {568, 300}},
-        {"7.1", O::LandscapeRight, true, {568, 320}},
-        {"8.0", O::LandscapeLeft, false, {320, 548}},
-        {"8.0", O::LandscapeRight, true, {320, 568}},
+        {"7.1", O::Portrait, false, {320, 548}},      {"7.1", O::PortraitUpsideDown, true, {320, 568}},
+        {"7.1", O::LandscapeLeft, false, {568, 300}}, {"7.1", O::LandscapeRight, true, {568, 320}},
+        {"8.0", O::LandscapeLeft, false, {320, 548}}, {"8.0", O::LandscapeRight, true, {320, 568}},
         {"10.3", O::LandscapeLeft, true, {320, 568}},  // numeric, not text order
         {"7.10", O::LandscapeLeft, true, {568, 320}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.version) + " orientation " + std::to_string(static_cast<int>(c.orientation)));
+        SCOPED_TRACE(std::string(c.version) + " orientation " +
+                     std::to_string(static_cast<int>(c.orientation)));
         app().setScreenBounds(Rect::make(0, 0, 320, 568));
         app().setStatusBarHidden(c.statusBarHidden);
         platform::DeviceState::setSystemVersion(c.version);
@@ -418,7 +417,8 @@ TEST_F(WidgetsTest, CodeMadeCellsLayTheGradientAtItsNaturalSize) {
     EXPECT_EQ(plain->reuseIdentifier(), "Plain");
     auto detail = lumora::SectionDetailTextCell::cell();
     EXPECT_EQ(detail->identifier(), "SectionDetailText");
-    for (const std::shared_ptr<TableViewCell>& cell : std::vector<std::shared_ptr<TableViewCell>>{plain, detail}) {
+    for (const std::shared_ptr<TableViewCell>& cell :
+         std::vector<std::shared_ptr<TableViewCell>>{plain, detail}) {
         SCOPED_TRACE(cell->className());
         ASSERT_FALSE(cell->subviews().empty());
         auto gradient = std::dynamic_pointer_cast<ImageView>(cell->subviews().back());

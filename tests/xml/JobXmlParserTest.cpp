@@ -18,13 +18,16 @@ namespace {
 
 using std::chrono::milliseconds;
 
-platform::StoreDate epochPlus(milliseconds ms) { return platform::StoreDate(ms); }
+platform::StoreDate epochPlus(milliseconds ms) {
+    return platform::StoreDate(ms);
+}
 
 class JobXmlParserTest : public ReplyFixture {
 protected:
     void SetUp() override { directory_ = makeDirectory("lumora", "ENTERPRISE"); }
 
-    std::shared_ptr<JobXmlParser> parseJobs(const std::string& xml, const std::shared_ptr<LMDirectory>& directory,
+    std::shared_ptr<JobXmlParser> parseJobs(const std::string& xml,
+                                            const std::shared_ptr<LMDirectory>& directory,
                                             bool expectOk = true) {
         auto parser = std::make_shared<JobXmlParser>();
         EXPECT_EQ(parse(xml, newContext(), directory, {parser}), expectOk);
@@ -209,9 +212,10 @@ TEST_F(JobXmlParserTest, RepeatedFileNamesNeverDuplicateStoredFiles) {
         std::size_t rows;
         std::size_t accepted;
     };
-    for (const Case& c : {Case{{"a.pdf", "a.pdf"}, {"a.pdf"}, 2, 1}, Case{{"a.pdf", "a.pdf"}, {"a.pdf", "a.pdf"}, 2, 2},
-                          Case{{"a.pdf", "a.pdf"}, {"a.pdf", "a.pdf", "a.pdf"}, 3, 3},
-                          Case{{"a.pdf"}, {"b.pdf", "a.pdf"}, 2, 2}, Case{{}, {"a.pdf", "a.pdf"}, 2, 2}}) {
+    for (const Case& c :
+         {Case{{"a.pdf", "a.pdf"}, {"a.pdf"}, 2, 1}, Case{{"a.pdf", "a.pdf"}, {"a.pdf", "a.pdf"}, 2, 2},
+          Case{{"a.pdf", "a.pdf"}, {"a.pdf", "a.pdf", "a.pdf"}, 3, 3},
+          Case{{"a.pdf"}, {"b.pdf", "a.pdf"}, 2, 2}, Case{{}, {"a.pdf", "a.pdf"}, 2, 2}}) {
         SCOPED_TRACE(c.reply.size());
         auto context = newContext();
         for (const auto& j : all<JobInfo>(context)) context->deleteObject(j);
@@ -233,8 +237,8 @@ TEST_F(JobXmlParserTest, RepeatedFileNamesNeverDuplicateStoredFiles) {
 }
 
 TEST_F(JobXmlParserTest, MissingAttributesOfANewJobLeaveItsFieldsUnset) {
-    auto parser = parseJobs("<response><body><jobs><job id=\"n1\" directory=\"lumora\"/></jobs></body></response>",
-                            directory_);
+    auto parser = parseJobs(
+        "<response><body><jobs><job id=\"n1\" directory=\"lumora\"/></jobs></body></response>", directory_);
     auto job = onlyJob(newContext());
     EXPECT_EQ(job->JobId(), "n1");
     EXPECT_FALSE(job->ServiceId());

@@ -16,7 +16,9 @@ class RecordingParser : public XmlParserHelperProtocol {
 public:
     explicit RecordingParser(std::string section = {}, std::vector<std::string>* sharedLog = nullptr,
                              std::string tag = {})
-        : section_(std::move(section)), log_(sharedLog != nullptr ? sharedLog : &ownLog_), tag_(std::move(tag)) {}
+        : section_(std::move(section)),
+          log_(sharedLog != nullptr ? sharedLog : &ownLog_),
+          tag_(std::move(tag)) {}
 
     void startElementAttributes(const std::string& path, const XmlAttributes& attributes) override {
         std::string line = tag_ + "S " + path;
@@ -54,7 +56,9 @@ private:
 // Only element starts: the end event keeps the protocol's default.
 class StartOnlyParser : public XmlParserHelperProtocol {
 public:
-    void startElementAttributes(const std::string& path, const XmlAttributes&) override { paths.push_back(path); }
+    void startElementAttributes(const std::string& path, const XmlAttributes&) override {
+        paths.push_back(path);
+    }
     std::vector<std::string> paths;
 };
 

@@ -49,8 +49,9 @@ protected:
 
     // Runs the reply through a dispatcher with the header parser and the
     // given parsers, as the executor does, and saves when the parse succeeded.
-    bool parse(const std::string& xml, const ContextPtr& context, const std::shared_ptr<LMDirectory>& directory,
-               std::vector<std::shared_ptr<Parser>> parsers, ResponseHeaderXmlParserProtocol* headerDelegate = nullptr) {
+    bool parse(const std::string& xml, const ContextPtr& context,
+               const std::shared_ptr<LMDirectory>& directory, std::vector<std::shared_ptr<Parser>> parsers,
+               ResponseHeaderXmlParserProtocol* headerDelegate = nullptr) {
         XmlParserHelper helper(xml);
         header_ = std::make_shared<ResponseHeaderXmlParser>();
         header_->setDelegate(headerDelegate);
@@ -67,7 +68,8 @@ protected:
     }
 
     bool parseFixture(const std::string& name, const ContextPtr& context,
-                      const std::shared_ptr<LMDirectory>& directory, std::vector<std::shared_ptr<Parser>> parsers) {
+                      const std::shared_ptr<LMDirectory>& directory,
+                      std::vector<std::shared_ptr<Parser>> parsers) {
         return parse(readFixture(name), context, directory, std::move(parsers));
     }
 

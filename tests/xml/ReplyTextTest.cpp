@@ -10,11 +10,11 @@ TEST(ReplyText, ReadsTheLeadingDecimalNumberInDoublePrecision) {
         const char* text;
         double value;
     };
-    for (const Case& c : {Case{"14", 14}, Case{" \n 14 \t", 14}, Case{"2.9", 2.9}, Case{"-0.5", -0.5},
-                          Case{"+3", 3}, Case{".25", 0.25}, Case{"12.5kg", 12.5}, Case{"1e3", 1000},
-                          Case{"48.8566142", 48.8566142}, Case{"1700000000123", 1700000000123.0}, Case{"abc", 0},
-                          Case{"", 0}, Case{"-", 0}, Case{".", 0}, Case{"inf", 0}, Case{"nan", 0}, Case{"1e999", 0},
-                          Case{"--1", 0}}) {
+    for (const Case& c :
+         {Case{"14", 14}, Case{" \n 14 \t", 14}, Case{"2.9", 2.9}, Case{"-0.5", -0.5}, Case{"+3", 3},
+          Case{".25", 0.25}, Case{"12.5kg", 12.5}, Case{"1e3", 1000}, Case{"48.8566142", 48.8566142},
+          Case{"1700000000123", 1700000000123.0}, Case{"abc", 0}, Case{"", 0}, Case{"-", 0}, Case{".", 0},
+          Case{"inf", 0}, Case{"nan", 0}, Case{"1e999", 0}, Case{"--1", 0}}) {
         EXPECT_EQ(ReplyText::number(c.text), c.value) << c.text;
     }
 }

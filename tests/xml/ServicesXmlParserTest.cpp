@@ -213,9 +213,10 @@ TEST_F(ServicesXmlParserTest, DirectoryNotFoundFallsBackToTheExactStoreQuery) {
     // the exact id finds nothing, so a new row is made in the parser's own
     // directory.
     auto parser = std::make_shared<ServicesXmlParser>();
-    ASSERT_TRUE(parse("<response><body><services><service id=\"PRN3\" directory=\"elsewhere\"><name>n</name>"
-                      "</service></services></body></response>",
-                      newContext(), directory, {parser}));
+    ASSERT_TRUE(
+        parse("<response><body><services><service id=\"PRN3\" directory=\"elsewhere\"><name>n</name>"
+              "</service></services></body></response>",
+              newContext(), directory, {parser}));
     auto check = newContext();
     EXPECT_EQ(all<Service>(check).size(), 4u);
     EXPECT_EQ(check->objectWithId<Service>(parser->service()->objectId())->Directory()->objectId(),

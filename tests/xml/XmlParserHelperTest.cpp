@@ -38,39 +38,40 @@ TEST_P(DispatcherEvents, DeliversFullPathsAttributesAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DispatcherEvents,
-    ::testing::Values(
-        EventCase{"Nested",
-                  "<response><body a=\"1\" b=\"two\"><jobs/></body></response>",
-                  {"S /response", "S /response/body a=1 b=two", "S /response/body/jobs",
-                   "E /response/body/jobs []", "E /response/body []", "E /response []"}},
-        EventCase{"MixedContentKeepsTextBeforeFirstChild",
-                  "<a>x<b>in</b>y</a>",
-                  {"S /a", "S /a/b", "E /a/b [in]", "E /a [x]"}},
-        EventCase{"SiblingsOfTheSameName",
-                  "<r><s>1</s><s>2</s></r>",
-                  {"S /r", "S /r/s", "E /r/s [1]", "S /r/s", "E /r/s [2]", "E /r []"}},
-        EventCase{"TextKeptAsReported",
-                  "<r><c>\n  14 \n</c><d>a &amp; b &#233;</d><e><![CDATA[<x>]]></e></r>",
-                  {"S /r", "S /r/c", "E /r/c [\n  14 \n]", "S /r/d", "E /r/d [a & b \xC3\xA9]", "S /r/e",
-                   "E /r/e [<x>]", "E /r []"}},
-        EventCase{"SameNameNestedInItself",
-                  "<job><job>i</job></job>",
-                  {"S /job", "S /job/job", "E /job/job [i]", "E /job []"}},
-        EventCase{"Latin1DocumentReachesParsersAsUtf8",
-                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>",
-                  {"S /r", "E /r [\xC3\xA9]"}}),
+    ::testing::Values(EventCase{"Nested",
+                                "<response><body a=\"1\" b=\"two\"><jobs/></body></response>",
+                                {"S /response", "S /response/body a=1 b=two", "S /response/body/jobs",
+                                 "E /response/body/jobs []", "E /response/body []", "E /response []"}},
+                      EventCase{"MixedContentKeepsTextBeforeFirstChild",
+                                "<a>x<b>in</b>y</a>",
+                                {"S /a", "S /a/b", "E /a/b [in]", "E /a [x]"}},
+                      EventCase{"SiblingsOfTheSameName",
+                                "<r><s>1</s><s>2</s></r>",
+                                {"S /r", "S /r/s", "E /r/s [1]", "S /r/s", "E /r/s [2]", "E /r []"}},
+                      EventCase{"TextKeptAsReported",
+                                "<r><c>\n  14 \n</c><d>a &amp; b &#233;</d><e><![CDATA[<x>]]></e></r>",
+                                {"S /r", "S /r/c", "E /r/c [\n  14 \n]", "S /r/d", "E /r/d [a & b \xC3\xA9]",
+                                 "S /r/e", "E /r/e [<x>]", "E /r []"}},
+                      EventCase{"SameNameNestedInItself",
+                                "<job><job>i</job></job>",
+                                {"S /job", "S /job/job", "E /job/job [i]", "E /job []"}},
+                      EventCase{"Latin1DocumentReachesParsersAsUtf8",
+                                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>",
+                                {"S /r", "E /r [\xC3\xA9]"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(XmlParserHelper, SectionFilterIsASubstringOfThePath) {
     const std::string xml =
         "<response><header><status><code>0</code></status></header>"
-        "<body><jobs><job><content><files><file>a.pdf</file></files></content></job></jobs></body></response>";
+        "<body><jobs><job><content><files><file>a.pdf</file></files></content></job></jobs></body></"
+        "response>";
     Log log = parseAll(xml, true, "/response/body/jobs");
-    EXPECT_EQ(log, (Log{"S /response/body/jobs", "S /response/body/jobs/job", "S /response/body/jobs/job/content",
-                        "S /response/body/jobs/job/content/files", "S /response/body/jobs/job/content/files/file",
-                        "E /response/body/jobs/job/content/files/file [a.pdf]",
-                        "E /response/body/jobs/job/content/files []", "E /response/body/jobs/job/content []",
-                        "E /response/body/jobs/job []", "E /response/body/jobs []"}));
+    EXPECT_EQ(log,
+              (Log{"S /response/body/jobs", "S /response/body/jobs/job", "S /response/body/jobs/job/content",
+                   "S /response/body/jobs/job/content/files", "S /response/body/jobs/job/content/files/file",
+                   "E /response/body/jobs/job/content/files/file [a.pdf]",
+                   "E /response/body/jobs/job/content/files []", "E /response/body/jobs/job/content []",
+                   "E /response/body/jobs/job []", "E /response/body/jobs []"}));
 
     Log header = parseAll(xml, true, "/response/header");
     EXPECT_EQ(header.size(), 6u);
@@ -121,8 +122,8 @@ TEST(XmlParserHelper, ParserUnregisteredMidParseGetsNothingMore) {
     helper.addDelegate(second);
     helper.addDelegate(third);
     ASSERT_TRUE(helper.parse());
-    EXPECT_EQ(shared, (Log{"1:S /r", "1:S /r/a", "2:S /r/a", "1:E /r/a []", "1:S /r/b", "1:E /r/b []", "1:S /r/c",
-                           "3:S /r/c", "1:E /r/c []", "3:E /r/c []", "1:E /r []"}));
+    EXPECT_EQ(shared, (Log{"1:S /r", "1:S /r/a", "2:S /r/a", "1:E /r/a []", "1:S /r/b", "1:E /r/b []",
+                           "1:S /r/c", "3:S /r/c", "1:E /r/c []", "3:E /r/c []", "1:E /r []"}));
 }
 
 TEST(XmlParserHelper, DeliversInRegistrationOrder) {
@@ -132,8 +133,8 @@ TEST(XmlParserHelper, DeliversInRegistrationOrder) {
     helper.addDelegate(std::make_shared<RecordingParser>("/r/a", &shared, "2:"));
     helper.addDelegate(std::make_shared<RecordingParser>("", &shared, "3:"));
     ASSERT_TRUE(helper.parse());
-    EXPECT_EQ(shared, (Log{"1:S /r", "3:S /r", "1:S /r/a", "2:S /r/a", "3:S /r/a", "1:E /r/a [t]", "2:E /r/a [t]",
-                           "3:E /r/a [t]", "1:E /r []", "3:E /r []"}));
+    EXPECT_EQ(shared, (Log{"1:S /r", "3:S /r", "1:S /r/a", "2:S /r/a", "3:S /r/a", "1:E /r/a [t]",
+                           "2:E /r/a [t]", "3:E /r/a [t]", "1:E /r []", "3:E /r []"}));
 }
 
 TEST(XmlParserHelper, ParserWithoutEndHandlerGetsOnlyStarts) {
@@ -165,7 +166,8 @@ TEST(XmlParserHelper, RegistrationTiesParserAndDispatcher) {
 
 TEST(XmlParserHelper, AbortFromCallbackStopsEveryParser) {
     Log shared;
-    XmlParserHelper helper("<response><header/><body><services><service id=\"1\"/></services></body></response>");
+    XmlParserHelper helper(
+        "<response><header/><body><services><service id=\"1\"/></services></body></response>");
     auto header = std::make_shared<RecordingParser>("/response/header", &shared, "h:");
     auto body = std::make_shared<RecordingParser>("", &shared, "b:");
     header->onEnd = [&](const std::string&) { header->helper()->abortParsing(); };
@@ -175,7 +177,8 @@ TEST(XmlParserHelper, AbortFromCallbackStopsEveryParser) {
     EXPECT_TRUE(helper.wasAborted());
     // The body parser has no section and so saw the starts, but nothing after
     // the header's end: not even the same end event.
-    EXPECT_EQ(shared, (Log{"b:S /response", "h:S /response/header", "b:S /response/header", "h:E /response/header []"}));
+    EXPECT_EQ(shared, (Log{"b:S /response", "h:S /response/header", "b:S /response/header",
+                           "h:E /response/header []"}));
 }
 
 TEST(XmlParserHelper, MalformedOrTruncatedKeepsEarlierEventsAndFails) {
@@ -212,8 +215,10 @@ TEST(XmlParserHelper, ExternalEntityIsNeverRead) {
     TempDir dir("lumora-xml");
     const auto secret = dir.path() / "secret.txt";
     std::ofstream(secret) << "TOP-SECRET";
-    for (const std::string& reference : {"SYSTEM \"" + secret.string() + "\"", "SYSTEM \"file://" + secret.string() + "\""}) {
-        const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x " + reference + ">]><r>&x;</r>";
+    for (const std::string& reference :
+         {"SYSTEM \"" + secret.string() + "\"", "SYSTEM \"file://" + secret.string() + "\""}) {
+        const std::string xml =
+            "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x " + reference + ">]><r>&x;</r>";
         XmlParserHelper helper(xml);
         auto recorder = std::make_shared<RecordingParser>();
         helper.addDelegate(recorder);
@@ -229,7 +234,8 @@ TEST(XmlParserHelper, BillionLaughsIsRefusedQuickly) {
     const auto started = std::chrono::steady_clock::now();
     XmlParserHelper helper(readFixture("billion_laughs.xml"));
     EXPECT_FALSE(helper.parse());
-    EXPECT_NE(helper.errorDescription().find("document type"), std::string::npos) << helper.errorDescription();
+    EXPECT_NE(helper.errorDescription().find("document type"), std::string::npos)
+        << helper.errorDescription();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
 }
 
@@ -272,8 +278,9 @@ TEST(XmlParserHelper, NestedParseInsideCallbackCompletesFirst) {
     };
     outer.addDelegate(outerRecorder);
     ASSERT_TRUE(outer.parse());
-    EXPECT_EQ(shared, (Log{"o:S /outer", "o:S /outer/a", "i:S /inner", "i:S /inner/x", "i:E /inner/x [1]",
-                           "i:E /inner []", "o:E /outer/a []", "o:S /outer/b", "o:E /outer/b []", "o:E /outer []"}));
+    EXPECT_EQ(shared,
+              (Log{"o:S /outer", "o:S /outer/a", "i:S /inner", "i:S /inner/x", "i:E /inner/x [1]",
+                   "i:E /inner []", "o:E /outer/a []", "o:S /outer/b", "o:E /outer/b []", "o:E /outer []"}));
     EXPECT_EQ(outer.xmlPath(), "");
 }
 

@@ -8,6 +8,9 @@
 // interrupted or until its standard input ends. It offers one partner
 // printer to find; with --activation-code every activation mail carries
 // that code, so that a person can type it in.
+#include <poll.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +20,6 @@
 #include <mutex>
 #include <string>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/SamplePartner.h"
 
@@ -27,7 +27,9 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void onSignal(int) { stopRequested = 1; }
+void onSignal(int) {
+    stopRequested = 1;
+}
 
 int usage() {
     std::cerr << "usage: cloud-sim [--port N] [--host ADDRESS] [--https] [--activation-code CODE]\n";

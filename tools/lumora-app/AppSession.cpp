@@ -94,7 +94,8 @@ bool shownChain(const platform::View& v) {
     return true;
 }
 
-void collectViews(const std::shared_ptr<platform::View>& view, std::vector<std::shared_ptr<platform::View>>& out) {
+void collectViews(const std::shared_ptr<platform::View>& view,
+                  std::vector<std::shared_ptr<platform::View>>& out) {
     if (!view || view->isHidden()) return;
     if (view->acceptsTap() && shownChain(*view)) out.push_back(view);
     for (const auto& sub : view->subviews()) collectViews(sub, out);
@@ -114,7 +115,9 @@ platform::Rect windowFrame(const platform::View& view) {
     return frame;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 }  // namespace
 
@@ -192,7 +195,8 @@ void AppSession::collectTargets() {
     collectViews(inputRoot(), views);
     for (const auto& nav : barsOnScreen()) {
         for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
-            if (item && item->isEnabled()) targets_.push_back({nullptr, item, "bar " + quoted(item->title())});
+            if (item && item->isEnabled())
+                targets_.push_back({nullptr, item, "bar " + quoted(item->title())});
         }
     }
     for (const auto& v : views) {
@@ -200,7 +204,8 @@ void AppSession::collectTargets() {
         const auto label = v->accessibilityLabel();
         if (!label.empty()) line += " " + quoted(label);
         if (auto* field = dynamic_cast<platform::TextField*>(v.get())) {
-            if (!field->isSecureTextEntry() && !field->text().empty()) line += " text=" + quoted(field->text());
+            if (!field->isSecureTextEntry() && !field->text().empty())
+                line += " text=" + quoted(field->text());
         }
         if (v->tag() != 0) line += " #" + std::to_string(v->tag());
         targets_.push_back({v, nullptr, line});
@@ -256,7 +261,9 @@ InputResult tapTarget(const Target& t, const std::string& word) {
     return platform::ScreenInput::tap(unquote(word));
 }
 
-std::string resultText(InputResult r) { return platform::ScreenInput::describeResult(r); }
+std::string resultText(InputResult r) {
+    return platform::ScreenInput::describeResult(r);
+}
 
 }  // namespace
 
@@ -318,7 +325,8 @@ std::string AppSession::run(const std::vector<std::string>& w, bool& quit) {
         // Back over every character of the field being edited.
         for (auto field = app.firstResponder(); field && !field->text().empty();) {
             const auto before = field->text().size();
-            if (auto r = platform::ScreenInput::deleteBackward(); r != InputResult::Done) return resultText(r);
+            if (auto r = platform::ScreenInput::deleteBackward(); r != InputResult::Done)
+                return resultText(r);
             if (field->text().size() >= before) return "the field keeps its text";
         }
         return {};
@@ -351,12 +359,15 @@ std::string AppSession::run(const std::vector<std::string>& w, bool& quit) {
         int tag = 0;
         if (w.size() >= 3) {
             auto t = resolve(w[1]);
-            if (t && t->view) tag = t->view->tag();
-            else if (w[1][0] == '#') tag = std::atoi(w[1].c_str() + 1);
+            if (t && t->view)
+                tag = t->view->tag();
+            else if (w[1][0] == '#')
+                tag = std::atoi(w[1].c_str() + 1);
         }
         return check(platform::ScreenInput::selectRow(
             platform::IndexPath{static_cast<std::size_t>(std::atoi(path.substr(0, dot).c_str())),
-                                static_cast<std::size_t>(std::atoi(path.substr(dot + 1).c_str()))}, tag));
+                                static_cast<std::size_t>(std::atoi(path.substr(dot + 1).c_str()))},
+            tag));
     }
     if (cmd == "scroll" && need(4)) {
         auto t = resolve(w[1]);
@@ -404,17 +415,22 @@ std::string AppSession::run(const std::vector<std::string>& w, bool& quit) {
     }
     if (cmd == "rotate" && need(2)) {
         if (w[1] != "portrait" && w[1] != "landscape") return "rotate portrait|landscape";
-        const auto r = platform::ScreenInput::rotate(w[1] == "portrait" ? platform::DeviceOrientation::Portrait
-                                                                        : platform::DeviceOrientation::LandscapeLeft);
+        const auto r =
+            platform::ScreenInput::rotate(w[1] == "portrait" ? platform::DeviceOrientation::Portrait
+                                                             : platform::DeviceOrientation::LandscapeLeft);
         if (r == InputResult::NoEffect) out_("* the screen stays as it is");
         return {};
     }
     if (cmd == "net" && need(2)) {
         using Status = platform::Reachability::NetworkStatus;
-        if (w[1] == "none") platform::Reachability::setSimulatedStatus(Status::NotReachable);
-        else if (w[1] == "wifi") platform::Reachability::setSimulatedStatus(Status::ReachableViaWiFi);
-        else if (w[1] == "cell") platform::Reachability::setSimulatedStatus(Status::ReachableViaWWAN);
-        else return "net none|wifi|cell";
+        if (w[1] == "none")
+            platform::Reachability::setSimulatedStatus(Status::NotReachable);
+        else if (w[1] == "wifi")
+            platform::Reachability::setSimulatedStatus(Status::ReachableViaWiFi);
+        else if (w[1] == "cell")
+            platform::Reachability::setSimulatedStatus(Status::ReachableViaWWAN);
+        else
+            return "net none|wifi|cell";
         return {};
     }
     if (cmd == "loc" && need(2)) {

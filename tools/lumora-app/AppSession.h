@@ -22,9 +22,9 @@ namespace lumora::app {
 
 // One element of the screen that takes input, numbered for the user.
 struct Target {
-    std::shared_ptr<platform::View> view;            // a view that reacts to taps
-    std::shared_ptr<platform::BarButtonItem> item;   // or a bar button
-    std::string line;                                // how it is listed
+    std::shared_ptr<platform::View> view;           // a view that reacts to taps
+    std::shared_ptr<platform::BarButtonItem> item;  // or a bar button
+    std::string line;                               // how it is listed
 };
 
 // The application on the screen layer, driven by commands: the runner's
@@ -60,7 +60,9 @@ public:
     bool failed() const { return failed_; }
     // The mails the built-in simulator sent so far, one line each; new ones
     // are told as changes.
-    void setMailWatcher(std::function<std::vector<std::string>()> watcher) { mailWatcher_ = std::move(watcher); }
+    void setMailWatcher(std::function<std::vector<std::string>()> watcher) {
+        mailWatcher_ = std::move(watcher);
+    }
     // The mails told so far, oldest first.
     const std::vector<std::string>& mailsSeen() const { return mailsSeen_; }
 

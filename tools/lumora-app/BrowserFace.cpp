@@ -116,12 +116,16 @@ std::string onMain(Fn&& fn) {
 
 BrowserFace::BrowserFace(AppSession& session, int port) : session_(session), port_(port) {}
 
-BrowserFace::~BrowserFace() { stop(); }
+BrowserFace::~BrowserFace() {
+    stop();
+}
 
 bool BrowserFace::start() {
     server_ = std::make_unique<httplib::Server>();
     auto& s = *server_;
-    s.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html; charset=utf-8"); });
+    s.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kPage, "text/html; charset=utf-8");
+    });
     s.Get("/screen.png", [this](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
         res.set_content(onMain([this] { return session_.screenPng(); }), "image/png");
@@ -155,7 +159,8 @@ bool BrowserFace::start() {
         res.set_content(onMain([&] {
                             const bool tapped = session_.tapAt(platform::Point{x, y});
                             session_.execute("show");
-                            return (tapped ? std::string() : "nothing there takes a tap\n") + session_.describe();
+                            return (tapped ? std::string() : "nothing there takes a tap\n") +
+                                   session_.describe();
                         }),
                         "text/plain; charset=utf-8");
     });
@@ -178,7 +183,8 @@ bool BrowserFace::start() {
     s.Post("/command", [this](const httplib::Request& req, httplib::Response& res) {
         res.set_content(onMain([&] {
                             // Quitting belongs to the terminal: the page keeps the session.
-                            if (req.body.rfind("quit", 0) == 0) return std::string("quit is for the terminal\n");
+                            if (req.body.rfind("quit", 0) == 0)
+                                return std::string("quit is for the terminal\n");
                             session_.execute(req.body);
                             return session_.describe();
                         }),

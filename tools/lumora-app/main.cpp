@@ -15,6 +15,8 @@
 // a second simulator over HTTPS with a certificate of its own that no
 // system trusts, standing for an organisation's enterprise print server;
 // script lines may name its address (host and port) as $ENTERPRISE.
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -26,8 +28,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/MainBundle.h"
@@ -58,12 +58,16 @@ struct Options {
 };
 
 int usage() {
-    std::cerr << "usage: lumora-app [--cloud URL] [--ca-file PATH] [--device phone480|phone568|tablet] [--landscape]\n"
-                 "                  [--data-root DIR] [--script FILE] [--shots DIR] [--serve PORT] [--enterprise]\n";
+    std::cerr << "usage: lumora-app [--cloud URL] [--ca-file PATH] [--device phone480|phone568|tablet] "
+                 "[--landscape]\n"
+                 "                  [--data-root DIR] [--script FILE] [--shots DIR] [--serve PORT] "
+                 "[--enterprise]\n";
     return 2;
 }
 
-void say(const std::string& line) { std::cout << line << std::endl; }
+void say(const std::string& line) {
+    std::cout << line << std::endl;
+}
 
 }  // namespace
 
@@ -139,7 +143,8 @@ int main(int argc, char** argv) {
         cloud = simulator->baseUrl();
         say("cloud-service simulator at " + cloud);
     }
-    platform::UserDefaults::standardUserDefaults().setString(lumora::LumoraServiceSettings::kCloudBaseAddressKey, cloud);
+    platform::UserDefaults::standardUserDefaults().setString(
+        lumora::LumoraServiceSettings::kCloudBaseAddressKey, cloud);
 
     std::unique_ptr<lumora::test::CloudSimulator> enterprise;
     std::string enterpriseAddress;

@@ -10,6 +10,8 @@
 // input once the service has mailed it. Every listener
 // notification is printed as one line; the last line is "job <id>: <State>".
 // The exit status is 0 only when the job reached Ready.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +25,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "App/Shell/ActivationLink.h"
 #include "App/Shell/SavedDataMerge.h"
@@ -40,18 +40,18 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Listener/AuthorizationDelegateArguments.h"
-#include "Services/Listener/DirectoryFetchDelegateArguments.h"
-#include "Services/Listener/DirectorySyncDelegateArguments.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Facade/LumoraServiceSettings.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
-#include "Services/Listener/PrintJobDelegateArguments.h"
-#include "Services/Tasks/Search/SearchArguments.h"
-#include "Services/Listener/ServiceSearchDelegateArguments.h"
 #include "Services/Helpers/LumoraTypes.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Helpers/TextCompare.h"
+#include "Services/Listener/AuthorizationDelegateArguments.h"
+#include "Services/Listener/DirectoryFetchDelegateArguments.h"
+#include "Services/Listener/DirectorySyncDelegateArguments.h"
+#include "Services/Listener/PrintJobDelegateArguments.h"
+#include "Services/Listener/ServiceSearchDelegateArguments.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
+#include "Services/Tasks/Search/SearchArguments.h"
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/SamplePartner.h"
 
@@ -74,7 +74,8 @@ struct Options {
 };
 
 int usage() {
-    std::cerr << "usage: lumora-main [--cloud URL] [--activation-code CODE] [--ca-file PATH] [--email ADDRESS]\n";
+    std::cerr
+        << "usage: lumora-main [--cloud URL] [--activation-code CODE] [--ca-file PATH] [--email ADDRESS]\n";
     return 2;
 }
 
@@ -92,7 +93,9 @@ int fail(const std::string& why) {
     return 1;
 }
 
-std::string text(const std::optional<std::string>& value) { return value.value_or("?"); }
+std::string text(const std::optional<std::string>& value) {
+    return value.value_or("?");
+}
 
 // A status's name as the lines show it: the listener's name table, in
 // lower case ("done").
@@ -129,7 +132,8 @@ public:
         return seen_;
     }
 
-    void directoryAuthenticationStatusChange(const std::shared_ptr<AuthorizationDelegateArguments>& a) override {
+    void directoryAuthenticationStatusChange(
+        const std::shared_ptr<AuthorizationDelegateArguments>& a) override {
         say("account " + directoryName(a->directory()) + ": " + std::string(statusName(a->status())));
         std::lock_guard lock(mutex_);
         seen_.authorizations.push_back(a->status());
@@ -147,7 +151,8 @@ public:
         if (a->tag() && *a->tag() != kSearchTag) return;
         std::ostringstream line;
         line << "search " << a->tag().value_or("(untagged)") << ": "
-             << (a->status() == ServiceSearchStatus::AllResults ? "done" : "failed") << ", " << a->results().size() << " services";
+             << (a->status() == ServiceSearchStatus::AllResults ? "done" : "failed") << ", "
+             << a->results().size() << " services";
         for (const auto& service : a->results()) {
             line << " [" << text(service->ServiceId()) << " " << text(service->Name()) << "]";
         }
@@ -164,8 +169,8 @@ public:
         line << "print job " << jobId.value_or("(new)") << ": " << statusName(a->status());
         if (a->status() == PrintJobNotificationStatus::UploadProgress) {
             line << " " << a->numberOfFilesCompleted() << "/" << a->numberOfFiles() << " files, "
-                 << static_cast<long long>(a->uploadedBytes()) << "/" << static_cast<long long>(a->totalBytes())
-                 << " bytes";
+                 << static_cast<long long>(a->uploadedBytes()) << "/"
+                 << static_cast<long long>(a->totalBytes()) << " bytes";
         }
         say(line.str());
         std::lock_guard lock(mutex_);
@@ -213,7 +218,8 @@ bool waitFor(const MainJobListener& listener, const std::function<bool(const Mai
 // main data context, which the facade's own queries read, has merged them.
 bool settle(const std::function<bool()>& mainContextReady) {
     auto& facade = KVLumoraService::sharedKVLumoraService();
-    return turnUntil([&] { return facade.informationSyncQueue().operationCount() == 0 && mainContextReady(); });
+    return turnUntil(
+        [&] { return facade.informationSyncQueue().operationCount() == 0 && mainContextReady(); });
 }
 
 std::shared_ptr<LMManagedObjectContext> freshContext() {
@@ -233,14 +239,15 @@ std::optional<std::vector<std::shared_ptr<PrintableContentBase>>> sampleFiles() 
     const auto pdf = platform::MainBundle::pathForResource("sample", "pdf");
     const auto png = platform::MainBundle::pathForResource("photo", "png");
     if (!pdf || !png) return std::nullopt;
-    const auto folder = platform::FileManagerPaths::libraryDirectory() / "Print" /
-                        ("main-job-" + std::to_string(::getpid()));
+    const auto folder =
+        platform::FileManagerPaths::libraryDirectory() / "Print" / ("main-job-" + std::to_string(::getpid()));
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    std::filesystem::copy_file(*pdf, folder / "sample.pdf", std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(*pdf, folder / "sample.pdf", std::filesystem::copy_options::overwrite_existing,
+                               error);
     if (!error) {
-        std::filesystem::copy_file(*png, folder / "photo.png", std::filesystem::copy_options::overwrite_existing,
-                                   error);
+        std::filesystem::copy_file(*png, folder / "photo.png",
+                                   std::filesystem::copy_options::overwrite_existing, error);
     }
     if (error) return std::nullopt;
 
@@ -276,9 +283,11 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
 
     // Sign-up.
     facade.getNewUserTag(directory);
-    if (!waitFor(*listener, [](const auto& s) { return !s.authorizations.empty(); })) return fail("sign-up timed out");
+    if (!waitFor(*listener, [](const auto& s) { return !s.authorizations.empty(); }))
+        return fail("sign-up timed out");
     const auto signUp = listener->seen().authorizations.back();
-    if (signUp != PPLAuthorizationStatus::UserTagNotActivated && signUp != PPLAuthorizationStatus::UserTagActivated) {
+    if (signUp != PPLAuthorizationStatus::UserTagNotActivated &&
+        signUp != PPLAuthorizationStatus::UserTagActivated) {
         return fail("sign-up ended with " + std::string(statusName(signUp)));
     }
 
@@ -332,7 +341,9 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
         return fail("the activated account did not reach the main data context");
     }
     facade.syncDirectories();
-    if (!waitFor(*listener, [](const auto& s) { return !s.syncs.empty() && s.syncs.back() != DirectorySyncStatus::Started; })) {
+    if (!waitFor(*listener, [](const auto& s) {
+            return !s.syncs.empty() && s.syncs.back() != DirectorySyncStatus::Started;
+        })) {
         return fail("synchronisation timed out");
     }
     if (listener->seen().syncs.back() != DirectorySyncStatus::Done) return fail("synchronisation failed");
@@ -367,7 +378,9 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
     }
     if (!service) return fail("search found no cloud service to print to");
     const auto files = sampleFiles();
-    if (!files) return fail("the bundled sample files are missing from " + platform::MainBundle::resourcesFolder().string());
+    if (!files)
+        return fail("the bundled sample files are missing from " +
+                    platform::MainBundle::resourcesFolder().string());
     auto print = std::make_shared<PrintArguments>();
     print->setService(service);
     print->setDirectory(service->Directory());
@@ -377,8 +390,10 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
     const auto ended = [](const MainJobListener::Seen& s) {
         if (s.printSteps.empty()) return false;
         const auto step = s.printSteps.back();
-        return step != PrintJobNotificationStatus::JobCreated && step != PrintJobNotificationStatus::FilesUploaded &&
-               step != PrintJobNotificationStatus::JobClosed && step != PrintJobNotificationStatus::UploadProgress;
+        return step != PrintJobNotificationStatus::JobCreated &&
+               step != PrintJobNotificationStatus::FilesUploaded &&
+               step != PrintJobNotificationStatus::JobClosed &&
+               step != PrintJobNotificationStatus::UploadProgress;
     };
     if (!waitFor(*listener, ended)) return fail("the print job did not end in time");
 
@@ -436,7 +451,8 @@ int main(int argc, char** argv) {
         cloud = simulator->baseUrl();
         say("cloud-service simulator at " + cloud);
     }
-    platform::UserDefaults::standardUserDefaults().setString(LumoraServiceSettings::kCloudBaseAddressKey, cloud);
+    platform::UserDefaults::standardUserDefaults().setString(LumoraServiceSettings::kCloudBaseAddressKey,
+                                                             cloud);
 
     const int status = runMainJob(options, simulator.get());
     std::cout.flush();

@@ -55,7 +55,9 @@ AlertLayout layoutAlert(const AlertView& alert) {
 
 namespace render {
 
-Size alertBoxSize(const AlertView& alert) { return layoutAlert(alert).box; }
+Size alertBoxSize(const AlertView& alert) {
+    return layoutAlert(alert).box;
+}
 
 }  // namespace render
 
@@ -77,10 +79,13 @@ void AlertView::draw(DrawContext& context) const {
     const double line = context.hairline();
     for (int i = 0; i < n; ++i) {
         const bool row = n == 2;
-        const Rect button = row ? Rect::make(i * box.width() / 2, l.buttonsTop, box.width() / 2, kButtonHeight)
-                                : Rect::make(0, l.buttonsTop + i * kButtonHeight, box.width(), kButtonHeight);
+        const Rect button =
+            row ? Rect::make(i * box.width() / 2, l.buttonsTop, box.width() / 2, kButtonHeight)
+                : Rect::make(0, l.buttonsTop + i * kButtonHeight, box.width(), kButtonHeight);
         context.fillRect(Rect::make(button.minX(), button.minY(), button.width(), line), render::kSeparator);
-        if (row && i == 1) context.fillRect(Rect::make(button.minX(), button.minY(), line, button.height()), render::kSeparator);
+        if (row && i == 1)
+            context.fillRect(Rect::make(button.minX(), button.minY(), line, button.height()),
+                             render::kSeparator);
         TextStyle title;
         title.fontSize = 17;
         title.bold = i == cancelButtonIndex();

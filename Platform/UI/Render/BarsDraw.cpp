@@ -1,9 +1,9 @@
 // The bars the platform draws around the screens: the status bar and a
 // navigation controller's bar.
+#include <cairo.h>
+
 #include <algorithm>
 #include <ctime>
-
-#include <cairo.h>
 
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Application.h"
@@ -22,7 +22,8 @@ constexpr double kItemFont = 17;
 
 // Draws a bar item from `x` towards the middle (leading: rightwards) and
 // answers its width.
-double drawBarItem(const BarButtonItem& item, bool isBack, double x, bool leading, Rect bar, DrawContext& context) {
+double drawBarItem(const BarButtonItem& item, bool isBack, double x, bool leading, Rect bar,
+                   DrawContext& context) {
     Color color = item.tintColor().value_or(kTint);
     if (!item.isEnabled()) color.alpha = 90;
     double width = 0;
@@ -31,12 +32,14 @@ double drawBarItem(const BarButtonItem& item, bool isBack, double x, bool leadin
         if (s.width <= 0 || s.height <= 0) s = {30, 30};
         s = {std::min(s.width, 44.0), std::min(s.height, 30.0)};
         const double left = leading ? x : x - s.width;
-        context.drawResizableImage(item.image(), Rect::make(left, bar.midY() - s.height / 2, s.width, s.height));
+        context.drawResizableImage(item.image(),
+                                   Rect::make(left, bar.midY() - s.height / 2, s.width, s.height));
         return s.width;
     }
     const bool bold = item.style() == BarButtonItemStyle::Done;
     const double chevron = isBack ? 15 : 0;
-    const double textWidth = std::min(100.0, TextMeasure::sizeOfText(item.title(), kItemFont, 0, 0, bold).width);
+    const double textWidth =
+        std::min(100.0, TextMeasure::sizeOfText(item.title(), kItemFont, 0, 0, bold).width);
     width = chevron + textWidth;
     const double left = leading ? x : x - width;
     if (isBack) {
@@ -64,7 +67,8 @@ double drawBarItem(const BarButtonItem& item, bool isBack, double x, bool leadin
 void drawNavigationBar(const NavigationController& nav, Rect bar, DrawContext& context) {
     // The bar's colour runs up behind the status bar.
     context.fillRect(Rect::make(bar.minX(), 0, bar.width(), bar.maxY()), kBarBackground);
-    context.fillRect(Rect::make(bar.minX(), bar.maxY() - context.hairline(), bar.width(), context.hairline()), kBarHairline);
+    context.fillRect(Rect::make(bar.minX(), bar.maxY() - context.hairline(), bar.width(), context.hairline()),
+                     kBarHairline);
     auto top = nav.topViewController();
     double leftEdge = bar.minX() + kItemInset;
     double rightEdge = bar.maxX() - kItemInset;
@@ -72,13 +76,15 @@ void drawNavigationBar(const NavigationController& nav, Rect bar, DrawContext& c
         const bool isBack = top && !top->navigationItem().leftBarButtonItem;
         leftEdge += drawBarItem(*left, isBack, leftEdge, true, bar, context) + kItemInset;
     }
-    if (auto right = nav.rightBarItem()) rightEdge -= drawBarItem(*right, false, rightEdge, false, bar, context) + kItemInset;
+    if (auto right = nav.rightBarItem())
+        rightEdge -= drawBarItem(*right, false, rightEdge, false, bar, context) + kItemInset;
     const std::string title = top ? top->navigationItem().title : std::string();
     // The title is centred on the bar when the items leave room, else in
     // the room between them.
     const double half = std::min(bar.midX() - leftEdge, rightEdge - bar.midX());
-    const Rect room = half > 40 ? Rect::make(bar.midX() - half, bar.minY(), 2 * half, bar.height())
-                                : Rect::make(leftEdge, bar.minY(), std::max(0.0, rightEdge - leftEdge), bar.height());
+    const Rect room =
+        half > 40 ? Rect::make(bar.midX() - half, bar.minY(), 2 * half, bar.height())
+                  : Rect::make(leftEdge, bar.minY(), std::max(0.0, rightEdge - leftEdge), bar.height());
     // A title view (a logo) stands centred in that room instead of the text.
     if (const auto& titleView = top ? top->navigationItem().titleView : nullptr) {
         const Size size = titleView->frame().size;

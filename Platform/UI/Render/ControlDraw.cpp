@@ -1,10 +1,10 @@
 // Drawing of the controls: buttons, text fields, switches, progress bars
 // and spinners, in the platform's flat look.
-#include <numbers>
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <cairo.h>
+#include <numbers>
 
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
@@ -46,15 +46,19 @@ void Button::draw(DrawContext& context) const {
     const double gap = !image.isEmpty() && !title.empty() ? 4 : 0;
     const double available = std::max(0.0, b.width() - imageSize.width - gap);
     const double titleWidth =
-        title.empty() ? 0 : std::min(available, TextMeasure::sizeOfText(title, fontSize, 0, 0, label.isBold()).width);
+        title.empty()
+            ? 0
+            : std::min(available, TextMeasure::sizeOfText(title, fontSize, 0, 0, label.isBold()).width);
     double x = b.midX() - (imageSize.width + gap + titleWidth) / 2;
     if (!image.isEmpty()) {
-        context.drawResizableImage(image, Rect::make(x, b.midY() - imageSize.height / 2, imageSize.width, imageSize.height));
+        context.drawResizableImage(
+            image, Rect::make(x, b.midY() - imageSize.height / 2, imageSize.width, imageSize.height));
         x += imageSize.width + gap;
     }
     if (title.empty()) return;
     Color color = titleColorForState(s).value_or(buttonType() == ButtonType::System ? render::kTint : kWhite);
-    if ((s & ControlStateDisabled) && !titleColorForState(ControlStateDisabled)) color = withAlpha(color, 0.4);
+    if ((s & ControlStateDisabled) && !titleColorForState(ControlStateDisabled))
+        color = withAlpha(color, 0.4);
     if ((s & ControlStateHighlighted) && buttonType() == ButtonType::System) color = withAlpha(color, 0.3);
     TextStyle style;
     style.fontSize = fontSize;
@@ -138,15 +142,16 @@ void ProgressView::draw(DrawContext& context) const {
     const Rect b = bounds();
     const double radius = std::min(b.height() / 2, 1.5);
     context.fillRect(b, Color{183, 183, 183, 255}, radius);
-    context.fillRect(Rect::make(b.minX(), b.minY(), b.width() * progress_, b.height()), tint_.value_or(render::kTint),
-                     radius);
+    context.fillRect(Rect::make(b.minX(), b.minY(), b.width() * progress_, b.height()),
+                     tint_.value_or(render::kTint), radius);
 }
 
 void ActivityIndicatorView::draw(DrawContext& context) const {
     const Rect b = bounds();
     const double radius = std::min(b.width(), b.height()) / 2;
     if (radius <= 0) return;
-    const Color base = color_.value_or(style_ == ActivityIndicatorStyle::Gray ? Color{128, 128, 128, 255} : kWhite);
+    const Color base =
+        color_.value_or(style_ == ActivityIndicatorStyle::Gray ? Color{128, 128, 128, 255} : kWhite);
     constexpr int kSpokes = 12;
     cairo_t* cr = context.cairo();
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);

@@ -1,11 +1,11 @@
 #include "Platform/UI/Render/DrawContext.h"
 
-#include <numbers>
+#include <pango/pangocairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#include <pango/pangocairo.h>
+#include <numbers>
 
 #include "Platform/UI/Render/TextLayout.h"
 
@@ -94,7 +94,8 @@ struct Slices {
     double dst[4];
 };
 
-Slices slice(double srcLength, double scale, double capStart, double capEnd, double dstStart, double dstLength) {
+Slices slice(double srcLength, double scale, double capStart, double capEnd, double dstStart,
+             double dstLength) {
     double a = std::max(0.0, capStart);
     double b = std::max(0.0, capEnd);
     if (a + b > dstLength && a + b > 0) {
@@ -104,7 +105,8 @@ Slices slice(double srcLength, double scale, double capStart, double capEnd, dou
     }
     const double srcA = std::min(srcLength, std::round(std::max(0.0, capStart) * scale));
     const double srcB = std::min(srcLength - srcA, std::round(std::max(0.0, capEnd) * scale));
-    return {{0, srcA, srcLength - srcB, srcLength}, {dstStart, dstStart + a, dstStart + dstLength - b, dstStart + dstLength}};
+    return {{0, srcA, srcLength - srcB, srcLength},
+            {dstStart, dstStart + a, dstStart + dstLength - b, dstStart + dstLength}};
 }
 
 }  // namespace
@@ -129,7 +131,8 @@ void DrawContext::drawImage(const Image& image, Rect r, EdgeInsets caps) {
             cairo_scale(cr_, dw / sw, dh / sh);
             // Each slice on its own, its edges repeated: a stretched middle
             // never blends in the caps' pixels next to it.
-            cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, xs.src[col], ys.src[row], sw, sh);
+            cairo_surface_t* part =
+                cairo_surface_create_for_rectangle(surface, xs.src[col], ys.src[row], sw, sh);
             cairo_set_source_surface(cr_, part, 0, 0);
             cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
             cairo_paint(cr_);
@@ -162,7 +165,8 @@ void DrawContext::drawMissingImage(std::string_view name, Rect r) {
 }
 
 cairo_surface_t* surfaceFromImage(const Image& image) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight());
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight());
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -170,8 +174,10 @@ cairo_surface_t* surfaceFromImage(const Image& image) {
     for (int y = 0; y < image.pixelHeight(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < image.pixelWidth(); ++x) {
-            const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.pixelWidth()) +
-                                           static_cast<std::size_t>(x)) * 4];
+            const std::uint8_t* p =
+                &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.pixelWidth()) +
+                       static_cast<std::size_t>(x)) *
+                      4];
             const std::uint32_t a = p[3];
             auto pre = [a](std::uint8_t v) { return static_cast<std::uint32_t>((v * a + 127) / 255); };
             row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
@@ -189,14 +195,17 @@ std::shared_ptr<Image> imageFromSurface(cairo_surface_t* surface, double scale) 
     const unsigned char* data = cairo_image_surface_get_data(surface);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t px = row[x];
             const std::uint32_t a = px >> 24;
             std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                       static_cast<std::size_t>(x)) * 4];
+                                       static_cast<std::size_t>(x)) *
+                                      4];
             auto un = [a](std::uint32_t v) {
-                return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
+                return static_cast<std::uint8_t>(
+                    a == 0 ? 0 : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
             };
             out[0] = un((px >> 16) & 0xFF);
             out[1] = un((px >> 8) & 0xFF);

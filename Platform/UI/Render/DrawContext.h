@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string_view>
-
 #include <cairo.h>
+
+#include <string_view>
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
@@ -18,7 +18,7 @@ struct TextStyle {
     bool bold = false;
     Color color{0, 0, 0, 255};
     TextAlignment alignment = TextAlignment::Left;
-    std::size_t maxLines = 1;  // 0: as many as the rectangle holds
+    std::size_t maxLines = 1;      // 0: as many as the rectangle holds
     bool centerVertically = true;  // else from the top
 };
 

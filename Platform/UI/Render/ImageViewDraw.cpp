@@ -10,8 +10,10 @@ namespace {
 Rect placeImage(ContentMode mode, Size image, Rect bounds) {
     if (mode == ContentMode::ScaleToFill || image.width <= 0 || image.height <= 0) return bounds;
     double f = 1;
-    if (mode == ContentMode::ScaleAspectFit) f = std::min(bounds.width() / image.width, bounds.height() / image.height);
-    if (mode == ContentMode::ScaleAspectFill) f = std::max(bounds.width() / image.width, bounds.height() / image.height);
+    if (mode == ContentMode::ScaleAspectFit)
+        f = std::min(bounds.width() / image.width, bounds.height() / image.height);
+    if (mode == ContentMode::ScaleAspectFill)
+        f = std::max(bounds.width() / image.width, bounds.height() / image.height);
     const Size s{image.width * f, image.height * f};
     return Rect{{bounds.midX() - s.width / 2, bounds.midY() - s.height / 2}, s};
 }

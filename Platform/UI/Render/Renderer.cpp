@@ -1,11 +1,11 @@
 #include "Platform/UI/Render/Renderer.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
-
-#include <cairo.h>
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/DeviceState.h"
@@ -16,8 +16,8 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/DrawContext.h"
-#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Render/RenderParts.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Window.h"
 
 namespace platform {
@@ -43,7 +43,8 @@ NavigationViews navigationViews() {
     NavigationViews out;
     auto& app = Application::sharedApplication();
     if (auto window = app.keyWindow()) collectNavigation(window->rootViewController(), out, 0);
-    for (const auto& popover : app.visiblePopovers()) collectNavigation(popover->contentViewController(), out, 0);
+    for (const auto& popover : app.visiblePopovers())
+        collectNavigation(popover->contentViewController(), out, 0);
     return out;
 }
 
@@ -100,8 +101,8 @@ void paint(const View& view, Rect frame, DrawContext& context, const NavigationV
         const bool inWindow = dynamic_cast<const Window*>(root) != nullptr;
         const double statusBottom = app.isStatusBarHidden() || !inWindow ? 0 : app.statusBarFrame().maxY();
         const double top = std::max(0.0, statusBottom - screenTop(view));
-        render::drawNavigationBar(*it->second, Rect::make(0, top, frame.width(), render::kNavigationBarHeight),
-                                  context);
+        render::drawNavigationBar(*it->second,
+                                  Rect::make(0, top, frame.width(), render::kNavigationBarHeight), context);
     }
     if (auto border = view.borderColor(); border && view.borderWidth() > 0) {
         context.strokeRect(bounds, *border, view.borderWidth(), view.cornerRadius());
@@ -117,9 +118,9 @@ struct Surface {
     cairo_surface_t* surface;
     cairo_t* cr;
     Surface(Size size, double scale)
-        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                             std::max(0, static_cast<int>(std::lround(size.width * scale))),
-                                             std::max(0, static_cast<int>(std::lround(size.height * scale))))),
+        : surface(cairo_image_surface_create(
+              CAIRO_FORMAT_ARGB32, std::max(0, static_cast<int>(std::lround(size.width * scale))),
+              std::max(0, static_cast<int>(std::lround(size.height * scale))))),
           cr(cairo_create(surface)) {
         cairo_scale(cr, scale, scale);
     }
@@ -135,7 +136,9 @@ struct Surface {
 
 void View::draw(DrawContext&) const {}
 
-void renderView(const View& view, DrawContext& context) { renderViewInFrame(view, view.frame(), context); }
+void renderView(const View& view, DrawContext& context) {
+    renderViewInFrame(view, view.frame(), context);
+}
 
 void renderViewInFrame(const View& view, Rect frame, DrawContext& context) {
     assertMainThread();
@@ -184,12 +187,14 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
         const Size box = view->frame().size;
         constexpr double kArrow = 13;
         constexpr double kMargin = 10;
-        const double x = std::clamp(anchor.midX() - box.width / 2, kMargin, std::max(kMargin, size.width - box.width - kMargin));
+        const double x = std::clamp(anchor.midX() - box.width / 2, kMargin,
+                                    std::max(kMargin, size.width - box.width - kMargin));
         const bool below = popover->popoverArrowDirection() != PopoverArrowDirectionDown;
         const double y = below ? anchor.maxY() + kArrow : anchor.minY() - kArrow - box.height;
         const Rect panel{{x, y}, box};
-        context.fillRect(Rect::make(panel.minX() - 1, panel.minY() - 1, panel.width() + 2, panel.height() + 2),
-                         Color{0, 0, 0, 90});
+        context.fillRect(
+            Rect::make(panel.minX() - 1, panel.minY() - 1, panel.width() + 2, panel.height() + 2),
+            Color{0, 0, 0, 90});
         if (auto background = popover->backgroundColor()) context.fillRect(panel, *background);
         view->layoutIfNeeded();
         renderViewInFrame(*view, panel, context);
@@ -198,7 +203,8 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
         context.fillRect(Rect{{0, 0}, size}, render::kDimming);
         alert->layoutIfNeeded();
         const Size box = render::alertBoxSize(*alert);
-        const Point origin{std::round((size.width - box.width) / 2), std::round((size.height - box.height) / 2)};
+        const Point origin{std::round((size.width - box.width) / 2),
+                           std::round((size.height - box.height) / 2)};
         renderViewInFrame(*alert, Rect{origin, alert->frame().size}, context);
     }
     return imageFromSurface(surface.surface, scale);
@@ -207,7 +213,8 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
 std::optional<Error> writePng(const Image& image, const std::filesystem::path& file) {
     auto bytes = pngRepresentation(image);
     if (!bytes) return Error{"Render", 1, "the picture could not be encoded as PNG"};
-    return AtomicFile::write(file, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), 0644);
+    return AtomicFile::write(
+        file, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), 0644);
 }
 
 std::optional<Error> writeScreenPng(Application& app, const std::filesystem::path& file) {

@@ -1,6 +1,7 @@
 // Drawing of table rows: background, selection, separator and accessory.
-#include <numbers>
 #include <cairo.h>
+
+#include <numbers>
 
 #include "Platform/UI/Render/DrawContext.h"
 #include "Platform/UI/Render/RenderParts.h"
@@ -35,8 +36,11 @@ void TableViewCell::draw(DrawContext& context) const {
     const Point tip{b.maxX() - 15, b.midY()};
     const Color grey{199, 199, 204, 255};
     switch (accessory_) {
-        case TableViewCellAccessoryType::None: break;
-        case TableViewCellAccessoryType::DisclosureIndicator: chevron(context, tip, grey); break;
+        case TableViewCellAccessoryType::None:
+            break;
+        case TableViewCellAccessoryType::DisclosureIndicator:
+            chevron(context, tip, grey);
+            break;
         case TableViewCellAccessoryType::DetailDisclosureButton: {
             chevron(context, tip, grey);
             const Point info{tip.x - 24, tip.y};

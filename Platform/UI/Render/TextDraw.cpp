@@ -22,8 +22,10 @@ void TextView::draw(DrawContext& context) const {
     style.alignment = alignment_;
     style.maxLines = 0;
     style.centerVertically = false;
-    context.drawText(text_, EdgeInsets{kVerticalInset, kHorizontalPadding, kVerticalInset, kHorizontalPadding}.inset(bounds()),
-                     style);
+    context.drawText(
+        text_,
+        EdgeInsets{kVerticalInset, kHorizontalPadding, kVerticalInset, kHorizontalPadding}.inset(bounds()),
+        style);
 }
 
 }  // namespace platform

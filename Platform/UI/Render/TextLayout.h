@@ -1,16 +1,14 @@
 #pragma once
 
+#include <pango/pango.h>
+
 #include <cstddef>
 #include <string_view>
-
-#include <pango/pango.h>
 
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/Label.h"
 
 namespace platform {
-
-
 
 // How a text is laid out: measuring and drawing build their pango layouts
 // here, on one pango context, so the two cannot disagree.

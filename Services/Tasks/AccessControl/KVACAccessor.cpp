@@ -11,7 +11,9 @@ namespace {
 constexpr int kStatusOk = 200;
 constexpr int kStatusNotFound = 404;
 
-bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
+bool isSuccessStatus(int status) {
+    return status >= 200 && status < 300;
+}
 
 std::optional<platform::Data> nonEmpty(const std::optional<platform::Data>& bytes) {
     if (!bytes || bytes->empty()) return std::nullopt;
@@ -53,12 +55,14 @@ std::string KVACAccessor::authorizationValue(const std::string& username, const 
 
 std::string KVACAccessor::releaseBody(const std::string& printerIp, const std::string& fileGuid,
                                       bool deleteAfterPrinting) {
-    return "ipaddress=" + StringHelper::stringUrlEncoded(printerIp) + "&guid=" +
-           StringHelper::stringUrlEncoded(fileGuid) + "&delete=" + (deleteAfterPrinting ? "1" : "0");
+    return "ipaddress=" + StringHelper::stringUrlEncoded(printerIp) +
+           "&guid=" + StringHelper::stringUrlEncoded(fileGuid) +
+           "&delete=" + (deleteAfterPrinting ? "1" : "0");
 }
 
 platform::Error KVACAccessor::errorForStatus(int status) {
-    if (status == kStatusNotFound) return platform::Error{kInvalidServerDomain, status, kInvalidServerDescription};
+    if (status == kStatusNotFound)
+        return platform::Error{kInvalidServerDomain, status, kInvalidServerDescription};
     return platform::Error{kBadDataDomain, status, kBadDataDescription};
 }
 
@@ -100,10 +104,9 @@ std::optional<platform::Error> KVACAccessor::send() {
     return error;
 }
 
-void KVACAccessor::authenticateUsernamePasswordAuthenticationComplete(const std::string& server,
-                                                                      const std::string& username,
-                                                                      const std::string& password,
-                                                                      const KVACCompletionHandler& completion) {
+void KVACAccessor::authenticateUsernamePasswordAuthenticationComplete(
+    const std::string& server, const std::string& username, const std::string& password,
+    const KVACCompletionHandler& completion) {
     if (auto refusal = prepare(server, kFileListPath, username, password, {})) {
         if (completion) completion(std::nullopt, refusal);
         return;
@@ -125,8 +128,9 @@ void KVACAccessor::authenticateUsernamePasswordAuthenticationComplete(const std:
 }
 
 void KVACAccessor::printUsernamePasswordPrinterIpFileGuidDeleteAuthenticationComplete(
-    const std::string& server, const std::string& username, const std::string& password, const std::string& printerIp,
-    const std::string& fileGuid, bool deleteAfterPrinting, const KVACCompletionHandler& completion) {
+    const std::string& server, const std::string& username, const std::string& password,
+    const std::string& printerIp, const std::string& fileGuid, bool deleteAfterPrinting,
+    const KVACCompletionHandler& completion) {
     const std::string body = releaseBody(printerIp, fileGuid, deleteAfterPrinting);
     HttpRequestHeaders::HeaderDictionary headers{
         {"Content-Type", "application/x-www-form-urlencoded"},

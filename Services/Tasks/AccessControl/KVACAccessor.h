@@ -14,8 +14,8 @@ namespace lumora {
 
 // Called once, before the accessor's request operation returns, with the
 // reply bytes (or nothing) and the failure (or nothing).
-using KVACCompletionHandler =
-    std::function<void(const std::optional<platform::Data>& reply, const std::optional<platform::Error>& error)>;
+using KVACCompletionHandler = std::function<void(const std::optional<platform::Data>& reply,
+                                                 const std::optional<platform::Error>& error)>;
 
 // The client of an organisation's access-control print server, which holds
 // the jobs users sent from their computers until they release them at a
@@ -59,7 +59,8 @@ public:
     // connection's error when the exchange failed. An empty reply gives no
     // bytes, with no error for a success status and the status's error
     // otherwise.
-    void authenticateUsernamePasswordAuthenticationComplete(const std::string& server, const std::string& username,
+    void authenticateUsernamePasswordAuthenticationComplete(const std::string& server,
+                                                            const std::string& username,
                                                             const std::string& password,
                                                             const KVACCompletionHandler& completion);
 
@@ -99,8 +100,9 @@ private:
     // Makes the connection for the address and hands it the headers;
     // answers the refusal of the address when there is one.
     [[nodiscard]] std::optional<platform::Error> prepare(const std::string& server, const std::string& path,
-                                           const std::string& username, const std::string& password,
-                                           HttpRequestHeaders::HeaderDictionary extraHeaders);
+                                                         const std::string& username,
+                                                         const std::string& password,
+                                                         HttpRequestHeaders::HeaderDictionary extraHeaders);
     // Sends the prepared request as a repeated try, so that a failure of the
     // connection also reaches the listeners; keeps the reply in xmlData.
     [[nodiscard]] std::optional<platform::Error> send();

@@ -1,7 +1,7 @@
 #include "Services/Tasks/Accounts/AccountCallTask.h"
 
-#include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Listener/PPLResponseMessage.h"
+#include "Services/Parsers/PPLResponseHeader.h"
 
 namespace lumora {
 

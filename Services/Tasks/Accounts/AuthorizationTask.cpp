@@ -3,9 +3,9 @@
 #include "Platform/Foundation/Log.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
+#include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Listener/AuthorizationDelegateArguments.h"
 #include "Services/Tasks/Executor/TaskEnvironment.h"
-#include "Services/Helpers/PPLConfigurationConstants.h"
 
 namespace lumora {
 
@@ -49,8 +49,9 @@ void AuthorizationTask::postStatus(PPLAuthorizationStatus status) {
     // The directory by its identifier and the outcome by its name: never the
     // account's tag, the code or the address mailed to.
     const std::string directoryId = directory() ? directory()->DirectoryId().value_or("?") : "(none)";
-    platform::Log::info(platform::LogCategory::Accounts,
-                        "directory " + directoryId + ": " + PPLConfigurationConstants::PPLAuthorizationStatusString(status));
+    platform::Log::info(
+        platform::LogCategory::Accounts,
+        "directory " + directoryId + ": " + PPLConfigurationConstants::PPLAuthorizationStatusString(status));
     auto arguments = std::make_shared<AuthorizationDelegateArguments>();
     arguments->setDirectory(directory());
     arguments->setStatus(status);

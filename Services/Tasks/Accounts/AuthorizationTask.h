@@ -19,7 +19,8 @@ public:
     explicit AuthorizationTask(PPLAuthorizationStatus failureStatus) : failureStatus_(failureStatus) {}
 
     // After the reply was stored: reports the status worked out.
-    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
     // A failed run reports the task's failure status.
     HookResult onCancelingTask() override;
 

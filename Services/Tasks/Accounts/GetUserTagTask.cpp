@@ -2,10 +2,10 @@
 
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Tasks/Executor/ReplyAcceptance.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 
 namespace lumora {
 
@@ -53,9 +53,11 @@ HookResult GetUserTagTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PP
             fresh->setUserTag(tag->infoData());
             // The tag belongs to the directory that issued it: only that
             // directory's account may take it over later.
-            environment()->sharedValues().setCurrentUserTagForDirectory(tag->infoData(), directory()->DirectoryId());
+            environment()->sharedValues().setCurrentUserTagForDirectory(tag->infoData(),
+                                                                        directory()->DirectoryId());
             fresh->setIsActivated(active);
-            setStatus(active ? PPLAuthorizationStatus::UserTagActivated : PPLAuthorizationStatus::UserTagNotActivated);
+            setStatus(active ? PPLAuthorizationStatus::UserTagActivated
+                             : PPLAuthorizationStatus::UserTagNotActivated);
         }
         // Any tag in the reply means the account was made with the current
         // PIN scheme, so it never needs migrating.

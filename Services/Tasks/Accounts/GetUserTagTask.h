@@ -25,7 +25,8 @@ public:
     HookResult onStartingTask() override;
     std::optional<std::string> getUrl() override;
     std::optional<std::string> getHttpMethod() override { return "PUT"; }
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
 
     // A sign-up must fail fast: the user waits on the screen for it.
     double requestIdleTimeout() const override { return 20.0; }

@@ -3,8 +3,8 @@
 #include "Services/Connectivity/HttpRequestHeaders.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Helpers/StringHelper.h"
-#include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Listener/PPLResponseMessage.h"
+#include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Tasks/Executor/ReplyAcceptance.h"
 
 namespace lumora {

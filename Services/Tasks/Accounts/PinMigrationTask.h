@@ -26,11 +26,13 @@ public:
     HookResult onStartingTask() override;
     HookResult onMain() override;
     std::optional<std::string> getUrl() override { return directoryAddressWithPath("/auth/migration/"); }
-    HookResult onBeforeHttpRequestHeaders(HttpConnectionBase& connection, HttpRequestHeaders& headers) override;
+    HookResult onBeforeHttpRequestHeaders(HttpConnectionBase& connection,
+                                          HttpRequestHeaders& headers) override;
     // "Unauthorized" is an answer of the migration, not a reason to reset
     // the account from inside it: the executor acts on statusMigration.
     std::optional<bool> handleHttpPplStatus(PPLResponseMessage&) override { return false; }
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
 
 private:
     void decide(int status);

@@ -1,7 +1,7 @@
 #include "Services/Tasks/Accounts/RenewCallTask.h"
 
-#include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Listener/PPLResponseMessage.h"
+#include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Tasks/Executor/ReplyAcceptance.h"
 
 namespace lumora {

@@ -17,7 +17,8 @@ public:
     const std::string& usertagNew() const { return usertagNew_; }
 
     std::optional<std::string> getUrl() override { return directoryAddressWithPath("/auth/renew/"); }
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
 
 private:
     bool success_ = false;

@@ -19,7 +19,8 @@ public:
 
     std::optional<std::string> getUrl() override { return directoryAddressWithPath("/auth/rollover/"); }
     std::optional<platform::Data> getHttpBody() override;
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
 
 private:
     bool success_ = false;

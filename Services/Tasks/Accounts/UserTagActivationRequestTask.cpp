@@ -39,7 +39,8 @@ HookResult UserTagActivationRequestTask::onStartingTask() {
 }
 
 std::optional<std::string> UserTagActivationRequestTask::getUrl() {
-    return getDirectoryNetworkAddress() + "/auth/activate/" + StringHelper::stringUrlEncoded(email_.value_or(""));
+    return getDirectoryNetworkAddress() + "/auth/activate/" +
+           StringHelper::stringUrlEncoded(email_.value_or(""));
 }
 
 std::optional<std::string> UserTagActivationRequestTask::getQueryString() {

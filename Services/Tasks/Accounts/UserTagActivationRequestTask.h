@@ -33,7 +33,8 @@ public:
     // A reply without the cloud header never reaches the subscriptions (they
     // are matched when the header ends): it is answered here, as status 0
     // when it is a 2xx.
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
 
 private:
     std::optional<std::string> email_;

@@ -13,17 +13,21 @@ HookResult UserTagActivationTask::onStartingTask() {
     return HookResult::Done;
 }
 
-std::optional<std::string> UserTagActivationTask::getUrl() { return getDirectoryNetworkAddress() + "/auth/activate/"; }
+std::optional<std::string> UserTagActivationTask::getUrl() {
+    return getDirectoryNetworkAddress() + "/auth/activate/";
+}
 
 std::optional<HttpHeaderFields> UserTagActivationTask::getHttpHeaders() {
     const auto own = account();
-    const std::string credentials = (own ? own->UserTag().value_or("") : std::string()) + ":" +
-                                    activationTag_.value_or("");
+    const std::string credentials =
+        (own ? own->UserTag().value_or("") : std::string()) + ":" + activationTag_.value_or("");
     // The bare Base64 text: the service expects no scheme word in front.
-    return HttpHeaderFields{{"Authorization", StringHelper::base64StringFromData(std::string_view(credentials))}};
+    return HttpHeaderFields{
+        {"Authorization", StringHelper::base64StringFromData(std::string_view(credentials))}};
 }
 
-HookResult UserTagActivationTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+HookResult UserTagActivationTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&,
+                                                                   PPLResponseMessage& message) {
     const auto cloud = cloudStatusOf(message);
     if (message.statusCode() == 200 && cloud == PPLResponseStatus::Ok) {
         setStatus(PPLAuthorizationStatus::UserTagActivated);

@@ -22,7 +22,8 @@ public:
     std::optional<std::string> getUrl() override;
     std::optional<std::string> getHttpMethod() override { return "POST"; }
     std::optional<HttpHeaderFields> getHttpHeaders() override;
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
     // Refusals of the code end here as "ErrorActivating", never as an
     // account reset.
     bool isUserTagActivation() const override { return true; }

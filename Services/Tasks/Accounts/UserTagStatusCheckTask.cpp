@@ -10,9 +10,12 @@ HookResult UserTagStatusCheckTask::onStartingTask() {
     return HookResult::Done;
 }
 
-std::optional<std::string> UserTagStatusCheckTask::getUrl() { return getDirectoryNetworkAddress() + "/auth/check/"; }
+std::optional<std::string> UserTagStatusCheckTask::getUrl() {
+    return getDirectoryNetworkAddress() + "/auth/check/";
+}
 
-HookResult UserTagStatusCheckTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+HookResult UserTagStatusCheckTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&,
+                                                                    PPLResponseMessage& message) {
     const auto cloud = cloudStatusOf(message);
     if (message.statusCode() == 200 && cloud == PPLResponseStatus::Ok) {
         setStatus(PPLAuthorizationStatus::UserTagActivated);

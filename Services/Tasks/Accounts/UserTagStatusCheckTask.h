@@ -14,7 +14,8 @@ public:
     HookResult onStartingTask() override;
     std::optional<std::string> getUrl() override;
     std::optional<std::string> getHttpMethod() override { return "GET"; }
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
 };
 
 }  // namespace lumora

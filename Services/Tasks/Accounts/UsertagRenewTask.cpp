@@ -2,9 +2,9 @@
 
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Tasks/Accounts/RenewCallTask.h"
 #include "Services/Tasks/Accounts/RolloverCallTask.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 
 namespace lumora {
 
@@ -51,7 +51,8 @@ std::optional<std::string> UsertagRenewTask::renew() {
 }
 
 bool UsertagRenewTask::rollOver(const std::string& newTag) {
-    return runNestedTask<RolloverCallTask>([&](RolloverCallTask& call) { call.setUsertagNew(newTag); })->success();
+    return runNestedTask<RolloverCallTask>([&](RolloverCallTask& call) { call.setUsertagNew(newTag); })
+        ->success();
 }
 
 void UsertagRenewTask::storeNewTag(const std::string& newTag) {

@@ -12,10 +12,10 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Listener/DirectoryDisableArguments.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Helpers/TextCompare.h"
+#include "Services/Listener/DirectoryDisableArguments.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 
 namespace lumora {
 
@@ -68,7 +68,8 @@ void DisableDirectoryTask::removeLocalData(LMManagedObjectContext& context,
         related.insert(related.end(), partners.begin(), partners.end());
         std::unordered_set<const LMDirectory*> deleted;
         for (const auto& partner : related) {
-            if (partner && PPLConfigurationConstants::DirectoryType(partner->Type()) == DirectoryTypeCode::PARTNER &&
+            if (partner &&
+                PPLConfigurationConstants::DirectoryType(partner->Type()) == DirectoryTypeCode::PARTNER &&
                 deleted.insert(partner.get()).second) {
                 context.deleteObject(partner);
             }
@@ -95,7 +96,8 @@ void DisableDirectoryTask::removeLocalData(LMManagedObjectContext& context,
         }
     }
     if (equalsIgnoringCase(directory->Type(), "ENTERPRISE") && directory->DirectoryId()) {
-        if (auto settings = DataAccessHelper::getJobSettingsForDirectoryIdOnContext(*directory->DirectoryId(), contextPtr)) {
+        if (auto settings = DataAccessHelper::getJobSettingsForDirectoryIdOnContext(*directory->DirectoryId(),
+                                                                                    contextPtr)) {
             context.deleteObject(settings);
         }
     }

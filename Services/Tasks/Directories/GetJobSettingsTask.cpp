@@ -2,10 +2,10 @@
 
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Listener/JobSettingsDelegateArguments.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Parsers/JobSettingsXmlParser.h"
-#include "Services/Tasks/Executor/ReplyAcceptance.h"
 #include "Services/Tasks/Executor/CloudPathSegment.h"
+#include "Services/Tasks/Executor/ReplyAcceptance.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 
 namespace lumora {
 namespace {
@@ -37,7 +37,8 @@ std::optional<SectionParsers> GetJobSettingsTask::getParsers() {
     return SectionParsers{jobSettingsParser_};
 }
 
-HookResult GetJobSettingsTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+HookResult GetJobSettingsTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&,
+                                                                PPLResponseMessage& message) {
     // A bare settings list has no reply header: HTTP 200 alone accepts it.
     if (isAcceptedReply(message)) {
         post(kStored);

@@ -1,14 +1,16 @@
 #include "Services/Tasks/Directories/PPLDirectoryFetchTask.h"
 
 #include "Services/Listener/DirectoryFetchDelegateArguments.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Parsers/DirectoryXmlParser.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 
 namespace lumora {
 
 // The base start hook brings the directory into the task's context.
 
-std::optional<std::string> PPLDirectoryFetchTask::getUrl() { return getDirectoryNetworkAddress() + "/directory/"; }
+std::optional<std::string> PPLDirectoryFetchTask::getUrl() {
+    return getDirectoryNetworkAddress() + "/directory/";
+}
 
 std::optional<SectionParsers> PPLDirectoryFetchTask::getParsers() {
     directoryParser_ = std::make_shared<DirectoryXmlParser>();
@@ -16,7 +18,8 @@ std::optional<SectionParsers> PPLDirectoryFetchTask::getParsers() {
     return SectionParsers{directoryParser_};
 }
 
-HookResult PPLDirectoryFetchTask::onAfterDataParsingMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+HookResult PPLDirectoryFetchTask::onAfterDataParsingMessageHeaders(XmlParserHelper&,
+                                                                   PPLResponseMessage& message) {
     auto arguments = std::make_shared<DirectoryFetchDelegateArguments>();
     if (message.statusCode() == 200 && directoryParser_) {
         arguments->setStatus(2);
@@ -28,7 +31,7 @@ HookResult PPLDirectoryFetchTask::onAfterDataParsingMessageHeaders(XmlParserHelp
 
 HookResult PPLDirectoryFetchTask::onCancelingTask() {
     environment()->executeDelegate(&KVLumoraServiceProtocol::directoryFetchStatusChange,
-                             std::make_shared<DirectoryFetchDelegateArguments>());
+                                   std::make_shared<DirectoryFetchDelegateArguments>());
     return HookResult::Done;
 }
 

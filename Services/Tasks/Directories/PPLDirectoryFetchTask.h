@@ -16,7 +16,8 @@ public:
     std::optional<std::string> getUrl() override;
     std::optional<std::string> getHttpMethod() override { return "GET"; }
     std::optional<SectionParsers> getParsers() override;
-    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
     HookResult onCancelingTask() override;
 
     // The parser of the last reply, kept until the task ends.

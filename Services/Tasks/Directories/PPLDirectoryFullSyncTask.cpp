@@ -10,17 +10,17 @@
 #include "Services/DataModel/ServiceInfo.h"
 #include "Services/DataModel/Settings.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Listener/DirectorySyncDelegateArguments.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Helpers/TextCompare.h"
+#include "Services/Listener/DirectorySyncDelegateArguments.h"
 #include "Services/Parsers/DirectoryXmlParser.h"
 #include "Services/Parsers/JobXmlParser.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Parsers/ReplyText.h"
 #include "Services/Parsers/ServicesXmlParser.h"
-#include "Services/Tasks/Jobs/JobHistoryPruning.h"
 #include "Services/Tasks/Executor/ReplyAcceptance.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
+#include "Services/Tasks/Jobs/JobHistoryPruning.h"
 
 namespace lumora {
 
@@ -72,7 +72,8 @@ void PPLDirectoryFullSyncTask::removeOrphanJobs() {
             }
         }
         // Directories' nearby summaries go too; the next list makes them again.
-        for (const auto& summary : own->fetch<ServiceInfo>(platform::FetchRequest(ServiceInfo::kEntityName))) {
+        for (const auto& summary :
+             own->fetch<ServiceInfo>(platform::FetchRequest(ServiceInfo::kEntityName))) {
             if (!summary->JobInformation() && !summary->RequestJobInfo()) {
                 own->deleteObject(summary);
                 ++deleted;
@@ -87,7 +88,9 @@ void PPLDirectoryFullSyncTask::removeOrphanJobs() {
     }
 }
 
-std::optional<std::string> PPLDirectoryFullSyncTask::getUrl() { return getDirectoryNetworkAddress() + "/sync/"; }
+std::optional<std::string> PPLDirectoryFullSyncTask::getUrl() {
+    return getDirectoryNetworkAddress() + "/sync/";
+}
 
 std::optional<std::string> PPLDirectoryFullSyncTask::getQueryString() {
     services_.clear();
@@ -98,7 +101,8 @@ std::optional<std::string> PPLDirectoryFullSyncTask::getQueryString() {
     const auto syncType = directory() ? directory()->Type() : std::nullopt;
     for (const auto& service : DataAccessHelper::getSavedServices(own)) {
         const auto owner = service->Directory();
-        if (!service->DirectoryId() || (owner ? !mayName(syncType, owner->Type()) : !mayName(syncType, std::nullopt))) {
+        if (!service->DirectoryId() ||
+            (owner ? !mayName(syncType, owner->Type()) : !mayName(syncType, std::nullopt))) {
             continue;
         }
         services_.push_back(service);
@@ -111,8 +115,8 @@ std::optional<std::string> PPLDirectoryFullSyncTask::getQueryString() {
     for (const auto& service : services_) {
         // The separator is encoded with its item: the list travels as one
         // value ("P-7%2CP-9").
-        query += StringHelper::stringUrlEncoded(std::string(separator) + service->DirectoryId().value_or("") + "-" +
-                                                service->ServiceId().value_or(""));
+        query += StringHelper::stringUrlEncoded(std::string(separator) + service->DirectoryId().value_or("") +
+                                                "-" + service->ServiceId().value_or(""));
         separator = ",";
     }
     return query;
@@ -148,15 +152,15 @@ std::optional<SectionParsers> PPLDirectoryFullSyncTask::getParsers() {
     return parsers;
 }
 
-HookResult PPLDirectoryFullSyncTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+HookResult PPLDirectoryFullSyncTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&,
+                                                                      PPLResponseMessage& message) {
     if (!isAcceptedReply(message)) {
         // Nothing of the reply is saved; the cancel hook reports the failure.
         executor()->cancelTaskWithError(true);
         return HookResult::Done;
     }
-    JobHistoryPruning::pruneUnlistedJobs(directory(), jobParser_ ? jobParser_->jobs()
-                                                                 : std::vector<std::shared_ptr<JobInfo>>{},
-                                         context());
+    JobHistoryPruning::pruneUnlistedJobs(
+        directory(), jobParser_ ? jobParser_->jobs() : std::vector<std::shared_ptr<JobInfo>>{}, context());
     pruneServices();
     readRecommendationBudget(message);
     postStatus(DirectorySyncStatus::Done);
@@ -192,7 +196,8 @@ void PPLDirectoryFullSyncTask::readRecommendationBudget(PPLResponseMessage& mess
                 continue;
             }
             const auto rest = std::string_view(data).substr(slash + 1);
-            account->setRecommendationCurrentBudget(ReplyText::integer(std::string_view(data).substr(0, slash)));
+            account->setRecommendationCurrentBudget(
+                ReplyText::integer(std::string_view(data).substr(0, slash)));
             account->setRecommendationTotalBudget(ReplyText::integer(rest.substr(0, rest.find('/'))));
         } else if (tag->infoType() == InfoTagType::RecommendationResetDays) {
             account->setRecommendationResetDays(ReplyText::integer(data));

@@ -25,7 +25,8 @@ public:
     std::optional<std::string> getHttpMethod() override { return "GET"; }
     std::optional<std::string> getQueryString() override;
     std::optional<SectionParsers> getParsers() override;
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
     HookResult onCancelingTask() override;
 
     // Deletes jobs without directory; once per installation also links and

@@ -1,8 +1,8 @@
 #include "Services/Tasks/Directories/PPLDirectoryImagesFetchTask.h"
 
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Tasks/Directories/ImageProviderProtocol.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
+#include "Services/Tasks/Directories/ImageProviderProtocol.h"
 #include "Services/Tasks/Executor/CloudPathSegment.h"
 
 namespace lumora {

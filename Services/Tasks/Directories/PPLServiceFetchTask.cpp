@@ -3,11 +3,11 @@
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Listener/ServiceFetchDelegateArguments.h"
 #include "Services/Parsers/ServicesXmlParser.h"
-#include "Services/Tasks/Executor/ReplyAcceptance.h"
 #include "Services/Tasks/Executor/CloudPathSegment.h"
+#include "Services/Tasks/Executor/ReplyAcceptance.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 
 namespace lumora {
 namespace {
@@ -51,7 +51,8 @@ std::optional<SectionParsers> PPLServiceFetchTask::getParsers() {
     return SectionParsers{servicesXmlParser_};
 }
 
-HookResult PPLServiceFetchTask::onAfterDataParsingMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+HookResult PPLServiceFetchTask::onAfterDataParsingMessageHeaders(XmlParserHelper&,
+                                                                 PPLResponseMessage& message) {
     std::int32_t status = kFetchFailed;
     std::shared_ptr<Service> service;
     if (isAcceptedReply(message)) {

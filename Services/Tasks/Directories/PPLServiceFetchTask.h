@@ -31,7 +31,8 @@ public:
     std::optional<std::string> getUrl() override;
     std::optional<std::string> getHttpMethod() override { return std::string("GET"); }
     std::optional<SectionParsers> getParsers() override;
-    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
     HookResult onCancelingTask() override;
 
 private:

@@ -2,11 +2,11 @@
 
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Parsers/DirectoryXmlParser.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Parsers/ReplyText.h"
 #include "Services/Tasks/Executor/CloudPathSegment.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 
 namespace lumora {
 
@@ -32,7 +32,8 @@ std::optional<SectionParsers> RecommendationTask::getParsers() {
     return SectionParsers{directoryParser_};
 }
 
-HookResult RecommendationTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+HookResult RecommendationTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&,
+                                                                PPLResponseMessage& message) {
     // Only the HTTP status counts: a reply of 200 with another cloud status
     // is an accepted vote.
     if (message.statusCode() != 200) {
@@ -57,8 +58,10 @@ void RecommendationTask::storeBudget(const PPLResponseMessage& message) {
             if (slash == std::string::npos) {
                 continue;
             }
-            account->setRecommendationCurrentBudget(ReplyText::integer(std::string_view(data).substr(0, slash)));
-            account->setRecommendationTotalBudget(ReplyText::integer(std::string_view(data).substr(slash + 1)));
+            account->setRecommendationCurrentBudget(
+                ReplyText::integer(std::string_view(data).substr(0, slash)));
+            account->setRecommendationTotalBudget(
+                ReplyText::integer(std::string_view(data).substr(slash + 1)));
         } else if (tag->infoType() == InfoTagType::RecommendationResetDays) {
             account->setRecommendationResetDays(ReplyText::integer(data));
         }

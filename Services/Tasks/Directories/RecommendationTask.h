@@ -28,7 +28,8 @@ public:
     std::optional<std::string> getUrl() override;
     std::optional<std::string> getHttpMethod() override { return std::string("GET"); }
     std::optional<SectionParsers> getParsers() override;
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
 
 private:
     void storeBudget(const PPLResponseMessage& message);

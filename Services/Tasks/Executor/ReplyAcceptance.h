@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Listener/PPLResponseMessage.h"
+#include "Services/Parsers/PPLResponseHeader.h"
 
 namespace lumora {
 

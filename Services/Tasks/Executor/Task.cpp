@@ -79,6 +79,8 @@ std::uint64_t Task::getFileSize(const std::filesystem::path& path) {
     return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
-std::shared_ptr<TaskEnvironment> Task::environment() { return TaskEnvironment::installed(); }
+std::shared_ptr<TaskEnvironment> Task::environment() {
+    return TaskEnvironment::installed();
+}
 
 }  // namespace lumora

@@ -131,5 +131,5 @@ private:
 
 }  // namespace lumora
 
-#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "Services/Tasks/Executor/Task.inl"
+#include "Services/Tasks/Executor/TaskExecutor.h"

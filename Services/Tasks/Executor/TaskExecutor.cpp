@@ -16,14 +16,14 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Helpers/TextCompare.h"
-#include "Services/Parsers/Parser.h"
 #include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Parsers/Parser.h"
 #include "Services/Parsers/ResponseHeaderXmlParser.h"
 #include "Services/Parsers/XmlParserHelper.h"
 #include "Services/Tasks/Executor/PreferredLanguages.h"
 #include "Services/Tasks/Executor/Task.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 
 namespace lumora {
 
@@ -215,7 +215,8 @@ bool TaskExecutor::networkAvailable() {
 
 void TaskExecutor::makeConnection() {
     const auto& directory = task_->directory();
-    auto connection = HttpConnectionBase::createConnectionWithDirectoryType(directory ? directory->Type() : std::nullopt);
+    auto connection =
+        HttpConnectionBase::createConnectionWithDirectoryType(directory ? directory->Type() : std::nullopt);
     // Set before the request exists, so it acts as the idle time-out only.
     connection->configTimeoutInterval(task_->requestIdleTimeout());
     setHttp(std::move(connection));
@@ -230,7 +231,8 @@ void TaskExecutor::CallHttpConfigDelegates() {
         std::string address = std::move(*url);
         if (address.rfind("http", 0) != 0) {
             const auto& directory = task_->directory();
-            const std::string scheme = directory ? platform::schemeOf(directory->DirectoryUrl().value_or("")) : std::string();
+            const std::string scheme =
+                directory ? platform::schemeOf(directory->DirectoryUrl().value_or("")) : std::string();
             address = scheme.empty() ? "http://" + address : scheme + "://" + address;
         }
         if (auto query = task_->getQueryString(); query && !query->empty() && !address.empty()) {
@@ -275,7 +277,8 @@ void TaskExecutor::afterExchange(const std::optional<platform::Error>& error) {
             task_->environment()->sharedValues().setEnterpriseReachable(true);
         }
         retryOnError_ = false;
-        task_->onAfterHttpRequestData(responseMessage_->statusCode(), xmlData_ ? *xmlData_ : platform::Data{});
+        task_->onAfterHttpRequestData(responseMessage_->statusCode(),
+                                      xmlData_ ? *xmlData_ : platform::Data{});
         return;
     }
     lastError_ = error;
@@ -365,7 +368,8 @@ TaskExecutor::AttemptEnd TaskExecutor::parseAndSave() {
         parsed = parserHelper->parse();
     } catch (const std::exception&) {
         // A parser that throws has left the reply half read: a failed parse.
-        platform::Log::warning(platform::LogCategory::Network, "a reply parser of " + getTaskName() + " failed");
+        platform::Log::warning(platform::LogCategory::Network,
+                               "a reply parser of " + getTaskName() + " failed");
         parsed = false;
     }
     postNotificationMessageIfAny();
@@ -391,8 +395,8 @@ TaskExecutor::AttemptEnd TaskExecutor::saveParsedReply(XmlParserHelper& parserHe
         const auto& header = headerParser_->header();
         if (context && header && !header->secure().empty()) {
             platform::StoreError ignored;
-            DataAccessHelper::updateSecureServicesDirectoryOnContext(header->secure(), task_->directory(), context,
-                                                                     &ignored);
+            DataAccessHelper::updateSecureServicesDirectoryOnContext(header->secure(), task_->directory(),
+                                                                     context, &ignored);
         }
         if (!retryOnError_) {
             task_->onBeforeSavingDataMessageHeaders(parserHelper, *responseMessage_);

@@ -12,8 +12,8 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Runtime/Operation.h"
 #include "Services/Helpers/LumoraTypes.h"
-#include "Services/Parsers/ResponseHeaderXmlParserProtocol.h"
 #include "Services/Listener/PPLResponseMessage.h"
+#include "Services/Parsers/ResponseHeaderXmlParserProtocol.h"
 #include "Services/Tasks/Executor/TaskProtocol.h"
 
 namespace lumora {
@@ -47,7 +47,9 @@ public:
     const std::shared_ptr<Task>& delegate() const { return task_; }
     const std::shared_ptr<Task>& task() const { return task_; }
     template <typename T>
-    std::shared_ptr<T> taskAs() const { return std::dynamic_pointer_cast<T>(task_); }
+    std::shared_ptr<T> taskAs() const {
+        return std::dynamic_pointer_cast<T>(task_);
+    }
     // The task of a queued operation when it is an executor running a T.
     template <typename T>
     static std::shared_ptr<T> taskOf(const std::shared_ptr<platform::Operation>& operation) {

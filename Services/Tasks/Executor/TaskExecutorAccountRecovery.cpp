@@ -8,12 +8,12 @@
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Listener/AuthorizationDelegateArguments.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Tasks/Accounts/UsertagRenewTask.h"
 #include "Services/Tasks/Directories/DisableDirectoryTask.h"
 #include "Services/Tasks/Executor/Task.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Tasks/Executor/TaskExecutor.h"
-#include "Services/Tasks/Accounts/UsertagRenewTask.h"
 
 namespace lumora {
 
@@ -31,12 +31,13 @@ std::shared_ptr<LMDirectory> TaskExecutor::directoryInTaskContext() {
     return directory;
 }
 
-void TaskExecutor::callAuthenticationStatusChangeDelegateDirectory(PPLAuthorizationStatus status,
-                                                                   const std::shared_ptr<LMDirectory>& directory) {
+void TaskExecutor::callAuthenticationStatusChangeDelegateDirectory(
+    PPLAuthorizationStatus status, const std::shared_ptr<LMDirectory>& directory) {
     auto arguments = std::make_shared<AuthorizationDelegateArguments>();
     arguments->setDirectory(directory);
     arguments->setStatus(status);
-    task_->environment()->executeDelegate(&KVLumoraServiceProtocol::directoryAuthenticationStatusChange, arguments);
+    task_->environment()->executeDelegate(&KVLumoraServiceProtocol::directoryAuthenticationStatusChange,
+                                          arguments);
 }
 
 // ---- account reset ----------------------------------------------------------
@@ -66,7 +67,8 @@ void TaskExecutor::resetAuthentication() {
     signOut->task()->setDirectory(directory);
     signOut->start();
     callAuthenticationStatusChangeDelegateDirectory(
-        enterprise ? PPLAuthorizationStatus::EnterpriseUserTagReset : PPLAuthorizationStatus::UserTagReset, directory);
+        enterprise ? PPLAuthorizationStatus::EnterpriseUserTagReset : PPLAuthorizationStatus::UserTagReset,
+        directory);
 }
 
 // ---- directory move ---------------------------------------------------------
@@ -99,7 +101,9 @@ void TaskExecutor::moveDirectory(const PPLResponseHeader& header) {
 
 // ---- user-tag renewal -------------------------------------------------------
 
-bool TaskExecutor::userTagRenew() { return renewUserTag() == RenewOutcome::Renewed; }
+bool TaskExecutor::userTagRenew() {
+    return renewUserTag() == RenewOutcome::Renewed;
+}
 
 TaskExecutor::RenewOutcome TaskExecutor::renewUserTag() {
     const auto renewTask = task_->runNestedTask<UsertagRenewTask>();
@@ -117,7 +121,8 @@ bool TaskExecutor::copyIssuedUserTagIntoAccount() {
     }
     // Only a tag issued for the directory that owns this account: a tag of
     // another directory would sign this one in as someone else.
-    const auto issued = task_->environment()->sharedValues().currentUserTagForDirectory(*owner->DirectoryId());
+    const auto issued =
+        task_->environment()->sharedValues().currentUserTagForDirectory(*owner->DirectoryId());
     if (!issued || issued->empty() || account->UserTag() == issued) {
         return false;
     }

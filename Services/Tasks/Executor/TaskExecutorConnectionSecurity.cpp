@@ -10,12 +10,10 @@
 #include "Services/Tasks/Executor/TaskExecutor.h"
 
 namespace lumora {
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-std::shared_ptr<HostSecurity> TaskExecutor::saveConnectionSecurityUsingContext(HttpConnectionBase& connection,
-                                                                               LMManagedObjectContext& context) {
+std::shared_ptr<HostSecurity> TaskExecutor::saveConnectionSecurityUsingContext(
+    HttpConnectionBase& connection, LMManagedObjectContext& context) {
     auto* http = dynamic_cast<HttpConnection*>(&connection);
     if (!http || !http->httpRequest()) return nullptr;
     const auto key = HostTrustRecords::keyOf(http->httpRequest()->url);

@@ -7,12 +7,12 @@
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Parsers/ResponseHeaderXmlParser.h"
 #include "Services/Tasks/Accounts/PinMigrationTask.h"
 #include "Services/Tasks/Executor/Task.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Tasks/Executor/TaskExecutor.h"
 
 namespace lumora {
@@ -42,7 +42,8 @@ std::string TaskExecutor::createConnectionResponseKeyPplStatus(int httpStatus, P
     return std::to_string(httpStatus) + "|" + PPLConfigurationConstants::PPLResponseStatusString(pplStatus);
 }
 
-void TaskExecutor::subscribeToStatusHttpAndPpl(TaskProtocol* subscriber, int httpStatus, PPLResponseStatus pplStatus) {
+void TaskExecutor::subscribeToStatusHttpAndPpl(TaskProtocol* subscriber, int httpStatus,
+                                               PPLResponseStatus pplStatus) {
     responseParsing_[createConnectionResponseKeyPplStatus(httpStatus, pplStatus)] = subscriber;
 }
 
@@ -51,11 +52,13 @@ bool TaskExecutor::finishedHeaderParsing(ResponseHeaderXmlParser& parser) {
     const auto& header = responseMessage_->pplHeaders();
     const PPLResponseStatus pplStatus = header ? header->statusCode() : PPLResponseStatus::Ok;
     bool stop = false;
-    const auto subscribed = responseParsing_.find(createConnectionResponseKeyPplStatus(responseMessage_->statusCode(), pplStatus));
+    const auto subscribed = responseParsing_.find(
+        createConnectionResponseKeyPplStatus(responseMessage_->statusCode(), pplStatus));
     if (subscribed != responseParsing_.end()) {
         // A subscribed pair is the subscriber's alone; one without the hook
         // lets the parse go on.
-        stop = subscribed->second != nullptr && subscribed->second->handleHttpPplStatus(*responseMessage_).value_or(false);
+        stop = subscribed->second != nullptr &&
+               subscribed->second->handleHttpPplStatus(*responseMessage_).value_or(false);
     } else {
         stop = handleHttpPplStatus(*responseMessage_);
     }
@@ -78,7 +81,8 @@ bool TaskExecutor::handleHttpPplStatus(PPLResponseMessage& message) {
 
     if (httpStatus == 401 && pplStatus == PPLResponseStatus::UserTagNeedsActivation) {
         cancelTaskWithError(false);
-        callAuthenticationStatusChangeDelegateDirectory(PPLAuthorizationStatus::UserTagNotActivated, task_->directory());
+        callAuthenticationStatusChangeDelegateDirectory(PPLAuthorizationStatus::UserTagNotActivated,
+                                                        task_->directory());
         return true;
     }
     if (pplStatus == PPLResponseStatus::ServiceReset) {

@@ -52,7 +52,8 @@ public:
     // more attempt (the executor never makes more than two).
     virtual std::optional<bool> shouldRetryHttpRequest() { return std::nullopt; }
 
-    virtual HookResult onBeforeHttpRequestHeaders(HttpConnectionBase& connection, HttpRequestHeaders& headers) {
+    virtual HookResult onBeforeHttpRequestHeaders(HttpConnectionBase& connection,
+                                                  HttpRequestHeaders& headers) {
         return HookResult::NotImplemented;
     }
     virtual HookResult onAfterHttpRequestData(int statusCode, const platform::Data& data) {
@@ -69,15 +70,18 @@ public:
     // true stops the parse.
     virtual std::optional<bool> handleHttpPplStatus(PPLResponseMessage& message) { return std::nullopt; }
 
-    virtual HookResult onBeforeDataParsingHeaderParser(XmlParserHelper& parser, ResponseHeaderXmlParser& headerParser) {
+    virtual HookResult onBeforeDataParsingHeaderParser(XmlParserHelper& parser,
+                                                       ResponseHeaderXmlParser& headerParser) {
         return HookResult::NotImplemented;
     }
     // Tasks store their results here, before the executor saves their context.
-    virtual HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) {
+    virtual HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                        PPLResponseMessage& message) {
         return HookResult::NotImplemented;
     }
     // Tasks post their listener notifications here, after the save.
-    virtual HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) {
+    virtual HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser,
+                                                        PPLResponseMessage& message) {
         return HookResult::NotImplemented;
     }
     virtual HookResult onParsingError(const std::optional<platform::Error>& error) {

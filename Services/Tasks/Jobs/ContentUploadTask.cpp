@@ -6,16 +6,18 @@
 #include "Services/Connectivity/HttpConnectionBase.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Parsers/JobXmlParser.h"
 #include "Services/Tasks/Executor/CloudPathSegment.h"
-#include "Services/Tasks/Jobs/MultipartUploadBody.h"
 #include "Services/Tasks/Executor/ReplyAcceptance.h"
+#include "Services/Tasks/Jobs/MultipartUploadBody.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 
 namespace lumora {
 
-ContentUploadTask::ContentUploadTask() { registerStoredMember(&file_); }
+ContentUploadTask::ContentUploadTask() {
+    registerStoredMember(&file_);
+}
 
 void ContentUploadTask::updateUploadData(int percent) {
     if (!file_ || (executor() != nullptr && executor()->isCancelled())) return;
@@ -65,15 +67,17 @@ std::optional<HttpHeaderFields> PPLContentUploadTask::getHttpHeaders() {
             [](std::uint8_t*, std::size_t) -> std::optional<std::size_t> { return std::nullopt; },
             body.contentLength(size));
     }
-    return HttpHeaderFields{{"Content-Type", "multipart/form-data; boundary=" + boundary_ + "; charset=utf-8"},
-                            {"Content-Length", std::to_string(body.contentLength(size))}};
+    return HttpHeaderFields{
+        {"Content-Type", "multipart/form-data; boundary=" + boundary_ + "; charset=utf-8"},
+        {"Content-Length", std::to_string(body.contentLength(size))}};
 }
 
 std::optional<std::shared_ptr<platform::InputStream>> PPLContentUploadTask::getHTTPBodyStream() {
     return bodyStream_;
 }
 
-HookResult PPLContentUploadTask::onBeforeHttpRequestHeaders(HttpConnectionBase& connection, HttpRequestHeaders&) {
+HookResult PPLContentUploadTask::onBeforeHttpRequestHeaders(HttpConnectionBase& connection,
+                                                            HttpRequestHeaders&) {
     // The task outlives the exchange it runs.
     connection.setDelegate(this);
     return HookResult::Done;
@@ -89,7 +93,8 @@ std::optional<SectionParsers> PPLContentUploadTask::getParsers() {
     return SectionParsers{jobParser_};
 }
 
-HookResult PPLContentUploadTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+HookResult PPLContentUploadTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&,
+                                                                  PPLResponseMessage& message) {
     if (!isAcceptedReply(message) || !filePath_ || !file_) return HookResult::Done;
     // The service has the file, whatever state it gave it: the local copy
     // is no longer needed.

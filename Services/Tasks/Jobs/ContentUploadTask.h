@@ -61,9 +61,11 @@ public:
     std::optional<std::string> getHttpMethod() override { return std::string("POST"); }
     std::optional<HttpHeaderFields> getHttpHeaders() override;
     std::optional<std::shared_ptr<platform::InputStream>> getHTTPBodyStream() override;
-    HookResult onBeforeHttpRequestHeaders(HttpConnectionBase& connection, HttpRequestHeaders& headers) override;
+    HookResult onBeforeHttpRequestHeaders(HttpConnectionBase& connection,
+                                          HttpRequestHeaders& headers) override;
     std::optional<SectionParsers> getParsers() override;
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
     HookResult onAfterDataParsingMessageHeaders(XmlParserHelper&, PPLResponseMessage&) override {
         return HookResult::Done;
     }

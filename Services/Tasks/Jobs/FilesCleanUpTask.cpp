@@ -14,7 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string comparable(const fs::path& path) { return path.lexically_normal().string(); }
+std::string comparable(const fs::path& path) {
+    return path.lexically_normal().string();
+}
 
 bool isRealFolder(const fs::path& path) {
     std::error_code error;

@@ -25,8 +25,8 @@ int JobHistoryPruning::pruneUnlistedJobs(const std::shared_ptr<LMDirectory>& dir
     if (!directory || !context) {
         return 0;
     }
-    auto owner = DataAccessHelper::getDirectoryWithIdAndTypeOnContext(directory->DirectoryId().value_or(""),
-                                                                      directory->Type().value_or(""), context);
+    auto owner = DataAccessHelper::getDirectoryWithIdAndTypeOnContext(
+        directory->DirectoryId().value_or(""), directory->Type().value_or(""), context);
     if (!owner) {
         return 0;
     }

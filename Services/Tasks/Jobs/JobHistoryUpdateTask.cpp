@@ -5,12 +5,14 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Parsers/JobXmlParser.h"
 #include "Services/Tasks/Executor/CloudPathSegment.h"
-#include "Services/Tasks/Jobs/JobHistoryPruning.h"
 #include "Services/Tasks/Executor/ReplyAcceptance.h"
+#include "Services/Tasks/Jobs/JobHistoryPruning.h"
 
 namespace lumora {
 
-JobHistoryUpdateTask::JobHistoryUpdateTask() { registerStoredMember(&job_); }
+JobHistoryUpdateTask::JobHistoryUpdateTask() {
+    registerStoredMember(&job_);
+}
 
 void JobHistoryUpdateTask::setJob(std::shared_ptr<JobInfo> job) {
     jobIdentifier_ = job ? job->JobId() : std::nullopt;
@@ -22,7 +24,8 @@ std::optional<std::string> JobHistoryUpdateTask::getUrl() {
         if (auto same = context->sameObject(directory())) setDirectory(std::move(same));
     }
     if (job_) {
-        return HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(job_->Service(), job_->Directory()) +
+        return HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(job_->Service(),
+                                                                            job_->Directory()) +
                "/job/" + cloudPathSegment(job_->JobId().value_or(""));
     }
     if (directory()) return HttpConnectionBase::getDirectoryUrlString(directory()) + "/job/";
@@ -38,7 +41,8 @@ std::optional<SectionParsers> JobHistoryUpdateTask::getParsers() {
     return SectionParsers{jobParser_};
 }
 
-HookResult JobHistoryUpdateTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&, PPLResponseMessage& message) {
+HookResult JobHistoryUpdateTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&,
+                                                                  PPLResponseMessage& message) {
     if (job_) {
         if (message.statusCode() == 404 && context()) context()->deleteObject(job_);
         return HookResult::Done;
@@ -46,8 +50,8 @@ HookResult JobHistoryUpdateTask::onBeforeSavingDataMessageHeaders(XmlParserHelpe
     // Only a list the service gave in full says which jobs it no longer
     // knows; a refused reply lists nothing and must prune nothing.
     if (!isAcceptedReply(message)) return HookResult::Done;
-    JobHistoryPruning::pruneUnlistedJobs(directory(), jobParser_ ? jobParser_->jobs() : std::vector<std::shared_ptr<JobInfo>>{},
-                                         context());
+    JobHistoryPruning::pruneUnlistedJobs(
+        directory(), jobParser_ ? jobParser_->jobs() : std::vector<std::shared_ptr<JobInfo>>{}, context());
     return HookResult::Done;
 }
 

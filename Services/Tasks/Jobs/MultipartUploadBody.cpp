@@ -68,7 +68,8 @@ private:
             state_ = State::Tail;
             return std::size_t{0};
         }
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>({left, room, MultipartUploadBody::kChunkSize}));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>({left, room, MultipartUploadBody::kChunkSize}));
         ssize_t got = 0;
         do {
             got = ::read(fd_, out, want);
@@ -103,8 +104,9 @@ private:
 
 MultipartUploadBody::MultipartUploadBody(std::string boundary, const std::string& fileName) {
     const std::string name = escapedParameterValue(fileName);
-    head_ = "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + name +
-            "\"\r\n" + "Content-Type: application/octet-stream\r\n" + "Content-Transfer-Encoding: binary\r\n" + "\r\n";
+    head_ = "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
+            name + "\"\r\n" + "Content-Type: application/octet-stream\r\n" +
+            "Content-Transfer-Encoding: binary\r\n" + "\r\n";
     tail_ = "\r\n--" + boundary + "--\r\n";
 }
 
@@ -113,15 +115,27 @@ std::string MultipartUploadBody::escapedParameterValue(std::string_view value) {
     out.reserve(value.size());
     for (const char c : value) {
         switch (c) {
-            case '"': out += "%22"; break;
-            case '\r': out += "%0D"; break;
-            case '\n': out += "%0A"; break;
+            case '"':
+                out += "%22";
+                break;
+            case '\r':
+                out += "%0D";
+                break;
+            case '\n':
+                out += "%0A";
+                break;
             // The escape character itself, so that the value decodes back to
             // the name; and a backslash, which a reader taking the value as
             // an HTTP quoted string would read as escaping the closing quote.
-            case '%': out += "%25"; break;
-            case '\\': out += "%5C"; break;
-            default: out += c; break;
+            case '%':
+                out += "%25";
+                break;
+            case '\\':
+                out += "%5C";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;

@@ -30,13 +30,16 @@ public:
     const std::string& head() const { return head_; }
     const std::string& tail() const { return tail_; }
     // Head, file and tail, in bytes.
-    std::uint64_t contentLength(std::uint64_t fileSize) const { return head_.size() + fileSize + tail_.size(); }
+    std::uint64_t contentLength(std::uint64_t fileSize) const {
+        return head_.size() + fileSize + tail_.size();
+    }
 
     // A stream of head, exactly `fileSize` bytes of the file, and tail.
     // Nothing when the file cannot be opened. A file that turns out shorter
     // than announced, or fails to read, fails the stream (the exchange then
     // fails instead of sending a body of the wrong length).
-    std::shared_ptr<platform::InputStream> openStream(const std::filesystem::path& file, std::uint64_t fileSize) const;
+    std::shared_ptr<platform::InputStream> openStream(const std::filesystem::path& file,
+                                                      std::uint64_t fileSize) const;
 
 private:
     std::string head_;

@@ -3,11 +3,11 @@
 #include "Services/Connectivity/HttpConnectionBase.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/TransportData.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Helpers/StringHelper.h"
 #include "Services/Helpers/TextCompare.h"
 #include "Services/Parsers/JobXmlParser.h"
 #include "Services/Tasks/Executor/CloudPathSegment.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 
 namespace lumora {
 namespace {
@@ -26,7 +26,9 @@ std::shared_ptr<JobXmlParser> parserForJob(const std::shared_ptr<LMManagedObject
 
 }  // namespace
 
-PPLCloseJobTask::PPLCloseJobTask() { registerStoredMember(&job_); }
+PPLCloseJobTask::PPLCloseJobTask() {
+    registerStoredMember(&job_);
+}
 
 HookResult PPLCloseJobTask::onStartingTask() {
     Task::onStartingTask();
@@ -40,8 +42,8 @@ std::optional<std::string> PPLCloseJobTask::getUrl() {
         if (auto same = context->sameObject(directory())) setDirectory(std::move(same));
     }
     const auto service = args_ ? args_->service() : nullptr;
-    return HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(service, directory()) + "/job/process/" +
-           jobSegment(job_);
+    return HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(service, directory()) +
+           "/job/process/" + jobSegment(job_);
 }
 
 std::optional<std::string> PPLCloseJobTask::getQueryString() {
@@ -66,7 +68,9 @@ std::optional<SectionParsers> PPLCloseJobTask::getParsers() {
     return SectionParsers{jobParser_};
 }
 
-PPLCancelPrintJobTask::PPLCancelPrintJobTask() { registerStoredMember(&job_); }
+PPLCancelPrintJobTask::PPLCancelPrintJobTask() {
+    registerStoredMember(&job_);
+}
 
 std::optional<std::string> PPLCancelPrintJobTask::getUrl() {
     return getDirectoryNetworkAddress() + "/job/" + jobSegment(job_);

@@ -7,20 +7,24 @@
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Helpers/ProgrammingError.h"
 #include "Services/Helpers/TextCompare.h"
 #include "Services/Parsers/JobXmlParser.h"
 #include "Services/Tasks/Executor/CloudPathSegment.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 
 namespace lumora {
 namespace {
 
 constexpr std::int64_t kTermsAgreed = 2;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char folded(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Equality as file names are ordered for people: case folded, and a run of
 // digits compared by value ("Scan007" names the same file as "scan7").
@@ -49,7 +53,9 @@ bool sameNameForPeople(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-PPLCreateJobTask::PPLCreateJobTask() { registerStoredMember(&job_); }
+PPLCreateJobTask::PPLCreateJobTask() {
+    registerStoredMember(&job_);
+}
 
 void PPLCreateJobTask::refreshDirectory() {
     const auto context = this->context();
@@ -99,7 +105,8 @@ std::optional<std::string> PPLCreateJobTask::getUrl() {
     refreshDirectory();
     const auto service = args_ ? args_->service() : nullptr;
     if (!directory() && !(service && service->Directory())) {
-        throw ProgrammingError("KVLumoraService", "A valid print job should have a service or a directory associated to it.");
+        throw ProgrammingError("KVLumoraService",
+                               "A valid print job should have a service or a directory associated to it.");
     }
     return HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(service, directory()) +
            getPartialUrlFromService(service);
@@ -119,7 +126,9 @@ std::optional<HttpHeaderFields> PPLCreateJobTask::getHttpHeaders() {
                             {"Content-Length", std::to_string(body().size())}};
 }
 
-std::optional<platform::Data> PPLCreateJobTask::getHttpBody() { return platform::dataFromString(body()); }
+std::optional<platform::Data> PPLCreateJobTask::getHttpBody() {
+    return platform::dataFromString(body());
+}
 
 std::optional<SectionParsers> PPLCreateJobTask::getParsers() {
     jobParser_ = std::make_shared<JobXmlParser>();
@@ -175,7 +184,8 @@ HookResult PPLCreateJobTask::onAfterDataParsingMessageHeaders(XmlParserHelper&, 
 std::shared_ptr<PrintableContentBase> PPLCreateJobTask::getPrintableContentWithNameFiles(
     const std::string& name, const std::vector<std::shared_ptr<PrintableContentBase>>& files) {
     for (const auto& content : files) {
-        if (content && sameNameForPeople(PrintArguments::sanitisedFileName(content->fileName()), name)) return content;
+        if (content && sameNameForPeople(PrintArguments::sanitisedFileName(content->fileName()), name))
+            return content;
     }
     return nullptr;
 }

@@ -35,8 +35,10 @@ public:
     std::optional<HttpHeaderFields> getHttpHeaders() override;
     std::optional<platform::Data> getHttpBody() override;
     std::optional<SectionParsers> getParsers() override;
-    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
-    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onBeforeSavingDataMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
+    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
     HookResult onCancelingTask() override { return HookResult::Done; }
     bool handlesServiceReset() const override { return true; }
 

@@ -8,15 +8,15 @@
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
-#include "Services/Listener/PrintJobDelegateArguments.h"
 #include "Services/Helpers/ProgrammingError.h"
-#include "Services/Parsers/PPLResponseHeader.h"
 #include "Services/Helpers/TextCompare.h"
+#include "Services/Listener/PrintJobDelegateArguments.h"
+#include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Tasks/Directories/PPLServiceFetchTask.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Tasks/Jobs/JobHistoryUpdateTask.h"
 #include "Services/Tasks/Jobs/PPLCreateJobTask.h"
-#include "Services/Tasks/Directories/PPLServiceFetchTask.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Tasks/Jobs/PrintUploadProgress.h"
 
 namespace lumora {
@@ -38,7 +38,9 @@ bool isAccepted(const std::shared_ptr<JobInfo>& job) {
            state == static_cast<std::int64_t>(PPLPrintJobStatus::InProgress);
 }
 
-std::int64_t stateOf(const std::shared_ptr<JobInfo>& job) { return job ? job->StatusCode().value_or(0) : 0; }
+std::int64_t stateOf(const std::shared_ptr<JobInfo>& job) {
+    return job ? job->StatusCode().value_or(0) : 0;
+}
 
 }  // namespace
 
@@ -98,11 +100,17 @@ void PPLPrintTask::setTransport(const std::string& type, const std::string& valu
     transports_.emplace_back(type, value);
 }
 
-std::int32_t PPLPrintTask::numberOfFilesToUpload() const { return progress_->numberOfFiles(); }
+std::int32_t PPLPrintTask::numberOfFilesToUpload() const {
+    return progress_->numberOfFiles();
+}
 
-void PPLPrintTask::setNumberOfFilesToUpload(std::int32_t count) { progress_->setNumberOfFiles(count); }
+void PPLPrintTask::setNumberOfFilesToUpload(std::int32_t count) {
+    progress_->setNumberOfFiles(count);
+}
 
-bool PPLPrintTask::cancelled() const { return executor() == nullptr || executor()->isCancelled(); }
+bool PPLPrintTask::cancelled() const {
+    return executor() == nullptr || executor()->isCancelled();
+}
 
 void PPLPrintTask::post(Status status, const std::shared_ptr<JobInfo>& job) {
     auto arguments = std::make_shared<PrintJobDelegateArguments>();
@@ -174,7 +182,8 @@ HookResult PPLPrintTask::onMain() {
         renameDuplicatedFiles(*args);
         setJob(createJob(args));
         if (!isAccepted(job_)) {
-            if (createJobPPLStatus_ == static_cast<std::int32_t>(PPLResponseStatus::ServiceReset) && args->service()) {
+            if (createJobPPLStatus_ == static_cast<std::int32_t>(PPLResponseStatus::ServiceReset) &&
+                args->service()) {
                 const auto serviceId = args->service()->ServiceId().value_or("");
                 runNested<PPLServiceFetchTask>([&](PPLServiceFetchTask& fetch) {
                     fetch.setServiceId(serviceId);
@@ -279,7 +288,7 @@ void PPLPrintTask::waitPrintJobReadyState() {
     // A cancel during the wait has said all there is to say.
     if (cancelled()) return;
     post(stateOf(job_) == static_cast<std::int64_t>(PPLPrintJobStatus::Ready) ? Status::JobReady
-                                                                             : Status::ReadyWaitEnded,
+                                                                              : Status::ReadyWaitEnded,
          job_);
 }
 
@@ -288,7 +297,8 @@ void PPLPrintTask::checkJobIsReady() {
     for (const auto& operation : environment()->informationSyncOperations()) {
         const auto queued = std::dynamic_pointer_cast<TaskExecutor>(operation);
         const auto update = queued ? queued->taskAs<JobHistoryUpdateTask>() : nullptr;
-        if (update && jobId && update->jobIdentifier() && equalsIgnoringCase(*update->jobIdentifier(), *jobId)) {
+        if (update && jobId && update->jobIdentifier() &&
+            equalsIgnoringCase(*update->jobIdentifier(), *jobId)) {
             return;
         }
     }

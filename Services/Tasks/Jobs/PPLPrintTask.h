@@ -14,8 +14,8 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Store/ObjectId.h"
 #include "Services/Helpers/LumoraTypes.h"
-#include "Services/Tasks/Jobs/PPLCloseJobTask.h"
 #include "Services/Tasks/Executor/Task.h"
+#include "Services/Tasks/Jobs/PPLCloseJobTask.h"
 
 namespace lumora {
 

@@ -10,19 +10,19 @@
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
-#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Helpers/TextCompare.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Tasks/Jobs/ContentUploadTask.h"
 #include "Services/Tasks/Jobs/PPLPrintTask.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Services/Tasks/Jobs/PrintUploadProgress.h"
 
 namespace lumora {
 namespace {
 
 bool isPending(const FileInfo& file) {
-    return equalsIgnoringCase(file.Status(), "PARTIAL") && file.Url() && !file.Url()->empty() && file.Name() &&
-           !file.Name()->empty();
+    return equalsIgnoringCase(file.Status(), "PARTIAL") && file.Url() && !file.Url()->empty() &&
+           file.Name() && !file.Name()->empty();
 }
 
 std::uint64_t sizeOf(const FileInfo& file) {
@@ -96,7 +96,9 @@ void PPLPrintTask::markUploadStarted() {
     progress_->setUploadStartedAt(now);
 }
 
-void PPLPrintTask::progressUpdate() { progress_->postFigures(job_); }
+void PPLPrintTask::progressUpdate() {
+    progress_->postFigures(job_);
+}
 
 void PPLPrintTask::uploadPendingFiles(const std::shared_ptr<PrintArguments>& args) {
     std::vector<std::shared_ptr<FileInfo>> pending;
@@ -140,8 +142,9 @@ bool PPLPrintTask::runUploadTaskFile(const std::shared_ptr<PrintArguments>& args
         task->setFile(file);
         task->setContext(context());
         task->setDirectory(directory());
-        task->setProgressSink(
-            [progress = progress_, index](std::optional<std::int64_t> percent) { progress->setProgress(index, percent); });
+        task->setProgressSink([progress = progress_, index](std::optional<std::int64_t> percent) {
+            progress->setProgress(index, percent);
+        });
         queue->addOperation(upload);
         queue->waitUntilAllOperationsAreFinished();
         if (!upload->isCancelled()) return true;
@@ -192,7 +195,8 @@ void PPLPrintTask::cancelPrintJob() {
         for (const auto& file : job->Files()) {
             const auto url = file->Url();
             std::error_code error;
-            if (!url || url->empty() || std::filesystem::remove(*url, error) || !std::filesystem::exists(*url, error)) {
+            if (!url || url->empty() || std::filesystem::remove(*url, error) ||
+                !std::filesystem::exists(*url, error)) {
                 file->setUrl(std::nullopt);
             }
         }
@@ -201,7 +205,8 @@ void PPLPrintTask::cancelPrintJob() {
     if (!cancelPosted_.exchange(true)) post(Status::JobCancelled, job);
 }
 
-bool PPLPrintTask::isFileDuplicatedInJob(const PrintArguments& args, const std::filesystem::path& path) const {
+bool PPLPrintTask::isFileDuplicatedInJob(const PrintArguments& args,
+                                         const std::filesystem::path& path) const {
     int count = 0;
     for (const auto& content : args.files()) {
         if (content && content->url().filename() == path.filename()) ++count;

@@ -52,7 +52,8 @@ std::string PrintArguments::getFullQueryString(bool isEnterprise) const {
     appendEncodedIfNotEmpty(body, "desc", desc_);
     if (accepted_ && *accepted_ > 0) body += fmt::format("&accepted={}", *accepted_);
     if (service_) {
-        if (auto serviceHash = service_->ServiceHash()) body += "&hash=" + StringHelper::stringUrlEncoded(*serviceHash);
+        if (auto serviceHash = service_->ServiceHash())
+            body += "&hash=" + StringHelper::stringUrlEncoded(*serviceHash);
     }
     body += "&filenames=" + StringHelper::stringUrlEncoded(fileNamesList());
     if (isEnterprise) {

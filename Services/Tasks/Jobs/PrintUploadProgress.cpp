@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "Platform/Runtime/Runtime.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
-#include "Services/Listener/PrintJobDelegateArguments.h"
 #include "Services/Helpers/LumoraTypes.h"
+#include "Services/Listener/PrintJobDelegateArguments.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
 
 namespace lumora {
 
@@ -77,10 +77,12 @@ PrintUploadProgress::Figures PrintUploadProgress::compute(const std::vector<File
         remaining = *elapsedSeconds * 100.0 / static_cast<double>(wholeAverage) - *elapsedSeconds;
     }
     if (progressSum != 0 && remaining > 0 && wholeAverage != 100) {
-        const double capped = std::min(remaining, static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+        const double capped =
+            std::min(remaining, static_cast<double>(std::numeric_limits<std::int32_t>::max()));
         figures.estimatedTimeRemaining = static_cast<std::int32_t>(std::trunc(capped));
     }
-    figures.uploadedBytes = figures.totalBytes * static_cast<double>(progressSum) / static_cast<double>(rows) / 100.0;
+    figures.uploadedBytes =
+        figures.totalBytes * static_cast<double>(progressSum) / static_cast<double>(rows) / 100.0;
     return figures;
 }
 

@@ -11,7 +11,8 @@ namespace lumora {
 namespace {
 
 bool isInside(const std::string& inner, const std::string& outer) {
-    return inner.size() > outer.size() && inner.ends_with(outer) && inner[inner.size() - outer.size() - 1] == '.';
+    return inner.size() > outer.size() && inner.ends_with(outer) &&
+           inner[inner.size() - outer.size() - 1] == '.';
 }
 
 }  // namespace
@@ -26,7 +27,8 @@ bool RetailCookies::cookieBelongsToHost(const platform::Cookie& cookie, const st
     return !cookie.hostOnly && isInside(host, domain);
 }
 
-std::optional<std::string> RetailCookies::takeSessionCookiesForCheckoutAddress(const std::string& checkoutAddress) {
+std::optional<std::string> RetailCookies::takeSessionCookiesForCheckoutAddress(
+    const std::string& checkoutAddress) {
     const auto url = platform::Url::parse(checkoutAddress);
     if (!url || url->host().empty()) return std::nullopt;
     auto& store = platform::CookieStore::shared();

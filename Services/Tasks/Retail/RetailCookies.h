@@ -26,7 +26,8 @@ public:
     // as one text, "name=value; Domain=d; Path=p[; Secure][; Expires=date]"
     // per cookie, joined by ",". Nothing when there is none (or the address
     // has no host).
-    static std::optional<std::string> takeSessionCookiesForCheckoutAddress(const std::string& checkoutAddress);
+    static std::optional<std::string> takeSessionCookiesForCheckoutAddress(
+        const std::string& checkoutAddress);
 
     // Deletes the cookies that belong to the host; answers how many.
     static std::size_t purgeCookiesOfHost(const std::string& host);

@@ -12,7 +12,8 @@ std::string stored(const char* key) {
 
 }  // namespace
 
-platform::RetailOrderComponent::StartParameters RetailOrderSettings::startParameters(const std::string& appVersion) {
+platform::RetailOrderComponent::StartParameters RetailOrderSettings::startParameters(
+    const std::string& appVersion) {
     platform::RetailOrderComponent::StartParameters parameters;
     parameters.serviceAddress = stored(kServiceAddressKey);
     parameters.affiliateId = stored(kAffiliateIdKey);

@@ -24,7 +24,6 @@ public:
     static platform::RetailOrderComponent::StartParameters startParameters(const std::string& appVersion);
     // The host of the stored service address ("" without one).
     static std::string serviceHost();
-
 };
 
 }  // namespace lumora

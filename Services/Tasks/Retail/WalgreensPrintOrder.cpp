@@ -4,16 +4,17 @@
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/Tasks/Jobs/PrintArguments.h"
-#include "Services/Tasks/Retail/RetailOrderSettings.h"
 #include "Services/Tasks/Retail/RetailCookies.h"
+#include "Services/Tasks/Retail/RetailOrderSettings.h"
 #include "Services/Tasks/Retail/WalgreensContentUploadTask.h"
 
 namespace lumora {
 
-WalgreensPrintOrder::WalgreensPrintOrder(std::shared_ptr<platform::RetailOrderComponent> sdk) : sdk_(std::move(sdk)) {}
+WalgreensPrintOrder::WalgreensPrintOrder(std::shared_ptr<platform::RetailOrderComponent> sdk)
+    : sdk_(std::move(sdk)) {}
 
 std::shared_ptr<WalgreensPrintOrder> WalgreensPrintOrder::startOrderForPrint(const std::string& appVersion,
-                                                                           const std::string& email) {
+                                                                             const std::string& email) {
     // Only the retailer's cookies go: sessions with the cloud service, the
     // cloud-storage services and enterprise servers are not the retailer's
     // to end.
@@ -138,6 +139,8 @@ void WalgreensPrintOrder::cartPostSucceeded(PPLPrintTask& task, const std::strin
     setIsSDKFinished(true);
 }
 
-void WalgreensPrintOrder::afterUploadPhase(PPLPrintTask&) { becomeDelegate(); }
+void WalgreensPrintOrder::afterUploadPhase(PPLPrintTask&) {
+    becomeDelegate();
+}
 
 }  // namespace lumora

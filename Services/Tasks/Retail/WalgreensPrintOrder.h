@@ -60,7 +60,9 @@ public:
     void retailOrderDidInitialize() override { setIsSDKFinished(true); }
     void retailOrderDidFailInitWithErrorResponse(const platform::Error&) override { setIsSDKFinished(false); }
     void retailOrderDidFailInitWithError(const platform::Error&) override { setIsSDKFinished(false); }
-    void retailOrderCartPostFailedWithErrorResponse(const platform::Error&) override { setIsSDKFinished(false); }
+    void retailOrderCartPostFailedWithErrorResponse(const platform::Error&) override {
+        setIsSDKFinished(false);
+    }
 
 private:
     // Waits in one-second sleeps until an answer is there; silence for

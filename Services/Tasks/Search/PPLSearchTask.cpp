@@ -1,13 +1,13 @@
 #include "Services/Tasks/Search/PPLSearchTask.h"
 
 #include "Services/DataModel/LMDirectory.h"
-#include "Services/Tasks/Executor/TaskEnvironment.h"
-#include "Services/Tasks/Search/SearchArguments.h"
-#include "Services/Listener/ServiceSearchDelegateArguments.h"
 #include "Services/Helpers/TextCompare.h"
+#include "Services/Listener/ServiceSearchDelegateArguments.h"
 #include "Services/Parsers/ServicesXmlParser.h"
 #include "Services/Tasks/Executor/CloudPathSegment.h"
 #include "Services/Tasks/Executor/ReplyAcceptance.h"
+#include "Services/Tasks/Executor/TaskEnvironment.h"
+#include "Services/Tasks/Search/SearchArguments.h"
 #include "Services/Tasks/Search/SearchStatusRecorder.h"
 
 namespace lumora {

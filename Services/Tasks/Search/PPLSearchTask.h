@@ -24,8 +24,12 @@ class PPLSearchTask : public Task {
 public:
     // The aggregation task, held until the task ends; usually one object
     // serves as both.
-    void setSearchDelegate(std::shared_ptr<KVLumoraServiceProtocol> delegate) { searchDelegate_ = std::move(delegate); }
-    void setAggregationTask(std::shared_ptr<SearchStatusRecorder> aggregation) { aggregationTask_ = std::move(aggregation); }
+    void setSearchDelegate(std::shared_ptr<KVLumoraServiceProtocol> delegate) {
+        searchDelegate_ = std::move(delegate);
+    }
+    void setAggregationTask(std::shared_ptr<SearchStatusRecorder> aggregation) {
+        aggregationTask_ = std::move(aggregation);
+    }
     // The parser of the current reply; null before one arrived.
     const std::shared_ptr<ServicesXmlParser>& serviceParser() const { return serviceParser_; }
 
@@ -37,7 +41,8 @@ public:
     std::optional<std::string> getHttpMethod() override { return std::string("GET"); }
     std::optional<std::string> getQueryString() override;
     std::optional<SectionParsers> getParsers() override;
-    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser, PPLResponseMessage& message) override;
+    HookResult onAfterDataParsingMessageHeaders(XmlParserHelper& parser,
+                                                PPLResponseMessage& message) override;
     HookResult onCancelingTask() override;
 
 private:

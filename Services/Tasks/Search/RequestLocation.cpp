@@ -1,9 +1,9 @@
 #include "Services/Tasks/Search/RequestLocation.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
-
-#include <fmt/format.h>
 
 namespace lumora {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Services/DataModel/LMDirectory.h"
+#include "Services/Listener/ServiceSearchDelegateArguments.h"
 #include "Services/Tasks/Executor/TaskEnvironment.h"
 #include "Services/Tasks/Search/SearchArguments.h"
-#include "Services/Listener/ServiceSearchDelegateArguments.h"
 
 namespace lumora {
 namespace {

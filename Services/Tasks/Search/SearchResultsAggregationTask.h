@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Services/Listener/KVLumoraServiceProtocol.h"
-#include "Services/Tasks/Search/SearchStatusRecorder.h"
 #include "Services/Tasks/Executor/Task.h"
+#include "Services/Tasks/Search/SearchStatusRecorder.h"
 
 namespace lumora {
 
@@ -23,7 +23,9 @@ class ServiceSearchDelegateArguments;
 // and record the outcome (setStatus) from their own worker threads; both go
 // under one lock, so the recording made last decides. A cancelled
 // aggregation posts nothing.
-class SearchResultsAggregationTask : public Task, public KVLumoraServiceProtocol, public SearchStatusRecorder {
+class SearchResultsAggregationTask : public Task,
+                                     public KVLumoraServiceProtocol,
+                                     public SearchStatusRecorder {
 public:
     // One directory's results. Only DirectoryResults is kept; a later payload of a
     // directory that already answered replaces its earlier one (the Wi-Fi

@@ -5,9 +5,9 @@
 #include "Platform/Foundation/UnicodeText.h"
 #include "Services/DataModel/Service.h"
 #include "Services/Listener/KVLumoraServiceProtocol.h"
-#include "Services/Tasks/Search/SearchArguments.h"
 #include "Services/Listener/ServiceSearchDelegateArguments.h"
 #include "Services/Parsers/ServiceWifiParser.h"
+#include "Services/Tasks/Search/SearchArguments.h"
 #include "Services/Tasks/Search/SearchStatusRecorder.h"
 
 namespace lumora {
@@ -32,9 +32,8 @@ HookResult WifiSearchTask::onMain() {
     return HookResult::Done;
 }
 
-void WifiSearchTask::findServicesDidFindServiceMoreComing(FindServices&,
-                                                          const std::shared_ptr<platform::NetService>& service,
-                                                          bool moreComing) {
+void WifiSearchTask::findServicesDidFindServiceMoreComing(
+    FindServices&, const std::shared_ptr<platform::NetService>& service, bool moreComing) {
     if (executor()->isCancelled()) return;
     if (service) {
         ServiceWifiParser parser;

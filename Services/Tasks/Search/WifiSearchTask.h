@@ -37,8 +37,12 @@ public:
     // The aggregation task, held for the task's run so that a cancelled
     // search cannot take it away mid-report; the same object usually serves
     // as both.
-    void setSearchDelegate(std::shared_ptr<KVLumoraServiceProtocol> delegate) { searchDelegate_ = std::move(delegate); }
-    void setAggregationTask(std::shared_ptr<SearchStatusRecorder> aggregation) { aggregationTask_ = std::move(aggregation); }
+    void setSearchDelegate(std::shared_ptr<KVLumoraServiceProtocol> delegate) {
+        searchDelegate_ = std::move(delegate);
+    }
+    void setAggregationTask(std::shared_ptr<SearchStatusRecorder> aggregation) {
+        aggregationTask_ = std::move(aggregation);
+    }
     // The platform browser to use; the system's when not set.
     void setBrowserMaker(BrowserMaker maker) { browserMaker_ = std::move(maker); }
 

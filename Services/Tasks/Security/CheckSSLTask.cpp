@@ -18,7 +18,9 @@ bool isPlainHttp(const std::string& address) {
 
 }  // namespace
 
-CheckSSLTask::CheckSSLTask() { registerStoredMember(&service_); }
+CheckSSLTask::CheckSSLTask() {
+    registerStoredMember(&service_);
+}
 
 HookResult CheckSSLTask::onMain() {
     retryCount_ = 0;
@@ -32,7 +34,8 @@ HookResult CheckSSLTask::onMain() {
 
 std::string CheckSSLTask::probeAddress() {
     if (service_) {
-        return HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(service_, directory()) + kVersionPath;
+        return HttpConnectionBase::getNetworkAddressFromServiceAndDirectory(service_, directory()) +
+               kVersionPath;
     }
     if (serverUrl_) return *serverUrl_;
     return getDirectoryNetworkAddress() + kVersionPath;
