@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/AsciiText.h"
+
 namespace platform {
 
 // A parsed absolute http(s) address. Parsing goes through libcurl's URL
@@ -40,14 +42,5 @@ private:
 // case, or "" when it has none of the form RFC 3986 gives a scheme (a letter,
 // then letters, digits, "+", "-" or ".", before "://").
 std::string schemeOf(const std::string& address);
-
-// Schemes, host names and cookie attribute names compare without regard to
-// ASCII case; they are kept lower-cased.
-inline std::string asciiLowercased(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 }  // namespace platform

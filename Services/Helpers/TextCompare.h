@@ -3,6 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "Platform/Foundation/AsciiText.h"
 
 namespace lumora {
 
@@ -16,8 +19,7 @@ inline char lowerAscii(char c) {
 }
 
 inline std::string lowercasedAscii(std::string text) {
-    for (char& c : text) c = lowerAscii(c);
-    return text;
+    return platform::asciiLowercased(std::move(text));
 }
 
 inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
