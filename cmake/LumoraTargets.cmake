@@ -124,41 +124,72 @@ function(lumora_test_code_target name)
   endif()
 endfunction()
 
-# lumora_test_suite(NAME <exe> LABELS <labels...> SOURCES <files...> DEPS <targets...>
-#                   [DEFINITIONS <NAME=value...>] [ONE_PROCESS])
-# One GoogleTest executable; every test in it carries the labels. Suites
-# labelled "threading" are the ones the ThreadSanitizer build runs.
-# ONE_PROCESS registers the whole executable as one ctest test instead of one
-# per GoogleTest case: for a suite whose tests share an expensive peer that
-# the process starts once (the web view's browser).
+# lumora_test_suite(NAME <suite> LABELS <labels...> SOURCES <files...> DEPS <targets...>
+#                   [DEFINITIONS <NAME=value...>] [NEEDS <targets...>])
+# A suite is one ctest test, labelled; suites labelled "threading" are the
+# ones the ThreadSanitizer build runs (under LUMORA_ONLY_THREADING no other
+# suite exists). Every suite's files are compiled into one executable,
+# `lumora_tests` (made by lumora_test_executable() once every folder has
+# declared its suites), so that they share unity batches rather than each
+# paying for the system's headers and GoogleTest's templates on its own; the
+# suite's ctest test runs that executable on the tests of its own files only
+# (`--lumora_sources`, read by the test main), in one process. DEPS are
+# linked into the executable, DEFINITIONS compiled into it (one value per
+# name across the suites), NEEDS built before it (a program a suite runs).
 function(lumora_test_suite)
-  cmake_parse_arguments(T "ONE_PROCESS" "NAME" "LABELS;SOURCES;DEPS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;DEPS;DEFINITIONS;NEEDS" ${ARGN})
   if(LUMORA_ONLY_THREADING AND NOT "threading" IN_LIST T_LABELS)
     return()
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
-  lumora_test_code_target(${T_NAME})
-  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} lumora_test_support GTest::gtest GTest::gmock)
-  if(T_DEFINITIONS)
-    target_compile_definitions(${T_NAME} PRIVATE ${T_DEFINITIONS})
-  endif()
-  if(T_ONE_PROCESS)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
-    set_property(GLOBAL APPEND PROPERTY LUMORA_TEST_TARGETS ${T_NAME})
+  set(files)
+  foreach(s IN LISTS T_SOURCES)
+    get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+    set_property(GLOBAL APPEND PROPERTY LUMORA_TEST_SOURCES ${abs})
+    list(APPEND files ${rel})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY LUMORA_TEST_DEPS ${T_DEPS})
+  set_property(GLOBAL APPEND PROPERTY LUMORA_TEST_DEFINITIONS ${T_DEFINITIONS})
+  set_property(GLOBAL APPEND PROPERTY LUMORA_TEST_NEEDS ${T_NEEDS})
+  string(REPLACE ";" "," files "${files}")
+  add_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:lumora_tests> --lumora_sources=${files})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+endfunction()
+
+# The one executable of every declared suite, and `all_tests`, which builds
+# it and what the tests need: the suites' NEEDS and the programs that other
+# folders' tests run (their targets appended to the global property
+# LUMORA_TEST_TARGETS).
+function(lumora_test_executable)
+  get_property(srcs GLOBAL PROPERTY LUMORA_TEST_SOURCES)
+  if(NOT srcs)
+    get_property(programs GLOBAL PROPERTY LUMORA_TEST_TARGETS)
+    add_custom_target(all_tests DEPENDS ${programs})
     return()
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
-  # Labels are set by a script of our own that ctest reads after the
-  # discovered tests: the discovery's own PROPERTIES cannot carry a list, so
-  # a second label would be lost.
-  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
-  file(WRITE ${labels_script}
-    "if(${T_NAME}_TESTS)\n"
-    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
-  set_property(GLOBAL APPEND PROPERTY LUMORA_TEST_TARGETS ${T_NAME})
+  get_property(deps GLOBAL PROPERTY LUMORA_TEST_DEPS)
+  get_property(definitions GLOBAL PROPERTY LUMORA_TEST_DEFINITIONS)
+  get_property(needs GLOBAL PROPERTY LUMORA_TEST_NEEDS)
+  get_property(programs GLOBAL PROPERTY LUMORA_TEST_TARGETS)
+  list(APPEND needs ${programs})
+  list(REMOVE_DUPLICATES srcs)
+  list(REMOVE_DUPLICATES deps)
+  list(REMOVE_DUPLICATES definitions)
+  set(names)
+  foreach(d IN LISTS definitions)
+    string(REGEX REPLACE "=.*" "" n "${d}")
+    if(n IN_LIST names)
+      message(FATAL_ERROR "Test suites define ${n} with different values")
+    endif()
+    list(APPEND names ${n})
+  endforeach()
+  add_executable(lumora_tests ${srcs})
+  lumora_test_code_target(lumora_tests)
+  target_link_libraries(lumora_tests PRIVATE ${deps} lumora_test_support GTest::gtest GTest::gmock)
+  target_compile_definitions(lumora_tests PRIVATE ${definitions})
+  add_custom_target(all_tests DEPENDS lumora_tests)
+  if(needs)
+    list(REMOVE_DUPLICATES needs)
+    add_dependencies(all_tests ${needs})
+  endif()
 endfunction()

@@ -7,13 +7,16 @@
 # libraries they link are built, with line tables only (-g1: enough for
 # symbolised reports) and in unity batches like every build: clang has no
 # precompiled headers here, so the batches save most of its header parsing.
+# CI's short run compiles without optimisation, which halves the build for
+# a few times fewer executions in its seconds; for a long run by hand, build
+# optimised: LUMORA_FUZZ_FLAGS="-g1 -O1" (the build folder is reconfigured).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 seconds=${1:-15}
 dir=build/fuzz
 
-cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="${LUMORA_FUZZ_FLAGS:--g1 -O0}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_BENCH=OFF \
   -DLUMORA_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target fuzz_targets

@@ -27,7 +27,7 @@ using test::SimFault;
 using P = PrintJobNotificationStatus;
 using Steps = std::vector<P>;
 
-platform::Cookie cookie(std::string name, std::string domain) {
+platform::Cookie storedCookie(std::string name, std::string domain) {
     platform::Cookie c;
     c.name = std::move(name);
     c.value = "kept";
@@ -100,9 +100,9 @@ protected:
 
 TEST_F(RetailPrintRoadTest, PhotosGoToTheRetailerAndTheCheckoutToTheClose) {
     auto& cookies = platform::CookieStore::shared();
-    cookies.setCookie(cookie("oldRetail", "127.0.0.2"));
-    cookies.setCookie(cookie("cloud", "cloud.lumora-print.net"));
-    cookies.setCookie(cookie("box", "app.box.example"));
+    cookies.setCookie(storedCookie("oldRetail", "127.0.0.2"));
+    cookies.setCookie(storedCookie("cloud", "cloud.lumora-print.net"));
+    cookies.setCookie(storedCookie("box", "app.box.example"));
 
     testing::internal::CaptureStderr();
     auto executor = retailPrint(twoPhotos());

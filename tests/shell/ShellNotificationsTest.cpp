@@ -132,19 +132,19 @@ TEST_F(ShellNotificationsTest, JobNotificationsByStatusWithTheBadgeAndTheJob) {
     auto job = storeJob("J7");
     app().setApplicationState(ApplicationState::Background);
     app().setApplicationIconBadgeNumber(0);
-    using S = PrintJobNotificationStatus;
+    using NS = PrintJobNotificationStatus;
     const struct {
-        S status;
+        NS status;
         const char* releaseCode;
         std::string body;  // empty: no notification
     } cases[] = {
-        {S::JobReady, "R-77", platform::localizedFormat("hint72", std::string("R-77"))},
-        {S::JobReady, "", platform::localizedString("hint73")},
-        {S::UploadFailed, "", platform::localizedString("hint74")},
-        {S::ReadyWaitEnded, "", platform::localizedString("hint74")},
-        {S::UploadProgress, "", ""},
-        {S::JobCreated, "", ""},
-        {S::JobCancelled, "", ""},
+        {NS::JobReady, "R-77", platform::localizedFormat("hint72", std::string("R-77"))},
+        {NS::JobReady, "", platform::localizedString("hint73")},
+        {NS::UploadFailed, "", platform::localizedString("hint74")},
+        {NS::ReadyWaitEnded, "", platform::localizedString("hint74")},
+        {NS::UploadProgress, "", ""},
+        {NS::JobCreated, "", ""},
+        {NS::JobCancelled, "", ""},
     };
     int expectedBadge = 0;
     for (const auto& c : cases) {

@@ -11,7 +11,6 @@ using Tags = std::vector<std::string>;
 using A = PPLAuthorizationStatus;
 using Statuses = std::vector<A>;
 using Numbers = std::vector<std::int32_t>;
-using std::chrono::seconds;
 
 class ReactionTableTest : public StatusFixture {};
 
@@ -169,7 +168,7 @@ TEST_F(ReactionTableTest, EveryRowReactsAsTheTableSays) {
         if (account) {
             EXPECT_EQ(account->UserTag(), row.storedTag);
         }
-        EXPECT_EQ(elapsed() - started >= seconds(5), row.waited);
+        EXPECT_EQ(elapsed() - started >= std::chrono::seconds(5), row.waited);
 
         lumora().setIsRenewingUsertag(false);
         lumora().setCurrentUserTag(std::nullopt);
@@ -237,7 +236,7 @@ TEST_F(ReactionTableTest, ARetryAskedOnTheLastAttemptFailsTheTask) {
     EXPECT_EQ(probe(executor).count("onCancelingTask"), 1);
     EXPECT_EQ(probe(executor).count("onFinishingTask"), 0);
     EXPECT_EQ(probe(executor).count("onAfterDataParsing"), 0);
-    EXPECT_GE(elapsed(), seconds(10));
+    EXPECT_GE(elapsed(), std::chrono::seconds(10));
     ASSERT_TRUE(storedAccount(directory));
 }
 

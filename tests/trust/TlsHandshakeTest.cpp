@@ -86,29 +86,36 @@ struct HandshakeCase {
     bool clearStoredTrust;
 };
 
-constexpr auto kExchange = ServerTrustPurpose::Exchange;
-constexpr auto kProbe = ServerTrustPurpose::Probe;
-constexpr auto kRejected = ConnectionSecurityLevel::Rejected;
-constexpr auto kApplication = ConnectionSecurityLevel::AcceptedByApplication;
-constexpr auto kSystem = ConnectionSecurityLevel::TrustedBySystem;
+constexpr auto kHandshakeExchange = ServerTrustPurpose::Exchange;
+constexpr auto kHandshakeProbe = ServerTrustPurpose::Probe;
+constexpr auto kHandshakeRejected = ConnectionSecurityLevel::Rejected;
+constexpr auto kHandshakeApplication = ConnectionSecurityLevel::AcceptedByApplication;
+constexpr auto kHandshakeSystem = ConnectionSecurityLevel::TrustedBySystem;
 
 TEST_F(TlsHandshakeTest, EachCertificateCase) {
     const HandshakeCase cases[] = {
-        {"valid", "127.0.0.1", true, Stored::None, kExchange, true, kSystem, false},
-        {"valid", "localhost", true, Stored::None, kExchange, true, kSystem, false},
-        {"valid", "127.0.0.1", false, Stored::None, kExchange, false, kRejected, false},
-        {"valid", "127.0.0.1", false, Stored::None, kProbe, true, kApplication, false},
-        {"valid", "127.0.0.1", false, Stored::ThisCertificate, kExchange, true, kApplication, false},
-        {"selfsigned", "127.0.0.1", true, Stored::None, kProbe, true, kApplication, false},
-        {"selfsigned", "localhost", true, Stored::ThisCertificate, kExchange, true, kApplication, false},
-        {"selfsigned", "127.0.0.1", true, Stored::OtherCertificate, kExchange, false, kRejected, true},
-        {"selfsigned", "127.0.0.1", true, Stored::None, kExchange, false, kRejected, false},
-        {"expired", "127.0.0.1", true, Stored::ThisCertificate, kProbe, false, kRejected, false},
-        {"expired", "127.0.0.1", true, Stored::None, kExchange, false, kRejected, false},
-        {"wronghost", "127.0.0.1", true, Stored::ThisCertificate, kProbe, false, kRejected, false},
-        {"wildcard", "print.lumora.test", true, Stored::None, kExchange, true, kSystem, false},
-        {"wildcard", "a.print.lumora.test", true, Stored::None, kProbe, false, kRejected, false},
-        {"wildcard", "lumora.test", true, Stored::None, kProbe, false, kRejected, false},
+        {"valid", "127.0.0.1", true, Stored::None, kHandshakeExchange, true, kHandshakeSystem, false},
+        {"valid", "localhost", true, Stored::None, kHandshakeExchange, true, kHandshakeSystem, false},
+        {"valid", "127.0.0.1", false, Stored::None, kHandshakeExchange, false, kHandshakeRejected, false},
+        {"valid", "127.0.0.1", false, Stored::None, kHandshakeProbe, true, kHandshakeApplication, false},
+        {"valid", "127.0.0.1", false, Stored::ThisCertificate, kHandshakeExchange, true,
+         kHandshakeApplication, false},
+        {"selfsigned", "127.0.0.1", true, Stored::None, kHandshakeProbe, true, kHandshakeApplication, false},
+        {"selfsigned", "localhost", true, Stored::ThisCertificate, kHandshakeExchange, true,
+         kHandshakeApplication, false},
+        {"selfsigned", "127.0.0.1", true, Stored::OtherCertificate, kHandshakeExchange, false,
+         kHandshakeRejected, true},
+        {"selfsigned", "127.0.0.1", true, Stored::None, kHandshakeExchange, false, kHandshakeRejected, false},
+        {"expired", "127.0.0.1", true, Stored::ThisCertificate, kHandshakeProbe, false, kHandshakeRejected,
+         false},
+        {"expired", "127.0.0.1", true, Stored::None, kHandshakeExchange, false, kHandshakeRejected, false},
+        {"wronghost", "127.0.0.1", true, Stored::ThisCertificate, kHandshakeProbe, false, kHandshakeRejected,
+         false},
+        {"wildcard", "print.lumora.test", true, Stored::None, kHandshakeExchange, true, kHandshakeSystem,
+         false},
+        {"wildcard", "a.print.lumora.test", true, Stored::None, kHandshakeProbe, false, kHandshakeRejected,
+         false},
+        {"wildcard", "lumora.test", true, Stored::None, kHandshakeProbe, false, kHandshakeRejected, false},
     };
     for (const HandshakeCase& c : cases) {
         const std::string label = std::string(c.site) + " as " + c.host;
@@ -147,8 +154,8 @@ TEST_F(TlsHandshakeTest, ExpiryDateIsTheServerCertificates) {
     auto result =
         lumora::test::probeOverTls(peer_->nginx->port("valid"), "127.0.0.1", [&](X509_STORE_CTX* context) {
             seen = platform::CertificateChain::fromStoreContext(context);
-            decision =
-                peer_->withTestCa->evaluate(seen, "127.0.0.1", std::nullopt, kExchange, system_clock::now());
+            decision = peer_->withTestCa->evaluate(seen, "127.0.0.1", std::nullopt, kHandshakeExchange,
+                                                   system_clock::now());
             return decision.accepted;
         });
     ASSERT_TRUE(result.handshakeCompleted);

@@ -54,17 +54,17 @@ TEST_F(AnimationTest, CompletionRunsOnlyAfterDelayAndDurationOnTheClock) {
         EXPECT_FALSE(finished);                  // never inside the call
         EXPECT_EQ(view->runningAnimationNames(), std::vector<std::string>{"animationNotification"});
         if (c.cancelAfter) {
-            RunLoop::main().runFor(seconds(*c.cancelAfter));
+            RunLoop::main().runFor(platform::seconds(*c.cancelAfter));
             view->removeAllAnimations();
             EXPECT_FALSE(finished);  // reported at the next turn
         }
-        RunLoop::main().runUntil([&] { return finished.has_value(); }, seconds(5));
+        RunLoop::main().runUntil([&] { return finished.has_value(); }, platform::seconds(5));
         ASSERT_TRUE(finished);
         EXPECT_EQ(*finished, c.finished);
         EXPECT_NEAR(*endedAt, c.endsAt, 1e-6);
         EXPECT_TRUE(view->runningAnimationNames().empty());
         // A removed animation never reports twice.
-        RunLoop::main().runFor(seconds(1));
+        RunLoop::main().runFor(platform::seconds(1));
     }
 }
 
@@ -74,18 +74,18 @@ TEST_F(AnimationTest, StepsThroughTwoOverlappingAnimations) {
     std::vector<std::string> ended;
     View::animateWithDuration(
         0.5, [&] { first->setAlpha(0); }, [&](bool) { ended.push_back("first"); });
-    RunLoop::main().runFor(seconds(0.3));
+    RunLoop::main().runFor(platform::seconds(0.3));
     View::animateWithDuration(
         0.5, [&] { second->setAlpha(0); }, [&](bool) { ended.push_back("second"); });
-    RunLoop::main().runFor(seconds(0.1));
+    RunLoop::main().runFor(platform::seconds(0.1));
     EXPECT_TRUE(ended.empty());
-    RunLoop::main().runFor(seconds(0.15));  // 0.55
+    RunLoop::main().runFor(platform::seconds(0.15));  // 0.55
     EXPECT_EQ(ended, std::vector<std::string>{"first"});
     // Removing the animations of a view the running one did not touch ends nothing.
     first->removeAllAnimations();
-    RunLoop::main().runFor(seconds(0.1));  // 0.65
+    RunLoop::main().runFor(platform::seconds(0.1));  // 0.65
     EXPECT_EQ(ended, std::vector<std::string>{"first"});
-    RunLoop::main().runFor(seconds(0.2));  // 0.85
+    RunLoop::main().runFor(platform::seconds(0.2));  // 0.85
     EXPECT_EQ(ended, (std::vector<std::string>{"first", "second"}));
 }
 
@@ -104,7 +104,7 @@ TEST_F(AnimationTest, NestedBlocksKeepTheirOwnViews) {
     EXPECT_EQ(outer->runningAnimationNames().size(), 1u);
     EXPECT_EQ(inner->runningAnimationNames().size(), 1u);
     outer->removeAllAnimations();
-    RunLoop::main().runFor(seconds(0.3));
+    RunLoop::main().runFor(platform::seconds(0.3));
     EXPECT_EQ(ended, (std::vector<std::pair<std::string, bool>>{{"outer", false}, {"inner", true}}));
 }
 
@@ -136,7 +136,7 @@ TEST_F(AnimationTest, EveryAnimatablePropertyTiesTheViewToTheAnimation) {
         auto v = std::make_shared<View>();
         View::animateWithDuration(0.3, [&] { c.change(*v); });
         EXPECT_EQ(v->runningAnimationNames().size(), c.animatable ? 1u : 0u);
-        RunLoop::main().runFor(seconds(0.3));
+        RunLoop::main().runFor(platform::seconds(0.3));
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(AnimationTest, AViewGoneBeforeItsAnimationEndsIsNoTrouble) {
     auto fresh = std::make_shared<View>();
     EXPECT_TRUE(fresh->runningAnimationNames().empty());
     fresh->removeAllAnimations();
-    RunLoop::main().runFor(seconds(0.6));
+    RunLoop::main().runFor(platform::seconds(0.6));
     EXPECT_TRUE(ended);
 }
 
