@@ -234,7 +234,9 @@ void KV_LumoraAppDelegate::applicationDidBecomeActive(platform::Application& app
     if (locationManager_) locationManager_->startUpdatingLocation();
 
     // A wait of its own at every becoming-active: the directories are
-    // synchronised once the framework has its identity.
+    // synchronised once the framework has its identity. The synchronisation
+    // itself starts on the main thread, since it reads the directories from
+    // the main data context, which the screens write there.
     auto queue = std::make_unique<platform::OperationQueue>("lumora.shell.syncWait", 1);
     auto initialized = frameworkInitialized_;
     auto stopping = stopping_;
@@ -242,7 +244,11 @@ void KV_LumoraAppDelegate::applicationDidBecomeActive(platform::Application& app
     queue->addOperation([initialized, stopping, facade] {
         while (!stopping->load()) {
             if (initialized->load() && !facade->pplAppId().empty()) {
-                facade->syncDirectories();
+                // The shell ends on the main thread too, so a stop seen
+                // there holds until the synchronisation has started.
+                platform::dispatchAsyncMain([stopping, facade] {
+                    if (!stopping->load()) facade->syncDirectories();
+                });
                 return;
             }
             platform::Runtime::sleepFor(kSyncWaitStep);
