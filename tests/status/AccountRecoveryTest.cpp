@@ -125,6 +125,23 @@ TEST_F(AccountRecoveryTest, RenewalStartsOnlyWhenTheFlagIsFree) {
     EXPECT_TRUE(lumora().isRenewingUsertag());
 }
 
+TEST_F(AccountRecoveryTest, RenewalStartedAfterAnotherEndedUsesItsTagAndSendsNothing) {
+    // The other renewal finished between this task's look at the issued tag
+    // and its own start: the account in this context still has the old tag.
+    auto directory = makeDirectory({});
+    lumora().setCurrentUserTagForDirectory("renewed-0", directory->DirectoryId());
+    auto renewal = Task::taskExecutorForThisTask<UsertagRenewTask>();
+    renewal->task()->setDirectory(directory);
+    renewal->start();
+    const auto task = renewal->taskAs<UsertagRenewTask>();
+    EXPECT_TRUE(task->success());
+    EXPECT_FALSE(task->otherRenewalRunning());
+    EXPECT_TRUE(sim.requestsTo("/ppl/auth/").empty());
+    ASSERT_TRUE(renewal->getUserAccount());
+    EXPECT_EQ(renewal->getUserAccount()->UserTag(), "renewed-0");
+    EXPECT_FALSE(lumora().isRenewingUsertag());
+}
+
 TEST_F(AccountRecoveryTest, PartnerRenewalUpdatesThePublicAccount) {
     auto publicDirectory = makeDirectory({});
     auto context = DataModelService::sharedDataModelService().newPrivateContext();

@@ -32,6 +32,13 @@ HookResult UsertagRenewTask::onMain() {
         return HookResult::Done;
     }
     RenewalFlag flag(shared);
+    // A renewal that ended after the caller last looked at the issued tag
+    // has already replaced the one the failed request carried: renewing
+    // again would only spend the new tag. The request goes again with it.
+    if (executor() != nullptr && executor()->copyIssuedUserTagIntoAccount()) {
+        success_ = true;
+        return HookResult::Done;
+    }
     const auto newTag = renew();
     if (!newTag || !rollOver(*newTag)) {
         success_ = false;

@@ -77,6 +77,11 @@ public:
     // The account whose credentials the task's requests carry (a partner
     // directory borrows its public directory's account).
     std::shared_ptr<UserAccount> getUserAccount() const;
+    // Puts the tag a renewal issued for the account's directory into the
+    // account of this task's context when the account still holds another:
+    // the request then carries the tag the server now knows. False when no
+    // newer tag was issued.
+    bool copyIssuedUserTagIntoAccount();
     bool isUserPinMigrated() const;
 
     // Request set-up steps, public for nested callers and tests.
@@ -150,7 +155,6 @@ private:
     bool reactToUnauthorized();
     bool waitForRenewalAndRetry();
     bool requestRetry();
-    bool copyIssuedUserTagIntoAccount();
     void moveDirectory(const PPLResponseHeader& header);
     RenewOutcome renewUserTag();
     std::shared_ptr<LMDirectory> directoryInTaskContext();
