@@ -210,7 +210,6 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
 
 void ManagedObjectContext::applyRow(ManagedObject& object, const std::vector<Value>& row, bool keepChanges) {
     const auto& e = *object.entity_;
-    indexReferences(object, false);
     for (std::size_t s = 0; s < e.slotCount(); ++s) {
         if (keepChanges && object.changed_[s]) continue;
         const Value& stored = row[s + 1];
@@ -223,11 +222,14 @@ void ManagedObjectContext::applyRow(ManagedObject& object, const std::vector<Val
                 if (!key || r.inverseIndex == SIZE_MAX) continue;
                 if (auto t = registered({r.destinationIndex, *key})) t->related_[r.inverseIndex] = {};
             }
+            indexReference(object, s, false);
+            object.values_[s] = stored;
+            indexReference(object, s, true);
+        } else {
+            object.values_[s] = stored;
         }
-        object.values_[s] = stored;
         object.changed_[s] = 0;
     }
-    indexReferences(object, true);
 }
 
 void ManagedObjectContext::refreshObjectMergeChanges(const std::shared_ptr<ManagedObject>& object,
@@ -287,6 +289,7 @@ void ManagedObjectContext::rollback() {
 }
 
 void ManagedObjectContext::reset() {
+    for (auto& set : changed_) set.clear();
     for (auto& [id, object] : registered_) {
         object->willTurnIntoFault();
         object->context_ = nullptr;
@@ -294,7 +297,6 @@ void ManagedObjectContext::reset() {
     registered_.clear();
     references_.clear();
     linkEdits_.clear();
-    for (auto& set : changed_) set.clear();
 }
 
 }  // namespace platform

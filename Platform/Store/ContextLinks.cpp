@@ -1,6 +1,5 @@
 #include <cstdint>
 #include <limits>
-#include <set>
 
 #include "Platform/Store/EntityDescription.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -50,9 +49,8 @@ void ManagedObjectContext::forEachLinkEdit(const ManagedObject& owner, std::size
         if (std::get<3>(it->first) == owner.id_.key) visit(std::get<2>(it->first), it->second);
 }
 
-std::set<std::int64_t> ManagedObjectContext::storedLinks(const ManagedObject& object,
-                                                         const EntityDescription& entity,
-                                                         const std::string& joinTable, bool rowsAreSources) {
+KeySet ManagedObjectContext::storedLinks(const ManagedObject& object, const EntityDescription& entity,
+                                         const std::string& joinTable, bool rowsAreSources) {
     std::vector<SqliteStore::Row> rows;
     if (object.inStore_) {
         auto lock = coordinator_->lockStore();
@@ -61,9 +59,10 @@ std::set<std::int64_t> ManagedObjectContext::storedLinks(const ManagedObject& ob
                 entity, joinTable, rowsAreSources, object.id_.key,
                 [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, nullptr);
     }
-    std::set<std::int64_t> keys;
-    for (auto& row : rows) keys.insert(materialize(entity, std::move(row))->id_.key);
-    return keys;
+    std::vector<std::int64_t> keys;
+    keys.reserve(rows.size());
+    for (auto& row : rows) keys.push_back(materialize(entity, std::move(row))->id_.key);
+    return KeySet(std::move(keys));
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::linkedObjects(const ManagedObject& owner,

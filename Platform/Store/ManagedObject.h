@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Platform/Store/KeySet.h"
 #include "Platform/Store/ObjectId.h"
 #include "Platform/Store/StoreValue.h"
 
@@ -86,7 +86,7 @@ private:
     // once asked for (keys of the destination).
     struct RelatedKeys {
         bool loaded = false;
-        std::set<std::int64_t> keys;
+        KeySet keys;
     };
 
     const Value& slot(std::size_t index) const;
@@ -100,9 +100,13 @@ private:
     ManagedObjectContext* context_ = nullptr;
     State state_ = State::Clean;
     bool inStore_ = false;  // the row was in the store at the last save or read
+    // Place in its context's list of changed objects of the entity.
+    static constexpr std::uint32_t kUnchanged = UINT32_MAX;
+    std::uint32_t changedAt_ = kUnchanged;
     std::vector<Value> values_;
-    std::vector<std::uint8_t> changed_;         // per slot: differs from the store
-    mutable std::vector<RelatedKeys> related_;  // per relationship
+    std::vector<std::uint8_t> changed_;  // per slot: differs from the store
+    // Per relationship; empty when every relationship holds its key here.
+    mutable std::vector<RelatedKeys> related_;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "Platform/Store/ManagedObjectContext.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "Platform/Store/EntityDescription.h"
@@ -12,6 +13,18 @@
 // refresh and merge are in ContextFetchSave.cpp.
 
 namespace platform {
+
+namespace {
+
+// Whether objects of the entity keep lists of related keys: only the sides
+// that do not hold their key do. The others (most rows: the leaves of the
+// graph) are spared the allocation.
+bool keepsLists(const EntityDescription& e) {
+    return std::any_of(e.relationships().begin(), e.relationships().end(),
+                       [](const RelationshipDescription& r) { return !r.stored(); });
+}
+
+}  // namespace
 
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator)
     : coordinator_(std::move(coordinator)) {
@@ -39,10 +52,12 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string
     object->id_ = ObjectId{e.index(), coordinator_->nextKey(e.index())};
     object->values_.assign(e.slotCount(), Value());
     object->changed_.assign(e.slotCount(), 0);
-    object->related_.assign(e.relationships().size(), {});
-    // A new key: nothing can point here yet, so every list starts known.
-    for (std::size_t i = 0; i < e.relationships().size(); ++i)
-        if (!e.relationships()[i].stored()) object->related_[i].loaded = true;
+    if (keepsLists(e)) {
+        object->related_.assign(e.relationships().size(), {});
+        // A new key: nothing can point here yet, so every list starts known.
+        for (std::size_t i = 0; i < e.relationships().size(); ++i)
+            if (!e.relationships()[i].stored()) object->related_[i].loaded = true;
+    }
     object->state_ = ManagedObject::State::Inserted;
     object->inStore_ = false;
     object->context_ = this;
@@ -60,7 +75,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDes
     object->id_ = id;
     object->values_.assign(std::make_move_iterator(row.begin() + 1), std::make_move_iterator(row.end()));
     object->changed_.assign(e.slotCount(), 0);
-    object->related_.assign(e.relationships().size(), {});
+    if (keepsLists(e)) object->related_.assign(e.relationships().size(), {});
     object->state_ = ManagedObject::State::Clean;
     object->inStore_ = true;
     object->context_ = this;
@@ -71,17 +86,28 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDes
 
 void ManagedObjectContext::indexReferences(ManagedObject& object, bool add) {
     const auto& e = *object.entity_;
-    for (std::size_t s = e.attributes().size(); s < e.slotCount(); ++s) {
-        auto key = keyIn(object.values_[s]);
-        if (!key) continue;
-        RefKey ref{e.index(), e.relationshipOfSlot(s), *key};
-        if (add) {
-            references_[ref].insert(&object);
-        } else if (auto it = references_.find(ref); it != references_.end()) {
-            it->second.erase(&object);
-            if (it->second.empty()) references_.erase(it);
-        }
+    for (std::size_t s = e.attributes().size(); s < e.slotCount(); ++s) indexReference(object, s, add);
+}
+
+void ManagedObjectContext::indexReference(ManagedObject& object, std::size_t slot, bool add) {
+    auto key = keyIn(object.values_[slot]);
+    if (!key) return;
+    const auto& e = *object.entity_;
+    RefKey ref{e.index(), e.relationshipOfSlot(slot), *key};
+    if (add) {
+        auto& holders = references_[ref];
+        if (holders.empty()) holders.reserve(4);
+        holders.push_back(&object);
+        return;
     }
+    auto it = references_.find(ref);
+    if (it == references_.end()) return;
+    auto& holders = it->second;
+    if (auto found = std::find(holders.begin(), holders.end(), &object); found != holders.end()) {
+        *found = holders.back();
+        holders.pop_back();
+    }
+    if (holders.empty()) references_.erase(it);
 }
 
 void ManagedObjectContext::unregisterObject(ManagedObject& object) {
@@ -119,10 +145,10 @@ void ManagedObjectContext::setKey(ManagedObject& object, std::size_t relationshi
             if (previous->state_ != ManagedObject::State::Deleted) markChanged(*previous);
         }
     }
-    indexReferences(object, false);
+    indexReference(object, r.slot, false);
     object.values_[r.slot] = now ? Value(*now) : Value();
     object.changed_[r.slot] = 1;
-    indexReferences(object, true);
+    indexReference(object, r.slot, true);
     markChanged(object);
     if (target && hasInverse) {
         auto& next = const_cast<ManagedObject&>(*target);
@@ -152,7 +178,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects
     };
     auto& list = to.related_.at(relationship);
     if (!list.loaded) {
-        std::set<std::int64_t> keys;
+        std::vector<std::int64_t> keys;
         std::vector<SqliteStore::Row> rows;
         if (to.inStore_) {
             auto lock = coordinator_->lockStore();
@@ -166,19 +192,18 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects
         // the ones it pointed here.
         for (auto& row : rows) {
             auto o = materialize(dest, std::move(row));
-            if (pointsHere(*o)) keys.insert(o->id_.key);
+            if (pointsHere(*o)) keys.push_back(o->id_.key);
         }
         if (auto it = references_.find({dest.index(), r.inverseIndex, to.id_.key}); it != references_.end())
-            for (auto* o : it->second) keys.insert(o->id_.key);
-        list.keys = std::move(keys);
+            for (auto* o : it->second) keys.push_back(o->id_.key);
+        list.keys = KeySet(std::move(keys));
         list.loaded = true;
     }
     return liveObjects(dest.index(), list.keys, pointsHere);
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::liveObjects(
-    std::uint32_t entity, const std::set<std::int64_t>& keys,
-    const std::function<bool(const ManagedObject&)>& keep) const {
+    std::uint32_t entity, const KeySet& keys, const std::function<bool(const ManagedObject&)>& keep) const {
     std::vector<std::shared_ptr<ManagedObject>> out;
     out.reserve(keys.size());
     for (auto key : keys) {
@@ -246,8 +271,9 @@ bool ManagedObjectContext::hasChanges() const {
 
 namespace {
 
-std::vector<std::shared_ptr<ManagedObject>> collect(
-    const std::vector<std::unordered_set<ManagedObject*>>& changed, bool (ManagedObject::*test)() const) {
+template <class Lists>
+std::vector<std::shared_ptr<ManagedObject>> collect(const Lists& changed,
+                                                    bool (ManagedObject::*test)() const) {
     std::vector<std::shared_ptr<ManagedObject>> out;
     for (const auto& set : changed)
         for (auto* o : set)

@@ -5,12 +5,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "Platform/Store/FetchRequest.h"
@@ -115,6 +113,36 @@ public:
 private:
     friend class ManagedObject;
 
+    // The objects of one entity with unsaved changes, in the order they
+    // changed; each knows its place, so it leaves in constant time.
+    class ChangedObjects {
+    public:
+        using const_iterator = std::vector<ManagedObject*>::const_iterator;
+        void insert(ManagedObject* object) {
+            if (object->changedAt_ != ManagedObject::kUnchanged) return;
+            object->changedAt_ = static_cast<std::uint32_t>(objects_.size());
+            objects_.push_back(object);
+        }
+        void erase(ManagedObject* object) {
+            const auto at = object->changedAt_;
+            if (at == ManagedObject::kUnchanged || at >= objects_.size() || objects_[at] != object) return;
+            objects_[at] = objects_.back();
+            objects_[at]->changedAt_ = at;
+            objects_.pop_back();
+            object->changedAt_ = ManagedObject::kUnchanged;
+        }
+        void clear() {
+            for (auto* o : objects_) o->changedAt_ = ManagedObject::kUnchanged;
+            objects_.clear();
+        }
+        bool empty() const { return objects_.empty(); }
+        const_iterator begin() const { return objects_.begin(); }
+        const_iterator end() const { return objects_.end(); }
+
+    private:
+        std::vector<ManagedObject*> objects_;
+    };
+
     struct RefKey {
         std::uint32_t entity;
         std::size_t relationship;
@@ -133,6 +161,7 @@ private:
     void registerObject(const std::shared_ptr<ManagedObject>& object);
     void unregisterObject(ManagedObject& object);
     void indexReferences(ManagedObject& object, bool add);
+    void indexReference(ManagedObject& object, std::size_t slot, bool add);
     void markChanged(ManagedObject& object);
     void clearRelatedCaches();
     void applyRow(ManagedObject& object, const std::vector<Value>& row, bool keepChanges);
@@ -143,7 +172,7 @@ private:
                                                                std::size_t relationship);
     // The registered, undeleted objects of these keys that pass `keep`.
     std::vector<std::shared_ptr<ManagedObject>> liveObjects(
-        std::uint32_t entity, const std::set<std::int64_t>& keys,
+        std::uint32_t entity, const KeySet& keys,
         const std::function<bool(const ManagedObject&)>& keep = {}) const;
     void setKey(ManagedObject& object, std::size_t relationship, const ManagedObject* target);
     void setValue(ManagedObject& object, std::size_t slot, Value value);
@@ -156,8 +185,8 @@ private:
     void forEachLinkEdit(const ManagedObject& owner, std::size_t relationship,
                          const std::function<void(std::int64_t otherKey, bool linked)>& visit) const;
     // Keys of the rows of `entity` that the store links to `object` (read in).
-    std::set<std::int64_t> storedLinks(const ManagedObject& object, const EntityDescription& entity,
-                                       const std::string& joinTable, bool rowsAreSources);
+    KeySet storedLinks(const ManagedObject& object, const EntityDescription& entity,
+                       const std::string& joinTable, bool rowsAreSources);
     std::vector<std::shared_ptr<ManagedObject>> linkedObjects(const ManagedObject& owner,
                                                               std::size_t relationship);
     void setLink(ManagedObject& owner, std::size_t relationship, ManagedObject& target, bool linked);
@@ -173,9 +202,11 @@ private:
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     std::unordered_map<ObjectId, std::shared_ptr<ManagedObject>, ObjectIdHash> registered_;
     // Objects with unsaved changes, per entity (inserted, updated, deleted).
-    std::vector<std::unordered_set<ManagedObject*>> changed_;
-    // Registered objects by the key they hold (entity, relationship, key).
-    std::unordered_map<RefKey, std::unordered_set<ManagedObject*>, RefKeyHash> references_;
+    std::vector<ChangedObjects> changed_;
+    // Registered objects by the key they hold (entity, relationship, key),
+    // in no order. Most keys are held by a handful of objects: an array per
+    // key costs one allocation where a hash set costs one per object.
+    std::unordered_map<RefKey, std::vector<ManagedObject*>, RefKeyHash> references_;
     // Unsaved changes of join-table links, by the table's source side:
     // (source entity, its relationship, source key, destination key) -> linked.
     std::map<LinkEdit, bool> linkEdits_;
