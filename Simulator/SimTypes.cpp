@@ -148,17 +148,6 @@ std::string renderCloudReply(const CloudHeader& header, const std::string& bodyX
     return out;
 }
 
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::string queryValue(const std::string& query, const std::string& key) {
     std::size_t pos = 0;
     while (pos <= query.size()) {
@@ -170,22 +159,6 @@ std::string queryValue(const std::string& query, const std::string& key) {
         pos = end + 1;
     }
     return {};
-}
-
-std::string percentDecoded(const std::string& text, bool plusIsSpace) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-            hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else if (plusIsSpace && text[i] == '+') {
-            out += ' ';
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace lumora::test

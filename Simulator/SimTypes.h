@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Foundation/AsciiText.h"
 #include "Platform/Runtime/Clock.h"
 
 namespace lumora::test {
@@ -102,9 +103,8 @@ inline constexpr int kStatusNotAllowed = 12;
 // The value of `key` in a query or form body ("a=b&c=d"), as sent; empty
 // when absent.
 std::string queryValue(const std::string& query, const std::string& key);
-// Percent escapes decoded (and '+' as a space in a form body); a broken
-// escape is kept as it stands.
-std::string percentDecoded(const std::string& text, bool plusIsSpace = false);
+// Percent escapes decoded as the application decodes them.
+using platform::percentDecoded;
 
 // The text of a cloud reply document.
 std::string renderCloudReply(const CloudHeader& header, const std::string& bodyXml);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Digest.h"
 #include "Platform/Foundation/Utf8.h"
@@ -17,19 +18,12 @@ namespace {
 
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The four hex digits of a "\uXXXX" escape starting at `pos` (the backslash).
 std::optional<char32_t> unicodeEscapeAt(std::string_view s, std::size_t pos) {
     if (pos + 6 > s.size() || s[pos] != '\\' || s[pos + 1] != 'u') return std::nullopt;
     char32_t value = 0;
     for (std::size_t k = pos + 2; k < pos + 6; ++k) {
-        const int h = hexValue(s[k]);
+        const int h = platform::hexDigitValue(s[k]);
         if (h < 0) return std::nullopt;
         value = value * 16 + static_cast<char32_t>(h);
     }
@@ -126,8 +120,8 @@ std::optional<std::string> StringHelper::stringFromUrlDecode(std::string_view te
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int hi = hexValue(text[i + 1]);
-        const int lo = hexValue(text[i + 2]);
+        const int hi = platform::hexDigitValue(text[i + 1]);
+        const int lo = platform::hexDigitValue(text[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         bytes += static_cast<char>(hi * 16 + lo);
         i += 2;

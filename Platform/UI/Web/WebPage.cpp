@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Net/CookieStore.h"
@@ -28,13 +29,6 @@ bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The file a file address names, or nothing for another scheme or a host
 // other than the local one.
 std::optional<std::string> filePathOfUrl(const std::string& url) {
@@ -46,17 +40,7 @@ std::optional<std::string> filePathOfUrl(const std::string& url) {
     if (slash == std::string::npos) return std::nullopt;
     const std::string host = rest.substr(0, slash);
     if (!host.empty() && host != "localhost") return std::nullopt;
-    std::string path;
-    const std::string encoded = rest.substr(slash);
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] == '%' && i + 2 < encoded.size() && hexValue(encoded[i + 1]) >= 0 &&
-            hexValue(encoded[i + 2]) >= 0) {
-            path.push_back(static_cast<char>(hexValue(encoded[i + 1]) * 16 + hexValue(encoded[i + 2])));
-            i += 2;
-        } else {
-            path.push_back(encoded[i]);
-        }
-    }
+    const std::string path = percentDecoded(rest.substr(slash));
     if (path.find('\0') != std::string::npos) return std::nullopt;
     return std::filesystem::path(path).lexically_normal().string();
 }
