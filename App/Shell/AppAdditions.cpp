@@ -1,5 +1,8 @@
 #include "App/Shell/AppAdditions.h"
 
+#include <tuple>
+#include <utility>
+
 #include "App/Dashboard/PluginViewController.h"
 #include "App/Placeholders/NotBuiltViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
@@ -80,19 +83,26 @@ bool AppAdditions::shouldAutorotate() {
 
 double AppAdditions::contentTop(platform::ViewController& self) {
     constexpr double kNavigationBarHeight = 44;
-    double y = 0;
-    const platform::View* root = nullptr;
-    for (const platform::View* v = self.view().get(); v; v = v->superview()) {
-        y += v->frame().minY();
-        root = v;
-    }
+    // Where a view lies on the screen, and whether it lies in the window at all.
+    auto placeOf = [](const platform::View* view) {
+        double y = 0;
+        const platform::View* root = nullptr;
+        for (const platform::View* v = view; v; v = v->superview()) {
+            y += v->frame().minY();
+            root = v;
+        }
+        return std::pair{y, dynamic_cast<const platform::Window*>(root) != nullptr};
+    };
+    auto nav = self.navigationController();
+    auto [y, inWindow] = placeOf(self.view().get());
+    // A screen that a stack brings back lays itself out before the stack puts
+    // its view into the window: it will lie where the stack's view lies.
+    if (!inWindow && nav) std::tie(y, inWindow) = placeOf(nav->view().get());
     auto& app = platform::Application::sharedApplication();
     double top = 0;
     // Only a view in the window lies under the status bar (not a popover's).
-    const bool inWindow = dynamic_cast<const platform::Window*>(root) != nullptr;
     if (inWindow && !app.isStatusBarHidden() && y < app.statusBarFrame().maxY())
         top += app.statusBarFrame().height();
-    auto nav = self.navigationController();
     if (nav && !nav->isNavigationBarHidden()) top += kNavigationBarHeight;
     return top;
 }

@@ -220,6 +220,21 @@ TEST_F(DashboardTest, SettingsArePushedOnPhonesAndAPopoverOnTablets) {
     EXPECT_EQ(mainTop(), dashboard());
 }
 
+TEST_F(DashboardTest, ComingBackFromTheSettingsKeepsTheHeadingUnderTheBar) {
+    // The dashboard lays itself out again before the stack has put it back
+    // into the window; the status bar still counts.
+    start("phone480");
+    const Rect heading = dashboard()->whatYouWillPrintLabel()->frame();
+    EXPECT_GE(heading.minY(), 20 + 44);
+    ASSERT_EQ(ScreenInput::tap("Settings"), InputResult::Done);
+    step(1.0);
+    ASSERT_EQ(mainTop()->className(), "MoreViewController");
+    shell->navControl()->popViewControllerAnimated(true);
+    step(1.0);
+    ASSERT_EQ(mainTop(), dashboard());
+    EXPECT_EQ(dashboard()->whatYouWillPrintLabel()->frame(), heading);
+}
+
 TEST_F(DashboardTest, JobListIsPushedOnPhonesAndAFormSheetOnTablets) {
     start("phone480");
     ASSERT_EQ(ScreenInput::tap("Your printouts"), InputResult::Done);
