@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "App/Activation/KVTermsOfUseViewController.h"
-#include "App/Helpers/InterfaceHelper.h"
-#include "App/Shell/AppAdditions.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Metrics.h"
+#include "App/Kit/ScreenCatalogue.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/Application.h"
@@ -15,9 +16,13 @@ namespace lumora {
 
 namespace {
 
-constexpr double kAboutMargin = 10;
-constexpr double kLabelHeight = 21;
-constexpr double kAboutButtonHeight = 44;
+// The terms screen's two interface files: the terms of use, the legal
+// information.
+constexpr const char* kTermsPage = "KVTermsOfUseViewController";
+constexpr const char* kLegalInformationPage = "KVLicenseViewController";
+constexpr double kAboutMargin = metrics::kGap;
+constexpr double kLabelHeight = metrics::kLabelHeight;
+constexpr double kAboutButtonHeight = metrics::kButtonHeight;
 constexpr double kAboutGap = 8;
 
 }  // namespace
@@ -37,11 +42,6 @@ public:
 };
 
 AboutViewController::AboutViewController() : ViewController("AboutViewController") {}
-
-void AboutViewController::registerSceneClass() {
-    platform::Storyboard::registerSceneClass("AboutViewController",
-                                             [](const std::string&) { return AboutViewController::make(); });
-}
 
 std::string AboutViewController::pageUrl() {
     auto path = platform::MainBundle::pathForResource("About", "html");
@@ -110,14 +110,15 @@ void AboutViewController::pushTermsScreen(const std::string& interfaceName) {
     auto nav = navigationController();
     if (!nav) return;
     // One screen class shows both pages; the interface file tells them apart.
-    nav->pushViewController(std::make_shared<KVTermsOfUseViewController>(interfaceName), true);
+    nav->pushViewController(ScreenCatalogue::shared().make("KVTermsOfUseViewController", {interfaceName}),
+                            true);
 }
 
 void AboutViewController::termsOfUseClick() {
-    pushTermsScreen(KVTermsOfUseViewController::kTermsInterface);
+    pushTermsScreen(kTermsPage);
 }
 void AboutViewController::legalInformationClick() {
-    pushTermsScreen(KVTermsOfUseViewController::kLicenseInterface);
+    pushTermsScreen(kLegalInformationPage);
 }
 
 void AboutViewController::back() {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "App/Widgets/LumoraWebView.h"
+#include "App/Kit/Widgets/LumoraWebView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ViewController.h"
@@ -14,16 +14,13 @@ namespace lumora {
 // The about screen: the application's version and the company line over
 // the page about the application (Resources/About.html, in a web view),
 // and the ways to the terms of use and the legal information. Pushed by the
-// settings screen; made on its own with make() or, by storyboards, as the
-// scene class "AboutViewController" (registerSceneClass).
+// settings screen; the catalogue makes it by its class name.
 class AboutViewController : public platform::ViewController {
 public:
     AboutViewController();
     std::string className() const override { return "AboutViewController"; }
 
     static std::shared_ptr<AboutViewController> make() { return std::make_shared<AboutViewController>(); }
-    // Lets storyboards name the screen; once per process is enough.
-    static void registerSceneClass();
     // The page the web view shows.
     static std::string pageUrl();
 

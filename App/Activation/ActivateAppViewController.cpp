@@ -1,10 +1,11 @@
 #include "App/Activation/ActivateAppViewController.h"
 
 #include "App/Activation/ActivationForm.h"
-#include "App/Helpers/InterfaceHelper.h"
-#include "App/Shell/AppAdditions.h"
-#include "App/Shell/KV_LumoraAppDelegate.h"
-#include "App/Widgets/CustomActivityView.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/ShellServices.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/NavigationController.h"
@@ -51,7 +52,7 @@ void ActivateAppViewController::viewDidLoad() {
     ActivationForm::shrinkTitleToFit(*sendEmailAgainButton_);
     navigationItem().hidesBackButton = true;
     // Putting it off is offered only when another service can be used meanwhile.
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     doItLaterButton_->setHidden(!(shell && shell->isAtLeastOneServiceEnabled()));
 }
 
@@ -61,11 +62,11 @@ void ActivateAppViewController::viewWillLayoutSubviews() {
 }
 
 void ActivateAppViewController::activateClick() {
-    activate("PPL");
+    activate(kPublicDirectoryType);
 }
 
 void ActivateAppViewController::activateEnterpriseClick() {
-    activate("ENTERPRISE");
+    activate(kEnterpriseDirectoryType);
 }
 
 void ActivateAppViewController::activate(const std::string& type) {
@@ -76,7 +77,7 @@ void ActivateAppViewController::activate(const std::string& type) {
             std::static_pointer_cast<ActivateAppViewController>(shared_from_this()), "hint33");
         return;
     }
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     if (!shell || !directory) return;
     auto account = directory->UserAccount();
     auto box = shell->activityIndicator();
@@ -93,15 +94,15 @@ void ActivateAppViewController::activate(const std::string& type) {
 }
 
 void ActivateAppViewController::emailAgainClick() {
-    emailAgain("PPL");
+    emailAgain(kPublicDirectoryType);
 }
 
 void ActivateAppViewController::emailAgainEnterpriseClick() {
-    emailAgain("ENTERPRISE");
+    emailAgain(kEnterpriseDirectoryType);
 }
 
 void ActivateAppViewController::emailAgain(const std::string& type) {
-    if (auto shell = KV_LumoraAppDelegate::instance()) shell->getUserTag(type);
+    if (auto shell = shellServices()) shell->getUserTag(type);
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
@@ -116,7 +117,7 @@ void ActivateAppViewController::doLaterEnterpriseClick() {
 void ActivateAppViewController::doLater(const std::string& messageKey) {
     ActivationForm::showInformation(std::static_pointer_cast<ActivateAppViewController>(shared_from_this()),
                                     messageKey);
-    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
+    if (auto shell = shellServices()) shell->hideAuthenticationFlow();
 }
 
 void ActivateAppViewController::dismissKeyboard() {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "App/Helpers/InterfaceHelper.h"
-#include "App/Shell/AppAdditions.h"
-#include "App/Widgets/ScreenView.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Metrics.h"
+#include "App/Kit/Widgets/ScreenView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/TextMeasure.h"
@@ -13,11 +14,11 @@ namespace lumora {
 
 namespace {
 
-constexpr double kFormMargin = 20;
-constexpr double kMaxWidth = 400;
-constexpr double kFieldHeight = 36;
-constexpr double kFormButtonHeight = 44;
-constexpr double kFormGap = 10;
+constexpr double kFormMargin = metrics::kScreenMargin;
+constexpr double kMaxWidth = metrics::kFormMaxWidth;
+constexpr double kFieldHeight = metrics::kFieldHeight;
+constexpr double kFormButtonHeight = metrics::kButtonHeight;
+constexpr double kFormGap = metrics::kGap;
 constexpr double kFormUnlimited = 1e9;
 
 }  // namespace

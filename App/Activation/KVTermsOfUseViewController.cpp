@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "App/Activation/ActivationForm.h"
-#include "App/Helpers/InterfaceHelper.h"
-#include "App/Shell/AppAdditions.h"
-#include "App/Shell/KV_LumoraAppDelegate.h"
-#include "App/Shell/UserDefaultKeys.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Metrics.h"
+#include "App/Kit/ShellServices.h"
+#include "App/Kit/UserDefaultKeys.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -21,8 +22,8 @@ namespace lumora {
 
 namespace {
 
-constexpr double kTermsMargin = 15;
-constexpr double kTermsButtonHeight = 44;
+constexpr double kTermsMargin = metrics::kListMargin;
+constexpr double kTermsButtonHeight = metrics::kButtonHeight;
 constexpr double kPrivacyHeight = 30;
 
 }  // namespace
@@ -130,7 +131,7 @@ bool KVTermsOfUseViewController::shouldPerformSegueWithIdentifier(const std::str
     defaults.synchronize();
     // With only the local printers to search there is nothing to choose
     // yet: the flow ends here, and the settings offer the cloud services.
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     const auto directories = shell->service().GetDirectoriesForSearch();
     if (directories.size() == 1 && directories.front()->isWIFI()) {
         shell->hideAuthenticationFlow();

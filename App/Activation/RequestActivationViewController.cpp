@@ -3,12 +3,13 @@
 #include <regex>
 
 #include "App/Activation/ActivationForm.h"
-#include "App/Helpers/InterfaceHelper.h"
-#include "App/Shell/ActivationLink.h"
-#include "App/Shell/AppAdditions.h"
-#include "App/Shell/KV_LumoraAppDelegate.h"
-#include "App/Shell/UserDefaultKeys.h"
-#include "App/Widgets/CustomActivityView.h"
+#include "App/Kit/ActivationLink.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/ShellServices.h"
+#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Runtime/MainThread.h"
@@ -23,7 +24,7 @@ namespace lumora {
 namespace {
 
 void showWaitBox(const std::string& messageKey) {
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     if (!shell || !shell->activityIndicator()) return;
     shell->activityIndicator()->setMessage(platform::localizedString(messageKey));
     shell->showActivityIndicator();
@@ -73,7 +74,7 @@ void RequestActivationViewController::viewDidLoad() {
     createAnAccountLabel_->setText(platform::localizedString("Create an account"));
 
     ActivationForm::dressButton(goButton_, "Go", true);
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     const bool enabled = shell && shell->isAtLeastOneServiceEnabled();
     // Without a service to fall back on, the user cannot leave without
     // signing up: "Go" alone (and on the enterprise form the way back to
@@ -111,11 +112,11 @@ void RequestActivationViewController::showInformation(const std::string& key) {
 }
 
 void RequestActivationViewController::goClick() {
-    submit("PPL");
+    submit(kPublicDirectoryType);
 }
 
 void RequestActivationViewController::goClickEnterprise() {
-    submit("ENTERPRISE");
+    submit(kEnterpriseDirectoryType);
 }
 
 void RequestActivationViewController::submit(const std::string& type) {
@@ -130,16 +131,16 @@ void RequestActivationViewController::submit(const std::string& type) {
         showInformation("hint31");
         return;
     }
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     if (!shell || !directory) return;
-    if (type == "PPL") {
+    if (type == kPublicDirectoryType) {
         emailAdress_ = text;
         if (directory->UserAccount()) {
             showWaitBox("notification38");
             shell->service().userTagRegistrationEmailVerificationLink(directory, text, verLink_);
         } else {
             // The tag comes first; the shell then asks this screen to send.
-            shell->getUserTag("PPL");
+            shell->getUserTag(kPublicDirectoryType);
         }
         return;
     }
@@ -157,18 +158,18 @@ void RequestActivationViewController::requestActivCode(const std::string& email)
 }
 
 void RequestActivationViewController::requestActivCodeMT(const std::string& email) {
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     if (!shell) return;
     if (shell->activityIndicator()) shell->activityIndicator()->close();
     showWaitBox("notification38");
     emailAdress_.clear();
-    if (auto directory = DataAccessHelper::getDirectoryOfType("PPL")) {
+    if (auto directory = DataAccessHelper::getDirectoryOfType(kPublicDirectoryType)) {
         shell->service().userTagRegistrationEmailVerificationLink(directory, email, verLink_);
     }
 }
 
 void RequestActivationViewController::dontWantClick() {
-    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
+    if (auto shell = shellServices()) shell->hideAuthenticationFlow();
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setBool(kDeclinedPPLKey, true);
     defaults.synchronize();
@@ -176,11 +177,11 @@ void RequestActivationViewController::dontWantClick() {
 
 void RequestActivationViewController::registerLaterClick() {
     showInformation("hint34");
-    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
+    if (auto shell = shellServices()) shell->hideAuthenticationFlow();
 }
 
 void RequestActivationViewController::cancelClick() {
-    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
+    if (auto shell = shellServices()) shell->hideAuthenticationFlow();
 }
 
 void RequestActivationViewController::changeServerClick() {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "App/Shell/AppAdditions.h"
-#include "App/Shell/KV_LumoraAppDelegate.h"
-#include "App/Shell/UserDefaultKeys.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/Metrics.h"
+#include "App/Kit/ShellServices.h"
+#include "App/Kit/UserDefaultKeys.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -15,7 +17,7 @@ namespace lumora {
 
 namespace {
 
-constexpr double kRowPadding = 15;
+constexpr double kRowPadding = metrics::kListMargin;
 constexpr double kSelectionUnlimited = 1e9;
 constexpr double kTextLeft = 75;
 constexpr double kDisclosureRoom = 35;
@@ -139,14 +141,14 @@ std::optional<std::string> ServiceSelectionTableViewController::tableViewTitleFo
 
 void ServiceSelectionTableViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table,
                                                                            const platform::IndexPath& ip) {
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     if (ip.section == 1) {
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.setBool(kDeclinedPPLKey, false);
         defaults.synchronize();
-        if (shell) shell->activatePPL(true);
+        if (shell) shell->activateDirectoryType(kPublicDirectoryType, true);
     } else if (ip.section == 0) {
-        if (shell) shell->activateEnterprise(true);
+        if (shell) shell->activateDirectoryType(kEnterpriseDirectoryType, true);
     }
     // The access-control row goes on through its segue.
     table.deselectRowAtIndexPath(ip, true);

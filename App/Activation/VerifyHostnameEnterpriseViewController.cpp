@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cctype>
 
-#include "App/Helpers/InterfaceHelper.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Metrics.h"
+#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/ShellServices.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/SmartPopup.h"
+#include "App/Kit/Widgets/SmartPopupButton.h"
 #include "App/SecureStore/KeychainAppService.h"
-#include "App/Shell/AppAdditions.h"
-#include "App/Shell/KV_LumoraAppDelegate.h"
-#include "App/Shell/ServiceAccess.h"
-#include "App/Widgets/CustomActivityView.h"
-#include "App/Widgets/NotificationView.h"
-#include "App/Widgets/SmartPopup.h"
-#include "App/Widgets/SmartPopupButton.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Net/Url.h"
@@ -28,12 +30,12 @@ namespace lumora {
 
 namespace {
 
-constexpr const char* kEnterpriseType = "ENTERPRISE";
-constexpr double kMargin = 20;
-constexpr double kButtonHeight = 44;
+constexpr const char* kEnterpriseType = kEnterpriseDirectoryType;
+constexpr double kMargin = metrics::kScreenMargin;
+constexpr double kButtonHeight = metrics::kButtonHeight;
 
 std::shared_ptr<CustomActivityView> waitBox() {
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     return shell ? shell->activityIndicator() : nullptr;
 }
 
@@ -173,7 +175,7 @@ void VerifyHostnameEnterpriseViewController::cancelButton() {
     auto& service = appService();
     if (auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseType))
         service.disableDirectory(directory);
-    if (auto shell = KV_LumoraAppDelegate::instance()) shell->hideAuthenticationFlow();
+    if (auto shell = shellServices()) shell->hideAuthenticationFlow();
     closeWaitBox();
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "App/Activation/ServerTrustPrompt.h"
-#include "App/Shell/ServiceAccess.h"
+#include "App/Kit/ServiceAccess.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"

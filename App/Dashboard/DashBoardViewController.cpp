@@ -4,14 +4,13 @@
 #include <cmath>
 
 #include "App/Dashboard/PluginFactory.h"
-#include "App/Helpers/AppDimensions.h"
-#include "App/Helpers/InterfaceHelper.h"
-#include "App/Helpers/LMFileManager.h"
-#include "App/Placeholders/NotBuiltViewController.h"
-#include "App/Settings/MoreViewController.h"
-#include "App/Shell/AppAdditions.h"
-#include "App/Shell/KV_LumoraAppDelegate.h"
-#include "App/Shell/UserDefaultKeys.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/Helpers/AppDimensions.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/NotBuiltViewController.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/ShellServices.h"
+#include "App/Kit/UserDefaultKeys.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -21,7 +20,8 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextMeasure.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Sources/PrintableContent.h"
+#include "Sources/Model/LMFileManager.h"
+#include "Sources/Model/PrintableContent.h"
 
 namespace lumora {
 
@@ -317,7 +317,7 @@ void DashBoardViewController::pluginButtonNormal(platform::Button& button) {
 
 void DashBoardViewController::pluginButtonClick(platform::Button& button) {
     pluginButtonNormal(button);
-    if (auto shell = KV_LumoraAppDelegate::instance()) shell->service().cleanupTempFiles();
+    if (auto shell = shellServices()) shell->service().cleanupTempFiles();
     auto screen = PluginFactory::view(button.tag());
     if (!screen) return;
     bool animated = true;
@@ -333,8 +333,8 @@ void DashBoardViewController::yourPrintoutsBarButtonItemClicked() {
 }
 
 void DashBoardViewController::settingsButtonClicked() {
-    auto settings = std::make_shared<MoreViewController>();
-    if (auto shell = KV_LumoraAppDelegate::instance()) shell->setMoreViewController(settings);
+    auto settings = ScreenCatalogue::shared().make("MoreViewController");
+    if (auto shell = shellServices()) shell->setMoreViewController(settings);
     std::shared_ptr<platform::ViewController> shown = settings;
     if (AppAdditions::isTablet()) {
         auto nav = AppNavigationController::withRoot(settings);

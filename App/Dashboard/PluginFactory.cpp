@@ -3,11 +3,11 @@
 #include <array>
 #include <cmath>
 
-#include "App/Dashboard/PluginViewController.h"
-#include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/PluginViewController.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/ShellServices.h"
 #include "App/SecureStore/KeychainAppService.h"
-#include "App/Shell/AppAdditions.h"
-#include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/Image.h"
@@ -92,19 +92,20 @@ std::shared_ptr<platform::Image> PluginFactory::iconSelected(int index) {
 
 std::shared_ptr<platform::ViewController> PluginFactory::view(int index) {
     const auto* s = sourceAt(index);
-    if (!s) return makeNotBuiltScreen("DummyPluginViewController");
+    auto& catalogue = ScreenCatalogue::shared();
+    if (!s) return catalogue.make("DummyPluginViewController");
     std::string screenName = s->screen;
     if (index == 0) {
         const auto accounts = KeychainAppService::emails();
         if (accounts && !accounts->empty()) screenName = "EmailPluginListProviderViewController";
     }
-    auto screen = makeNotBuiltScreen(screenName);
+    auto screen = catalogue.make(screenName);
     if (AppAdditions::isTablet() && s->detail != nullptr) {
-        if (auto shell = KV_LumoraAppDelegate::instance(); shell && shell->navControl()) {
+        if (auto shell = shellServices(); shell && shell->navControl()) {
             shell->navControl()->setNavigationBarHidden(true, true);
         }
         return PluginSplitViewController::splitControllerWithMasterAndDetail(screen,
-                                                                             makeNotBuiltScreen(s->detail));
+                                                                             catalogue.make(s->detail));
     }
     return screen;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Email/EmailAccount.h"
+#include "Email/Model/EmailAccount.h"
 #include "Platform/Foundation/ArchiveValue.h"
 
 namespace platform {

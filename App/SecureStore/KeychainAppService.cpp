@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "App/Helpers/NumberHelper.h"
+#include "App/Kit/Helpers/NumberHelper.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/Log.h"

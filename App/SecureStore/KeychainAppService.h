@@ -7,7 +7,7 @@
 #include <string>
 
 #include "App/SecureStore/DataKeychain.h"
-#include "Email/EmailAccount.h"
+#include "Email/Model/EmailAccount.h"
 #include "Platform/Foundation/Data.h"
 
 namespace platform {

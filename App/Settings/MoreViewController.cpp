@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
-#include "App/About/AboutViewController.h"
-#include "App/Dashboard/DashBoardViewController.h"
-#include "App/Helpers/InterfaceHelper.h"
-#include "App/Placeholders/CloudStorageHolders.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Metrics.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/ShellServices.h"
+#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
 #include "App/SecureStore/KeychainAppService.h"
-#include "App/Shell/AppAdditions.h"
-#include "App/Shell/KV_LumoraAppDelegate.h"
-#include "App/Shell/ServiceAccess.h"
-#include "App/Shell/UserDefaultKeys.h"
-#include "App/Widgets/CustomActivityView.h"
-#include "App/Widgets/NotificationView.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -39,8 +40,8 @@ using platform::IndexPath;
 using platform::Rect;
 
 constexpr const char* kJobConfirmationKey = "jobConfirmation";
-constexpr double kSwitchWidth = 51;
-constexpr double kSwitchHeight = 31;
+constexpr double kSwitchWidth = metrics::kSwitchWidth;
+constexpr double kSwitchHeight = metrics::kSwitchHeight;
 constexpr double kTableWidth = 320;
 
 enum Section : std::size_t { Enterprise, Public, AccessControl, Linked, Distance, Printing, Help };
@@ -117,7 +118,7 @@ void MoreViewController::viewDidLoad() {
     observers_.push_back(
         center.addObserver(kBoxRefreshFailedNotification, onMain(&MoreViewController::boxUserDidNotLogin)));
 
-    shell_ = KV_LumoraAppDelegate::instance();
+    shell_ = shellServices();
     loadingView_ = std::make_shared<CustomActivityView>(platform::localizedString("Please wait"), "");
 }
 
@@ -273,7 +274,7 @@ std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRow
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     switch (ip.section) {
         case Enterprise: {
-            auto account = accountOf("ENTERPRISE");
+            auto account = accountOf(kEnterpriseDirectoryType);
             const bool on = isAccountActivated(account);
             if (ip.row == 0) {
                 serviceRow("Enable enterprise printing", 15);
@@ -287,7 +288,7 @@ std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRow
             } else if (on) {
                 cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
                 rowLabel(platform::localizedString("hint135"), Rect::make(20, 0, 190, 55), 14, 2);
-                const bool publicOn = isAccountActivated(accountOf("PPL"));
+                const bool publicOn = isAccountActivated(accountOf(kPublicDirectoryType));
                 auto control = addRowSwitch(
                     *cell, !publicOn && KeychainAppService::getLastUsedEnterpriseServiceAsDefault(), true,
                     "Last used printer switch",
@@ -301,7 +302,7 @@ std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRow
             break;
         }
         case Public: {
-            auto account = accountOf("PPL");
+            auto account = accountOf(kPublicDirectoryType);
             const bool on = isAccountActivated(account);
             serviceRow("Enable public printing", 15);
             addRowSwitch(*cell, on, false, "Public printing switch",
@@ -330,7 +331,7 @@ std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRow
         }
         case Linked: {
             cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
-            auto shell = KV_LumoraAppDelegate::instance();
+            auto shell = shellServices();
             if (ip.row == 0) {
                 cell->textLabel().setText(platform::localizedString("Dropbox"));
                 const bool linked = shell && shell->dropboxManager() && shell->dropboxManager()->isLinked();
@@ -372,7 +373,7 @@ std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRow
             email->setFontSize(13);
             email->setTextColor(platform::Color::fromRgb(90, 90, 90));
             email->setBackgroundColor(std::nullopt);
-            auto account = accountOf("PPL");
+            auto account = accountOf(kPublicDirectoryType);
             email->setText(account ? account->Email().value_or("") : "");
             const auto emailSize = platform::TextMeasure::sizeOfText(email->text(), 13, 190, 1);
             email->setFrame(Rect::make(20, 50, 190, std::min(20.0, emailSize.height)));
@@ -399,12 +400,13 @@ std::optional<double> MoreViewController::tableViewHeightForRowAtIndexPath(platf
         case Enterprise:
             if (ip.row == 0) {
                 return serviceRowHeight(returnEnterpriseDescription(),
-                                        isAccountActivated(accountOf("ENTERPRISE")), 0,
+                                        isAccountActivated(accountOf(kEnterpriseDirectoryType)), 0,
                                         &warningDescriptionEnterprise_, &warningIconEnterprise_);
             }
-            return isAccountActivated(accountOf("ENTERPRISE")) ? 55.0 : 0.0;
+            return isAccountActivated(accountOf(kEnterpriseDirectoryType)) ? 55.0 : 0.0;
         case Public:
-            return serviceRowHeight(returnPPLDescription(), isAccountActivated(accountOf("PPL")), 40, nullptr,
+            return serviceRowHeight(returnPPLDescription(),
+                                    isAccountActivated(accountOf(kPublicDirectoryType)), 40, nullptr,
                                     nullptr);
         case AccessControl:
             return serviceRowHeight(returnKVACDescription(), KeychainAppService::isKVACEnabled(), 0,
@@ -427,7 +429,8 @@ void MoreViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& t
     }
     if (ip.section == Help && ip.row == 1) {
         // Stays set until the screen appears again: a second tap pushes nothing.
-        if (auto nav = navigationController()) nav->pushViewController(AboutViewController::make(), true);
+        if (auto nav = navigationController())
+            nav->pushViewController(ScreenCatalogue::shared().make("AboutViewController"), true);
         return;
     }
     didSelectRow_ = false;  // a switch row handles itself
@@ -463,10 +466,7 @@ void MoreViewController::mailComposeControllerDidFinish(platform::MailComposeVie
 
 void MoreViewController::dismissSettingsPopover() {
     if (!AppAdditions::isTablet()) return;
-    auto shell = KV_LumoraAppDelegate::instance();
-    auto dashboard = shell ? shell->dashViewController() : nullptr;
-    if (auto popover = dashboard ? dashboard->settingsPopover() : nullptr)
-        popover->dismissPopoverAnimated(false);
+    if (auto shell = shellServices()) shell->dismissSettingsPopover();
 }
 
 void MoreViewController::switchChangedForPublic(platform::Switch& control) {
@@ -476,14 +476,14 @@ void MoreViewController::switchChangedForPublic(platform::Switch& control) {
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.setBool(kDeclinedPPLKey, false);
         defaults.synchronize();
-        auto shell = KV_LumoraAppDelegate::instance();
-        if (!shell || !shell->activatePPL(false)) control.setOn(false);
+        auto shell = shellServices();
+        if (!shell || !shell->activateDirectoryType(kPublicDirectoryType, false)) control.setOn(false);
         return;
     }
     if (service.printJobsCount() < 1) {
         loadingView_->setMessage(platform::localizedString("notification30"));
         loadingView_->show();
-        service.disableDirectory(DataAccessHelper::getDirectoryOfType("PPL"));
+        service.disableDirectory(DataAccessHelper::getDirectoryOfType(kPublicDirectoryType));
     } else {
         reloadTableonMainThread();
     }
@@ -493,11 +493,11 @@ void MoreViewController::switchChangedForEnterprise(platform::Switch& control) {
     auto& service = appService();
     if (control.isOn()) {
         dismissSettingsPopover();
-        if (auto shell = KV_LumoraAppDelegate::instance()) shell->activateEnterprise(false);
+        if (auto shell = shellServices()) shell->activateDirectoryType(kEnterpriseDirectoryType, false);
         reloadTableonMainThread();
         return;
     }
-    auto directory = DataAccessHelper::getDirectoryOfType("ENTERPRISE");
+    auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseDirectoryType);
     if (directory && service.printJobsCount() < 1) {
         loadingView_->setMessage(platform::localizedString("notification31"));
         loadingView_->show();
@@ -514,7 +514,7 @@ void MoreViewController::switchChangedForEnterprise(platform::Switch& control) {
 void MoreViewController::switchChangedForKVAC(platform::Switch& control) {
     if (control.isOn()) {
         dismissSettingsPopover();
-        if (auto shell = KV_LumoraAppDelegate::instance()) shell->activateKVAC(false);
+        if (auto shell = shellServices()) shell->activateDirectoryType(kAccessControlType, false);
     } else {
         forgetNotice(kvacNotice());
         if (KeychainAppService::clearKVACCredentials()) {
@@ -559,7 +559,7 @@ void MoreViewController::switchBoxOff(platform::Switch&) {
 }
 
 void MoreViewController::dropboxLogin() {
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     auto* dropbox = shell ? shell->dropboxManager() : nullptr;
     if (!dropbox || !dropbox->linkFromController(*this)) {
         NotificationView::showNotificationTypeWithTimerDelegateShowView(
@@ -569,13 +569,13 @@ void MoreViewController::dropboxLogin() {
 }
 
 void MoreViewController::dropboxLogout() {
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     if (auto* dropbox = shell ? shell->dropboxManager() : nullptr) dropbox->unlinkAll();
     reloadTableonMainThread();
 }
 
 void MoreViewController::boxLogin() {
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     auto* box = shell ? shell->boxManager() : nullptr;
     if (!box || !box->login(*this)) {
         NotificationView::showNotificationTypeWithTimerDelegateShowView(
@@ -585,7 +585,7 @@ void MoreViewController::boxLogin() {
 }
 
 void MoreViewController::boxLogout() {
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     if (auto* box = shell ? shell->boxManager() : nullptr) box->logoutFromBox();
 }
 
@@ -623,7 +623,7 @@ void MoreViewController::directoryDisableStatusChange(
 }
 
 void MoreViewController::openServiceSelectionScreen() {
-    auto shell = KV_LumoraAppDelegate::instance();
+    auto shell = shellServices();
     if (!shell) return;
     if (AppAdditions::isTablet() && !shell->isAtLeastOneServiceEnabled()) dismissSettingsPopover();
     shell->openServiceSelection();

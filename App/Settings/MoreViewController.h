@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/ServiceAccess.h"
+#include "App/Kit/ServiceAccess.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
@@ -24,7 +24,7 @@ class SegmentedControl;
 namespace lumora {
 
 class CustomActivityView;
-class KV_LumoraAppDelegate;
+class ShellServices;
 class LMDirectory;
 
 // The settings: the print services switched on and off (enterprise
@@ -189,7 +189,7 @@ private:
     std::shared_ptr<platform::TextView> warningDescriptionKVAC_;
     // Ended with the screen.
     std::vector<platform::NotificationObserver> observers_;
-    std::weak_ptr<KV_LumoraAppDelegate> shell_;
+    std::weak_ptr<ShellServices> shell_;
 };
 
 }  // namespace lumora

@@ -1,10 +1,11 @@
 // The settings' account descriptions and connection-security notices.
 #include <algorithm>
 
+#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/ShellServices.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "App/Settings/MoreViewController.h"
-#include "App/Shell/KV_LumoraAppDelegate.h"
-#include "App/Shell/ServiceAccess.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Url.h"
 #include "Platform/UI/TextMeasure.h"
@@ -93,7 +94,7 @@ std::shared_ptr<platform::TextView> MoreViewController::returnUnsecureWarningDes
 }
 
 std::optional<std::int64_t> MoreViewController::checkEnterpriseSecurityLevel() const {
-    auto directory = DataAccessHelper::getDirectoryOfType("ENTERPRISE");
+    auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseDirectoryType);
     auto account = directory ? directory->UserAccount() : nullptr;
     if (!account || !account->IsActivated().value_or(false)) return std::nullopt;
     return levelOf(appService().getConnectionSecurityForDirectory(directory));

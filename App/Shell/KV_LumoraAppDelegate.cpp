@@ -4,20 +4,18 @@
 #include <filesystem>
 #include <limits>
 
-#include "App/About/AboutViewController.h"
-#include "App/Activation/ActivationScenes.h"
 #include "App/Dashboard/DashBoardViewController.h"
-#include "App/Helpers/AppDimensions.h"
-#include "App/Helpers/InterfaceHelper.h"
-#include "App/Placeholders/CloudStorageHolders.h"
-#include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/Helpers/AppDimensions.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/LMNavigationBar.h"
 #include "App/SecureStore/KeychainAppService.h"
-#include "App/Shell/AppAdditions.h"
 #include "App/Shell/SavedDataMerge.h"
-#include "App/Shell/UserDefaultKeys.h"
-#include "App/Widgets/CustomActivityView.h"
-#include "App/Widgets/LMNavigationBar.h"
-#include "App/Widgets/WidgetClasses.h"
+#include "App/Shell/ScreenRegistration.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -41,19 +39,6 @@ constexpr const char* kFirstRunKey = "FirstRun";
 constexpr const char* kFirstRunValue = "1strun";
 constexpr double kLocationAccuracyMetres = 10;
 const platform::Duration kSyncWaitStep = platform::milliseconds(200);
-
-// The classes of the authentication storyboard's scenes, known before it
-// loads; the access-control sign-in is a screen of a later feature.
-void registerAuthenticationScenes() {
-    static const bool registered = [] {
-        registerActivationScenes();
-        platform::Storyboard::registerSceneClass("KVACAuthorizationViewController", [](const std::string&) {
-            return makeNotBuiltScreen("KVACAuthorizationViewController");
-        });
-        return true;
-    }();
-    (void)registered;
-}
 
 }  // namespace
 
@@ -109,13 +94,13 @@ void KV_LumoraAppDelegate::customizeAppearance() {
 
 void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& options) {
     auto& app = platform::Application::sharedApplication();
-    registerWidgetInterfaceClasses();
-    AboutViewController::registerSceneClass();
+    registerApplicationScreens();
     // 1-3: appearance, window, dashboard inside the main navigation.
     customizeAppearance();
     window_ = std::make_shared<platform::Window>(app.screenBounds());
     window_->setBackgroundPatternImage("bkg_full_");
-    dashViewController_ = std::make_shared<DashBoardViewController>();
+    dashViewController_ =
+        ScreenCatalogue::shared().makeAs<DashBoardViewController>("DashBoardViewController");
     navControl_ = AppNavigationController::withRoot(dashViewController_);
     navControl_->setNavigationBarTranslucent(false);
     window_->setRootViewController(navControl_);
@@ -135,7 +120,6 @@ void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& 
     savedDataMerge_ = std::make_shared<SavedDataMerge>(mergeLock_);
     activityIndicator_ = std::make_shared<CustomActivityView>(platform::localizedString("Please wait"),
                                                               platform::localizedString("Loading..."));
-    registerAuthenticationScenes();
     auto loaded = platform::Storyboard::loadNamed(kStoryboardName);
     if (loaded.ok()) {
         authStoryboard_ = loaded.storyboard;

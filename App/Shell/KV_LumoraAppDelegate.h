@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/ShellServices.h"
 #include "Platform/Net/LocationManager.h"
 #include "Platform/Runtime/OperationQueue.h"
 #include "Platform/Store/ObjectId.h"
@@ -57,6 +58,7 @@ class KV_LumoraAppDelegate : public platform::ApplicationDelegate,
                              public platform::AlertViewDelegate,
                              public platform::LocationManagerDelegate,
                              public KV_AppDelegate_customMethods,
+                             public ShellServices,
                              public std::enable_shared_from_this<KV_LumoraAppDelegate> {
 public:
     // The user default holding the application's identifier at the cloud
@@ -111,7 +113,7 @@ public:
     void contextDidSave(const platform::SaveNotification& notification);
     void reloadRowsWithSave(const platform::SaveNotification& notification);
     // On the main thread (waiting when called elsewhere).
-    void mergePendingSaveNotifications();
+    void mergePendingSaveNotifications() override;
     void mergePendingSaveNotificationsMT();
     std::vector<platform::SaveNotification> pendingContextSaveNotifications() const;
 
@@ -141,17 +143,18 @@ public:
     // Incoming links and the activation flows.
     virtual bool handleApplicationOpenURLSourceApplication(const std::string& url, const std::string& source);
     bool checkForLicenseTerms();
-    bool isAtLeastOneServiceEnabled();
-    void openServiceSelection();
-    void showAuthenticationFlow(bool toRoot);
-    void hideAuthenticationFlow();
+    bool isAtLeastOneServiceEnabled() override;
+    void openServiceSelection() override;
+    void showAuthenticationFlow(bool toRoot) override;
+    void hideAuthenticationFlow() override;
     // The same, running `then` once the flow has left the screen.
     void hideAuthenticationFlowThen(std::function<void()> then);
-    void showActivityIndicator();
-    void getUserTag(const std::string& directoryType);
+    void showActivityIndicator() override;
+    void getUserTag(const std::string& directoryType) override;
     bool activatePPL(bool showBack = false);
     bool activateEnterprise(bool showBack = false);
     bool activateKVAC(bool showBack = false);
+    bool activateDirectoryType(const std::string& type, bool showBack) override;
     void authArgsParse(PPLAuthorizationStatus status, std::optional<platform::ObjectId> directory);
     std::string getAuthenticationErrorMessage(const std::shared_ptr<LMDirectory>& directory,
                                               PPLAuthorizationStatus status) const;
@@ -168,28 +171,31 @@ public:
 
     // The shell's data.
     std::shared_ptr<platform::Window> window() const { return window_; }
-    std::shared_ptr<platform::NavigationController> navControl() const { return navControl_; }
+    std::shared_ptr<platform::NavigationController> navControl() const override { return navControl_; }
     std::shared_ptr<platform::NavigationController> authNavControl() const { return authNavControl_; }
     std::shared_ptr<const platform::Storyboard> authenticationStoryboard() const { return authStoryboard_; }
     std::shared_ptr<DashBoardViewController> dashViewController() const { return dashViewController_; }
     std::shared_ptr<platform::ViewController> moreViewController() const { return moreViewController_; }
-    void setMoreViewController(std::shared_ptr<platform::ViewController> vc) {
+    void setMoreViewController(std::shared_ptr<platform::ViewController> vc) override {
         moreViewController_ = std::move(vc);
     }
-    std::shared_ptr<CustomActivityView> activityIndicator() const { return activityIndicator_; }
+    void dismissSettingsPopover() override;
+    std::shared_ptr<CustomActivityView> activityIndicator() const override { return activityIndicator_; }
     // The directory whose activation awaits its synchronisation, as the
     // main data context holds it (main thread).
     std::shared_ptr<LMDirectory> currentAuthentication() const { return currentAuthentication_; }
-    void setCurrentAuthentication(std::shared_ptr<LMDirectory> d) { currentAuthentication_ = std::move(d); }
+    void setCurrentAuthentication(std::shared_ptr<LMDirectory> d) override {
+        currentAuthentication_ = std::move(d);
+    }
     std::shared_ptr<platform::LocationManager> locationManager() const { return locationManager_; }
-    DropboxManager* dropboxManager() const { return dropboxManager_.get(); }
-    BoxManager* boxManager() const { return boxManager_.get(); }
+    DropboxManager* dropboxManager() const override { return dropboxManager_.get(); }
+    BoxManager* boxManager() const override { return boxManager_.get(); }
     // Written once on the main thread, read by the becoming-active waits.
     bool frameworkInitialized() const { return frameworkInitialized_->load(); }
     std::recursive_mutex& mergeLock() const { return *mergeLock_; }
     const std::shared_ptr<SavedDataMerge>& savedDataMerge() const { return savedDataMerge_; }
     const std::string& sourceToPrint() const { return sourceToPrint_; }
-    void setSourceToPrint(std::string source) { sourceToPrint_ = std::move(source); }
+    void setSourceToPrint(std::string source) override { sourceToPrint_ = std::move(source); }
     std::shared_ptr<platform::ImageView> splashView() const { return splashView_; }
     // Whether this launch was the installation's first.
     bool isFirstStart() const { return firstStart_; }
@@ -197,7 +203,7 @@ public:
     // The facade the shell configures: the process's one unless a test gives
     // its own before the launch.
     void setService(KVLumoraService* service) { service_ = service; }
-    KVLumoraService& service() const;
+    KVLumoraService& service() const override;
 
     // The print tasks queued at the facade (a seam for tests).
     virtual std::int64_t queuedPrintJobs();

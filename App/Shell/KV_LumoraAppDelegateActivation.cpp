@@ -10,19 +10,21 @@
 #include "App/Activation/RequestActivationViewController.h"
 #include "App/Activation/VerifyHostnameEnterpriseViewController.h"
 #include "App/Dashboard/DashBoardViewController.h"
-#include "App/Placeholders/CloudStorageHolders.h"
-#include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
-#include "App/Shell/UserDefaultKeys.h"
-#include "App/Widgets/CustomActivityView.h"
-#include "App/Widgets/NotificationView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Storyboard.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
@@ -138,7 +140,7 @@ bool KV_LumoraAppDelegate::handleActivationLink(const std::string& query) {
     const auto tag = pairs.find("activationtag");
     if (dir == pairs.end() || tag == pairs.end()) return false;
     const std::string type = upperCased(dir->second);
-    if (type != "PPL" && type != "ENTERPRISE") return false;
+    if (type != kPublicDirectoryType && type != kEnterpriseDirectoryType) return false;
     // A link that launched the application waits for the framework, which
     // runs on this same loop.
     while (service().pplAppId().empty() && !stopping_->load()) {
@@ -248,7 +250,9 @@ void KV_LumoraAppDelegate::getUserTag(const std::string& directoryType) {
 }
 
 std::shared_ptr<platform::ViewController> KV_LumoraAppDelegate::makeEnterpriseServerScreen(bool showBack) {
-    auto screen = std::make_shared<VerifyHostnameEnterpriseViewController>();
+    auto screen = ScreenCatalogue::shared().makeAs<VerifyHostnameEnterpriseViewController>(
+        "VerifyHostnameEnterpriseViewController");
+    if (!screen) return nullptr;
     screen->setShowBackButton(showBack);
     return screen;
 }
@@ -256,13 +260,16 @@ std::shared_ptr<platform::ViewController> KV_LumoraAppDelegate::makeEnterpriseSe
 // ---- Flows ----
 
 void KV_LumoraAppDelegate::pushSignUpScreen(const char* interface, bool showBack, bool animated) {
-    auto signUp = std::make_shared<RequestActivationViewController>(interface);
+    auto signUp = ScreenCatalogue::shared().makeAs<RequestActivationViewController>(
+        "RequestActivationViewController", {interface});
+    if (!signUp) return;
     signUp->setShowBackButton(showBack);
     pushAuthenticationScreen(signUp, animated);
 }
 
 void KV_LumoraAppDelegate::pushActivationCodeScreen(const char* interface, bool animated) {
-    activateAppViewController_ = std::make_shared<ActivateAppViewController>(interface);
+    activateAppViewController_ =
+        ScreenCatalogue::shared().makeAs<ActivateAppViewController>("ActivateAppViewController", {interface});
     pushAuthenticationScreen(activateAppViewController_, animated);
 }
 
@@ -270,7 +277,7 @@ bool KV_LumoraAppDelegate::activatePPL(bool showBack) {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const bool reset = defaults.boolForKey(kResetActivationKey);
     const bool declined = defaults.boolForKey(kDeclinedPPLKey);
-    auto directory = DataAccessHelper::getDirectoryOfType("PPL");
+    auto directory = DataAccessHelper::getDirectoryOfType(kPublicDirectoryType);
     auto account = directory ? directory->UserAccount() : nullptr;
     const bool needsSignUp = !account || reset || (!isAccountActivated(account) && !hasSentEmail(account));
     auto clearReset = [&] {
@@ -302,7 +309,7 @@ bool KV_LumoraAppDelegate::activatePPL(bool showBack) {
     }
     if (needsSignUp) {
         clearReset();
-        getUserTag("PPL");
+        getUserTag(kPublicDirectoryType);
         showAuthenticationFlow(!showBack);
         pushSignUpUnlessOnTop();
         return false;
@@ -318,7 +325,7 @@ bool KV_LumoraAppDelegate::activatePPL(bool showBack) {
 }
 
 bool KV_LumoraAppDelegate::activateEnterprise(bool showBack) {
-    auto directory = DataAccessHelper::getDirectoryOfType("ENTERPRISE");
+    auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseDirectoryType);
     const auto address = directory ? directory->DirectoryUrl() : std::nullopt;
     auto account = directory ? directory->UserAccount() : nullptr;
     if (!directory || !address || address->empty() || !account) {
@@ -346,6 +353,18 @@ bool KV_LumoraAppDelegate::activateKVAC(bool showBack) {
             authStoryboard_->instantiateViewControllerWithIdentifier(kAccessControlScene), showBack);
     }
     return true;
+}
+
+bool KV_LumoraAppDelegate::activateDirectoryType(const std::string& type, bool showBack) {
+    if (type == kPublicDirectoryType) return activatePPL(showBack);
+    if (type == kEnterpriseDirectoryType) return activateEnterprise(showBack);
+    if (type == kAccessControlType) return activateKVAC(showBack);
+    return false;
+}
+
+void KV_LumoraAppDelegate::dismissSettingsPopover() {
+    if (auto popover = dashViewController_ ? dashViewController_->settingsPopover() : nullptr)
+        popover->dismissPopoverAnimated(false);
 }
 
 // ---- Authentication statuses ----
@@ -378,7 +397,8 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
     auto main = DataModelService::sharedDataModelService().managedObjectContext();
     auto directory = main ? main->objectWithId<LMDirectory>(*directoryRow) : nullptr;
     if (!directory) return;
-    const bool enterprise = directory->Type() && equalsIgnoringCase(*directory->Type(), "ENTERPRISE");
+    const bool enterprise =
+        directory->Type() && equalsIgnoringCase(*directory->Type(), kEnterpriseDirectoryType);
     auto top = authenticationTop();
     using A = PPLAuthorizationStatus;
     switch (status) {
@@ -416,8 +436,9 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
                 if (activityIndicator_) activityIndicator_->close();
                 if (signUp && !signUp->emailAdress().empty()) signUp->requestActivCode(signUp->emailAdress());
             } else if (top != activateAppViewController_ && !signUp) {
-                auto screen = std::make_shared<RequestActivationViewController>(
-                    RequestActivationViewController::kEnterpriseInterface);
+                auto screen =
+                    ScreenCatalogue::shared().make("RequestActivationViewController",
+                                                   {RequestActivationViewController::kEnterpriseInterface});
                 if (activityIndicator_) activityIndicator_->close();
                 pushAuthenticationScreen(screen, true);
             } else {

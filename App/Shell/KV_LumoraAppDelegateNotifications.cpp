@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "App/Dashboard/DashBoardViewController.h"
-#include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
 #include "App/Settings/MoreViewController.h"
-#include "App/Shell/AppAdditions.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "App/Shell/SavedDataMerge.h"
-#include "App/Shell/UserDefaultKeys.h"
-#include "App/Widgets/CustomActivityView.h"
-#include "App/Widgets/NotificationView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/MainThread.h"
@@ -300,7 +300,7 @@ bool KV_LumoraAppDelegate::showJobDetailsWithJobId(const std::string& jobId) {
     const auto jobs = main->fetch<JobInfo>(
         platform::FetchRequest("JobHistory", platform::Predicate::parse("JobId == %@", {jobId})));
     if (jobs.empty()) return false;
-    auto details = makeNotBuiltScreen(kJobDetailClass);
+    auto details = ScreenCatalogue::shared().make(kJobDetailClass);
     if (AppAdditions::isTablet()) {
         if (dashViewController_) AppAdditions::forceHome(*dashViewController_, false);
         navControl_->popToRootViewControllerAnimated(false);

@@ -36,6 +36,15 @@ std::map<std::string, Storyboard::Factory>& sceneClasses() {
     return table;
 }
 
+Storyboard::Fallback& sceneClassFallback() {
+    static Storyboard::Fallback fallback;
+    return fallback;
+}
+
+bool isSceneClass(const std::string& name) {
+    return sceneClasses().count(name) != 0 || static_cast<bool>(sceneClassFallback());
+}
+
 // Checks that an object has only the keys listed.
 std::optional<Error> onlyKeys(const json& node, const std::set<std::string>& keys, const std::string& where) {
     if (!node.is_object()) return makeError(StoryboardError::Malformed, where + " is a JSON object");
@@ -156,7 +165,7 @@ std::optional<Error> parseScene(const json& node, Storyboard::Scene& scene) {
     if (auto err = text(node, "identifier", scene.identifier, true, "a scene")) return err;
     std::string where = "scene \"" + scene.identifier + "\"";
     if (auto err = text(node, "class", scene.className, true, where)) return err;
-    if (!sceneClasses().count(scene.className))
+    if (!isSceneClass(scene.className))
         return makeError(StoryboardError::UnknownClass,
                          where + ": unknown class \"" + scene.className + "\"");
     if (auto err = text(node, "interface", scene.interface, false, where)) return err;
@@ -256,6 +265,11 @@ bool Storyboard::registerSceneClass(const std::string& name, Factory factory) {
     return sceneClasses().emplace(name, std::move(factory)).second;
 }
 
+void Storyboard::setSceneClassFallback(Fallback fallback) {
+    assertMainThread();
+    sceneClassFallback() = std::move(fallback);
+}
+
 std::vector<std::string> Storyboard::sceneIdentifiers() const {
     std::vector<std::string> ids;
     for (const auto& [id, scene] : scenes_) ids.push_back(id);
@@ -268,7 +282,12 @@ const Storyboard::Scene* Storyboard::scene(const std::string& identifier) const 
 }
 
 std::shared_ptr<ViewController> Storyboard::instantiate(const Scene& scene) const {
-    auto vc = sceneClasses().at(scene.className)(scene.interface);
+    auto known = sceneClasses().find(scene.className);
+    std::shared_ptr<ViewController> vc;
+    if (known != sceneClasses().end())
+        vc = known->second(scene.interface);
+    else if (const auto& fallback = sceneClassFallback())
+        vc = fallback(scene.className, scene.interface);
     if (!vc) return nullptr;
     vc->storyboard_ = shared_from_this();
     vc->sceneIdentifier_ = scene.identifier;

@@ -95,6 +95,13 @@ public:
 
     // A screen class that scenes may name; false when the name is taken.
     static bool registerSceneClass(const std::string& name, Factory factory);
+    // Makes the screens of every class that is neither built in nor
+    // registered: the application hands the scenes to its screen catalogue,
+    // which knows every screen by name. With a fallback set, a scene may name
+    // any class; without one, an unknown class fails the load.
+    using Fallback = std::function<std::shared_ptr<ViewController>(const std::string& className,
+                                                                   const std::string& interfaceName)>;
+    static void setSceneClassFallback(Fallback fallback);
 
     // A new screen for the initial scene (a navigation scene comes with its
     // root screen), or for the scene with that identifier; nothing for an

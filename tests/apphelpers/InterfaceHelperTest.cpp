@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Helpers/InterfaceHelper.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/Image.h"
 #include "Services/DataModel/DataModelService.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Helpers/DateHelper.h"
+#include "App/Kit/Helpers/DateHelper.h"
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Locale.h"
 #include "tests/apphelpers/AppHelpersFixture.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "App/Helpers/DateHelper.h"
-#include "App/Helpers/NumberHelper.h"
+#include "App/Kit/Helpers/DateHelper.h"
+#include "App/Kit/Helpers/NumberHelper.h"
 #include "tests/apphelpers/AppHelpersFixture.h"
 
 namespace lumora {

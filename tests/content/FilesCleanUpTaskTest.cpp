@@ -10,7 +10,7 @@
 #include "Services/DataModel/JobInfo.h"
 #include "Services/Tasks/Executor/TaskExecutor.h"
 #include "Services/Tasks/Jobs/FilesCleanUpTask.h"
-#include "Sources/PrintableContent.h"
+#include "Sources/Model/PrintableContent.h"
 #include "tests/content/ContentTestSupport.h"
 
 namespace lumora {

@@ -11,7 +11,7 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Helpers/JobFolders.h"
-#include "Sources/PrintableContent.h"
+#include "Sources/Model/PrintableContent.h"
 #include "tests/content/ContentTestSupport.h"
 
 namespace lumora {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Sources/PrintableContent.h"
+#include "Sources/Model/PrintableContent.h"
 #include "tests/content/ContentTestSupport.h"
 
 namespace lumora {

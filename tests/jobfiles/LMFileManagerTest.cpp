@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Helpers/LMFileManager.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/FileManagerPaths.h"
+#include "Sources/Model/LMFileManager.h"
 
 namespace lumora::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "App/Widgets/AnimatedBlur.h"
-#include "App/Widgets/SmartPopup.h"
+#include "App/Kit/Widgets/AnimatedBlur.h"
+#include "App/Kit/Widgets/SmartPopup.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "tests/support/ManualClockFixture.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/Widgets/UIRotatingView.h"
+#include "App/Kit/Widgets/UIRotatingView.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Device.h"
 #include "Platform/UI/Window.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Widgets/SmartPopup.h"
-#include "App/Widgets/UIRotatingView.h"
+#include "App/Kit/Widgets/SmartPopup.h"
+#include "App/Kit/Widgets/UIRotatingView.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/ImageEncoding.h"

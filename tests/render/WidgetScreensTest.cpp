@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "App/Helpers/InterfaceHelper.h"
-#include "App/Widgets/CustomActivityView.h"
-#include "App/Widgets/NotificationView.h"
-#include "App/Widgets/SearchLoadingView.h"
-#include "App/Widgets/SmartPopup.h"
-#include "App/Widgets/SmartPopupButton.h"
-#include "App/Widgets/TableCells.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/SearchLoadingView.h"
+#include "App/Kit/Widgets/SmartPopup.h"
+#include "App/Kit/Widgets/SmartPopupButton.h"
+#include "App/Kit/Widgets/TableCells.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Button.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Email/EmailAccount.h"
+#include "Email/Model/EmailAccount.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 

@@ -8,7 +8,7 @@
 
 #include "App/SecureStore/DataKeychain.h"
 #include "App/SecureStore/KeychainAppService.h"
-#include "Email/EmailAccount.h"
+#include "Email/Model/EmailAccount.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Security/SecureStoreFile.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "App/Activation/KVTermsOfUseViewController.h"
-#include "App/Shell/ActivationLink.h"
-#include "App/Widgets/CustomActivityView.h"
+#include "App/Kit/ActivationLink.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"

@@ -7,10 +7,10 @@
 #include <set>
 
 #include "App/Dashboard/PluginFactory.h"
-#include "App/Dashboard/PluginViewController.h"
-#include "App/Placeholders/NotBuiltViewController.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/NotBuiltViewController.h"
+#include "App/Kit/PluginViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
-#include "App/Shell/AppAdditions.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/UI/Label.h"
@@ -22,7 +22,7 @@
 #include "Services/DataModel/LastUsed.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Sources/PrintableContent.h"
+#include "Sources/Model/PrintableContent.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {

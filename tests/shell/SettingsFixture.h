@@ -9,10 +9,10 @@
 #include <string>
 
 #include "App/Activation/VerifyHostnameEnterpriseViewController.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/SmartPopup.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "App/Settings/MoreViewController.h"
-#include "App/Widgets/CustomActivityView.h"
-#include "App/Widgets/SmartPopup.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/TlsTrustHook.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "App/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/UI/MailComposeViewController.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/TextMeasure.h"

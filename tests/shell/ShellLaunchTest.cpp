@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "App/Helpers/InterfaceHelper.h"
-#include "App/Placeholders/CloudStorageHolders.h"
-#include "App/Placeholders/NotBuiltViewController.h"
-#include "App/Widgets/CustomActivityView.h"
+#include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/NotBuiltViewController.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/UI/Appearance.h"

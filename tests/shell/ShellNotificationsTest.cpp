@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "App/Activation/ActivateAppViewController.h"
-#include "App/Placeholders/NotBuiltViewController.h"
-#include "App/Widgets/CustomActivityView.h"
+#include "App/Kit/NotBuiltViewController.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/Runtime.h"

@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "App/About/AboutViewController.h"
-#include "App/Widgets/WidgetClasses.h"
+#include "App/Kit/Widgets/WidgetClasses.h"
+#include "App/Shell/ScreenRegistration.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -100,7 +101,7 @@ TEST_F(AboutScreenTest, EachButtonPushesANewTermsScreenAndBackReturnsHere) {
 }
 
 TEST_F(AboutScreenTest, StoryboardsMayNameTheScreen) {
-    AboutViewController::registerSceneClass();
+    registerApplicationScreens();
     auto loaded = platform::Storyboard::loadText(
         R"({"initialScene": "about", "scenes": [{"identifier": "about", "class": "AboutViewController"}]})");
     ASSERT_TRUE(loaded.ok()) << loaded.error->description;

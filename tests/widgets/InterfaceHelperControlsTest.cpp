@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Helpers/InterfaceHelper.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"

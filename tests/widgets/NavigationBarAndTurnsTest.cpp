@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "App/Widgets/LMNavigationBar.h"
-#include "App/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/LMNavigationBar.h"
+#include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Device.h"

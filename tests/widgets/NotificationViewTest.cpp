@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/Window.h"
 #include "tests/support/TempDir.h"

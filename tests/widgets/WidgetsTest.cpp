@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "App/Helpers/AppDimensions.h"
-#include "App/Widgets/ActivityIndicatorView.h"
-#include "App/Widgets/CustomActivityView.h"
-#include "App/Widgets/SearchLoadingView.h"
-#include "App/Widgets/TableCells.h"
-#include "App/Widgets/UnderlineButton.h"
-#include "App/Widgets/WidgetClasses.h"
+#include "App/Kit/Helpers/AppDimensions.h"
+#include "App/Kit/Widgets/ActivityIndicatorView.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/SearchLoadingView.h"
+#include "App/Kit/Widgets/TableCells.h"
+#include "App/Kit/Widgets/UnderlineButton.h"
+#include "App/Kit/Widgets/WidgetClasses.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/InterfaceLoader.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/ActivationLink.h"
+#include "App/Kit/ActivationLink.h"
 #include "App/Shell/SavedDataMerge.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/MainBundle.h"

@@ -1,0 +1,12 @@
+#include "App/About/AboutScreens.h"
+
+#include "App/About/AboutViewController.h"
+#include "App/Kit/ScreenCatalogue.h"
+
+namespace lumora {
+
+void registerAboutScreens(ScreenCatalogue& catalogue) {
+    catalogue.add("AboutViewController", plainScreen<AboutViewController>());
+}
+
+}  // namespace lumora

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace lumora {
+
+class ScreenCatalogue;
+
+// The dashboard.
+void registerDashboardScreens(ScreenCatalogue& catalogue);
+
+}  // namespace lumora

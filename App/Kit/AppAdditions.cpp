@@ -1,0 +1,260 @@
+#include "App/Kit/AppAdditions.h"
+
+#include <tuple>
+#include <utility>
+
+#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/Metrics.h"
+#include "App/Kit/PendingPrint.h"
+#include "App/Kit/PluginViewController.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/ShellServices.h"
+#include "App/Kit/Widgets/LMNavigationBar.h"
+#include "App/SecureStore/KeychainAppService.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Window.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/LastUsed.h"
+#include "Services/DataModel/Service.h"
+#include "Services/DataModel/UserAccount.h"
+#include "Sources/Model/PrintableContent.h"
+
+namespace lumora {
+
+namespace {
+
+std::shared_ptr<platform::NavigationController> mainNavigation() {
+    auto shell = shellServices();
+    return shell ? shell->navControl() : nullptr;
+}
+
+bool isSplitView(const std::shared_ptr<platform::ViewController>& screen) {
+    return std::dynamic_pointer_cast<PluginSplitViewController>(screen) != nullptr;
+}
+
+// The main bar shows again unless a split view (which hides it) is on top.
+void showMainBarUnlessSplit(const std::shared_ptr<platform::NavigationController>& nav, bool animated) {
+    if (nav && !isSplitView(nav->topViewController())) nav->setNavigationBarHidden(false, animated);
+}
+
+// The last used enterprise service, newest first, when the secure store asks
+// for it as the default.
+std::shared_ptr<Service> lastUsedEnterpriseService() {
+    if (!KeychainAppService::getLastUsedEnterpriseServiceAsDefault()) return nullptr;
+    const auto rows = DataAccessHelper::getDataArray(std::string("Timestamp"), LastUsed::kEntityName, false);
+    if (!rows) return nullptr;
+    for (const auto& row : *rows) {
+        auto used = std::dynamic_pointer_cast<LastUsed>(row);
+        auto service = used ? used->Service() : nullptr;
+        auto directory = service ? service->Directory() : nullptr;
+        if (directory && directory->isEnterprise()) return service;
+    }
+    return nullptr;
+}
+
+bool publicAccountActivated() {
+    auto directory = DataAccessHelper::getDirectoryOfType(kPublicDirectoryType);
+    auto account = directory ? directory->UserAccount() : nullptr;
+    return isAccountActivated(account);
+}
+
+}  // namespace
+
+std::shared_ptr<AppNavigationController> AppNavigationController::withRoot(
+    std::shared_ptr<platform::ViewController> root) {
+    auto nav = std::make_shared<AppNavigationController>();
+    nav->setViewControllers({std::move(root)}, false);
+    nav->setNavigationBarTranslucent(false);
+    LMNavigationBar::adopt(*nav);
+    return nav;
+}
+
+bool AppAdditions::isTablet() {
+    return platform::Application::sharedApplication().userInterfaceIdiom() ==
+           platform::UserInterfaceIdiom::Pad;
+}
+
+platform::InterfaceOrientationMask AppAdditions::supportedInterfaceOrientations() {
+    return isTablet() ? platform::InterfaceOrientationMaskAll : platform::InterfaceOrientationMaskPortrait;
+}
+
+bool AppAdditions::shouldAutorotate() {
+    return isTablet();
+}
+
+double AppAdditions::contentTop(platform::ViewController& self) {
+    // Where a view lies on the screen, and whether it lies in the window at all.
+    auto placeOf = [](const platform::View* view) {
+        double y = 0;
+        const platform::View* root = nullptr;
+        for (const platform::View* v = view; v; v = v->superview()) {
+            y += v->frame().minY();
+            root = v;
+        }
+        return std::pair{y, dynamic_cast<const platform::Window*>(root) != nullptr};
+    };
+    auto nav = self.navigationController();
+    auto [y, inWindow] = placeOf(self.view().get());
+    // A screen that a stack brings back lays itself out before the stack puts
+    // its view into the window: it will lie where the stack's view lies.
+    if (!inWindow && nav) std::tie(y, inWindow) = placeOf(nav->view().get());
+    auto& app = platform::Application::sharedApplication();
+    double top = 0;
+    // Only a view in the window lies under the status bar (not a popover's).
+    if (inWindow && !app.isStatusBarHidden() && y < app.statusBarFrame().maxY())
+        top += app.statusBarFrame().height();
+    if (nav && !nav->isNavigationBarHidden()) top += metrics::kNavigationBarHeight;
+    return top;
+}
+
+std::shared_ptr<PluginSplitViewController> AppAdditions::getActiveSplitView() {
+    auto nav = mainNavigation();
+    return nav ? std::dynamic_pointer_cast<PluginSplitViewController>(nav->topViewController()) : nullptr;
+}
+
+void AppAdditions::pushControllerOrSetDetailsDidSelectRow(platform::ViewController& self,
+                                                          std::shared_ptr<platform::ViewController> screen,
+                                                          bool* didSelectRow) {
+    if (isTablet()) {
+        if (auto split = getActiveSplitView()) {
+            if (auto detail = std::dynamic_pointer_cast<platform::NavigationController>(
+                    split->detailViewController())) {
+                detail->popToRootViewControllerAnimated(false);
+                detail->pushViewController(std::move(screen), false);
+            }
+        }
+        if (didSelectRow) *didSelectRow = false;
+        return;
+    }
+    if (auto nav = self.navigationController()) nav->pushViewController(std::move(screen), true);
+}
+
+void AppAdditions::popSplitDetailsController() {
+    if (!isTablet()) return;
+    auto split = getActiveSplitView();
+    auto detail =
+        split ? std::dynamic_pointer_cast<platform::NavigationController>(split->detailViewController())
+              : nullptr;
+    if (detail) detail->popToRootViewControllerAnimated(true);
+}
+
+std::shared_ptr<platform::PopoverController>
+AppAdditions::pushOrPopoverForWithDelegateSourceButtonAndNavControl(
+    platform::ViewController& self, std::shared_ptr<platform::ViewController> screen,
+    std::weak_ptr<platform::PopoverControllerDelegate> delegate,
+    const std::shared_ptr<platform::NavigationController>& nav) {
+    if (isTablet()) {
+        auto popover = std::make_shared<platform::PopoverController>(std::move(screen));
+        popover->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
+        popover->setDelegate(std::move(delegate));
+        // Points at the bar button above the screen's content; this screen
+        // layer lays the content under the bars, so the offset counts from
+        // where the content begins.
+        popover->presentPopoverFromRect(platform::Rect::make(11, contentTop(self) - 55, 50, 50), self.view(),
+                                        platform::PopoverArrowDirectionUp, true);
+        return popover;
+    }
+    if (nav) nav->pushViewController(std::move(screen), true);
+    return nullptr;
+}
+
+void AppAdditions::pushJobHistory(platform::ViewController& self, bool push) {
+    auto jobs = ScreenCatalogue::shared().make("JobHistoryViewController");
+    if (isTablet()) {
+        auto nav = mainNavigation();
+        if (nav) {
+            nav->popToRootViewControllerAnimated(false);
+            showMainBarUnlessSplit(nav, true);
+        }
+        if (push) {
+            if (auto own = self.navigationController()) own->pushViewController(std::move(jobs), true);
+        } else {
+            presentModalNavigationController(self, std::move(jobs));
+        }
+        return;
+    }
+    if (auto own = self.navigationController()) {
+        own->popToRootViewControllerAnimated(false);
+        own->pushViewController(std::move(jobs), true);
+    }
+}
+
+void AppAdditions::backForce(platform::ViewController& self) {
+    auto own = self.navigationController();
+    const bool isRoot =
+        own && !own->viewControllers().empty() && own->viewControllers().front().get() == &self;
+    if (isRoot || !own) {
+        auto nav = mainNavigation();
+        if (!nav) return;
+        nav->popViewControllerAnimated(true);
+        showMainBarUnlessSplit(nav, true);
+        return;
+    }
+    own->popViewControllerAnimated(true);
+}
+
+void AppAdditions::backDismiss(platform::ViewController& self) {
+    if (isTablet()) {
+        self.dismissViewController(true);
+        return;
+    }
+    if (auto own = self.navigationController()) own->popViewControllerAnimated(true);
+}
+
+void AppAdditions::forceHome(platform::ViewController& self, bool animated) {
+    if (isTablet()) {
+        if (self.presentedViewController() || self.presentingViewController()) {
+            if (auto own = self.navigationController()) {
+                own->dismissViewController(animated);
+                own->popToRootViewControllerAnimated(false);
+            } else {
+                self.dismissViewController(animated);
+            }
+        }
+        if (auto nav = mainNavigation()) {
+            nav->popToRootViewControllerAnimated(animated);
+            nav->setNavigationBarHidden(false, animated);
+        }
+        return;
+    }
+    if (auto nav = mainNavigation()) nav->popToRootViewControllerAnimated(animated);
+}
+
+void AppAdditions::presentModalNavigationController(platform::ViewController& self,
+                                                    std::shared_ptr<platform::ViewController> screen) {
+    auto nav = AppNavigationController::withRoot(std::move(screen));
+    nav->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+    self.presentViewController(nav, true);
+}
+
+void AppAdditions::printContentSource(platform::ViewController& self, std::shared_ptr<PrintableContent> item,
+                                      const std::string& source) {
+    printMultipleContentSource(self, {std::move(item)}, source);
+}
+
+void AppAdditions::printMultipleContentSource(platform::ViewController& self,
+                                              std::vector<std::shared_ptr<PrintableContent>> items,
+                                              const std::string& source) {
+    auto shell = shellServices();
+    if (shell) shell->setSourceToPrint(source);
+    auto& catalogue = ScreenCatalogue::shared();
+    std::shared_ptr<platform::ViewController> next;
+    if (auto shortcut = lastUsedEnterpriseService(); shortcut && !publicAccountActivated()) {
+        next = catalogue.make("ServiceDetailsViewController");
+        if (auto* taker = dynamic_cast<PendingPrint*>(next.get()))
+            taker->setPendingPrint(std::move(items), std::move(shortcut), true);
+    } else {
+        next = catalogue.make("SelectPrinterViewController");
+        if (auto* taker = dynamic_cast<PendingPrint*>(next.get()))
+            taker->setPendingPrint(std::move(items), nullptr, false);
+    }
+    if (isTablet()) {
+        presentModalNavigationController(self, std::move(next));
+    } else if (auto own = self.navigationController()) {
+        own->pushViewController(std::move(next), true);
+    }
+}
+
+}  // namespace lumora

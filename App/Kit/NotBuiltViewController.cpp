@@ -1,0 +1,132 @@
+#include "App/Kit/NotBuiltViewController.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Metrics.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/TextMeasure.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr double kMessageFontSize = 17;
+constexpr double kSideMargin = metrics::kScreenMargin;
+
+// The feature behind each screen, as the user reads it.
+const std::map<std::string, std::string>& featureNames() {
+    static const std::map<std::string, std::string> names = {
+        {"EmailPluginChooseProviderViewController", "Printing e-mail"},
+        {"EmailPluginListProviderViewController", "Printing e-mail"},
+        {"ChoosePicturePluginViewController", "Printing pictures"},
+        {"ClipboardPluginViewController", "Printing the clipboard"},
+        {"iTunesSharedPluginViewController", "Printing shared files"},
+        {"iTunesSharedPluginPreviewView", "The file preview"},
+        {"WebPluginViewController", "Printing web pages"},
+        {"DropboxPluginViewController", "Printing from Dropbox"},
+        {"BoxPluginViewController", "Printing from Box"},
+        {"DummyPluginViewController", "This content source"},
+        {"JobHistoryViewController", "The list of your printouts"},
+        {"JobHistoryDetailViewController", "The printout details"},
+        {"SelectPrinterViewController", "Choosing a printer"},
+        {"ServiceDetailsViewController", "The printer details"},
+        {"VerifyHostnameEnterpriseViewController", "The enterprise server screen"},
+        {"KVACAuthorizationViewController", "Signing in to the access-control server"},
+    };
+    return names;
+}
+
+// The screen's view lays its parts out whenever its size changes, also when
+// a container lays out the tree without asking the screen.
+class PlaceholderView : public platform::View {
+public:
+    explicit PlaceholderView(std::function<void()> layout) : layout_(std::move(layout)) {}
+    void layoutSubviews() override { layout_(); }
+
+private:
+    std::function<void()> layout_;
+};
+
+}  // namespace
+
+NotBuiltViewController::NotBuiltViewController(std::string screenName, std::string feature)
+    : screenName_(std::move(screenName)), feature_(std::move(feature)) {
+    setTitle(feature_);
+}
+
+std::string NotBuiltViewController::message() const {
+    return feature_ + " is not built yet.";
+}
+
+void NotBuiltViewController::setContinueAction(std::string title, std::function<void()> action) {
+    continueTitle_ = std::move(title);
+    continueAction_ = std::move(action);
+}
+
+void NotBuiltViewController::loadView() {
+    auto root = std::make_shared<PlaceholderView>([this] { viewWillLayoutSubviews(); });
+    root->setFrame(platform::Rect::make(0, 0, 320, 416));
+    root->setBackgroundColor(InterfaceHelper::lightBackgroundGrayColor());
+    messageLabel_ = std::make_shared<platform::Label>();
+    messageLabel_->setText(message());
+    messageLabel_->setFontSize(kMessageFontSize);
+    messageLabel_->setNumberOfLines(0);
+    messageLabel_->setTextAlignment(platform::TextAlignment::Center);
+    messageLabel_->setTextColor(InterfaceHelper::mediumGrayColor());
+    root->addSubview(messageLabel_);
+    if (continueAction_) {
+        continueButton_ = std::make_shared<platform::Button>();
+        continueButton_->setTitleForState(continueTitle_, platform::ControlStateNormal);
+        InterfaceHelper::configureBlueButton(*continueButton_);
+        auto action = continueAction_;
+        continueButton_->addAction(platform::ControlEventTouchUpInside,
+                                   [action](platform::Control&) { action(); });
+        root->addSubview(continueButton_);
+    }
+    setView(root);
+}
+
+void NotBuiltViewController::viewWillAppear(bool animated) {
+    PluginViewController::viewWillAppear(animated);
+    // At the root of a split view's master pane there is no screen to go
+    // back to in that pane: the button leaves the source for the dashboard.
+    auto nav = navigationController();
+    auto* split =
+        nav ? dynamic_cast<platform::SplitViewController*>(nav->parentViewController().get()) : nullptr;
+    if (split && split->masterViewController() == nav && nav->viewControllers().front().get() == this &&
+        !navigationItem().leftBarButtonItem) {
+        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonBlueWithTextAndActionForTarget(
+            "Back", [this](platform::BarButtonItem&) { AppAdditions::backForce(*this); });
+    }
+}
+
+void NotBuiltViewController::viewWillLayoutSubviews() {
+    if (!messageLabel_) return;
+    auto bounds = view()->bounds();
+    const double inset = AppAdditions::contentTop(*this);
+    bounds.origin.y = inset;
+    bounds.size.height -= inset;
+    const double width = std::max(0.0, bounds.width() - 2 * kSideMargin);
+    const auto size = platform::TextMeasure::sizeOfText(message(), kMessageFontSize, width);
+    const double top = inset + std::max(kSideMargin, bounds.height() / 3 - size.height / 2);
+    messageLabel_->setFrame(platform::Rect::make(kSideMargin, top, width, size.height));
+    if (continueButton_) {
+        const double buttonWidth = std::min(width, 280.0);
+        continueButton_->setFrame(platform::Rect::make((bounds.width() - buttonWidth) / 2,
+                                                       top + size.height + 30, buttonWidth, 44));
+    }
+}
+
+std::shared_ptr<NotBuiltViewController> makeNotBuiltScreen(const std::string& screenName) {
+    const auto& names = featureNames();
+    const auto found = names.find(screenName);
+    return std::make_shared<NotBuiltViewController>(screenName,
+                                                    found != names.end() ? found->second : "This screen");
+}
+
+}  // namespace lumora

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/ViewController.h"
+
+namespace lumora {
+
+// What a caller may say about the screen it wants made.
+struct ScreenRequest {
+    // The interface file to load in place of the screen's own (a storyboard
+    // scene's, or a variant such as the enterprise sign-up); empty: the
+    // screen's own.
+    std::string interface;
+};
+
+// The one place that says which screen a name opens: the storyboards'
+// scenes, the dashboard's content sources, the shell and the runner's `push`
+// all make their screens here. Each area registers its screens in one
+// function (registerActivationScreens, ...) that the shell calls at launch;
+// a name nobody registered yet gives the not-built-yet screen carrying that
+// name, so a road can be walked before every screen on it exists. Main
+// thread only.
+class ScreenCatalogue {
+public:
+    using Factory = std::function<std::shared_ptr<platform::ViewController>(const ScreenRequest&)>;
+
+    static ScreenCatalogue& shared();
+
+    // False when the name is empty or already taken (the first one stays).
+    bool add(const std::string& name, Factory factory);
+    bool contains(const std::string& name) const;
+    std::vector<std::string> names() const;
+
+    // A new screen of that name; the not-built-yet screen for a name not
+    // registered (never nothing).
+    std::shared_ptr<platform::ViewController> make(const std::string& name,
+                                                   const ScreenRequest& request = {}) const;
+    // The same, as the class the caller configures next; nothing when the
+    // name made another class (a screen not built yet).
+    template <class T>
+    std::shared_ptr<T> makeAs(const std::string& name, const ScreenRequest& request = {}) const {
+        return std::dynamic_pointer_cast<T>(make(name, request));
+    }
+
+    // Hands the storyboards' scene classes to the catalogue (once).
+    void serveStoryboards();
+
+private:
+    std::map<std::string, Factory> factories_;
+};
+
+// A factory for a screen made by its default constructor.
+template <class T>
+ScreenCatalogue::Factory plainScreen() {
+    return [](const ScreenRequest&) -> std::shared_ptr<platform::ViewController> {
+        return std::make_shared<T>();
+    };
+}
+
+// A factory for a screen whose constructor takes its interface file's name,
+// with its own file when the request names none.
+template <class T>
+ScreenCatalogue::Factory interfaceScreen() {
+    return [](const ScreenRequest& request) -> std::shared_ptr<platform::ViewController> {
+        if (request.interface.empty()) return std::make_shared<T>();
+        return std::make_shared<T>(request.interface);
+    };
+}
+
+}  // namespace lumora

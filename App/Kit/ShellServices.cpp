@@ -1,0 +1,11 @@
+#include "App/Kit/ShellServices.h"
+
+#include "Platform/UI/Application.h"
+
+namespace lumora {
+
+std::shared_ptr<ShellServices> shellServices() {
+    return std::dynamic_pointer_cast<ShellServices>(platform::Application::sharedApplication().delegate());
+}
+
+}  // namespace lumora

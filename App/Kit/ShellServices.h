@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+class NavigationController;
+class ViewController;
+}  // namespace platform
+
+namespace lumora {
+
+class BoxManager;
+class CustomActivityView;
+class DropboxManager;
+class KVLumoraService;
+class LMDirectory;
+
+// What screens may ask of the application shell, and all they may ask: the
+// shell implements it, screens reach it through shellServices() and never
+// name the shell's class, so that a screen folder builds without the shell
+// and the shell can change behind this line. Main thread only.
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+
+    // The service facade the shell configured.
+    virtual KVLumoraService& service() const = 0;
+    // The main navigation stack (the dashboard at its root).
+    virtual std::shared_ptr<platform::NavigationController> navControl() const = 0;
+
+    // The shell's wait box, shown over the whole window.
+    virtual std::shared_ptr<CustomActivityView> activityIndicator() const = 0;
+    virtual void showActivityIndicator() = 0;
+
+    // The activation flow: shown from its start or where it stands, hidden.
+    virtual void showAuthenticationFlow(bool toRoot) = 0;
+    virtual void hideAuthenticationFlow() = 0;
+    virtual void openServiceSelection() = 0;
+    virtual bool isAtLeastOneServiceEnabled() = 0;
+    // Starts the activation of a directory type (kPublicDirectoryType,
+    // kEnterpriseDirectoryType, kAccessControlType); false when it did not
+    // start. showBack gives its first screen a way back.
+    virtual bool activateDirectoryType(const std::string& type, bool showBack) = 0;
+    // Asks the service for the user tag of an activated directory type.
+    virtual void getUserTag(const std::string& directoryType) = 0;
+    // The directory whose activation awaits its synchronisation.
+    virtual void setCurrentAuthentication(std::shared_ptr<LMDirectory> directory) = 0;
+
+    // Merges the saves of other threads into the main data context now.
+    virtual void mergePendingSaveNotifications() = 0;
+    // The content source of the print under way (the job's "source").
+    virtual void setSourceToPrint(std::string source) = 0;
+
+    // The settings screen the dashboard opened, and its popover on a tablet.
+    virtual void setMoreViewController(std::shared_ptr<platform::ViewController> screen) = 0;
+    virtual void dismissSettingsPopover() = 0;
+
+    // The cloud-storage sign-in holders; nothing before the launch.
+    virtual DropboxManager* dropboxManager() const = 0;
+    virtual BoxManager* boxManager() const = 0;
+};
+
+// The running shell: the application object's delegate when it is one,
+// else nothing (a screen used on its own, in a test).
+std::shared_ptr<ShellServices> shellServices();
+
+}  // namespace lumora

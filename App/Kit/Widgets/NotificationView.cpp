@@ -1,0 +1,199 @@
+#include "App/Kit/Widgets/NotificationView.h"
+
+#include <optional>
+
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/Device.h"
+#include "Platform/UI/MainThreadCheck.h"
+
+namespace lumora {
+
+using platform::AnimationCurve;
+using platform::AnimationOptions;
+using platform::Rect;
+using platform::View;
+
+namespace {
+
+struct TypeImages {
+    const char* background;  // nullptr: unchanged
+    const char* icon;        // nullptr: unchanged
+};
+
+// Backgrounds and icons of the kinds that set both.
+std::optional<TypeImages> imagesOf(NotificationViewType type) {
+    switch (type) {
+        case NotificationViewType::Information:
+            return TypeImages{"notifications_PROC_", "icon_info_"};
+        case NotificationViewType::Success:
+            return TypeImages{"notifications_GREENCARD_", "KV_Icon_normal_"};
+        case NotificationViewType::Alert:
+            return TypeImages{"notifications_ALERT_", "KV_Icon_alerta_"};
+        case NotificationViewType::Error:
+            return TypeImages{"notifications_CRITICAL_", "KV_Icon_error_"};
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+NotificationView::NotificationView(std::string interfaceName) : ViewController(std::move(interfaceName)) {
+    if (!platform::DeviceState::current().isPad()) return;  // phones stay upright
+    auto& device = platform::Device::currentDevice();
+    device.beginGeneratingDeviceOrientationNotifications();
+    // The observer ends with the banner, so the raw pointer never outlives it.
+    orientationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::Device::orientationDidChangeNotification, [this](const platform::Notification&) {
+            // The device reports the turn before the interface follows it:
+            // the superview has its new size on the next turn of the loop.
+            std::weak_ptr<ViewController> weak = weak_from_this();
+            platform::dispatchAsyncMain([weak] {
+                if (auto self = std::static_pointer_cast<NotificationView>(weak.lock()))
+                    self->followOrientation();
+            });
+        });
+}
+
+NotificationView::~NotificationView() {
+    if (!orientationObserver_.isRegistered()) return;
+    orientationObserver_.reset();
+    platform::Device::currentDevice().endGeneratingDeviceOrientationNotifications();
+}
+
+void NotificationView::followOrientation() {
+    if (!isViewLoaded()) return;
+    auto strip = view();
+    const View* host = strip->superview();
+    if (!host) return;
+    const Rect bounds = host->bounds();
+    const double height = strip->frame().height();
+    strip->setFrame(Rect::make(bounds.minX(), bounds.maxY() - height, bounds.width(), height));
+}
+
+void NotificationView::bindInterface(platform::InterfaceBindings& bindings) {
+    bindings.bindOutlet("notificationLabel", &notificationLabel_);
+    bindings.bindOutlet("backgroundImageView", &backgroundImageView_);
+    bindings.bindOutlet("iconView", &iconView_);
+    bindings.bindOutlet("activityView", &activityView_);
+    bindings.bindOptionalOutlet("progressLabel", &progressLabel_);
+    bindings.bindOptionalOutlet("progressView", &progressView_);
+    bindings.bindOptionalOutlet("cancelButton", &cancelButton_);
+    // The button lives in the banner's view, which may outlast the banner.
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    bindings.bindAction("cancel", [weak](View&) {
+        if (auto self = std::static_pointer_cast<NotificationView>(weak.lock())) self->cancelTapped();
+    });
+}
+
+void NotificationView::viewDidLoad() {
+    if (!cancelButton_) return;
+    cancelButton_->setTitleForState(platform::localizedString("Cancel"), platform::ControlStateNormal);
+    cancelButton_->titleLabel().setAdjustsFontSizeToFitWidth(true);
+}
+
+void NotificationView::cancelTapped() {
+    if (auto d = delegate()) d->onCancel();
+}
+
+std::shared_ptr<NotificationView> NotificationView::showNotificationTypeWithTimerDelegateShowView(
+    const std::string& message, NotificationViewType type, bool withTimer,
+    const std::weak_ptr<NotificationViewDelegate>& delegate, const std::shared_ptr<View>& view) {
+    platform::assertMainThread();
+    if (!view) return nullptr;
+    auto banner = std::make_shared<NotificationView>(kPlainInterface);
+    showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(banner, message, type, withTimer, delegate,
+                                                                   view);
+    return banner;
+}
+
+void NotificationView::showTypeWithTimerDelegateShowView(
+    const std::string& message, NotificationViewType type, bool withTimer,
+    const std::weak_ptr<NotificationViewDelegate>& delegate, const std::shared_ptr<View>& view) {
+    if (!view) return;
+    showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(
+        std::static_pointer_cast<NotificationView>(shared_from_this()), message, type, withTimer, delegate,
+        view);
+}
+
+void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(
+    const std::shared_ptr<NotificationView>& banner, const std::string& message, NotificationViewType type,
+    bool withTimer, const std::weak_ptr<NotificationViewDelegate>& /*delegate: owners call setDelegate*/,
+    const std::shared_ptr<View>& view) {
+    platform::assertMainThread();
+    if (!banner || !view) return;
+    auto strip = banner->view();
+    const Rect own = strip->frame();
+    const double hostHeight = view->frame().height();
+    // Just below the host's bottom edge, as wide as the host.
+    strip->setFrame(Rect::make(own.minX(), hostHeight, view->frame().width(), own.height()));
+    view->addSubview(strip);  // topmost, also when it is there already
+    banner->visible_ = true;
+    if (banner->notificationLabel_) banner->notificationLabel_->setText(message);
+    banner->applyType(type);
+
+    AnimationOptions slideIn{"animationNotification", kSlideSeconds, 0, AnimationCurve::EaseOut};
+    View::animate(slideIn, [&] {
+        Rect f = strip->frame();
+        strip->setFrame(Rect::make(f.minX(), hostHeight - f.height(), f.width(), f.height()));
+    });
+
+    if (withTimer) {
+        // The timer holds the banner, as the one-shot timer holds its target:
+        // a banner nobody keeps still leaves when it ends.
+        platform::RunLoop::main().addTimer(platform::seconds(kTimerSeconds), false,
+                                           [banner] { banner->slideAway(); });
+    }
+}
+
+void NotificationView::applyType(NotificationViewType type) {
+    if (auto images = imagesOf(type)) {
+        if (backgroundImageView_) backgroundImageView_->setImageNamed(images->background);
+        if (iconView_) iconView_->setImageNamed(images->icon);
+        return;
+    }
+    switch (type) {
+        case NotificationViewType::Working:
+            if (backgroundImageView_) backgroundImageView_->setImageNamed("notifications_PROC_");
+            if (iconView_) iconView_->setHidden(true);
+            if (activityView_) activityView_->startAnimating();
+            break;
+        case NotificationViewType::Progress:
+            if (backgroundImageView_) backgroundImageView_->setImageNamed("notifications_PROC_tall_");
+            if (progressView_) {
+                progressView_->setProgress(0);
+                progressView_->setHidden(false);
+            }
+            break;
+        default:
+            break;  // an unknown kind shows only the text
+    }
+}
+
+void NotificationView::close() {
+    platform::assertMainThread();
+    slideAway();
+}
+
+void NotificationView::slideAway() {
+    if (!isViewLoaded()) return;
+    auto strip = view();
+    visible_ = false;
+    auto self = std::static_pointer_cast<NotificationView>(shared_from_this());
+    AnimationOptions slideOut{"animationNotificationRemove", kSlideSeconds, 0, AnimationCurve::EaseIn};
+    View::animate(
+        slideOut,
+        [&] {
+            Rect f = strip->frame();
+            strip->setFrame(Rect::make(f.minX(), f.minY() + f.height(), f.width(), f.height()));
+        },
+        [self](bool) {
+            // Shown again while leaving: it stays.
+            if (!self->visible_) self->view()->removeFromSuperview();
+        });
+}
+
+}  // namespace lumora

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "App/Kit/Widgets/NotificationViewDelegate.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/ProgressView.h"
+#include "Platform/UI/ViewController.h"
+#include "Services/Helpers/LumoraTypes.h"
+
+namespace lumora {
+
+// The application-wide banner: a strip that slides up from the bottom edge
+// of a view, shows a message, and slides away after 5 s (with the timer) or
+// when closed. The plain banner comes from the interface file
+// "NotificationView"; the progress banner, which an owner makes once and
+// shows again and again, from "NotificationViewProgress".
+//
+// Lifetime: the banner's view belongs to the view it is shown on. A running
+// timer and a running slide-away hold the banner (so a banner nobody keeps
+// still leaves on its own); the Cancel action does not, and does nothing
+// once the banner is gone. On a tablet a banner follows the device's turns
+// (on the superview's bottom edge, as wide as it) until it is released.
+// Main thread only.
+class NotificationView : public platform::ViewController {
+public:
+    static constexpr const char* kPlainInterface = "NotificationView";
+    static constexpr const char* kProgressInterface = "NotificationViewProgress";
+    static constexpr double kSlideSeconds = 0.5;
+    static constexpr double kTimerSeconds = 5.0;
+
+    explicit NotificationView(std::string interfaceName = kPlainInterface);
+    ~NotificationView() override;
+    std::string className() const override { return "NotificationView"; }
+
+    // Makes a new plain banner and shows it on `view`; nothing (and no
+    // banner) when the view is absent. The delegate argument is not used:
+    // an owner that wants onCancel calls setDelegate.
+    static std::shared_ptr<NotificationView> showNotificationTypeWithTimerDelegateShowView(
+        const std::string& message, NotificationViewType type, bool withTimer,
+        const std::weak_ptr<NotificationViewDelegate>& delegate, const std::shared_ptr<platform::View>& view);
+
+    // Shows this (earlier made) banner on `view`, again if it was closed;
+    // nothing when the view is absent.
+    void showTypeWithTimerDelegateShowView(const std::string& message, NotificationViewType type,
+                                           bool withTimer,
+                                           const std::weak_ptr<NotificationViewDelegate>& delegate,
+                                           const std::shared_ptr<platform::View>& view);
+
+    // The step both show operations share.
+    static void showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(
+        const std::shared_ptr<NotificationView>& banner, const std::string& message,
+        NotificationViewType type, bool withTimer, const std::weak_ptr<NotificationViewDelegate>& delegate,
+        const std::shared_ptr<platform::View>& view);
+
+    // Slides the banner away; its view leaves the superview when the slide
+    // ends, unless the banner was shown again meanwhile. A running timer is
+    // not stopped.
+    void close();
+
+    void setDelegate(std::weak_ptr<NotificationViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<NotificationViewDelegate> delegate() const { return delegate_.lock(); }
+
+    // From the start of the slide-in until the start of the slide-away.
+    bool visible() const { return visible_; }
+
+    // Outlets (after the view is loaded; the progress ones only on the
+    // progress banner).
+    std::shared_ptr<platform::Label> notificationLabel() const { return notificationLabel_; }
+    std::shared_ptr<platform::Label> progressLabel() const { return progressLabel_; }
+    std::shared_ptr<platform::ImageView> backgroundImageView() const { return backgroundImageView_; }
+    std::shared_ptr<platform::ImageView> iconView() const { return iconView_; }
+    std::shared_ptr<platform::ActivityIndicatorView> activityView() const { return activityView_; }
+    std::shared_ptr<platform::ProgressView> progressView() const { return progressView_; }
+    std::shared_ptr<platform::Button> cancelButton() const { return cancelButton_; }
+
+protected:
+    void bindInterface(platform::InterfaceBindings& bindings) override;
+    void viewDidLoad() override;
+
+private:
+    void applyType(NotificationViewType type);
+    void cancelTapped();
+    void slideAway();
+    void followOrientation();
+
+    std::shared_ptr<platform::Label> notificationLabel_;
+    std::shared_ptr<platform::Label> progressLabel_;
+    std::shared_ptr<platform::ImageView> backgroundImageView_;
+    std::shared_ptr<platform::ImageView> iconView_;
+    std::shared_ptr<platform::ActivityIndicatorView> activityView_;
+    std::shared_ptr<platform::ProgressView> progressView_;
+    std::shared_ptr<platform::Button> cancelButton_;
+    std::weak_ptr<NotificationViewDelegate> delegate_;
+    bool visible_ = false;
+    platform::NotificationObserver orientationObserver_;
+};
+
+}  // namespace lumora

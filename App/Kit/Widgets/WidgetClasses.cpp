@@ -1,0 +1,19 @@
+#include "App/Kit/Widgets/WidgetClasses.h"
+
+#include "App/Kit/Widgets/LumoraWebView.h"
+#include "App/Kit/Widgets/ScreenView.h"
+#include "App/Kit/Widgets/SearchLoadingView.h"
+#include "App/Kit/Widgets/TableCells.h"
+#include "App/Kit/Widgets/UnderlineButton.h"
+
+namespace lumora {
+
+void registerWidgetInterfaceClasses() {
+    LumoraWebView::registerInterfaceClass();
+    ScreenView::registerInterfaceClass();
+    SearchLoadingView::registerInterfaceClass();
+    UnderlineButton::registerInterfaceClass();
+    registerTableCellClasses();
+}
+
+}  // namespace lumora

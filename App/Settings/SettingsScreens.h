@@ -1,0 +1,10 @@
+#pragma once
+
+namespace lumora {
+
+class ScreenCatalogue;
+
+// The settings.
+void registerSettingsScreens(ScreenCatalogue& catalogue);
+
+}  // namespace lumora

@@ -1,0 +1,26 @@
+#include "App/Shell/ScreenRegistration.h"
+
+#include "App/About/AboutScreens.h"
+#include "App/Activation/ActivationScreens.h"
+#include "App/Dashboard/DashboardScreens.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Widgets/WidgetClasses.h"
+#include "App/Settings/SettingsScreens.h"
+
+namespace lumora {
+
+void registerApplicationScreens() {
+    static const bool registered = [] {
+        registerWidgetInterfaceClasses();
+        auto& catalogue = ScreenCatalogue::shared();
+        registerActivationScreens(catalogue);
+        registerAboutScreens(catalogue);
+        registerDashboardScreens(catalogue);
+        registerSettingsScreens(catalogue);
+        catalogue.serveStoryboards();
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace lumora
