@@ -9,21 +9,6 @@
 
 namespace lumora {
 
-ProbedHost ProbedHost::from(const std::shared_ptr<HostSecurity>& record) {
-    ProbedHost out;
-    if (!record) return out;
-    out.securityLevel = record->securityLevel().value_or(0);
-    out.host = record->host().value_or("");
-    out.scheme = record->scheme().value_or("");
-    out.fingerprint = record->certificateFingerprint().value_or("");
-    out.trusted = record->isTrusted().value_or(false);
-    out.subject = record->certificateSubject();
-    out.issuer = record->certificateIssuer();
-    out.expiry = record->expirationDate();
-    out.record = record;
-    return out;
-}
-
 ServerTrustPrompt::Kind ServerTrustPrompt::kindFor(const ProbedHost& host) {
     switch (host.securityLevel) {
         case HttpConnectionBase::kSecurityTrustedBySystem:

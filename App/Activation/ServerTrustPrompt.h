@@ -5,28 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "App/Kit/ListenerEvents.h"
+
 namespace lumora {
-
-class HostSecurity;
-
-// What a certificate probe learned about a server, copied off the probe's
-// record on the thread that reported it, so the screen reads plain values.
-// `record` is kept only to hand the user's decision back to the store.
-struct ProbedHost {
-    std::int64_t securityLevel = 0;
-    std::string host;
-    std::string scheme;
-    std::string fingerprint;
-    // The user's trust, kept only while the server shows the same
-    // certificate (the record loses it when the certificate changes).
-    bool trusted = false;
-    std::optional<std::string> subject;
-    std::optional<std::string> issuer;
-    std::optional<std::chrono::system_clock::time_point> expiry;
-    std::shared_ptr<HostSecurity> record;
-
-    static ProbedHost from(const std::shared_ptr<HostSecurity>& record);
-};
 
 // The questions a person answers before the application talks to a server
 // it cannot vouch for: a certificate the system does not trust (shown with

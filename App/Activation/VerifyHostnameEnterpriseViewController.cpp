@@ -122,12 +122,12 @@ void VerifyHostnameEnterpriseViewController::viewDidAppear(bool animated) {
     // Laid out again where it ends up: a screen pushed before its stack is
     // presented first lays out away from the status bar.
     viewWillLayoutSubviews();
-    listening_.start(std::dynamic_pointer_cast<KVLumoraServiceProtocol>(shared_from_this()));
+    listening_.start(std::dynamic_pointer_cast<ScreenListener>(shared_from_this()));
 }
 
 void VerifyHostnameEnterpriseViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
-    listening_.stop(this);
+    listening_.stop();
 }
 
 std::string VerifyHostnameEnterpriseViewController::normalisedAddress(const std::string& typed) {
@@ -197,19 +197,14 @@ void VerifyHostnameEnterpriseViewController::authenticateEnterprise() {
     appService().getNewUserTag(DataAccessHelper::getDirectoryOfType(kEnterpriseType));
 }
 
-void VerifyHostnameEnterpriseViewController::onCheckSSLComplete(
-    const std::shared_ptr<HostSecurity>& hostSecurity) {
-    // The probe no longer touches its record: read it here, hand plain values on.
-    ProbedHost probed = ProbedHost::from(hostSecurity);
-    platform::dispatchSyncMain([this, &probed] {
-        if (isTopScreen()) onCheckSSLCompleteMainThread(std::move(probed));
-    });
+// A probe answers the screen that started it only while that screen is on
+// top: a person who went back or on has left the question behind.
+void VerifyHostnameEnterpriseViewController::hostChecked(const ProbedHost& probed) {
+    if (isTopScreen()) onCheckSSLCompleteMainThread(probed);
 }
 
-void VerifyHostnameEnterpriseViewController::onCheckSSLError() {
-    platform::dispatchSyncMain([this] {
-        if (isTopScreen()) onCheckSSLErrorMainThread();
-    });
+void VerifyHostnameEnterpriseViewController::hostCheckFailed() {
+    if (isTopScreen()) onCheckSSLErrorMainThread();
 }
 
 bool VerifyHostnameEnterpriseViewController::isTopScreen() const {

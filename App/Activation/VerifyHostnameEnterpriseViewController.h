@@ -5,6 +5,7 @@
 #include <string>
 
 #include "App/Activation/ServerTrustPrompt.h"
+#include "App/Kit/ScreenListener.h"
 #include "App/Kit/ServiceAccess.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/Button.h"
@@ -13,7 +14,6 @@
 #include "Platform/UI/TextFieldDelegate.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewController.h"
-#include "Services/Listener/KVLumoraServiceProtocol.h"
 
 namespace platform {
 class AlertView;
@@ -41,7 +41,7 @@ class LMDirectory;
 class VerifyHostnameEnterpriseViewController : public platform::ViewController,
                                                public platform::TextFieldDelegate,
                                                public platform::AlertViewDelegate,
-                                               public KVLumoraServiceProtocol {
+                                               public ScreenListener {
 public:
     static constexpr const char* kInterfaceName = "VerifyHostnameEnterpriseViewController";
 
@@ -65,8 +65,8 @@ public:
     void authenticateEnterprise();
 
     // Listener operations (worker thread).
-    void onCheckSSLComplete(const std::shared_ptr<HostSecurity>& hostSecurity) override;
-    void onCheckSSLError() override;
+    void hostChecked(const ProbedHost& probed) override;
+    void hostCheckFailed() override;
 
     // The last completed probe, and the question on screen about it.
     const std::optional<ProbedHost>& hostSec() const { return hostSec_; }

@@ -1,5 +1,6 @@
 #include "App/Kit/ServiceAccess.h"
 
+#include "App/Kit/MainThreadListener.h"
 #include "App/Kit/ShellServices.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Services/Facade/KVLumoraService.h"
@@ -16,16 +17,21 @@ bool isAtLeastOneServiceEnabled() {
     return !appService().GetDirectoriesForSearch().empty() || KeychainAppService::isKVACEnabled();
 }
 
-void FacadeListening::start(const std::shared_ptr<KVLumoraServiceProtocol>& listener) {
-    if (listening_ || !listener) return;
-    appService().addDelegate(listener);
-    listening_ = true;
+FacadeListening::~FacadeListening() {
+    stop();
 }
 
-void FacadeListening::stop(const KVLumoraServiceProtocol* listener) {
-    if (!listening_) return;
-    appService().deleteDelegate(listener);
-    listening_ = false;
+void FacadeListening::start(std::weak_ptr<ScreenListener> screen) {
+    if (adapter_ || screen.expired()) return;
+    adapter_ = std::make_shared<MainThreadListener>(std::move(screen));
+    appService().addDelegate(adapter_);
+}
+
+void FacadeListening::stop() {
+    if (!adapter_) return;
+    adapter_->stopDelivering();
+    appService().deleteDelegate(adapter_.get());
+    adapter_.reset();
 }
 
 }  // namespace lumora

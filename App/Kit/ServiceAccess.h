@@ -5,7 +5,8 @@
 namespace lumora {
 
 class KVLumoraService;
-class KVLumoraServiceProtocol;
+class MainThreadListener;
+class ScreenListener;
 
 // The facade the shell configures, or the process's one without a shell.
 KVLumoraService& appService();
@@ -15,15 +16,23 @@ bool isAtLeastOneServiceEnabled();
 
 // A screen's registration with the facade while it is on screen: started at
 // did-appear, stopped at did-disappear; a second start or stop changes
-// nothing. The facade holds the listener while it is registered.
+// nothing. The facade holds a main-thread listener adapter
+// (MainThreadListener) for the screen, which holds the screen weakly: the
+// screen hears the facade on the main thread, in plain values, and nothing
+// more once it stopped. Main thread only.
 class FacadeListening {
 public:
-    void start(const std::shared_ptr<KVLumoraServiceProtocol>& listener);
-    void stop(const KVLumoraServiceProtocol* listener);
-    bool isListening() const { return listening_; }
+    FacadeListening() = default;
+    FacadeListening(const FacadeListening&) = delete;
+    FacadeListening& operator=(const FacadeListening&) = delete;
+    ~FacadeListening();
+
+    void start(std::weak_ptr<ScreenListener> screen);
+    void stop();
+    bool isListening() const { return static_cast<bool>(adapter_); }
 
 private:
-    bool listening_ = false;
+    std::shared_ptr<MainThreadListener> adapter_;
 };
 
 }  // namespace lumora

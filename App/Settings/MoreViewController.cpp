@@ -30,7 +30,6 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Listener/DirectoryDisableArguments.h"
 
 namespace lumora {
 
@@ -137,12 +136,12 @@ void MoreViewController::viewDidAppear(bool animated) {
     // presented first lays out away from the status bar.
     viewWillLayoutSubviews();
     didSelectRow_ = false;
-    listening_.start(std::dynamic_pointer_cast<KVLumoraServiceProtocol>(shared_from_this()));
+    listening_.start(std::dynamic_pointer_cast<ScreenListener>(shared_from_this()));
 }
 
 void MoreViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
-    listening_.stop(this);
+    listening_.stop();
 }
 
 void MoreViewController::viewWillLayoutSubviews() {
@@ -602,24 +601,17 @@ void MoreViewController::applicationDidBecomeActive() {
     reloadTableonMainThread();
 }
 
-void MoreViewController::directoryDisableStatusChange(
-    const std::shared_ptr<DirectoryDisableArguments>& arguments) {
-    const bool failed = !arguments || arguments->status() != 1;
-    // The shell as the screen found it on the main thread: the application
-    // object is the main thread's.
-    if (auto shell = shell_.lock()) shell->mergePendingSaveNotifications();
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    platform::dispatchAsyncMain([weak, failed] {
-        auto self = std::static_pointer_cast<MoreViewController>(weak.lock());
-        if (!self) return;
-        if (self->loadingView_) self->loadingView_->close();
-        self->reloadTableonMainThread();
-        if (failed) {
-            self->showFailure(platform::localizedString("hint170"));
-            return;
-        }
-        self->openServiceSelectionScreen();
-    });
+void MoreViewController::directoryDisabled(const DirectoryDisableEvent& event) {
+    // The sign-out's removal was saved on its own thread: merged first, so
+    // the table shows the directory gone.
+    if (auto shell = shellServices()) shell->mergePendingSaveNotifications();
+    if (loadingView_) loadingView_->close();
+    reloadTableonMainThread();
+    if (event.status != DirectoryDisableStatus::Done) {
+        showFailure(platform::localizedString("hint170"));
+        return;
+    }
+    openServiceSelectionScreen();
 }
 
 void MoreViewController::openServiceSelectionScreen() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/ScreenListener.h"
 #include "App/Kit/ServiceAccess.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/ImageView.h"
@@ -15,7 +16,6 @@
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewController.h"
-#include "Services/Listener/KVLumoraServiceProtocol.h"
 
 namespace platform {
 class SegmentedControl;
@@ -48,7 +48,7 @@ class MoreViewController : public platform::ViewController,
                            public platform::TableViewDataSource,
                            public platform::TableViewDelegate,
                            public platform::MailComposeViewControllerDelegate,
-                           public KVLumoraServiceProtocol {
+                           public ScreenListener {
 public:
     static constexpr const char* kInterfaceName = "MoreViewController";
     static constexpr int kLabelTag = 5001;
@@ -103,7 +103,7 @@ public:
     void openServiceSelectionScreen();
 
     // Listener operation (worker thread).
-    void directoryDisableStatusChange(const std::shared_ptr<DirectoryDisableArguments>& arguments) override;
+    void directoryDisabled(const DirectoryDisableEvent& event) override;
     void mailComposeControllerDidFinish(platform::MailComposeViewController& composer,
                                         platform::MailComposeResult,
                                         const std::optional<platform::Error>&) override;

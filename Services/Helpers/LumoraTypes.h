@@ -127,6 +127,32 @@ enum class DirectorySyncStatus : int {
     Done = 2,
 };
 
+// The outcome of a single service's fetch (serviceFetchStatusChange).
+enum class ServiceFetchStatus : int {
+    Failed = 0,
+    Found = 1,
+    NotOnServer = 2,  // the server does not have the service
+};
+
+// The outcome of a directory-list fetch (directoryFetchStatusChange).
+enum class DirectoryFetchStatus : int {
+    Failed = 0,
+    Done = 2,
+};
+
+// The outcome of a directory's sign-out (directoryDisableStatusChange).
+enum class DirectoryDisableStatus : int {
+    Failed = 0,  // the save failed or the removal was interrupted
+    Done = 1,    // local data removed and saved
+};
+
+// The steps of a job-settings request (jobSettingsRequestStatusChange).
+enum class JobSettingsRequestStatus : int {
+    Failed = 0,  // also cancelled
+    Started = 1,
+    Stored = 2,
+};
+
 // The names of the listener statuses, for logs and the screens: every
 // enumerator (both spellings share a number, so the table holds one), and
 // "Unknown" for a number outside the list.
@@ -302,6 +328,50 @@ constexpr int toInt(E value) {
 template <typename Bit>
 constexpr bool hasBit(long long mask, Bit bit) {
     return (mask & static_cast<long long>(bit)) != 0;
+}
+
+constexpr std::string_view statusName(ServiceFetchStatus status) {
+    switch (status) {
+        case ServiceFetchStatus::Failed:
+            return "Failed";
+        case ServiceFetchStatus::Found:
+            return "Found";
+        case ServiceFetchStatus::NotOnServer:
+            return "NotOnServer";
+    }
+    return "Unknown";
+}
+
+constexpr std::string_view statusName(DirectoryFetchStatus status) {
+    switch (status) {
+        case DirectoryFetchStatus::Failed:
+            return "Failed";
+        case DirectoryFetchStatus::Done:
+            return "Done";
+    }
+    return "Unknown";
+}
+
+constexpr std::string_view statusName(DirectoryDisableStatus status) {
+    switch (status) {
+        case DirectoryDisableStatus::Failed:
+            return "Failed";
+        case DirectoryDisableStatus::Done:
+            return "Done";
+    }
+    return "Unknown";
+}
+
+constexpr std::string_view statusName(JobSettingsRequestStatus status) {
+    switch (status) {
+        case JobSettingsRequestStatus::Failed:
+            return "Failed";
+        case JobSettingsRequestStatus::Started:
+            return "Started";
+        case JobSettingsRequestStatus::Stored:
+            return "Stored";
+    }
+    return "Unknown";
 }
 
 }  // namespace lumora

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Listener/DelegateArguments.h"
 
 namespace lumora {
@@ -15,13 +16,12 @@ public:
     // The directory signed out.
     const std::shared_ptr<LMDirectory>& directory() const { return directory_; }
     void setDirectory(std::shared_ptr<LMDirectory> value) { directory_ = std::move(value); }
-    // 1 local data removed and saved; 0 the save failed or the removal was interrupted.
-    std::int32_t status() const { return status_; }
-    void setStatus(std::int32_t value) { status_ = value; }
+    DirectoryDisableStatus status() const { return status_; }
+    void setStatus(DirectoryDisableStatus value) { status_ = value; }
 
 private:
     std::shared_ptr<LMDirectory> directory_;
-    std::int32_t status_ = 0;
+    DirectoryDisableStatus status_ = DirectoryDisableStatus::Failed;
 };
 
 }  // namespace lumora

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Listener/DelegateArguments.h"
 
 namespace lumora {
@@ -16,13 +17,12 @@ public:
     // Left empty by the job-settings task.
     const std::shared_ptr<JobSettings>& jobSettings() const { return jobSettings_; }
     void setJobSettings(std::shared_ptr<JobSettings> value) { jobSettings_ = std::move(value); }
-    // 0 failed or cancelled, 1 started, 2 stored.
-    std::int32_t status() const { return status_; }
-    void setStatus(std::int32_t value) { status_ = value; }
+    JobSettingsRequestStatus status() const { return status_; }
+    void setStatus(JobSettingsRequestStatus value) { status_ = value; }
 
 private:
     std::shared_ptr<JobSettings> jobSettings_;
-    std::int32_t status_ = 0;
+    JobSettingsRequestStatus status_ = JobSettingsRequestStatus::Failed;
 };
 
 }  // namespace lumora

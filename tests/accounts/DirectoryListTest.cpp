@@ -77,7 +77,7 @@ TEST_F(DirectoryListTest, FetchStoresTheListAndReportsItInReplyOrder) {
 
     auto payload = fetch();
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->status(), 2);
+    EXPECT_EQ(payload->status(), DirectoryFetchStatus::Done);
     ASSERT_EQ(payload->directories().size(), 2u);
     EXPECT_EQ(payload->directories()[0]->DirectoryId(), "a-partner");
     EXPECT_EQ(payload->directories()[1]->DirectoryId(), "b-public");
@@ -309,7 +309,7 @@ TEST_F(DirectoryListTest, NonOkReplyIsReportedAsFailureButItsListIsKept) {
     sim.scriptFault("/ppl/directory/", fault);
     auto payload = fetch();
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->status(), 0);
+    EXPECT_EQ(payload->status(), DirectoryFetchStatus::Failed);
     EXPECT_TRUE(payload->directories().empty());
     EXPECT_TRUE(stored("p", "PARTNER"));
 }
@@ -319,7 +319,7 @@ TEST_F(DirectoryListTest, FailedExchangeReportsFailureWithoutDirectories) {
     sim.scriptFault("/ppl/directory/", SimFault::truncatedAt(60));
     auto payload = fetch();
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->status(), 0);
+    EXPECT_EQ(payload->status(), DirectoryFetchStatus::Failed);
     EXPECT_TRUE(payload->directories().empty());
     EXPECT_FALSE(stored("p", "PARTNER"));
 }

@@ -45,12 +45,13 @@ protected:
         ASSERT_TRUE(context->save());
     }
 
-    int signOut(const std::string& type) {
+    std::optional<DirectoryDisableStatus> signOut(const std::string& type) {
         listener->clear();
         run<DisableDirectoryTask>(ofType(type));
         const auto disables = listener->disables();
         EXPECT_EQ(disables.size(), 1u);
-        return disables.empty() ? -1 : disables.back()->status();
+        if (disables.empty()) return std::nullopt;
+        return disables.back()->status();
     }
 
     static bool jobSettingsStored() {
@@ -60,7 +61,7 @@ protected:
 
 TEST_F(SignOutTest, PublicDirectoryLosesAccountPartnersAndEverythingItHolds) {
     fillStore();
-    EXPECT_EQ(signOut("PPL"), 1);
+    EXPECT_EQ(signOut("PPL"), DirectoryDisableStatus::Done);
     EXPECT_EQ(listener->disables().back()->directory()->DirectoryId(), "lumoraPPL");
     auto publicDirectory = ofType("PPL");
     ASSERT_TRUE(publicDirectory);
@@ -80,7 +81,7 @@ TEST_F(SignOutTest, PublicDirectoryLosesAccountPartnersAndEverythingItHolds) {
 
 TEST_F(SignOutTest, EnterpriseDirectoryGoesWithItsJobSettings) {
     fillStore();
-    EXPECT_EQ(signOut("ENTERPRISE"), 1);
+    EXPECT_EQ(signOut("ENTERPRISE"), DirectoryDisableStatus::Done);
     EXPECT_FALSE(ofType("ENTERPRISE"));
     EXPECT_FALSE(jobSettingsStored());
     EXPECT_TRUE(ofType("PPL")->UserAccount());
@@ -89,7 +90,7 @@ TEST_F(SignOutTest, EnterpriseDirectoryGoesWithItsJobSettings) {
 
 TEST_F(SignOutTest, WifiDirectoryOnlyBecomesInactive) {
     fillStore();
-    EXPECT_EQ(signOut("WIFI"), 1);
+    EXPECT_EQ(signOut("WIFI"), DirectoryDisableStatus::Done);
     auto wifi = ofType("WIFI");
     ASSERT_TRUE(wifi && wifi->UserAccount());
     EXPECT_EQ(wifi->UserAccount()->IsActivated(), false);
@@ -101,8 +102,8 @@ TEST_F(SignOutTest, WifiDirectoryOnlyBecomesInactive) {
 
 TEST_F(SignOutTest, SigningOutTwiceStillSucceeds) {
     fillStore();
-    EXPECT_EQ(signOut("PPL"), 1);
-    EXPECT_EQ(signOut("PPL"), 1);
+    EXPECT_EQ(signOut("PPL"), DirectoryDisableStatus::Done);
+    EXPECT_EQ(signOut("PPL"), DirectoryDisableStatus::Done);
     EXPECT_TRUE(sim.requests().empty());  // no request to the service
 }
 

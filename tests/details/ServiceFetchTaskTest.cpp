@@ -49,7 +49,7 @@ TEST_F(ServiceFetchTaskTest, StoredServiceIsAnsweredWithoutAskingAndForcedFetchA
     fetch(directory, "S1", false);
     ASSERT_EQ(listener->serviceFetches().size(), 1u);
     auto stored = listener->serviceFetches().back();
-    EXPECT_EQ(stored->status(), 1);
+    EXPECT_EQ(stored->status(), ServiceFetchStatus::Found);
     ASSERT_TRUE(stored->service());
     EXPECT_EQ(stored->service()->Name(), "Front desk (stored)");
     EXPECT_TRUE(sim.requests().empty());
@@ -57,7 +57,7 @@ TEST_F(ServiceFetchTaskTest, StoredServiceIsAnsweredWithoutAskingAndForcedFetchA
     fetch(directory, "S1", true);
     ASSERT_EQ(listener->serviceFetches().size(), 2u);
     auto fetched = listener->serviceFetches().back();
-    EXPECT_EQ(fetched->status(), 1);
+    EXPECT_EQ(fetched->status(), ServiceFetchStatus::Found);
     ASSERT_TRUE(fetched->service());
     EXPECT_EQ(fetched->service()->Name(), "Front desk (server)");
     ASSERT_TRUE(fetched->responseMessage());
@@ -75,12 +75,12 @@ TEST_F(ServiceFetchTaskTest, ServiceNotStoredIsFetchedAndSaved) {
     auto directory = makeDirectory("ENTERPRISE", directoryId);
     fetch(directory, "S2", false);
     ASSERT_EQ(listener->serviceFetches().size(), 1u);
-    EXPECT_EQ(listener->serviceFetches()[0]->status(), 1);
+    EXPECT_EQ(listener->serviceFetches()[0]->status(), ServiceFetchStatus::Found);
     EXPECT_EQ(sim.requests().size(), 1u);
     // The executor saved the parsed service: a second fetch needs no request.
     fetch(directory, "S2", false);
     ASSERT_EQ(listener->serviceFetches().size(), 2u);
-    EXPECT_EQ(listener->serviceFetches()[1]->status(), 1);
+    EXPECT_EQ(listener->serviceFetches()[1]->status(), ServiceFetchStatus::Found);
     EXPECT_EQ(sim.requests().size(), 1u);
 }
 
@@ -90,25 +90,28 @@ TEST_F(ServiceFetchTaskTest, RepliesMapToOneStatusEach) {
         const char* name;
         std::string serviceId;
         std::optional<SimFault> fault;
-        int status;
+        ServiceFetchStatus status;
         bool hasService;
     };
     const std::vector<Case> cases = {
-        {"found", "S1", std::nullopt, 1, true},
-        {"unknown to the server (404)", "NOPE", std::nullopt, 2, false},
-        {"200 with cloud status 3", "S1", SimFault::cloud(3, 0), 0, false},
-        {"server error page", "S1", SimFault::replacingBody("<html>oops</html>"), 0, false},
+        {"found", "S1", std::nullopt, ServiceFetchStatus::Found, true},
+        {"unknown to the server (404)", "NOPE", std::nullopt, ServiceFetchStatus::NotOnServer, false},
+        {"200 with cloud status 3", "S1", SimFault::cloud(3, 0), ServiceFetchStatus::Failed, false},
+        {"server error page", "S1", SimFault::replacingBody("<html>oops</html>"), ServiceFetchStatus::Failed,
+         false},
         {"500 without header", "S1",
          [] {
              auto f = SimFault::status(500);
              f.body = "<html>Internal error</html>";
              return f;
          }(),
-         0, false},
+         ServiceFetchStatus::Failed, false},
         // An enterprise server gets a second attempt: both are cut short.
-        {"connection dropped mid-body", "S1", test::droppingEveryAttempt(10), 0, false},
+        {"connection dropped mid-body", "S1", test::droppingEveryAttempt(10), ServiceFetchStatus::Failed,
+         false},
         {"200 naming no service", "S1",
-         SimFault::replacingBody(test::renderCloudReply({}, "<body><services/></body>")), 0, false},
+         SimFault::replacingBody(test::renderCloudReply({}, "<body><services/></body>")),
+         ServiceFetchStatus::Failed, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,8 +134,8 @@ TEST_F(ServiceFetchTaskTest, MissingServiceIdOrDirectoryFailsOnceWithoutRequest)
     fetch(nullptr, "S1", true);
     const auto fetches = listener->serviceFetches();
     ASSERT_EQ(fetches.size(), 2u);
-    EXPECT_EQ(fetches[0]->status(), 0);
-    EXPECT_EQ(fetches[1]->status(), 0);
+    EXPECT_EQ(fetches[0]->status(), ServiceFetchStatus::Failed);
+    EXPECT_EQ(fetches[1]->status(), ServiceFetchStatus::Failed);
     EXPECT_TRUE(sim.requests().empty());
 }
 

@@ -202,16 +202,12 @@ TEST_F(SettingsScreenTest, SwitchingEnterpriseOffSignsTheServerOut) {
 TEST_F(SettingsScreenTest, FailedSignOutIsShownToTheUser) {
     settings = openSettings();
     auto failed = std::make_shared<DirectoryDisableArguments>();
-    failed->setStatus(0);
-    // As the facade's worker posts it: it waits for the main thread's merge.
-    std::atomic<bool> done{false};
+    failed->setStatus(DirectoryDisableStatus::Failed);
+    // As a sign-out task posts it, from its worker thread through the facade.
     std::thread worker([&] {
-        settings->directoryDisableStatusChange(failed);
-        done = true;
+        shell->service().executeDelegate(&KVLumoraServiceProtocol::directoryDisableStatusChange, failed);
     });
-    const bool posted = waitFor([&] { return done.load(); });
     worker.join();
-    ASSERT_TRUE(posted);
     step(0.1);
     ASSERT_TRUE(alertTitled(text("Warning")));
     EXPECT_EQ(alert()->message(), text("hint170"));

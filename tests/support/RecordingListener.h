@@ -97,10 +97,17 @@ public:
     std::vector<PPLAuthorizationStatus> authorizationStatuses() const { return statusesOf(authorizations()); }
     std::vector<DirectorySyncStatus> syncStatuses() const { return statusesOf(syncs()); }
     std::vector<ServiceSearchStatus> searchStatuses() const { return statusesOf(searches()); }
-    std::vector<std::int32_t> directoryFetchStatuses() const { return statusesOf(directoryFetches()); }
-    std::vector<std::int32_t> disableStatuses() const { return statusesOf(disables()); }
-    std::vector<std::int32_t> serviceFetchStatuses() const { return statusesOf(serviceFetches()); }
-    std::vector<std::int32_t> jobSettingsStatuses() const { return statusesOf(jobSettings()); }
+    // These four by their wire numbers, as the tests' tables list them.
+    template <class Payload>
+    static std::vector<std::int32_t> numbersOf(const Payloads<Payload>& payloads) {
+        std::vector<std::int32_t> out;
+        for (const auto& payload : payloads) out.push_back(static_cast<std::int32_t>(payload->status()));
+        return out;
+    }
+    std::vector<std::int32_t> directoryFetchStatuses() const { return numbersOf(directoryFetches()); }
+    std::vector<std::int32_t> disableStatuses() const { return numbersOf(disables()); }
+    std::vector<std::int32_t> serviceFetchStatuses() const { return numbersOf(serviceFetches()); }
+    std::vector<std::int32_t> jobSettingsStatuses() const { return numbersOf(jobSettings()); }
 
     // The print steps other than the progress figures, and the progress
     // figures alone.

@@ -144,7 +144,8 @@ public:
         seen_.syncs.push_back(a->status());
     }
     void directoryFetchStatusChange(const std::shared_ptr<DirectoryFetchDelegateArguments>& a) override {
-        say("directory list: " + std::string(a->status() == 2 ? "done" : "failed") + ", " +
+        say("directory list: " +
+            std::string(a->status() == lumora::DirectoryFetchStatus::Done ? "done" : "failed") + ", " +
             std::to_string(a->directories().size()) + " directories");
     }
     void serviceSearchStatusChange(const std::shared_ptr<ServiceSearchDelegateArguments>& a) override {

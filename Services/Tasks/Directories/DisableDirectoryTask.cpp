@@ -29,23 +29,23 @@ HookResult DisableDirectoryTask::onMain() {
         }
     }
     if (!context || !directory) {
-        postStatus(directory, 0);
+        postStatus(directory, DirectoryDisableStatus::Failed);
         return HookResult::Done;
     }
     std::lock_guard lock(context->contextLock());
-    int status = 0;
+    auto status = DirectoryDisableStatus::Failed;
     try {
         environment()->cleanUpDirectoryImages(directory);
         removeLocalData(*context, directory);
         if (context->save()) {
             context->processPendingChanges();
-            status = 1;
+            status = DirectoryDisableStatus::Done;
         }
     } catch (const std::exception&) {
         // Nothing of a half-made removal is saved.
         platform::Log::error(platform::LogCategory::Accounts, "the sign-out's removal of local data failed");
         context->rollback();
-        status = 0;
+        status = DirectoryDisableStatus::Failed;
     }
     postStatus(directory, status);
     return HookResult::Done;
@@ -103,7 +103,8 @@ void DisableDirectoryTask::removeLocalData(LMManagedObjectContext& context,
     }
 }
 
-void DisableDirectoryTask::postStatus(const std::shared_ptr<LMDirectory>& directory, int status) {
+void DisableDirectoryTask::postStatus(const std::shared_ptr<LMDirectory>& directory,
+                                      DirectoryDisableStatus status) {
     auto arguments = std::make_shared<DirectoryDisableArguments>();
     arguments->setDirectory(directory);
     arguments->setStatus(status);

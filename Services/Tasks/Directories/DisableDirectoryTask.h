@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Tasks/Executor/Task.h"
 
 namespace lumora {
@@ -23,7 +24,7 @@ public:
 
 private:
     void removeLocalData(LMManagedObjectContext& context, const std::shared_ptr<LMDirectory>& directory);
-    void postStatus(const std::shared_ptr<LMDirectory>& directory, int status);
+    void postStatus(const std::shared_ptr<LMDirectory>& directory, DirectoryDisableStatus status);
 };
 
 }  // namespace lumora

@@ -10,9 +10,9 @@
 namespace lumora {
 namespace {
 
-constexpr std::int32_t kSettingsFailed = 0;
-constexpr std::int32_t kStarted = 1;
-constexpr std::int32_t kStored = 2;
+constexpr auto kSettingsFailed = JobSettingsRequestStatus::Failed;
+constexpr auto kStarted = JobSettingsRequestStatus::Started;
+constexpr auto kStored = JobSettingsRequestStatus::Stored;
 
 }  // namespace
 
@@ -53,7 +53,7 @@ HookResult GetJobSettingsTask::onCancelingTask() {
     return HookResult::Done;
 }
 
-void GetJobSettingsTask::post(std::int32_t status) {
+void GetJobSettingsTask::post(JobSettingsRequestStatus status) {
     auto arguments = std::make_shared<JobSettingsDelegateArguments>();
     arguments->setStatus(status);
     if (executor() != nullptr) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Tasks/Executor/Task.h"
 
 namespace lumora {
@@ -26,7 +27,7 @@ public:
     HookResult onCancelingTask() override;
 
 private:
-    void post(std::int32_t status);
+    void post(JobSettingsRequestStatus status);
 
     std::shared_ptr<JobSettingsXmlParser> jobSettingsParser_;
 };

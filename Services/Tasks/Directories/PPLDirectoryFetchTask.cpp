@@ -22,7 +22,7 @@ HookResult PPLDirectoryFetchTask::onAfterDataParsingMessageHeaders(XmlParserHelp
                                                                    PPLResponseMessage& message) {
     auto arguments = std::make_shared<DirectoryFetchDelegateArguments>();
     if (message.statusCode() == 200 && directoryParser_) {
-        arguments->setStatus(2);
+        arguments->setStatus(DirectoryFetchStatus::Done);
         arguments->setDirectories(directoryParser_->directories());
     }
     environment()->executeDelegate(&KVLumoraServiceProtocol::directoryFetchStatusChange, arguments);

@@ -12,9 +12,9 @@
 namespace lumora {
 namespace {
 
-constexpr std::int32_t kFetchFailed = 0;
-constexpr std::int32_t kFound = 1;
-constexpr std::int32_t kUnknownToServer = 2;
+constexpr auto kFetchFailed = ServiceFetchStatus::Failed;
+constexpr auto kFound = ServiceFetchStatus::Found;
+constexpr auto kUnknownToServer = ServiceFetchStatus::NotOnServer;
 
 }  // namespace
 
@@ -53,7 +53,7 @@ std::optional<SectionParsers> PPLServiceFetchTask::getParsers() {
 
 HookResult PPLServiceFetchTask::onAfterDataParsingMessageHeaders(XmlParserHelper&,
                                                                  PPLResponseMessage& message) {
-    std::int32_t status = kFetchFailed;
+    ServiceFetchStatus status = kFetchFailed;
     std::shared_ptr<Service> service;
     if (isAcceptedReply(message)) {
         service = servicesXmlParser_ ? servicesXmlParser_->service() : nullptr;
@@ -71,7 +71,7 @@ HookResult PPLServiceFetchTask::onCancelingTask() {
     return HookResult::Done;
 }
 
-void PPLServiceFetchTask::post(std::int32_t status, std::shared_ptr<Service> service) {
+void PPLServiceFetchTask::post(ServiceFetchStatus status, std::shared_ptr<Service> service) {
     auto arguments = std::make_shared<ServiceFetchDelegateArguments>();
     arguments->setStatus(status);
     arguments->setService(std::move(service));

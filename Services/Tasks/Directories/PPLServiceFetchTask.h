@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Tasks/Executor/Task.h"
 
 namespace lumora {
@@ -36,7 +37,7 @@ public:
     HookResult onCancelingTask() override;
 
 private:
-    void post(std::int32_t status, std::shared_ptr<Service> service);
+    void post(ServiceFetchStatus status, std::shared_ptr<Service> service);
 
     std::string serviceId_;
     bool forceFetch_ = false;
