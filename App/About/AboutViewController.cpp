@@ -59,9 +59,7 @@ void AboutViewController::bindInterface(platform::InterfaceBindings& b) {
 }
 
 void AboutViewController::viewDidLoad() {
-    navigationItem().hidesBackButton = true;
-    navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
-        "btn_top_back_", [this](platform::BarButtonItem&) { back(); });
+    AppAdditions::setBackButton(*this, [this] { back(); });
     setTitle(platform::localizedString("About"));
     if (!versionLabel_) return;  // the interface did not load
     versionLabel_->setText(platform::formatString("%@: %@", platform::localizedString("Application version"),

@@ -43,7 +43,7 @@ void ActivateAppViewController::viewDidLoad() {
     activateYourApplicationLabel_->setText(platform::localizedString("Activate your application"));
     codeTextField_->setPlaceholder(platform::localizedString("hint49"));
     codeTextField_->setAccessibilityLabel(platform::localizedString("hint49"));
-    auto self = std::static_pointer_cast<ActivateAppViewController>(shared_from_this());
+    auto self = selfAs<ActivateAppViewController>();
     codeTextField_->setDelegate(std::static_pointer_cast<platform::TextFieldDelegate>(self));
     bigTextLabel_->setText(platform::localizedString(enterprise ? "text0" : "text1"));
     ActivationForm::dressButton(activateButton_, "Activate", true);
@@ -73,8 +73,7 @@ void ActivateAppViewController::activate(const std::string& type) {
     auto directory = DataAccessHelper::getDirectoryOfType(type);
     const std::string code = codeTextField_ ? codeTextField_->text() : std::string();
     if (code.empty()) {
-        ActivationForm::showInformation(
-            std::static_pointer_cast<ActivateAppViewController>(shared_from_this()), "hint33");
+        ActivationForm::showInformation(selfAs<ActivateAppViewController>(), "hint33");
         return;
     }
     auto shell = shellServices();
@@ -115,8 +114,7 @@ void ActivateAppViewController::doLaterEnterpriseClick() {
 }
 
 void ActivateAppViewController::doLater(const std::string& messageKey) {
-    ActivationForm::showInformation(std::static_pointer_cast<ActivateAppViewController>(shared_from_this()),
-                                    messageKey);
+    ActivationForm::showInformation(selfAs<ActivateAppViewController>(), messageKey);
     if (auto shell = shellServices()) shell->hideAuthenticationFlow();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Metrics.h"
@@ -66,10 +67,8 @@ void ActivationForm::shrinkTitleToFit(platform::Button& button) {
 
 void ActivationForm::showInformation(std::weak_ptr<platform::AlertViewDelegate> delegate,
                                      const std::string& key) {
-    auto alert = std::make_shared<platform::AlertView>(
-        platform::localizedString("Information"), platform::localizedString(key), std::move(delegate),
-        platform::localizedString("Dismiss"), std::vector<std::string>{});
-    alert->show();
+    showInformationAlert(platform::localizedString("Information"), platform::localizedString(key),
+                         std::move(delegate));
 }
 
 void ActivationForm::layOutOnResize(platform::ViewController& screen, std::function<void()> layout) {

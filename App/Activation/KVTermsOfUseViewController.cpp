@@ -50,9 +50,7 @@ void KVTermsOfUseViewController::viewDidLoad() {
     view()->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
     // Before the first acceptance there is no way back: accept or deny.
     if (platform::UserDefaults::standardUserDefaults().boolForKey(kTermsAcceptedKey)) {
-        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
-            "btn_top_back_", [this](platform::BarButtonItem&) { back(); });
-        navigationItem().leftBarButtonItem->setTitle("Back");
+        AppAdditions::setBackButton(*this, [this] { back(); });
     }
     navigationItem().hidesBackButton = true;
     if (isLegalInformation()) {
@@ -141,8 +139,7 @@ bool KVTermsOfUseViewController::shouldPerformSegueWithIdentifier(const std::str
 }
 
 void KVTermsOfUseViewController::denyClick() {
-    ActivationForm::showInformation(std::static_pointer_cast<KVTermsOfUseViewController>(shared_from_this()),
-                                    "hint36");
+    ActivationForm::showInformation(selfAs<KVTermsOfUseViewController>(), "hint36");
 }
 
 void KVTermsOfUseViewController::privacyClick() {

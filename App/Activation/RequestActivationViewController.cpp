@@ -57,18 +57,14 @@ void RequestActivationViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
     ActivationForm::layOutOnResize(*this, [this] { viewWillLayoutSubviews(); });
     navigationItem().hidesBackButton = true;
-    if (showBackButton_) {
-        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
-            "btn_top_back_", [this](platform::BarButtonItem&) { back(); });
-        navigationItem().leftBarButtonItem->setTitle("Back");
-    }
+    if (showBackButton_) AppAdditions::setBackButton(*this, [this] { back(); });
     const bool enterprise = isEnterprise();
     setTitle(platform::localizedString(enterprise ? "KV Lumora Enterprise" : "KV Public Print Locations"));
     const auto placeholder = platform::localizedString(enterprise ? "hint52" : "hint51");
     emailTextField_->setPlaceholder(placeholder);
     emailTextField_->setAccessibilityLabel(placeholder);
     emailTextField_->setKeyboardType(platform::KeyboardType::EmailAddress);
-    auto self = std::static_pointer_cast<RequestActivationViewController>(shared_from_this());
+    auto self = selfAs<RequestActivationViewController>();
     emailTextField_->setDelegate(std::static_pointer_cast<platform::TextFieldDelegate>(self));
     bigLabel_->setText(platform::localizedString(enterprise ? "text4" : "text3"));
     createAnAccountLabel_->setText(platform::localizedString("Create an account"));
@@ -107,8 +103,7 @@ bool RequestActivationViewController::validateEmail(const std::string& text) {
 }
 
 void RequestActivationViewController::showInformation(const std::string& key) {
-    ActivationForm::showInformation(
-        std::static_pointer_cast<RequestActivationViewController>(shared_from_this()), key);
+    ActivationForm::showInformation(selfAs<RequestActivationViewController>(), key);
 }
 
 void RequestActivationViewController::goClick() {
@@ -149,9 +144,9 @@ void RequestActivationViewController::submit(const std::string& type) {
 }
 
 void RequestActivationViewController::requestActivCode(const std::string& email) {
-    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<RequestActivationViewController>();
     platform::dispatchAsyncMain([weak, email] {
-        if (auto self = std::static_pointer_cast<RequestActivationViewController>(weak.lock())) {
+        if (auto self = weak.lock()) {
             self->requestActivCodeMT(email);
         }
     });

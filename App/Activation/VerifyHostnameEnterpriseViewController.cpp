@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/DirectoryTypes.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
@@ -70,7 +71,7 @@ void VerifyHostnameEnterpriseViewController::viewDidLoad() {
     if (hostnameTextView_) {
         hostnameTextView_->setPlaceholder(platform::localizedString("hint54"));
         hostnameTextView_->setKeyboardType(platform::KeyboardType::Url);
-        auto self = std::dynamic_pointer_cast<platform::TextFieldDelegate>(shared_from_this());
+        auto self = selfAs<platform::TextFieldDelegate>();
         hostnameTextView_->setDelegate(self);
     }
     if (bigLabel_) bigLabel_->setText(platform::localizedString("text5"));
@@ -87,10 +88,7 @@ void VerifyHostnameEnterpriseViewController::viewDidLoad() {
         cancelButton_->setHidden(!isAtLeastOneServiceEnabled());
     }
     navigationItem().hidesBackButton = true;
-    if (showBackButton_) {
-        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
-            "btn_top_back_", [this](platform::BarButtonItem&) { back(); });
-    }
+    if (showBackButton_) AppAdditions::setBackButton(*this, [this] { back(); });
 }
 
 void VerifyHostnameEnterpriseViewController::viewWillLayoutSubviews() {
@@ -122,7 +120,7 @@ void VerifyHostnameEnterpriseViewController::viewDidAppear(bool animated) {
     // Laid out again where it ends up: a screen pushed before its stack is
     // presented first lays out away from the status bar.
     viewWillLayoutSubviews();
-    listening_.start(std::dynamic_pointer_cast<ScreenListener>(shared_from_this()));
+    listening_.start(selfAs<ScreenListener>());
 }
 
 void VerifyHostnameEnterpriseViewController::viewDidDisappear(bool animated) {
@@ -235,7 +233,7 @@ void VerifyHostnameEnterpriseViewController::onCheckSSLCompleteMainThread(Probed
 void VerifyHostnameEnterpriseViewController::askAbout(const ProbedHost& probed,
                                                       ServerTrustPrompt::Kind kind) {
     const bool certificate = kind == ServerTrustPrompt::Kind::Certificate;
-    auto self = std::dynamic_pointer_cast<platform::AlertViewDelegate>(shared_from_this());
+    auto self = selfAs<platform::AlertViewDelegate>();
     trustAlert_ = std::make_shared<platform::AlertView>(
         certificate ? ServerTrustPrompt::certificateTitle() : ServerTrustPrompt::unencryptedTitle(),
         certificate ? ServerTrustPrompt::certificateMessage(probed)
@@ -270,14 +268,6 @@ void VerifyHostnameEnterpriseViewController::onCheckSSLErrorMainThread() {
 
 void VerifyHostnameEnterpriseViewController::closeWaitBox() {
     if (auto box = waitBox()) box->close();
-}
-
-void VerifyHostnameEnterpriseViewController::showInformationAlert(const std::string& title,
-                                                                  const std::string& message) {
-    auto alert = std::make_shared<platform::AlertView>(
-        title, message, std::weak_ptr<platform::AlertViewDelegate>(), platform::localizedString("Dismiss"),
-        std::vector<std::string>{});
-    alert->show();
 }
 
 }  // namespace lumora

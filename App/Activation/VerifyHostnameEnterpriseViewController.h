@@ -97,7 +97,6 @@ private:
     void trustAndAuthenticate();
     bool isTopScreen() const;
     void closeWaitBox();
-    void showInformationAlert(const std::string& title, const std::string& message);
 
     std::shared_ptr<platform::Label> connectToLabel_;
     std::shared_ptr<platform::TextField> hostnameTextView_;

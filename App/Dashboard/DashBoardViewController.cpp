@@ -131,7 +131,7 @@ void DashBoardViewController::viewDidLoad() {
         scrollView_->setShowsHorizontalScrollIndicator(false);
         scrollView_->setShowsVerticalScrollIndicator(false);
         scrollView_->setScrollsToTop(false);
-        auto self = std::static_pointer_cast<DashBoardViewController>(shared_from_this());
+        auto self = selfAs<DashBoardViewController>();
         scrollView_->setDelegate(std::static_pointer_cast<platform::ScrollViewDelegate>(self));
     }
     if (pageControl_) {
@@ -341,7 +341,7 @@ void DashBoardViewController::settingsButtonClicked() {
         nav->setNavigationBarTranslucent(false);
         shown = nav;
     }
-    auto self = std::static_pointer_cast<DashBoardViewController>(shared_from_this());
+    auto self = selfAs<DashBoardViewController>();
     settingsPopover_ = AppAdditions::pushOrPopoverForWithDelegateSourceButtonAndNavControl(
         *this, shown, std::static_pointer_cast<platform::PopoverControllerDelegate>(self),
         navigationController());

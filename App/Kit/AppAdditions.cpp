@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Metrics.h"
 #include "App/Kit/PendingPrint.h"
 #include "App/Kit/PluginViewController.h"
@@ -179,6 +180,14 @@ void AppAdditions::pushJobHistory(platform::ViewController& self, bool push) {
         own->popToRootViewControllerAnimated(false);
         own->pushViewController(std::move(jobs), true);
     }
+}
+
+void AppAdditions::setBackButton(platform::ViewController& self, std::function<void()> action) {
+    self.navigationItem().hidesBackButton = true;
+    auto item = InterfaceHelper::barButtonWithImageAndActionForTarget(
+        "btn_top_back_", [action = std::move(action)](platform::BarButtonItem&) { action(); });
+    item->setTitle("Back");
+    self.navigationItem().leftBarButtonItem = std::move(item);
 }
 
 void AppAdditions::backForce(platform::ViewController& self) {

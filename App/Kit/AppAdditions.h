@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ public:
         std::weak_ptr<platform::PopoverControllerDelegate> delegate,
         const std::shared_ptr<platform::NavigationController>& nav);
     static void pushJobHistory(platform::ViewController& self, bool push);
+    // The one back button of the application's screens, in place of the
+    // stack's own: the bar's back picture titled "Back", running `action`.
+    static void setBackButton(platform::ViewController& self, std::function<void()> action);
     static void backForce(platform::ViewController& self);
     static void backDismiss(platform::ViewController& self);
     static void forceHome(platform::ViewController& self, bool animated = true);

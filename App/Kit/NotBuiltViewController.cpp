@@ -100,8 +100,7 @@ void NotBuiltViewController::viewWillAppear(bool animated) {
         nav ? dynamic_cast<platform::SplitViewController*>(nav->parentViewController().get()) : nullptr;
     if (split && split->masterViewController() == nav && nav->viewControllers().front().get() == this &&
         !navigationItem().leftBarButtonItem) {
-        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonBlueWithTextAndActionForTarget(
-            "Back", [this](platform::BarButtonItem&) { AppAdditions::backForce(*this); });
+        AppAdditions::setBackButton(*this, [this] { AppAdditions::backForce(*this); });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/DirectoryTypes.h"
@@ -82,10 +83,8 @@ void MoreViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     view()->setBackgroundColor(InterfaceHelper::lightBackgroundGrayColor());
     navigationItem().hidesBackButton = true;
-    if (!AppAdditions::isTablet()) {
-        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
-            "btn_top_back_", [this](platform::BarButtonItem&) { back(); });
-    }
+    // On a tablet the settings are a popover, closed by a tap outside it.
+    if (!AppAdditions::isTablet()) AppAdditions::setBackButton(*this, [this] { back(); });
     setTitle(platform::localizedString("Settings"));
     if (versionLabel_) versionLabel_->setText(InterfaceHelper::getAppVersion());
     // The rows below the window (or the popover) stay inside it.
@@ -98,13 +97,12 @@ void MoreViewController::viewDidLoad() {
     }
 
     // Every observation holds the screen weakly and ends with it.
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = weakSelf<MoreViewController>();
     auto& center = platform::NotificationCenter::defaultCenter();
     const auto onMain = [weak](void (MoreViewController::*operation)()) {
         return [weak, operation](const platform::Notification&) {
             platform::dispatchAsyncMain([weak, operation] {
-                if (auto self = std::static_pointer_cast<MoreViewController>(weak.lock()))
-                    ((*self).*operation)();
+                if (auto self = weak.lock()) ((*self).*operation)();
             });
         };
     };
@@ -136,7 +134,7 @@ void MoreViewController::viewDidAppear(bool animated) {
     // presented first lays out away from the status bar.
     viewWillLayoutSubviews();
     didSelectRow_ = false;
-    listening_.start(std::dynamic_pointer_cast<ScreenListener>(shared_from_this()));
+    listening_.start(selfAs<ScreenListener>());
 }
 
 void MoreViewController::viewDidDisappear(bool animated) {
@@ -209,9 +207,9 @@ std::shared_ptr<platform::Switch> MoreViewController::addRowSwitch(
     control->setTag(kControlTag);
     control->setOn(on);
     control->setAccessibilityLabel(label);
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = weakSelf<MoreViewController>();
     control->addAction(platform::ControlEventValueChanged, [weak, action](platform::Control& sender) {
-        if (auto self = std::static_pointer_cast<MoreViewController>(weak.lock())) {
+        if (auto self = weak.lock()) {
             ((*self).*action)(static_cast<platform::Switch&>(sender));
         }
     });
@@ -353,9 +351,9 @@ std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRow
             segments->setFrame(Rect::make(10, 5, 302, 40));
             segments->setTag(kLabelTag);
             segments->setSelectedSegmentIndex(defaults.boolForKey(kMetricSystemKey) ? 0 : 1);
-            std::weak_ptr<ViewController> weak = weak_from_this();
+            auto weak = weakSelf<MoreViewController>();
             segments->addAction(platform::ControlEventValueChanged, [weak](platform::Control& sender) {
-                if (auto self = std::static_pointer_cast<MoreViewController>(weak.lock())) {
+                if (auto self = weak.lock()) {
                     self->switchChangedForMetricSystem(static_cast<platform::SegmentedControl&>(sender));
                 }
             });
@@ -438,8 +436,7 @@ void MoreViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& t
 void MoreViewController::sendSupportMail(platform::TableView& table, const IndexPath& ip) {
     auto composer = platform::MailComposeViewController::create();
     if (composer) {
-        composer->setMailComposeDelegate(
-            std::dynamic_pointer_cast<platform::MailComposeViewControllerDelegate>(shared_from_this()));
+        composer->setMailComposeDelegate(selfAs<platform::MailComposeViewControllerDelegate>());
         composer->setSubject(platform::localizedString("iPhone application support"));
         composer->setToRecipients({kSupportAddress});
         const auto& device = platform::DeviceState::current().profile;
@@ -622,10 +619,7 @@ void MoreViewController::openServiceSelectionScreen() {
 }
 
 void MoreViewController::showFailure(const std::string& message) {
-    auto alert = std::make_shared<platform::AlertView>(
-        platform::localizedString("Warning"), message, std::weak_ptr<platform::AlertViewDelegate>(),
-        platform::localizedString("Dismiss"), std::vector<std::string>{});
-    alert->show();
+    showInformationAlert(platform::localizedString("Warning"), message);
 }
 
 }  // namespace lumora

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "App/Kit/ShellServices.h"
-#include "Platform/Net/LocationManager.h"
+#include "Platform/Location/LocationManager.h"
 #include "Platform/Runtime/OperationQueue.h"
 #include "Platform/Store/ObjectId.h"
 #include "Platform/Store/SaveNotification.h"

@@ -52,6 +52,19 @@ public:
     ViewController& operator=(const ViewController&) = delete;
 
     virtual std::string className() const { return "ViewController"; }
+
+    // This screen as the class (or one of the interfaces) it is, for a
+    // screen that hands itself on as a delegate or captures itself in a
+    // later call. A screen is always made shared (std::make_shared), so
+    // these never answer nothing for a class the screen derives from.
+    template <class T>
+    std::shared_ptr<T> selfAs() {
+        return std::dynamic_pointer_cast<T>(shared_from_this());
+    }
+    template <class T>
+    std::weak_ptr<T> weakSelf() {
+        return selfAs<T>();
+    }
     const std::string& interfaceName() const { return interfaceName_; }
 
     std::shared_ptr<View> view();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Platform/Foundation/Error.h"
-#include "Platform/Net/LocationServices.h"
+#include "Platform/Location/LocationServices.h"
 
 namespace lumora {
 

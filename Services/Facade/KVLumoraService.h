@@ -12,7 +12,7 @@
 
 #include "Platform/Discovery/NetServiceBrowser.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Net/LocationServices.h"
+#include "Platform/Location/LocationServices.h"
 #include "Platform/Runtime/OperationQueue.h"
 #include "Services/Listener/KVLumoraServiceProtocol.h"
 #include "Services/Tasks/AccessControl/KVACAccessor.h"

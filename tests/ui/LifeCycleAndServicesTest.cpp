@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Net/LocationManager.h"
+#include "Platform/Location/LocationManager.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Appearance.h"

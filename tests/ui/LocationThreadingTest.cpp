@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Net/LocationManager.h"
+#include "Platform/Location/LocationManager.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "tests/ui/UiTestFixture.h"

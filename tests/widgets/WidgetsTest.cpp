@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/Kit/Helpers/AppDimensions.h"
-#include "App/Kit/Widgets/ActivityIndicatorView.h"
+#include "App/Kit/Widgets/CaptionedActivityView.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
 #include "App/Kit/Widgets/TableCells.h"
@@ -78,7 +78,7 @@ TEST_F(WidgetsTest, InPageSpinnerLayoutFollowsItsFrame) {
                                       Rect::make(0, 0, 100, 60)};
     for (const auto& f : frames) {
         SCOPED_TRACE(std::to_string(f.width()) + "x" + std::to_string(f.height()));
-        lumora::ActivityIndicatorView view(f);
+        lumora::CaptionedActivityView view(f);
         EXPECT_EQ(view.backgroundColor(), (Color{0, 0, 0, 255}));
         auto label = view.labelActivity();
         EXPECT_EQ(label->frame(), Rect::make(0, f.height() / 2 - 15, f.width(), 40));
@@ -96,7 +96,7 @@ TEST_F(WidgetsTest, InPageSpinnerLayoutFollowsItsFrame) {
 }
 
 TEST_F(WidgetsTest, InPageSpinnerShowsTextWhileAnimatingAndClearsItOnStop) {
-    auto view = std::make_shared<lumora::ActivityIndicatorView>(Rect::make(0, 0, 320, 480));
+    auto view = std::make_shared<lumora::CaptionedActivityView>(Rect::make(0, 0, 320, 480));
     view->startAnimating("Connecting to the store");
     EXPECT_FALSE(view->activityIndicator()->isHidden());
     EXPECT_TRUE(view->activityIndicator()->isAnimating());

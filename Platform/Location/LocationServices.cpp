@@ -1,4 +1,4 @@
-#include "Platform/Net/LocationServices.h"
+#include "Platform/Location/LocationServices.h"
 
 #include <map>
 #include <mutex>

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Platform/Foundation/Error.h"
-#include "Platform/Net/LocationServices.h"
+#include "Platform/Location/LocationServices.h"
 
 namespace platform {
 

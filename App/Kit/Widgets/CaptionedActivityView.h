@@ -11,12 +11,12 @@ namespace lumora {
 
 // The in-page spinner with a caption: a black view whose spinner and
 // caption stay hidden until startAnimating.
-class ActivityIndicatorView : public platform::View {
+class CaptionedActivityView : public platform::View {
 public:
     static constexpr int kSpinnerTag = 101;
 
-    explicit ActivityIndicatorView(platform::Rect frame);
-    std::string className() const override { return "ActivityIndicatorView"; }
+    explicit CaptionedActivityView(platform::Rect frame);
+    std::string className() const override { return "CaptionedActivityView"; }
 
     std::shared_ptr<platform::Label> labelActivity() const { return labelActivity_; }
     std::shared_ptr<platform::ActivityIndicatorView> activityIndicator() const { return activityIndicator_; }

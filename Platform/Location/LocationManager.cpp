@@ -1,4 +1,4 @@
-#include "Platform/Net/LocationManager.h"
+#include "Platform/Location/LocationManager.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "App/Kit/Widgets/ActivityIndicatorView.h"
+#include "App/Kit/Widgets/CaptionedActivityView.h"
 
 namespace lumora {
 
 using platform::Color;
 using platform::Rect;
 
-ActivityIndicatorView::ActivityIndicatorView(Rect frame)
+CaptionedActivityView::CaptionedActivityView(Rect frame)
     : View(frame),
       labelActivity_(std::make_shared<platform::Label>()),
       activityIndicator_(
@@ -29,14 +29,14 @@ ActivityIndicatorView::ActivityIndicatorView(Rect frame)
     addSubview(activityIndicator_);
 }
 
-void ActivityIndicatorView::startAnimating(const std::string& text) {
+void CaptionedActivityView::startAnimating(const std::string& text) {
     activityIndicator_->setHidden(false);
     activityIndicator_->startAnimating();
     labelActivity_->setText(text);
     labelActivity_->setHidden(false);
 }
 
-void ActivityIndicatorView::stopAnimating() {
+void CaptionedActivityView::stopAnimating() {
     activityIndicator_->setHidden(true);
     activityIndicator_->stopAnimating();
     labelActivity_->setText("");
