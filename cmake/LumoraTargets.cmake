@@ -154,6 +154,7 @@ function(lumora_test_suite)
   string(REPLACE ";" "," files "${files}")
   add_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:lumora_tests> --lumora_sources=${files})
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  lumora_defer_sanitizer_test_environment()
 endfunction()
 
 # The one executable of every declared suite, and `all_tests`, which builds
@@ -189,4 +190,39 @@ function(lumora_test_executable)
   target_link_libraries(lumora_tests PRIVATE ${deps} lumora_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(lumora_tests PRIVATE ${definitions})
   add_dependencies(all_tests lumora_tests)
+endfunction()
+
+# lumora_sanitizer_test_environment([DIRECTORY]): gives every test of the
+# folder (by default the calling one) the options of its build's sanitizers
+# and their suppressions under tests/, as the test's ENVIRONMENT, so that a
+# suite run by hand (`ctest --test-dir build/asan -R test_ui`) behaves as in
+# CI. lumora_test_suite() arranges it for its folder, once, at the end of
+# that folder's CMakeLists (so tests added there by hand get it too).
+# ThreadSanitizer also needs the address-space randomisation off, which an
+# environment cannot do: scripts/test.sh runs that build's ctest under
+# `setarch -R`, and so must a person.
+set(LUMORA_SANITIZER_TEST_ENV)
+if(LUMORA_SANITIZE MATCHES "address")
+  list(APPEND LUMORA_SANITIZER_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+endif()
+if(LUMORA_SANITIZE MATCHES "undefined")
+  list(APPEND LUMORA_SANITIZER_TEST_ENV "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+if(LUMORA_SANITIZE MATCHES "thread")
+  list(APPEND LUMORA_SANITIZER_TEST_ENV
+       "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+endif()
+function(lumora_sanitizer_test_environment)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests AND LUMORA_SANITIZER_TEST_ENV)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${LUMORA_SANITIZER_TEST_ENV})
+  endif()
+endfunction()
+function(lumora_defer_sanitizer_test_environment)
+  get_property(deferred DIRECTORY PROPERTY LUMORA_SANITIZER_ENV_DEFERRED)
+  if(NOT deferred AND LUMORA_SANITIZER_TEST_ENV)
+    set_property(DIRECTORY PROPERTY LUMORA_SANITIZER_ENV_DEFERRED TRUE)
+    cmake_language(DEFER CALL lumora_sanitizer_test_environment)
+  endif()
 endfunction()

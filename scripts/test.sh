@@ -33,9 +33,9 @@ echo "== build: address,undefined"
 LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DLUMORA_SANITIZE=address,undefined -DLUMORA_BUILD_BENCH=OFF
 echo "== tests: address,undefined"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
+# Each test carries its sanitizer options and suppressions (its ctest
+# ENVIRONMENT), as it does when a person runs a suite by hand.
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 
 echo "== build: thread"
 LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=Debug \
@@ -43,8 +43,7 @@ LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/tsan -DCMAKE_BUILD_TYP
 echo "== tests: thread (suites labelled threading)"
 # ThreadSanitizer cannot map its shadow memory under the high address-space
 # randomisation of recent kernels; run the suites without randomisation.
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp" \
-  setarch "$(uname -m)" -R ctest --test-dir build/tsan -L threading --output-on-failure -j "$jobs" --timeout 300
+setarch "$(uname -m)" -R ctest --test-dir build/tsan -L threading --output-on-failure -j "$jobs" --timeout 300
 
 echo "== build: optimised (every target, benchmarks included)"
 # The optimised build's own flags less the debug information, which changes
