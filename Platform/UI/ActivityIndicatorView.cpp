@@ -1,5 +1,7 @@
 #include "Platform/UI/ActivityIndicatorView.h"
 
+#include "Platform/UI/ViewClassBuilder.h"
+
 namespace platform {
 
 ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorStyle style) : style_(style) {
@@ -31,6 +33,24 @@ void ActivityIndicatorView::setHidesWhenStopped(bool on) {
 
 Size ActivityIndicatorView::sizeThatFits(Size) const {
     return style_ == ActivityIndicatorStyle::WhiteLarge ? Size{37, 37} : Size{20, 20};
+}
+
+void ActivityIndicatorView::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<ActivityIndicatorView>("ActivityIndicatorView", "View")
+        .boolean("hidesWhenStopped", &ActivityIndicatorView::setHidesWhenStopped)
+        .boolean("animating",
+                 [](ActivityIndicatorView& spinner, bool on) {
+                     if (on)
+                         spinner.startAnimating();
+                     else
+                         spinner.stopAnimating();
+                 })
+        .choice<ActivityIndicatorStyle>("style",
+                                        {{"white", ActivityIndicatorStyle::White},
+                                         {"whiteLarge", ActivityIndicatorStyle::WhiteLarge},
+                                         {"gray", ActivityIndicatorStyle::Gray}},
+                                        &ActivityIndicatorView::setStyle)
+        .registerIn(registry);
 }
 
 }  // namespace platform

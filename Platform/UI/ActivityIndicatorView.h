@@ -6,6 +6,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 enum class ActivityIndicatorStyle { White, WhiteLarge, Gray };
 
 // A spinner. With hidesWhenStopped (the default) it hides itself when it
@@ -15,6 +17,8 @@ public:
     explicit ActivityIndicatorView(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
     explicit ActivityIndicatorView(Rect frame);
     std::string className() const override { return "ActivityIndicatorView"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
 
     ActivityIndicatorStyle style() const { return style_; }

@@ -1,5 +1,7 @@
 #include "Platform/UI/Button.h"
 
+#include "Platform/UI/ViewClassBuilder.h"
+
 namespace platform {
 
 Button::Button(ButtonType type) : type_(type), titleLabel_(std::make_shared<Label>()) {
@@ -90,6 +92,28 @@ std::string Button::defaultAccessibilityLabel() const {
     auto title = currentTitle();
     if (!title.empty()) return title;
     return currentImage().name();
+}
+
+void Button::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<Button>("Button", "Control")
+        .string("title", [](Button& b, const std::string& t) { b.setTitleForState(t, ControlStateNormal); })
+        .string("highlightedTitle",
+                [](Button& b, const std::string& t) { b.setTitleForState(t, ControlStateHighlighted); })
+        .string("image",
+                [](Button& b, const std::string& name) {
+                    b.setImageForState(ResizableImage::named(name), ControlStateNormal);
+                })
+        .string("backgroundImage",
+                [](Button& b, const std::string& name) {
+                    b.setBackgroundImageForState(ResizableImage::named(name), ControlStateNormal);
+                })
+        .string("highlightedBackgroundImage",
+                [](Button& b, const std::string& name) {
+                    b.setBackgroundImageForState(ResizableImage::named(name), ControlStateHighlighted);
+                })
+        .positiveNumber("fontSize", [](Button& b, double size) { b.titleLabel().setFontSize(size); })
+        .color("titleColor", [](Button& b, Color c) { b.setTitleColorForState(c, ControlStateNormal); })
+        .registerIn(registry);
 }
 
 }  // namespace platform

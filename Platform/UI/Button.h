@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 enum class ButtonType { Custom, System };
 
 // A push button: a title, an image and a background image for each state.
@@ -21,6 +23,8 @@ public:
     explicit Button(ButtonType type = ButtonType::Custom);
     explicit Button(Rect frame, ButtonType type = ButtonType::Custom);
     std::string className() const override { return "Button"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
 
     ButtonType buttonType() const { return type_; }

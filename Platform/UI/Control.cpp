@@ -1,5 +1,7 @@
 #include "Platform/UI/Control.h"
 
+#include "Platform/UI/ViewClassBuilder.h"
+
 namespace platform {
 
 std::uint32_t Control::state() const {
@@ -85,6 +87,14 @@ std::string Control::stateFlags() const {
     if (!enabled_) out += " (disabled)";
     if (selected_) out += " (selected)";
     return out;
+}
+
+void Control::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<Control>("Control", "View")
+        .factory(nullptr)  // files name its subclasses only
+        .boolean("enabled", &Control::setEnabled)
+        .boolean("selected", &Control::setSelected)
+        .registerIn(registry);
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 // Events a control reports; a mask of them selects actions.
 enum ControlEvent : std::uint32_t {
     ControlEventTouchDown = 1u << 0,
@@ -41,6 +43,8 @@ public:
     Control() = default;
     explicit Control(Rect frame) : View(frame) {}
     std::string className() const override { return "Control"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
 
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool on) { enabled_ = on; }

@@ -1,5 +1,7 @@
 #include "Platform/UI/ImageView.h"
 
+#include "Platform/UI/ViewClassBuilder.h"
+
 namespace platform {
 
 ImageView::ImageView() {
@@ -17,6 +19,12 @@ ImageView::ImageView(ResizableImage image) : View(Rect{{0, 0}, image.size()}), i
 std::string ImageView::describeContent() const {
     if (image_.isEmpty()) return {};
     return " image=" + image_.describeName();
+}
+
+void ImageView::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<ImageView>("ImageView", "View")
+        .string("image", &ImageView::setImageNamed)
+        .registerIn(registry);
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 // How an image view places its image in its bounds.
 enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
 
@@ -17,6 +19,8 @@ public:
     explicit ImageView(Rect frame);
     explicit ImageView(ResizableImage image);
     std::string className() const override { return "ImageView"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
 
     const ResizableImage& image() const { return image_; }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +15,7 @@ namespace platform {
 
 // Failures of loading an interface file; domain "InterfaceLoader".
 enum class InterfaceError {
-    NotFound = 1,   // no such file (or a name with a folder part)
+    NotFound = 1,   // no such file or base file (or a name with a folder part)
     Malformed = 2,  // not JSON, or not the shape below
     UnknownClass = 3,
     BadProperty = 4,    // unknown property for the class, or a value of the wrong kind
@@ -25,7 +24,10 @@ enum class InterfaceError {
     OutletType = 7,     // the view is not of the outlet's class
     UnknownAction = 8,  // the file names an action the owner does not offer
     DuplicateOutlet = 9,
+    BadVariant = 10,  // a change names no view of the base (or two), removes what is not there; bases loop
 };
+
+Error makeInterfaceError(InterfaceError code, std::string description);
 
 struct LoadedInterface {
     // The file's top-level views in order (a screen takes the first).
@@ -37,57 +39,53 @@ struct LoadedInterface {
 // Builds views from an interface file, Resources/Interfaces/<Name>.json:
 //
 //   {"objects": [ <view>, ... ]}
-//   <view> = {"class": "Label",            required; a built-in or registered class
+//   <view> = {"class": "Label",            required; a registered class
 //             "frame": [x, y, width, height],
 //             "outlet": "fieldName",        the owner's outlet to fill
-//             "properties": {...},          per class, below
+//             "id": "name",                 names a view without an outlet for variants
+//             "properties": {...},          those of the class and its parents
 //             "actions": {"touchUpInside": "actionName", ...},  controls only
 //             "children": [ <view>, ... ]}   subviews, back to front
 //
-// Properties: every view: hidden, alpha, tag, userInteractionEnabled,
-// backgroundColor ("#RRGGBB" or "#RRGGBBAA"), cornerRadius,
-// accessibilityLabel, exclusiveTouch, backgroundPatternImage. Label: text, fontSize, bold, numberOfLines,
-// textColor, textAlignment ("left"/"center"/"right"),
-// adjustsFontSizeToFitWidth, minimumScaleFactor. Control: enabled,
-// selected. WebView: scalesPageToFit. Button: title, highlightedTitle, titleColor, image,
-// backgroundImage, highlightedBackgroundImage, fontSize. ImageView: image.
-// TextView: text, fontSize, editable, textColor, scrollEnabled,
-// detectsLinks. ScrollView: pagingEnabled, scrollEnabled,
-// showsHorizontalScrollIndicator, showsVerticalScrollIndicator,
-// scrollsToTop, contentSize ([width, height]). PageControl: numberOfPages,
-// currentPage, hidesForSinglePage. SegmentedControl: segments (list of
-// titles), selectedSegmentIndex.
-// TextField: text, placeholder, secureTextEntry, keyboardType
-// ("default"/"email"/"number"/"url"/"phone"/"decimal"), fontSize. Switch:
-// on. ActivityIndicatorView: animating, hidesWhenStopped, style
-// ("white"/"whiteLarge"/"gray"). ProgressView: progress. TableView:
-// rowHeight, sectionHeaderHeight, allowsSelection. TableViewCell:
-// reuseIdentifier, text, detailText, accessoryType ("none"/"disclosure"/
-// "detail"/"checkmark").
+// The classes and their properties are not listed here: each class
+// registers its own beside its code (registerInterfaceClass of View,
+// Label, Button...; WebView; the application's widgets), in
+// ViewClassRegistry, and a class takes its parent's properties.
 // Action events: touchDown, touchUpInside, valueChanged, editingDidBegin,
 // editingChanged, editingDidEnd, editingDidEndOnExit, touchDragEnter,
 // touchDragExit, touchUpOutside, touchCancel.
 //
+// A variant of a file is that file plus what it changes, not a copy:
+//
+//   {"base": "OtherFile",
+//    "changes": {"<outlet or id>": {"frame": [...], "outlet": "other" | null,
+//                                   "properties": {"name": value | null, ...},
+//                                   "actions": {"event": "action" | null, ...},
+//                                   "addChildren": [ <view>, ... ]}}}
+//
+// Each change names one view of the base; properties and actions merge
+// into the view's (null removes one), added children come after its own.
+// The base is looked up beside the file (loadText: in Resources/Interfaces)
+// and may itself be a variant.
+//
 // Strict: any unknown key, class, property, outlet or action, a wrong value
-// kind, and a required outlet left unconnected make the whole load fail
-// with an Error, and then no outlet of the owner is touched.
+// kind, a change that matches no view, and a required outlet left
+// unconnected make the whole load fail with an Error, and then no outlet of
+// the owner is touched. A failed file load is logged.
 //
 // Once a file has loaded and its outlets and actions are bound, every view
 // it made gets awakeFromInterface (subviews before their superview).
 class InterfaceLoader {
 public:
-    using Factory = std::function<std::shared_ptr<View>()>;
-
     InterfaceLoader() = delete;
 
     static LoadedInterface loadNamed(std::string_view name, const InterfaceBindings& bindings);
     static LoadedInterface loadFile(const std::filesystem::path& path, const InterfaceBindings& bindings);
     static LoadedInterface loadText(std::string_view json, const InterfaceBindings& bindings);
 
-    // A class of the application that files may name (a custom cell, a
-    // button that draws itself). Its properties are those of the views it
-    // derives from. False when the name is taken.
-    static bool registerClass(const std::string& name, Factory factory);
+    // What a screen shows when its file does not load: a plain view of
+    // `frame` with a label saying the interface `name` could not be loaded.
+    static std::shared_ptr<View> errorView(std::string_view name, Rect frame);
 
     // Whether a resource name stays inside its folder: not empty, not "."
     // or "..", no folder part, no NUL.

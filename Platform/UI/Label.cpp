@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/UI/TextMeasure.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace platform {
 
@@ -30,6 +31,23 @@ Size Label::sizeThatFits(Size size) const {
 
 std::string Label::describeContent() const {
     return " " + quoteForDescription(text_);
+}
+
+void Label::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<Label>("Label", "View")
+        .string("text", &Label::setText)
+        .positiveNumber("fontSize", &Label::setFontSize)
+        .boolean("bold", &Label::setBold)
+        .count<std::size_t>("numberOfLines", &Label::setNumberOfLines)
+        .color("textColor", &Label::setTextColor)
+        .choice<TextAlignment>("textAlignment",
+                               {{"left", TextAlignment::Left},
+                                {"center", TextAlignment::Center},
+                                {"right", TextAlignment::Right}},
+                               &Label::setTextAlignment)
+        .boolean("adjustsFontSizeToFitWidth", &Label::setAdjustsFontSizeToFitWidth)
+        .number("minimumScaleFactor", &Label::setMinimumScaleFactor)
+        .registerIn(registry);
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 enum class TextAlignment { Left, Center, Right };
 
 // A text on the screen, measured by TextMeasure in the font it is drawn in.
@@ -16,6 +18,8 @@ public:
     Label();
     explicit Label(Rect frame);
     std::string className() const override { return "Label"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
 
     const std::string& text() const { return text_; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/UI/ViewClassBuilder.h"
+
 namespace platform {
 
 void PageControl::setNumberOfPages(int n) {
@@ -41,6 +43,14 @@ bool PageControl::handleTap() {
 
 std::string PageControl::describeContent() const {
     return " " + std::to_string(pages_ == 0 ? 0 : current_ + 1) + "/" + std::to_string(pages_) + stateFlags();
+}
+
+void PageControl::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<PageControl>("PageControl", "Control")
+        .count("numberOfPages", &PageControl::setNumberOfPages)
+        .count("currentPage", &PageControl::setCurrentPage)
+        .boolean("hidesForSinglePage", &PageControl::setHidesForSinglePage)
+        .registerIn(registry);
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 // A row of dots, one per page. A tap moves to the next page (value
 // changed); with hidesForSinglePage it is not shown while there is at most
 // one page.
@@ -14,6 +16,8 @@ public:
     PageControl() = default;
     explicit PageControl(Rect frame) : Control(frame) {}
     std::string className() const override { return "PageControl"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
 
     int numberOfPages() const { return pages_; }
     void setNumberOfPages(int n);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "Platform/UI/ViewClassBuilder.h"
+
 namespace platform {
 
 void ProgressView::setProgress(double p, bool) {
@@ -12,6 +14,12 @@ void ProgressView::setProgress(double p, bool) {
 
 std::string ProgressView::describeContent() const {
     return " " + std::to_string(static_cast<int>(std::lround(progress_ * 100))) + "%";
+}
+
+void ProgressView::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<ProgressView>("ProgressView", "View")
+        .number("progress", [](ProgressView& p, double progress) { p.setProgress(progress); })
+        .registerIn(registry);
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 // A bar that shows a fraction done, kept within 0..1 (a value that is not a
 // number counts as 0).
 class ProgressView : public View {
@@ -13,6 +15,8 @@ public:
     ProgressView() { setUserInteractionEnabled(false); }
     explicit ProgressView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
     std::string className() const override { return "ProgressView"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
 
     double progress() const { return progress_; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace platform {
 
@@ -70,6 +71,17 @@ std::string ScrollView::describeContent() const {
     if (!horizontalIndicator_ && !verticalIndicator_) out += " (no indicators)";
     if (!scrollEnabled_) out += " (fixed)";
     return out;
+}
+
+void ScrollView::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<ScrollView>("ScrollView", "View")
+        .boolean("pagingEnabled", &ScrollView::setPagingEnabled)
+        .boolean("scrollEnabled", &ScrollView::setScrollEnabled)
+        .boolean("showsHorizontalScrollIndicator", &ScrollView::setShowsHorizontalScrollIndicator)
+        .boolean("showsVerticalScrollIndicator", &ScrollView::setShowsVerticalScrollIndicator)
+        .boolean("scrollsToTop", &ScrollView::setScrollsToTop)
+        .size("contentSize", &ScrollView::setContentSize)
+        .registerIn(registry);
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 class ScrollView;
 
 // What a scroll view tells about scrolling. Every member has a default.
@@ -28,6 +30,8 @@ public:
     ScrollView() = default;
     explicit ScrollView(Rect frame) : View(frame) {}
     std::string className() const override { return "ScrollView"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
 
     Size contentSize() const { return contentSize_; }
     void setContentSize(Size size) { contentSize_ = size; }

@@ -1,5 +1,7 @@
 #include "Platform/UI/SegmentedControl.h"
 
+#include "Platform/UI/ViewClassBuilder.h"
+
 namespace platform {
 
 void SegmentedControl::setItems(std::vector<std::string> items) {
@@ -41,6 +43,13 @@ std::string SegmentedControl::describeContent() const {
         if (static_cast<int>(i) == selected_) out += "*";
     }
     return out + "]" + stateFlags();
+}
+
+void SegmentedControl::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<SegmentedControl>("SegmentedControl", "Control")
+        .strings("segments", &SegmentedControl::setItems)
+        .integer("selectedSegmentIndex", &SegmentedControl::setSelectedSegmentIndex)
+        .registerIn(registry);
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 // A row of segments, at most one selected (-1: none). The user's choice of
 // another segment reports value changed; a momentary control selects
 // nothing lasting but reports every choice.
@@ -17,6 +19,8 @@ public:
     SegmentedControl() = default;
     explicit SegmentedControl(std::vector<std::string> items) : items_(std::move(items)) {}
     std::string className() const override { return "SegmentedControl"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
 
     int numberOfSegments() const { return static_cast<int>(items_.size()); }

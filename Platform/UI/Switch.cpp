@@ -1,5 +1,7 @@
 #include "Platform/UI/Switch.h"
 
+#include "Platform/UI/ViewClassBuilder.h"
+
 namespace platform {
 
 bool Switch::handleTap() {
@@ -8,6 +10,12 @@ bool Switch::handleTap() {
     on_ = !on_;
     sendActionsForControlEvents(ControlEventValueChanged);
     return true;
+}
+
+void Switch::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<Switch>("Switch", "Control")
+        .boolean("on", [](Switch& s, bool on) { s.setOn(on); })
+        .registerIn(registry);
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 // An on/off switch. A tap flips it and reports a value change; setOn is the
 // program's own change and reports nothing.
 class Switch : public Control {
@@ -11,6 +13,8 @@ public:
     Switch() = default;
     explicit Switch(Rect frame) : Control(frame) {}
     std::string className() const override { return "Switch"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
 
     bool isOn() const { return on_; }

@@ -4,6 +4,7 @@
 
 #include "Platform/UI/Label.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace platform {
 
@@ -199,6 +200,14 @@ bool TableView::userSelectRowAtIndexPath(const IndexPath& ip) {
     }
     if (del) del->tableViewDidSelectRowAtIndexPath(*this, *target);
     return true;
+}
+
+void TableView::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<TableView>("TableView", "View")
+        .number("rowHeight", &TableView::setRowHeight)
+        .number("sectionHeaderHeight", &TableView::setSectionHeaderHeight)
+        .boolean("allowsSelection", &TableView::setAllowsSelection)
+        .registerIn(registry);
 }
 
 }  // namespace platform

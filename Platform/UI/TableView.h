@@ -16,6 +16,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 enum class TableViewStyle { Plain, Grouped };
 
 // A list of rows in sections. There is no scrolling on the headless screen:
@@ -30,6 +32,8 @@ public:
     TableView(Rect frame, TableViewStyle style);
     ~TableView() override;
     std::string className() const override { return "TableView"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
 
     TableViewStyle style() const { return style_; }
     // Not owned: the data source and the delegate are usually the screen

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/UI/TableView.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace platform {
 
@@ -104,6 +105,26 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
 
 std::string TableViewCell::defaultAccessibilityLabel() const {
     return textLabel_ ? textLabel_->text() : std::string();
+}
+
+void TableViewCell::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<TableViewCell>("TableViewCell", "View")
+        .string("reuseIdentifier", &TableViewCell::setReuseIdentifier)
+        .string("text", [](TableViewCell& cell, const std::string& text) { cell.textLabel().setText(text); })
+        // Only a cell style with a detail label takes one.
+        .custom("detailText",
+                [](TableViewCell& cell, const nlohmann::json& value) {
+                    Label* detail = cell.detailTextLabel();
+                    return value.is_string() && detail != nullptr &&
+                           (detail->setText(value.get<std::string>()), true);
+                })
+        .choice<TableViewCellAccessoryType>("accessoryType",
+                                            {{"none", TableViewCellAccessoryType::None},
+                                             {"disclosure", TableViewCellAccessoryType::DisclosureIndicator},
+                                             {"detail", TableViewCellAccessoryType::DetailDisclosureButton},
+                                             {"checkmark", TableViewCellAccessoryType::Checkmark}},
+                                            &TableViewCell::setAccessoryType)
+        .registerIn(registry);
 }
 
 }  // namespace platform

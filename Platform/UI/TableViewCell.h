@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
 enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark };
 enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
@@ -23,6 +25,8 @@ public:
     explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
                            std::string reuseIdentifier = {});
     std::string className() const override { return "TableViewCell"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
 
     TableViewCellStyle style() const { return style_; }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/InterfaceLoader.h"
 
@@ -17,12 +18,20 @@ void TableViewController::loadView() {
     if (!interfaceName().empty()) {
         ViewController::loadView();
         table = std::dynamic_pointer_cast<TableView>(view());
-        if (!table && !interfaceError())
-            setInterfaceError(Error{"InterfaceLoader", static_cast<int>(InterfaceError::OutletType),
-                                    "the first view of a table screen's file is not a table"});
+        if (!table && !interfaceError()) {
+            setInterfaceError(makeInterfaceError(InterfaceError::OutletType,
+                                                 "the first view of a table screen's file is not a table"));
+            Log::error(LogCategory::App,
+                       "interface " + interfaceName() + " not loaded: " + describeError(*interfaceError()));
+        }
     }
     if (!table) {
-        table = std::make_shared<TableView>(Application::sharedApplication().screenBounds(), style_);
+        const Rect screen = Application::sharedApplication().screenBounds();
+        table = std::make_shared<TableView>(screen, style_);
+        // The screen's code asks for a table: it keeps one, with the message.
+        if (interfaceError())
+            table->setTableHeaderView(
+                InterfaceLoader::errorView(interfaceName(), Rect::make(0, 0, screen.width(), 120)));
         setView(table);
     }
     auto self = std::static_pointer_cast<TableViewController>(shared_from_this());

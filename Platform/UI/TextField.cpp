@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace platform {
 
@@ -93,6 +94,23 @@ std::string TextField::describeContent() const {
     if (text_.empty() && !placeholder_.empty()) out += " placeholder=" + quoteForDescription(placeholder_);
     if (isFirstResponder()) out += " (editing)";
     return out + stateFlags();
+}
+
+void TextField::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<TextField>("TextField", "Control")
+        .string("text", &TextField::setText)
+        .string("placeholder", &TextField::setPlaceholder)
+        .boolean("secureTextEntry", &TextField::setSecureTextEntry)
+        .positiveNumber("fontSize", &TextField::setFontSize)
+        .choice<KeyboardType>("keyboardType",
+                              {{"default", KeyboardType::Default},
+                               {"email", KeyboardType::EmailAddress},
+                               {"number", KeyboardType::NumberPad},
+                               {"url", KeyboardType::Url},
+                               {"phone", KeyboardType::PhonePad},
+                               {"decimal", KeyboardType::DecimalPad}},
+                              &TextField::setKeyboardType)
+        .registerIn(registry);
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 enum class KeyboardType { Default, EmailAddress, NumberPad, Url, PhonePad, DecimalPad };
 
 // One line of editable text. The user's typing arrives through insertText
@@ -20,6 +22,8 @@ public:
     explicit TextField(Rect frame);
     ~TextField() override;
     std::string className() const override { return "TextField"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
 
     const std::string& text() const { return text_; }

@@ -4,6 +4,7 @@
 
 #include "Platform/UI/Application.h"
 #include "Platform/UI/TextMeasure.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace platform {
 
@@ -54,6 +55,17 @@ std::string TextView::describeContent() const {
     if (!scrollEnabled_) out += " (fixed)";
     if (detectsLinks_) out += " (links)";
     return out;
+}
+
+void TextView::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<TextView>("TextView", "View")
+        .string("text", &TextView::setText)
+        .positiveNumber("fontSize", &TextView::setFontSize)
+        .boolean("editable", &TextView::setEditable)
+        .boolean("scrollEnabled", &TextView::setScrollEnabled)
+        .boolean("detectsLinks", &TextView::setDetectsLinks)
+        .color("textColor", &TextView::setTextColor)
+        .registerIn(registry);
 }
 
 }  // namespace platform

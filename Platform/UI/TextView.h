@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 // A block of text of any length, wrapping at the view's width (read-only
 // unless made editable). Measured by TextMeasure, inside a margin of 8
 // points above and below the text and 5 points at each side.
@@ -19,6 +21,8 @@ public:
     TextView() = default;
     explicit TextView(Rect frame) : View(frame) {}
     std::string className() const override { return "TextView"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
 
     const std::string& text() const { return text_; }

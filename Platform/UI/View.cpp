@@ -4,6 +4,7 @@
 
 #include "Platform/UI/AnimationRegistry.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace platform {
 
@@ -240,6 +241,20 @@ std::string quoteForDescription(std::string_view text) {
     }
     out += '"';
     return out;
+}
+
+void View::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<View>("View", "")
+        .boolean("hidden", &View::setHidden)
+        .number("alpha", &View::setAlpha)
+        .integer("tag", &View::setTag)
+        .boolean("userInteractionEnabled", &View::setUserInteractionEnabled)
+        .color("backgroundColor", &View::setBackgroundColor)
+        .number("cornerRadius", &View::setCornerRadius)
+        .string("accessibilityLabel", &View::setAccessibilityLabel)
+        .boolean("exclusiveTouch", &View::setExclusiveTouch)
+        .string("backgroundPatternImage", &View::setBackgroundPatternImage)
+        .registerIn(registry);
 }
 
 }  // namespace platform

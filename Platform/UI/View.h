@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 class DrawContext;
 
 // How an animation eases; kept for the record (changes land at once).
@@ -44,6 +46,8 @@ public:
 
     // The class name that describe() prints and interface files use.
     virtual std::string className() const { return "View"; }
+    // Makes files able to name the class and set its properties.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
 
     Rect frame() const { return frame_; }
     void setFrame(Rect frame);

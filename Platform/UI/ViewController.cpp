@@ -45,7 +45,9 @@ std::shared_ptr<View> ViewController::view() {
         // A storyboard scene adds its static cells and its segue triggers.
         if (storyboard_) storyboard_->sceneDidLoadView(*this);
         loadingView_ = false;
-        viewDidLoad();
+        // The outlets of a screen whose file failed are null: its own code
+        // never runs on them (see ViewController.h).
+        if (!interfaceError_) viewDidLoad();
     }
     // Asked again from inside loadView: a view that is not there yet.
     if (!view_) return std::make_shared<View>();
@@ -63,7 +65,7 @@ void ViewController::loadView() {
     auto loaded = InterfaceLoader::loadNamed(interfaceName_, bindings);
     if (loaded.error) {
         interfaceError_ = loaded.error;
-        setView(std::make_shared<View>(screen));
+        setView(InterfaceLoader::errorView(interfaceName_, screen));
         return;
     }
     setView(loaded.objects.front());
@@ -72,9 +74,9 @@ void ViewController::loadView() {
 void ViewController::layoutViewIfNeeded() {
     auto v = view();
     if (!v->needsLayoutInTree()) return;
-    viewWillLayoutSubviews();
+    if (!interfaceError_) viewWillLayoutSubviews();
     v->layoutIfNeeded();
-    viewDidLayoutSubviews();
+    if (!interfaceError_) viewDidLayoutSubviews();
 }
 
 void ViewController::setTitle(std::string title) {
@@ -111,15 +113,17 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         view();
         appearance_ = AppearanceState::Appearing;
         transitionAnimated_ = animated;
-        prepareToAppear();
-        viewWillAppear(animated);
+        if (!interfaceError_) {
+            prepareToAppear();
+            viewWillAppear(animated);
+        }
         layoutViewIfNeeded();
     } else {
         if (appearance_ == AppearanceState::Disappeared || appearance_ == AppearanceState::Disappearing)
             return;
         appearance_ = AppearanceState::Disappearing;
         transitionAnimated_ = animated;
-        viewWillDisappear(animated);
+        if (!interfaceError_) viewWillDisappear(animated);
     }
     for (auto& child : shownChildViewControllers()) child->beginAppearanceTransition(appearing, animated);
 }
@@ -129,10 +133,10 @@ void ViewController::endAppearanceTransition() {
     auto self = shared_from_this();
     if (appearance_ == AppearanceState::Appearing) {
         appearance_ = AppearanceState::Appeared;
-        viewDidAppear(transitionAnimated_);
+        if (!interfaceError_) viewDidAppear(transitionAnimated_);
     } else if (appearance_ == AppearanceState::Disappearing) {
         appearance_ = AppearanceState::Disappeared;
-        viewDidDisappear(transitionAnimated_);
+        if (!interfaceError_) viewDidDisappear(transitionAnimated_);
     } else {
         return;
     }
@@ -159,8 +163,7 @@ bool ViewController::performSegueWithIdentifier(const std::string& identifier, V
     return storyboard_->performSegue(*this, identifier, sender, false);
 }
 
-void ViewController::forwardRotation(int phase, InterfaceOrientation orientation, double duration) {
-    auto self = shared_from_this();
+void ViewController::rotationPhase(int phase, InterfaceOrientation orientation, double duration) {
     switch (phase) {
         case 0:
             willRotateToInterfaceOrientation(orientation, duration);
@@ -179,13 +182,19 @@ void ViewController::forwardRotation(int phase, InterfaceOrientation orientation
             didRotateFromInterfaceOrientation(orientation);
             break;
     }
+}
+
+void ViewController::forwardRotation(int phase, InterfaceOrientation orientation, double duration) {
+    auto self = shared_from_this();
+    // A screen whose file failed hears nothing.
+    if (!interfaceError_) rotationPhase(phase, orientation, duration);
     for (auto& child : shownChildViewControllers()) child->forwardRotation(phase, orientation, duration);
     if (presented_) presented_->forwardRotation(phase, orientation, duration);
 }
 
 void ViewController::forwardMemoryWarning() {
     auto self = shared_from_this();
-    didReceiveMemoryWarning();
+    if (!interfaceError_) didReceiveMemoryWarning();
     for (auto& child : shownChildViewControllers()) child->forwardMemoryWarning();
     if (presented_) presented_->forwardMemoryWarning();
 }

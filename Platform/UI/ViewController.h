@@ -34,8 +34,18 @@ enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet };
 // The view comes from loadView: by default the interface file named at
 // construction (Resources/Interfaces/<name>.json), with the outlets and
 // actions that bindInterface registers, or a plain view of the screen's
-// size when no file is named. A file that does not load leaves an empty
-// view and keeps the error in interfaceError().
+// size when no file is named.
+//
+// A file that does not load leaves the screen inert rather than half made:
+// the loader logs the error, interfaceError() keeps it, the view is
+// InterfaceLoader::errorView (a label naming the file; a table screen keeps
+// a table, with that label as its header), and none of the screen's own
+// hooks run (viewDidLoad, prepareToAppear, the appearance, layout and
+// rotation callbacks, didReceiveMemoryWarning), since each may reach
+// outlets that stayed null. A storyboard's static cells that do not load
+// make the screen inert the same way, over an empty table. The screen still
+// goes through its container's transitions, so the screens around it keep
+// their order.
 //
 // Appearance: viewWillAppear, then viewDidAppear (and the same for
 // disappearing) with the animated flag of the transition. Transitions end
@@ -184,6 +194,8 @@ private:
     friend class Storyboard;
     // Rotation and memory warnings reach the screen and each shown child.
     void forwardRotation(int phase, InterfaceOrientation orientation, double duration);
+    // This screen's own callbacks of one phase.
+    void rotationPhase(int phase, InterfaceOrientation orientation, double duration);
     void forwardMemoryWarning();
     // The screens presented from this one or from the shown screens inside
     // it, back to front.

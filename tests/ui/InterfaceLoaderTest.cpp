@@ -1,12 +1,14 @@
-// Interface files: building views, binding outlets and actions, and the
-// errors of a broken file.
+// Interface files: building views, binding outlets and actions, the view
+// classes and their properties, and what a broken file leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
@@ -18,13 +20,17 @@
 #include "Platform/UI/TableViewCell.h"
 #include "Platform/UI/TableViewController.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/ViewClassBuilder.h"
+#include "Platform/UI/ViewClassRegistry.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "tests/ui/BannerOutlets.h"
 #include "tests/ui/UiTestFixture.h"
 
 namespace {
 
 using namespace platform;
+using lumora::test::BannerOutlets;
 using lumora::test::UiTest;
 
 class InterfaceLoaderTest : public UiTest {
@@ -36,29 +42,6 @@ protected:
     void TearDown() override {
         MainBundle::setResourcesFolder(std::nullopt);
         UiTest::TearDown();
-    }
-};
-
-// The banner's fields, as a screen would declare them.
-struct BannerOutlets {
-    std::shared_ptr<Label> notificationLabel;
-    std::shared_ptr<Label> progressLabel;
-    std::shared_ptr<ImageView> backgroundImageView;
-    std::shared_ptr<ImageView> iconView;
-    std::shared_ptr<ActivityIndicatorView> activityView;
-    std::shared_ptr<ProgressView> progressView;
-    std::shared_ptr<Button> cancelButton;
-    int cancels = 0;
-
-    void bind(InterfaceBindings& b) {
-        b.bindOutlet("notificationLabel", &notificationLabel);
-        b.bindOptionalOutlet("progressLabel", &progressLabel);
-        b.bindOutlet("backgroundImageView", &backgroundImageView);
-        b.bindOutlet("iconView", &iconView);
-        b.bindOutlet("activityView", &activityView);
-        b.bindOptionalOutlet("progressView", &progressView);
-        b.bindOptionalOutlet("cancelButton", &cancelButton);
-        b.bindAction("cancel", [this](View&) { ++cancels; });
     }
 };
 
@@ -110,24 +93,69 @@ TEST_F(InterfaceLoaderTest, AScreenMadeFromAFileTakesTapsThroughItsActions) {
     EXPECT_EQ(screen->o.cancels, 1);
 }
 
-TEST_F(InterfaceLoaderTest, AScreenWhoseFileFailsKeepsTheErrorAndAnEmptyView) {
+// Records which of its own hooks ran; its viewDidLoad reads an outlet, as
+// screens do.
+class HookRecordingScreen : public ViewController {
+public:
+    explicit HookRecordingScreen(std::string file) : ViewController(std::move(file)) {}
+    BannerOutlets o;
+    std::vector<std::string> hooks;
+
+protected:
+    void bindInterface(InterfaceBindings& b) override { o.bind(b); }
+    void viewDidLoad() override { hooks.push_back("didLoad " + o.notificationLabel->text()); }
+    void viewWillAppear(bool) override { hooks.push_back("willAppear"); }
+    void viewDidAppear(bool) override { hooks.push_back("didAppear"); }
+    void viewWillLayoutSubviews() override { hooks.push_back("layout"); }
+    void willRotateToInterfaceOrientation(InterfaceOrientation, double) override {
+        hooks.push_back("rotate");
+    }
+    void didReceiveMemoryWarning() override { hooks.push_back("memory"); }
+};
+
+TEST_F(InterfaceLoaderTest, AScreenWhoseFileFailsShowsTheErrorViewLogsAndRunsNoneOfItsHooks) {
+    std::vector<std::string> logged;
+    const int token = platform::Log::addObserver([&](const std::string& line) { logged.push_back(line); });
     struct Case {
         std::string file;
-        int code;
+        InterfaceError code;
     };
     const std::vector<Case> cases = {
-        {"BrokenBanner", static_cast<int>(InterfaceError::UnknownClass)},
-        {"NoSuchScreen", static_cast<int>(InterfaceError::NotFound)},
-        {"../Interfaces/BannerView", static_cast<int>(InterfaceError::NotFound)},
+        {"BrokenBanner", InterfaceError::UnknownClass},
+        {"NoSuchScreen", InterfaceError::NotFound},
+        {"../Interfaces/BannerView", InterfaceError::NotFound},
+        {"LoopA", InterfaceError::BadVariant},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        auto screen = std::make_shared<ViewController>(c.file);
-        auto view = screen->view();
+        logged.clear();
+        auto screen = std::make_shared<HookRecordingScreen>(c.file);
+        app().keyWindow()->setRootViewController(screen);
+        app().rotateToDeviceOrientation(DeviceOrientation::LandscapeLeft, 0);
+        app().receiveMemoryWarning();
+        app().rotateToDeviceOrientation(DeviceOrientation::Portrait, 0);
         ASSERT_TRUE(screen->interfaceError());
         EXPECT_EQ(screen->interfaceError()->domain, "InterfaceLoader");
-        EXPECT_EQ(screen->interfaceError()->code, c.code);
-        EXPECT_TRUE(view->subviews().empty());
+        EXPECT_EQ(screen->interfaceError()->code, static_cast<int>(c.code));
+        EXPECT_TRUE(screen->hooks.empty()) << screen->hooks.front();
+        EXPECT_FALSE(screen->o.anyFilled());
+        EXPECT_EQ(screen->view()->describe(),
+                  "View\n  Label \"The interface " + c.file + " could not be loaded.\"\n");
+        EXPECT_EQ(screen->view()->frame(), app().screenBounds());
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(" error "), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find(c.file), std::string::npos) << logged[0];
+    }
+    platform::Log::removeObserver(token);
+
+    // The same screen with a sound file hears every hook.
+    auto screen = std::make_shared<HookRecordingScreen>("BannerView");
+    app().keyWindow()->setRootViewController(screen);
+    app().rotateToDeviceOrientation(DeviceOrientation::LandscapeLeft, 0);
+    app().receiveMemoryWarning();
+    EXPECT_FALSE(screen->interfaceError());
+    for (const char* hook : {"didLoad Message", "willAppear", "didAppear", "rotate", "memory"}) {
+        EXPECT_NE(std::find(screen->hooks.begin(), screen->hooks.end(), hook), screen->hooks.end()) << hook;
     }
 }
 
@@ -230,27 +258,94 @@ TEST_F(InterfaceLoaderTest, PropertiesReachEveryKindOfView) {
               static_cast<int>(InterfaceError::BadProperty));
 }
 
+// A button of the application's own, with a property of its own.
 class UnderlinedButton : public Button {
 public:
     std::string className() const override { return "UnderlinedButton"; }
+    double lineWidth = 1;
 };
 
-TEST_F(InterfaceLoaderTest, RegisteredClassesTakeTheirBasesProperties) {
-    // Registered once per process; a repeated run finds it there already.
-    InterfaceLoader::registerClass("UnderlinedButton", [] { return std::make_shared<UnderlinedButton>(); });
-    EXPECT_FALSE(InterfaceLoader::registerClass("UnderlinedButton",
-                                                [] { return std::make_shared<UnderlinedButton>(); }));
-    EXPECT_FALSE(InterfaceLoader::registerClass("Button", [] { return std::make_shared<Button>(); }));
+void registerUnderlinedButton() {
+    // Once per process; a repeated run finds it there already.
+    ViewClassBuilder<UnderlinedButton>("UnderlinedButton", "Button")
+        .positiveNumber("lineWidth", [](UnderlinedButton& b, double w) { b.lineWidth = w; })
+        .registerIn(ViewClassRegistry::shared());
+}
+
+TEST_F(InterfaceLoaderTest, AClassTakesItsOwnPropertiesAndThoseOfEveryParent) {
+    registerUnderlinedButton();
+    struct Case {
+        const char* className;
+        const char* property;
+        const char* value;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"UnderlinedButton", "lineWidth", "2", true},               // its own
+        {"UnderlinedButton", "title", "\"Terms\"", true},           // Button's
+        {"UnderlinedButton", "enabled", "false", true},             // Control's
+        {"UnderlinedButton", "accessibilityLabel", "\"x\"", true},  // View's
+        {"Switch", "selected", "true", true},                       // Control's
+        {"PageControl", "enabled", "false", true},
+        {"TextField", "alpha", "0.5", true},
+        {"Button", "lineWidth", "2", false},  // a subclass's property on its parent
+        {"View", "title", "\"x\"", false},
+        {"Label", "enabled", "true", false},  // a control's property on a label
+        {"TextView", "placeholder", "\"x\"", false},
+        {"UnderlinedButton", "lineWidth", "0", false},  // of the wrong kind
+        {"UnderlinedButton", "lineWidth", "\"2\"", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"objects": [{"class": ")") + c.className +
+                                 R"(", "properties": {")" + c.property + "\": " + c.value + "}}]}";
+        SCOPED_TRACE(text);
+        auto loaded = InterfaceLoader::loadText(text, InterfaceBindings{});
+        if (c.ok) {
+            EXPECT_TRUE(loaded.ok()) << describeError(*loaded.error);
+        } else {
+            ASSERT_FALSE(loaded.ok());
+            EXPECT_EQ(loaded.error->code, static_cast<int>(InterfaceError::BadProperty));
+        }
+    }
+
     std::shared_ptr<Button> link;
     InterfaceBindings b;
     b.bindOutlet("link", &link);
-    auto loaded = InterfaceLoader::loadText(
-        R"({"objects": [{"class": "UnderlinedButton", "outlet": "link", "properties": {"title": "Terms"}}]})",
-        b);
+    auto loaded = InterfaceLoader::loadText(R"({"objects": [{"class": "UnderlinedButton", "outlet": "link",
+        "properties": {"title": "Terms", "lineWidth": 3, "enabled": false}}]})",
+                                            b);
     ASSERT_TRUE(loaded.ok()) << describeError(*loaded.error);
-    ASSERT_NE(std::dynamic_pointer_cast<UnderlinedButton>(link), nullptr);
+    auto underlined = std::dynamic_pointer_cast<UnderlinedButton>(link);
+    ASSERT_NE(underlined, nullptr);
+    EXPECT_EQ(underlined->lineWidth, 3);
     EXPECT_EQ(link->currentTitle(), "Terms");
-    EXPECT_EQ(link->describe(), "UnderlinedButton \"Terms\"\n");
+    EXPECT_FALSE(link->isEnabled());
+    EXPECT_EQ(link->describe(), "UnderlinedButton \"Terms\" (disabled)\n");
+}
+
+TEST_F(InterfaceLoaderTest, TheRegistryRefusesTakenNamesAndClassesWithoutTheirParent) {
+    registerUnderlinedButton();
+    auto& registry = ViewClassRegistry::shared();
+    auto make = [] { return std::make_shared<View>(); };
+    EXPECT_FALSE(registry.registerClass({"UnderlinedButton", "Button", make, {}}));
+    EXPECT_FALSE(registry.registerClass({"Button", "View", make, {}}));
+    EXPECT_FALSE(registry.registerClass({"", "View", make, {}}));
+    EXPECT_FALSE(registry.registerClass({"Orphan", "NotRegisteredYet", make, {}}));
+    EXPECT_EQ(registry.find("Orphan"), nullptr);
+    EXPECT_FALSE(registry.registerClass({"EmptySetter", "View", make, {{"flag", nullptr}}}));
+    EXPECT_EQ(registry.find("EmptySetter"), nullptr);
+    // The one a subclass registered first keeps its own table.
+    EXPECT_NE(registry.property("UnderlinedButton", "lineWidth"), nullptr);
+    EXPECT_EQ(registry.property("Button", "lineWidth"), nullptr);
+
+    // Control lends its properties but files cannot name it.
+    for (const char* name : {"Control", "Slider"}) {
+        SCOPED_TRACE(name);
+        auto loaded =
+            InterfaceLoader::loadText(std::string(R"({"objects": [{"class": ")") + name + "\"}]}", {});
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error->code, static_cast<int>(InterfaceError::UnknownClass));
+    }
 }
 
 class TableScreen : public TableViewController {
@@ -267,7 +362,11 @@ TEST_F(InterfaceLoaderTest, ATableScreenNeedsATableFirst) {
     screen->view();
     ASSERT_TRUE(screen->interfaceError());
     EXPECT_EQ(screen->interfaceError()->code, static_cast<int>(InterfaceError::OutletType));
-    EXPECT_NE(std::dynamic_pointer_cast<TableView>(screen->view()), nullptr);  // still usable
+    auto table = std::dynamic_pointer_cast<TableView>(screen->view());
+    ASSERT_NE(table, nullptr);  // still usable
+    ASSERT_NE(table->tableHeaderView(), nullptr);
+    EXPECT_EQ(table->tableHeaderView()->describe(),
+              "View\n  Label \"The interface BannerView could not be loaded.\"\n");
 }
 
 }  // namespace

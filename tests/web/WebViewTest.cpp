@@ -24,6 +24,7 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/ViewClassRegistry.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebView.h"
 #include "tests/support/TempDir.h"
@@ -502,6 +503,8 @@ TEST_F(WebViewTest, ABrowserThatCannotStartFailsTheLoadWithoutStartingIt) {
 }
 
 TEST(WebViewInterfaceTest, InterfaceFilesMakeWebViewsThatScaleAsTheyAsk) {
+    // The screen layer leaves the web view to whoever links it.
+    WebView::registerInterfaceClass(platform::ViewClassRegistry::shared());
     for (const bool fit : {false, true}) {
         const std::string text = std::string(R"({"objects": [{"class": "WebView", "frame": [0, 0, 200, 100],
             "properties": {"scalesPageToFit": )") +

@@ -20,6 +20,7 @@
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/TextMeasure.h"
+#include "Platform/UI/ViewClassBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/widgets/WidgetsFixture.h"
 
@@ -136,11 +137,13 @@ TEST_F(WidgetsTest, ViewsWakeAfterTheWholeFileIsBoundChildrenFirst) {
     std::shared_ptr<View> outlet;
     static std::shared_ptr<View>* ownerField = nullptr;
     ownerField = &outlet;
-    InterfaceLoader::registerClass("WakeRecorder", [] {
-        auto v = std::make_shared<WakeRecorder>();
-        v->owner = ownerField;
-        return v;
-    });
+    platform::ViewClassBuilder<WakeRecorder>("WakeRecorder", "View")
+        .factory([] {
+            auto v = std::make_shared<WakeRecorder>();
+            v->owner = ownerField;
+            return v;
+        })
+        .registerIn(platform::ViewClassRegistry::shared());
     WakeRecorder::order().clear();
     InterfaceBindings bindings;
     bindings.bindOutlet("last", &outlet);

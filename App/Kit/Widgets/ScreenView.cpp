@@ -2,12 +2,13 @@
 
 #include <memory>
 
-#include "Platform/UI/InterfaceLoader.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace lumora {
 
 void ScreenView::registerInterfaceClass() {
-    platform::InterfaceLoader::registerClass("ScreenView", [] { return std::make_shared<ScreenView>(); });
+    platform::ViewClassBuilder<ScreenView>("ScreenView", "View")
+        .registerIn(platform::ViewClassRegistry::shared());
 }
 
 }  // namespace lumora

@@ -1,7 +1,7 @@
 #include "App/Kit/Widgets/SearchLoadingView.h"
 
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "Platform/UI/InterfaceLoader.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace lumora {
 
@@ -12,8 +12,8 @@ using platform::View;
 SearchLoadingView::SearchLoadingView() = default;
 
 void SearchLoadingView::registerInterfaceClass() {
-    platform::InterfaceLoader::registerClass("SearchLoadingView",
-                                             [] { return std::make_shared<SearchLoadingView>(); });
+    platform::ViewClassBuilder<SearchLoadingView>("SearchLoadingView", "View")
+        .registerIn(platform::ViewClassRegistry::shared());
 }
 
 void SearchLoadingView::awakeFromInterface() {

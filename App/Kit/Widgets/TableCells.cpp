@@ -2,6 +2,7 @@
 
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace lumora {
 
@@ -34,13 +35,14 @@ void addGradient(platform::TableViewCell& cell) {
 }  // namespace
 
 void registerTableCellClasses() {
-    // A second registration of a name is refused by the loader: harmless.
-    InterfaceLoader::registerClass("HeaderIconSmallCell",
-                                   [] { return std::make_shared<HeaderIconSmallCell>(); });
-    InterfaceLoader::registerClass("HeaderIconBigCell", [] { return std::make_shared<HeaderIconBigCell>(); });
-    InterfaceLoader::registerClass("PlainCell", [] { return std::make_shared<PlainCell>(); });
-    InterfaceLoader::registerClass("SectionDetailTextCell",
-                                   [] { return std::make_shared<SectionDetailTextCell>(); });
+    // A second registration of a name is refused by the registry: harmless.
+    auto& registry = platform::ViewClassRegistry::shared();
+    platform::ViewClassBuilder<HeaderIconSmallCell>("HeaderIconSmallCell", "TableViewCell")
+        .registerIn(registry);
+    platform::ViewClassBuilder<HeaderIconBigCell>("HeaderIconBigCell", "TableViewCell").registerIn(registry);
+    platform::ViewClassBuilder<PlainCell>("PlainCell", "TableViewCell").registerIn(registry);
+    platform::ViewClassBuilder<SectionDetailTextCell>("SectionDetailTextCell", "TableViewCell")
+        .registerIn(registry);
 }
 
 std::shared_ptr<HeaderIconSmallCell> HeaderIconSmallCell::cellFromNib() {

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "Platform/UI/InterfaceLoader.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace lumora {
 
 void UnderlineButton::registerInterfaceClass() {
-    platform::InterfaceLoader::registerClass("UnderlineButton",
-                                             [] { return std::make_shared<UnderlineButton>(); });
+    platform::ViewClassBuilder<UnderlineButton>("UnderlineButton", "Button")
+        .registerIn(platform::ViewClassRegistry::shared());
 }
 
 UnderlineButton::Line UnderlineButton::underline() const {

@@ -15,9 +15,10 @@
 
 namespace platform {
 
-using Json = DevToolsConnection::Json;
-
 namespace {
+
+// As WebBrowser.cpp's, which may share this file's unity batch.
+using Json = DevToolsConnection::Json;
 
 constexpr auto kPageLimit = std::chrono::seconds(20);
 constexpr auto kCaptureLimit = std::chrono::seconds(5);

@@ -2,6 +2,7 @@
 
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/Render/DrawContext.h"
+#include "Platform/UI/ViewClassBuilder.h"
 
 namespace platform {
 
@@ -169,6 +170,12 @@ void WebView::pageDidFinish(Size contentSize) {
 
 void WebView::pageDidFail(const Error& error) {
     if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, error);
+}
+
+void WebView::registerInterfaceClass(ViewClassRegistry& registry) {
+    ViewClassBuilder<WebView>("WebView", "View")
+        .boolean("scalesPageToFit", &WebView::setScalesPageToFit)
+        .registerIn(registry);
 }
 
 }  // namespace platform

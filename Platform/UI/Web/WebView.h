@@ -15,6 +15,8 @@
 
 namespace platform {
 
+class ViewClassRegistry;
+
 // A view that shows a web page: one page of the application's browser
 // (headless chromium, see WebBrowser), drawn as a picture of the page at the
 // view's size and the screen's scale. Its first subview is its scroll view,
@@ -30,6 +32,11 @@ public:
     explicit WebView(Rect frame);
     ~WebView() override;
     std::string className() const override { return "WebView"; }
+    // Makes files able to name the class and set scalesPageToFit. The
+    // registry of the screen layer does not know the web view: whoever links
+    // it registers it (the application does in registerWidgetInterfaceClasses);
+    // registering it again changes nothing.
+    static void registerInterfaceClass(ViewClassRegistry& registry);
 
     // Not owned.
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
