@@ -68,7 +68,10 @@ void TableViewCell::layoutSubviews() {
 }
 
 void TableViewCell::setEditing(bool editing, bool) {
-    if (editing == isEditing()) return;
+    if (editing == isEditing()) {
+        placeEditingViews();  // a reused cell's control takes its new row's text
+        return;
+    }
     if (!editing) {
         editControl_->removeFromSuperview();
         editControl_.reset();
