@@ -6,6 +6,10 @@ namespace platform {
 
 void TableLayout::clear() {
     tableHeader_ = {};
+    for (auto& section : sections_) {
+        section.offsets.clear();
+        spareOffsets_.push_back(std::move(section.offsets));
+    }
     sections_.clear();
     tableFooter_ = {};
     totalRows_ = 0;
@@ -18,7 +22,12 @@ void TableLayout::setTableHeaderHeight(double height) {
 
 void TableLayout::beginSection(double headerHeight, std::size_t rowsHint) {
     Section s;
+    if (!spareOffsets_.empty()) {
+        s.offsets = std::move(spareOffsets_.back());
+        spareOffsets_.pop_back();
+    }
     s.offsets.reserve(rowsHint + 1);
+    s.offsets.push_back(0);
     const double top = sections_.empty() ? tableHeader_.bottom() : sections_.back().bottom();
     s.header = {top, headerHeight};
     s.rowsTop = s.header.bottom();
@@ -28,14 +37,13 @@ void TableLayout::beginSection(double headerHeight, std::size_t rowsHint) {
 }
 
 void TableLayout::addRow(double height) {
-    Section& s = sections_.back();
-    s.offsets.push_back(s.offsets.back() + height);
-    s.footer.top = s.rowsTop + s.offsets.back();
-    ++totalRows_;
+    std::vector<double>& offsets = sections_.back().offsets;
+    offsets.push_back(offsets.back() + height);
 }
 
 void TableLayout::endSection(double footerHeight) {
     Section& s = sections_.back();
+    totalRows_ += s.offsets.size() - 1;
     s.footer = {s.rowsTop + s.offsets.back(), footerHeight};
     tableFooter_ = {s.bottom(), 0};
 }

@@ -15,7 +15,9 @@ namespace platform {
 // number of rows.
 //
 // Built top to bottom: the table's header, then each section (its header,
-// its rows, its footer), then the table's footer.
+// its rows, its footer), then the table's footer; a section's answers hold
+// once it has ended. A rebuild reuses the storage of the last one, since a
+// table rebuilds at every reload and every batch update.
 class TableLayout {
 public:
     // A stretch along the table's height. An empty one lies at its top:
@@ -66,7 +68,7 @@ private:
         double rowsTop = 0;
         // offsets[i] is the top of row i below rowsTop; the last entry is
         // the rows' total height.
-        std::vector<double> offsets{0.0};
+        std::vector<double> offsets;
         Span footer;
         std::size_t rowsBefore = 0;
         double bottom() const { return footer.bottom(); }
@@ -74,6 +76,7 @@ private:
 
     Span tableHeader_;
     std::vector<Section> sections_;
+    std::vector<std::vector<double>> spareOffsets_;  // of the last build, emptied
     Span tableFooter_;
     std::size_t totalRows_ = 0;
 };
