@@ -60,8 +60,9 @@ struct LoadedInterface {
 // TextField: text, placeholder, secureTextEntry, keyboardType
 // ("default"/"email"/"number"/"url"/"phone"/"decimal"), fontSize. Switch:
 // on. ActivityIndicatorView: animating, hidesWhenStopped, style
-// ("white"/"whiteLarge"/"gray"). ProgressView: progress. TableView:
-// rowHeight, sectionHeaderHeight, allowsSelection. TableViewCell:
+// ("white"/"whiteLarge"/"gray"). ProgressView: progress. TableView (a
+// ScrollView, whose properties it takes, though its content size is its
+// rows'): rowHeight, sectionHeaderHeight, allowsSelection. TableViewCell:
 // reuseIdentifier, text, detailText, accessoryType ("none"/"disclosure"/
 // "detail"/"checkmark").
 // Action events: touchDown, touchUpInside, valueChanged, editingDidBegin,
