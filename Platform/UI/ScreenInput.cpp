@@ -26,6 +26,9 @@ namespace {
 // front of earlier ones.
 View* findShown(View& view, const std::function<bool(const View&)>& match) {
     if (!view.isVisible()) return nullptr;
+    // A table that moved or changed size since its last layout shows its
+    // rows of now, as the screen would by the time a finger lands.
+    if (auto* table = dynamic_cast<TableView*>(&view)) table->layoutVisibleRowsIfNeeded();
     const auto& subs = view.subviews();
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
         if (View* found = findShown(**it, match)) return found;
@@ -156,6 +159,25 @@ InputResult tapTouchTarget(const TouchTarget& target) {
     return tapView(target.view.get());
 }
 
+// A finger on a row of the front-most shown table (or of the table with the
+// tag): the row is scrolled into view first, as a user would.
+InputResult withTableRow(const IndexPath& ip, int tableTag, const std::function<bool(TableView&)>& act) {
+    View* found = nullptr;
+    if (auto r = findTarget(
+            [&](const View& v) {
+                return dynamic_cast<const TableView*>(&v) && (tableTag == 0 || v.tag() == tableTag);
+            },
+            found);
+        r != InputResult::Done)
+        return r;
+    if (!interactive(found)) return InputResult::NotInteractive;
+    auto keep = found->weak_from_this().lock();
+    auto* table = static_cast<TableView*>(found);
+    if (ip.row < table->numberOfRowsInSection(ip.section))
+        table->scrollToRowAtIndexPath(ip, TableViewScrollPosition::None);
+    return act(*table) ? InputResult::Done : InputResult::NoEffect;
+}
+
 }  // namespace
 
 InputResult ScreenInput::tap(std::string_view label) {
@@ -270,18 +292,27 @@ InputResult ScreenInput::selectSegment(int tag, int index) {
 }
 
 InputResult ScreenInput::selectRow(const IndexPath& ip, int tableTag) {
+    return withTableRow(ip, tableTag, [&](TableView& table) { return table.userSelectRowAtIndexPath(ip); });
+}
+
+InputResult ScreenInput::swipe(std::string_view label, SwipeDirection direction) {
+    if (label.empty()) return InputResult::NotFound;
     View* found = nullptr;
-    if (auto r = findTarget(
-            [&](const View& v) {
-                return dynamic_cast<const TableView*>(&v) && (tableTag == 0 || v.tag() == tableTag);
-            },
-            found);
+    if (auto r = findTarget([&](const View& v) { return v.accessibilityLabel() == label; }, found);
         r != InputResult::Done)
         return r;
-    if (!interactive(found)) return InputResult::NotInteractive;
-    auto keep = found->weak_from_this().lock();
-    return static_cast<TableView*>(found)->userSelectRowAtIndexPath(ip) ? InputResult::Done
-                                                                        : InputResult::NoEffect;
+    View* row = found;
+    while (row && !dynamic_cast<TableViewCell*>(row)) row = row->superview();
+    if (!row) return InputResult::NoEffect;
+    if (!interactive(row)) return InputResult::NotInteractive;
+    auto keep = row->weak_from_this().lock();
+    return static_cast<TableViewCell*>(row)->handleSwipe(direction) ? InputResult::Done
+                                                                    : InputResult::NoEffect;
+}
+
+InputResult ScreenInput::swipeRow(const IndexPath& ip, SwipeDirection direction, int tableTag) {
+    return withTableRow(ip, tableTag,
+                        [&](TableView& table) { return table.userSwipeRowAtIndexPath(ip, direction); });
 }
 
 InputResult ScreenInput::tapLink(const std::string& url) {

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/UI/IndexPath.h"
 #include "Platform/UI/LocalNotification.h"
+#include "Platform/UI/SwipeDirection.h"
 
 namespace platform {
 
@@ -32,7 +33,8 @@ enum class TouchStep { Down, DragOutside, DragInside, Up, Cancel };
 // gives the tap to the nearest view from there upwards that reacts to taps
 // (a control, a cell, a text field, a view with a tap handler), as a touch
 // would reach it. Geometry plays no part: a view counts as shown when it
-// and all its superviews are visible, wherever its frame lies. While a
+// and all its superviews are visible, wherever its frame lies (a table's
+// rows out of view are not views at all, so they are not found). While a
 // popover is open, only its content takes input; tapOutsidePopover closes
 // it. A split view's two panes and their navigation bars are both
 // reachable.
@@ -59,8 +61,16 @@ public:
     static InputResult scroll(int tag, double dx, double dy);
     // The segment at index of the segmented control with the tag.
     static InputResult selectSegment(int tag, int index);
-    // The row of the front-most shown table (or of the table with the tag).
+    // The row of the front-most shown table (or of the table with the tag),
+    // scrolled into view first as a user would.
     static InputResult selectRow(const IndexPath& ip, int tableTag = 0);
+    // A finger swept across the row found by label (a cell, or a view in
+    // one): to the left on a row that can be edited shows its "Delete"
+    // button, to the right hides it.
+    static InputResult swipe(std::string_view accessibilityLabel, SwipeDirection direction);
+    // The same on a row of the front-most shown table (or of the table with
+    // the tag), scrolled into view first.
+    static InputResult swipeRow(const IndexPath& ip, SwipeDirection direction, int tableTag = 0);
     // The link of a shown text view that detects links.
     static InputResult tapLink(const std::string& url);
     static InputResult tapOutsidePopover();

@@ -21,6 +21,7 @@ std::string number(double v) {
 void ScrollView::moveTo(Point offset) {
     if (offset.x == contentOffset_.x && offset.y == contentOffset_.y) return;
     contentOffset_ = offset;
+    contentOffsetDidChange();
     if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
 

@@ -70,6 +70,10 @@ public:
 
 protected:
     std::string describeContent() const override;
+    // Called whenever the offset moved, by the program or by the user,
+    // before the delegate hears of it: a subclass that shows only the part
+    // of its content in view catches up here.
+    virtual void contentOffsetDidChange() {}
 
 private:
     void moveTo(Point offset);

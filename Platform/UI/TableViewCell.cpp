@@ -7,6 +7,11 @@
 
 namespace platform {
 
+namespace {
+constexpr double kEditControlWidth = 38;
+constexpr double kDeleteButtonWidth = 82;
+}  // namespace
+
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(Rect::make(0, 0, 320, 44)), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {}
 
@@ -39,7 +44,8 @@ ImageView& TableViewCell::imageView() {
 void TableViewCell::layoutSubviews() {
     const double w = frame().width();
     const double h = frame().height();
-    double x = 15;
+    placeEditingViews();
+    double x = isEditing() ? 15 + kEditControlWidth : 15;
     if (imageView_ && !imageView_->image().isEmpty()) {
         Size s = imageView_->image().size();
         imageView_->setFrame(Rect::make(15, (h - s.height) / 2, s.width, s.height));
@@ -60,6 +66,71 @@ void TableViewCell::layoutSubviews() {
         detailTextLabel_->setFrame(stacked ? Rect::make(x, h / 2, width, h / 2 - 4)
                                            : Rect::make(x + width / 2, 0, width / 2, h));
     }
+}
+
+void TableViewCell::setEditing(bool editing, bool) {
+    if (editing == isEditing()) {
+        placeEditingViews();  // a reused cell's control takes its new row's text
+        return;
+    }
+    if (!editing) {
+        editControl_->removeFromSuperview();
+        editControl_.reset();
+    } else {
+        editControl_ = std::make_shared<Button>();
+        // The cell lets its table know; the button outlives neither.
+        std::weak_ptr<View> weak = weak_from_this();
+        editControl_->addAction(ControlEventTouchUpInside, [weak](Control&) {
+            auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
+            if (self && self->table_) self->table_->userTappedDeleteControl(*self);
+        });
+        addSubview(editControl_);
+    }
+    placeEditingViews();
+    setNeedsLayout();
+}
+
+void TableViewCell::setShowsDeleteConfirmation(bool on) {
+    if (on == showsDeleteConfirmation()) return;
+    if (!on) {
+        deleteButton_->removeFromSuperview();
+        deleteButton_.reset();
+        return;
+    }
+    deleteButton_ = std::make_shared<Button>();
+    deleteButton_->setTitleForState("Delete", ControlStateNormal);
+    deleteButton_->setTitleColorForState(Color::fromRgb(255, 255, 255), ControlStateNormal);
+    deleteButton_->setBackgroundColor(Color::fromRgb(255, 59, 48));
+    std::weak_ptr<View> weak = weak_from_this();
+    deleteButton_->addAction(ControlEventTouchUpInside, [weak](Control&) {
+        auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
+        if (self && self->table_) self->table_->userConfirmedDelete(*self);
+    });
+    addSubview(deleteButton_);
+    placeEditingViews();
+}
+
+// Placed at once as well as at layout, so that a control shown by the
+// program is where a touch expects it before the next layout pass.
+void TableViewCell::placeEditingViews() {
+    const double w = frame().width();
+    const double h = frame().height();
+    if (editControl_) {
+        editControl_->setFrame(Rect::make(0, 0, kEditControlWidth, h));
+        const std::string text = textLabel_ ? textLabel_->text() : std::string();
+        editControl_->setAccessibilityLabel(text.empty() ? "Delete row" : "Delete " + text);
+    }
+    if (deleteButton_) {
+        deleteButton_->setFrame(Rect::make(w - kDeleteButtonWidth, 0, kDeleteButtonWidth, h));
+        bringSubviewToFront(deleteButton_.get());
+    }
+}
+
+bool TableViewCell::handleSwipe(SwipeDirection direction) {
+    if (!table_) return false;
+    auto self = weak_from_this().lock();
+    auto ip = table_->indexPathForCell(*this);
+    return ip && table_->userSwipeRowAtIndexPath(*ip, direction);
 }
 
 bool TableViewCell::handleTap() {

@@ -3,8 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/SwipeDirection.h"
 #include "Platform/UI/View.h"
 
 namespace platform {
@@ -19,7 +21,14 @@ class TableView;
 
 // One row of a table. Its text label, detail label and image view are made
 // on first use and sit in the cell as subviews (the detail label only for
-// styles that have one). A tap selects the row through its table.
+// styles that have one). A tap selects the row through its table, a swipe
+// offers the row's deletion through it.
+//
+// Deleting is two taps on the device, and so here: the delete control of
+// edit mode (a button at the left, labelled "Delete <text>") or a swipe
+// shows a "Delete" button at the right edge, whose tap the table hands to
+// its data source. Both are subviews while shown, so descriptions, pictures
+// and input all find them.
 class TableViewCell : public View {
 public:
     explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
@@ -54,6 +63,14 @@ public:
     // Called before a reused cell is handed out again.
     virtual void prepareForReuse() { selected_ = false; }
 
+    // Edit mode (the table sets it on the rows that can be edited): the
+    // delete control at the left, the content moved right to make room.
+    bool isEditing() const { return editControl_ != nullptr; }
+    void setEditing(bool editing, bool animated = false);
+    bool showsDeleteConfirmation() const { return deleteButton_ != nullptr; }
+    // A finger swept across the row; false when its table took no notice.
+    bool handleSwipe(SwipeDirection direction);
+
     bool acceptsTap() const override { return true; }
     bool handleTap() override;
     // Places the image (15 points in, centred vertically), then the labels
@@ -67,6 +84,9 @@ protected:
 
 private:
     friend class TableView;
+    void setShowsDeleteConfirmation(bool on);
+    void placeEditingViews();
+
     TableView* table_ = nullptr;  // set while the cell is shown by a table
     TableViewCellStyle style_;
     std::string reuseIdentifier_;
@@ -77,6 +97,8 @@ private:
     bool selected_ = false;
     std::shared_ptr<View> accessoryView_;
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Blue;
+    std::shared_ptr<Button> editControl_;
+    std::shared_ptr<Button> deleteButton_;
 };
 
 }  // namespace platform

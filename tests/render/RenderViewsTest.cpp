@@ -27,6 +27,7 @@
 #include "Platform/UI/Window.h"
 #include "tests/render/RenderFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/TableTestSource.h"
 
 namespace lumora::test {
 namespace {
@@ -463,6 +464,36 @@ TEST_F(RenderTest, TableShowsTheRowsWithinItsBoundsWithSelectionAndSeparators) {
     EXPECT_GT(countInk(*image, Rect::make(280, 44, 40, 44), {255, 255, 255, 255}).inside, 10);  // the chevron
     // Rows 3 to 6 lie below the table's bottom: not drawn.
     EXPECT_TRUE(near(pixelAt(*image, 160, 150), {0, 100, 0, 255}));
+}
+
+TEST_F(RenderTest, AScrolledTableDrawsTheRowsAtItsOffsetWithTheDeleteButtonAndControls) {
+    auto source = std::make_shared<TableTestSource>();
+    source->sections = {TableTestSource::numbered(1000)};
+    source->editable = [](const platform::IndexPath&) { return true; };
+    auto table =
+        std::make_shared<platform::TableView>(Rect::make(0, 0, 320, 200), platform::TableViewStyle::Plain);
+    table->setDataSource(source);
+    auto back = colouredView(Rect::make(0, 0, 320, 300), Color::fromRgb(0, 100, 0));
+    back->addSubview(table);
+    table->reloadData();
+    table->selectRowAtIndexPath({0, 500});
+    table->scrollToRowAtIndexPath({0, 500}, platform::TableViewScrollPosition::Top);
+    ASSERT_TRUE(table->userSwipeRowAtIndexPath({0, 501}, platform::SwipeDirection::Left));
+    back->layoutIfNeeded();
+    auto image = platform::renderViewImage(*back, {320, 300}, 2.0);
+    const Rgba red{255, 59, 48, 255};
+    EXPECT_TRUE(near(pixelAt(*image, 300, 20), {217, 217, 217, 255}));  // row 500, selected, at the top
+    EXPECT_TRUE(near(pixelAt(*image, 316, 50), red));                   // row 501's Delete button
+    EXPECT_TRUE(near(pixelAt(*image, 200, 66), kWhite));                // the rest of that row
+    EXPECT_TRUE(near(pixelAt(*image, 160, 250), {0, 100, 0, 255}));     // nothing below the table
+
+    // Edit mode: each row's control, a red disc with a white bar, at its left.
+    table->setEditing(true);
+    back->layoutIfNeeded();
+    image = platform::renderViewImage(*back, {320, 300}, 2.0);
+    EXPECT_TRUE(near(pixelAt(*image, 19, 44 + 15), red));
+    EXPECT_TRUE(near(pixelAt(*image, 19, 44 + 22), kWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 300, 66), kWhite));  // the Delete button went
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Tables: the data source round trip, layout, reuse and selection.
+// Tables: the data source round trip, layout, reuse, scrolling and selection.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,11 +13,14 @@
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewController.h"
 #include "Platform/UI/Window.h"
+#include "tests/ui/TableTestSource.h"
 #include "tests/ui/UiTestFixture.h"
 
 namespace {
 
 using namespace platform;
+using lumora::test::shownTexts;
+using lumora::test::TableTestSource;
 using lumora::test::UiTest;
 
 struct Section {
@@ -95,7 +98,7 @@ protected:
     std::shared_ptr<ViewController> screen;
 };
 
-TEST_F(TableViewTest, ReloadAsksForEveryRowAndLaysThemOut) {
+TEST_F(TableViewTest, ReloadLaysOutRowsHeadersAndHeights) {
     table->reloadData();
     ASSERT_EQ(table->numberOfSections(), 2u);
     EXPECT_EQ(table->numberOfRowsInSection(0), 2u);
@@ -242,6 +245,224 @@ TEST_F(TableViewTest, ATableScreenLoadsOnFirstAppearanceAndClearsItsSelectionAft
     nav->popViewControllerAnimated(false);
     EXPECT_EQ(list->rowsAsked, 1);  // not loaded again
     EXPECT_FALSE(list->tableView()->indexPathForSelectedRow());
+}
+
+// Ten thousand rows of 44 points in a table 480 points tall, on screen.
+class LongTableTest : public UiTest {
+protected:
+    static constexpr int kTag = 42;
+    void SetUp() override {
+        UiTest::SetUp();
+        source = std::make_shared<TableTestSource>();
+        source->sections = {TableTestSource::numbered(10000)};
+        table = std::make_shared<TableView>(Rect::make(0, 0, 320, 480), TableViewStyle::Plain);
+        table->setTag(kTag);
+        table->setDataSource(source);
+        table->setDelegate(source);
+        screen = std::make_shared<ViewController>();
+        app().keyWindow()->setRootViewController(screen);
+        screen->view()->addSubview(table);
+    }
+    static std::vector<IndexPath> rows(std::size_t first, std::size_t last, std::size_t section = 0) {
+        std::vector<IndexPath> out;
+        for (std::size_t r = first; r <= last; ++r) out.push_back({section, r});
+        return out;
+    }
+    std::string firstLine() {
+        const std::string all = table->describe();
+        return all.substr(0, all.find('\n'));
+    }
+    // Every cell in view sits at its row's place and shows its row.
+    void expectCellsAtTheirRows() {
+        for (const auto& ip : table->indexPathsForVisibleRows()) {
+            SCOPED_TRACE(Rows::name(ip));
+            auto cell = table->cellForRowAtIndexPath(ip);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->frame(), table->rectForRowAtIndexPath(ip));
+            EXPECT_EQ(cell->textLabel().text(), source->sections[ip.section][ip.row]);
+            EXPECT_EQ(cell->superview(), table.get());
+        }
+    }
+    std::shared_ptr<TableTestSource> source;
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<ViewController> screen;
+};
+
+TEST_F(LongTableTest, OnlyTheRowsInViewAreAskedFor) {
+    table->reloadData();
+    // Ten whole rows and part of the eleventh.
+    EXPECT_EQ(source->takeAsked(), rows(0, 10));
+    EXPECT_EQ(table->contentSize(), (Size{320, 440000}));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 10000u);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 9999}), Rect::make(0, 439956, 320, 44));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 11}), nullptr);
+    EXPECT_EQ(table->subviews().size(), 11u);
+    expectCellsAtTheirRows();
+    EXPECT_EQ(firstLine(), "TableView (rows 1-11 of 10000, more below) #42");
+    // Questions about rows and a layout pass ask for nothing more.
+    screen->layoutViewIfNeeded();
+    app().describeScreen();
+    EXPECT_TRUE(source->takeAsked().empty());
+}
+
+TEST_F(LongTableTest, ScrollingBringsRowsInAndReusesTheCellsThatLeft) {
+    table->reloadData();
+    source->takeAsked();
+    struct Step {
+        const char* name;
+        double offset;
+        std::size_t first;
+        std::size_t last;
+        std::vector<IndexPath> asked;
+    };
+    const std::vector<Step> steps = {
+        {"half a row down", 22, 0, 11, rows(11, 11)},
+        {"ten rows down", 440, 10, 20, rows(12, 20)},
+        {"back to the top", 0, 0, 10, rows(0, 9)},
+        {"the far end", 439520, 9989, 9999, rows(9989, 9999)},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        table->setContentOffset({0, s.offset});
+        EXPECT_EQ(source->takeAsked(), s.asked);
+        EXPECT_EQ(table->indexPathsForVisibleRows(), rows(s.first, s.last));
+        EXPECT_EQ(table->subviews().size(), s.last - s.first + 1);
+        expectCellsAtTheirRows();
+    }
+    // Never more cells than rows in view at once (twelve, half a row down).
+    EXPECT_EQ(source->made, 12);
+}
+
+TEST_F(LongTableTest, CellsComeBackOnlyForTheirOwnIdentifier) {
+    source->identifier = [](const IndexPath& ip) { return ip.row % 2 ? "Odd" : "Even"; };
+    table->reloadData();
+    const int made = source->made;
+    for (double offset : {440.0, 4400.0, 0.0}) {
+        SCOPED_TRACE(offset);
+        table->setContentOffset({0, offset});
+        for (const auto& ip : table->indexPathsForVisibleRows())
+            EXPECT_EQ(table->cellForRowAtIndexPath(ip)->reuseIdentifier(), ip.row % 2 ? "Odd" : "Even");
+    }
+    // Each jump gives back as many cells of each kind as it takes.
+    EXPECT_EQ(source->made, made);
+}
+
+TEST_F(LongTableTest, TheUserDragsToTheEndAndBack) {
+    table->reloadData();
+    struct Drag {
+        double dy;
+        double offset;
+        const char* line;
+    };
+    const std::vector<Drag> drags = {
+        {4400, 4400, "TableView (rows 101-111 of 10000, more above and below) #42"},
+        {1e7, 439520, "TableView (rows 9990-10000 of 10000, more above) #42"},
+        {-1e7, 0, "TableView (rows 1-11 of 10000, more below) #42"},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.line);
+        EXPECT_EQ(ScreenInput::scroll(kTag, 0, d.dy), InputResult::Done);
+        EXPECT_EQ(table->contentOffset().y, d.offset);
+        EXPECT_EQ(firstLine(), d.line);
+        expectCellsAtTheirRows();
+    }
+    table->setContentOffset({0, 439520});
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 9999})->frame().maxY(), table->contentSize().height);
+}
+
+TEST_F(LongTableTest, VariableHeightsAndHeadersPlaceEveryRow) {
+    source->sections = {TableTestSource::numbered(300, "A"), TableTestSource::numbered(300, "B"),
+                        TableTestSource::numbered(300, "C")};
+    source->titles = {"First", std::nullopt, "Third"};
+    source->height = [](const IndexPath& ip) { return 20.0 + static_cast<double>(ip.row % 7) * 13; };
+    table->reloadData();
+    // The tops worked out the long way: a titled section starts with its
+    // header (the table's section header height).
+    std::vector<std::vector<double>> tops(3);
+    double y = 0;
+    for (std::size_t s = 0; s < 3; ++s) {
+        if (source->titles[s]) y += table->sectionHeaderHeight();
+        for (std::size_t r = 0; r < 300; ++r) {
+            tops[s].push_back(y);
+            y += *source->height({s, r});
+        }
+    }
+    EXPECT_EQ(table->contentSize().height, y);
+    for (double offset : {0.0, 1234.5, 11000.0, 22000.0, y - 480}) {
+        SCOPED_TRACE(offset);
+        table->setContentOffset({0, offset});
+        std::vector<IndexPath> expected;
+        for (std::size_t s = 0; s < 3; ++s) {
+            for (std::size_t r = 0; r < 300; ++r) {
+                const double h = *source->height({s, r});
+                if (tops[s][r] < offset + 480 && tops[s][r] + h > offset) expected.push_back({s, r});
+            }
+        }
+        EXPECT_EQ(table->indexPathsForVisibleRows(), expected);
+        for (const auto& ip : expected)
+            EXPECT_EQ(table->rectForRowAtIndexPath(ip).minY(), tops[ip.section][ip.row]) << Rows::name(ip);
+        for (const auto& ip : source->takeAsked())
+            EXPECT_TRUE(std::find(expected.begin(), expected.end(), ip) != expected.end()) << Rows::name(ip);
+        expectCellsAtTheirRows();
+    }
+}
+
+TEST_F(LongTableTest, ScrollToRowPutsTheRowWhereAskedWithinTheLimits) {
+    source->sections = {TableTestSource::numbered(100)};
+    table->setContentInset(EdgeInsets{10, 0, 20, 0});
+    table->reloadData();
+    // Content 4400 tall; offsets run from -10 (the top inset) to
+    // 4400 - 480 + 20 = 3940.
+    struct Case {
+        const char* name;
+        double start;
+        std::size_t row;
+        TableViewScrollPosition position;
+        double offset;
+    };
+    using P = TableViewScrollPosition;
+    const std::vector<Case> cases = {
+        {"top", 0, 50, P::Top, 2190},
+        {"middle", 0, 50, P::Middle, 50 * 44 + 22 - 10 - 225},
+        {"bottom", 0, 50, P::Bottom, 51 * 44 - 480 + 20},
+        {"first row at the top", 500, 0, P::Top, -10},
+        {"first row cannot come to the middle", 500, 0, P::Middle, -10},
+        {"first row cannot come to the bottom", 500, 0, P::Bottom, -10},
+        {"last row cannot go to the top", 0, 99, P::Top, 3940},
+        {"last row cannot go to the middle", 0, 99, P::Middle, 3940},
+        {"last row at the bottom", 0, 99, P::Bottom, 3940},
+        {"none: a row in view stays", 100, 5, P::None, 100},
+        {"none: a row below comes up to the bottom", 100, 20, P::None, 21 * 44 - 480 + 20},
+        {"none: a row above comes down to the top", 1000, 5, P::None, 5 * 44 - 10},
+        {"none: a row under the bottom inset counts as hidden", 0, 10, P::None, 11 * 44 - 480 + 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->setContentOffset({0, c.start});
+        table->scrollToRowAtIndexPath({0, c.row}, c.position);
+        EXPECT_EQ(table->contentOffset().y, c.offset);
+        EXPECT_NE(table->cellForRowAtIndexPath({0, c.row}), nullptr);
+    }
+    EXPECT_THROW(table->scrollToRowAtIndexPath({0, 100}, P::Top), std::out_of_range);
+    EXPECT_THROW(table->scrollToRowAtIndexPath({1, 0}, P::Top), std::out_of_range);
+}
+
+TEST_F(LongTableTest, TheSelectionOutlivesItsCellAndARowOutOfViewIsScrolledInToBeTapped) {
+    table->reloadData();
+    EXPECT_EQ(ScreenInput::selectRow({0, 5000}), InputResult::Done);
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 5000}));
+    ASSERT_NE(table->cellForRowAtIndexPath({0, 5000}), nullptr);
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 5000})->isSelected());
+
+    table->setContentOffset({0, 0});
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 5000}), nullptr);
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 5000}));
+    for (const auto& cell : table->visibleCells()) EXPECT_FALSE(cell->isSelected());  // reused, not selected
+    table->scrollToRowAtIndexPath({0, 5000}, TableViewScrollPosition::Middle);
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 5000})->isSelected());
+    // A tap needs the row on screen: the label of a row out of view is not found.
+    EXPECT_EQ(ScreenInput::tap("Row 11"), InputResult::NotFound);
+    EXPECT_EQ(ScreenInput::selectRow({0, 10000}), InputResult::NoEffect);
 }
 
 }  // namespace

@@ -33,6 +33,20 @@ void TableViewCell::draw(DrawContext& context) const {
     if (selected_) context.fillRect(b, render::kSelection);
     const double line = context.hairline();
     context.fillRect(Rect::make(15, b.maxY() - line, b.width() - 15, line), render::kSeparator);
+    if (editControl_) {
+        // The delete control: a red disc with a bar, turned upright while
+        // the row offers its "Delete" button.
+        cairo_t* cr = context.cairo();
+        const Point c{19, b.midY()};
+        cairo_new_path(cr);
+        cairo_arc(cr, c.x, c.y, 10, 0, 2 * std::numbers::pi);
+        context.setColor(Color{255, 59, 48, 255});
+        cairo_fill(cr);
+        const bool upright = deleteButton_ != nullptr;
+        context.fillRect(
+            upright ? Rect::make(c.x - 1, c.y - 5.5, 2, 11) : Rect::make(c.x - 5.5, c.y - 1, 11, 2),
+            Color{255, 255, 255, 255});
+    }
     const Point tip{b.maxX() - 15, b.midY()};
     const Color grey{199, 199, 204, 255};
     switch (accessory_) {
