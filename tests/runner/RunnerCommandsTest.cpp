@@ -20,7 +20,7 @@ constexpr const char* kRunnerHelp =
     "commands:\n"
     "  show                     the screen again\n"
     "  tap T                    tap a target\n"
-    "  type T TEXT              tap a field and type into it\n"
+    "  type T TEXT              tap a field and append TEXT to its text\n"
     "  clear T                  tap a field and empty it\n"
     "  return                   the return key\n"
     "  alert N|\"title\"          a button of the alert on screen\n"

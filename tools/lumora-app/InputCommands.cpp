@@ -42,7 +42,7 @@ Command tapCommand() {
 Command typeCommand() {
     return {.name = "type",
             .usage = "type T TEXT",
-            .description = "tap a field and type into it",
+            .description = "tap a field and append TEXT to its text",
             .minArguments = 2,
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
                 if (auto refused = tapNamedTarget(session, w[1])) return refused;
