@@ -1,6 +1,8 @@
 // The runner's session as its faces drive it, without an application on
 // screen: help prints the table's text and no description, a refused
-// command is one "!" line and fails the run, quit ends it.
+// command is one "!" line and fails the run, quit ends it, and what a
+// command printed reaches the browser face's page as it reaches the
+// terminal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +72,43 @@ TEST_F(RunnerSessionTest, QuitEndsTheSessionWithoutShowingTheScreen) {
     EXPECT_TRUE(takePrinted().empty());
     // The next line is a session's again (the browser face goes on).
     EXPECT_TRUE(session.execute("show"));
+}
+
+TEST_F(RunnerSessionTest, ThePageGetsWhatTheCommandPrintedAndTheTerminalStillDoes) {
+    const std::string help = session.executeCollecting("help");
+    EXPECT_EQ(help, session.commands().help() + "\n");
+    EXPECT_EQ(takePrinted(), std::vector<std::string>{session.commands().help()});
+
+    const std::string refused = session.executeCollecting("bogus");
+    EXPECT_EQ(refused.rfind("! unknown command (help lists them): bogus\n== (no screen) ==", 0), 0u)
+        << refused;
+    std::string terminal;
+    for (const auto& line : takePrinted()) terminal += line + "\n";
+    EXPECT_EQ(refused, terminal);
+
+    // A check that held printed nothing (the page then shows the screen).
+    EXPECT_EQ(session.executeCollecting("expect \"(no screen)\""), "");
+}
+
+// The page's requests run on the main thread while a command lets the loop
+// turn, so a second command can run inside the first.
+TEST_F(RunnerSessionTest, ACommandThePageSendsDuringAnotherKeepsBothAnswersWhole) {
+    std::string inner;
+    session.commands().add({.name = "slow",
+                            .usage = "slow",
+                            .description = "lets the page in",
+                            .handler =
+                                [&inner](app::AppSession& s, const app::CommandWords&) {
+                                    s.say("slow begins");
+                                    inner = s.executeCollecting("bogus");
+                                    s.say("slow ends");
+                                    return app::CommandAnswer{};
+                                },
+                            .describesAfter = false});
+    const std::string outer = session.executeCollecting("slow");
+    EXPECT_EQ(inner.rfind("! unknown command (help lists them): bogus\n== (no screen) ==", 0), 0u) << inner;
+    EXPECT_EQ(inner.find("slow"), std::string::npos) << inner;
+    EXPECT_EQ(outer, "slow begins\n" + inner + "slow ends\n");
 }
 
 TEST(RunnerScreenNamedTest, AScreenIsMadeByItsNameOnly) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/Foundation/DeviceState.h"
@@ -140,6 +141,7 @@ std::optional<Target> AppSession::resolve(const std::string& word) {
 
 void AppSession::say(const std::string& line) {
     out_(line);
+    if (collected_) *collected_ += line + "\n";
 }
 
 bool AppSession::execute(const std::string& line) {
@@ -157,6 +159,28 @@ bool AppSession::execute(const std::string& line) {
     checkChanges();
     if (!command || command->picturedAfter) takeShot(words[0]);
     return true;
+}
+
+std::string AppSession::executeCollecting(const std::string& line) {
+    // A page's request can run while an earlier one lets the loop turn: the
+    // inner command collects its own lines, and they count for the outer
+    // one too since they were printed while it ran.
+    struct Nesting {
+        std::optional<std::string>& collected;
+        std::optional<std::string> outer;
+        ~Nesting() {
+            std::string inner = std::move(collected).value_or("");
+            collected = std::move(outer);
+            if (collected) *collected += inner;
+        }
+    };
+    std::string printed;
+    {
+        Nesting nesting{collected_, std::exchange(collected_, std::string{})};
+        execute(line);
+        printed = *collected_;
+    }
+    return printed;
 }
 
 void AppSession::checkChanges() {

@@ -35,6 +35,9 @@ public:
 
     // Runs one command line; false once the user asked to quit.
     bool execute(const std::string& line);
+    // Runs one command line as execute does and answers what it printed,
+    // one line each (the browser face shows it on the page).
+    std::string executeCollecting(const std::string& line);
     // The screen's description with the numbered targets.
     std::string describe();
     // Looks for changes that happened by themselves; prints one line each.
@@ -89,6 +92,8 @@ private:
     std::uint64_t version_ = 0;
     bool failed_ = false;
     bool quitRequested_ = false;
+    // What the running command printed, while the page waits for it.
+    std::optional<std::string> collected_;
     std::function<std::vector<std::string>()> mailWatcher_;
     std::vector<std::string> mailsSeen_;
 };
