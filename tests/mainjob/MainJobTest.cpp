@@ -192,11 +192,22 @@ TEST_F(MainJobAgainstARunningServiceTest, FailsAndSaysWhy) {
     EXPECT_TRUE(sim->state().print.jobs.empty());
 }
 
+// Why, then the usage; nothing runs.
 TEST(MainJobTest, AWrongCommandLineIsAUsageError) {
-    for (const char* arguments : {"--bogus", "--cloud", "--email ''"}) {
-        const auto run = runProgram(arguments);
-        EXPECT_EQ(run.exitCode, 2) << arguments;
-        EXPECT_EQ(run.lastLine().rfind("usage: lumora-main", 0), 0u) << arguments;
+    struct Case {
+        const char* arguments;
+        const char* why;
+    };
+    for (const Case& c : {Case{"--bogus", "lumora-main: unknown option --bogus"},
+                          Case{"--cloud", "lumora-main: --cloud needs an argument: URL"},
+                          Case{"--email ''", "lumora-main: --email does not take \"\""}}) {
+        const auto run = runProgram(c.arguments);
+        SCOPED_TRACE(std::string(c.arguments) + "\n" + run.all());
+        EXPECT_EQ(run.exitCode, 2);
+        ASSERT_GE(run.lines.size(), 2u);
+        EXPECT_EQ(run.lines[0], c.why);
+        EXPECT_EQ(run.lines[1].rfind("usage: lumora-main [--cloud URL]", 0), 0u);
+        EXPECT_EQ(run.indexOf("cloud-service simulator at "), -1);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,11 +9,8 @@
 #include <vector>
 
 #include "Platform/UI/Geometry.h"
-
-namespace platform {
-class BarButtonItem;
-class View;
-}  // namespace platform
+#include "tools/lumora-app/CommandTable.h"
+#include "tools/lumora-app/ScreenTargets.h"
 
 namespace lumora {
 class KV_LumoraAppDelegate;
@@ -20,19 +18,13 @@ class KV_LumoraAppDelegate;
 
 namespace lumora::app {
 
-// One element of the screen that takes input, numbered for the user.
-struct Target {
-    std::shared_ptr<platform::View> view;           // a view that reacts to taps
-    std::shared_ptr<platform::BarButtonItem> item;  // or a bar button
-    std::string line;                               // how it is listed
-};
-
 // The application on the screen layer, driven by commands: the runner's
 // three faces (terminal, pictures, browser) share it. Main thread only.
 class AppSession {
 public:
     using Output = std::function<void(const std::string&)>;
 
+    // The commands are the runner's (runnerCommandTable()).
     explicit AppSession(Output out);
     ~AppSession();
 
@@ -43,6 +35,9 @@ public:
 
     // Runs one command line; false once the user asked to quit.
     bool execute(const std::string& line);
+    // Runs one command line as execute does and answers what it printed,
+    // one line each (the browser face shows it on the page).
+    std::string executeCollecting(const std::string& line);
     // The screen's description with the numbered targets.
     std::string describe();
     // Looks for changes that happened by themselves; prints one line each.
@@ -66,14 +61,25 @@ public:
     // The mails told so far, oldest first.
     const std::vector<std::string>& mailsSeen() const { return mailsSeen_; }
 
-private:
-    std::string run(const std::vector<std::string>& words, bool& quit);
+    // For the commands.
+    CommandTable& commands() { return commands_; }
+    const CommandTable& commands() const { return commands_; }
+    // Prints one line of output.
+    void say(const std::string& line);
+    // A target word: a number of the last description's list (nothing when
+    // out of range), else an empty target for ScreenInput to look up.
     std::optional<Target> resolve(const std::string& word);
+    // Lets the main loop run until animations and the pages on screen are done.
+    void settle();
+    // The session ends after the running command.
+    void requestQuit() { quitRequested_ = true; }
+
+private:
     void collectTargets();
     void takeShot(const std::string& reason);
-    void settle();
 
     Output out_;
+    CommandTable commands_;
     std::shared_ptr<KV_LumoraAppDelegate> shell_;
     std::vector<Target> targets_;
     std::optional<std::filesystem::path> shots_;
@@ -85,12 +91,11 @@ private:
     std::string lastPng_;
     std::uint64_t version_ = 0;
     bool failed_ = false;
+    bool quitRequested_ = false;
+    // What the running command printed, while the page waits for it.
+    std::optional<std::string> collected_;
     std::function<std::vector<std::string>()> mailWatcher_;
     std::vector<std::string> mailsSeen_;
 };
-
-// Splits a command line into words; a word in double quotes keeps its spaces
-// (and its quotes, so that a target can be told from a number).
-std::vector<std::string> splitCommand(const std::string& line);
 
 }  // namespace lumora::app

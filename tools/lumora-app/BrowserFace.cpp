@@ -185,8 +185,10 @@ bool BrowserFace::start() {
                             // Quitting belongs to the terminal: the page keeps the session.
                             if (req.body.rfind("quit", 0) == 0)
                                 return std::string("quit is for the terminal\n");
-                            session_.execute(req.body);
-                            return session_.describe();
+                            // What the command printed, its errors and help's text
+                            // included; a check that held printed nothing.
+                            const auto printed = session_.executeCollecting(req.body);
+                            return printed.empty() ? session_.describe() : printed;
                         }),
                         "text/plain; charset=utf-8");
     });

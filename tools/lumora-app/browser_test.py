@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The runner's browser face in a real browser: Debian's chromium, headless,
 driven through its DevTools protocol over --remote-debugging-pipe. The page
-loads and shows the screen; a click on the terms placeholder's button and
-then on a dashboard tile opens the tile's screen; the about screen shows its
+loads and shows the screen; its command box shows what a command printed
+(help, a refusal); a click on the terms placeholder's button and then on a
+dashboard tile opens the tile's screen; the about screen shows its
 web page (drawn by the application's own browser) in the picture.
 
     browser_test.py LUMORA_APP CHROMIUM
@@ -167,6 +168,23 @@ def main():
         assert width == 320, "the picture is %r pixels wide" % width
         assert "KVTermsOfUseViewController" in describe()
         first_src = js("document.getElementById('screen').src")
+
+        # The page's command box shows what a command printed: help's text,
+        # and a refusal with its reason.
+        def run_in_box(command, start):
+            js("(() => { document.getElementById('out').textContent = '';"
+               " document.getElementById('command').value = %s;"
+               " document.getElementById('run').click(); })()" % json.dumps(command))
+
+            def answered():
+                text = js("document.getElementById('out').textContent") or ""
+                return text if text.startswith(start) else ""
+            return until("the answer to " + command, answered)
+
+        answer = run_in_box("help", "commands:\n")
+        assert "  help, quit\n" in answer, answer
+        answer = run_in_box("bogus", "! unknown command (help lists them): bogus\n")
+        assert "== KVTermsOfUseViewController ==" in answer, answer
 
         # A fresh install signs up through the screens: the terms, the
         # settings' public printing switch, the address, then the link of the

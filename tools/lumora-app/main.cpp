@@ -17,7 +17,6 @@
 // script lines may name its address (host and port) as $ENTERPRISE.
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +24,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,86 +40,104 @@
 #include "Simulator/SamplePartner.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/BrowserFace.h"
+#include "tools/lumora-app/RunnerOptions.h"
 
 namespace {
 
-struct Options {
-    std::optional<std::string> cloud;
-    std::optional<std::string> caFile;
-    std::string device = "phone480";
-    bool landscape = false;
-    std::optional<std::filesystem::path> dataRoot;
-    std::optional<std::filesystem::path> script;
-    std::optional<std::filesystem::path> shots;
-    std::optional<int> port;
-    bool enterprise = false;
-};
-
-int usage() {
-    std::cerr << "usage: lumora-app [--cloud URL] [--ca-file PATH] [--device phone480|phone568|tablet] "
-                 "[--landscape]\n"
-                 "                  [--data-root DIR] [--script FILE] [--shots DIR] [--serve PORT] "
-                 "[--enterprise]\n";
-    return 2;
-}
+using lumora::app::RunnerOptions;
+using lumora::test::CloudSimulator;
 
 void say(const std::string& line) {
     std::cout << line << std::endl;
 }
 
-}  // namespace
+// What a run holds between setUp and tearDown.
+struct Run {
+    std::optional<std::filesystem::path> ownRoot;  // the data folder made for this run
+    std::unique_ptr<CloudSimulator> simulator;
+    std::unique_ptr<CloudSimulator> enterprise;
+    std::string enterpriseAddress;
+    std::unique_ptr<lumora::app::AppSession> session;
+    std::unique_ptr<lumora::app::BrowserFace> browser;
+};
 
-int main(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--landscape") {
-            options.landscape = true;
-        } else if (arg == "--enterprise") {
-            options.enterprise = true;
-        } else if (!hasValue) {
-            return usage();
-        } else if (arg == "--cloud") {
-            options.cloud = argv[++i];
-        } else if (arg == "--ca-file") {
-            options.caFile = argv[++i];
-        } else if (arg == "--device") {
-            options.device = argv[++i];
-            if (options.device != "phone480" && options.device != "phone568" && options.device != "tablet") {
-                return usage();
-            }
-        } else if (arg == "--data-root") {
-            options.dataRoot = argv[++i];
-        } else if (arg == "--script") {
-            options.script = argv[++i];
-        } else if (arg == "--shots") {
-            options.shots = argv[++i];
-        } else if (arg == "--serve") {
-            const int port = std::atoi(argv[++i]);
-            if (port <= 0 || port > 65535) return usage();
-            options.port = port;
-        } else {
-            return usage();
-        }
-    }
-    if (options.caFile && !platform::TlsTrustHook::trustCaFile(*options.caFile)) {
-        std::cerr << "lumora-app: cannot read a PEM certificate from " << *options.caFile << "\n";
-        return 1;
-    }
-
-    // The application's data: the named folder, or a fresh one removed at the end.
-    std::optional<std::filesystem::path> ownRoot;
+// The application's data: the named folder, or a fresh one removed at the end.
+bool setUpDataRoot(const RunnerOptions& options, Run& run) {
     if (options.dataRoot) {
         std::error_code ignored;
         std::filesystem::create_directories(*options.dataRoot, ignored);
         platform::FileManagerPaths::setDataRoot(*options.dataRoot);
-    } else {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumora-app-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return 1;
-        ownRoot = pattern;
-        platform::FileManagerPaths::setDataRoot(ownRoot);
+        return true;
     }
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumora-app-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    run.ownRoot = pattern;
+    platform::FileManagerPaths::setDataRoot(run.ownRoot);
+    return true;
+}
+
+// The cloud service the application talks to, and the enterprise server.
+bool setUpServices(const RunnerOptions& options, Run& run) {
+    std::string cloud;
+    if (options.cloud) {
+        cloud = *options.cloud;
+    } else {
+        run.simulator = std::make_unique<CloudSimulator>();
+        if (!run.simulator->start()) {
+            std::cerr << "lumora-app: cannot start the cloud-service simulator\n";
+            return false;
+        }
+        lumora::test::addSamplePartner(*run.simulator);
+        cloud = run.simulator->baseUrl();
+        say("cloud-service simulator at " + cloud);
+    }
+    platform::UserDefaults::standardUserDefaults().setString(
+        lumora::LumoraServiceSettings::kCloudBaseAddressKey, cloud);
+
+    if (options.enterprise) {
+        CloudSimulator::Options https;
+        https.https = true;
+        run.enterprise = std::make_unique<CloudSimulator>(https);
+        if (!run.enterprise->start()) {
+            std::cerr << "lumora-app: cannot start the enterprise server simulator\n";
+            return false;
+        }
+        run.enterpriseAddress = run.enterprise->hostAndPort();
+        say("enterprise print server at https://" + run.enterpriseAddress +
+            " (a certificate no system trusts)");
+    }
+    return true;
+}
+
+// Each mail a built-in simulator sent, one line each.
+void watchMails(Run& run) {
+    std::vector<lumora::test::CloudState*> mailers;
+    if (run.simulator) mailers.push_back(&run.simulator->state());
+    if (run.enterprise) mailers.push_back(&run.enterprise->state());
+    if (mailers.empty()) return;
+    run.session->setMailWatcher([mailers] {
+        std::vector<std::string> mails;
+        for (auto* state : mailers) {
+            std::lock_guard lock(state->mutex);
+            for (const auto& mail : state->mails) {
+                std::string line = "to " + mail.to + ": activation code " + mail.code;
+                if (!mail.link.empty()) line += ", link " + mail.link;
+                mails.push_back(std::move(line));
+            }
+        }
+        return mails;
+    });
+}
+
+// Everything up to the first command: the trusted CA, the data folder, the
+// resources, the services, the launched application and the browser face.
+// Answers the exit status of a failure.
+std::optional<int> setUp(const RunnerOptions& options, Run& run) {
+    if (options.caFile && !platform::TlsTrustHook::trustCaFile(*options.caFile)) {
+        std::cerr << "lumora-app: cannot read a PEM certificate from " << *options.caFile << "\n";
+        return 1;
+    }
+    if (!setUpDataRoot(options, run)) return 1;
     // Resources beside the program, else the project's own.
     if (std::getenv("LUMORA_RESOURCES_DIR") == nullptr &&
         !std::filesystem::exists(platform::MainBundle::resourcesFolder() / "Interfaces")) {
@@ -129,116 +145,92 @@ int main(int argc, char** argv) {
     }
 
     platform::Runtime::adoptMainThread();
-    std::unique_ptr<lumora::test::CloudSimulator> simulator;
-    std::string cloud;
-    if (options.cloud) {
-        cloud = *options.cloud;
-    } else {
-        simulator = std::make_unique<lumora::test::CloudSimulator>();
-        if (!simulator->start()) {
-            std::cerr << "lumora-app: cannot start the cloud-service simulator\n";
-            return 1;
-        }
-        lumora::test::addSamplePartner(*simulator);
-        cloud = simulator->baseUrl();
-        say("cloud-service simulator at " + cloud);
-    }
-    platform::UserDefaults::standardUserDefaults().setString(
-        lumora::LumoraServiceSettings::kCloudBaseAddressKey, cloud);
+    if (!setUpServices(options, run)) return 1;
 
-    std::unique_ptr<lumora::test::CloudSimulator> enterprise;
-    std::string enterpriseAddress;
-    if (options.enterprise) {
-        lumora::test::CloudSimulator::Options https;
-        https.https = true;
-        enterprise = std::make_unique<lumora::test::CloudSimulator>(https);
-        if (!enterprise->start()) {
-            std::cerr << "lumora-app: cannot start the enterprise server simulator\n";
-            return 1;
-        }
-        enterpriseAddress = enterprise->hostAndPort();
-        say("enterprise print server at https://" + enterpriseAddress + " (a certificate no system trusts)");
-    }
+    run.session = std::make_unique<lumora::app::AppSession>(say);
+    run.session->setShotsFolder(options.shots);
+    watchMails(run);
+    run.session->launch(options.device, options.landscape);
+    say(run.session->describe());
 
-    lumora::app::AppSession session(say);
-    session.setShotsFolder(options.shots);
-    std::vector<lumora::test::CloudState*> mailers;
-    if (simulator) mailers.push_back(&simulator->state());
-    if (enterprise) mailers.push_back(&enterprise->state());
-    if (!mailers.empty()) {
-        session.setMailWatcher([mailers] {
-            std::vector<std::string> mails;
-            for (auto* state : mailers) {
-                std::lock_guard lock(state->mutex);
-                for (const auto& mail : state->mails) {
-                    std::string line = "to " + mail.to + ": activation code " + mail.code;
-                    if (!mail.link.empty()) line += ", link " + mail.link;
-                    mails.push_back(std::move(line));
-                }
-            }
-            return mails;
-        });
-    }
-    session.launch(options.device, options.landscape);
-    say(session.describe());
-
-    std::unique_ptr<lumora::app::BrowserFace> browser;
     if (options.port) {
-        browser = std::make_unique<lumora::app::BrowserFace>(session, *options.port);
-        if (!browser->start()) {
+        run.browser = std::make_unique<lumora::app::BrowserFace>(*run.session, *options.port);
+        if (!run.browser->start()) {
             std::cerr << "lumora-app: cannot listen on 127.0.0.1:" << *options.port << "\n";
             std::_Exit(1);
         }
         say("open http://127.0.0.1:" + std::to_string(*options.port) + "/ in a browser");
     }
+    return std::nullopt;
+}
 
-    int status = 0;
-    if (options.script) {
-        std::ifstream file(*options.script);
-        if (!file) {
-            std::cerr << "lumora-app: cannot read " << options.script->string() << "\n";
-            std::_Exit(1);
+// The script's lines, echoed; a browser face stays up after the last one.
+int runScript(Run& run, const std::filesystem::path& script) {
+    std::ifstream file(script);
+    if (!file) {
+        std::cerr << "lumora-app: cannot read " << script.string() << "\n";
+        std::_Exit(1);
+    }
+    const std::string placeholder = "$ENTERPRISE";
+    std::string line;
+    bool going = true;
+    while (going && std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        for (auto at = line.find(placeholder); at != std::string::npos && run.enterprise;
+             at = line.find(placeholder, at + run.enterpriseAddress.size())) {
+            line.replace(at, placeholder.size(), run.enterpriseAddress);
         }
+        say("> " + line);
+        going = run.session->execute(line);
+    }
+    // The page's own commands after the script do not change its outcome.
+    const int status = run.session->failed() ? 1 : 0;
+    if (going && run.browser) platform::RunLoop::main().run();
+    return status;
+}
+
+// Lines from a reader thread, run on the main thread between turns.
+int runTerminal(Run& run) {
+    auto& loop = platform::RunLoop::main();
+    auto& session = *run.session;
+    const bool serving = static_cast<bool>(run.browser);
+    platform::Runtime::startThread("lumora-app.stdin", [&session, &loop, serving] {
         std::string line;
         bool going = true;
-        while (going && std::getline(file, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            for (auto at = line.find("$ENTERPRISE"); at != std::string::npos && enterprise;
-                 at = line.find("$ENTERPRISE", at + enterpriseAddress.size())) {
-                line.replace(at, std::string("$ENTERPRISE").size(), enterpriseAddress);
-            }
-            say("> " + line);
-            going = session.execute(line);
+        while (going && std::getline(std::cin, line)) {
+            platform::dispatchSyncMain([&] { going = session.execute(line); });
         }
-        status = session.failed() ? 1 : 0;
-        if (going && browser) platform::RunLoop::main().run();
-    } else {
-        // Lines from a reader thread, run on the main thread between turns.
-        auto& loop = platform::RunLoop::main();
-        const bool serving = static_cast<bool>(browser);
-        platform::Runtime::startThread("lumora-app.stdin", [&session, &loop, serving] {
-            std::string line;
-            bool going = true;
-            while (going && std::getline(std::cin, line)) {
-                platform::dispatchSyncMain([&] { going = session.execute(line); });
-            }
-            // The end of the input ends a terminal session; a browser
-            // session goes on until "quit".
-            if (!going || !serving) loop.stop();
-        }).detach();
-        loop.addTimer(platform::milliseconds(300), true, [&session] { session.checkChanges(); });
-        loop.run();
-    }
+        // The end of the input ends a terminal session; a browser
+        // session goes on until "quit".
+        if (!going || !serving) loop.stop();
+    }).detach();
+    loop.addTimer(platform::milliseconds(300), true, [&session] { session.checkChanges(); });
+    loop.run();
+    return 0;
+}
+
+void tearDown(Run& run) {
     std::cout.flush();
-    if (browser) browser->stop();
-    if (simulator) simulator->stop();
-    if (enterprise) enterprise->stop();
+    if (run.browser) run.browser->stop();
+    if (run.simulator) run.simulator->stop();
+    if (run.enterprise) run.enterprise->stop();
     // The web views' browser ends with the application (its profile too).
     platform::WebBrowser::shared().shutDown();
-    if (ownRoot) {
+    if (run.ownRoot) {
         std::error_code ignored;
-        std::filesystem::remove_all(*ownRoot, ignored);
+        std::filesystem::remove_all(*run.ownRoot, ignored);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RunnerOptions options;
+    if (!lumora::app::runnerOptionTable(options).parseCommandLine(argc, argv, std::cerr)) return 2;
+    Run run;
+    if (const auto failure = setUp(options, run)) return *failure;
+    const int status = options.script ? runScript(run, *options.script) : runTerminal(run);
+    tearDown(run);
     // Queued tasks and the reader may still run: leave without the static
     // destructors under them.
     std::_Exit(status);

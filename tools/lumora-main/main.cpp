@@ -54,6 +54,7 @@
 #include "Services/Tasks/Search/SearchArguments.h"
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/SamplePartner.h"
+#include "tools/lumora-main/MainJobOptions.h"
 
 namespace {
 
@@ -64,20 +65,6 @@ using namespace lumora;
 const platform::Duration kStepLimit = platform::seconds(330);
 
 constexpr const char* kSearchTag = "SearchNearby";
-constexpr const char* kDefaultEmail = "main.job@example.com";
-
-struct Options {
-    std::optional<std::string> cloud;
-    std::optional<std::string> activationCode;
-    std::optional<std::string> caFile;
-    std::string email = kDefaultEmail;
-};
-
-int usage() {
-    std::cerr
-        << "usage: lumora-main [--cloud URL] [--activation-code CODE] [--ca-file PATH] [--email ADDRESS]\n";
-    return 2;
-}
 
 std::mutex outputMutex;
 
@@ -263,7 +250,7 @@ std::optional<std::vector<std::shared_ptr<PrintableContentBase>>> sampleFiles() 
     return std::vector<std::shared_ptr<PrintableContentBase>>{document, photo};
 }
 
-int runMainJob(const Options& options, test::CloudSimulator* simulator) {
+int runMainJob(const MainJobOptions& options, test::CloudSimulator* simulator) {
     auto& facade = KVLumoraService::sharedKVLumoraService();
     auto listener = std::make_shared<MainJobListener>();
     facade.addDelegate(listener);
@@ -407,61 +394,62 @@ int runMainJob(const Options& options, test::CloudSimulator* simulator) {
     return state == "Ready" ? 0 : 1;
 }
 
-}  // namespace
+// What a run holds between setUp and tearDown.
+struct Run {
+    std::optional<std::filesystem::path> ownRoot;  // the data folder made for this run
+    std::unique_ptr<test::CloudSimulator> simulator;
+};
 
-int main(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) return usage();
-        if (arg == "--cloud") {
-            options.cloud = argv[++i];
-        } else if (arg == "--activation-code") {
-            options.activationCode = argv[++i];
-        } else if (arg == "--ca-file") {
-            options.caFile = argv[++i];
-        } else if (arg == "--email" && *argv[i + 1] != '\0') {
-            options.email = argv[++i];
-        } else {
-            return usage();
-        }
-    }
+// Everything before the job: the trusted CA, the data folder, the main
+// thread and the cloud service. Answers why it failed.
+std::optional<std::string> setUp(const MainJobOptions& options, Run& run) {
     if (options.caFile && !platform::TlsTrustHook::trustCaFile(*options.caFile)) {
-        return fail("cannot read a PEM certificate from the CA file " + *options.caFile);
+        return "cannot read a PEM certificate from the CA file " + *options.caFile;
     }
 
     // A fresh data folder unless the caller named one; it is removed at the end.
-    std::optional<std::filesystem::path> ownRoot;
     if (const char* root = std::getenv("LUMORA_DATA_ROOT"); root == nullptr || *root == '\0') {
         std::string pattern = (std::filesystem::temp_directory_path() / "lumora-main-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return fail("cannot make a temporary data folder");
-        ownRoot = pattern;
-        platform::FileManagerPaths::setDataRoot(ownRoot);
+        if (::mkdtemp(pattern.data()) == nullptr) return "cannot make a temporary data folder";
+        run.ownRoot = pattern;
+        platform::FileManagerPaths::setDataRoot(run.ownRoot);
     }
 
     platform::Runtime::adoptMainThread();
 
-    std::unique_ptr<test::CloudSimulator> simulator;
     std::string cloud;
     if (options.cloud) {
         cloud = *options.cloud;
     } else {
-        simulator = std::make_unique<test::CloudSimulator>();
-        if (!simulator->start()) return fail("cannot start the cloud-service simulator");
-        test::addSamplePartner(*simulator);
-        cloud = simulator->baseUrl();
+        run.simulator = std::make_unique<test::CloudSimulator>();
+        if (!run.simulator->start()) return "cannot start the cloud-service simulator";
+        test::addSamplePartner(*run.simulator);
+        cloud = run.simulator->baseUrl();
         say("cloud-service simulator at " + cloud);
     }
     platform::UserDefaults::standardUserDefaults().setString(LumoraServiceSettings::kCloudBaseAddressKey,
                                                              cloud);
+    return std::nullopt;
+}
 
-    const int status = runMainJob(options, simulator.get());
+void tearDown(Run& run) {
     std::cout.flush();
-    if (simulator) simulator->stop();
-    if (ownRoot) {
+    if (run.simulator) run.simulator->stop();
+    if (run.ownRoot) {
         std::error_code ignored;
-        std::filesystem::remove_all(*ownRoot, ignored);
+        std::filesystem::remove_all(*run.ownRoot, ignored);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MainJobOptions options;
+    if (!mainJobOptionTable(options).parseCommandLine(argc, argv, std::cerr)) return 2;
+    Run run;
+    if (const auto failure = setUp(options, run)) return fail(*failure);
+    const int status = runMainJob(options, run.simulator.get());
+    tearDown(run);
     // Queued tasks may still hold the facade: leave without running the
     // static destructors under them.
     std::_Exit(status);

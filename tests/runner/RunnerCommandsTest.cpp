@@ -1,0 +1,129 @@
+// The runner's command table: help's text, which scripts and the README
+// follow, comes from the table; a line that names no command, or a command
+// without the words it needs, is refused the same way; an area's commands
+// join the table without touching the session.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/CommandTable.h"
+#include "tools/lumora-app/CommandText.h"
+#include "tools/lumora-app/RunnerCommands.h"
+
+namespace lumora::app {
+namespace {
+
+constexpr const char* kRunnerHelp =
+    "commands:\n"
+    "  show                     the screen again\n"
+    "  tap T                    tap a target\n"
+    "  type T TEXT              tap a field and append TEXT to its text\n"
+    "  clear T                  tap a field and empty it\n"
+    "  return                   the return key\n"
+    "  alert N|\"title\"          a button of the alert on screen\n"
+    "  back                     the back button (or close the sheet on top)\n"
+    "  row [T] S.R              a row of the table on screen\n"
+    "  scroll T X Y             drag a scroll view by X,Y points\n"
+    "  wait S                   let S seconds pass\n"
+    "  push SCREEN              push the screen of a class name (AboutViewController)\n"
+    "  open URL|mail            hand a link to the application (mail: the latest mail's)\n"
+    "  app bg|fg|terminate|memory\n"
+    "  rotate portrait|landscape\n"
+    "  net none|wifi|cell\n"
+    "  loc LAT LON|deny|off\n"
+    "  expect TEXT              fail unless the description holds TEXT (scripts)\n"
+    "  help, quit\n"
+    "a target T is a number from the last description, #identifier (a tag) or \"text\"";
+
+TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder) {
+    const CommandTable table = runnerCommandTable();
+    const std::string help = table.help();
+    EXPECT_EQ(help, kRunnerHelp);
+
+    std::size_t previous = 0;
+    for (const auto& command : table.commands()) {
+        SCOPED_TRACE(command.name);
+        EXPECT_EQ(command.usage.rfind(command.name, 0), 0u) << "a usage starts with its command's name";
+        ASSERT_TRUE(command.handler);
+        // Its usage and description on one line, after the command before it.
+        const auto at = help.find(command.usage, previous);
+        ASSERT_NE(at, std::string::npos);
+        const auto lineEnd = help.find('\n', at);
+        EXPECT_NE(help.substr(at, lineEnd - at).find(command.description), std::string::npos);
+        previous = at + command.usage.size();
+    }
+}
+
+TEST(RunnerCommandsTest, AnUnknownWordOrTooFewWordsAnswerTheUnknownCommandText) {
+    AppSession session([](const std::string&) {});
+    const std::vector<CommandWords> lines = {
+        {"bogus"},  {"Tap", "1"}, {"tap"},  {"type", "1"},
+        {"clear"},  {"alert"},    {"row"},  {"scroll", "#1", "0"},
+        {"wait"},   {"push"},     {"open"}, {"app"},
+        {"rotate"}, {"net"},      {"loc"},  {"expect"},
+    };
+    for (const auto& words : lines) {
+        EXPECT_EQ(session.commands().run(session, words),
+                  CommandAnswer("unknown command (help lists them): " + words[0]))
+            << words[0] << " with " << words.size() - 1 << " words";
+    }
+}
+
+TEST(RunnerCommandsTest, ACommandAnAreaAddsRunsAndIsListedBeforeTheFooter) {
+    AppSession session([](const std::string&) {});
+    std::vector<std::string> seen;
+    session.commands().add({.name = "photos",
+                            .usage = "photos N",
+                            .description = "pick N photos",
+                            .minArguments = 1,
+                            .handler = [&seen](AppSession&, const CommandWords& w) -> CommandAnswer {
+                                seen = w;
+                                if (w[1] == "0") return "none picked";
+                                return std::nullopt;
+                            }});
+    EXPECT_EQ(session.commands().run(session, {"photos", "3"}), std::nullopt);
+    EXPECT_EQ(seen, (std::vector<std::string>{"photos", "3"}));
+    EXPECT_EQ(session.commands().run(session, {"photos", "0"}), CommandAnswer("none picked"));
+    EXPECT_NE(
+        session.commands().help().find("  help, quit\n  photos N                 pick N photos\na target"),
+        std::string::npos);
+
+    EXPECT_THROW(session.commands().add({.name = "tap", .usage = "tap"}), std::logic_error);
+}
+
+TEST(RunnerCommandsTest, BareCommandsShareALineOnlyWithTheBareOnesNextToThem) {
+    const auto answer = [](AppSession&, const CommandWords&) { return CommandAnswer{}; };
+    CommandTable table;
+    table.add({.name = "a", .usage = "a", .handler = answer});
+    table.add({.name = "b", .usage = "b", .handler = answer});
+    table.add({.name = "c", .usage = "c X", .handler = answer});
+    table.add({.name = "d", .usage = "d", .handler = answer});
+    table.add({.name = "a-command-whose-usage-is-long",
+               .usage = "a-command-whose-usage-is-long X",
+               .description = "still apart",
+               .handler = answer});
+    EXPECT_EQ(table.help(),
+              "commands:\n  a, b\n  c X\n  d\n  a-command-whose-usage-is-long X still apart\n"
+              "a target T is a number from the last description, #identifier (a tag) or \"text\"");
+}
+
+TEST(RunnerCommandsTest, ACommandLineSplitsAtSpacesOutsideQuotes) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"", {}},
+        {"  \t ", {}},
+        {"tap 3", {"tap", "3"}},
+        {"tap  \"Your printouts\" ", {"tap", "\"Your printouts\""}},
+        {"type \"Activation code\" a b", {"type", "\"Activation code\"", "a", "b"}},
+        {"expect \"x\"y z", {"expect", "\"x\"y", "z"}},
+    };
+    for (const auto& [line, words] : cases) EXPECT_EQ(splitCommand(line), words) << line;
+    EXPECT_EQ(joinUnquoted({"type", "\"a b\"", "c"}, 1), "a b c");
+    EXPECT_EQ(tagWord("#5003"), 5003);
+    EXPECT_EQ(tagWord("5003"), 0);
+}
+
+}  // namespace
+}  // namespace lumora::app

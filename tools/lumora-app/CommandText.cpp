@@ -1,0 +1,49 @@
+#include "tools/lumora-app/CommandText.h"
+
+#include <cstdlib>
+
+namespace lumora::app {
+
+std::vector<std::string> splitCommand(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inQuotes = false;
+    bool have = false;
+    for (char c : line) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            word += c;
+            have = true;
+        } else if (!inQuotes && (c == ' ' || c == '\t')) {
+            if (have) words.push_back(word);
+            word.clear();
+            have = false;
+        } else {
+            word += c;
+            have = true;
+        }
+    }
+    if (have) words.push_back(word);
+    return words;
+}
+
+std::string unquote(const std::string& word) {
+    if (word.size() >= 2 && word.front() == '"' && word.back() == '"') return word.substr(1, word.size() - 2);
+    return word;
+}
+
+bool isNumber(const std::string& word) {
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string joinUnquoted(const std::vector<std::string>& words, std::size_t first) {
+    std::string text;
+    for (std::size_t i = first; i < words.size(); ++i) text += (i > first ? " " : "") + unquote(words[i]);
+    return text;
+}
+
+int tagWord(const std::string& word) {
+    return !word.empty() && word[0] == '#' ? std::atoi(word.c_str() + 1) : 0;
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumora::app {
+
+// Splits a command line into words; a word in double quotes keeps its spaces
+// (and its quotes, so that a target can be told from a number).
+std::vector<std::string> splitCommand(const std::string& line);
+
+// A word without the double quotes around it.
+std::string unquote(const std::string& word);
+bool isNumber(const std::string& word);
+// The words from `first` on, unquoted, joined by single spaces.
+std::string joinUnquoted(const std::vector<std::string>& words, std::size_t first);
+// "#12" names the tag 12; any other word no tag (0).
+int tagWord(const std::string& word);
+
+}  // namespace lumora::app

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "tools/lumora-app/CommandTable.h"
+
+namespace lumora::app {
+
+// The commands that act as the user's fingers on the screen.
+Command tapCommand();
+Command typeCommand();
+Command clearCommand();
+Command returnCommand();
+Command alertCommand();
+Command backCommand();
+Command rowCommand();
+Command scrollCommand();
+
+}  // namespace lumora::app

@@ -1,0 +1,40 @@
+#include "tools/lumora-app/RunnerCommands.h"
+
+#include "tools/lumora-app/DeviceCommands.h"
+#include "tools/lumora-app/InputCommands.h"
+#include "tools/lumora-app/ScreenCommands.h"
+#include "tools/lumora-app/ScriptCommands.h"
+
+namespace lumora::app {
+
+void registerShellCommands(CommandTable& table) {
+    // Scripts and the README follow help's order and wording.
+    table.add(showCommand());
+    table.add(tapCommand());
+    table.add(typeCommand());
+    table.add(clearCommand());
+    table.add(returnCommand());
+    table.add(alertCommand());
+    table.add(backCommand());
+    table.add(rowCommand());
+    table.add(scrollCommand());
+    table.add(waitCommand());
+    table.add(pushCommand());
+    table.add(openCommand());
+    table.add(appCommand());
+    table.add(rotateCommand());
+    table.add(netCommand());
+    table.add(locCommand());
+    table.add(expectCommand());
+    table.add(helpCommand());
+    table.add(quitCommand());
+}
+
+CommandTable runnerCommandTable() {
+    CommandTable table;
+    registerShellCommands(table);
+    // An area of the application registers its commands here, one line each.
+    return table;
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,60 @@
+#include "tools/lumora-app/RunnerOptions.h"
+
+#include <cstdlib>
+
+namespace lumora::app {
+
+tools::OptionTable runnerOptionTable(RunnerOptions& options) {
+    tools::OptionTable table("lumora-app");
+    table.add({"--cloud", "URL", "the cloud service to use instead of the built-in simulator",
+               [&options](const std::string& v) {
+                   options.cloud = v;
+                   return true;
+               }});
+    table.add({"--ca-file", "PATH", "a CA certificate (PEM) to trust for that service",
+               [&options](const std::string& v) {
+                   options.caFile = v;
+                   return true;
+               }});
+    table.add({"--device", "phone480|phone568|tablet", "the device profile (default phone480)",
+               [&options](const std::string& v) {
+                   if (v != "phone480" && v != "phone568" && v != "tablet") return false;
+                   options.device = v;
+                   return true;
+               }});
+    table.add({"--landscape", "", "start turned to landscape", [&options](const std::string&) {
+                   options.landscape = true;
+                   return true;
+               }});
+    table.add({"--data-root", "DIR",
+               "the application's data folder (default: a fresh one, removed at the end)",
+               [&options](const std::string& v) {
+                   options.dataRoot = v;
+                   return true;
+               }});
+    table.add({"--script", "FILE", "run the commands of FILE (exit status 1 when a step failed)",
+               [&options](const std::string& v) {
+                   options.script = v;
+                   return true;
+               }});
+    table.add({"--shots", "DIR", "write a picture of the screen after each command and change",
+               [&options](const std::string& v) {
+                   options.shots = v;
+                   return true;
+               }});
+    table.add({"--serve", "PORT", "serve the screen to a browser on 127.0.0.1:PORT",
+               [&options](const std::string& v) {
+                   const int port = std::atoi(v.c_str());
+                   if (port <= 0 || port > 65535) return false;
+                   options.port = port;
+                   return true;
+               }});
+    table.add({"--enterprise", "", "also start an HTTPS enterprise server ($ENTERPRISE in scripts)",
+               [&options](const std::string&) {
+                   options.enterprise = true;
+                   return true;
+               }});
+    return table;
+}
+
+}  // namespace lumora::app

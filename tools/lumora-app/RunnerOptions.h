@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tools/common/OptionTable.h"
+
+namespace lumora::app {
+
+// What the runner's command line asks for, with its defaults.
+struct RunnerOptions {
+    std::optional<std::string> cloud;  // the built-in simulator when absent
+    std::optional<std::string> caFile;
+    std::string device = "phone480";
+    bool landscape = false;
+    std::optional<std::filesystem::path> dataRoot;  // a fresh folder, removed at the end, when absent
+    std::optional<std::filesystem::path> script;    // the terminal when absent
+    std::optional<std::filesystem::path> shots;
+    std::optional<int> port;  // no browser face when absent
+    bool enterprise = false;
+};
+
+// The runner's options, each writing into `options` (which must outlive the table).
+tools::OptionTable runnerOptionTable(RunnerOptions& options);
+
+}  // namespace lumora::app

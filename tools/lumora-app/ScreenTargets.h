@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/Geometry.h"
+#include "Platform/UI/ScreenInput.h"
+#include "tools/lumora-app/CommandTable.h"
+
+namespace platform {
+class BarButtonItem;
+class NavigationController;
+class View;
+}  // namespace platform
+
+namespace lumora::app {
+
+// One element of the screen that takes input, numbered for the user.
+struct Target {
+    std::shared_ptr<platform::View> view;           // a view that reacts to taps
+    std::shared_ptr<platform::BarButtonItem> item;  // or a bar button
+    std::string line;                               // how it is listed
+};
+
+// The navigation stacks whose bars are on screen.
+std::vector<std::shared_ptr<platform::NavigationController>> barsOnScreen();
+// The view under the user's fingers: the front popover's content, else the top screen's.
+std::shared_ptr<platform::View> inputRoot();
+// The views below `view` that take a tap, in drawing order.
+void collectViews(const std::shared_ptr<platform::View>& view,
+                  std::vector<std::shared_ptr<platform::View>>& out);
+// A view's frame in the window's coordinates.
+platform::Rect windowFrame(const platform::View& view);
+
+// Taps a target: one of the last description's, or else the label or tag
+// the word names.
+platform::InputResult tapTarget(const Target& target, const std::string& word);
+// The tag a command's target word stands for: the numbered view's, or
+// "#N"'s; 0 for none.
+int targetTag(const std::optional<Target>& target, const std::string& word);
+// A command's answer to the screen's reaction.
+CommandAnswer inputAnswer(platform::InputResult result);
+
+}  // namespace lumora::app

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "tools/lumora-app/CommandTable.h"
+
+namespace lumora::app {
+
+// The commands about the session itself: showing, checking, helping, ending.
+Command showCommand();
+Command expectCommand();
+Command helpCommand();
+Command quitCommand();
+
+}  // namespace lumora::app
