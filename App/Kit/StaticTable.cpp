@@ -36,11 +36,12 @@ const char* reuseIdentifier(StaticRow::Kind kind) {
 
 // A reused cell comes back with the previous row's views: they go, and the
 // row is built anew on the cell's own parts.
-void emptyCell(platform::TableViewCell& cell) {
+void emptyCell(platform::TableViewCell& cell, const std::vector<int>& decorationTags) {
     for (const auto& sub : std::vector<std::shared_ptr<platform::View>>(cell.subviews())) {
         const int tag = sub->tag();
         if (tag == StaticTable::kRowLabelTag || tag == StaticTable::kRowControlTag ||
-            tag == StaticTable::kRowDecorationTag)
+            tag == StaticTable::kRowDecorationTag ||
+            std::find(decorationTags.begin(), decorationTags.end(), tag) != decorationTags.end())
             sub->removeFromSuperview();
     }
     cell.textLabel().setText("");
@@ -72,7 +73,7 @@ std::shared_ptr<platform::TableViewCell> StaticTable::tableViewCellForRowAtIndex
     auto cell = table.dequeueReusableCellWithIdentifier(identifier);
     if (!cell)
         cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, identifier);
-    emptyCell(*cell);
+    emptyCell(*cell, decorationTags_);
     if (!row) return cell;
     if (row->height && row->height() <= 0) {
         cell->setHidden(true);

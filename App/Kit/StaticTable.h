@@ -125,6 +125,9 @@ public:
     void setHeaderHeight(double height) { headerHeight_ = height; }
     // The font size of the rows' labels.
     void setLabelFontSize(double size) { labelFontSize_ = size; }
+    // Tags a screen's decorations give their views (to find them): views of
+    // these tags also go when a cell is reused.
+    void setDecorationTags(std::vector<int> tags) { decorationTags_ = std::move(tags); }
 
     std::size_t numberOfSectionsInTableView(platform::TableView&) override { return sections_.size(); }
     std::size_t tableViewNumberOfRowsInSection(platform::TableView&, std::size_t section) override;
@@ -142,6 +145,7 @@ private:
     std::vector<StaticSection> sections_;
     double headerHeight_ = 30;
     double labelFontSize_ = 14;
+    std::vector<int> decorationTags_;
 };
 
 }  // namespace lumora

@@ -11,6 +11,7 @@
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/ServiceAccess.h"
 #include "App/Kit/ShellServices.h"
+#include "App/Kit/StaticTable.h"
 #include "App/Kit/UserDefaultKeys.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/NotificationView.h"
@@ -40,26 +41,22 @@ using platform::IndexPath;
 using platform::Rect;
 
 constexpr const char* kJobConfirmationKey = "jobConfirmation";
-constexpr double kSwitchWidth = metrics::kSwitchWidth;
-constexpr double kSwitchHeight = metrics::kSwitchHeight;
-constexpr double kTableWidth = 320;
-
-enum Section : std::size_t { Enterprise, Public, AccessControl, Linked, Distance, Printing, Help };
-
 std::shared_ptr<UserAccount> accountOf(const char* type) {
     auto directory = DataAccessHelper::getDirectoryOfType(type);
     return directory ? directory->UserAccount() : nullptr;
 }
 
-const char* headerKey(std::size_t section) {
-    static const char* const keys[] = {"KV Lumora Enterprise",
-                                       "KV Public Print Locations",
-                                       "KV Access Control",
-                                       "Linked accounts",
-                                       "Distance Unit",
-                                       "Printing Settings",
-                                       "Help"};
-    return section < std::size(keys) ? keys[section] : "";
+// A row's text of more than one line, beside the row's switch.
+std::shared_ptr<platform::Label> rowText(const std::string& text, Rect frame, std::size_t lines) {
+    auto label = std::make_shared<platform::Label>(frame);
+    label->setTag(MoreViewController::kLabelTag);
+    label->setBold(true);
+    label->setFontSize(14);
+    label->setNumberOfLines(lines);
+    label->setTextColor(platform::Color::fromRgb(0, 0, 0));
+    label->setBackgroundColor(std::nullopt);
+    label->setText(text);
+    return label;
 }
 
 }  // namespace
@@ -74,7 +71,6 @@ MoreViewController::~MoreViewController() {
 
 void MoreViewController::bindInterface(platform::InterfaceBindings& bindings) {
     bindings.bindOutlet("versionLabel", &versionLabel_);
-    bindings.bindOutlet("scrollView", &scrollView_);
     bindings.bindOutlet("moreTableView", &moreTableView_);
     bindings.bindOutlet("blockView", &blockView_);
 }
@@ -86,15 +82,19 @@ void MoreViewController::viewDidLoad() {
     // On a tablet the settings are a popover, closed by a tap outside it.
     if (!AppAdditions::isTablet()) AppAdditions::setBackButton(*this, [this] { back(); });
     setTitle(platform::localizedString("Settings"));
-    if (versionLabel_) versionLabel_->setText(InterfaceHelper::getAppVersion());
-    // The rows below the window (or the popover) stay inside it.
-    if (scrollView_) scrollView_->setClipsToBounds(true);
-    if (moreTableView_) {
-        moreTableView_->setBackgroundColor(std::nullopt);
-        auto self = shared_from_this();
-        moreTableView_->setDataSource(std::dynamic_pointer_cast<platform::TableViewDataSource>(self));
-        moreTableView_->setDelegate(std::dynamic_pointer_cast<platform::TableViewDelegate>(self));
-    }
+    rows_ = std::make_shared<StaticTable>(tableRows());
+    rows_->setDecorationTags({kDescriptionTag, kPictureTag, kLabelTag});
+    moreTableView_->setBackgroundColor(std::nullopt);
+    moreTableView_->setClipsToBounds(true);
+    moreTableView_->setDataSource(rows_);
+    moreTableView_->setDelegate(rows_);
+    // The version below the last row, scrolled with the rows.
+    auto footer = std::make_shared<platform::View>(Rect::make(0, 0, moreTableView_->bounds().width(), 40));
+    footer->setBackgroundColor(std::nullopt);
+    versionLabel_->removeFromSuperview();
+    versionLabel_->setText(InterfaceHelper::getAppVersion());
+    footer->addSubview(versionLabel_);
+    moreTableView_->setTableFooterView(footer);
 
     // Every observation holds the screen weakly and ends with it.
     auto weak = weakSelf<MoreViewController>();
@@ -147,25 +147,17 @@ void MoreViewController::viewWillLayoutSubviews() {
 }
 
 void MoreViewController::layOutContent() {
-    if (!scrollView_ || !moreTableView_) return;
-    // The table shows every row from the top; the scroll view is the window
-    // onto it, under the bars.
+    // The table fills the screen under the bars and scrolls its rows.
     const auto bounds = view()->bounds();
     const double top = AppAdditions::contentTop(*this);
-    scrollView_->setFrame(Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
-    const double tableWidth = std::min(bounds.width(), std::max(kTableWidth, bounds.width()));
-    const double height = moreTableView_->contentSize().height;
-    moreTableView_->setFrame(Rect::make((bounds.width() - tableWidth) / 2, 0, tableWidth, height));
-    double bottom = height;
-    if (versionLabel_) {
-        versionLabel_->setFrame(Rect::make(20, height + 10, bounds.width() - 40, 20));
-        bottom = height + 40;
-    }
-    scrollView_->setContentSize(platform::Size{bounds.width(), bottom});
+    moreTableView_->setFrame(Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
+    // The footer lies where the table puts it, as wide as the table.
+    versionLabel_->setFrame(Rect::make(20, 10, std::max(0.0, bounds.width() - 40), 20));
     if (blockView_) blockView_->setFrame(bounds);
 }
 
 void MoreViewController::reloadTableonMainThread() {
+    // Notifications may still arrive for a screen whose interface failed.
     if (!moreTableView_) return;
     moreTableView_->reloadData();
     layOutContent();
@@ -179,141 +171,96 @@ void MoreViewController::home() {
     if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
 }
 
-std::size_t MoreViewController::tableViewNumberOfRowsInSection(platform::TableView&, std::size_t section) {
-    static const std::size_t rows[kSections] = {2, 1, 1, 2, 1, 1, 2};
-    return section < kSections ? rows[section] : 0;
-}
-
-std::shared_ptr<platform::View> MoreViewController::tableViewViewForHeaderInSection(platform::TableView&,
-                                                                                    std::size_t section) {
-    auto header = std::make_shared<platform::View>(Rect::make(0, 0, kTableWidth, 30));
-    header->setBackgroundColor(std::nullopt);
-    auto label = std::make_shared<platform::Label>(Rect::make(20, 10, kTableWidth, 16));
-    label->setBold(true);
-    label->setFontSize(14);
-    label->setTextAlignment(platform::TextAlignment::Left);
-    label->setTextColor(InterfaceHelper::mediumGrayColor());
-    label->setBackgroundColor(std::nullopt);
-    label->setText(platform::localizedString(headerKey(section)));
-    header->addSubview(label);
-    return header;
-}
-
-std::shared_ptr<platform::Switch> MoreViewController::addRowSwitch(
-    platform::TableViewCell& cell, bool on, bool asAccessory, const std::string& label,
-    void (MoreViewController::*action)(platform::Switch&)) {
-    auto control =
-        std::make_shared<platform::Switch>(Rect::make(305 - kSwitchWidth, 14, kSwitchWidth, kSwitchHeight));
-    control->setTag(kControlTag);
-    control->setOn(on);
-    control->setAccessibilityLabel(label);
+// The rows as data: each getter reads the stored state when its row comes
+// into view, so a switch always shows the real state.
+std::vector<StaticSection> MoreViewController::tableRows() {
     auto weak = weakSelf<MoreViewController>();
-    control->addAction(platform::ControlEventValueChanged, [weak, action](platform::Control& sender) {
-        if (auto self = weak.lock()) {
-            ((*self).*action)(static_cast<platform::Switch&>(sender));
-        }
-    });
-    if (asAccessory) {
-        cell.setAccessoryView(control);
-    } else {
-        cell.addSubview(control);
-    }
-    return control;
-}
-
-std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRowAtIndexPath(
-    platform::TableView& table, const IndexPath& ip) {
-    const std::string identifier = "SettingsCell" + std::to_string(ip.section) + "-" + std::to_string(ip.row);
-    auto cell = table.dequeueReusableCellWithIdentifier(identifier);
-    if (!cell)
-        cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Value1, identifier);
-
-    // Whatever an earlier pass added goes; the row is built anew.
-    cell->textLabel().setBold(true);
-    cell->textLabel().setFontSize(14);
-    if (auto* detail = cell->detailTextLabel()) {
-        detail->setFontSize(10);
-        detail->setText("");
-    }
-    cell->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
-    for (const auto& sub : std::vector<std::shared_ptr<platform::View>>(cell->subviews())) {
-        const int tag = sub->tag();
-        if (tag == kLabelTag || tag == kDescriptionTag || tag == kControlTag || tag == kPictureTag) {
-            sub->removeFromSuperview();
-        }
-    }
-    cell->textLabel().setText("");
-    cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
-    cell->setAccessoryView(nullptr);
-    cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-
-    const auto rowLabel = [&](const std::string& text, Rect frame, double fontSize, std::size_t lines) {
-        auto label = std::make_shared<platform::Label>(frame);
-        label->setTag(kLabelTag);
-        label->setBold(true);
-        label->setFontSize(fontSize);
-        label->setNumberOfLines(lines);
-        if (lines == 1) {
-            label->setAdjustsFontSizeToFitWidth(true);
-            label->setMinimumScaleFactor(0.5);
-        }
-        label->setTextColor(platform::Color::fromRgb(0, 0, 0));
-        label->setBackgroundColor(std::nullopt);
-        label->setText(text);
-        cell->addSubview(label);
-        return label;
+    // A row's setter reaches the screen only while it exists.
+    const auto onSelf = [weak](auto operation) {
+        return [weak, operation](auto... value) {
+            if (auto self = weak.lock()) ((*self).*operation)(value...);
+        };
     };
-    const auto serviceRow = [&](const char* labelKey, double fontSize) {
-        cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
-        rowLabel(platform::localizedString(labelKey), Rect::make(20, 5, 200, 40), fontSize, 1);
+    const auto activated = [](const char* type) {
+        return [type] { return isAccountActivated(accountOf(type)); };
     };
-
     auto& defaults = platform::UserDefaults::standardUserDefaults();
-    switch (ip.section) {
-        case Enterprise: {
+    if (!defaults.hasKey(kJobConfirmationKey)) defaults.setBool(kJobConfirmationKey, true);
+
+    auto enterprise = StaticRow::switchRow("Enable enterprise printing", "Enterprise printing switch",
+                                           activated(kEnterpriseDirectoryType),
+                                           onSelf(&MoreViewController::switchChangedForEnterprise));
+    enterprise.switchInRow()
+        .withHeight([weak] {
+            auto self = weak.lock();
+            return self ? self->serviceRowHeight(returnEnterpriseDescription(),
+                                                 isAccountActivated(accountOf(kEnterpriseDirectoryType)), 0,
+                                                 &self->warningDescriptionEnterprise_,
+                                                 &self->warningIconEnterprise_)
+                        : 0.0;
+        })
+        .withDecoration([weak](platform::TableViewCell& cell) {
+            auto self = weak.lock();
+            if (!self) return;
             auto account = accountOf(kEnterpriseDirectoryType);
             const bool on = isAccountActivated(account);
-            if (ip.row == 0) {
-                serviceRow("Enable enterprise printing", 15);
-                addRowSwitch(*cell, on, false, "Enterprise printing switch",
-                             &MoreViewController::switchChangedForEnterprise);
-                const Notice notice = enterpriseNotice();
-                addServiceBlock(*cell, returnEnterpriseDescription(),
-                                on ? std::optional<std::string>(account->Email().value_or("")) : std::nullopt,
-                                50, "enterprise_ico", 5, &notice,
-                                on ? checkEnterpriseSecurityLevel() : std::nullopt);
-            } else if (on) {
-                cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
-                rowLabel(platform::localizedString("hint135"), Rect::make(20, 0, 190, 55), 14, 2);
-                const bool publicOn = isAccountActivated(accountOf(kPublicDirectoryType));
-                auto control = addRowSwitch(
-                    *cell, !publicOn && KeychainAppService::getLastUsedEnterpriseServiceAsDefault(), true,
-                    "Last used printer switch",
-                    &MoreViewController::switchChangedForAutoselectLastUsedPrinter);
-                control->setEnabled(!publicOn);
-            } else {
-                cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
-                cell->setHidden(true);
-                return cell;
-            }
-            break;
-        }
-        case Public: {
+            const Notice notice = self->enterpriseNotice();
+            self->addServiceBlock(
+                cell, returnEnterpriseDescription(),
+                on ? std::optional<std::string>(account->Email().value_or("")) : std::nullopt, 50,
+                "enterprise_ico", 5, &notice, on ? self->checkEnterpriseSecurityLevel() : std::nullopt);
+        });
+    // Offered once enterprise printing is on; public printing on disables it.
+    auto lastUsed = StaticRow::switchRow(
+        "", "Last used printer switch",
+        [] {
+            return !isAccountActivated(accountOf(kPublicDirectoryType)) &&
+                   KeychainAppService::getLastUsedEnterpriseServiceAsDefault();
+        },
+        onSelf(&MoreViewController::switchChangedForAutoselectLastUsedPrinter));
+    lastUsed.enabledWhen([] { return !isAccountActivated(accountOf(kPublicDirectoryType)); })
+        .withHeight([on = activated(kEnterpriseDirectoryType)] { return on() ? 55.0 : 0.0; })
+        .withDecoration([](platform::TableViewCell& cell) {
+            cell.addSubview(rowText(platform::localizedString("hint135"), Rect::make(20, 0, 190, 55), 2));
+        });
+
+    auto publicPrinting = StaticRow::switchRow("Enable public printing", "Public printing switch",
+                                               activated(kPublicDirectoryType),
+                                               onSelf(&MoreViewController::switchChangedForPublic));
+    publicPrinting.switchInRow()
+        .withHeight([weak] {
+            auto self = weak.lock();
+            return self ? self->serviceRowHeight(returnPPLDescription(),
+                                                 isAccountActivated(accountOf(kPublicDirectoryType)), 40,
+                                                 nullptr, nullptr)
+                        : 0.0;
+        })
+        .withDecoration([weak](platform::TableViewCell& cell) {
+            auto self = weak.lock();
+            if (!self) return;
             auto account = accountOf(kPublicDirectoryType);
             const bool on = isAccountActivated(account);
-            serviceRow("Enable public printing", 15);
-            addRowSwitch(*cell, on, false, "Public printing switch",
-                         &MoreViewController::switchChangedForPublic);
-            addServiceBlock(*cell, returnPPLDescription(),
-                            on ? std::optional<std::string>(account->Email().value_or("")) : std::nullopt, 60,
-                            "ppl_ico", 0, nullptr, std::nullopt);
-            break;
-        }
-        case AccessControl: {
+            self->addServiceBlock(
+                cell, returnPPLDescription(),
+                on ? std::optional<std::string>(account->Email().value_or("")) : std::nullopt, 60, "ppl_ico",
+                0, nullptr, std::nullopt);
+        });
+
+    auto accessControl = StaticRow::switchRow(
+        "Enable KV Access Control", "Access control switch",
+        [] { return KeychainAppService::isKVACEnabled(); },
+        onSelf(&MoreViewController::switchChangedForKVAC));
+    accessControl.switchInRow()
+        .withHeight([weak] {
+            auto self = weak.lock();
+            return self ? self->serviceRowHeight(returnKVACDescription(), KeychainAppService::isKVACEnabled(),
+                                                 0, &self->warningDescriptionKVAC_, &self->warningIconKVAC_)
+                        : 0.0;
+        })
+        .withDecoration([weak](platform::TableViewCell& cell) {
+            auto self = weak.lock();
+            if (!self) return;
             const bool on = KeychainAppService::isKVACEnabled();
-            serviceRow("Enable KV Access Control", 14);
-            addRowSwitch(*cell, on, false, "Access control switch",
-                         &MoreViewController::switchChangedForKVAC);
             std::optional<std::string> user;
             if (on) {
                 std::optional<std::string> server;
@@ -321,119 +268,73 @@ std::shared_ptr<platform::TableViewCell> MoreViewController::tableViewCellForRow
                 KeychainAppService::getKVACserverWithUsernameAndPassword(server, user, password);
                 if (!user) user = "";
             }
-            const Notice notice = kvacNotice();
-            addServiceBlock(*cell, returnKVACDescription(), user, 50, "icon_kvac_server", 5, &notice,
-                            on ? checkKVACSecurityLevel() : std::nullopt);
-            break;
-        }
-        case Linked: {
-            cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
+            const Notice notice = self->kvacNotice();
+            self->addServiceBlock(cell, returnKVACDescription(), user, 50, "icon_kvac_server", 5, &notice,
+                                  on ? self->checkKVACSecurityLevel() : std::nullopt);
+        });
+
+    auto dropbox = StaticRow::switchRow(
+        "Dropbox", "Dropbox switch",
+        [] {
             auto shell = shellServices();
-            if (ip.row == 0) {
-                cell->textLabel().setText(platform::localizedString("Dropbox"));
-                const bool linked = shell && shell->dropboxManager() && shell->dropboxManager()->isLinked();
-                addRowSwitch(
-                    *cell, linked, true, "Dropbox switch",
-                    linked ? &MoreViewController::switchDropboxOff : &MoreViewController::switchDropboxOn);
-            } else {
-                cell->textLabel().setText("Box");
-                const bool active = shell && shell->boxManager() && shell->boxManager()->isActive();
-                addRowSwitch(*cell, active, true, "Box switch",
-                             active ? &MoreViewController::switchBoxOff : &MoreViewController::switchBoxOn);
-            }
-            break;
-        }
-        case Distance: {
-            cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
-            cell->setBackgroundColor(std::nullopt);
-            auto segments = std::make_shared<platform::SegmentedControl>(std::vector<std::string>{
-                platform::localizedString("Kilometers"), platform::localizedString("Miles")});
-            segments->setFrame(Rect::make(10, 5, 302, 40));
-            segments->setTag(kLabelTag);
-            segments->setSelectedSegmentIndex(defaults.boolForKey(kMetricSystemKey) ? 0 : 1);
-            auto weak = weakSelf<MoreViewController>();
-            segments->addAction(platform::ControlEventValueChanged, [weak](platform::Control& sender) {
-                if (auto self = weak.lock()) {
-                    self->switchChangedForMetricSystem(static_cast<platform::SegmentedControl&>(sender));
-                }
-            });
-            cell->addSubview(segments);
-            break;
-        }
-        case Printing: {
-            cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
-            const std::string hint = platform::localizedString("hint95");
-            const auto size = platform::TextMeasure::sizeOfText(hint, 14, 190, 0, true);
-            rowLabel(hint, Rect::make(20, 10, 190, std::min(40.0, size.height)), 14, 2);
-            auto email = std::make_shared<platform::Label>();
-            email->setTag(kDescriptionTag);
-            email->setFontSize(13);
-            email->setTextColor(platform::Color::fromRgb(90, 90, 90));
-            email->setBackgroundColor(std::nullopt);
-            auto account = accountOf(kPublicDirectoryType);
-            email->setText(account ? account->Email().value_or("") : "");
-            const auto emailSize = platform::TextMeasure::sizeOfText(email->text(), 13, 190, 1);
-            email->setFrame(Rect::make(20, 50, 190, std::min(20.0, emailSize.height)));
-            cell->addSubview(email);
-            if (!defaults.hasKey(kJobConfirmationKey)) defaults.setBool(kJobConfirmationKey, true);
-            addRowSwitch(*cell, defaults.boolForKey(kJobConfirmationKey), true, "Job confirmation switch",
-                         &MoreViewController::switchChangedJobConfirmation);
-            break;
-        }
-        case Help:
-            cell->textLabel().setText(platform::localizedString(ip.row == 0 ? "Contact support" : "About"));
-            cell->setSelectionStyle(platform::TableViewCellSelectionStyle::Blue);
-            break;
-        default:
-            break;
-    }
-    cell->setHidden(false);
-    return cell;
+            return shell && shell->dropboxManager() && shell->dropboxManager()->isLinked();
+        },
+        onSelf(&MoreViewController::switchChangedForDropbox));
+    auto box = StaticRow::switchRow(
+        "Box", "Box switch",
+        [] {
+            auto shell = shellServices();
+            return shell && shell->boxManager() && shell->boxManager()->isActive();
+        },
+        onSelf(&MoreViewController::switchChangedForBox));
+
+    auto distance = StaticRow::segmentsRow(
+        "Distance unit", {"Kilometers", "Miles"},
+        [] { return platform::UserDefaults::standardUserDefaults().boolForKey(kMetricSystemKey) ? 0 : 1; },
+        onSelf(&MoreViewController::switchChangedForMetricSystem));
+    distance.withHeight([] { return 50.0; });
+
+    auto confirmation = StaticRow::switchRow(
+        "", "Job confirmation switch",
+        [] { return platform::UserDefaults::standardUserDefaults().boolForKey(kJobConfirmationKey); },
+        onSelf(&MoreViewController::switchChangedJobConfirmation));
+    confirmation.withHeight([] { return 70.0; }).withDecoration([](platform::TableViewCell& cell) {
+        const std::string hint = platform::localizedString("hint95");
+        const auto size = platform::TextMeasure::sizeOfText(hint, 14, 190, 0, true);
+        cell.addSubview(rowText(hint, Rect::make(20, 10, 190, std::min(40.0, size.height)), 2));
+        auto email = std::make_shared<platform::Label>();
+        email->setTag(kDescriptionTag);
+        email->setFontSize(13);
+        email->setTextColor(platform::Color::fromRgb(90, 90, 90));
+        email->setBackgroundColor(std::nullopt);
+        auto account = accountOf(kPublicDirectoryType);
+        email->setText(account ? account->Email().value_or("") : "");
+        const auto emailSize = platform::TextMeasure::sizeOfText(email->text(), 13, 190, 1);
+        email->setFrame(Rect::make(20, 50, 190, std::min(20.0, emailSize.height)));
+        cell.addSubview(email);
+    });
+
+    auto support = StaticRow::actionRow("Contact support", onSelf(&MoreViewController::sendSupportMail));
+    auto about = StaticRow::actionRow("About", onSelf(&MoreViewController::openAbout));
+
+    return {{"KV Lumora Enterprise", {enterprise, lastUsed}},
+            {"KV Public Print Locations", {publicPrinting}},
+            {"KV Access Control", {accessControl}},
+            {"Linked accounts", {dropbox, box}},
+            {"Distance", {distance}},
+            {"Printing Settings", {confirmation}},
+            {"Help", {support, about}}};
 }
 
-std::optional<double> MoreViewController::tableViewHeightForRowAtIndexPath(platform::TableView&,
-                                                                           const IndexPath& ip) {
-    switch (ip.section) {
-        case Enterprise:
-            if (ip.row == 0) {
-                return serviceRowHeight(returnEnterpriseDescription(),
-                                        isAccountActivated(accountOf(kEnterpriseDirectoryType)), 0,
-                                        &warningDescriptionEnterprise_, &warningIconEnterprise_);
-            }
-            return isAccountActivated(accountOf(kEnterpriseDirectoryType)) ? 55.0 : 0.0;
-        case Public:
-            return serviceRowHeight(returnPPLDescription(),
-                                    isAccountActivated(accountOf(kPublicDirectoryType)), 40, nullptr,
-                                    nullptr);
-        case AccessControl:
-            return serviceRowHeight(returnKVACDescription(), KeychainAppService::isKVACEnabled(), 0,
-                                    &warningDescriptionKVAC_, &warningIconKVAC_);
-        case Distance:
-            return 50.0;
-        case Printing:
-            return 70.0;
-        default:
-            return 44.0;
-    }
-}
-
-void MoreViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table, const IndexPath& ip) {
+void MoreViewController::openAbout() {
+    // Stays set until the screen appears again: a second tap pushes nothing.
     if (didSelectRow_) return;
     didSelectRow_ = true;
-    if (ip.section == Help && ip.row == 0) {
-        sendSupportMail(table, ip);
-        return;
-    }
-    if (ip.section == Help && ip.row == 1) {
-        // Stays set until the screen appears again: a second tap pushes nothing.
-        if (auto nav = navigationController())
-            nav->pushViewController(ScreenCatalogue::shared().make("AboutViewController"), true);
-        return;
-    }
-    didSelectRow_ = false;  // a switch row handles itself
+    if (auto nav = navigationController())
+        nav->pushViewController(ScreenCatalogue::shared().make("AboutViewController"), true);
 }
 
-void MoreViewController::sendSupportMail(platform::TableView& table, const IndexPath& ip) {
+void MoreViewController::sendSupportMail() {
     auto composer = platform::MailComposeViewController::create();
     if (composer) {
         composer->setMailComposeDelegate(selfAs<platform::MailComposeViewControllerDelegate>());
@@ -449,9 +350,6 @@ void MoreViewController::sendSupportMail(platform::TableView& table, const Index
         composer->setMessageBody(body, false);
         if (auto nav = navigationController()) nav->presentViewController(composer, true);
     }
-    // Also without a mail account: a later tap must work again.
-    didSelectRow_ = false;
-    table.deselectRowAtIndexPath(ip, true);
 }
 
 void MoreViewController::mailComposeControllerDidFinish(platform::MailComposeViewController& composer,
@@ -465,15 +363,15 @@ void MoreViewController::dismissSettingsPopover() {
     if (auto shell = shellServices()) shell->dismissSettingsPopover();
 }
 
-void MoreViewController::switchChangedForPublic(platform::Switch& control) {
+void MoreViewController::switchChangedForPublic(bool on) {
     auto& service = appService();
-    if (control.isOn()) {
+    if (on) {
         dismissSettingsPopover();
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.setBool(kDeclinedPPLKey, false);
         defaults.synchronize();
         auto shell = shellServices();
-        if (!shell || !shell->activateDirectoryType(kPublicDirectoryType, false)) control.setOn(false);
+        if (!shell || !shell->activateDirectoryType(kPublicDirectoryType, false)) reloadTableonMainThread();
         return;
     }
     if (service.printJobsCount() < 1) {
@@ -485,9 +383,9 @@ void MoreViewController::switchChangedForPublic(platform::Switch& control) {
     }
 }
 
-void MoreViewController::switchChangedForEnterprise(platform::Switch& control) {
+void MoreViewController::switchChangedForEnterprise(bool on) {
     auto& service = appService();
-    if (control.isOn()) {
+    if (on) {
         dismissSettingsPopover();
         if (auto shell = shellServices()) shell->activateDirectoryType(kEnterpriseDirectoryType, false);
         reloadTableonMainThread();
@@ -507,8 +405,8 @@ void MoreViewController::switchChangedForEnterprise(platform::Switch& control) {
     }
 }
 
-void MoreViewController::switchChangedForKVAC(platform::Switch& control) {
-    if (control.isOn()) {
+void MoreViewController::switchChangedForKVAC(bool on) {
+    if (on) {
         dismissSettingsPopover();
         if (auto shell = shellServices()) shell->activateDirectoryType(kAccessControlType, false);
     } else {
@@ -524,34 +422,36 @@ void MoreViewController::switchChangedForKVAC(platform::Switch& control) {
     reloadTableonMainThread();
 }
 
-void MoreViewController::switchChangedForAutoselectLastUsedPrinter(platform::Switch& control) {
-    KeychainAppService::setLastUsedEnterpriseServiceAsDefault(control.isOn());
+void MoreViewController::switchChangedForAutoselectLastUsedPrinter(bool on) {
+    KeychainAppService::setLastUsedEnterpriseServiceAsDefault(on);
 }
 
-void MoreViewController::switchChangedJobConfirmation(platform::Switch& control) {
+void MoreViewController::switchChangedJobConfirmation(bool on) {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
-    defaults.setBool(kJobConfirmationKey, control.isOn());
-    defaults.synchronize();
-    control.setOn(defaults.boolForKey(kJobConfirmationKey));
-}
-
-void MoreViewController::switchChangedForMetricSystem(platform::SegmentedControl& control) {
-    auto& defaults = platform::UserDefaults::standardUserDefaults();
-    defaults.setBool(kMetricSystemKey, control.selectedSegmentIndex() == 0);
+    defaults.setBool(kJobConfirmationKey, on);
     defaults.synchronize();
 }
 
-void MoreViewController::switchDropboxOn(platform::Switch&) {
-    dropboxLogin();
+void MoreViewController::switchChangedForMetricSystem(int segment) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setBool(kMetricSystemKey, segment == 0);
+    defaults.synchronize();
 }
-void MoreViewController::switchDropboxOff(platform::Switch&) {
-    dropboxLogout();
+
+void MoreViewController::switchChangedForDropbox(bool on) {
+    if (on) {
+        dropboxLogin();
+    } else {
+        dropboxLogout();
+    }
 }
-void MoreViewController::switchBoxOn(platform::Switch&) {
-    boxLogin();
-}
-void MoreViewController::switchBoxOff(platform::Switch&) {
-    boxLogout();
+
+void MoreViewController::switchChangedForBox(bool on) {
+    if (on) {
+        boxLogin();
+    } else {
+        boxLogout();
+    }
 }
 
 void MoreViewController::dropboxLogin() {

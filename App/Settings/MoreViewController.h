@@ -7,6 +7,7 @@
 
 #include "App/Kit/ScreenListener.h"
 #include "App/Kit/ServiceAccess.h"
+#include "App/Kit/StaticTable.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
@@ -30,9 +31,10 @@ class LMDirectory;
 // The settings: the print services switched on and off (enterprise
 // printing, public print locations, the access-control server), the linked
 // Box and Dropbox accounts, the distance unit, the job confirmation, the
-// support mail and the About screen. One table whose cells are built in
-// code from the stored state at every reload, so a switch always ends up
-// showing the real state.
+// support mail and the About screen. One scrolling table written as rows of
+// data (the kit's StaticTable) whose getters read the stored state each
+// time a row comes into view, so a switch always ends up showing the real
+// state.
 //
 // The service rows describe each service, name the account in use and, for
 // the enterprise and access-control servers, tell how secure the stored
@@ -45,18 +47,15 @@ class LMDirectory;
 // screen that is gone (a new settings screen is made every time the
 // settings open). Main thread, except the listener operations.
 class MoreViewController : public platform::ViewController,
-                           public platform::TableViewDataSource,
-                           public platform::TableViewDelegate,
                            public platform::MailComposeViewControllerDelegate,
                            public ScreenListener {
 public:
     static constexpr const char* kInterfaceName = "MoreViewController";
-    static constexpr int kLabelTag = 5001;
+    static constexpr int kLabelTag = StaticTable::kRowLabelTag;
     static constexpr int kDescriptionTag = 5002;
-    static constexpr int kControlTag = 5003;
+    static constexpr int kControlTag = StaticTable::kRowControlTag;
     // The row's pictures (service icon, notice icon), rebuilt with the rest.
     static constexpr int kPictureTag = 5004;
-    static constexpr std::size_t kSections = 7;
     // Notifications of the Box client's session.
     static constexpr const char* kBoxDidLoginNotification = "BoxOAuth2SessionDidBecomeAuthenticated";
     static constexpr const char* kBoxDidFailNotification = "BoxOAuth2SessionDidReceiveAuthenticationError";
@@ -68,31 +67,19 @@ public:
     ~MoreViewController() override;
     std::string className() const override { return "MoreViewController"; }
 
-    // Table.
-    std::size_t numberOfSectionsInTableView(platform::TableView&) override { return kSections; }
-    std::size_t tableViewNumberOfRowsInSection(platform::TableView&, std::size_t section) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
-        platform::TableView& table, const platform::IndexPath& ip) override;
-    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
-                                                           const platform::IndexPath& ip) override;
-    std::optional<double> tableViewHeightForHeaderInSection(platform::TableView&, std::size_t) override {
-        return 30;
-    }
-    std::shared_ptr<platform::View> tableViewViewForHeaderInSection(platform::TableView&,
-                                                                    std::size_t section) override;
-    void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
-
     void reloadTableonMainThread();
     void back();
     void home();
 
     // Switches and the segmented control.
-    void switchChangedForEnterprise(platform::Switch& control);
-    void switchChangedForPublic(platform::Switch& control);
-    void switchChangedForKVAC(platform::Switch& control);
-    void switchChangedForAutoselectLastUsedPrinter(platform::Switch& control);
-    void switchChangedJobConfirmation(platform::Switch& control);
-    void switchChangedForMetricSystem(platform::SegmentedControl& control);
+    void switchChangedForEnterprise(bool on);
+    void switchChangedForPublic(bool on);
+    void switchChangedForKVAC(bool on);
+    void switchChangedForAutoselectLastUsedPrinter(bool on);
+    void switchChangedJobConfirmation(bool on);
+    void switchChangedForMetricSystem(int segment);
+    void switchChangedForDropbox(bool on);
+    void switchChangedForBox(bool on);
     void dropboxLogin();
     void dropboxLogout();
     void boxLogin();
@@ -162,21 +149,16 @@ private:
     double serviceRowHeight(const std::shared_ptr<platform::TextView>& description, bool on, double extra,
                             const std::shared_ptr<platform::TextView>* notice,
                             const std::shared_ptr<platform::ImageView>* noticeIcon) const;
-    std::shared_ptr<platform::Switch> addRowSwitch(platform::TableViewCell& cell, bool on, bool asAccessory,
-                                                   const std::string& label,
-                                                   void (MoreViewController::*action)(platform::Switch&));
-    void switchDropboxOn(platform::Switch&);
-    void switchDropboxOff(platform::Switch&);
-    void switchBoxOn(platform::Switch&);
-    void switchBoxOff(platform::Switch&);
-    void sendSupportMail(platform::TableView& table, const platform::IndexPath& ip);
+    std::vector<StaticSection> tableRows();
+    void sendSupportMail();
+    void openAbout();
     void dismissSettingsPopover();
     void showFailure(const std::string& message);
     void layOutContent();
 
     std::shared_ptr<platform::Label> versionLabel_;
-    std::shared_ptr<platform::ScrollView> scrollView_;
     std::shared_ptr<platform::TableView> moreTableView_;
+    std::shared_ptr<StaticTable> rows_;
     std::shared_ptr<platform::View> blockView_;
     std::shared_ptr<CustomActivityView> loadingView_;
     bool didSelectRow_ = false;

@@ -182,8 +182,24 @@ InputResult withTableRow(const IndexPath& ip, int tableTag, const std::function<
 
 InputResult ScreenInput::tap(std::string_view label) {
     if (label.empty()) return InputResult::NotFound;  // every unnamed view would match
-    return tapMatching([&](const View& v) { return v.accessibilityLabel() == label; },
-                       [&](const BarButtonItem& item) { return item.accessibilityLabel() == label; });
+    const InputResult r =
+        tapMatching([&](const View& v) { return v.accessibilityLabel() == label; },
+                    [&](const BarButtonItem& item) { return item.accessibilityLabel() == label; });
+    if (r != InputResult::NotFound && r != InputResult::PopoverOpen) return r;
+    // A segment is named by its title, as a person reads it.
+    View* found = nullptr;
+    if (findTarget(
+            [&](const View& v) {
+                const auto* segments = dynamic_cast<const SegmentedControl*>(&v);
+                return segments && segments->segmentTitled(label) != SegmentedControl::NoSegment;
+            },
+            found) != InputResult::Done)
+        return r;
+    auto* segments = static_cast<SegmentedControl*>(found);
+    if (!interactive(found) || !segments->isEnabled()) return InputResult::NotInteractive;
+    auto keep = found->weak_from_this().lock();
+    return segments->userSelectSegment(segments->segmentTitled(label)) ? InputResult::Done
+                                                                       : InputResult::NoEffect;
 }
 
 InputResult ScreenInput::tapTag(int tag) {

@@ -1,5 +1,7 @@
 #include "Platform/UI/SegmentedControl.h"
 
+#include <algorithm>
+
 #include "Platform/UI/ViewClassBuilder.h"
 
 namespace platform {
@@ -19,6 +21,22 @@ void SegmentedControl::setTitleForSegmentAtIndex(std::string title, int index) {
 
 void SegmentedControl::setSelectedSegmentIndex(int index) {
     selected_ = index >= 0 && index < numberOfSegments() ? index : NoSegment;
+}
+
+int SegmentedControl::segmentAtPoint(Point local) const {
+    const double width = bounds().width();
+    if (items_.empty() || width <= 0 || local.x < 0 || local.x >= width || local.y < 0 ||
+        local.y >= bounds().height())
+        return NoSegment;
+    const int index = static_cast<int>(local.x / (width / static_cast<double>(items_.size())));
+    return std::min(index, numberOfSegments() - 1);
+}
+
+int SegmentedControl::segmentTitled(std::string_view title) const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i] == title) return static_cast<int>(i);
+    }
+    return NoSegment;
 }
 
 bool SegmentedControl::userSelectSegment(int index) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/UI/Control.h"
@@ -37,6 +38,11 @@ public:
 
     // The user's tap on a segment; false when disabled or out of range.
     bool userSelectSegment(int index);
+    // The segment under a point of the control (segments share its width
+    // equally); NoSegment outside it.
+    int segmentAtPoint(Point local) const;
+    // The segment whose title is `title`; NoSegment for none.
+    int segmentTitled(std::string_view title) const;
     // A tap with no segment named chooses nothing.
     bool handleTap() override { return false; }
 

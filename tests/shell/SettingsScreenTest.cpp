@@ -47,8 +47,12 @@ protected:
         }
         return nullptr;
     }
+    // The table keeps cells for the rows in view only: a row is scrolled to
+    // first, as a person would.
     std::shared_ptr<platform::TableViewCell> cell(std::size_t section, std::size_t row) {
-        return settings->moreTableView()->cellForRowAtIndexPath(IndexPath{section, row});
+        auto table = settings->moreTableView();
+        table->scrollToRowAtIndexPath(IndexPath{section, row}, platform::TableViewScrollPosition::None);
+        return table->cellForRowAtIndexPath(IndexPath{section, row});
     }
     std::shared_ptr<platform::Switch> rowSwitch(std::size_t section, std::size_t row) {
         auto c = cell(section, row);
@@ -62,8 +66,8 @@ protected:
         return view ? view->text() : "";
     }
     double height(std::size_t section, std::size_t row) {
-        return settings->tableViewHeightForRowAtIndexPath(*settings->moreTableView(), IndexPath{section, row})
-            .value();
+        auto table = settings->moreTableView();
+        return table->delegate()->tableViewHeightForRowAtIndexPath(*table, IndexPath{section, row}).value();
     }
     // Shows another screen over the settings and comes back: they appear again.
     void appearAgain() {
@@ -178,7 +182,7 @@ TEST_F(SettingsScreenTest, JobConfirmationAndDistanceUnitAreStored) {
     EXPECT_TRUE(defaults.hasKey("jobConfirmation"));
 
     for (int segment : {0, 1, 0}) {
-        ASSERT_EQ(ScreenInput::selectSegment(MoreViewController::kLabelTag, segment), InputResult::Done);
+        ASSERT_EQ(ScreenInput::selectSegment(MoreViewController::kControlTag, segment), InputResult::Done);
         EXPECT_EQ(defaults.boolForKey("metricSystem"), segment == 0);
     }
 }
@@ -256,8 +260,9 @@ TEST_F(SettingsScreenTest, HelpRowsWorkWithAndWithoutAMailAccount) {
     EXPECT_FALSE(shell->navControl()->presentedViewController());
 
     // A double tap on About opens it once.
-    settings->tableViewDidSelectRowAtIndexPath(*settings->moreTableView(), IndexPath{6, 1});
-    settings->tableViewDidSelectRowAtIndexPath(*settings->moreTableView(), IndexPath{6, 1});
+    auto table = settings->moreTableView();
+    table->delegate()->tableViewDidSelectRowAtIndexPath(*table, IndexPath{6, 1});
+    table->delegate()->tableViewDidSelectRowAtIndexPath(*table, IndexPath{6, 1});
     EXPECT_EQ(topClass(), "AboutViewController");
     EXPECT_EQ(shell->navControl()->viewControllers().size(), 3u);
 }

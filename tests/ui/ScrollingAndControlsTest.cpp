@@ -141,6 +141,38 @@ TEST_F(ScrollingTest, PageAndSegmentedControlsReportTheUsersChoice) {
     EXPECT_EQ(units->selectedSegmentIndex(), SegmentedControl::NoSegment);
 }
 
+// A person names a segment by its title, or points at it: the first
+// segment can be chosen as well as the last (the control's middle is the
+// boundary, so a tap at its centre would always choose the second).
+TEST_F(ScrollingTest, ASegmentIsChosenByItsTitleOrThePointUnderTheFinger) {
+    auto units = std::make_shared<SegmentedControl>(std::vector<std::string>{"Kilometers", "Miles"});
+    units->setFrame(Rect::make(10, 100, 300, 40));
+    units->setAccessibilityLabel("Distance unit");
+    units->setSelectedSegmentIndex(1);
+    std::vector<int> chosen;
+    units->addAction(ControlEventValueChanged, [&](Control& c) {
+        chosen.push_back(static_cast<SegmentedControl&>(c).selectedSegmentIndex());
+    });
+    auto root = std::make_shared<View>(Rect::make(0, 0, 320, 568));
+    root->addSubview(units);
+    show(root);
+    EXPECT_EQ(ScreenInput::tap("Kilometers"), InputResult::Done);
+    EXPECT_EQ(ScreenInput::tap("Miles"), InputResult::Done);
+    EXPECT_EQ(ScreenInput::tap("Furlongs"), InputResult::NotFound);
+    EXPECT_EQ(chosen, (std::vector<int>{0, 1}));
+
+    struct Case {
+        double x, y;
+        int segment;
+    };
+    for (const Case c :
+         {Case{0, 20, 0}, Case{149.9, 20, 0}, Case{150, 20, 1}, Case{299.9, 39.9, 1},
+          Case{300, 20, SegmentedControl::NoSegment}, Case{-0.1, 20, SegmentedControl::NoSegment},
+          Case{10, 40, SegmentedControl::NoSegment}}) {
+        EXPECT_EQ(units->segmentAtPoint(Point{c.x, c.y}), c.segment) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(ScrollingTest, ATouchReportsDragsReleasesAndCancels) {
     auto button = std::make_shared<Button>(Rect::make(0, 0, 86, 64));
     button->setTitleForState("Email", ControlStateNormal);

@@ -16,6 +16,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Web/WebView.h"
@@ -271,6 +272,12 @@ bool AppSession::tapAt(platform::Point point) {
                     const auto origin = windowFrame(*web).origin;
                     return web->tapAtPoint(platform::Point{point.x - origin.x, point.y - origin.y});
                 }
+            }
+            // A segmented control takes the segment under the pointer.
+            if (auto* segments = dynamic_cast<platform::SegmentedControl*>(it->get())) {
+                const int index =
+                    segments->segmentAtPoint(platform::Point{point.x - f.minX(), point.y - f.minY()});
+                return segments->userSelectSegment(index);
             }
             return tapTarget(Target{*it, nullptr, {}}, {}) == InputResult::Done;
         }
