@@ -104,6 +104,15 @@ bool applyProperty(View& view, const std::string& key, const json& v) {
     if (key == "exclusiveTouch" && isBool) return view.setExclusiveTouch(v.get<bool>()), true;
     if (key == "backgroundPatternImage" && isStr)
         return view.setBackgroundPatternImage(v.get<std::string>()), true;
+    if (key == "autoresizingMask" && v.is_array()) {
+        std::uint32_t mask = ViewAutoresizingNone;
+        for (const auto& name : v) {
+            auto bit = name.is_string() ? autoresizingNamed(name.get<std::string>()) : std::nullopt;
+            if (!bit) return false;
+            mask |= *bit;
+        }
+        return view.setAutoresizingMask(mask), true;
+    }
     if (auto* web = dynamic_cast<WebView*>(&view)) {
         if (key == "scalesPageToFit" && isBool) return web->setScalesPageToFit(v.get<bool>()), true;
     }
@@ -338,21 +347,25 @@ private:
         out = factory->second();
         if (!out) return makeError(InterfaceError::UnknownClass, "class \"" + className + "\" made no view");
 
+        // The frame first: subviews that follow their superview's size must
+        // not be stretched from an empty one.
+        if (auto frame = node.find("frame"); frame != node.end()) {
+            const json& value = *frame;
+            if (!value.is_array() || value.size() != 4)
+                return makeError(InterfaceError::BadProperty,
+                                 className + ": \"frame\" is [x, y, width, height]");
+            for (const auto& n : value) {
+                if (!n.is_number())
+                    return makeError(InterfaceError::BadProperty, className + ": frame of non-numbers");
+            }
+            out->setFrame(Rect::make(value[0].get<double>(), value[1].get<double>(), value[2].get<double>(),
+                                     value[3].get<double>()));
+        }
         for (auto it = node.begin(); it != node.end(); ++it) {
             const std::string& key = it.key();
             const json& value = it.value();
-            if (key == "class") continue;
-            if (key == "frame") {
-                if (!value.is_array() || value.size() != 4)
-                    return makeError(InterfaceError::BadProperty,
-                                     className + ": \"frame\" is [x, y, width, height]");
-                for (const auto& n : value) {
-                    if (!n.is_number())
-                        return makeError(InterfaceError::BadProperty, className + ": frame of non-numbers");
-                }
-                out->setFrame(Rect::make(value[0].get<double>(), value[1].get<double>(),
-                                         value[2].get<double>(), value[3].get<double>()));
-            } else if (key == "outlet") {
+            if (key == "class" || key == "frame") continue;
+            if (key == "outlet") {
                 if (auto err = noteOutlet(className, value, out)) return err;
             } else if (key == "properties") {
                 if (!value.is_object())

@@ -46,7 +46,10 @@ struct LoadedInterface {
 //
 // Properties: every view: hidden, alpha, tag, userInteractionEnabled,
 // backgroundColor ("#RRGGBB" or "#RRGGBBAA"), cornerRadius,
-// accessibilityLabel, exclusiveTouch, backgroundPatternImage. Label: text, fontSize, bold, numberOfLines,
+// accessibilityLabel, exclusiveTouch, backgroundPatternImage,
+// autoresizingMask (a list of "flexibleLeftMargin", "flexibleWidth",
+// "flexibleRightMargin", "flexibleTopMargin", "flexibleHeight",
+// "flexibleBottomMargin"; [] for none, the default). Label: text, fontSize, bold, numberOfLines,
 // textColor, textAlignment ("left"/"center"/"right"),
 // adjustsFontSizeToFitWidth, minimumScaleFactor. Control: enabled,
 // selected. WebView: scalesPageToFit. Button: title, highlightedTitle, titleColor, image,

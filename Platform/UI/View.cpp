@@ -21,8 +21,19 @@ View::~View() {
 }
 
 void View::setFrame(Rect frame) {
-    if (frame.size != frame_.size) needsLayout_ = true;
+    const Rect old = frame_;
     frame_ = frame;
+    if (frame.size != old.size) {
+        needsLayout_ = true;
+        if (autoresizesSubviews_) {
+            auto children = subviews_;
+            for (auto& child : children) {
+                if (child->autoresizingMask_ != ViewAutoresizingNone)
+                    child->setFrame(
+                        autoresizedFrame(child->frame_, child->autoresizingMask_, old.size, frame.size));
+            }
+        }
+    }
     noteAnimatableChange();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/UI/Autoresizing.h"
 #include "Platform/UI/Geometry.h"
 
 namespace platform {
@@ -132,6 +134,15 @@ public:
     virtual bool acceptsTap() const { return static_cast<bool>(tapHandler_); }
     virtual bool handleTap();
 
+    // Autoresizing: when this view's size changes and it autoresizes its
+    // subviews (the default), each subview moves and stretches at once as
+    // its mask says (autoresizedFrame); the default mask (none) keeps a
+    // subview's frame.
+    std::uint32_t autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(std::uint32_t mask) { autoresizingMask_ = mask; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+
     // Layout. A view whose size or subviews changed needs layout (a new view
     // does too); layoutIfNeeded runs layoutSubviews on each view of the tree
     // that needs it, a superview before its subviews.
@@ -201,6 +212,8 @@ private:
     bool needsLayout_ = true;
     std::optional<std::string> backgroundPattern_;
     bool exclusiveTouch_ = false;
+    std::uint32_t autoresizingMask_ = ViewAutoresizingNone;
+    bool autoresizesSubviews_ = true;
 };
 
 // Quotes a text for describe() lines: "text" with \" \\ and \n escaped.
