@@ -4,6 +4,7 @@
 
 #include "Platform/UI/AnimationRegistry.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/ViewController.h"
 
 namespace platform {
 
@@ -26,6 +27,7 @@ void View::setFrame(Rect frame) {
     if (frame.size != old.size) {
         needsLayout_ = true;
         if (autoresizesSubviews_) {
+            // A subview's screen may lay out as it moves: walk a copy.
             auto children = subviews_;
             for (auto& child : children) {
                 if (child->autoresizingMask_ != ViewAutoresizingNone)
@@ -35,18 +37,28 @@ void View::setFrame(Rect frame) {
         }
     }
     noteAnimatableChange();
+    if (frame != old) noteGeometryChange();
 }
 
 bool View::needsLayoutInTree() const {
     if (needsLayout_) return true;
     for (const auto& child : subviews_) {
-        if (child->needsLayoutInTree()) return true;
+        if (!child->controller_ && child->needsLayoutInTree()) return true;
     }
     return false;
 }
 
 void View::layoutIfNeeded() {
     assertMainThread();
+    if (controller_) {
+        auto owner = controller_->weak_from_this().lock();
+        controller_->layoutViewIfNeeded();
+        return;
+    }
+    layOutTree();
+}
+
+void View::layOutTree() {
     auto self = weak_from_this().lock();
     if (needsLayout_) {
         needsLayout_ = false;
@@ -54,12 +66,24 @@ void View::layoutIfNeeded() {
     }
     // layoutSubviews may add or remove subviews: walk a copy.
     auto children = subviews_;
-    for (auto& child : children) child->layoutIfNeeded();
+    for (auto& child : children) {
+        if (child->controller_)
+            child->controller_->layOutFromSuperview();
+        else
+            child->layOutTree();
+    }
+}
+
+void View::noteGeometryChange() {
+    if (controller_) controller_->viewGeometryDidChange();
 }
 
 void View::setCenter(Point c) {
-    frame_.origin = {c.x - frame_.size.width / 2, c.y - frame_.size.height / 2};
+    const Point origin{c.x - frame_.size.width / 2, c.y - frame_.size.height / 2};
+    const bool moved = origin != frame_.origin;
+    frame_.origin = origin;
     noteAnimatableChange();
+    if (moved) noteGeometryChange();
 }
 
 void View::setHidden(bool hidden) {
@@ -107,6 +131,7 @@ void View::insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index) {
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())),
                      view);
     view->didMoveToSuperview();
+    view->noteGeometryChange();
 }
 
 void View::bringSubviewToFront(const View* view) {
@@ -144,6 +169,7 @@ void View::removeFromSuperview() {
     auto self = weak_from_this().lock();
     superview_->detachChild(this);
     didMoveToSuperview();
+    noteGeometryChange();
 }
 
 bool View::isDescendantOfView(const View* view) const {
