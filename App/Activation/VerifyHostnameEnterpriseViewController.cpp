@@ -99,7 +99,7 @@ void VerifyHostnameEnterpriseViewController::viewWillLayoutSubviews() {
     const auto bounds = view()->bounds();
     const double width = std::min(bounds.width() - 2 * kMargin, 500.0);
     const double x = (bounds.width() - width) / 2;
-    double y = AppAdditions::contentTop(*this) + kMargin;
+    double y = topLayoutGuideLength() + kMargin;
     const auto heading = platform::TextMeasure::sizeOfText(
         connectToLabel_->text(), connectToLabel_->fontSize(), width, 2, connectToLabel_->isBold());
     connectToLabel_->setNumberOfLines(2);
@@ -119,9 +119,6 @@ void VerifyHostnameEnterpriseViewController::viewWillLayoutSubviews() {
 
 void VerifyHostnameEnterpriseViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
-    // Laid out again where it ends up: a screen pushed before its stack is
-    // presented first lays out away from the status bar.
-    viewWillLayoutSubviews();
     listening_.start(std::dynamic_pointer_cast<KVLumoraServiceProtocol>(shared_from_this()));
 }
 

@@ -28,10 +28,9 @@ public:
 
     static platform::InterfaceOrientationMask supportedInterfaceOrientations();
 
-    // Where a screen's content begins: its view lies under the status bar
-    // (when the view reaches the top of the screen) and under its
-    // navigation bar (when that shows).
-    static double contentTop(platform::ViewController& self);
+    // Where a screen's content begins: the screen's own top inset
+    // (ViewController::topLayoutGuideLength), which the screen layer keeps.
+    static double contentTop(const platform::ViewController& self);
     static bool shouldAutorotate();
 
     // The main navigation's top screen when it is a split-view container.

@@ -133,9 +133,6 @@ void MoreViewController::viewWillAppear(bool animated) {
 
 void MoreViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
-    // Laid out again where it ends up: a screen pushed before its stack is
-    // presented first lays out away from the status bar.
-    viewWillLayoutSubviews();
     didSelectRow_ = false;
     listening_.start(std::dynamic_pointer_cast<KVLumoraServiceProtocol>(shared_from_this()));
 }
@@ -154,7 +151,7 @@ void MoreViewController::layOutContent() {
     // The table shows every row from the top; the scroll view is the window
     // onto it, under the bars.
     const auto bounds = view()->bounds();
-    const double top = AppAdditions::contentTop(*this);
+    const double top = topLayoutGuideLength();
     scrollView_->setFrame(Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
     const double tableWidth = std::min(bounds.width(), std::max(kTableWidth, bounds.width()));
     const double height = moreTableView_->contentSize().height;

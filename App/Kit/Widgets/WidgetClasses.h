@@ -3,7 +3,7 @@
 namespace lumora {
 
 // Makes the interface loader know the shell's own view classes
-// (ScreenView, SearchLoadingView, UnderlineButton and the table cells), so that
+// (LumoraWebView, SearchLoadingView, UnderlineButton and the table cells), so that
 // interface files may name them. The launch calls it once; calling it again
 // changes nothing.
 void registerWidgetInterfaceClasses();
