@@ -86,7 +86,7 @@ void AboutViewController::viewDidLoad() {
 void AboutViewController::viewWillLayoutSubviews() {
     if (!versionLabel_) return;
     const auto bounds = view()->bounds();
-    const double top = AppAdditions::contentTop(*this);
+    const double top = topLayoutGuideLength();
     const double width = std::max(0.0, bounds.width() - 2 * kAboutMargin);
     double y = top + kAboutGap;
     versionLabel_->setFrame(platform::Rect::make(kAboutMargin, y, width, kLabelHeight));

@@ -37,7 +37,6 @@ void ActivateAppViewController::bindInterface(platform::InterfaceBindings& bindi
 
 void ActivateAppViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
-    ActivationForm::layOutOnResize(*this, [this] { viewWillLayoutSubviews(); });
     const bool enterprise = isEnterprise();
     setTitle(platform::localizedString(enterprise ? "KV Lumora Enterprise" : "KV Public Print Locations"));
     activateYourApplicationLabel_->setText(platform::localizedString("Activate your application"));

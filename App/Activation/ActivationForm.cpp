@@ -6,7 +6,6 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Metrics.h"
-#include "App/Kit/Widgets/ScreenView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/TextMeasure.h"
@@ -30,7 +29,7 @@ void ActivationForm::layOutColumn(platform::ViewController& screen, platform::La
     const auto bounds = screen.view()->bounds();
     const double width = std::min(kMaxWidth, std::max(0.0, bounds.width() - 2 * kFormMargin));
     const double x = (bounds.width() - width) / 2;
-    double y = AppAdditions::contentTop(screen) + kFormMargin;
+    double y = screen.topLayoutGuideLength() + kFormMargin;
     const auto headingSize =
         platform::TextMeasure::sizeOfText(heading.text(), heading.fontSize(), width, 0, heading.isBold());
     heading.setFrame(platform::Rect::make(x, y, width, headingSize.height));
@@ -69,11 +68,6 @@ void ActivationForm::showInformation(std::weak_ptr<platform::AlertViewDelegate> 
                                      const std::string& key) {
     showInformationAlert(platform::localizedString("Information"), platform::localizedString(key),
                          std::move(delegate));
-}
-
-void ActivationForm::layOutOnResize(platform::ViewController& screen, std::function<void()> layout) {
-    if (auto root = std::dynamic_pointer_cast<ScreenView>(screen.view()))
-        root->setLayoutAction(std::move(layout));
 }
 
 }  // namespace lumora

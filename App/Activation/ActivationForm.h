@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +32,6 @@ public:
     static void shrinkTitleToFit(platform::Button& button);
     // "Information" with the text of the key and "Dismiss".
     static void showInformation(std::weak_ptr<platform::AlertViewDelegate> delegate, const std::string& key);
-    // The screen's own root view lays it out whenever its size changes.
-    static void layOutOnResize(platform::ViewController& screen, std::function<void()> layout);
 };
 
 }  // namespace lumora

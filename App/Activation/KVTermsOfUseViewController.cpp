@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "App/Activation/ActivationForm.h"
-#include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Metrics.h"
 #include "App/Kit/ShellServices.h"
@@ -46,7 +45,6 @@ void KVTermsOfUseViewController::bindInterface(platform::InterfaceBindings& bind
 
 void KVTermsOfUseViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
-    ActivationForm::layOutOnResize(*this, [this] { viewWillLayoutSubviews(); });
     view()->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
     // Before the first acceptance there is no way back: accept or deny.
     if (platform::UserDefaults::standardUserDefaults().boolForKey(kTermsAcceptedKey)) {
@@ -79,16 +77,10 @@ void KVTermsOfUseViewController::viewDidLoad() {
     }
 }
 
-void KVTermsOfUseViewController::viewDidAppear(bool animated) {
-    platform::ViewController::viewDidAppear(animated);
-    // Whether the status bar lies above is known once the screen is shown.
-    viewWillLayoutSubviews();
-}
-
 void KVTermsOfUseViewController::viewWillLayoutSubviews() {
     if (isLegalInformation()) return;
     const auto bounds = view()->bounds();
-    const double top = AppAdditions::contentTop(*this);
+    const double top = topLayoutGuideLength();
     const double width = std::max(0.0, bounds.width() - 2 * kTermsMargin);
     double y = top + kTermsMargin;
     if (labelPrivacyTerms_) {

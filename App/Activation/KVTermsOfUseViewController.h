@@ -43,7 +43,6 @@ public:
 protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
 
 private:

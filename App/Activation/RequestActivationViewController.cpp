@@ -55,7 +55,6 @@ void RequestActivationViewController::bindInterface(platform::InterfaceBindings&
 
 void RequestActivationViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
-    ActivationForm::layOutOnResize(*this, [this] { viewWillLayoutSubviews(); });
     navigationItem().hidesBackButton = true;
     if (showBackButton_) AppAdditions::setBackButton(*this, [this] { back(); });
     const bool enterprise = isEnterprise();

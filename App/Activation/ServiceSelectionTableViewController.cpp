@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "App/Kit/AppAdditions.h"
 #include "App/Kit/DirectoryTypes.h"
 #include "App/Kit/Metrics.h"
 #include "App/Kit/ShellServices.h"
@@ -94,19 +93,13 @@ void ServiceSelectionTableViewController::viewWillLayoutSubviews() {
         }
     }
     calcTextFrameSize();
-    const double top = std::max(0.0, AppAdditions::contentTop(*this) - 1);
+    const double top = std::max(0.0, topLayoutGuideLength() - 1);
     auto head = table->tableHeaderView();
     if (!head || head->frame().height() != top || table->bounds().width() != laidOutWidth_) {
         laidOutWidth_ = table->bounds().width();
         table->setTableHeaderView(std::make_shared<platform::View>(platform::Rect::make(0, 0, 0, top)));
         table->reloadData();
     }
-}
-
-void ServiceSelectionTableViewController::viewDidAppear(bool animated) {
-    platform::TableViewController::viewDidAppear(animated);
-    // Whether the status bar lies above is known once the screen is shown.
-    viewWillLayoutSubviews();
 }
 
 void ServiceSelectionTableViewController::viewDidLayoutSubviews() {

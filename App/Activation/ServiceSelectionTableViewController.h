@@ -45,7 +45,6 @@ protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
-    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
 private:

@@ -97,7 +97,7 @@ void VerifyHostnameEnterpriseViewController::viewWillLayoutSubviews() {
     const auto bounds = view()->bounds();
     const double width = std::min(bounds.width() - 2 * kMargin, 500.0);
     const double x = (bounds.width() - width) / 2;
-    double y = AppAdditions::contentTop(*this) + kMargin;
+    double y = topLayoutGuideLength() + kMargin;
     const auto heading = platform::TextMeasure::sizeOfText(
         connectToLabel_->text(), connectToLabel_->fontSize(), width, 2, connectToLabel_->isBold());
     connectToLabel_->setNumberOfLines(2);
@@ -117,9 +117,6 @@ void VerifyHostnameEnterpriseViewController::viewWillLayoutSubviews() {
 
 void VerifyHostnameEnterpriseViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
-    // Laid out again where it ends up: a screen pushed before its stack is
-    // presented first lays out away from the status bar.
-    viewWillLayoutSubviews();
     listening_.start(selfAs<ScreenListener>());
 }
 

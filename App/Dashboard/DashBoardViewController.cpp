@@ -138,15 +138,15 @@ void DashBoardViewController::viewDidLoad() {
         pageControl_->setCurrentPage(0);
         pageControl_->setHidesForSinglePage(true);
     }
-    viewWillLayoutSubviews();
-    createPluginsPanel();
 }
 
 void DashBoardViewController::viewWillAppear(bool animated) {
     PluginViewController::viewWillAppear(animated);
     takeScreenMetrics();
-    viewWillLayoutSubviews();
-    createPluginsPanel();
+    // The grid is built again at each appearance, once the layout has put
+    // its scroll view in place (the pages take the scroll view's size).
+    gridDue_ = true;
+    view()->setNeedsLayout();
 }
 
 void DashBoardViewController::viewWillLayoutSubviews() {
@@ -154,7 +154,7 @@ void DashBoardViewController::viewWillLayoutSubviews() {
     // the screen's size: heading on top, the job list button at the bottom,
     // the grid with its page indicator between them.
     auto bounds = view()->bounds();
-    const double inset = AppAdditions::contentTop(*this);
+    const double inset = topLayoutGuideLength();
     bounds.origin.y = inset;
     bounds.size.height -= inset;
     const bool tablet = AppAdditions::isTablet();
@@ -177,6 +177,10 @@ void DashBoardViewController::viewWillLayoutSubviews() {
     if (scrollView_) {
         const double top = inset + kHeadingTop + (tablet ? 30 : kHeadingHeight) + 2;
         scrollView_->setFrame(platform::Rect::make(0, top, bounds.width(), std::max(0.0, pageY - top)));
+    }
+    if (gridDue_) {
+        gridDue_ = false;
+        createPluginsPanel();
     }
 }
 
@@ -281,7 +285,6 @@ std::vector<platform::Point> DashBoardViewController::calcPluginsFuturePositions
 void DashBoardViewController::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation to,
                                                                         double duration) {
     PluginViewController::willAnimateRotationToInterfaceOrientation(to, duration);
-    viewWillLayoutSubviews();
     if (!AppAdditions::isTablet()) return;
     // Page count and content size stay until the next rebuild.
     takeScreenMetrics(to);

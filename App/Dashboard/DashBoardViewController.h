@@ -93,6 +93,8 @@ private:
     std::shared_ptr<platform::ImageView> printoutsIcon_;
     std::shared_ptr<platform::PopoverController> settingsPopover_;
     std::vector<std::shared_ptr<platform::Button>> pluginButtons_;
+    // The next laying out builds the grid again.
+    bool gridDue_ = false;
 };
 
 }  // namespace lumora

@@ -1,6 +1,5 @@
 #include "App/Kit/AppAdditions.h"
 
-#include <tuple>
 #include <utility>
 
 #include "App/Kit/DirectoryTypes.h"
@@ -14,7 +13,6 @@
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
-#include "Platform/UI/Window.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/LastUsed.h"
@@ -85,31 +83,6 @@ bool AppAdditions::shouldAutorotate() {
     return isTablet();
 }
 
-double AppAdditions::contentTop(platform::ViewController& self) {
-    // Where a view lies on the screen, and whether it lies in the window at all.
-    auto placeOf = [](const platform::View* view) {
-        double y = 0;
-        const platform::View* root = nullptr;
-        for (const platform::View* v = view; v; v = v->superview()) {
-            y += v->frame().minY();
-            root = v;
-        }
-        return std::pair{y, dynamic_cast<const platform::Window*>(root) != nullptr};
-    };
-    auto nav = self.navigationController();
-    auto [y, inWindow] = placeOf(self.view().get());
-    // A screen that a stack brings back lays itself out before the stack puts
-    // its view into the window: it will lie where the stack's view lies.
-    if (!inWindow && nav) std::tie(y, inWindow) = placeOf(nav->view().get());
-    auto& app = platform::Application::sharedApplication();
-    double top = 0;
-    // Only a view in the window lies under the status bar (not a popover's).
-    if (inWindow && !app.isStatusBarHidden() && y < app.statusBarFrame().maxY())
-        top += app.statusBarFrame().height();
-    if (nav && !nav->isNavigationBarHidden()) top += metrics::kNavigationBarHeight;
-    return top;
-}
-
 std::shared_ptr<PluginSplitViewController> AppAdditions::getActiveSplitView() {
     auto nav = mainNavigation();
     return nav ? std::dynamic_pointer_cast<PluginSplitViewController>(nav->topViewController()) : nullptr;
@@ -153,8 +126,8 @@ AppAdditions::pushOrPopoverForWithDelegateSourceButtonAndNavControl(
         // Points at the bar button above the screen's content; this screen
         // layer lays the content under the bars, so the offset counts from
         // where the content begins.
-        popover->presentPopoverFromRect(platform::Rect::make(11, contentTop(self) - 55, 50, 50), self.view(),
-                                        platform::PopoverArrowDirectionUp, true);
+        popover->presentPopoverFromRect(platform::Rect::make(11, self.topLayoutGuideLength() - 55, 50, 50),
+                                        self.view(), platform::PopoverArrowDirectionUp, true);
         return popover;
     }
     if (nav) nav->pushViewController(std::move(screen), true);

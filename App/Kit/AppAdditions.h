@@ -29,10 +29,6 @@ public:
 
     static platform::InterfaceOrientationMask supportedInterfaceOrientations();
 
-    // Where a screen's content begins: its view lies under the status bar
-    // (when the view reaches the top of the screen) and under its
-    // navigation bar (when that shows).
-    static double contentTop(platform::ViewController& self);
     static bool shouldAutorotate();
 
     // The main navigation's top screen when it is a split-view container.

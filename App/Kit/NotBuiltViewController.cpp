@@ -1,7 +1,6 @@
 #include "App/Kit/NotBuiltViewController.h"
 
 #include <algorithm>
-#include <functional>
 #include <map>
 
 #include "App/Kit/AppAdditions.h"
@@ -41,17 +40,6 @@ const std::map<std::string, std::string>& featureNames() {
     return names;
 }
 
-// The screen's view lays its parts out whenever its size changes, also when
-// a container lays out the tree without asking the screen.
-class PlaceholderView : public platform::View {
-public:
-    explicit PlaceholderView(std::function<void()> layout) : layout_(std::move(layout)) {}
-    void layoutSubviews() override { layout_(); }
-
-private:
-    std::function<void()> layout_;
-};
-
 }  // namespace
 
 NotBuiltViewController::NotBuiltViewController(std::string screenName, std::string feature)
@@ -69,7 +57,7 @@ void NotBuiltViewController::setContinueAction(std::string title, std::function<
 }
 
 void NotBuiltViewController::loadView() {
-    auto root = std::make_shared<PlaceholderView>([this] { viewWillLayoutSubviews(); });
+    auto root = std::make_shared<platform::View>();
     root->setFrame(platform::Rect::make(0, 0, 320, 416));
     root->setBackgroundColor(InterfaceHelper::lightBackgroundGrayColor());
     messageLabel_ = std::make_shared<platform::Label>();
@@ -107,7 +95,7 @@ void NotBuiltViewController::viewWillAppear(bool animated) {
 void NotBuiltViewController::viewWillLayoutSubviews() {
     if (!messageLabel_) return;
     auto bounds = view()->bounds();
-    const double inset = AppAdditions::contentTop(*this);
+    const double inset = topLayoutGuideLength();
     bounds.origin.y = inset;
     bounds.size.height -= inset;
     const double width = std::max(0.0, bounds.width() - 2 * kSideMargin);

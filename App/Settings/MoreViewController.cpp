@@ -130,9 +130,6 @@ void MoreViewController::viewWillAppear(bool animated) {
 
 void MoreViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
-    // Laid out again where it ends up: a screen pushed before its stack is
-    // presented first lays out away from the status bar.
-    viewWillLayoutSubviews();
     didSelectRow_ = false;
     listening_.start(selfAs<ScreenListener>());
 }
@@ -149,7 +146,7 @@ void MoreViewController::viewWillLayoutSubviews() {
 void MoreViewController::layOutContent() {
     // The table fills the screen under the bars and scrolls its rows.
     const auto bounds = view()->bounds();
-    const double top = AppAdditions::contentTop(*this);
+    const double top = topLayoutGuideLength();
     moreTableView_->setFrame(Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
     // The footer lies where the table puts it, as wide as the table.
     versionLabel_->setFrame(Rect::make(20, 10, std::max(0.0, bounds.width() - 40), 20));

@@ -138,6 +138,30 @@ void Application::layOutWindow() {
             p->view()->setFrame(frame);
         }
     }
+    layOutScreens();
+}
+
+void Application::layOutScreens() {
+    // Screens on screen laid out as their frames changed; this reaches the
+    // ones covered by a presented sheet and the popovers' screens, which lie
+    // outside the window.
+    window_->layoutIfNeeded();
+    const auto popovers = popovers_;
+    for (const auto& popover : popovers) {
+        if (const auto& content = popover->contentViewController()) content->layoutViewIfNeeded();
+    }
+}
+
+void Application::setStatusBarHidden(bool hidden) {
+    if (hidden == statusBarHidden_) return;
+    statusBarHidden_ = hidden;
+    layOutScreens();
+}
+
+double Application::statusBarHeight() const {
+    if (statusBarHidden_) return 0;
+    const Rect bar = statusBarFrame();
+    return std::min(bar.width(), bar.height());
 }
 
 Rect Application::statusBarFrame() const {

@@ -86,10 +86,15 @@ public:
     // they hear did-rotate. Answers whether the interface turned.
     bool rotateToDeviceOrientation(DeviceOrientation orientation, double duration = 0.4);
 
-    // The status bar: 20 points across the top unless hidden.
+    // The status bar: 20 points across the top unless hidden. Showing or
+    // hiding it lays the screens out again (their top inset changes).
     bool isStatusBarHidden() const { return statusBarHidden_; }
-    void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+    void setStatusBarHidden(bool hidden);
     Rect statusBarFrame() const;
+    // How far the status bar reaches down the interface: 20 points, also for
+    // the bar along the side of an upright screen before the bounds turned
+    // (the root view turned with the interface); 0 while hidden.
+    double statusBarHeight() const;
     bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
     void setNetworkActivityIndicatorVisible(bool on) { networkActivity_ = on; }
 
@@ -177,8 +182,11 @@ private:
     void popoverDidShow(std::shared_ptr<PopoverController> popover);
     void popoverDidHide(const PopoverController* popover);
     // The window, the root screen's view and presented screens' views take
-    // the screen's bounds in the current orientation.
+    // the screen's bounds in the current orientation, and every screen lays
+    // out that needs it.
     void layOutWindow();
+    // A layout pass over the window's views and the popovers' screens.
+    void layOutScreens();
 
     std::shared_ptr<Window> window_;
     std::optional<Rect> fixedScreenBounds_;

@@ -102,22 +102,26 @@ private:
             return makeInterfaceError(InterfaceError::UnknownClass,
                                       "class \"" + className + "\" made no view");
 
+        // The frame first: subviews that follow their superview's size must
+        // not be stretched from an empty one.
+        if (auto frame = node.find("frame"); frame != node.end()) {
+            const json& value = *frame;
+            if (!value.is_array() || value.size() != 4)
+                return makeInterfaceError(InterfaceError::BadProperty,
+                                          className + ": \"frame\" is [x, y, width, height]");
+            for (const auto& n : value) {
+                if (!n.is_number())
+                    return makeInterfaceError(InterfaceError::BadProperty,
+                                              className + ": frame of non-numbers");
+            }
+            out->setFrame(Rect::make(value[0].get<double>(), value[1].get<double>(), value[2].get<double>(),
+                                     value[3].get<double>()));
+        }
         for (auto it = node.begin(); it != node.end(); ++it) {
             const std::string& key = it.key();
             const json& value = it.value();
-            if (key == "class") continue;
-            if (key == "frame") {
-                if (!value.is_array() || value.size() != 4)
-                    return makeInterfaceError(InterfaceError::BadProperty,
-                                              className + ": \"frame\" is [x, y, width, height]");
-                for (const auto& n : value) {
-                    if (!n.is_number())
-                        return makeInterfaceError(InterfaceError::BadProperty,
-                                                  className + ": frame of non-numbers");
-                }
-                out->setFrame(Rect::make(value[0].get<double>(), value[1].get<double>(),
-                                         value[2].get<double>(), value[3].get<double>()));
-            } else if (key == "outlet") {
+            if (key == "class" || key == "frame") continue;
+            if (key == "outlet") {
                 if (auto err = noteOutlet(className, value, out)) return err;
             } else if (key == "id") {
                 // Only variants use it; two views of one name would make their

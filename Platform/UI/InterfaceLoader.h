@@ -51,6 +51,9 @@ struct LoadedInterface {
 // registers its own beside its code (registerInterfaceClass of View,
 // Label, Button...; WebView; the application's widgets), in
 // ViewClassRegistry, and a class takes its parent's properties.
+// Every view takes autoresizingMask (a list of "flexibleLeftMargin",
+// "flexibleWidth", "flexibleRightMargin", "flexibleTopMargin",
+// "flexibleHeight", "flexibleBottomMargin"; [] for none, the default).
 // Action events: touchDown, touchUpInside, valueChanged, editingDidBegin,
 // editingChanged, editingDidEnd, editingDidEndOnExit, touchDragEnter,
 // touchDragExit, touchUpOutside, touchCancel.

@@ -6,6 +6,7 @@
 
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/Window.h"
 
 namespace platform {
 
@@ -54,22 +55,48 @@ void NavigationController::adopt(const std::shared_ptr<ViewController>& vc) {
     setParent(*vc, shared_from_this());
 }
 
+void NavigationController::placeTopView() {
+    auto top = topViewController();
+    if (!isViewLoaded() || !top) return;
+    auto container = view();
+    auto v = top->view();
+    if (v->superview() != container.get()) {
+        v->setFrame(container->bounds());
+        container->addSubview(v);
+    }
+}
+
 void NavigationController::showTopView() {
     if (!isViewLoaded()) return;
     auto container = view();
     auto top = topViewController();
-    // Only the top screen's view is in the container.
     for (auto& vc : stack_) {
         if (vc != top && vc->isViewLoaded() && vc->view()->superview() == container.get())
             vc->view()->removeFromSuperview();
     }
-    if (top) {
-        auto v = top->view();
-        if (v->superview() != container.get()) {
-            v->setFrame(container->bounds());
-            container->addSubview(v);
-        }
+    placeTopView();
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool) {
+    if (hidden == barHidden_) return;
+    barHidden_ = hidden;
+    if (appearanceState() == AppearanceState::Appeared) layoutViewIfNeeded();
+}
+
+Rect NavigationController::navigationBarFrame() const {
+    if (barHidden_) return Rect{};
+    const auto loaded = viewIfLoaded();
+    const View* own = loaded.get();
+    double top = 0;
+    const View* root = own;
+    for (const View* v = own; v; v = v->superview()) {
+        top += v->frame().minY();
+        root = v;
     }
+    // Only a view in a window lies under the status bar (not a popover's).
+    const bool inWindow = dynamic_cast<const Window*>(root) != nullptr;
+    const double statusBottom = inWindow ? Application::sharedApplication().statusBarHeight() : 0;
+    return Rect::make(0, std::max(0.0, statusBottom - top), own ? own->bounds().width() : 0, kBarHeight);
 }
 
 void NavigationController::replaceStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated) {
@@ -85,6 +112,9 @@ void NavigationController::replaceStack(std::vector<std::shared_ptr<ViewControll
     // The arriving screen loads before the leaving one hears anything; a
     // stack that is not shown loads nothing.
     if (changes && newTop && (onScreen || isViewLoaded())) newTop->view();
+    // The arriving view is in place before its screen hears will-appear; the
+    // leaving one goes after its screen heard will-disappear.
+    if (changes) placeTopView();
     if (onScreen && changes) {
         if (oldTop) oldTop->beginAppearanceTransition(false, animated);
         if (newTop) newTop->beginAppearanceTransition(true, animated);

@@ -16,6 +16,8 @@ namespace platform {
 // a stack (this one or another) is a programming error and throws.
 class NavigationController : public ViewController {
 public:
+    static constexpr double kBarHeight = 44;
+
     NavigationController() = default;
     static std::shared_ptr<NavigationController> withRootViewController(std::shared_ptr<ViewController> root);
     std::string className() const override { return "NavigationController"; }
@@ -44,7 +46,12 @@ public:
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated);
 
     bool isNavigationBarHidden() const { return barHidden_; }
-    void setNavigationBarHidden(bool hidden, bool animated = false) { barHidden_ = hidden; }
+    // The top screen's inset changes with the bar: it lays out again.
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+    // Where the bar lies, in the stack's view's coordinates: 44 points
+    // across its top, below the status bar where the view lies under it
+    // (a view in a window); an empty rectangle while the bar is hidden.
+    Rect navigationBarFrame() const;
     // A translucent bar (the default) lets the content show through.
     bool isNavigationBarTranslucent() const { return barTranslucent_; }
     void setNavigationBarTranslucent(bool on) { barTranslucent_ = on; }
@@ -69,6 +76,9 @@ protected:
 private:
     void replaceStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
     void adopt(const std::shared_ptr<ViewController>& vc);
+    // Puts the top screen's view in the container, filling it.
+    void placeTopView();
+    // The top screen's view alone in the container.
     void showTopView();
 
     std::vector<std::shared_ptr<ViewController>> stack_;

@@ -102,18 +102,17 @@ void SplitViewController::layOutPanes() {
     const bool shown = masterShownIn(interfaceOrientation());
     const bool onScreen = appearanceState() == AppearanceState::Appeared;
     auto self = shared_from_this();
-    if (master_ && shown != masterShown_ && onScreen) master_->beginAppearanceTransition(shown, false);
-    bool changed = shown != masterShown_;
+    const bool changed = shown != masterShown_;
     masterShown_ = shown;
-    if (master_) {
-        auto mv = master_->view();
-        if (shown) {
-            mv->setFrame(pad ? Rect::make(0, 0, kMasterWidth, bounds.height()) : bounds);
-            if (mv->superview() != container.get()) container->addSubview(mv);
-        } else if (mv->superview() == container.get()) {
-            mv->removeFromSuperview();
-        }
+    // An arriving master is in place before it hears will-appear; a leaving
+    // one goes after it heard will-disappear.
+    const auto mv = master_ ? master_->view() : nullptr;
+    if (mv && shown) {
+        mv->setFrame(pad ? Rect::make(0, 0, kMasterWidth, bounds.height()) : bounds);
+        if (mv->superview() != container.get()) container->addSubview(mv);
     }
+    if (master_ && changed && onScreen) master_->beginAppearanceTransition(shown, false);
+    if (mv && !shown && mv->superview() == container.get()) mv->removeFromSuperview();
     if (detail_) {
         auto dv = detail_->view();
         if (pad) {

@@ -5,6 +5,7 @@
 #include "Platform/UI/AnimationRegistry.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/ViewClassBuilder.h"
+#include "Platform/UI/ViewController.h"
 
 namespace platform {
 
@@ -22,21 +23,43 @@ View::~View() {
 }
 
 void View::setFrame(Rect frame) {
-    if (frame.size != frame_.size) needsLayout_ = true;
+    const Rect old = frame_;
     frame_ = frame;
+    if (frame.size != old.size) {
+        needsLayout_ = true;
+        if (autoresizesSubviews_) {
+            // A subview's screen may lay out as it moves: walk a copy.
+            auto children = subviews_;
+            for (auto& child : children) {
+                if (child->autoresizingMask_ != ViewAutoresizingNone)
+                    child->setFrame(
+                        autoresizedFrame(child->frame_, child->autoresizingMask_, old.size, frame.size));
+            }
+        }
+    }
     noteAnimatableChange();
+    if (frame != old) noteGeometryChange();
 }
 
 bool View::needsLayoutInTree() const {
     if (needsLayout_) return true;
     for (const auto& child : subviews_) {
-        if (child->needsLayoutInTree()) return true;
+        if (!child->controller_ && child->needsLayoutInTree()) return true;
     }
     return false;
 }
 
 void View::layoutIfNeeded() {
     assertMainThread();
+    if (controller_) {
+        auto owner = controller_->weak_from_this().lock();
+        controller_->layoutViewIfNeeded();
+        return;
+    }
+    layOutTree();
+}
+
+void View::layOutTree() {
     auto self = weak_from_this().lock();
     if (needsLayout_) {
         needsLayout_ = false;
@@ -44,12 +67,24 @@ void View::layoutIfNeeded() {
     }
     // layoutSubviews may add or remove subviews: walk a copy.
     auto children = subviews_;
-    for (auto& child : children) child->layoutIfNeeded();
+    for (auto& child : children) {
+        if (child->controller_)
+            child->controller_->layOutFromSuperview();
+        else
+            child->layOutTree();
+    }
+}
+
+void View::noteGeometryChange() {
+    if (controller_) controller_->viewGeometryDidChange();
 }
 
 void View::setCenter(Point c) {
-    frame_.origin = {c.x - frame_.size.width / 2, c.y - frame_.size.height / 2};
+    const Point origin{c.x - frame_.size.width / 2, c.y - frame_.size.height / 2};
+    const bool moved = origin != frame_.origin;
+    frame_.origin = origin;
     noteAnimatableChange();
+    if (moved) noteGeometryChange();
 }
 
 void View::setHidden(bool hidden) {
@@ -97,6 +132,7 @@ void View::insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index) {
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())),
                      view);
     view->didMoveToSuperview();
+    view->noteGeometryChange();
 }
 
 void View::bringSubviewToFront(const View* view) {
@@ -134,6 +170,7 @@ void View::removeFromSuperview() {
     auto self = weak_from_this().lock();
     superview_->detachChild(this);
     didMoveToSuperview();
+    noteGeometryChange();
 }
 
 bool View::isDescendantOfView(const View* view) const {
@@ -254,6 +291,19 @@ void View::registerInterfaceClass(ViewClassRegistry& registry) {
         .string("accessibilityLabel", &View::setAccessibilityLabel)
         .boolean("exclusiveTouch", &View::setExclusiveTouch)
         .string("backgroundPatternImage", &View::setBackgroundPatternImage)
+        .custom("autoresizingMask",
+                [](View& view, const nlohmann::json& value) {
+                    if (!value.is_array()) return false;
+                    std::uint32_t mask = ViewAutoresizingNone;
+                    for (const auto& name : value) {
+                        auto bit =
+                            name.is_string() ? autoresizingNamed(name.get<std::string>()) : std::nullopt;
+                        if (!bit) return false;
+                        mask |= *bit;
+                    }
+                    view.setAutoresizingMask(mask);
+                    return true;
+                })
         .registerIn(registry);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/UI/Autoresizing.h"
 #include "Platform/UI/Geometry.h"
 
 namespace platform {
@@ -17,6 +19,7 @@ namespace platform {
 class ViewClassRegistry;
 
 class DrawContext;
+class ViewController;
 
 // How an animation eases; kept for the record (changes land at once).
 enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
@@ -136,9 +139,20 @@ public:
     virtual bool acceptsTap() const { return static_cast<bool>(tapHandler_); }
     virtual bool handleTap();
 
+    // Autoresizing: when this view's size changes and it autoresizes its
+    // subviews (the default), each subview moves and stretches at once as
+    // its mask says (autoresizedFrame); the default mask (none) keeps a
+    // subview's frame.
+    std::uint32_t autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(std::uint32_t mask) { autoresizingMask_ = mask; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+
     // Layout. A view whose size or subviews changed needs layout (a new view
     // does too); layoutIfNeeded runs layoutSubviews on each view of the tree
-    // that needs it, a superview before its subviews.
+    // that needs it, a superview before its subviews. A screen's view lays
+    // out through its screen (ViewController::layoutViewIfNeeded), which
+    // hears of it before and after.
     virtual void layoutSubviews() {}
     // Called on each view an interface file made, once the whole file is
     // built and the owner's outlets and actions are bound (subviews before
@@ -147,6 +161,9 @@ public:
     virtual void awakeFromInterface() {}
     void setNeedsLayout() { needsLayout_ = true; }
     bool needsLayout() const { return needsLayout_; }
+    // This view or one below it needs layout; the views of another screen
+    // inside it (a container's children) lay out with that screen and do not
+    // count.
     bool needsLayoutInTree() const;
     void layoutIfNeeded();
 
@@ -184,8 +201,14 @@ protected:
     void noteAnimatableChange();
 
 private:
+    friend class ViewController;
     void describeInto(std::string& out, int depth) const;
     void detachChild(const View* child);
+    // Runs layoutSubviews where needed, this view first; a subview that is
+    // another screen's view goes through that screen.
+    void layOutTree();
+    // Tells the screen whose view this is that its size or place changed.
+    void noteGeometryChange();
 
     Rect frame_;
     std::vector<std::shared_ptr<View>> subviews_;
@@ -205,6 +228,11 @@ private:
     bool needsLayout_ = true;
     std::optional<std::string> backgroundPattern_;
     bool exclusiveTouch_ = false;
+    std::uint32_t autoresizingMask_ = ViewAutoresizingNone;
+    bool autoresizesSubviews_ = true;
+    // The screen whose view this is; not owned: the screen clears it when it
+    // lets the view go or is destroyed.
+    ViewController* controller_ = nullptr;
 };
 
 // Quotes a text for describe() lines: "text" with \" \\ and \n escaped.

@@ -1,6 +1,7 @@
 #include "Platform/UI/ViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/UI/Application.h"
 #include "Platform/UI/InterfaceLoader.h"
@@ -12,6 +13,23 @@
 namespace platform {
 
 namespace {
+// Screens begin appearing inside other screens' appearance (a container's
+// children, the panes of a split view): only the outermost lays the tree
+// out, from the top down, once everyone has heard will-appear.
+int appearanceDepth = 0;
+
+// Where a view's top lies in the tree it hangs from (the window's
+// coordinates for a view in a window), and whether that tree is a window.
+std::pair<double, bool> placeOfView(const View* view) {
+    double y = 0;
+    const View* root = nullptr;
+    for (const View* v = view; v; v = v->superview()) {
+        y += v->frame().minY();
+        root = v;
+    }
+    return {y, dynamic_cast<const Window*>(root) != nullptr};
+}
+
 // A sheet on a tablet, centred in the window; the whole window otherwise.
 Rect presentedFrame(const ViewController& vc, Rect window) {
     if (!DeviceState::current().isPad() || vc.modalPresentationStyle() == ModalPresentationStyle::FullScreen)
@@ -34,14 +52,23 @@ ViewController::ViewController(std::string interfaceName) : interfaceName_(std::
     assertMainThread();
 }
 
-ViewController::~ViewController() = default;
+ViewController::~ViewController() {
+    if (view_ && view_->controller_ == this) view_->controller_ = nullptr;
+}
+
+void ViewController::setView(std::shared_ptr<View> view) {
+    if (view_ && view_->controller_ == this) view_->controller_ = nullptr;
+    view_ = std::move(view);
+    if (view_) view_->controller_ = this;
+    laidOutTop_.reset();
+}
 
 std::shared_ptr<View> ViewController::view() {
     assertMainThread();
     if (!view_ && !loadingView_) {
         loadingView_ = true;
         loadView();
-        if (!view_) view_ = std::make_shared<View>(Application::sharedApplication().screenBounds());
+        if (!view_) setView(std::make_shared<View>(Application::sharedApplication().screenBounds()));
         // A storyboard scene adds its static cells and its segue triggers.
         if (storyboard_) storyboard_->sceneDidLoadView(*this);
         loadingView_ = false;
@@ -72,11 +99,68 @@ void ViewController::loadView() {
 }
 
 void ViewController::layoutViewIfNeeded() {
+    assertMainThread();
+    // The view's own pass (a container's children setting frames back) is
+    // already under way.
+    if (layingOut_) return;
+    auto keep = weak_from_this().lock();
     auto v = view();
-    if (!v->needsLayoutInTree()) return;
+    const double top = topLayoutGuideLength();
+    const bool newInset = laidOutTop_ != top;
+    if (!newInset && !v->needsLayoutInTree()) {
+        // Nothing of this screen changed; the screens inside it may have.
+        v->layOutTree();
+        return;
+    }
+    layingOut_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{layingOut_};
+    laidOutTop_ = top;
+    if (newInset) v->setNeedsLayout();
     if (!interfaceError_) viewWillLayoutSubviews();
-    v->layoutIfNeeded();
+    v->layOutTree();
     if (!interfaceError_) viewDidLayoutSubviews();
+}
+
+void ViewController::layOutFromSuperview() {
+    if (hasAppeared_) {
+        layoutViewIfNeeded();
+    } else if (view_) {
+        view_->layOutTree();
+    }
+}
+
+void ViewController::viewGeometryDidChange() {
+    if (appearance_ == AppearanceState::Appeared) layoutViewIfNeeded();
+}
+
+double ViewController::topLayoutGuideLength() const {
+    // Where the view lies, or for a view of a stack that is not in it yet,
+    // where it is going to lie.
+    const View* anchor = view_.get();
+    // The stacks around the screen whose views hold that place.
+    std::vector<std::shared_ptr<NavigationController>> stacks;
+    for (auto p = parentViewController(); p; p = p->parentViewController()) {
+        auto nav = std::dynamic_pointer_cast<NavigationController>(p);
+        const auto stackView = nav ? nav->viewIfLoaded() : nullptr;
+        if (!stackView) continue;
+        if (anchor && anchor->isDescendantOfView(stackView.get())) {
+            stacks.push_back(nav);
+        } else if (stacks.empty() && (!anchor || !anchor->superview())) {
+            anchor = stackView.get();
+            stacks.push_back(nav);
+        }
+    }
+    const auto [y, inWindow] = placeOfView(anchor);
+    double bottom = inWindow ? Application::sharedApplication().statusBarHeight() : 0;
+    for (const auto& nav : stacks) {
+        if (nav->isNavigationBarHidden()) continue;
+        bottom =
+            std::max(bottom, placeOfView(nav->viewIfLoaded().get()).first + nav->navigationBarFrame().maxY());
+    }
+    return std::max(0.0, bottom - y);
 }
 
 void ViewController::setTitle(std::string title) {
@@ -117,7 +201,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
             prepareToAppear();
             viewWillAppear(animated);
         }
-        layoutViewIfNeeded();
+        hasAppeared_ = true;
     } else {
         if (appearance_ == AppearanceState::Disappeared || appearance_ == AppearanceState::Disappearing)
             return;
@@ -125,13 +209,23 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         transitionAnimated_ = animated;
         if (!interfaceError_) viewWillDisappear(animated);
     }
-    for (auto& child : shownChildViewControllers()) child->beginAppearanceTransition(appearing, animated);
+    {
+        ++appearanceDepth;
+        struct Leave {
+            ~Leave() { --appearanceDepth; }
+        } leave;
+        for (auto& child : shownChildViewControllers()) child->beginAppearanceTransition(appearing, animated);
+    }
+    if (appearing && appearanceDepth == 0) layoutViewIfNeeded();
 }
 
 void ViewController::endAppearanceTransition() {
     assertMainThread();
     auto self = shared_from_this();
     if (appearance_ == AppearanceState::Appearing) {
+        // A view put in place after will-appear lays out there before the
+        // screen hears that it appeared.
+        layoutViewIfNeeded();
         appearance_ = AppearanceState::Appeared;
         if (!interfaceError_) viewDidAppear(transitionAnimated_);
     } else if (appearance_ == AppearanceState::Disappearing) {
@@ -169,13 +263,6 @@ void ViewController::rotationPhase(int phase, InterfaceOrientation orientation, 
             willRotateToInterfaceOrientation(orientation, duration);
             break;
         case 1:
-            // The new bounds are in place before the animation: every shown
-            // screen lays out, whatever its view tree already did.
-            if (isViewLoaded()) {
-                viewWillLayoutSubviews();
-                view()->layoutIfNeeded();
-                viewDidLayoutSubviews();
-            }
             willAnimateRotationToInterfaceOrientation(orientation, duration);
             break;
         default:
@@ -223,13 +310,14 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     vc->presenting_ = self;
     bool covering = appearance_ == AppearanceState::Appeared && isInWindowHierarchy();
     vc->view();
-    if (covering) beginAppearanceTransition(false, animated);
-    vc->beginAppearanceTransition(true, animated);
+    // In place before it hears will-appear, so that it lays out where it lies.
     if (isInWindowHierarchy()) {
         auto window = Application::sharedApplication().keyWindow();
         vc->view()->setFrame(presentedFrame(*vc, window->bounds()));
         window->addSubview(vc->view());
     }
+    if (covering) beginAppearanceTransition(false, animated);
+    vc->beginAppearanceTransition(true, animated);
     if (covering) endAppearanceTransition();
     vc->endAppearanceTransition();
     if (completion) completion();

@@ -53,6 +53,31 @@ enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet };
 // screen's will-disappear, the arriving screen's will-appear, the leaving
 // screen's did-disappear, the arriving screen's did-appear. A container
 // forwards each callback to its visible child after its own.
+//
+// Layout. The screen layer lays every screen out, so that no screen has to
+// ask for it at the right moments itself: a laying out is
+// viewWillLayoutSubviews, the view tree's layoutSubviews where needed (a
+// superview before its subviews), then viewDidLayoutSubviews. It happens
+//   - as the screen appears, after viewWillAppear, once the whole tree that
+//     appears has heard will-appear, from the top down (so a container has
+//     set its children's frames before the children lay out);
+//   - at once while the screen is on screen (appeared) when its view's size
+//     or place changes, or its top inset (topLayoutGuideLength) changes: a
+//     rotation, a container giving the view a new frame, a navigation bar
+//     shown or hidden, the status bar shown or hidden (there is no end of
+//     the event to wait for here: whoever reads the frames next, a test or
+//     a picture, finds them right);
+//   - in every layout pass over a tree that holds its view (drawing, the
+//     screen's description, rotations, device profile changes), for a
+//     screen that has appeared at least once (one that is covered keeps up
+//     with rotations too), when its view needs layout or its inset changed;
+// and never again while nothing changed. A screen's view is never laid out
+// through the screen before its first viewWillAppear: what a screen sets up
+// there counts for its first layout. Containers (navigation and split
+// views, popovers, presented sheets and the window) put a child's view in
+// place, with its frame, before the child hears will-appear, so the first
+// layout already sees where the view lies. A subview that belongs to
+// another screen lays out with that screen, inside this screen's pass.
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
     ViewController();
@@ -79,7 +104,9 @@ public:
 
     std::shared_ptr<View> view();
     bool isViewLoaded() const { return static_cast<bool>(view_); }
-    void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+    // The view, without loading it.
+    std::shared_ptr<View> viewIfLoaded() const { return view_; }
+    void setView(std::shared_ptr<View> view);
     const std::optional<Error>& interfaceError() const { return interfaceError_; }
 
     // Setting the title also titles the navigation item.
@@ -107,11 +134,19 @@ public:
     // The child a container shows (a navigation controller's top screen).
     virtual std::shared_ptr<ViewController> visibleChildViewController() const { return nullptr; }
 
-    // Lays the view out when anything in it needs layout: viewWillLayout-
-    // Subviews, the view tree's layoutIfNeeded, viewDidLayoutSubviews. Runs
-    // as the screen appears (after viewWillAppear) and whenever the runner or
-    // a test asks.
+    // Lays the view out (see above) when anything in its tree needs layout
+    // or its top inset is not the one of the last laying out; the screens
+    // inside it check theirs in the same pass.
     void layoutViewIfNeeded();
+    // How far down the view the bars reach, in the view's coordinates: the
+    // status bar where the view lies under it (a view in a window; a
+    // tablet's form sheet lies clear of it, a popover outside the window)
+    // and the navigation bar of each stack around the screen that shows
+    // one. Screens lay their content out below it, since the screen layer
+    // lays their views under the bars. A screen of a stack whose view is not
+    // in the stack's view yet (one coming back) measures where the stack's
+    // view lies, where it is going to be.
+    double topLayoutGuideLength() const;
 
     AppearanceState appearanceState() const { return appearance_; }
     // Drives the appearance callbacks of this screen and its visible child.
@@ -174,7 +209,8 @@ protected:
 
     // Rotation callbacks, in this order, on every screen that is shown:
     // will-rotate before the bounds change, will-animate with the new
-    // bounds in place (inside the rotation animation), did-rotate after it
+    // bounds in place and every screen laid out for them (inside the
+    // rotation animation), did-rotate after it
     // with the orientation that was left.
     virtual void willRotateToInterfaceOrientation(InterfaceOrientation to, double duration) {}
     virtual void willAnimateRotationToInterfaceOrientation(InterfaceOrientation to, double duration) {}
@@ -192,6 +228,13 @@ protected:
 private:
     friend class Application;
     friend class Storyboard;
+    friend class View;
+    // The layout pass of a superview reached this screen's view: a screen
+    // that never appeared waits for its appearance (its views still lay
+    // out), the others lay out as layoutViewIfNeeded says.
+    void layOutFromSuperview();
+    // The view's size or place changed; a screen on screen lays out at once.
+    void viewGeometryDidChange();
     // Rotation and memory warnings reach the screen and each shown child.
     void forwardRotation(int phase, InterfaceOrientation orientation, double duration);
     // This screen's own callbacks of one phase.
@@ -215,6 +258,11 @@ private:
     ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
     std::shared_ptr<const Storyboard> storyboard_;
     std::string sceneIdentifier_;
+    // The top inset of the last laying out; nothing before the first.
+    std::optional<double> laidOutTop_;
+    bool layingOut_ = false;
+    // viewWillAppear has been told at least once.
+    bool hasAppeared_ = false;
 };
 
 }  // namespace platform

@@ -221,8 +221,8 @@ TEST_F(DashboardTest, SettingsArePushedOnPhonesAndAPopoverOnTablets) {
 }
 
 TEST_F(DashboardTest, ComingBackFromTheSettingsKeepsTheHeadingUnderTheBar) {
-    // The dashboard lays itself out again before the stack has put it back
-    // into the window; the status bar still counts.
+    // The dashboard comes back into the stack under the status bar, which
+    // still counts.
     start("phone480");
     const Rect heading = dashboard()->whatYouWillPrintLabel()->frame();
     EXPECT_GE(heading.minY(), 20 + 44);
@@ -233,6 +233,29 @@ TEST_F(DashboardTest, ComingBackFromTheSettingsKeepsTheHeadingUnderTheBar) {
     step(1.0);
     ASSERT_EQ(mainTop(), dashboard());
     EXPECT_EQ(dashboard()->whatYouWillPrintLabel()->frame(), heading);
+}
+
+TEST_F(DashboardTest, ComingBackFromASourcesSplitViewKeepsTheHeadingUnderTheBar) {
+    // On a tablet a source's split view hides the main bar, which shows again
+    // only once the dashboard is back on top.
+    start("tablet");
+    const Rect heading = dashboard()->whatYouWillPrintLabel()->frame();
+    const Rect grid = dashboard()->scrollView()->frame();
+    ASSERT_EQ(ScreenInput::tap("Pictures"), InputResult::Done);
+    step(1.0);
+    auto split = std::dynamic_pointer_cast<PluginSplitViewController>(mainTop());
+    ASSERT_TRUE(split);
+    // Both panes lie under the status bar and their own bars.
+    for (const auto& pane : split->viewControllers()) {
+        auto nav = std::dynamic_pointer_cast<NavigationController>(pane);
+        ASSERT_TRUE(nav);
+        EXPECT_EQ(nav->topViewController()->topLayoutGuideLength(), 20 + 44);
+    }
+    ASSERT_EQ(ScreenInput::tap("Back"), InputResult::Done);
+    step(1.0);
+    ASSERT_EQ(mainTop(), dashboard());
+    EXPECT_EQ(dashboard()->whatYouWillPrintLabel()->frame(), heading);
+    EXPECT_EQ(dashboard()->scrollView()->frame(), grid);
 }
 
 TEST_F(DashboardTest, JobListIsPushedOnPhonesAndAFormSheetOnTablets) {

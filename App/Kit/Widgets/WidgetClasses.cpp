@@ -1,7 +1,6 @@
 #include "App/Kit/Widgets/WidgetClasses.h"
 
 #include "App/Kit/Widgets/LumoraWebView.h"
-#include "App/Kit/Widgets/ScreenView.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
 #include "App/Kit/Widgets/TableCells.h"
 #include "App/Kit/Widgets/UnderlineButton.h"
@@ -10,7 +9,6 @@ namespace lumora {
 
 void registerWidgetInterfaceClasses() {
     LumoraWebView::registerInterfaceClass();
-    ScreenView::registerInterfaceClass();
     SearchLoadingView::registerInterfaceClass();
     UnderlineButton::registerInterfaceClass();
     registerTableCellClasses();

@@ -24,8 +24,6 @@ inline constexpr Color kSelection{217, 217, 217, 255};
 inline constexpr Color kPlaceholderText{199, 199, 205, 255};
 inline constexpr Color kDimming{0, 0, 0, 102};  // black at 0.4 behind an alert
 
-inline constexpr double kNavigationBarHeight = 44;
-
 // The navigation bar of the controller's top screen across `bar`.
 void drawNavigationBar(const NavigationController& nav, Rect bar, DrawContext& context);
 // The status bar at its frame: carrier, time of the runtime clock, battery.

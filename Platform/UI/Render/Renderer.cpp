@@ -48,13 +48,6 @@ NavigationViews navigationViews() {
     return out;
 }
 
-// The distance from the top of the screen to the top of the view.
-double screenTop(const View& view) {
-    double y = 0;
-    for (const View* v = &view; v; v = v->superview()) y += v->frame().minY();
-    return y;
-}
-
 bool drawable(const ViewTransform& t) {
     return std::isfinite(t.scaleX) && std::isfinite(t.scaleY) && std::isfinite(t.rotation) && t.scaleX != 0 &&
            t.scaleY != 0;
@@ -93,16 +86,10 @@ void paint(const View& view, Rect frame, DrawContext& context, const NavigationV
     for (const auto& child : view.subviews()) paint(*child, child->frame(), context, navs);
     cairo_restore(cr);
     if (auto it = navs.find(&view); it != navs.end() && !it->second->isNavigationBarHidden()) {
-        const auto& app = Application::sharedApplication();
-        // Only a view in the window lies under the status bar (a popover's
-        // content does not).
-        const View* root = &view;
-        while (root->superview()) root = root->superview();
-        const bool inWindow = dynamic_cast<const Window*>(root) != nullptr;
-        const double statusBottom = app.isStatusBarHidden() || !inWindow ? 0 : app.statusBarFrame().maxY();
-        const double top = std::max(0.0, statusBottom - screenTop(view));
-        render::drawNavigationBar(*it->second,
-                                  Rect::make(0, top, frame.width(), render::kNavigationBarHeight), context);
+        // Where the screens below it measure it from (their top inset).
+        Rect bar = it->second->navigationBarFrame();
+        bar.size.width = frame.width();
+        render::drawNavigationBar(*it->second, bar, context);
     }
     if (auto border = view.borderColor(); border && view.borderWidth() > 0) {
         context.strokeRect(bounds, *border, view.borderWidth(), view.cornerRadius());
