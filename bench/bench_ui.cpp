@@ -2,15 +2,22 @@
 // shows, on the phone568 profile at its scale, text in the installed font.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Settings/MoreViewController.h"
+#include "App/Shell/ScreenRegistration.h"
 #include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Render/DrawContext.h"
@@ -153,5 +160,69 @@ void BM_TableViewportRatio(benchmark::State& state) {
     state.counters["rows_in_view"] = static_cast<double>(longList.table->indexPathsForVisibleRows().size());
 }
 BENCHMARK(BM_TableViewportRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
+
+// The application's resources and a data root of its own (the settings read
+// the store and the secure store), removed at exit.
+void useApplicationData() {
+    static const bool ready = [] {
+        static const std::filesystem::path root =
+            std::filesystem::temp_directory_path() / ("lumora-bench-ui-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        ::setenv("LUMORA_DATA_ROOT", root.c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        });
+        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+        lumora::registerApplicationScreens();
+        return true;
+    }();
+    (void)ready;
+}
+
+// Makes the screen, loads its view, and lays it out as it appears and goes,
+// at the size of the screen; answers the seconds it took.
+template <class Make>
+double buildAndLayOut(const platform::DeviceProfile& p, Make make) {
+    const auto start = Clock::now();
+    std::shared_ptr<platform::ViewController> screen = make();
+    screen->view()->setFrame(platform::Rect::make(0, 0, p.screenWidth, p.screenHeight));
+    screen->beginAppearanceTransition(true, false);
+    screen->endAppearanceTransition();
+    screen->layoutViewIfNeeded();
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The settings screen made through the screen catalogue against the same
+// screen made directly: the catalogue's lookup and the factory's call should
+// cost next to nothing beside building the screen.
+void BM_SettingsCatalogueRatio(benchmark::State& state) {
+    const auto& p = phoneScreen();
+    useApplicationData();
+    auto& catalogue = lumora::ScreenCatalogue::shared();
+    double viaCatalogue = 0;
+    double direct = 0;
+    bool catalogueFirst = true;
+    for (auto _ : state) {
+        const auto throughCatalogue = [&] {
+            viaCatalogue += buildAndLayOut(p, [&] { return catalogue.make("MoreViewController"); });
+        };
+        const auto made = [&] {
+            direct += buildAndLayOut(p, [] { return std::make_shared<lumora::MoreViewController>(); });
+        };
+        if (catalogueFirst) {
+            throughCatalogue();
+            made();
+        } else {
+            made();
+            throughCatalogue();
+        }
+        catalogueFirst = !catalogueFirst;
+    }
+    state.counters["ratio"] = direct > 0 ? viaCatalogue / direct : 0;
+}
+BENCHMARK(BM_SettingsCatalogueRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
 }  // namespace
