@@ -16,9 +16,9 @@ using platform::IndexPath;
 
 class StaticTableTest : public WidgetsTest {
 protected:
-    void show(std::vector<StaticSection> sections) {
+    void show(std::vector<StaticSection> sections, double height = 2000) {
         source = std::make_shared<StaticTable>(std::move(sections));
-        table = std::make_shared<platform::TableView>(platform::Rect::make(0, 0, 320, 2000),
+        table = std::make_shared<platform::TableView>(platform::Rect::make(0, 0, 320, height),
                                                       platform::TableViewStyle::Grouped);
         table->setDataSource(source);
         table->setDelegate(source);
@@ -88,6 +88,38 @@ TEST_F(StaticTableTest, HeightsComeFromTheRowsAndZeroHidesARow) {
     auto cell = table->cellForRowAtIndexPath(IndexPath{0, 0});
     ASSERT_TRUE(cell);
     EXPECT_FALSE(cell->isHidden());
+}
+
+// The table reuses a cell that scrolls out for the row that scrolls in:
+// the first row's decoration and switch never show up on the row after it.
+TEST_F(StaticTableTest, AReusedCellKeepsNothingOfItsPreviousRow) {
+    std::vector<StaticRow> rows;
+    for (int i = 0; i < 3; ++i) {
+        auto row = StaticRow::switchRow("Row", "Switch " + std::to_string(i), [i] { return i == 0; }, {});
+        row.withHeight([] { return 100.0; }).withDecoration([i](platform::TableViewCell& cell) {
+            if (i != 0) return;
+            auto note = std::make_shared<platform::Label>();
+            note->setText("only the first");
+            cell.addSubview(note);
+        });
+        rows.push_back(std::move(row));
+    }
+    show({{"", rows}}, 100);  // one row in view
+    auto first = table->cellForRowAtIndexPath(IndexPath{0, 0});
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->viewWithTag(StaticTable::kRowDecorationTag));
+    std::weak_ptr<platform::TableViewCell> firstCell = first;
+    first.reset();
+
+    table->scrollToRowAtIndexPath(IndexPath{0, 2}, platform::TableViewScrollPosition::Top);
+    auto third = table->cellForRowAtIndexPath(IndexPath{0, 2});
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third, firstCell.lock()) << "the first row's cell was not reused";
+    EXPECT_FALSE(third->viewWithTag(StaticTable::kRowDecorationTag));
+    auto toggle = dynamic_cast<platform::Switch*>(third->accessoryView().get());
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_EQ(toggle->accessibilityLabel(), "Switch 2");
 }
 
 }  // namespace
