@@ -206,6 +206,15 @@ void AppAdditions::forceHome(platform::ViewController& self, bool animated) {
 
 void AppAdditions::presentModalNavigationController(platform::ViewController& self,
                                                     std::shared_ptr<platform::ViewController> screen) {
+    // A sheet always has its way out: a screen that brings no left button of
+    // its own gets one that closes the sheet.
+    if (screen && !screen->navigationItem().leftBarButtonItem) {
+        screen->navigationItem().hidesBackButton = true;
+        screen->navigationItem().leftBarButtonItem = InterfaceHelper::barButtonBlueWithTextAndActionForTarget(
+            "Close", [weak = std::weak_ptr<platform::ViewController>(screen)](platform::BarButtonItem&) {
+                if (auto s = weak.lock()) s->dismissViewController(true);
+            });
+    }
     auto nav = AppNavigationController::withRoot(std::move(screen));
     nav->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
     self.presentViewController(nav, true);

@@ -314,6 +314,13 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     if (isInWindowHierarchy()) {
         auto window = Application::sharedApplication().keyWindow();
         vc->view()->setFrame(presentedFrame(*vc, window->bounds()));
+        if (vc->view()->frame() != window->bounds()) {
+            vc->dimmingView_ = std::make_shared<View>(window->bounds());
+            vc->dimmingView_->setBackgroundColor(Color{0, 0, 0, 102});
+            vc->dimmingView_->setAutoresizingMask(ViewAutoresizingFlexibleWidth |
+                                                  ViewAutoresizingFlexibleHeight);
+            window->addSubview(vc->dimmingView_);
+        }
         window->addSubview(vc->view());
     }
     if (covering) beginAppearanceTransition(false, animated);
@@ -341,6 +348,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     if (uncovering) beginAppearanceTransition(true, animated);
     for (auto& p : chain) {
         if (p->isViewLoaded()) p->view()->removeFromSuperview();
+        if (p->dimmingView_) p->dimmingView_->removeFromSuperview();
+        p->dimmingView_.reset();
     }
     presented_.reset();
     for (auto& p : chain) {

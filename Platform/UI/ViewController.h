@@ -252,6 +252,9 @@ private:
     std::weak_ptr<ViewController> parent_;
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
+    // Behind a tablet's sheet: the screen below shows dimmed, as on the
+    // device, so that it does not look as if it took taps.
+    std::shared_ptr<View> dimmingView_;
     AppearanceState appearance_ = AppearanceState::Disappeared;
     bool transitionAnimated_ = false;
     bool loadingView_ = false;

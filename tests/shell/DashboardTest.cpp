@@ -277,6 +277,37 @@ TEST_F(DashboardTest, JobListIsPushedOnPhonesAndAFormSheetOnTablets) {
     EXPECT_EQ(topClass(), "DashBoardViewController");
 }
 
+// A tablet's sheets: the screen behind is dimmed and the sheet closes by
+// its own button (a phone's screens have their back button).
+TEST_F(DashboardTest, ATabletsSheetsDimTheScreenBehindAndCloseByTheirButton) {
+    start("tablet");
+    const auto windowViews = [&] { return app().keyWindow()->subviews().size(); };
+    const auto before = windowViews();
+    for (const char* opener : {"job list", "print entry"}) {
+        SCOPED_TRACE(opener);
+        if (std::string(opener) == "job list") {
+            ASSERT_EQ(ScreenInput::tap("Your printouts"), InputResult::Done);
+        } else {
+            AppAdditions::printContentSource(*dashboard(), nullptr, "CLIPBOARD");
+        }
+        auto sheet = std::dynamic_pointer_cast<NavigationController>(dashboard()->presentedViewController());
+        ASSERT_TRUE(sheet);
+        // The sheet and, under it, the window-wide dimming.
+        ASSERT_EQ(windowViews(), before + 2);
+        const auto& views = app().keyWindow()->subviews();
+        const auto& dimming = views[views.size() - 2];
+        EXPECT_EQ(dimming->frame(), app().keyWindow()->bounds());
+        ASSERT_TRUE(dimming->backgroundColor());
+        EXPECT_GT(dimming->backgroundColor()->alpha, 0);
+        EXPECT_LT(dimming->backgroundColor()->alpha, 255);
+
+        ASSERT_EQ(ScreenInput::tap("Close"), InputResult::Done);
+        EXPECT_FALSE(dashboard()->presentedViewController());
+        EXPECT_EQ(windowViews(), before);
+        EXPECT_EQ(topClass(), "DashBoardViewController");
+    }
+}
+
 TEST_F(DashboardTest, PrintEntryRecordsTheSourceAndOpensThePrinterSelection) {
     for (const char* profile : {"phone480", "tablet"}) {
         SCOPED_TRACE(profile);
