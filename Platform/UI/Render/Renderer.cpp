@@ -185,6 +185,23 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
         if (auto background = popover->backgroundColor()) context.fillRect(panel, *background);
         view->layoutIfNeeded();
         renderViewInFrame(*view, panel, context);
+        // The arrow from the panel's edge to what the popover points at, in
+        // the colour of the panel's edge where it starts (its bar, on top).
+        const double tipX = std::clamp(anchor.midX(), panel.minX() + kArrow + 4, panel.maxX() - kArrow - 4);
+        const double baseY = below ? panel.minY() : panel.maxY();
+        const double tipY = below ? baseY - kArrow : baseY + kArrow;
+        cairo_t* cr = context.cairo();
+        cairo_new_path(cr);
+        cairo_move_to(cr, tipX - kArrow, baseY);
+        cairo_line_to(cr, tipX, tipY);
+        cairo_line_to(cr, tipX + kArrow, baseY);
+        cairo_close_path(cr);
+        context.setColor(Color{0, 0, 0, 90});
+        cairo_set_line_width(cr, 2 * context.hairline());
+        cairo_stroke_preserve(cr);
+        context.setColor(below ? render::kBarBackground
+                               : popover->backgroundColor().value_or(Color{255, 255, 255, 255}));
+        cairo_fill(cr);
     }
     if (auto alert = app.topAlert()) {
         context.fillRect(Rect{{0, 0}, size}, render::kDimming);
