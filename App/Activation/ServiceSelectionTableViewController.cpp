@@ -11,6 +11,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Storyboard.h"
 #include "Platform/UI/TableView.h"
+#include "Platform/UI/TextMeasure.h"
 
 namespace lumora {
 
@@ -20,6 +21,9 @@ constexpr double kRowPadding = metrics::kListMargin;
 constexpr double kSelectionUnlimited = 1e9;
 constexpr double kTextLeft = 75;
 constexpr double kDisclosureRoom = 35;
+// The label's one line, and the room between it and the description.
+constexpr double kLabelLineHeight = 22;
+constexpr double kLabelGap = 2;
 
 struct SectionTexts {
     const char* header;
@@ -107,13 +111,27 @@ void ServiceSelectionTableViewController::viewDidLayoutSubviews() {
     calcTextFrameSize();
 }
 
+// A label that does not fit its row's width takes a second line and the
+// description moves down under it: the row grows with its text rather than
+// cutting the label (a narrow phone, a longer translation).
 void ServiceSelectionTableViewController::calcTextFrameSize() {
     for (std::size_t section = 0; section < std::size(kSections); ++section) {
-        const auto text = row(section).text;
-        if (!text) continue;
-        auto frame = text->frame();
-        frame.size.height = text->sizeThatFits(platform::Size{frame.width(), kSelectionUnlimited}).height;
-        text->setFrame(frame);
+        const auto r = row(section);
+        double textTop = 0;
+        if (r.label) {
+            auto frame = r.label->frame();
+            r.label->setNumberOfLines(0);
+            const auto needed = platform::TextMeasure::sizeOfText(r.label->text(), r.label->fontSize(),
+                                                                  frame.width(), 0, r.label->isBold());
+            frame.size.height = std::max(kLabelLineHeight, std::ceil(needed.height));
+            r.label->setFrame(frame);
+            textTop = frame.maxY() + kLabelGap;
+        }
+        if (!r.text) continue;
+        auto frame = r.text->frame();
+        if (r.label) frame.origin.y = textTop;
+        frame.size.height = r.text->sizeThatFits(platform::Size{frame.width(), kSelectionUnlimited}).height;
+        r.text->setFrame(frame);
     }
 }
 
@@ -122,8 +140,8 @@ std::optional<double> ServiceSelectionTableViewController::tableViewHeightForRow
     calcTextFrameSize();
     const auto r = row(ip.section);
     if (!r.label || !r.icon || !r.text) return kRowPadding;
-    return r.label->frame().minY() + r.label->frame().height() +
-           std::max(r.icon->frame().height(), r.text->frame().height()) + kRowPadding;
+    return r.label->frame().maxY() + std::max(r.icon->frame().height(), r.text->frame().height()) +
+           kRowPadding;
 }
 
 std::optional<std::string> ServiceSelectionTableViewController::tableViewTitleForHeaderInSection(

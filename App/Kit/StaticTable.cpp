@@ -19,6 +19,9 @@ using platform::Rect;
 constexpr double kRowInset = metrics::kScreenMargin;
 // A label beside a switch placed in the row leaves the switch its room.
 constexpr double kSwitchRoom = metrics::kSwitchWidth + 2 * metrics::kListMargin;
+// A switch placed in the row ends where the cell puts an accessory's, so
+// that every switch of a table ends at one x.
+constexpr double kAccessoryInset = 10;
 
 const char* reuseIdentifier(StaticRow::Kind kind) {
     switch (kind) {
@@ -108,7 +111,7 @@ std::shared_ptr<platform::TableViewCell> StaticTable::tableViewCellForRowAtIndex
     switch (row->kind) {
         case StaticRow::Kind::Switch: {
             auto control = std::make_shared<platform::Switch>(
-                Rect::make(width - metrics::kListMargin - metrics::kSwitchWidth, 14, metrics::kSwitchWidth,
+                Rect::make(width - kAccessoryInset - metrics::kSwitchWidth, 14, metrics::kSwitchWidth,
                            metrics::kSwitchHeight));
             control->setTag(kRowControlTag);
             control->setOn(row->isOn && row->isOn());

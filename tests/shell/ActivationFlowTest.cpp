@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "App/Activation/KVTermsOfUseViewController.h"
 #include "App/Kit/ActivationLink.h"
@@ -15,6 +16,8 @@
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/TextMeasure.h"
+#include "Platform/UI/TextView.h"
 #include "Platform/UI/Window.h"
 #include "tests/shell/ShellFlowFixture.h"
 
@@ -190,6 +193,38 @@ TEST_F(ShellFlowTest, TermsAreAcceptedOnceAndDenyingKeepsThem) {
     EXPECT_FALSE(legal->interfaceError());
     EXPECT_EQ(legal->title(), platform::localizedString("Legal information"));
     EXPECT_FALSE(legal->buttonAccept());
+}
+
+// On the narrowest phone each service's label is shown whole: a label that
+// does not fit its line takes a second one, its description below it.
+TEST_F(ShellFlowTest, ServiceSelectionShowsEachLabelWholeOnTheNarrowestPhone) {
+    useProfile("phone480");
+    launch();
+    acceptTermsOntoServiceSelection();
+    auto selection = app().topViewController();
+    ASSERT_EQ(selection->className(), "ServiceSelectionTableViewController");
+    std::vector<const platform::Label*> labels;
+    std::function<void(const platform::View&)> walk = [&](const platform::View& v) {
+        if (const auto* label = dynamic_cast<const platform::Label*>(&v);
+            label && label->text().rfind("Enable", 0) == 0)
+            labels.push_back(label);
+        for (const auto& sub : v.subviews()) walk(*sub);
+    };
+    walk(*selection->view());
+    ASSERT_EQ(labels.size(), 3u);
+    for (const auto* label : labels) {
+        SCOPED_TRACE(label->text());
+        const auto needed = platform::TextMeasure::sizeOfText(label->text(), label->fontSize(),
+                                                              label->frame().width(), 0, label->isBold());
+        EXPECT_LE(needed.height, label->frame().height());
+        EXPECT_EQ(label->numberOfLines(), 0u);
+        for (const auto& sibling : label->superview()->subviews()) {
+            if (dynamic_cast<const platform::TextView*>(sibling.get())) {
+                EXPECT_GE(sibling->frame().minY(), label->frame().maxY())
+                    << "the description under the label";
+            }
+        }
+    }
 }
 
 TEST_F(ShellFlowTest, ServiceSelectionHandsEachChoiceOn) {
