@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 
 #include "App/Activation/KVTermsOfUseViewController.h"
 #include "App/Kit/ActivationLink.h"
@@ -42,6 +44,42 @@ std::vector<std::string> bannerTexts(const std::shared_ptr<platform::View>& root
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The sign-up's address check reads the text in one pass; it must accept
+// exactly what the stated pattern matches. Texts short enough for
+// std::regex's recursion are compared with it: random ones, and ones built
+// from the pattern's own pieces so that many of them match.
+TEST(SignUpAddressTest, CheckAgreesWithThePatternAndEndsAtTheLongestAddress) {
+    const std::regex pattern("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,5}");
+    std::mt19937 random(20240611);
+    const std::string anything = "aZ09._%+-@ \txy\xc3";
+    const std::string local = "aZ09._%+-";
+    const std::string domain = "aZ09.-";
+    const auto pick = [&](const std::string& from, std::size_t count) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) out += from[random() % from.size()];
+        return out;
+    };
+    std::size_t accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = i % 2 ? pick(anything, random() % 16)
+                                 : pick(local, random() % 4) + (random() % 8 ? "@" : "") +
+                                       pick(domain, random() % 6) + (random() % 4 ? "." : "") +
+                                       pick("abcXYZ", random() % 7);
+        const bool expected = std::regex_match(text, pattern);
+        ASSERT_EQ(RequestActivationViewController::validateEmail(text), expected) << '"' << text << '"';
+        accepted += expected;
+    }
+    EXPECT_GT(accepted, 1000u);  // the built texts reached the accepting side often
+
+    // 254 characters at most, however plausible the rest.
+    const std::string domainPart = "@example.org";
+    const std::size_t limit = RequestActivationViewController::kMaxEmailLength;
+    EXPECT_EQ(limit, 254u);
+    EXPECT_TRUE(RequestActivationViewController::validateEmail(std::string(limit - 12, 'a') + domainPart));
+    EXPECT_FALSE(
+        RequestActivationViewController::validateEmail(std::string(limit + 1 - 12, 'a') + domainPart));
 }
 
 TEST_F(ShellFlowTest, AFreshInstallSignsUpWithTheMailedCodeAndLandsOnTheDashboard) {
@@ -227,11 +265,14 @@ TEST_F(ShellFlowTest, TheSignUpChecksTheAddressBeforeSending) {
     // Cancel is offered: the local printers stay usable without an account.
     EXPECT_FALSE(signUp->iDontWantButton()->isHidden());
     EXPECT_TRUE(signUp->remindMeLaterButton()->isHidden());
+    // Pasted text of any length is refused, not matched character by character.
+    const std::string long40k = std::string(40000 - 12, 'a') + "@example.org";
     const struct {
-        const char* address;
+        std::string address;
         const char* refusal;  // nothing: sent
     } cases[] = {
         {"", "hint30"},
+        {long40k, "hint30"},
         {"ann@example.c", "hint30"},          // one letter after the last dot
         {"ann@example.museum", "hint30"},     // six
         {"ann smith@example.org", "hint30"},  // a space
@@ -240,7 +281,7 @@ TEST_F(ShellFlowTest, TheSignUpChecksTheAddressBeforeSending) {
         {"ann@kv-lumora.com", "hint31"},  // the product's own domain
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.address);
+        SCOPED_TRACE(c.address.substr(0, 40));
         signUp->emailTextField()->setText(c.address);
         signUp->goClick();
         ASSERT_TRUE(app().topAlert());
