@@ -6,6 +6,7 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Metrics.h"
+#include "App/Kit/ServiceAccess.h"
 #include "App/Kit/ShellServices.h"
 #include "App/Kit/UserDefaultKeys.h"
 #include "Platform/Foundation/FormatString.h"
@@ -15,8 +16,6 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextMeasure.h"
-#include "Services/DataModel/LMDirectory.h"
-#include "Services/Facade/KVLumoraService.h"
 
 namespace lumora {
 
@@ -127,12 +126,12 @@ bool KVTermsOfUseViewController::shouldPerformSegueWithIdentifier(const std::str
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setBool(kTermsAcceptedKey, true);
     defaults.synchronize();
-    // With only the local printers to search there is nothing to choose
-    // yet: the flow ends here, and the settings offer the cloud services.
-    auto shell = shellServices();
-    const auto directories = shell->service().GetDirectoriesForSearch();
-    if (directories.size() == 1 && directories.front()->isWIFI()) {
-        shell->hideAuthenticationFlow();
+    // The service selection is the first start's, for a user with no
+    // service: with one on (the local printers count from the first start)
+    // the flow ends here and the settings offer the others. Without a shell
+    // (the screen on its own) there is no flow to end.
+    if (isAtLeastOneServiceEnabled()) {
+        if (auto shell = shellServices()) shell->hideAuthenticationFlow();
         return false;
     }
     return true;

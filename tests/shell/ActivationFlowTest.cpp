@@ -11,11 +11,15 @@
 
 #include "App/Activation/KVTermsOfUseViewController.h"
 #include "App/Kit/ActivationLink.h"
+#include "App/Kit/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Shell/ScreenRegistration.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Storyboard.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 #include "tests/shell/ShellFlowFixture.h"
@@ -228,6 +232,23 @@ TEST_F(ShellFlowTest, TermsAreAcceptedOnceAndDenyingKeepsThem) {
     EXPECT_FALSE(legal->interfaceError());
     EXPECT_EQ(legal->title(), platform::localizedString("Legal information"));
     EXPECT_FALSE(legal->buttonAccept());
+}
+
+TEST_F(ShellTest, TermsShownWithoutAShellStoreTheAcceptance) {
+    registerApplicationScreens();
+    auto loaded = platform::Storyboard::loadNamed("StoryboardKVAC");
+    ASSERT_TRUE(loaded.ok());
+    auto flow = std::dynamic_pointer_cast<platform::NavigationController>(
+        loaded.storyboard->instantiateInitialViewController());
+    ASSERT_TRUE(flow);
+    app().keyWindow()->setRootViewController(flow);
+    ASSERT_EQ(topClass(), "KVTermsOfUseViewController");
+    ASSERT_FALSE(shellServices());
+
+    ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
+    // The local printers are a service: nothing to choose, and no flow to end.
+    EXPECT_EQ(topClass(), "KVTermsOfUseViewController");
 }
 
 TEST_F(ShellFlowTest, ServiceSelectionHandsEachChoiceOn) {
