@@ -199,6 +199,35 @@ TEST_F(SettingsScreenTest, SwitchingEnterpriseOffSignsTheServerOut) {
     EXPECT_EQ(height(0, 1), 0.0);
 }
 
+TEST_F(SettingsScreenTest, AccessControlFromTheSettingsLeadsBackToThemNotIntoTheFirstStart) {
+    giveAccount("PPL", "ann@example.com", true);  // a cloud service is on
+    settings = openSettings();
+    ASSERT_EQ(ScreenInput::tap("Access control switch"), InputResult::Done);
+    step(0.6);
+    auto auth = shell->authNavControl();
+    ASSERT_TRUE(auth->presentingViewController());
+    ASSERT_EQ(topClass(), "KVACAuthorizationViewController");
+    EXPECT_TRUE(app().topViewController()->navigationItem().hidesBackButton);
+
+    // Back leaves the flow for the settings, not for the terms beneath.
+    ASSERT_EQ(ScreenInput::tap("Back"), InputResult::Done);
+    step(0.6);
+    EXPECT_FALSE(auth->presentingViewController());
+    EXPECT_EQ(topClass(), "MoreViewController");
+
+    // Should the flow's terms come up while a service is on, accepting them
+    // ends the flow: the service selection is for a user without one.
+    shell->showAuthenticationFlow(true);
+    step(0.6);
+    ASSERT_EQ(topClass(), "KVTermsOfUseViewController");
+    ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
+    step(0.6);
+    EXPECT_FALSE(auth->presentingViewController());
+    EXPECT_EQ(topClass(), "MoreViewController");
+    for (const auto& screen : auth->viewControllers())
+        EXPECT_NE(screen->className(), "ServiceSelectionTableViewController");
+}
+
 TEST_F(SettingsScreenTest, FailedSignOutIsShownToTheUser) {
     settings = openSettings();
     auto failed = std::make_shared<DirectoryDisableArguments>();
