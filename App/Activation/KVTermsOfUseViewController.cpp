@@ -13,7 +13,6 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/AlertView.h"
-#include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextMeasure.h"
 
@@ -142,7 +141,7 @@ void KVTermsOfUseViewController::denyClick() {
 }
 
 void KVTermsOfUseViewController::privacyClick() {
-    platform::Application::sharedApplication().openURL(kPrivacyStatementUrl);
+    AppAdditions::openOutside(kPrivacyStatementUrl);
 }
 
 void KVTermsOfUseViewController::back() {

@@ -199,11 +199,16 @@ TEST_F(ShellFlowTest, TermsAreAcceptedOnceAndDenyingKeepsThem) {
     EXPECT_EQ(topClass(), "KVTermsOfUseViewController");
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
 
-    // The privacy statement opens over https.
+    // The privacy statement opens over https, in the browser: the
+    // application goes to the background, and the terms wait for its return.
     ASSERT_EQ(ScreenInput::tap(platform::localizedString("KV Online Privacy Statement")), InputResult::Done);
     ASSERT_FALSE(app().openedUrls().empty());
     EXPECT_EQ(app().openedUrls().back().rfind("https://", 0), 0u);
     EXPECT_NE(app().openedUrls().back().find("/us/en/privacy/ww-privacy.html"), std::string::npos);
+    step(0.1);
+    EXPECT_EQ(app().applicationState(), platform::ApplicationState::Background);
+    ASSERT_EQ(ScreenInput::reopenApplication(), InputResult::Done);
+    EXPECT_EQ(topClass(), "KVTermsOfUseViewController");
 
     // With only the local printers there is nothing to choose: the flow ends.
     ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
