@@ -11,6 +11,7 @@
 #include "App/Kit/ShellServices.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Runtime/OperationQueue.h"
+#include "Platform/Runtime/Timer.h"
 #include "Platform/Store/ObjectId.h"
 #include "Platform/Store/SaveNotification.h"
 #include "Platform/UI/AlertViewDelegate.h"
@@ -197,6 +198,12 @@ public:
     const std::string& sourceToPrint() const { return sourceToPrint_; }
     void setSourceToPrint(std::string source) override { sourceToPrint_ = std::move(source); }
     std::shared_ptr<platform::ImageView> splashView() const { return splashView_; }
+    const std::vector<KVACFile>& kvacSelectedFiles() const override { return kvacSelectedFiles_; }
+    void setKvacSelectedFiles(std::vector<KVACFile> files) override { kvacSelectedFiles_ = std::move(files); }
+    std::shared_ptr<platform::Timer> jobHistoryUpdateTimer() const override { return jobHistoryUpdateTimer_; }
+    void setJobHistoryUpdateTimer(std::shared_ptr<platform::Timer> timer) override {
+        jobHistoryUpdateTimer_ = std::move(timer);
+    }
     // Whether this launch was the installation's first.
     bool isFirstStart() const { return firstStart_; }
 
@@ -246,6 +253,8 @@ private:
     std::shared_ptr<ActivateAppViewController> activateAppViewController_;
     std::string sourceToPrint_;
     std::shared_ptr<platform::ImageView> splashView_;
+    std::vector<KVACFile> kvacSelectedFiles_;
+    std::shared_ptr<platform::Timer> jobHistoryUpdateTimer_;
     bool firstStart_ = false;
     bool listening_ = false;
     // One serial queue per becoming-active, kept until the shell goes.

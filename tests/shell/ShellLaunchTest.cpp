@@ -7,9 +7,11 @@
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/NotBuiltViewController.h"
+#include "App/Kit/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Runtime/Timer.h"
 #include "Platform/UI/Appearance.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/RatingPrompt.h"
@@ -128,6 +130,45 @@ TEST_F(ShellTest, FirstStartRunsOnceAndIdentityComesFromSettings) {
     EXPECT_EQ(facade().pplAppId(), "0badc0de");
     defaults.removeObjectForKey(lumora::CloudStorageSettings::kBoxClientId);
     defaults.removeObjectForKey(lumora::CloudStorageSettings::kBoxClientSecret);
+}
+
+TEST_F(ShellTest, ScreensShareTheAccessControlChoiceAndTheJobRefreshTimerThroughTheShell) {
+    launch();
+    auto services = lumora::shellServices();
+    ASSERT_TRUE(services);
+    EXPECT_TRUE(services->kvacSelectedFiles().empty());
+    EXPECT_FALSE(services->jobHistoryUpdateTimer());
+
+    // The file list picks, the print screen reads and empties.
+    lumora::KVACFile report;
+    report.setGuid("g-1");
+    report.setJobName("Report.pdf");
+    lumora::KVACFile slides;
+    slides.setGuid("g-2");
+    slides.setJobName("Slides.pdf");
+    services->setKvacSelectedFiles({report, slides});
+    EXPECT_EQ(lumora::shellServices()->kvacSelectedFiles(), (std::vector<lumora::KVACFile>{report, slides}));
+    services->setKvacSelectedFiles({});
+    EXPECT_TRUE(shell->kvacSelectedFiles().empty());
+
+    // The timer outlives the screen that made it and keeps it alive.
+    auto screen = std::make_shared<ViewController>();
+    std::weak_ptr<ViewController> watch = screen;
+    int refreshes = 0;
+    services->setJobHistoryUpdateTimer(Timer::scheduledTimer(seconds(30.0), true, [screen, &refreshes] {
+        (void)screen;
+        ++refreshes;
+    }));
+    screen.reset();
+    step(61);
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_FALSE(watch.expired());
+    // A job screen's stop: invalidated and cleared, the screen goes.
+    services->jobHistoryUpdateTimer()->invalidate();
+    services->setJobHistoryUpdateTimer(nullptr);
+    EXPECT_TRUE(watch.expired());
+    step(60);
+    EXPECT_EQ(refreshes, 2);
 }
 
 TEST_F(ShellTest, TermsAcceptedLeaveTheDashboardOnTop) {
