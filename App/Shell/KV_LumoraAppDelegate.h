@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "App/Kit/ShellServices.h"
 #include "Platform/Location/LocationManager.h"
+#include "Platform/Runtime/BackgroundTasks.h"
 #include "Platform/Runtime/OperationQueue.h"
 #include "Platform/Runtime/Timer.h"
 #include "Platform/Store/ObjectId.h"
@@ -218,6 +220,8 @@ public:
     // Waits for the directory synchronisations started on becoming active to
     // begin (tests); answers how many are still waiting.
     std::size_t pendingSyncWaits() const;
+    // Background tasks waiting for the print queue to empty (tests).
+    std::size_t pendingPrintWaits() const;
 
 private:
     // Whether the authentication navigation is on screen.
@@ -233,6 +237,9 @@ private:
     void pushActivationCodeScreen(const char* interface, bool animated);
     void showShellAlert(const std::string& titleKey, const std::string& messageKey,
                         const std::string& buttonKey, int tag);
+    void endBackgroundTaskOncePrintsLeft(platform::BackgroundTaskIdentifier identifier);
+    // Ends the task when no print is queued; true when nothing is left to wait for.
+    bool endBackgroundTaskIfPrintsLeft(platform::BackgroundTaskIdentifier identifier);
 
     KVLumoraService* service_ = nullptr;
     std::shared_ptr<platform::Window> window_;
@@ -259,6 +266,8 @@ private:
     bool listening_ = false;
     // One serial queue per becoming-active, kept until the shell goes.
     std::vector<std::unique_ptr<platform::OperationQueue>> syncWaitQueues_;
+    // The main-loop checks that end a background task once the prints left.
+    std::map<platform::BackgroundTaskIdentifier, std::shared_ptr<platform::Timer>> printWaits_;
 };
 
 }  // namespace lumora

@@ -255,6 +255,54 @@ TEST_F(ShellTest, BackgroundTaskOfAPrintThatEndedMeanwhileIsEndedAtOnce) {
     EXPECT_EQ(facade().bkPrintTaskIdentifier(), kInvalidBackgroundTask);
 }
 
+TEST_F(ShellTest, BackgroundTaskEndsOnceTheLastPrintHasLeftTheQueue) {
+    launch();
+    // The last print ends as the application goes: it found no task to end,
+    // and its operation is still counted while it leaves the queue.
+    shell->queued = 1;
+    app().setApplicationState(ApplicationState::Background);
+    const auto task = facade().bkPrintTaskIdentifier();
+    ASSERT_TRUE(BackgroundTasks::isRunning(task));
+    step(2.0);
+    EXPECT_TRUE(BackgroundTasks::isRunning(task));  // still counted: kept
+    EXPECT_EQ(shell->pendingPrintWaits(), 1u);
+
+    shell->queued = 0;
+    step(0.5);
+    EXPECT_FALSE(BackgroundTasks::isRunning(task));
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), kInvalidBackgroundTask);
+    EXPECT_EQ(shell->pendingPrintWaits(), 0u);
+}
+
+TEST_F(ShellTest, BackgroundTaskEndedLateLeavesANewerIdentifierAlone) {
+    launch();
+    shell->queued = 1;
+    app().setApplicationState(ApplicationState::Background);
+    const auto task = facade().bkPrintTaskIdentifier();
+    // Meanwhile the facade names another task (begun for later prints).
+    const auto newer = BackgroundTasks::begin("newer");
+    facade().setBkPrintTaskIdentifier(newer);
+    shell->queued = 0;
+    step(0.5);
+    EXPECT_FALSE(BackgroundTasks::isRunning(task));
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), newer);
+    EXPECT_TRUE(BackgroundTasks::isRunning(newer));
+
+    // A wait whose task the last print ended stops without touching anything.
+    app().setApplicationState(ApplicationState::Active);
+    facade().setBkPrintTaskIdentifier(kInvalidBackgroundTask);
+    shell->queued = 1;
+    app().setApplicationState(ApplicationState::Background);
+    const auto third = facade().bkPrintTaskIdentifier();
+    BackgroundTasks::end(third);
+    facade().compareAndClearBkPrintTaskIdentifier(third);
+    facade().setBkPrintTaskIdentifier(newer);
+    step(0.5);
+    EXPECT_EQ(shell->pendingPrintWaits(), 0u);
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), newer);
+    BackgroundTasks::end(newer);
+}
+
 TEST_F(ShellTest, ExpiryOfAnOlderTaskLeavesTheHeldOneAlone) {
     launch();
     shell->queued = 1;
