@@ -17,6 +17,11 @@
 #include "Platform/UI/RatingPrompt.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/Window.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/UserAccount.h"
+#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {
@@ -194,13 +199,72 @@ TEST_F(ShellTest, LaunchFromAJobNotificationOpensThatJobOnly) {
     EXPECT_EQ(shell->navControl()->topViewController()->className(), "DashBoardViewController");
 }
 
+// The directory synchronisations queued at the test's facade.
+std::size_t queuedFullSyncs(OperationQueue& queue) {
+    std::size_t count = 0;
+    for (const auto& operation : queue.operations()) {
+        if (lumora::TaskExecutor::taskOf<lumora::PPLDirectoryFullSyncTask>(operation)) ++count;
+    }
+    return count;
+}
+
 TEST_F(ShellTest, BecomingActiveWaitsForTheIdentityBeforeSynchronising) {
+    // A public account to synchronise; the synchronisations stay queued,
+    // where the test counts them, until it lets them go.
+    auto main = lumora::DataModelService::sharedDataModelService().managedObjectContext();
+    auto publicDirectory = lumora::DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main);
+    ASSERT_TRUE(publicDirectory);
+    auto account = main->insertNew<lumora::UserAccount>();
+    account->setUserTag("tag");
+    account->setIsActivated(true);
+    publicDirectory->setUserAccount(account);
+    ASSERT_TRUE(main->save());
+    auto& syncs = facade().informationSyncQueue();
+    syncs.setSuspended(true);
+    struct Restore {
+        OperationQueue& queue;
+        std::shared_ptr<lumora::LMManagedObjectContext> main;
+        std::shared_ptr<lumora::LMDirectory> directory;
+        ~Restore() {
+            queue.cancelAllOperations();
+            queue.setSuspended(false);
+            // The cancelled synchronisations tell the shell on the main thread.
+            RunLoop::main().runUntil([&] { return queue.operationCount() == 0; }, seconds(30.0));
+            if (auto gone = directory->UserAccount()) main->deleteObject(gone);
+            directory->setUserAccount(nullptr);
+            EXPECT_TRUE(main->save());
+        }
+    } restore{syncs, main, publicDirectory};
+
+    facade().setPplAppId("");  // as a new process has it
     launch({}, false);
-    // The launch became active before the framework ran: its wait is pending.
+    // The launch became active before the framework ran: its wait is
+    // pending, and nothing is synchronised without the identity.
     EXPECT_EQ(shell->pendingSyncWaits(), 1u);
+    EXPECT_TRUE(facade().pplAppId().empty());
+    EXPECT_EQ(queuedFullSyncs(syncs), 0u);
     step(1.0);
-    EXPECT_EQ(shell->pendingSyncWaits(), 0u);
     EXPECT_TRUE(shell->frameworkInitialized());
+    EXPECT_EQ(shell->pendingSyncWaits(), 0u);
+    EXPECT_EQ(queuedFullSyncs(syncs), 1u);
+
+    // Becoming active again while the identity is missing: the wait holds
+    // the synchronisation back until the identity is there.
+    syncs.cancelAllOperations();
+    syncs.setSuspended(false);
+    RunLoop::main().runUntil([&] { return syncs.operationCount() == 0; }, seconds(30.0));
+    syncs.setSuspended(true);
+    const std::string identity = facade().pplAppId();
+    facade().setPplAppId("");
+    app().setApplicationState(ApplicationState::Background);
+    app().setApplicationState(ApplicationState::Active);
+    step(2.0);
+    EXPECT_EQ(shell->pendingSyncWaits(), 1u);
+    EXPECT_EQ(queuedFullSyncs(syncs), 0u);
+    facade().setPplAppId(identity);
+    step(0.5);
+    EXPECT_EQ(shell->pendingSyncWaits(), 0u);
+    EXPECT_EQ(queuedFullSyncs(syncs), 1u);
 }
 
 TEST_F(ShellTest, BadgeClearsOnBecomingActiveOnlyOverTheJobList) {
@@ -322,10 +386,29 @@ TEST_F(ShellTest, ExpiryOfAnOlderTaskLeavesTheHeldOneAlone) {
 
 TEST_F(ShellTest, TerminationOnlyLeavesTheListeners) {
     launch();
+    auto other = std::make_shared<lumora::KVLumoraServiceProtocol>();
+    facade().addDelegate(other);
+    const auto listens = [](const lumora::KVLumoraServiceProtocol* listener) {
+        for (const auto& registered : facade().delegateList()) {
+            if (registered.get() == listener) return true;
+        }
+        return false;
+    };
+    const lumora::KVLumoraServiceProtocol* own = shell.get();
+    ASSERT_TRUE(listens(own));
+
     shell->applicationWillTerminate(app());
-    // A second termination finds nothing to remove.
-    shell->applicationWillTerminate(app());
+    EXPECT_FALSE(listens(own));
+    EXPECT_TRUE(listens(other.get()));
+    // Nothing else is closed or saved: the framework stays, the location
+    // keeps updating, the screens stay.
     EXPECT_TRUE(shell->frameworkInitialized());
+    EXPECT_TRUE(shell->locationManager()->isUpdatingLocation());
+    EXPECT_EQ(app().keyWindow()->rootViewController(), shell->navControl());
+    // A second termination finds nothing to remove, and removes no other.
+    shell->applicationWillTerminate(app());
+    EXPECT_TRUE(listens(other.get()));
+    facade().deleteDelegate(other);
 }
 
 }  // namespace
