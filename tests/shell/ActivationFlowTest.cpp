@@ -130,6 +130,79 @@ TEST_F(ShellFlowTest, AFreshInstallSignsUpWithTheMailedCodeAndLandsOnTheDashboar
     EXPECT_TRUE(shell->isAtLeastOneServiceEnabled());
 }
 
+// Activation requests carry the code; the registration is a GET on the same path.
+std::size_t codesSent(CloudSimulator& sim) {
+    std::size_t sent = 0;
+    for (const auto& request : sim.requestsTo("/ppl/auth/activate/")) sent += request.method == "POST";
+    return sent;
+}
+
+TEST_F(ShellFlowTest, TheCodeScreenWantsACodeAndSendsNoneForAnAccountActivatedMeanwhile) {
+    launch();
+    signUpTo("cy@example.org");
+    auto screen = shell->activateAppViewController();
+    ASSERT_TRUE(screen);
+
+    // No code typed: the hint, nothing sent, no wait box.
+    ASSERT_EQ(ScreenInput::tap("Activate"), InputResult::Done);
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->title(), platform::localizedString("Information"));
+    EXPECT_EQ(app().topAlert()->message(), platform::localizedString("hint33"));
+    ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+    EXPECT_FALSE(shell->activityIndicator()->isShowing());
+    ASSERT_TRUE(settleQueues());
+    EXPECT_EQ(codesSent(sim), 0u);
+    EXPECT_EQ(topClass(), "ActivateAppViewController");
+
+    // The mailed link activated the account elsewhere: the typed code is not
+    // sent again, the directories are synchronised and the flow ends.
+    auto account = mainAccount("PPL");
+    account->setIsActivated(true);
+    ASSERT_TRUE(mainContext()->save());
+    const auto syncs = sim.requestsTo("/ppl/sync/").size();
+    screen->codeTextField()->setText("123456");
+    ASSERT_EQ(ScreenInput::tap("Activate"), InputResult::Done);
+    EXPECT_EQ(shell->activityIndicator()->message(), platform::localizedString("notification36"));
+    EXPECT_TRUE(shell->activityIndicator()->isShowing());
+    ASSERT_TRUE(shell->currentAuthentication());
+    EXPECT_EQ(shell->currentAuthentication()->Type(), "PPL");
+    ASSERT_TRUE(until([&] { return !authFlowShown(); }));
+    ASSERT_TRUE(settleQueues());
+    EXPECT_EQ(codesSent(sim), 0u);
+    EXPECT_GT(sim.requestsTo("/ppl/sync/").size(), syncs);
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+}
+
+TEST_F(ShellFlowTest, DoItLaterIsOfferedOnlyWithAServiceAndClosesTheFlow) {
+    launch();
+    signUpTo("di@example.org");
+    auto screen = shell->activateAppViewController();
+    ASSERT_TRUE(screen);
+    // The local printers are a service to use meanwhile.
+    ASSERT_FALSE(screen->doItLaterButton()->isHidden());
+    ASSERT_EQ(ScreenInput::tap("Do it later"), InputResult::Done);
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->message(), platform::localizedString("hint34"));
+    ASSERT_TRUE(until([&] { return !authFlowShown(); }));
+    ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+    // Registered, not activated: the next choice of the service comes back here.
+    EXPECT_EQ(mainAccount("PPL")->SentEmail(), true);
+    EXPECT_EQ(mainAccount("PPL")->IsActivated().value_or(false), false);
+    EXPECT_EQ(codesSent(sim), 0u);
+
+    // Without any service there is no putting it off.
+    setLocalPrintersActive(false);
+    ASSERT_FALSE(shell->activateDirectoryType("PPL", false));
+    step(0.6);
+    ASSERT_EQ(topClass(), "ActivateAppViewController");
+    auto alone = shell->activateAppViewController();
+    ASSERT_NE(alone, screen);
+    EXPECT_TRUE(alone->doItLaterButton()->isHidden());
+    EXPECT_FALSE(alone->sendEmailAgainButton()->isHidden());
+    setLocalPrintersActive(true);
+}
+
 TEST_F(ShellFlowTest, TheMailedLinkActivatesAndItsDirectoryIsReadWithoutRegardToCase) {
     launch();
     signUpTo("bo@example.org");
