@@ -24,6 +24,14 @@ namespace lumora {
 
 namespace {
 
+// The address last sent from a sign-up screen of the directory type: every
+// later sign-up screen of that type starts with it ("Send email again" comes
+// back to a new screen after a restart, or after the flow was resumed), and
+// a new user tag leaves the account without the address it had.
+std::string rememberedAddressKey(bool enterprise) {
+    return std::string("signUpAddress") + (enterprise ? kEnterpriseDirectoryType : kPublicDirectoryType);
+}
+
 void showWaitBox(const std::string& messageKey) {
     auto shell = shellServices();
     if (!shell || !shell->activityIndicator()) return;
@@ -65,6 +73,11 @@ void RequestActivationViewController::viewDidLoad() {
     emailTextField_->setPlaceholder(placeholder);
     emailTextField_->setAccessibilityLabel(placeholder);
     emailTextField_->setKeyboardType(platform::KeyboardType::EmailAddress);
+    if (emailTextField_->text().empty()) {
+        emailTextField_->setText(platform::UserDefaults::standardUserDefaults()
+                                     .stringForKey(rememberedAddressKey(enterprise))
+                                     .value_or(""));
+    }
     auto self = selfAs<RequestActivationViewController>();
     emailTextField_->setDelegate(std::static_pointer_cast<platform::TextFieldDelegate>(self));
     bigLabel_->setText(platform::localizedString(enterprise ? "text4" : "text3"));
@@ -150,6 +163,9 @@ void RequestActivationViewController::submit(const std::string& type) {
     }
     auto shell = shellServices();
     if (!shell || !directory) return;
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setString(rememberedAddressKey(type == kEnterpriseDirectoryType), text);
+    defaults.synchronize();
     if (type == kPublicDirectoryType) {
         emailAdress_ = text;
         if (directory->UserAccount()) {

@@ -11,6 +11,7 @@
 
 #include "App/Activation/KVTermsOfUseViewController.h"
 #include "App/Kit/ActivationLink.h"
+#include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Shell/ScreenRegistration.h"
@@ -201,6 +202,63 @@ TEST_F(ShellFlowTest, DoItLaterIsOfferedOnlyWithAServiceAndClosesTheFlow) {
     EXPECT_TRUE(alone->doItLaterButton()->isHidden());
     EXPECT_FALSE(alone->sendEmailAgainButton()->isHidden());
     setLocalPrintersActive(true);
+}
+
+TEST_F(ShellFlowTest, SendEmailAgainKeepsTheAddressTypedLastOnEveryRoad) {
+    launch();
+    signUpTo("ed@example.org");
+    const auto typed = [&] {
+        auto signUp = std::dynamic_pointer_cast<RequestActivationViewController>(app().topViewController());
+        return signUp ? signUp->emailTextField()->text() : std::string("(no sign-up screen)");
+    };
+
+    // Straight back to the screen the address was typed on.
+    ASSERT_EQ(ScreenInput::tap("Send email again"), InputResult::Done);
+    EXPECT_EQ(typed(), "ed@example.org");
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(ScreenInput::tap("Go"), InputResult::Done);
+    ASSERT_TRUE(until([&] { return topClass() == "ActivateAppViewController"; })) << topClass();
+    ASSERT_TRUE(settleQueues());
+
+    // Put off, the application started again and the flow resumed from the
+    // settings: every screen of the flow is new.
+    ASSERT_EQ(ScreenInput::tap("Do it later"), InputResult::Done);
+    ASSERT_TRUE(until([&] { return !authFlowShown(); }));
+    ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+    shell->applicationWillTerminate(app());
+    app().reset();
+    launch();
+    EXPECT_FALSE(shell->activateDirectoryType("PPL", false));
+    step(0.6);
+    ASSERT_EQ(topClass(), "ActivateAppViewController");
+    ASSERT_EQ(ScreenInput::tap("Send email again"), InputResult::Done);
+    EXPECT_EQ(typed(), "ed@example.org");
+    ASSERT_TRUE(settled());
+
+    // The enterprise sign-up keeps its own address, not the public one: the
+    // shell shows it once the server gave a new user tag.
+    shell->hideAuthenticationFlow();
+    step(0.6);
+    ASSERT_TRUE(KVLumoraService::sharedKVLumoraService().createEnterpriseDirectory(sim.baseUrl()));
+    shell->getUserTag("ENTERPRISE");
+    RequestActivationViewController* work = nullptr;
+    ASSERT_TRUE(until([&] {
+        work = dynamic_cast<RequestActivationViewController*>(app().topViewController().get());
+        return work && work->isEnterprise();
+    })) << topClass();
+    EXPECT_EQ(work->emailTextField()->text(), "");
+    work->emailTextField()->setText("ed@work.example.org");
+    work->goClickEnterprise();
+    ASSERT_TRUE(until([&] { return topClass() == "ActivateAppViewController"; })) << topClass();
+    ASSERT_TRUE(settleQueues());
+    ASSERT_EQ(ScreenInput::tap("Send email again"), InputResult::Done);
+    EXPECT_EQ(typed(), "ed@work.example.org");
+    ASSERT_TRUE(settled());
+    auto again = ScreenCatalogue::shared().makeAs<RequestActivationViewController>(
+        "RequestActivationViewController", {RequestActivationViewController::kEnterpriseInterface});
+    shell->authNavControl()->pushViewController(again, false);
+    step(0.1);
+    EXPECT_EQ(again->emailTextField()->text(), "ed@work.example.org");
 }
 
 TEST_F(ShellFlowTest, TheMailedLinkActivatesAndItsDirectoryIsReadWithoutRegardToCase) {
