@@ -200,7 +200,16 @@ TEST_F(SettingsScreenTest, SwitchingEnterpriseOffSignsTheServerOut) {
 }
 
 TEST_F(SettingsScreenTest, AccessControlFromTheSettingsLeadsBackToThemNotIntoTheFirstStart) {
-    giveAccount("PPL", "ann@example.com", true);  // a cloud service is on
+    // A cloud service is on, with an account the service knows.
+    giveAccount("PPL", "ann@example.com", true);
+    {
+        std::lock_guard lock(sim.state().mutex);
+        SimAccount known;
+        known.email = "ann@example.com";
+        known.userTag = "tag-PPL";
+        known.activated = true;
+        sim.state().accountsByTag[known.userTag] = known;
+    }
     settings = openSettings();
     ASSERT_EQ(ScreenInput::tap("Access control switch"), InputResult::Done);
     step(0.6);
@@ -210,7 +219,7 @@ TEST_F(SettingsScreenTest, AccessControlFromTheSettingsLeadsBackToThemNotIntoThe
     EXPECT_TRUE(app().topViewController()->navigationItem().hidesBackButton);
 
     // Back leaves the flow for the settings, not for the terms beneath.
-    ASSERT_EQ(ScreenInput::tap("Back"), InputResult::Done);
+    ASSERT_EQ(ScreenInput::tap("Back"), InputResult::Done) << screenText();
     step(0.6);
     EXPECT_FALSE(auth->presentingViewController());
     EXPECT_EQ(topClass(), "MoreViewController");
