@@ -118,6 +118,43 @@ TEST_F(EnterpriseServerTest, PlainHttpServerIsUsedOnlyAfterTheUserAgrees) {
     EXPECT_TRUE(storedSecurity("http")->isTrusted().value_or(false));
 }
 
+TEST_F(EnterpriseServerTest, ServerSpeakingOnlyHttpIsReachedAfterTheWarningAndNothingElseGoesBefore) {
+    // Typed without a scheme: https is tried first, the server speaks only http.
+    sim.clearLog();
+    verify(sim.hostAndPort());
+    ASSERT_TRUE(waitFor([] { return alertTitled(ServerTrustPrompt::unencryptedTitle()); })) << screenText();
+    EXPECT_NE(alert()->message().find("127.0.0.1"), std::string::npos);
+    const std::string secure = "https://" + sim.hostAndPort() + "/gd";
+    EXPECT_EQ(ofType("ENTERPRISE")->DirectoryUrl(), secure);
+    EXPECT_EQ(storedSecurity("http")->securityLevel(), 0);
+
+    // Refused: still only the probes went there, and the address stays secure.
+    ASSERT_EQ(ScreenInput::chooseAlertButton(ServerTrustPrompt::cancelButton()), InputResult::Done);
+    settle();
+    EXPECT_EQ(ofType("ENTERPRISE")->DirectoryUrl(), secure);
+    verify("");
+    ASSERT_TRUE(waitFor([] { return alertTitled(ServerTrustPrompt::unencryptedTitle()); }));
+    // Until the user says yes, what reached the server in the clear is the
+    // probe's request for /version/, carrying nothing of the user's.
+    const auto beforeYes = sim.requests();
+    ASSERT_EQ(beforeYes.size(), 2u);
+    for (const auto& request : beforeYes) {
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.path, "/gd/version/");
+        EXPECT_FALSE(request.header("X-Lumora-UserTag"));
+        EXPECT_FALSE(request.header("Cookie"));
+        EXPECT_TRUE(request.body.empty());
+    }
+
+    // Yes: the directory moves to http and the server gives a user tag.
+    ASSERT_EQ(ScreenInput::chooseAlertButton(ServerTrustPrompt::continueButton()), InputResult::Done);
+    ASSERT_TRUE(waitFor([&] { return userTagRequests(sim) == 1; }));
+    EXPECT_EQ(ofType("ENTERPRISE")->DirectoryUrl(), sim.baseUrl() + "/gd");
+    EXPECT_TRUE(storedSecurity("http")->isTrusted().value_or(false));
+    // The sign-up follows, for the account on that server.
+    EXPECT_TRUE(waitFor([&] { return topClass() == "RequestActivationViewController"; })) << topClass();
+}
+
 TEST_F(EnterpriseServerTest, UntrustedCertificateIsShownAndTrustedOnlyWhenAccepted) {
     CloudSimulator::Options options;
     options.https = true;
