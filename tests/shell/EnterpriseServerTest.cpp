@@ -3,8 +3,12 @@
 // before anything of theirs goes to a server the system cannot vouch for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "App/Activation/ServerTrustPrompt.h"
 #include "Platform/Security/Certificate.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/Window.h"
 #include "tests/shell/SettingsFixture.h"
 
 namespace lumora::test {
@@ -198,6 +202,54 @@ TEST_F(EnterpriseServerTest, UntrustedCertificateIsShownAndTrustedOnlyWhenAccept
     verify("");
     ASSERT_TRUE(waitFor([&] { return userTagRequests(secure) == 2; })) << screenText();
     EXPECT_NE(alertTitle(), ServerTrustPrompt::certificateTitle());
+    settle();
+    secure.stop();
+}
+
+// Whether a label anywhere in the window (a banner's too) shows the text.
+bool windowShows(const std::string& text) {
+    std::vector<std::shared_ptr<platform::View>> stack{
+        platform::Application::sharedApplication().keyWindow()};
+    while (!stack.empty()) {
+        auto view = stack.back();
+        stack.pop_back();
+        if (auto label = std::dynamic_pointer_cast<platform::Label>(view); label && label->text() == text)
+            return true;
+        for (const auto& sub : view->subviews()) stack.push_back(sub);
+    }
+    return false;
+}
+
+TEST_F(SettingsTest, TrustedServerShowingAnotherCertificateIsRefusedWithTheReason) {
+    CloudSimulator::Options options;
+    options.https = true;
+    CloudSimulator secure(options);
+    ASSERT_TRUE(secure.start());
+    launchShell();
+    // An activated enterprise account on a server the user trusted, when it
+    // showed the certificate whose fingerprint the row keeps.
+    ASSERT_TRUE(lumora().createEnterpriseDirectory("https://" + secure.hostAndPort()));
+    auto account = mainContext()->insertNew<UserAccount>();
+    account->setEmail("ann@example.com");
+    account->setUserTag("tag-enterprise");
+    account->setIsActivated(true);
+    account->setPinMigrated(true);
+    ofType("ENTERPRISE")->setUserAccount(account);
+    auto row = mainContext()->insertNew<HostSecurity>();
+    row->setHost("127.0.0.1");
+    row->setScheme("https");
+    row->setSecurityLevel(1);
+    row->setIsTrusted(true);
+    row->setCertificateFingerprint(std::string(64, 'a'));
+    ASSERT_TRUE(mainContext()->save());
+
+    // The server now shows another certificate: refused, and said why.
+    lumora().syncDirectories();
+    ASSERT_TRUE(waitFor([] { return windowShows(platform::localizedString("notification85")); }))
+        << screenText();
+    EXPECT_FALSE(windowShows(platform::localizedString("notification13")));
+    EXPECT_TRUE(secure.requestsTo("/gd/").empty());  // nothing of the user's went there
+    EXPECT_FALSE(storedSecurity("https")->isTrusted().value_or(true));
     settle();
     secure.stop();
 }

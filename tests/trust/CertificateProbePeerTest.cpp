@@ -205,9 +205,10 @@ TEST_F(CertificatePeerTest, TrustIsBoundToTheCertificateTheUserTrusted) {
     EXPECT_EQ(trusted.level, 1);
     EXPECT_EQ(trusted.status, 200);
 
-    // The host shows another certificate: refused, and the trust is gone
-    // for the first one too until the user gives it again.
-    EXPECT_EQ(exchange(siteUrl("selfsigned2")).error, kCertificateRejected);
+    // The host shows another certificate: refused as changed, and the trust
+    // is gone for the first one too until the user gives it again.
+    EXPECT_EQ(exchange(siteUrl("selfsigned2")).error,
+              (platform::Error{"Certificate Exception", -1205, "Certificate changed."}));
     ASSERT_TRUE(storedRow());
     EXPECT_EQ(storedRow()->isTrusted(), false);
     EXPECT_EQ(exchange(siteUrl("selfsigned")).error, kCertificateRejected);
