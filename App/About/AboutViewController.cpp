@@ -8,7 +8,6 @@
 #include "App/Kit/ScreenCatalogue.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
-#include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Storyboard.h"
 
@@ -35,8 +34,7 @@ public:
                                                          const platform::UrlRequest& request,
                                                          platform::WebViewNavigationType type) override {
         if (request.url == pageUrl()) return true;
-        if (type == platform::WebViewNavigationType::LinkClicked)
-            platform::Application::sharedApplication().openURL(request.url);
+        if (type == platform::WebViewNavigationType::LinkClicked) AppAdditions::openOutside(request.url);
         return false;
     }
 };

@@ -5,13 +5,13 @@
 #include "App/Activation/ActivationForm.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Metrics.h"
+#include "App/Kit/ServiceAccess.h"
 #include "App/Kit/ShellServices.h"
 #include "App/Kit/UserDefaultKeys.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/AlertView.h"
-#include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextMeasure.h"
 #include "Services/DataModel/LMDirectory.h"
@@ -121,10 +121,11 @@ bool KVTermsOfUseViewController::shouldPerformSegueWithIdentifier(const std::str
     defaults.synchronize();
     // With only the local printers to search there is nothing to choose
     // yet: the flow ends here, and the settings offer the cloud services.
-    auto shell = shellServices();
-    const auto directories = shell->service().GetDirectoriesForSearch();
+    // With none, or with a cloud directory, the service selection follows.
+    // Without a shell (the screen on its own) there is no flow to end.
+    const auto directories = appService().GetDirectoriesForSearch();
     if (directories.size() == 1 && directories.front()->isWIFI()) {
-        shell->hideAuthenticationFlow();
+        if (auto shell = shellServices()) shell->hideAuthenticationFlow();
         return false;
     }
     return true;
@@ -135,7 +136,7 @@ void KVTermsOfUseViewController::denyClick() {
 }
 
 void KVTermsOfUseViewController::privacyClick() {
-    platform::Application::sharedApplication().openURL(kPrivacyStatementUrl);
+    AppAdditions::openOutside(kPrivacyStatementUrl);
 }
 
 void KVTermsOfUseViewController::back() {

@@ -1,6 +1,7 @@
 #include "App/Activation/RequestActivationViewController.h"
 
-#include <regex>
+#include <algorithm>
+#include <string_view>
 
 #include "App/Activation/ActivationForm.h"
 #include "App/Kit/ActivationLink.h"
@@ -22,6 +23,14 @@
 namespace lumora {
 
 namespace {
+
+// The address last sent from a sign-up screen of the directory type: every
+// later sign-up screen of that type starts with it ("Send email again" comes
+// back to a new screen after a restart, or after the flow was resumed), and
+// a new user tag leaves the account without the address it had.
+std::string rememberedAddressKey(bool enterprise) {
+    return std::string("signUpAddress") + (enterprise ? kEnterpriseDirectoryType : kPublicDirectoryType);
+}
 
 void showWaitBox(const std::string& messageKey) {
     auto shell = shellServices();
@@ -63,6 +72,11 @@ void RequestActivationViewController::viewDidLoad() {
     emailTextField_->setPlaceholder(placeholder);
     emailTextField_->setAccessibilityLabel(placeholder);
     emailTextField_->setKeyboardType(platform::KeyboardType::EmailAddress);
+    if (emailTextField_->text().empty()) {
+        emailTextField_->setText(platform::UserDefaults::standardUserDefaults()
+                                     .stringForKey(rememberedAddressKey(enterprise))
+                                     .value_or(""));
+    }
     auto self = selfAs<RequestActivationViewController>();
     emailTextField_->setDelegate(std::static_pointer_cast<platform::TextFieldDelegate>(self));
     bigLabel_->setText(platform::localizedString(enterprise ? "text4" : "text3"));
@@ -96,9 +110,30 @@ void RequestActivationViewController::viewWillLayoutSubviews() {
         {goButton_, remindMeLaterButton_, iDontWantButton_, changeServer_, cancelButton_});
 }
 
+// The whole text matches "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,5}",
+// read in one pass: std::regex recurses once per character and a long
+// pasted text overflows the stack. The domain's last label holds no dot, so
+// the dot before it is the domain's last one.
 bool RequestActivationViewController::validateEmail(const std::string& text) {
-    static const std::regex pattern("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,5}");
-    return std::regex_match(text, pattern);
+    if (text.size() > kMaxEmailLength) return false;
+    const auto isLetter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto isDigit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    const auto at = text.find('@');
+    if (at == std::string::npos || at == 0) return false;
+    for (std::size_t i = 0; i < at; ++i) {
+        const unsigned char c = text[i];
+        if (!isLetter(c) && !isDigit(c) && std::string_view("._%+-").find(c) == std::string_view::npos)
+            return false;
+    }
+    const std::string_view domain = std::string_view(text).substr(at + 1);
+    for (const unsigned char c : domain) {
+        if (!isLetter(c) && !isDigit(c) && c != '.' && c != '-') return false;
+    }
+    const auto dot = domain.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view last = domain.substr(dot + 1);
+    if (last.size() < 2 || last.size() > 5) return false;
+    return std::all_of(last.begin(), last.end(), isLetter);
 }
 
 void RequestActivationViewController::showInformation(const std::string& key) {
@@ -127,6 +162,9 @@ void RequestActivationViewController::submit(const std::string& type) {
     }
     auto shell = shellServices();
     if (!shell || !directory) return;
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setString(rememberedAddressKey(type == kEnterpriseDirectoryType), text);
+    defaults.synchronize();
     if (type == kPublicDirectoryType) {
         emailAdress_ = text;
         if (directory->UserAccount()) {

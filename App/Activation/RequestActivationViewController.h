@@ -36,7 +36,9 @@ public:
     void setEmailAdress(std::string email) { emailAdress_ = std::move(email); }
     const std::string& verLink() const { return verLink_; }
 
-    // The whole text is one plausible address.
+    // The most an address can have (RFC 5321's path less its brackets).
+    static constexpr std::size_t kMaxEmailLength = 254;
+    // The whole text is one plausible address of at most kMaxEmailLength.
     static bool validateEmail(const std::string& text);
 
     void goClick();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
@@ -254,7 +255,22 @@ void VerifyHostnameEnterpriseViewController::alertViewClickedButtonAtIndex(platf
 void VerifyHostnameEnterpriseViewController::trustAndAuthenticate() {
     if (!hostSec_) return;
     appService().setTrustForHostSecurity(true, hostSec_->record);
-    authenticateEnterprise();
+    if (followProbedScheme()) authenticateEnterprise();
+}
+
+// A server that answered the probe only over http after its secure address
+// failed: the probe kept the secure address, and with the user's agreement
+// given the directory now uses the scheme that answered.
+bool VerifyHostnameEnterpriseViewController::followProbedScheme() {
+    constexpr std::string_view kSecure = "https://";
+    auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseType);
+    const auto address = directory ? directory->DirectoryUrl() : std::nullopt;
+    if (!hostSec_ || hostSec_->scheme != "http" || !address || address->rfind(kSecure, 0) != 0) return true;
+    if (appService().createEnterpriseDirectory("http://" + address->substr(kSecure.size()))) return true;
+    closeWaitBox();
+    showInformationAlert(platform::localizedString("Activation Error"),
+                         platform::localizedString("notification71"));
+    return false;
 }
 
 void VerifyHostnameEnterpriseViewController::onCheckSSLErrorMainThread() {

@@ -33,7 +33,9 @@ class LMDirectory;
 // (subject, issuer, SHA-256 fingerprint, end date) and trusted only when the
 // user accepts it, that trust bound to the certificate's fingerprint; a
 // plain-http server is used only after the user agrees to go on without
-// encryption; a rejected certificate stops here.
+// encryption (also one that answered only over http after its secure
+// address failed: until the user agrees, only the probe went there in the
+// clear); a rejected certificate stops here.
 //
 // A facade listener while it is on screen: the probe answers through the
 // listener list, on a worker thread, and waits for the main thread while
@@ -95,6 +97,8 @@ private:
     void onCheckSSLErrorMainThread();
     void askAbout(const ProbedHost& probed, ServerTrustPrompt::Kind kind);
     void trustAndAuthenticate();
+    // False when the directory could not be moved (the user was told).
+    bool followProbedScheme();
     bool isTopScreen() const;
     void closeWaitBox();
 

@@ -11,6 +11,7 @@
 #include "App/Kit/ShellServices.h"
 #include "App/Kit/Widgets/LMNavigationBar.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Services/DataModel/DataAccessHelper.h"
@@ -161,6 +162,16 @@ void AppAdditions::setBackButton(platform::ViewController& self, std::function<v
         "btn_top_back_", [action = std::move(action)](platform::BarButtonItem&) { action(); });
     item->setTitle("Back");
     self.navigationItem().leftBarButtonItem = std::move(item);
+}
+
+bool AppAdditions::openOutside(const std::string& url) {
+    if (!platform::Application::sharedApplication().openURL(url)) return false;
+    platform::dispatchAsyncMain([] {
+        auto& app = platform::Application::sharedApplication();
+        if (app.applicationState() == platform::ApplicationState::Active)
+            app.setApplicationState(platform::ApplicationState::Background);
+    });
+    return true;
 }
 
 void AppAdditions::backForce(platform::ViewController& self) {

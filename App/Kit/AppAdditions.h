@@ -55,6 +55,12 @@ public:
     static void presentModalNavigationController(platform::ViewController& self,
                                                  std::shared_ptr<platform::ViewController> screen);
 
+    // An address opened in another application (the browser, mail): when
+    // one takes it, this application goes to the background after the
+    // current turn of the main loop, as on the device. Every outside address
+    // of the screens opens this way.
+    static bool openOutside(const std::string& url);
+
     // The common print entry.
     static void printContentSource(platform::ViewController& self, std::shared_ptr<PrintableContent> item,
                                    const std::string& source);

@@ -2,9 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "Services/Parsers/KVACFile.h"
 
 namespace platform {
 class NavigationController;
+class Timer;
 class ViewController;
 }  // namespace platform
 
@@ -55,6 +59,17 @@ public:
     // The settings screen the dashboard opened, and its popover on a tablet.
     virtual void setMoreViewController(std::shared_ptr<platform::ViewController> screen) = 0;
     virtual void dismissSettingsPopover() = 0;
+
+    // The access-control server's files the user picked for release at a
+    // printer: the file list writes them, the print screen reads and empties
+    // them. Empty at start.
+    virtual const std::vector<KVACFile>& kvacSelectedFiles() const = 0;
+    virtual void setKvacSelectedFiles(std::vector<KVACFile> files) = 0;
+    // The job screens' one refresh timer, held here so that it outlives the
+    // screen that made it (and keeps alive what its block holds) until a
+    // job screen invalidates and clears it. None at start.
+    virtual std::shared_ptr<platform::Timer> jobHistoryUpdateTimer() const = 0;
+    virtual void setJobHistoryUpdateTimer(std::shared_ptr<platform::Timer> timer) = 0;
 
     // The cloud-storage sign-in holders; nothing before the launch.
     virtual DropboxManager* dropboxManager() const = 0;

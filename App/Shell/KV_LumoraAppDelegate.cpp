@@ -39,6 +39,7 @@ constexpr const char* kFirstRunKey = "FirstRun";
 constexpr const char* kFirstRunValue = "1strun";
 constexpr double kLocationAccuracyMetres = 10;
 const platform::Duration kSyncWaitStep = platform::milliseconds(200);
+const platform::Duration kPrintWaitStep = platform::milliseconds(200);
 
 }  // namespace
 
@@ -264,18 +265,40 @@ void KV_LumoraAppDelegate::applicationDidEnterBackground(platform::Application&)
             // names this one.
             const auto mine = own->load();
             platform::BackgroundTasks::end(mine);
-            if (held->bkPrintTaskIdentifier() == mine)
-                held->setBkPrintTaskIdentifier(platform::kInvalidBackgroundTask);
+            held->compareAndClearBkPrintTaskIdentifier(mine);
         });
         own->store(identifier);
         facade.setBkPrintTaskIdentifier(identifier);
-        // The last print may have ended before it could see the identifier.
-        if (queuedPrintJobs() == 0 && facade.bkPrintTaskIdentifier() == identifier) {
-            platform::BackgroundTasks::end(identifier);
-            facade.setBkPrintTaskIdentifier(platform::kInvalidBackgroundTask);
-        }
+        endBackgroundTaskOncePrintsLeft(identifier);
     }
     if (locationManager_) locationManager_->stopUpdatingLocation();
+}
+
+// The last print may end while the task is being begun: it then finds no
+// task to end, yet the queue still counts it until its operation leaves. So
+// the shell ends its own task itself once the queue is really empty, on the
+// main thread, and clears the facade's identifier only while it still names
+// this task.
+void KV_LumoraAppDelegate::endBackgroundTaskOncePrintsLeft(platform::BackgroundTaskIdentifier identifier) {
+    if (endBackgroundTaskIfPrintsLeft(identifier)) return;
+    std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
+    printWaits_[identifier] = platform::Timer::scheduledTimer(kPrintWaitStep, true, [weak, identifier] {
+        auto self = weak.lock();
+        if (self && self->endBackgroundTaskIfPrintsLeft(identifier)) self->printWaits_.erase(identifier);
+    });
+}
+
+bool KV_LumoraAppDelegate::endBackgroundTaskIfPrintsLeft(platform::BackgroundTaskIdentifier identifier) {
+    // Ended already, by the last print or by the platform's expiry.
+    if (!platform::BackgroundTasks::isRunning(identifier)) return true;
+    if (queuedPrintJobs() > 0) return false;
+    service().compareAndClearBkPrintTaskIdentifier(identifier);
+    platform::BackgroundTasks::end(identifier);
+    return true;
+}
+
+std::size_t KV_LumoraAppDelegate::pendingPrintWaits() const {
+    return printWaits_.size();
 }
 
 void KV_LumoraAppDelegate::applicationWillTerminate(platform::Application&) {

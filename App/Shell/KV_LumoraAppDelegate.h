@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,7 +11,9 @@
 
 #include "App/Kit/ShellServices.h"
 #include "Platform/Location/LocationManager.h"
+#include "Platform/Runtime/BackgroundTasks.h"
 #include "Platform/Runtime/OperationQueue.h"
+#include "Platform/Runtime/Timer.h"
 #include "Platform/Store/ObjectId.h"
 #include "Platform/Store/SaveNotification.h"
 #include "Platform/UI/AlertViewDelegate.h"
@@ -197,6 +200,12 @@ public:
     const std::string& sourceToPrint() const { return sourceToPrint_; }
     void setSourceToPrint(std::string source) override { sourceToPrint_ = std::move(source); }
     std::shared_ptr<platform::ImageView> splashView() const { return splashView_; }
+    const std::vector<KVACFile>& kvacSelectedFiles() const override { return kvacSelectedFiles_; }
+    void setKvacSelectedFiles(std::vector<KVACFile> files) override { kvacSelectedFiles_ = std::move(files); }
+    std::shared_ptr<platform::Timer> jobHistoryUpdateTimer() const override { return jobHistoryUpdateTimer_; }
+    void setJobHistoryUpdateTimer(std::shared_ptr<platform::Timer> timer) override {
+        jobHistoryUpdateTimer_ = std::move(timer);
+    }
     // Whether this launch was the installation's first.
     bool isFirstStart() const { return firstStart_; }
 
@@ -211,6 +220,8 @@ public:
     // Waits for the directory synchronisations started on becoming active to
     // begin (tests); answers how many are still waiting.
     std::size_t pendingSyncWaits() const;
+    // Background tasks waiting for the print queue to empty (tests).
+    std::size_t pendingPrintWaits() const;
 
 private:
     // Whether the authentication navigation is on screen.
@@ -226,6 +237,9 @@ private:
     void pushActivationCodeScreen(const char* interface, bool animated);
     void showShellAlert(const std::string& titleKey, const std::string& messageKey,
                         const std::string& buttonKey, int tag);
+    void endBackgroundTaskOncePrintsLeft(platform::BackgroundTaskIdentifier identifier);
+    // Ends the task when no print is queued; true when nothing is left to wait for.
+    bool endBackgroundTaskIfPrintsLeft(platform::BackgroundTaskIdentifier identifier);
 
     KVLumoraService* service_ = nullptr;
     std::shared_ptr<platform::Window> window_;
@@ -246,10 +260,14 @@ private:
     std::shared_ptr<ActivateAppViewController> activateAppViewController_;
     std::string sourceToPrint_;
     std::shared_ptr<platform::ImageView> splashView_;
+    std::vector<KVACFile> kvacSelectedFiles_;
+    std::shared_ptr<platform::Timer> jobHistoryUpdateTimer_;
     bool firstStart_ = false;
     bool listening_ = false;
     // One serial queue per becoming-active, kept until the shell goes.
     std::vector<std::unique_ptr<platform::OperationQueue>> syncWaitQueues_;
+    // The main-loop checks that end a background task once the prints left.
+    std::map<platform::BackgroundTaskIdentifier, std::shared_ptr<platform::Timer>> printWaits_;
 };
 
 }  // namespace lumora

@@ -10,6 +10,7 @@
 #include "App/Activation/RequestActivationViewController.h"
 #include "App/Activation/VerifyHostnameEnterpriseViewController.h"
 #include "App/Dashboard/DashBoardViewController.h"
+#include "App/Kit/AppAdditions.h"
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/DirectoryTypes.h"
 #include "App/Kit/ScreenCatalogue.h"
@@ -348,10 +349,20 @@ bool KV_LumoraAppDelegate::activateEnterprise(bool showBack) {
 
 bool KV_LumoraAppDelegate::activateKVAC(bool showBack) {
     showAuthenticationFlow(!showBack);
-    if (authStoryboard_) {
-        pushAuthenticationScreen(
-            authStoryboard_->instantiateViewControllerWithIdentifier(kAccessControlScene), showBack);
+    auto screen = authStoryboard_
+                      ? authStoryboard_->instantiateViewControllerWithIdentifier(kAccessControlScene)
+                      : nullptr;
+    if (!screen) return true;
+    if (!showBack) {
+        // Opened from the settings over the flow's first screens: its way
+        // back leaves the flow for the screen the user came from, never
+        // into the terms and the first start's service selection.
+        std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
+        AppAdditions::setBackButton(*screen, [weak] {
+            if (auto self = weak.lock()) self->hideAuthenticationFlow();
+        });
     }
+    pushAuthenticationScreen(screen, showBack);
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "Platform/UI/LocalNotification.h"
 #include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/Window.h"
+#include "Services/Connectivity/HttpConnection.h"
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/JobInfo.h"
@@ -146,8 +147,19 @@ void KV_LumoraAppDelegate::showConnectionBanner(const char* key) {
 
 // ---- Facade notifications ----
 
-void KV_LumoraAppDelegate::connectionError(const platform::Error&) {
-    platform::dispatchSyncMain([this] { connectionErrorMainThread(); });
+void KV_LumoraAppDelegate::connectionError(const platform::Error& error) {
+    // A server the user trusted that now shows another certificate is
+    // refused on purpose: the user is told so, not of a failed connection.
+    const bool certificateChanged = error.domain == HttpConnection::kCertificateDomain &&
+                                    error.code == HttpConnection::kCertificateCode &&
+                                    error.description == HttpConnection::kCertificateChangedDescription;
+    platform::dispatchSyncMain([this, certificateChanged] {
+        if (certificateChanged) {
+            showConnectionBanner("notification85");
+        } else {
+            connectionErrorMainThread();
+        }
+    });
 }
 
 void KV_LumoraAppDelegate::connectionTimeout(const platform::Error&) {

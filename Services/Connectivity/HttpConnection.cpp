@@ -83,6 +83,7 @@ std::optional<platform::Data> HttpConnection::executeRequestIsFirstTry(std::opti
     bytesReceived_ = 0;
     timedOut_ = false;
     certificateRejected_ = false;
+    certificateChanged_ = false;
     certificateFingerprint_.clear();
     certificateSubject_.reset();
     certificateIssuer_.reset();
@@ -193,9 +194,10 @@ void HttpConnection::connectionDidFinishLoading(platform::UrlConnection&) {
 }
 
 void HttpConnection::connectionDidFailWithError(platform::UrlConnection&, const platform::Error& error) {
-    httpError_ = certificateRejected_
-                     ? platform::Error{kCertificateDomain, kCertificateCode, kCertificateDescription}
-                     : error;
+    httpError_ = certificateRejected_ ? platform::Error{kCertificateDomain, kCertificateCode,
+                                                        certificateChanged_ ? kCertificateChangedDescription
+                                                                            : kCertificateDescription}
+                                      : error;
     isFinished_ = true;
 }
 
@@ -230,6 +232,7 @@ bool HttpConnection::shouldTrustProtectionSpace(const platform::ServerTrust& tru
     certificateIssuer_ = decision.issuerName;
     setCertificateExpirationDate(decision.certificateExpirationDate);
     if (decision.clearStoredTrust) HostTrustRecords::withdrawTrust(trust.host, "https");
+    certificateChanged_ = decision.certificateChanged && !decision.accepted;
     setConnectionSecurity(decision.accepted ? toInt(decision.level) : kSecurityRejected);
     return decision.accepted;
 }

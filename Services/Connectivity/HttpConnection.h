@@ -36,6 +36,9 @@ public:
     static constexpr const char* kCertificateDomain = "Certificate Exception";
     static constexpr int kCertificateCode = -1205;
     static constexpr const char* kCertificateDescription = "Certificate rejected.";
+    // The same rejection of a server that no longer shows the certificate
+    // recorded for it, so the user can be told why a trusted server is refused.
+    static constexpr const char* kCertificateChangedDescription = "Certificate changed.";
 
     // The environment defaults to the installed one.
     explicit HttpConnection(std::shared_ptr<ConnectivityEnvironment> environment = nullptr);
@@ -124,6 +127,7 @@ private:
     std::atomic<std::size_t> bytesReceived_{0};
     bool timedOut_ = false;
     bool certificateRejected_ = false;
+    bool certificateChanged_ = false;
 
     bool judgesServerTrust() const;
     ServerTrustPurpose purpose_ = ServerTrustPurpose::Exchange;

@@ -79,6 +79,9 @@ ServerTrustDecision ServerTrustEvaluator::grade(const platform::CertificateChain
     }
 
     decision.level = ConnectionSecurityLevel::AcceptedByApplication;
+    decision.certificateChanged =
+        stored && !stored->certificateFingerprint.empty() &&
+        !sameFingerprint(stored->certificateFingerprint, decision.certificateFingerprint);
     if (stored && stored->isTrusted) {
         decision.trustedByUser =
             sameFingerprint(stored->certificateFingerprint, decision.certificateFingerprint);

@@ -67,6 +67,10 @@ struct ServerTrustDecision {
     // The stored trust was given to another certificate (or to none): the
     // row's isTrusted must be cleared.
     bool clearStoredTrust = false;
+    // Not vouched for by the system, and not the certificate the host's row
+    // records (the one the user trusted, or was shown): the server changed
+    // its certificate, which is why a trusted host is refused.
+    bool certificateChanged = false;
     // Of the server's own certificate; empty / nothing without a chain.
     std::string certificateFingerprint;
     std::optional<std::chrono::system_clock::time_point> certificateExpirationDate;

@@ -271,6 +271,9 @@ public:
     void setBkPrintTaskIdentifier(std::uint64_t identifier) {
         sharedValues_.setBkPrintTaskIdentifier(identifier);
     }
+    bool compareAndClearBkPrintTaskIdentifier(std::uint64_t identifier) {
+        return sharedValues_.compareAndClearBkPrintTaskIdentifier(identifier);
+    }
     // The values above that tasks read and write, through their environment.
     TaskSharedValues& sharedValues() { return sharedValues_; }
 

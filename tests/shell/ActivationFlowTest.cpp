@@ -7,14 +7,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <regex>
 
 #include "App/Activation/KVTermsOfUseViewController.h"
 #include "App/Kit/ActivationLink.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Shell/ScreenRegistration.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Storyboard.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextMeasure.h"
 #include "Platform/UI/TextView.h"
@@ -45,6 +52,42 @@ std::vector<std::string> bannerTexts(const std::shared_ptr<platform::View>& root
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The sign-up's address check reads the text in one pass; it must accept
+// exactly what the stated pattern matches. Texts short enough for
+// std::regex's recursion are compared with it: random ones, and ones built
+// from the pattern's own pieces so that many of them match.
+TEST(SignUpAddressTest, CheckAgreesWithThePatternAndEndsAtTheLongestAddress) {
+    const std::regex pattern("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,5}");
+    std::mt19937 random(20240611);
+    const std::string anything = "aZ09._%+-@ \txy\xc3";
+    const std::string local = "aZ09._%+-";
+    const std::string domain = "aZ09.-";
+    const auto pick = [&](const std::string& from, std::size_t count) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) out += from[random() % from.size()];
+        return out;
+    };
+    std::size_t accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = i % 2 ? pick(anything, random() % 16)
+                                 : pick(local, random() % 4) + (random() % 8 ? "@" : "") +
+                                       pick(domain, random() % 6) + (random() % 4 ? "." : "") +
+                                       pick("abcXYZ", random() % 7);
+        const bool expected = std::regex_match(text, pattern);
+        ASSERT_EQ(RequestActivationViewController::validateEmail(text), expected) << '"' << text << '"';
+        accepted += expected;
+    }
+    EXPECT_GT(accepted, 1000u);  // the built texts reached the accepting side often
+
+    // 254 characters at most, however plausible the rest.
+    const std::string domainPart = "@example.org";
+    const std::size_t limit = RequestActivationViewController::kMaxEmailLength;
+    EXPECT_EQ(limit, 254u);
+    EXPECT_TRUE(RequestActivationViewController::validateEmail(std::string(limit - 12, 'a') + domainPart));
+    EXPECT_FALSE(
+        RequestActivationViewController::validateEmail(std::string(limit + 1 - 12, 'a') + domainPart));
 }
 
 TEST_F(ShellFlowTest, AFreshInstallSignsUpWithTheMailedCodeAndLandsOnTheDashboard) {
@@ -89,6 +132,136 @@ TEST_F(ShellFlowTest, AFreshInstallSignsUpWithTheMailedCodeAndLandsOnTheDashboar
     // Synchronised once, and the public directory is now a service of the search.
     EXPECT_FALSE(sim.requestsTo("/ppl/sync/").empty());
     EXPECT_TRUE(shell->isAtLeastOneServiceEnabled());
+}
+
+// Activation requests carry the code; the registration is a GET on the same path.
+std::size_t codesSent(CloudSimulator& sim) {
+    std::size_t sent = 0;
+    for (const auto& request : sim.requestsTo("/ppl/auth/activate/")) sent += request.method == "POST";
+    return sent;
+}
+
+TEST_F(ShellFlowTest, TheCodeScreenWantsACodeAndSendsNoneForAnAccountActivatedMeanwhile) {
+    launch();
+    signUpTo("cy@example.org");
+    auto screen = shell->activateAppViewController();
+    ASSERT_TRUE(screen);
+
+    // No code typed: the hint, nothing sent, no wait box.
+    ASSERT_EQ(ScreenInput::tap("Activate"), InputResult::Done);
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->title(), platform::localizedString("Information"));
+    EXPECT_EQ(app().topAlert()->message(), platform::localizedString("hint33"));
+    ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+    EXPECT_FALSE(shell->activityIndicator()->isShowing());
+    ASSERT_TRUE(settleQueues());
+    EXPECT_EQ(codesSent(sim), 0u);
+    EXPECT_EQ(topClass(), "ActivateAppViewController");
+
+    // The mailed link activated the account elsewhere: the typed code is not
+    // sent again, the directories are synchronised and the flow ends.
+    auto account = mainAccount("PPL");
+    account->setIsActivated(true);
+    ASSERT_TRUE(mainContext()->save());
+    const auto syncs = sim.requestsTo("/ppl/sync/").size();
+    screen->codeTextField()->setText("123456");
+    ASSERT_EQ(ScreenInput::tap("Activate"), InputResult::Done);
+    EXPECT_EQ(shell->activityIndicator()->message(), platform::localizedString("notification36"));
+    EXPECT_TRUE(shell->activityIndicator()->isShowing());
+    ASSERT_TRUE(shell->currentAuthentication());
+    EXPECT_EQ(shell->currentAuthentication()->Type(), "PPL");
+    ASSERT_TRUE(until([&] { return !authFlowShown(); }));
+    ASSERT_TRUE(settleQueues());
+    EXPECT_EQ(codesSent(sim), 0u);
+    EXPECT_GT(sim.requestsTo("/ppl/sync/").size(), syncs);
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+}
+
+TEST_F(ShellFlowTest, DoItLaterIsOfferedOnlyWithAServiceAndClosesTheFlow) {
+    launch();
+    signUpTo("di@example.org");
+    auto screen = shell->activateAppViewController();
+    ASSERT_TRUE(screen);
+    // The local printers are a service to use meanwhile.
+    ASSERT_FALSE(screen->doItLaterButton()->isHidden());
+    ASSERT_EQ(ScreenInput::tap("Do it later"), InputResult::Done);
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->message(), platform::localizedString("hint34"));
+    ASSERT_TRUE(until([&] { return !authFlowShown(); }));
+    ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+    // Registered, not activated: the next choice of the service comes back here.
+    EXPECT_EQ(mainAccount("PPL")->SentEmail(), true);
+    EXPECT_EQ(mainAccount("PPL")->IsActivated().value_or(false), false);
+    EXPECT_EQ(codesSent(sim), 0u);
+
+    // Without any service there is no putting it off.
+    setLocalPrintersActive(false);
+    ASSERT_FALSE(shell->activateDirectoryType("PPL", false));
+    step(0.6);
+    ASSERT_EQ(topClass(), "ActivateAppViewController");
+    auto alone = shell->activateAppViewController();
+    ASSERT_NE(alone, screen);
+    EXPECT_TRUE(alone->doItLaterButton()->isHidden());
+    EXPECT_FALSE(alone->sendEmailAgainButton()->isHidden());
+    setLocalPrintersActive(true);
+}
+
+TEST_F(ShellFlowTest, SendEmailAgainKeepsTheAddressTypedLastOnEveryRoad) {
+    launch();
+    signUpTo("ed@example.org");
+    const auto typed = [&] {
+        auto signUp = std::dynamic_pointer_cast<RequestActivationViewController>(app().topViewController());
+        return signUp ? signUp->emailTextField()->text() : std::string("(no sign-up screen)");
+    };
+
+    // Straight back to the screen the address was typed on.
+    ASSERT_EQ(ScreenInput::tap("Send email again"), InputResult::Done);
+    EXPECT_EQ(typed(), "ed@example.org");
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(ScreenInput::tap("Go"), InputResult::Done);
+    ASSERT_TRUE(until([&] { return topClass() == "ActivateAppViewController"; })) << topClass();
+    ASSERT_TRUE(settleQueues());
+
+    // Put off, the application started again and the flow resumed from the
+    // settings: every screen of the flow is new.
+    ASSERT_EQ(ScreenInput::tap("Do it later"), InputResult::Done);
+    ASSERT_TRUE(until([&] { return !authFlowShown(); }));
+    ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+    shell->applicationWillTerminate(app());
+    app().reset();
+    launch();
+    EXPECT_FALSE(shell->activateDirectoryType("PPL", false));
+    step(0.6);
+    ASSERT_EQ(topClass(), "ActivateAppViewController");
+    ASSERT_EQ(ScreenInput::tap("Send email again"), InputResult::Done);
+    EXPECT_EQ(typed(), "ed@example.org");
+    ASSERT_TRUE(settled());
+
+    // The enterprise sign-up keeps its own address, not the public one: the
+    // shell shows it once the server gave a new user tag.
+    shell->hideAuthenticationFlow();
+    step(0.6);
+    ASSERT_TRUE(KVLumoraService::sharedKVLumoraService().createEnterpriseDirectory(sim.baseUrl()));
+    shell->getUserTag("ENTERPRISE");
+    RequestActivationViewController* work = nullptr;
+    ASSERT_TRUE(until([&] {
+        work = dynamic_cast<RequestActivationViewController*>(app().topViewController().get());
+        return work && work->isEnterprise();
+    })) << topClass();
+    EXPECT_EQ(work->emailTextField()->text(), "");
+    work->emailTextField()->setText("ed@work.example.org");
+    work->goClickEnterprise();
+    ASSERT_TRUE(until([&] { return topClass() == "ActivateAppViewController"; })) << topClass();
+    ASSERT_TRUE(settleQueues());
+    ASSERT_EQ(ScreenInput::tap("Send email again"), InputResult::Done);
+    EXPECT_EQ(typed(), "ed@work.example.org");
+    ASSERT_TRUE(settled());
+    auto again = ScreenCatalogue::shared().makeAs<RequestActivationViewController>(
+        "RequestActivationViewController", {RequestActivationViewController::kEnterpriseInterface});
+    shell->authNavControl()->pushViewController(again, false);
+    step(0.1);
+    EXPECT_EQ(again->emailTextField()->text(), "ed@work.example.org");
 }
 
 TEST_F(ShellFlowTest, TheMailedLinkActivatesAndItsDirectoryIsReadWithoutRegardToCase) {
@@ -160,11 +333,16 @@ TEST_F(ShellFlowTest, TermsAreAcceptedOnceAndDenyingKeepsThem) {
     EXPECT_EQ(topClass(), "KVTermsOfUseViewController");
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
 
-    // The privacy statement opens over https.
+    // The privacy statement opens over https, in the browser: the
+    // application goes to the background, and the terms wait for its return.
     ASSERT_EQ(ScreenInput::tap(platform::localizedString("KV Online Privacy Statement")), InputResult::Done);
     ASSERT_FALSE(app().openedUrls().empty());
     EXPECT_EQ(app().openedUrls().back().rfind("https://", 0), 0u);
     EXPECT_NE(app().openedUrls().back().find("/us/en/privacy/ww-privacy.html"), std::string::npos);
+    step(0.1);
+    EXPECT_EQ(app().applicationState(), platform::ApplicationState::Background);
+    ASSERT_EQ(ScreenInput::reopenApplication(), InputResult::Done);
+    EXPECT_EQ(topClass(), "KVTermsOfUseViewController");
 
     // With only the local printers there is nothing to choose: the flow ends.
     ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
@@ -227,6 +405,23 @@ TEST_F(ShellFlowTest, ServiceSelectionShowsEachLabelWholeOnTheNarrowestPhone) {
     }
 }
 
+TEST_F(ShellTest, TermsShownWithoutAShellStoreTheAcceptance) {
+    registerApplicationScreens();
+    auto loaded = platform::Storyboard::loadNamed("StoryboardKVAC");
+    ASSERT_TRUE(loaded.ok());
+    auto flow = std::dynamic_pointer_cast<platform::NavigationController>(
+        loaded.storyboard->instantiateInitialViewController());
+    ASSERT_TRUE(flow);
+    app().keyWindow()->setRootViewController(flow);
+    ASSERT_EQ(topClass(), "KVTermsOfUseViewController");
+    ASSERT_FALSE(shellServices());
+
+    ASSERT_EQ(ScreenInput::tap("Accept"), InputResult::Done);
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
+    // The local printers are a service: nothing to choose, and no flow to end.
+    EXPECT_EQ(topClass(), "KVTermsOfUseViewController");
+}
+
 TEST_F(ShellFlowTest, ServiceSelectionHandsEachChoiceOn) {
     launch();
     acceptTermsOntoServiceSelection();
@@ -262,11 +457,14 @@ TEST_F(ShellFlowTest, TheSignUpChecksTheAddressBeforeSending) {
     // Cancel is offered: the local printers stay usable without an account.
     EXPECT_FALSE(signUp->iDontWantButton()->isHidden());
     EXPECT_TRUE(signUp->remindMeLaterButton()->isHidden());
+    // Pasted text of any length is refused, not matched character by character.
+    const std::string long40k = std::string(40000 - 12, 'a') + "@example.org";
     const struct {
-        const char* address;
+        std::string address;
         const char* refusal;  // nothing: sent
     } cases[] = {
         {"", "hint30"},
+        {long40k, "hint30"},
         {"ann@example.c", "hint30"},          // one letter after the last dot
         {"ann@example.museum", "hint30"},     // six
         {"ann smith@example.org", "hint30"},  // a space
@@ -275,7 +473,7 @@ TEST_F(ShellFlowTest, TheSignUpChecksTheAddressBeforeSending) {
         {"ann@kv-lumora.com", "hint31"},  // the product's own domain
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.address);
+        SCOPED_TRACE(c.address.substr(0, 40));
         signUp->emailTextField()->setText(c.address);
         signUp->goClick();
         ASSERT_TRUE(app().topAlert());

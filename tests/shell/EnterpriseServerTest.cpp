@@ -3,8 +3,12 @@
 // before anything of theirs goes to a server the system cannot vouch for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "App/Activation/ServerTrustPrompt.h"
 #include "Platform/Security/Certificate.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/Window.h"
 #include "tests/shell/SettingsFixture.h"
 
 namespace lumora::test {
@@ -118,6 +122,43 @@ TEST_F(EnterpriseServerTest, PlainHttpServerIsUsedOnlyAfterTheUserAgrees) {
     EXPECT_TRUE(storedSecurity("http")->isTrusted().value_or(false));
 }
 
+TEST_F(EnterpriseServerTest, ServerSpeakingOnlyHttpIsReachedAfterTheWarningAndNothingElseGoesBefore) {
+    // Typed without a scheme: https is tried first, the server speaks only http.
+    sim.clearLog();
+    verify(sim.hostAndPort());
+    ASSERT_TRUE(waitFor([] { return alertTitled(ServerTrustPrompt::unencryptedTitle()); })) << screenText();
+    EXPECT_NE(alert()->message().find("127.0.0.1"), std::string::npos);
+    const std::string secure = "https://" + sim.hostAndPort() + "/gd";
+    EXPECT_EQ(ofType("ENTERPRISE")->DirectoryUrl(), secure);
+    EXPECT_EQ(storedSecurity("http")->securityLevel(), 0);
+
+    // Refused: still only the probes went there, and the address stays secure.
+    ASSERT_EQ(ScreenInput::chooseAlertButton(ServerTrustPrompt::cancelButton()), InputResult::Done);
+    settle();
+    EXPECT_EQ(ofType("ENTERPRISE")->DirectoryUrl(), secure);
+    verify("");
+    ASSERT_TRUE(waitFor([] { return alertTitled(ServerTrustPrompt::unencryptedTitle()); }));
+    // Until the user says yes, what reached the server in the clear is the
+    // probe's request for /version/, carrying nothing of the user's.
+    const auto beforeYes = sim.requests();
+    ASSERT_EQ(beforeYes.size(), 2u);
+    for (const auto& request : beforeYes) {
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.path, "/gd/version/");
+        EXPECT_FALSE(request.header("X-Lumora-UserTag"));
+        EXPECT_FALSE(request.header("Cookie"));
+        EXPECT_TRUE(request.body.empty());
+    }
+
+    // Yes: the directory moves to http and the server gives a user tag.
+    ASSERT_EQ(ScreenInput::chooseAlertButton(ServerTrustPrompt::continueButton()), InputResult::Done);
+    ASSERT_TRUE(waitFor([&] { return userTagRequests(sim) == 1; }));
+    EXPECT_EQ(ofType("ENTERPRISE")->DirectoryUrl(), sim.baseUrl() + "/gd");
+    EXPECT_TRUE(storedSecurity("http")->isTrusted().value_or(false));
+    // The sign-up follows, for the account on that server.
+    EXPECT_TRUE(waitFor([&] { return topClass() == "RequestActivationViewController"; })) << topClass();
+}
+
 TEST_F(EnterpriseServerTest, UntrustedCertificateIsShownAndTrustedOnlyWhenAccepted) {
     CloudSimulator::Options options;
     options.https = true;
@@ -161,6 +202,54 @@ TEST_F(EnterpriseServerTest, UntrustedCertificateIsShownAndTrustedOnlyWhenAccept
     verify("");
     ASSERT_TRUE(waitFor([&] { return userTagRequests(secure) == 2; })) << screenText();
     EXPECT_NE(alertTitle(), ServerTrustPrompt::certificateTitle());
+    settle();
+    secure.stop();
+}
+
+// Whether a label anywhere in the window (a banner's too) shows the text.
+bool windowShows(const std::string& text) {
+    std::vector<std::shared_ptr<platform::View>> stack{
+        platform::Application::sharedApplication().keyWindow()};
+    while (!stack.empty()) {
+        auto view = stack.back();
+        stack.pop_back();
+        if (auto label = std::dynamic_pointer_cast<platform::Label>(view); label && label->text() == text)
+            return true;
+        for (const auto& sub : view->subviews()) stack.push_back(sub);
+    }
+    return false;
+}
+
+TEST_F(SettingsTest, TrustedServerShowingAnotherCertificateIsRefusedWithTheReason) {
+    CloudSimulator::Options options;
+    options.https = true;
+    CloudSimulator secure(options);
+    ASSERT_TRUE(secure.start());
+    launchShell();
+    // An activated enterprise account on a server the user trusted, when it
+    // showed the certificate whose fingerprint the row keeps.
+    ASSERT_TRUE(lumora().createEnterpriseDirectory("https://" + secure.hostAndPort()));
+    auto account = mainContext()->insertNew<UserAccount>();
+    account->setEmail("ann@example.com");
+    account->setUserTag("tag-enterprise");
+    account->setIsActivated(true);
+    account->setPinMigrated(true);
+    ofType("ENTERPRISE")->setUserAccount(account);
+    auto row = mainContext()->insertNew<HostSecurity>();
+    row->setHost("127.0.0.1");
+    row->setScheme("https");
+    row->setSecurityLevel(1);
+    row->setIsTrusted(true);
+    row->setCertificateFingerprint(std::string(64, 'a'));
+    ASSERT_TRUE(mainContext()->save());
+
+    // The server now shows another certificate: refused, and said why.
+    lumora().syncDirectories();
+    ASSERT_TRUE(waitFor([] { return windowShows(platform::localizedString("notification85")); }))
+        << screenText();
+    EXPECT_FALSE(windowShows(platform::localizedString("notification13")));
+    EXPECT_TRUE(secure.requestsTo("/gd/").empty());  // nothing of the user's went there
+    EXPECT_FALSE(storedSecurity("https")->isTrusted().value_or(true));
     settle();
     secure.stop();
 }

@@ -203,6 +203,32 @@ TEST_F(SettingsScreenTest, SwitchingEnterpriseOffSignsTheServerOut) {
     EXPECT_EQ(height(0, 1), 0.0);
 }
 
+TEST_F(SettingsScreenTest, AccessControlFromTheSettingsLeadsBackToThemNotIntoTheFirstStart) {
+    // A cloud service is on, with an account the service knows.
+    giveAccount("PPL", "ann@example.com", true);
+    {
+        std::lock_guard lock(sim.state().mutex);
+        SimAccount known;
+        known.email = "ann@example.com";
+        known.userTag = "tag-PPL";
+        known.activated = true;
+        sim.state().accountsByTag[known.userTag] = known;
+    }
+    settings = openSettings();
+    ASSERT_EQ(ScreenInput::tap("Access control switch"), InputResult::Done);
+    step(0.6);
+    auto auth = shell->authNavControl();
+    ASSERT_TRUE(auth->presentingViewController());
+    ASSERT_EQ(topClass(), "KVACAuthorizationViewController");
+    EXPECT_TRUE(app().topViewController()->navigationItem().hidesBackButton);
+
+    // Back leaves the flow for the settings, not for the terms beneath.
+    ASSERT_EQ(ScreenInput::tap("Back"), InputResult::Done) << screenText();
+    step(0.6);
+    EXPECT_FALSE(auth->presentingViewController());
+    EXPECT_EQ(topClass(), "MoreViewController");
+}
+
 TEST_F(SettingsScreenTest, FailedSignOutIsShownToTheUser) {
     settings = openSettings();
     auto failed = std::make_shared<DirectoryDisableArguments>();

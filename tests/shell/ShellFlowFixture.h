@@ -27,7 +27,9 @@ protected:
         ASSERT_TRUE(sim.start());
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.setString(LumoraServiceSettings::kCloudBaseAddressKey, sim.baseUrl());
-        for (const char* key : {"declinedPPL", "resetActivation"}) defaults.removeObjectForKey(key);
+        for (const char* key :
+             {"declinedPPL", "resetActivation", "signUpAddressPPL", "signUpAddressENTERPRISE"})
+            defaults.removeObjectForKey(key);
         wipeStore();
         auto main = mainContext();
         KVLumoraService::createBuiltInDirectories(main);

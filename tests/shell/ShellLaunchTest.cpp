@@ -7,14 +7,21 @@
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/NotBuiltViewController.h"
+#include "App/Kit/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Runtime/Timer.h"
 #include "Platform/UI/Appearance.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/RatingPrompt.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/Window.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/UserAccount.h"
+#include "Services/Tasks/Directories/PPLDirectoryFullSyncTask.h"
+#include "Services/Tasks/Executor/TaskExecutor.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {
@@ -130,6 +137,45 @@ TEST_F(ShellTest, FirstStartRunsOnceAndIdentityComesFromSettings) {
     defaults.removeObjectForKey(lumora::CloudStorageSettings::kBoxClientSecret);
 }
 
+TEST_F(ShellTest, ScreensShareTheAccessControlChoiceAndTheJobRefreshTimerThroughTheShell) {
+    launch();
+    auto services = lumora::shellServices();
+    ASSERT_TRUE(services);
+    EXPECT_TRUE(services->kvacSelectedFiles().empty());
+    EXPECT_FALSE(services->jobHistoryUpdateTimer());
+
+    // The file list picks, the print screen reads and empties.
+    lumora::KVACFile report;
+    report.setGuid("g-1");
+    report.setJobName("Report.pdf");
+    lumora::KVACFile slides;
+    slides.setGuid("g-2");
+    slides.setJobName("Slides.pdf");
+    services->setKvacSelectedFiles({report, slides});
+    EXPECT_EQ(lumora::shellServices()->kvacSelectedFiles(), (std::vector<lumora::KVACFile>{report, slides}));
+    services->setKvacSelectedFiles({});
+    EXPECT_TRUE(shell->kvacSelectedFiles().empty());
+
+    // The timer outlives the screen that made it and keeps it alive.
+    auto screen = std::make_shared<ViewController>();
+    std::weak_ptr<ViewController> watch = screen;
+    int refreshes = 0;
+    services->setJobHistoryUpdateTimer(Timer::scheduledTimer(seconds(30.0), true, [screen, &refreshes] {
+        (void)screen;
+        ++refreshes;
+    }));
+    screen.reset();
+    step(61);
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_FALSE(watch.expired());
+    // A job screen's stop: invalidated and cleared, the screen goes.
+    services->jobHistoryUpdateTimer()->invalidate();
+    services->setJobHistoryUpdateTimer(nullptr);
+    EXPECT_TRUE(watch.expired());
+    step(60);
+    EXPECT_EQ(refreshes, 2);
+}
+
 TEST_F(ShellTest, TermsAcceptedLeaveTheDashboardOnTop) {
     UserDefaults::standardUserDefaults().setBool("privacyTermsAccept", true);
     launch();
@@ -153,13 +199,72 @@ TEST_F(ShellTest, LaunchFromAJobNotificationOpensThatJobOnly) {
     EXPECT_EQ(shell->navControl()->topViewController()->className(), "DashBoardViewController");
 }
 
+// The directory synchronisations queued at the test's facade.
+std::size_t queuedFullSyncs(OperationQueue& queue) {
+    std::size_t count = 0;
+    for (const auto& operation : queue.operations()) {
+        if (lumora::TaskExecutor::taskOf<lumora::PPLDirectoryFullSyncTask>(operation)) ++count;
+    }
+    return count;
+}
+
 TEST_F(ShellTest, BecomingActiveWaitsForTheIdentityBeforeSynchronising) {
+    // A public account to synchronise; the synchronisations stay queued,
+    // where the test counts them, until it lets them go.
+    auto main = lumora::DataModelService::sharedDataModelService().managedObjectContext();
+    auto publicDirectory = lumora::DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main);
+    ASSERT_TRUE(publicDirectory);
+    auto account = main->insertNew<lumora::UserAccount>();
+    account->setUserTag("tag");
+    account->setIsActivated(true);
+    publicDirectory->setUserAccount(account);
+    ASSERT_TRUE(main->save());
+    auto& syncs = facade().informationSyncQueue();
+    syncs.setSuspended(true);
+    struct Restore {
+        OperationQueue& queue;
+        std::shared_ptr<lumora::LMManagedObjectContext> main;
+        std::shared_ptr<lumora::LMDirectory> directory;
+        ~Restore() {
+            queue.cancelAllOperations();
+            queue.setSuspended(false);
+            // The cancelled synchronisations tell the shell on the main thread.
+            RunLoop::main().runUntil([&] { return queue.operationCount() == 0; }, seconds(30.0));
+            if (auto gone = directory->UserAccount()) main->deleteObject(gone);
+            directory->setUserAccount(nullptr);
+            EXPECT_TRUE(main->save());
+        }
+    } restore{syncs, main, publicDirectory};
+
+    facade().setPplAppId("");  // as a new process has it
     launch({}, false);
-    // The launch became active before the framework ran: its wait is pending.
+    // The launch became active before the framework ran: its wait is
+    // pending, and nothing is synchronised without the identity.
     EXPECT_EQ(shell->pendingSyncWaits(), 1u);
+    EXPECT_TRUE(facade().pplAppId().empty());
+    EXPECT_EQ(queuedFullSyncs(syncs), 0u);
     step(1.0);
-    EXPECT_EQ(shell->pendingSyncWaits(), 0u);
     EXPECT_TRUE(shell->frameworkInitialized());
+    EXPECT_EQ(shell->pendingSyncWaits(), 0u);
+    EXPECT_EQ(queuedFullSyncs(syncs), 1u);
+
+    // Becoming active again while the identity is missing: the wait holds
+    // the synchronisation back until the identity is there.
+    syncs.cancelAllOperations();
+    syncs.setSuspended(false);
+    RunLoop::main().runUntil([&] { return syncs.operationCount() == 0; }, seconds(30.0));
+    syncs.setSuspended(true);
+    const std::string identity = facade().pplAppId();
+    facade().setPplAppId("");
+    app().setApplicationState(ApplicationState::Background);
+    app().setApplicationState(ApplicationState::Active);
+    step(2.0);
+    EXPECT_EQ(shell->pendingSyncWaits(), 1u);
+    EXPECT_EQ(queuedFullSyncs(syncs), 0u);
+    facade().setPplAppId(identity);
+    step(0.5);
+    EXPECT_EQ(shell->pendingSyncWaits(), 0u);
+    EXPECT_EQ(queuedFullSyncs(syncs), 1u);
 }
 
 TEST_F(ShellTest, BadgeClearsOnBecomingActiveOnlyOverTheJobList) {
@@ -214,6 +319,54 @@ TEST_F(ShellTest, BackgroundTaskOfAPrintThatEndedMeanwhileIsEndedAtOnce) {
     EXPECT_EQ(facade().bkPrintTaskIdentifier(), kInvalidBackgroundTask);
 }
 
+TEST_F(ShellTest, BackgroundTaskEndsOnceTheLastPrintHasLeftTheQueue) {
+    launch();
+    // The last print ends as the application goes: it found no task to end,
+    // and its operation is still counted while it leaves the queue.
+    shell->queued = 1;
+    app().setApplicationState(ApplicationState::Background);
+    const auto task = facade().bkPrintTaskIdentifier();
+    ASSERT_TRUE(BackgroundTasks::isRunning(task));
+    step(2.0);
+    EXPECT_TRUE(BackgroundTasks::isRunning(task));  // still counted: kept
+    EXPECT_EQ(shell->pendingPrintWaits(), 1u);
+
+    shell->queued = 0;
+    step(0.5);
+    EXPECT_FALSE(BackgroundTasks::isRunning(task));
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), kInvalidBackgroundTask);
+    EXPECT_EQ(shell->pendingPrintWaits(), 0u);
+}
+
+TEST_F(ShellTest, BackgroundTaskEndedLateLeavesANewerIdentifierAlone) {
+    launch();
+    shell->queued = 1;
+    app().setApplicationState(ApplicationState::Background);
+    const auto task = facade().bkPrintTaskIdentifier();
+    // Meanwhile the facade names another task (begun for later prints).
+    const auto newer = BackgroundTasks::begin("newer");
+    facade().setBkPrintTaskIdentifier(newer);
+    shell->queued = 0;
+    step(0.5);
+    EXPECT_FALSE(BackgroundTasks::isRunning(task));
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), newer);
+    EXPECT_TRUE(BackgroundTasks::isRunning(newer));
+
+    // A wait whose task the last print ended stops without touching anything.
+    app().setApplicationState(ApplicationState::Active);
+    facade().setBkPrintTaskIdentifier(kInvalidBackgroundTask);
+    shell->queued = 1;
+    app().setApplicationState(ApplicationState::Background);
+    const auto third = facade().bkPrintTaskIdentifier();
+    BackgroundTasks::end(third);
+    facade().compareAndClearBkPrintTaskIdentifier(third);
+    facade().setBkPrintTaskIdentifier(newer);
+    step(0.5);
+    EXPECT_EQ(shell->pendingPrintWaits(), 0u);
+    EXPECT_EQ(facade().bkPrintTaskIdentifier(), newer);
+    BackgroundTasks::end(newer);
+}
+
 TEST_F(ShellTest, ExpiryOfAnOlderTaskLeavesTheHeldOneAlone) {
     launch();
     shell->queued = 1;
@@ -233,10 +386,29 @@ TEST_F(ShellTest, ExpiryOfAnOlderTaskLeavesTheHeldOneAlone) {
 
 TEST_F(ShellTest, TerminationOnlyLeavesTheListeners) {
     launch();
+    auto other = std::make_shared<lumora::KVLumoraServiceProtocol>();
+    facade().addDelegate(other);
+    const auto listens = [](const lumora::KVLumoraServiceProtocol* listener) {
+        for (const auto& registered : facade().delegateList()) {
+            if (registered.get() == listener) return true;
+        }
+        return false;
+    };
+    const lumora::KVLumoraServiceProtocol* own = shell.get();
+    ASSERT_TRUE(listens(own));
+
     shell->applicationWillTerminate(app());
-    // A second termination finds nothing to remove.
-    shell->applicationWillTerminate(app());
+    EXPECT_FALSE(listens(own));
+    EXPECT_TRUE(listens(other.get()));
+    // Nothing else is closed or saved: the framework stays, the location
+    // keeps updating, the screens stay.
     EXPECT_TRUE(shell->frameworkInitialized());
+    EXPECT_TRUE(shell->locationManager()->isUpdatingLocation());
+    EXPECT_EQ(app().keyWindow()->rootViewController(), shell->navControl());
+    // A second termination finds nothing to remove, and removes no other.
+    shell->applicationWillTerminate(app());
+    EXPECT_TRUE(listens(other.get()));
+    facade().deleteDelegate(other);
 }
 
 }  // namespace

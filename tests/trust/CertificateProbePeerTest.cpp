@@ -205,9 +205,10 @@ TEST_F(CertificatePeerTest, TrustIsBoundToTheCertificateTheUserTrusted) {
     EXPECT_EQ(trusted.level, 1);
     EXPECT_EQ(trusted.status, 200);
 
-    // The host shows another certificate: refused, and the trust is gone
-    // for the first one too until the user gives it again.
-    EXPECT_EQ(exchange(siteUrl("selfsigned2")).error, kCertificateRejected);
+    // The host shows another certificate: refused as changed, and the trust
+    // is gone for the first one too until the user gives it again.
+    EXPECT_EQ(exchange(siteUrl("selfsigned2")).error,
+              (platform::Error{"Certificate Exception", -1205, "Certificate changed."}));
     ASSERT_TRUE(storedRow());
     EXPECT_EQ(storedRow()->isTrusted(), false);
     EXPECT_EQ(exchange(siteUrl("selfsigned")).error, kCertificateRejected);
@@ -256,20 +257,30 @@ TEST_F(CertificatePeerTest, ProbeRecordsTheServersOwnExpiryAndRejections) {
     EXPECT_EQ(listener_->probeErrors(), 0);
 }
 
-TEST_F(CertificatePeerTest, FailedSecureProbeNeverFallsBackToPlainHttp) {
-    // An HTTPS address on a port that speaks plain HTTP: over HTTP it would
-    // answer, and a fallback would teach the directory to drop TLS.
+TEST_F(CertificatePeerTest, FailedSecureProbeTriesHttpOnceButLeavesTheAddressSecure) {
+    // An HTTPS address on a port that speaks plain HTTP: the second probe
+    // answers over HTTP and says so (the row's scheme), but the directory
+    // keeps its secure address: the user has to agree to an unencrypted
+    // connection before anything else goes there.
     const std::string secure = "https://127.0.0.1:" + std::to_string(peer_->nginx->port("plain"));
     auto directory = enterpriseDirectory(secure);
     probe([&](CheckSSLTask& task) {
         task.setDirectory(directory);
         task.setShouldSwitchScheme(true);
     });
-    EXPECT_EQ(listener_->probeErrors(), 1);
-    EXPECT_TRUE(listener_->probesCompleted().empty());
+    EXPECT_EQ(listener_->probeErrors(), 0);
+    ASSERT_EQ(listener_->probesCompleted().size(), 1u);
+    EXPECT_EQ(listener_->probesCompleted()[0]->scheme(), "http");
+    EXPECT_EQ(listener_->probesCompleted()[0]->securityLevel(), 0);
     EXPECT_EQ(storedAddress(directory), secure);
-    EXPECT_FALSE(storedRow("http"));
+    EXPECT_TRUE(storedRow("http"));
     EXPECT_FALSE(storedRow("https"));
+
+    // Without switching, the failed secure probe is the end.
+    forgetHosts();
+    probe([&](CheckSSLTask& task) { task.setDirectory(directory); });
+    EXPECT_EQ(listener_->probeErrors(), 1);
+    EXPECT_FALSE(storedRow("http"));
 }
 
 TEST_F(CertificatePeerTest, UnreachableServerEndsInAnErrorAndLeavesTheStoreAlone) {

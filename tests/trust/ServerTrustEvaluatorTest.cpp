@@ -48,6 +48,7 @@ struct GradeCase {
     bool accepted;
     bool clearStoredTrust;
     bool needsUserTrust;
+    bool certificateChanged = false;
 };
 
 TEST_F(ServerTrustEvaluatorTest, TrustIsBoundToTheCertificate) {
@@ -73,9 +74,11 @@ TEST_F(ServerTrustEvaluatorTest, TrustIsBoundToTheCertificate) {
         {"fingerprint written with colons and capitals", false, StoredHostTrust{true, sameWithColons},
          kExchange, kApplication, true, false, false},
         {"user trusted another certificate", false, StoredHostTrust{true, other}, kExchange, kRejected, false,
-         true, false},
+         true, false, true},
         {"user trusted another certificate, probe", false, StoredHostTrust{true, other}, kProbe, kApplication,
-         true, true, true},
+         true, true, true, true},
+        {"trust withdrawn from another certificate", false, StoredHostTrust{false, other}, kExchange,
+         kRejected, false, false, false, true},
         {"trust bound to no certificate", false, StoredHostTrust{true, ""}, kExchange, kRejected, false, true,
          false},
         {"row known but not trusted", false, StoredHostTrust{false, same}, kExchange, kRejected, false, false,
@@ -89,6 +92,7 @@ TEST_F(ServerTrustEvaluatorTest, TrustIsBoundToTheCertificate) {
         EXPECT_EQ(d.accepted, c.accepted) << c.label;
         EXPECT_EQ(d.clearStoredTrust, c.clearStoredTrust) << c.label;
         EXPECT_EQ(d.needsUserTrust, c.needsUserTrust) << c.label;
+        EXPECT_EQ(d.certificateChanged, c.certificateChanged) << c.label;
         EXPECT_EQ(d.trustedByUser, c.level == kApplication && !c.needsUserTrust) << c.label;
         EXPECT_EQ(d.certificateFingerprint, same) << c.label;
     }

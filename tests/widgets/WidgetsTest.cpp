@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,9 @@ namespace {
 
 using namespace platform;
 using lumora::AppDimensions;
-using lumora::InterfaceOrientation;
 using lumora::test::WidgetsTest;
+using platform::DeviceOrientation;
+using platform::InterfaceOrientation;
 
 class RecordingAlertDelegate : public AlertViewDelegate {
 public:
@@ -314,8 +316,20 @@ class AppDimensionsTest : public WidgetsTest {
 protected:
     void TearDown() override {
         platform::DeviceState::reset();
-        AppDimensions::setStatusBarOrientation(InterfaceOrientation::Portrait);
         WidgetsTest::TearDown();
+    }
+    // The user turns the device until the interface shows the orientation
+    // (the interface turns the other way round from a landscape device).
+    void turnInterfaceTo(InterfaceOrientation orientation) {
+        using D = DeviceOrientation;
+        static const std::map<InterfaceOrientation, D> device = {
+            {InterfaceOrientation::Portrait, D::Portrait},
+            {InterfaceOrientation::PortraitUpsideDown, D::PortraitUpsideDown},
+            {InterfaceOrientation::LandscapeRight, D::LandscapeLeft},
+            {InterfaceOrientation::LandscapeLeft, D::LandscapeRight},
+        };
+        app().rotateToDeviceOrientation(device.at(orientation));
+        ASSERT_EQ(app().interfaceOrientation(), orientation);
     }
 };
 
@@ -342,7 +356,9 @@ TEST_F(AppDimensionsTest, SizeInOrientation) {
         app().setStatusBarHidden(c.statusBarHidden);
         platform::DeviceState::setSystemVersion(c.version);
         EXPECT_EQ(AppDimensions::sizeInOrientation(c.orientation), c.expected);
-        AppDimensions::setStatusBarOrientation(c.orientation);
+        // The current size is the application's own orientation's.
+        turnInterfaceTo(c.orientation);
+        EXPECT_EQ(AppDimensions::statusBarOrientation(), c.orientation);
         EXPECT_EQ(AppDimensions::currentSize(), c.expected);
     }
 }

@@ -8,22 +8,11 @@
 
 namespace lumora {
 
-namespace {
-
-InterfaceOrientation& orientationSetting() {
-    static InterfaceOrientation orientation = InterfaceOrientation::Portrait;
-    return orientation;
-}
-
-}  // namespace
-
-platform::Size AppDimensions::sizeInOrientation(InterfaceOrientation orientation) {
+platform::Size AppDimensions::sizeInOrientation(platform::InterfaceOrientation orientation) {
     platform::assertMainThread();
     auto& app = platform::Application::sharedApplication();
     platform::Size size = app.screenBounds().size;
-    const bool landscape = orientation == InterfaceOrientation::LandscapeLeft ||
-                           orientation == InterfaceOrientation::LandscapeRight;
-    if (landscape &&
+    if (platform::isLandscape(orientation) &&
         platform::compareVersions(platform::DeviceState::current().profile.systemVersion, "8.0") < 0)
         std::swap(size.width, size.height);
     if (!app.isStatusBarHidden()) {
@@ -37,12 +26,9 @@ platform::Size AppDimensions::currentSize() {
     return sizeInOrientation(statusBarOrientation());
 }
 
-InterfaceOrientation AppDimensions::statusBarOrientation() {
-    return orientationSetting();
-}
-
-void AppDimensions::setStatusBarOrientation(InterfaceOrientation orientation) {
-    orientationSetting() = orientation;
+platform::InterfaceOrientation AppDimensions::statusBarOrientation() {
+    platform::assertMainThread();
+    return platform::Application::sharedApplication().interfaceOrientation();
 }
 
 }  // namespace lumora

@@ -1,24 +1,16 @@
 #pragma once
 
-#include <string>
-
 #include "Platform/UI/Geometry.h"
+#include "Platform/UI/InterfaceOrientation.h"
 
 namespace lumora {
 
-// Orientations of the interface, numbered as the device numbers them.
-enum class InterfaceOrientation : int {
-    Portrait = 1,
-    PortraitUpsideDown = 2,
-    LandscapeRight = 3,
-    LandscapeLeft = 4,
-};
-
 // The screen's size as the screens lay themselves out, by orientation.
 //
-// The system version comes from the device state (platform::DeviceState),
-// the one place that describes the device; the status bar's orientation
-// (default portrait) is kept here. Main thread only.
+// The system version comes from the device state (platform::DeviceState)
+// and the status bar's orientation from the application, which turns it
+// with the device (platform::Application::interfaceOrientation): the two
+// places that describe the device. Main thread only.
 class AppDimensions {
 public:
     AppDimensions() = delete;
@@ -26,12 +18,11 @@ public:
     // The main screen's bounds size; in landscape on a system before "8.0"
     // (numeric comparison) width and height are swapped; a shown status bar
     // takes the smaller side of its frame off the height.
-    static platform::Size sizeInOrientation(InterfaceOrientation orientation);
+    static platform::Size sizeInOrientation(platform::InterfaceOrientation orientation);
     // sizeInOrientation of the status bar's orientation.
     static platform::Size currentSize();
 
-    static InterfaceOrientation statusBarOrientation();
-    static void setStatusBarOrientation(InterfaceOrientation orientation);
+    static platform::InterfaceOrientation statusBarOrientation();
 };
 
 }  // namespace lumora

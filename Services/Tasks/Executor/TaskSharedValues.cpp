@@ -28,4 +28,8 @@ bool TaskSharedValues::beginRenewingUsertag() {
     return isRenewingUsertag_.compare_exchange_strong(expected, true);
 }
 
+bool TaskSharedValues::compareAndClearBkPrintTaskIdentifier(std::uint64_t identifier) {
+    return identifier != 0 && bkPrintTaskIdentifier_.compare_exchange_strong(identifier, 0);
+}
+
 }  // namespace lumora

@@ -34,6 +34,9 @@ public:
     // 0 (invalid) when no background task is running.
     std::uint64_t bkPrintTaskIdentifier() const { return bkPrintTaskIdentifier_.load(); }
     void setBkPrintTaskIdentifier(std::uint64_t identifier) { bkPrintTaskIdentifier_.store(identifier); }
+    // Clears the identifier only while it still names `identifier`, and
+    // answers whether it did: whoever ends a task leaves a newer one alone.
+    bool compareAndClearBkPrintTaskIdentifier(std::uint64_t identifier);
 
 private:
     mutable std::mutex tagMutex_;

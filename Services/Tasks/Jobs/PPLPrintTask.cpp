@@ -65,7 +65,8 @@ void PPLPrintTask::endRun() {
     const auto identifier = shared.bkPrintTaskIdentifier();
     if (identifier != platform::kInvalidBackgroundTask) {
         platform::BackgroundTasks::end(identifier);
-        shared.setBkPrintTaskIdentifier(platform::kInvalidBackgroundTask);
+        // A task the shell began meanwhile is not this one: it stays named.
+        shared.compareAndClearBkPrintTaskIdentifier(identifier);
     }
 }
 

@@ -11,9 +11,10 @@
 namespace lumora {
 namespace {
 
-bool isPlainHttp(const std::string& address) {
+std::optional<std::string> schemeOf(const std::string& address) {
     const auto key = HostTrustRecords::keyOf(address);
-    return key && key->scheme == "http";
+    if (!key || (key->scheme != "http" && key->scheme != "https")) return std::nullopt;
+    return key->scheme;
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ CheckSSLTask::ProbeEnd CheckSSLTask::probeOnce() {
 
     if (error && error->code != HttpConnection::kCertificateCode) {
         ++retryCount_;
-        if (retryCount_ == 1 && shouldSwitchScheme_ && isPlainHttp(url_)) {
+        if (retryCount_ == 1 && shouldSwitchScheme_ && schemeOf(url_)) {
             retryOnError_ = true;
             switchProtocol_ = true;
             return ProbeEnd::TryAgain;
@@ -78,9 +79,11 @@ CheckSSLTask::ProbeEnd CheckSSLTask::probeOnce() {
 void CheckSSLTask::recordAndReport() {
     auto own = context();
     auto& dir = directory();
-    // Only a directory of this task's context may be changed on this thread.
-    if (switchProtocol_ && dir && !serverUrl_ && own && dir->managedObjectContext() == own.get() &&
-        dir->DirectoryUrl()) {
+    // Only a directory of this task's context may be changed on this thread,
+    // and only towards https: a server reached in the clear is used that way
+    // once the user agreed, which is for the caller to ask.
+    if (switchProtocol_ && schemeOf(url_) == "https" && dir && !serverUrl_ && own &&
+        dir->managedObjectContext() == own.get() && dir->DirectoryUrl()) {
         dir->setDirectoryUrl(TaskExecutor::SwitchProtocol(*dir->DirectoryUrl()));
     }
     std::shared_ptr<HostSecurity> row;

@@ -22,10 +22,12 @@ class Service;
 // untrusted certificate completes it at level 1, so a screen can show the
 // result and ask the user before anything else goes to that host.
 //
-// With switching allowed, a plain-HTTP address that cannot be reached is
-// tried once more over HTTPS, and a directory probed that way keeps HTTPS.
-// A secure address is never retried in the clear: a failed secure probe
-// must not teach the directory to drop TLS.
+// With switching allowed, an address that cannot be reached is tried once
+// more with the other scheme. A directory probed over HTTPS that way keeps
+// HTTPS. One reached only over HTTP keeps its secure address: the probe
+// carried nothing of the user's, and the caller moves the directory to HTTP
+// only once the user agreed to an unencrypted connection (the posted row's
+// scheme says which scheme answered).
 //
 // The row posted belongs to the task's private context, which the task no
 // longer touches after posting; listeners read its fields (they move to the
