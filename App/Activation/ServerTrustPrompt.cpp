@@ -34,7 +34,7 @@ std::string ServerTrustPrompt::certificateMessage(const ProbedHost& host) {
     text += "\n\n" + platform::localizedString("Server") + ": " + host.host;
     text += "\n" + platform::localizedString("Subject") + ": " + host.subject.value_or(unknown);
     text += "\n" + platform::localizedString("Issuer") + ": " + host.issuer.value_or(unknown);
-    text += "\nSHA-256: " + formatFingerprint(host.fingerprint);
+    text += "\nSHA-256:\n" + fingerprintLines(host.fingerprint);
     text += "\n" + platform::localizedString("Expires") + ": " +
             (host.expiry ? formatDate(*host.expiry) : unknown);
     return text;
@@ -66,6 +66,19 @@ std::string ServerTrustPrompt::formatFingerprint(const std::string& hex) {
         if (i > 0) out += ':';
         out += static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i])));
         out += static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i + 1])));
+    }
+    return out;
+}
+
+std::string ServerTrustPrompt::fingerprintLines(const std::string& hex) {
+    constexpr std::size_t kPairsPerLine = 8;
+    const std::string pairs = formatFingerprint(hex);
+    if (pairs.size() == hex.size()) return pairs;  // not a fingerprint: as it is
+    std::string out;
+    std::size_t pair = 0;
+    for (std::size_t i = 0; i < pairs.size(); i += 3, ++pair) {
+        if (pair > 0) out += pair % kPairsPerLine == 0 ? '\n' : ':';
+        out += pairs.substr(i, 2);
     }
     return out;
 }

@@ -34,6 +34,10 @@ public:
 
     // 64 hex digits as 32 upper-case pairs joined by ":"; other text as it is.
     static std::string formatFingerprint(const std::string& hex);
+    // The same in lines of eight pairs, so that an alert breaks the
+    // fingerprint only between bytes (a run of pairs and colons is one word
+    // to the text layout, which would break it anywhere).
+    static std::string fingerprintLines(const std::string& hex);
     // "2027-03-01 14:05 UTC".
     static std::string formatDate(std::chrono::system_clock::time_point date);
 };

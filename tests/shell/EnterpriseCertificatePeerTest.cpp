@@ -93,7 +93,7 @@ TEST_F(EnterpriseCertificatePeerTest, SelfSignedCertificateIsShownAndTheTrustBou
     const std::string fingerprint = sites_->fingerprintOf("selfsigned");
     const std::string message = alert()->message();
     EXPECT_NE(message.find("Subject: CN=127.0.0.1"), std::string::npos) << message;
-    EXPECT_NE(message.find("SHA-256: " + ServerTrustPrompt::formatFingerprint(fingerprint)),
+    EXPECT_NE(message.find("SHA-256:\n" + ServerTrustPrompt::fingerprintLines(fingerprint)),
               std::string::npos);
 
     ASSERT_EQ(ScreenInput::chooseAlertButton(ServerTrustPrompt::trustButton()), InputResult::Done);

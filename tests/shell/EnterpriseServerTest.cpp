@@ -63,7 +63,16 @@ TEST(EnterpriseServerAddressTest, CertificateIsShownAsAPersonReadsIt) {
     const auto text = ServerTrustPrompt::certificateMessage(host);
     EXPECT_NE(text.find("Subject: CN=print.example.com,O=Example"), std::string::npos) << text;
     EXPECT_NE(text.find("Issuer: CN=Example Root"), std::string::npos);
-    EXPECT_NE(text.find("SHA-256: AA:AA:"), std::string::npos);
+    EXPECT_NE(text.find("SHA-256:\nAA:AA:"), std::string::npos);
+    // Eight whole pairs a line: the alert breaks the fingerprint only there.
+    const auto lines = ServerTrustPrompt::fingerprintLines(host.fingerprint);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
+    std::size_t start = 0;
+    for (int line = 0; line < 4; ++line) {
+        const auto end = std::min(lines.find('\n', start), lines.size());
+        EXPECT_EQ(end - start, 8u * 3 - 1) << lines;
+        start = end + 1;
+    }
     EXPECT_NE(text.find(":AA:0F\n"), std::string::npos);
     EXPECT_NE(text.find("Expires: 2027-01-01 00:00 UTC"), std::string::npos);
 
@@ -173,7 +182,7 @@ TEST_F(EnterpriseServerTest, UntrustedCertificateIsShownAndTrustedOnlyWhenAccept
     const std::string message = alert()->message();
     EXPECT_NE(message.find("Subject: CN=localhost"), std::string::npos) << message;
     EXPECT_NE(message.find("Issuer: CN=localhost"), std::string::npos);
-    EXPECT_NE(message.find("SHA-256: " + ServerTrustPrompt::formatFingerprint(fingerprint)),
+    EXPECT_NE(message.find("SHA-256:\n" + ServerTrustPrompt::fingerprintLines(fingerprint)),
               std::string::npos);
     EXPECT_NE(message.find("Expires: " + ServerTrustPrompt::formatDate(*certificate->notAfter())),
               std::string::npos);
