@@ -1,6 +1,7 @@
 #include "Simulator/CloudSimulator.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 #include "Simulator/AccessControlRoutes.h"
 #include "Simulator/AccountRecoveryRoutes.h"
 #include "Simulator/AccountRoutes.h"
+#include "Simulator/CloudStateFile.h"
 #include "Simulator/PrintRoutes.h"
 #include "Simulator/RetailRoutes.h"
 #include "Simulator/SelfSignedCertificate.h"
@@ -61,20 +63,41 @@ std::string CloudSimulator::certificatePem() const {
 
 bool CloudSimulator::start() {
     if (server_) return true;
+    startError_.clear();
+    int keptPort = 0;
+    if (!options_.stateFile.empty()) {
+        stateFile_ = std::make_unique<CloudStateFile>(options_.stateFile);
+        try {
+            keptPort = stateFile_->load(state_).value_or(0);
+        } catch (const std::exception& e) {
+            startError_ = std::string(e.what()) + " (remove it to start afresh)";
+            stateFile_.reset();
+            return false;
+        }
+    }
     if (options_.https) {
-        certificate_ = std::make_unique<SelfSignedCertificate>();
+        certificate_ = std::make_unique<SelfSignedCertificate>(options_.certificateValidDays);
         server_ = std::make_unique<httplib::SSLServer>(certificate_->certificate(), certificate_->key());
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
     // Short keep-alive so that stop() never waits long for an idle client.
     server_->set_keep_alive_timeout(1);
+    // Only the address may be reused (a closed connection's TIME_WAIT), not
+    // a port another server listens on: the library's default would also
+    // share a listening port, and a kept port that is taken must be told.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         SimRequest request = toSimRequest(req);
         SimReply reply;
         SimFault fault;
         bool faulted = false;
         serve(request, reply, fault, faulted);
+        // What the request changed is kept before the client hears of it.
+        (void)saveState();
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers) res.set_header(name, value);
         if (faulted && fault.dropAfterBytes) {
@@ -130,9 +153,20 @@ bool CloudSimulator::start() {
     server_->Post(pattern, rawBody);
     server_->Put(pattern, rawBody);
     server_->Patch(pattern, rawBody);
-    port_ = options_.port == 0 ? server_->bind_to_any_port(options_.host) : options_.port;
-    if (options_.port != 0 && !server_->bind_to_port(options_.host, options_.port)) port_ = -1;
+    const int wanted = options_.port != 0 ? options_.port : keptPort;
+    port_ = wanted == 0 ? server_->bind_to_any_port(options_.host) : wanted;
+    if (wanted != 0 && !server_->bind_to_port(options_.host, wanted)) port_ = -1;
     if (port_ <= 0) {
+        startError_ = wanted == 0 ? "no free port on " + options_.host
+                                  : "port " + std::to_string(wanted) + " on " + options_.host +
+                                        " is taken by another program";
+        if (keptPort != 0 && options_.port == 0)
+            startError_ += " (the port kept in " + options_.stateFile.string() + ")";
+        server_.reset();
+        return false;
+    }
+    if (auto error = saveState()) {
+        startError_ = *error;
         server_.reset();
         return false;
     }
@@ -157,6 +191,12 @@ void CloudSimulator::stop() {
     server_->stop();
     if (listener_.joinable()) listener_.join();
     server_.reset();
+    (void)saveState();
+}
+
+std::optional<std::string> CloudSimulator::saveState() {
+    if (!stateFile_ || port_ <= 0) return std::nullopt;
+    return stateFile_->save(state_, port_);
 }
 
 bool CloudSimulator::isStopping() const {

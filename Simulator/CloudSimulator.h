@@ -1,9 +1,11 @@
 #pragma once
 
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@ class Server;
 
 namespace lumora::test {
 
+class CloudStateFile;
 class SelfSignedCertificate;
 
 // The local cloud-service simulator: HTTP or HTTPS on loopback, a route
@@ -29,8 +32,16 @@ class CloudSimulator {
 public:
     struct Options {
         bool https = false;
-        int port = 0;  // 0: an ephemeral port
+        int port = 0;  // 0: an ephemeral port, or the one the state file keeps
         std::string host = "127.0.0.1";
+        // Where the service keeps its port and what it remembers between
+        // runs (CloudStateFile); empty: nothing is kept. With a file, start()
+        // takes the state and the port it holds, and every request that
+        // changed the state is written there before its reply leaves.
+        std::filesystem::path stateFile{};
+        // The HTTPS certificate is valid from an hour ago for this many days;
+        // a negative number gives one that expired.
+        int certificateValidDays = 30;
     };
     using Handler = std::function<SimReply(const SimRequest&, CloudState&)>;
 
@@ -40,8 +51,11 @@ public:
     CloudSimulator(const CloudSimulator&) = delete;
     CloudSimulator& operator=(const CloudSimulator&) = delete;
 
-    // Answers false when the port cannot be bound.
+    // Answers false when it cannot start: the port cannot be bound (the
+    // kept one is taken by another program), or the state file cannot be
+    // read; startError() then says why.
     bool start();
+    const std::string& startError() const { return startError_; }
     // Releases stalled requests, closes every connection, joins the threads.
     void stop();
 
@@ -68,6 +82,9 @@ public:
     void clearLog();
 
     CloudState& state() { return state_; }
+    // Writes the state file now (a no-op without one, or when nothing
+    // changed since the last write); answers why it failed.
+    std::optional<std::string> saveState();
 
 private:
     struct Route {
@@ -87,6 +104,8 @@ private:
     bool isStopping() const;
 
     Options options_;
+    std::string startError_;
+    std::unique_ptr<CloudStateFile> stateFile_;
     std::unique_ptr<SelfSignedCertificate> certificate_;
     std::unique_ptr<httplib::Server> server_;
     std::thread listener_;

@@ -360,6 +360,26 @@ void Application::alertDidHide(const AlertView* alert) {
     }
 }
 
+std::shared_ptr<View> Application::frontOverlay() const {
+    auto top = topViewController();
+    if (!window_ || !top || !top->isViewLoaded()) return nullptr;
+    // The top screen's view hangs in the window through this subview.
+    const View* screen = top->view().get();
+    while (screen && screen->superview() != window_.get()) screen = screen->superview();
+    if (!screen) return nullptr;
+    const auto& subviews = window_->subviews();
+    const Rect bounds = window_->bounds();
+    for (auto it = subviews.rbegin(); it != subviews.rend() && it->get() != screen; ++it) {
+        const auto& view = *it;
+        if (!view->isVisible() || !view->isUserInteractionEnabled()) continue;
+        const Rect f = view->frame();
+        if (f.minX() <= bounds.minX() && f.minY() <= bounds.minY() && f.maxX() >= bounds.maxX() &&
+            f.maxY() >= bounds.maxY())
+            return view;
+    }
+    return nullptr;
+}
+
 std::string Application::describeScreen() {
     std::string out;
     auto top = topViewController();
@@ -372,6 +392,7 @@ std::string Application::describeScreen() {
         }
         out += top->view()->describe();
     }
+    if (auto overlay = frontOverlay()) out += overlay->describe();
     for (const auto& popover : popovers_) out += popover->describe();
     for (const auto& alert : alerts_) out += alert->describe();
     return out;

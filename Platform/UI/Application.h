@@ -17,6 +17,7 @@ namespace platform {
 class AlertView;
 class PopoverController;
 class TextField;
+class View;
 class ViewController;
 class Window;
 
@@ -164,10 +165,18 @@ public:
     // Popovers on screen, oldest first.
     const std::vector<std::shared_ptr<PopoverController>>& visiblePopovers() const { return popovers_; }
 
+    // A view the application laid over the whole window in front of the
+    // screens (a popup's backdrop): the front-most subview of the key window
+    // in front of the top screen's view that is shown, takes touches and
+    // covers the window. Nothing when there is none. While one is up, a
+    // finger anywhere lands on it: the user's input reaches it alone
+    // (ScreenInput), and the description shows it.
+    std::shared_ptr<View> frontOverlay() const;
+
     // The screen as text: the navigation bar of the top screen (when it is
     // in a navigation controller that shows its bar), the top screen's view,
-    // then every alert on screen. As before drawing, the top screen is laid
-    // out first.
+    // the view laid over the window (frontOverlay), the popovers, then every
+    // alert on screen. As before drawing, the top screen is laid out first.
     std::string describeScreen();
 
 private:

@@ -71,12 +71,17 @@ std::vector<std::shared_ptr<NavigationController>> barsOf(const std::shared_ptr<
 }
 
 // Finds the front-most shown view that matches, on the screen that takes
-// input; reports why there is none.
+// input; reports why there is none. A view laid over the window takes every
+// finger: what lies beneath it is out of reach.
 InputResult findTarget(const std::function<bool(const View&)>& viewMatch, View*& found) {
     assertMainThread();
     found = nullptr;
     auto& app = Application::sharedApplication();
     if (app.topAlert()) return InputResult::Blocked;
+    if (auto overlay = app.frontOverlay()) {
+        found = findShown(*overlay, viewMatch);
+        return found ? InputResult::Done : InputResult::Blocked;
+    }
     auto top = inputScreen(app);
     if (top) found = findShown(*top->view(), viewMatch);
     if (found) return InputResult::Done;
@@ -88,6 +93,10 @@ InputResult tapMatching(const std::function<bool(const View&)>& viewMatch,
     assertMainThread();
     auto& app = Application::sharedApplication();
     if (app.topAlert()) return InputResult::Blocked;
+    if (auto overlay = app.frontOverlay()) {
+        View* found = findShown(*overlay, viewMatch);
+        return found ? tapView(found) : InputResult::Blocked;
+    }
     auto top = inputScreen(app);
     if (!top) return InputResult::NotFound;
     auto root = top->view();
@@ -116,6 +125,9 @@ InputResult withFirstResponder(const std::function<bool(TextField&)>& key,
     auto& app = Application::sharedApplication();
     if (app.topAlert()) return InputResult::Blocked;
     auto field = app.firstResponder();
+    // A field beneath a view laid over the window is out of reach.
+    if (auto overlay = app.frontOverlay(); overlay && !(field && field->isDescendantOfView(overlay.get())))
+        return InputResult::Blocked;
     if (!field) {
         auto page = pageKey ? WebView::focusedWebView() : nullptr;
         if (!page) return InputResult::NoFirstResponder;
@@ -221,17 +233,41 @@ InputResult ScreenInput::pressReturn() {
                               [](WebView& page) { return page.pressReturn(); });
 }
 
+std::vector<std::shared_ptr<View>> ScreenInput::overlayButtons() {
+    assertMainThread();
+    std::vector<std::shared_ptr<View>> buttons;
+    auto overlay = Application::sharedApplication().frontOverlay();
+    if (!overlay) return buttons;
+    std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& view) {
+        if (!view->isVisible() || !view->isUserInteractionEnabled()) return;
+        if (view->acceptsTap()) buttons.push_back(view);
+        for (const auto& sub : view->subviews()) walk(sub);
+    };
+    walk(overlay);
+    return buttons;
+}
+
 InputResult ScreenInput::chooseAlertButton(int index) {
     assertMainThread();
     auto alert = Application::sharedApplication().topAlert();
-    if (!alert) return InputResult::NotFound;
+    if (!alert) {
+        const auto buttons = overlayButtons();
+        if (index < 0 || static_cast<std::size_t>(index) >= buttons.size()) return InputResult::NotFound;
+        return tapView(buttons[static_cast<std::size_t>(index)].get());
+    }
     return alert->clickButtonAtIndex(index) ? InputResult::Done : InputResult::NotFound;
 }
 
 InputResult ScreenInput::chooseAlertButton(const std::string& title) {
     assertMainThread();
     auto alert = Application::sharedApplication().topAlert();
-    if (!alert) return InputResult::NotFound;
+    if (!alert) {
+        const auto buttons = overlayButtons();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (buttons[i]->accessibilityLabel() == title) return chooseAlertButton(static_cast<int>(i));
+        }
+        return InputResult::NotFound;
+    }
     int index = alert->indexOfButtonTitled(title);
     if (index < 0) return InputResult::NotFound;
     return chooseAlertButton(index);
@@ -351,7 +387,7 @@ InputResult ScreenInput::tapLink(const std::string& url) {
 InputResult ScreenInput::tapOutsidePopover() {
     assertMainThread();
     auto& app = Application::sharedApplication();
-    if (app.topAlert()) return InputResult::Blocked;
+    if (app.topAlert() || app.frontOverlay()) return InputResult::Blocked;
     if (app.visiblePopovers().empty()) return InputResult::NotFound;
     auto popover = app.visiblePopovers().back();
     return popover->userTapOutside() ? InputResult::Done : InputResult::NoEffect;
@@ -397,7 +433,7 @@ const char* ScreenInput::describeResult(InputResult result) {
         case InputResult::NotFound:
             return "not found";
         case InputResult::Blocked:
-            return "an alert is open";
+            return "an alert or popup is open: answer it first";
         case InputResult::NotInteractive:
             return "does not take touches";
         case InputResult::NoEffect:

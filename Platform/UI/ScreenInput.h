@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +12,12 @@
 
 namespace platform {
 
+class View;
+
 enum class InputResult {
     Done,
     NotFound,          // nothing on screen answers to that label or tag
-    Blocked,           // an alert is on screen: only its buttons take input
+    Blocked,           // an alert, or a view laid over the window, is up: only its buttons take input
     NotInteractive,    // found, but it or a view above it takes no touches, or it is disabled
     NoEffect,          // found, but nothing there reacts to a tap
     NoFirstResponder,  // typing with no text field being edited
@@ -36,8 +39,9 @@ enum class TouchStep { Down, DragOutside, DragInside, Up, Cancel };
 // and all its superviews are visible, wherever its frame lies (a table's
 // rows out of view are not views at all, so they are not found). While a
 // popover is open, only its content takes input; tapOutsidePopover closes
-// it. A split view's two panes and their navigation bars are both
-// reachable.
+// it. While a view is laid over the whole window (a popup's backdrop,
+// Application::frontOverlay) only what is in it takes input. A split view's
+// two panes and their navigation bars are both reachable.
 class ScreenInput {
 public:
     ScreenInput() = delete;
@@ -47,8 +51,12 @@ public:
     static InputResult typeText(const std::string& text);
     static InputResult deleteBackward();
     static InputResult pressReturn();
+    // A button of the front alert by index or title; with no alert, of the
+    // view laid over the window: its views that take a tap, in drawing
+    // order (overlayButtons), by index or accessibility label.
     static InputResult chooseAlertButton(int index);
     static InputResult chooseAlertButton(const std::string& title);
+    static std::vector<std::shared_ptr<View>> overlayButtons();
 
     // A touch on the control found by label, step by step (a drag out and
     // back in, a release outside, a cancel).

@@ -91,7 +91,7 @@ TEST(OptionTableTest, TheRunnersOptionsKeepTheirDefaultsNamesAndLimits) {
         ASSERT_EQ(app::runnerOptionTable(options).parse({}), std::nullopt);
         EXPECT_EQ(options.device, "phone480");
         EXPECT_FALSE(options.cloud || options.caFile || options.dataRoot || options.script || options.shots ||
-                     options.port || options.landscape || options.enterprise);
+                     options.port || options.landscape || options.enterprise || options.expiredCertificate);
     }
     app::RunnerOptions options;
     ASSERT_EQ(app::runnerOptionTable(options).parse({"--cloud", "https://127.0.0.1:8443", "--ca-file",
@@ -129,6 +129,11 @@ TEST(OptionTableTest, TheRunnersOptionsKeepTheirDefaultsNamesAndLimits) {
     app::RunnerOptions edge;
     EXPECT_EQ(app::runnerOptionTable(edge).parse({"--serve", "65535"}), std::nullopt);
     EXPECT_EQ(edge.port, 65535);
+    // An expired certificate belongs to the enterprise server, which it starts.
+    app::RunnerOptions expired;
+    EXPECT_EQ(app::runnerOptionTable(expired).parse({"--expired-certificate"}), std::nullopt);
+    EXPECT_TRUE(expired.enterprise && expired.expiredCertificate);
+    EXPECT_FALSE(options.expiredCertificate);
 }
 
 TEST(OptionTableTest, TheMainJobsOptionsKeepTheirDefaultsAndUsage) {

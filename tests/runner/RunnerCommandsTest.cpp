@@ -23,7 +23,7 @@ constexpr const char* kRunnerHelp =
     "  type T TEXT              tap a field and append TEXT to its text\n"
     "  clear T                  tap a field and empty it\n"
     "  return                   the return key\n"
-    "  alert N|\"title\"          a button of the alert on screen\n"
+    "  alert N|\"title\"          a button of the alert or popup, N from 1 as listed\n"
     "  back                     the back button (or close the sheet on top)\n"
     "  row [T] S.R              a row of the table on screen\n"
     "  scroll T X Y             drag a scroll view by X,Y points\n"
@@ -34,7 +34,7 @@ constexpr const char* kRunnerHelp =
     "  rotate portrait|landscape\n"
     "  net none|wifi|cell\n"
     "  loc LAT LON|deny|off\n"
-    "  expect TEXT              fail unless the description holds TEXT (scripts)\n"
+    "  expect TEXT              fail unless the description or a * line of this step holds TEXT\n"
     "  help, quit\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 

@@ -44,6 +44,9 @@ protected:
             defaults.removeObjectForKey(key);
         }
         while (platform::BackgroundTasks::runningCount() > 0) platform::BackgroundTasks::expireAll();
+        // The test's facade outlives each test: every launch finds it without
+        // the framework's identity, whichever test ran before.
+        facade().setPplAppId("");
         // The store as the process's facade leaves it: the built-in
         // directories exist.
         auto main = DataModelService::sharedDataModelService().managedObjectContext();

@@ -13,6 +13,7 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/TextField.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "tests/ui/UiTestFixture.h"
@@ -140,6 +141,70 @@ TEST_F(ApplicationTest, AnAlertBlocksTheScreenBelow) {
     EXPECT_EQ(ScreenInput::chooseAlertButton("Dismiss"), InputResult::Done);  // no delegate: just goes away
     EXPECT_EQ(ScreenInput::tap("Go"), InputResult::Done);
     EXPECT_EQ(taps, 1);
+}
+
+// A view the application lays over the whole window in front of the
+// screens (a popup's backdrop) takes every finger while it is up.
+TEST_F(ApplicationTest, AViewLaidOverTheWindowTakesTheInputAlone) {
+    auto screen = std::make_shared<ViewController>();
+    app().keyWindow()->setRootViewController(screen);
+    std::vector<std::string> log;
+    auto button = [&log](const std::string& title) {
+        auto b = std::make_shared<Button>();
+        b->setTitleForState(title, ControlStateNormal);
+        b->addAction(ControlEventTouchUpInside, [&log, title](Control&) { log.push_back(title); });
+        return b;
+    };
+    screen->view()->addSubview(button("Go"));
+    auto field = std::make_shared<TextField>();
+    field->setAccessibilityLabel("Name");
+    screen->view()->addSubview(field);
+    ASSERT_EQ(ScreenInput::tap("Name"), InputResult::Done);
+
+    const Rect whole = app().keyWindow()->bounds();
+    struct Case {
+        const char* what;
+        Rect frame;
+        bool interactive;
+        bool covers;
+    };
+    for (const Case& c : {Case{"over the whole window", whole, true, true},
+                          Case{"larger than the window", Rect::make(-10, -10, 400, 600), true, true},
+                          Case{"a strip of it", Rect::make(0, 400, whole.width(), 80), true, false},
+                          Case{"one that takes no touches (fading away)", whole, false, false}}) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        auto overlay = std::make_shared<View>(c.frame);
+        overlay->setUserInteractionEnabled(c.interactive);
+        auto panel = std::make_shared<View>(Rect::make(20, 100, 280, 200));
+        panel->addSubview(button("Cancel"));
+        panel->addSubview(button("Retry"));
+        overlay->addSubview(panel);
+        app().keyWindow()->addSubview(overlay);
+
+        EXPECT_EQ(app().frontOverlay() == overlay, c.covers);
+        const bool described = app().describeScreen().find("Button \"Retry\"") != std::string::npos;
+        EXPECT_EQ(described, c.covers);
+        EXPECT_EQ(ScreenInput::tap("Go"), c.covers ? InputResult::Blocked : InputResult::Done);
+        EXPECT_EQ(ScreenInput::typeText("x"), c.covers ? InputResult::Blocked : InputResult::Done);
+        if (c.covers) {
+            EXPECT_EQ(ScreenInput::tapOutsidePopover(), InputResult::Blocked);
+            ASSERT_EQ(ScreenInput::overlayButtons().size(), 2u);
+            EXPECT_EQ(ScreenInput::chooseAlertButton(1), InputResult::Done);
+            EXPECT_EQ(ScreenInput::chooseAlertButton("Cancel"), InputResult::Done);
+            EXPECT_EQ(ScreenInput::tap("Retry"), InputResult::Done);
+            EXPECT_EQ(ScreenInput::chooseAlertButton(2), InputResult::NotFound);
+            EXPECT_EQ(log, (std::vector<std::string>{"Retry", "Cancel", "Retry"}));
+        } else {
+            EXPECT_EQ(ScreenInput::chooseAlertButton(0), InputResult::NotFound);
+            EXPECT_EQ(log, std::vector<std::string>{"Go"});
+        }
+        overlay->removeFromSuperview();
+    }
+    // Beneath the screen's view a view covers nothing.
+    auto behind = std::make_shared<View>(whole);
+    app().keyWindow()->insertSubviewAtIndex(behind, 0);
+    EXPECT_EQ(app().frontOverlay(), nullptr);
 }
 
 TEST_F(ApplicationTest, TapsFindTheFrontMostShownTarget) {

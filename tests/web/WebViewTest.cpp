@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ImageEncoding.h"
 #include "Platform/Net/CookieStore.h"
@@ -348,6 +350,47 @@ TEST_F(WebViewTest, APageReadsOnlyTheOneFileItsViewWasAskedToShow) {
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(take().back(), "finish");
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(document.images[0].naturalWidth)"), "2");
+}
+
+// A description is read by people and kept in the logs of scripts: a
+// page's file address tells where it lies among the application's files,
+// never the machine's path.
+TEST_F(WebViewTest, AFileAddressIsDescribedWithoutTheMachinesPath) {
+    TempDir resources("lumora-web-bundle");
+    TempDir data("lumora-web-data");
+    LocalFiles elsewhere;
+    platform::MainBundle::setResourcesFolder(resources.path());
+    platform::FileManagerPaths::setDataRoot(data.path());
+    std::filesystem::create_directories(resources.path() / "Help");
+    std::filesystem::create_directories(data.path() / "Documents");
+    const auto write = [](const std::filesystem::path& file) { std::ofstream(file) << "<p>page</p>"; };
+    write(resources.path() / "About.html");
+    write(resources.path() / "Help" / "page one.html");
+    write(data.path() / "Documents" / "a.html");
+    elsewhere.write("other.html", "<p>page</p>");
+    server.page("/plain", "<p>plain</p>");
+    struct Case {
+        std::string url;
+        std::string shown;
+    };
+    const std::string file = "file://";
+    for (const Case& c : {
+             Case{file + (resources.path() / "About.html").string(), "bundle:About.html"},
+             Case{file + (resources.path() / "Help").string() + "/page%20one.html",
+                  "bundle:Help/page one.html"},
+             Case{file + (data.path() / "Documents" / "a.html").string(), "data:Documents/a.html"},
+             Case{elsewhere.url("other.html"), "file:other.html"},
+             Case{server.url("/plain"), server.url("/plain")},
+         }) {
+        SCOPED_TRACE(c.url);
+        take();
+        view->loadRequest(requestFor(c.url));
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(take().back(), "finish");
+        EXPECT_EQ(view->describe(), "WebView \"" + c.shown + "\"\n");
+    }
+    platform::MainBundle::setResourcesFolder(std::nullopt);
+    platform::FileManagerPaths::setDataRoot(std::nullopt);
 }
 
 TEST_F(WebViewTest, DataAtAFileAddressIsShownButOtherFilesStayClosed) {

@@ -3,25 +3,27 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iomanip>
+#include <regex>
 #include <sstream>
 #include <utility>
 
+#include "App/Kit/Widgets/SmartPopup.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Graphics/ImageEncoding.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
-#include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/SplitViewController.h"
-#include "Platform/UI/TextField.h"
 #include "Platform/UI/Web/WebView.h"
 #include "Platform/UI/Window.h"
 #include "tools/lumora-app/CommandText.h"
+#include "tools/lumora-app/FacadeWatch.h"
+#include "tools/lumora-app/PointerInput.h"
 #include "tools/lumora-app/RunnerCommands.h"
 
 namespace lumora::app {
@@ -29,18 +31,30 @@ namespace lumora::app {
 namespace {
 
 using platform::Application;
-using platform::InputResult;
-
-std::string quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
 
 }  // namespace
 
-AppSession::AppSession(Output out) : out_(std::move(out)), commands_(runnerCommandTable()) {}
+AppSession::AppSession(Output out)
+    : out_(std::move(out)), commands_(runnerCommandTable()), facade_(std::make_shared<FacadeWatch>()) {}
 
 AppSession::~AppSession() {
+    facade_->stop();
     if (shell_) shell_->applicationWillTerminate(Application::sharedApplication());
+}
+
+void AppSession::setShotsFolder(std::optional<std::filesystem::path> folder) {
+    shots_ = std::move(folder);
+    shotCount_ = 0;
+    if (!shots_) return;
+    // The pictures of an earlier run stay: this one goes on after them.
+    static const std::regex kShot(R"((\d+)-.*\.png)");
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(*shots_, ignored)) {
+        std::smatch number;
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, number, kShot) && number[1].length() < 10)
+            shotCount_ = std::max(shotCount_, std::stoi(number[1].str()));
+    }
 }
 
 void AppSession::launch(const std::string& profile, bool landscape) {
@@ -51,6 +65,8 @@ void AppSession::launch(const std::string& profile, bool landscape) {
     shell_ = std::make_shared<KV_LumoraAppDelegate>();
     app.setDelegate(shell_);
     app.launch();
+    // The shell set up its facade while launching.
+    facade_->start();
     if (landscape) platform::ScreenInput::rotate(platform::DeviceOrientation::LandscapeLeft);
     settle();
     checkChanges();
@@ -82,29 +98,6 @@ void AppSession::settle() {
         platform::seconds(15));
 }
 
-void AppSession::collectTargets() {
-    targets_.clear();
-    std::vector<std::shared_ptr<platform::View>> views;
-    collectViews(inputRoot(), views);
-    for (const auto& nav : barsOnScreen()) {
-        for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
-            if (item && item->isEnabled())
-                targets_.push_back({nullptr, item, "bar " + quoted(item->title())});
-        }
-    }
-    for (const auto& v : views) {
-        std::string line = v->className();
-        const auto label = v->accessibilityLabel();
-        if (!label.empty()) line += " " + quoted(label);
-        if (auto* field = dynamic_cast<platform::TextField*>(v.get())) {
-            if (!field->isSecureTextEntry() && !field->text().empty())
-                line += " text=" + quoted(field->text());
-        }
-        if (v->tag() != 0) line += " #" + std::to_string(v->tag());
-        targets_.push_back({v, nullptr, line});
-    }
-}
-
 std::string AppSession::describe() {
     auto& app = Application::sharedApplication();
     std::ostringstream s;
@@ -119,15 +112,25 @@ std::string AppSession::describe() {
         s << "\n";
     }
     s << app.describeScreen();
-    collectTargets();
-    if (!targets_.empty()) s << "-- targets --\n";
-    for (std::size_t i = 0; i < targets_.size(); ++i) s << "[" << i + 1 << "] " << targets_[i].line << "\n";
-    if (auto alert = app.topAlert()) {
-        s << "-- alert " << quoted(alert->title()) << " --\n";
-        for (int i = 0; i < alert->numberOfButtons(); ++i) {
-            s << "  alert " << i << ": " << alert->buttonTitleAtIndex(i) << "\n";
+    targets_ = targetsOnScreen();
+    // While an alert or a popup is up its buttons are the only targets, and
+    // `alert N` counts them as `tap N` does.
+    switch (inputLayer()) {
+        case InputLayer::Alert:
+            s << "-- alert " << quoted(app.topAlert()->title()) << ": alert N or tap N --\n";
+            break;
+        case InputLayer::Popup: {
+            const auto& popups = SmartPopup::instance().activePopups();
+            const std::string title =
+                popups.empty() ? std::string() : " " + app::quoted(popups.front()->title);
+            s << "-- popup" << title << ": alert N or tap N --\n";
+            break;
         }
+        case InputLayer::Screen:
+            if (!targets_.empty()) s << "-- targets --\n";
+            break;
     }
+    for (std::size_t i = 0; i < targets_.size(); ++i) s << "[" << i + 1 << "] " << targets_[i].line << "\n";
     return s.str();
 }
 
@@ -143,6 +146,7 @@ std::optional<Target> AppSession::resolve(const std::string& word) {
 void AppSession::say(const std::string& line) {
     out_(line);
     if (collected_) *collected_ += line + "\n";
+    if (line.rfind("* ", 0) == 0) stepChanges_.push_back(line);
 }
 
 bool AppSession::execute(const std::string& line) {
@@ -150,6 +154,7 @@ bool AppSession::execute(const std::string& line) {
     if (words.empty()) return true;
     quitRequested_ = false;
     const Command* command = commands_.find(words[0]);
+    if (!command || command->startsStep) stepChanges_.clear();
     if (const auto error = commands_.run(*this, words)) {
         failed_ = true;
         say("! " + *error);
@@ -185,38 +190,10 @@ std::string AppSession::executeCollecting(const std::string& line) {
 }
 
 void AppSession::checkChanges() {
-    auto& app = Application::sharedApplication();
-    bool changed = false;
-    auto top = app.topViewController();
-    const std::string topName = top ? top->className() : "";
-    if (topName != lastTop_) {
-        lastTop_ = topName;
-        say("* screen: " + topName);
-        changed = true;
-    }
-    const std::string alert = app.topAlert() ? app.topAlert()->title() : "";
-    if (alert != lastAlert_) {
-        lastAlert_ = alert;
-        if (!alert.empty()) say("* alert: " + alert);
-        changed = true;
-    }
-    const auto& urls = app.openedUrls();
-    for (; urlsSeen_ < urls.size(); ++urlsSeen_) {
-        say("* url opened: " + urls[urlsSeen_]);
-        changed = true;
-    }
-    std::size_t banners = 0;
-    std::vector<std::shared_ptr<platform::View>> stack{app.keyWindow()};
-    while (!stack.empty()) {
-        auto v = stack.back();
-        stack.pop_back();
-        if (!v || v->isHidden()) continue;
-        if (v->className() == "NotificationView") ++banners;
-        for (const auto& sub : v->subviews()) stack.push_back(sub);
-    }
-    if (banners > bannersSeen_) say("* banner shown");
-    if (banners != bannersSeen_) changed = true;
-    bannersSeen_ = banners;
+    const auto seen = changes_.look();
+    for (const auto& line : seen.lines) say("* " + line);
+    for (const auto& line : facade_->take()) say("* " + line);
+    bool changed = seen.pictureChanged;
     if (mailWatcher_) {
         for (const auto& mail : mailWatcher_()) {
             if (std::find(mailsSeen_.begin(), mailsSeen_.end(), mail) != mailsSeen_.end()) continue;
@@ -239,62 +216,15 @@ void AppSession::takeShot(const std::string& reason) {
 }
 
 bool AppSession::tapAt(platform::Point point) {
-    auto& app = Application::sharedApplication();
-    if (app.topAlert()) return false;
-    // The navigation bar: its left and right thirds hold the buttons.
-    auto root = inputRoot();
-    if (!root) return false;
-    const auto rootFrame = windowFrame(*root);
-    for (const auto& nav : barsOnScreen()) {
-        const auto navFrame = windowFrame(*nav->view());
-        if (nav->isNavigationBarHidden()) continue;
-        const double barBottom = navFrame.minY() + 64;
-        if (point.y >= navFrame.minY() + 20 && point.y < barBottom && point.x >= navFrame.minX() &&
-            point.x < navFrame.maxX()) {
-            const double third = navFrame.width() / 3;
-            std::shared_ptr<platform::BarButtonItem> item;
-            if (point.x < navFrame.minX() + third) item = nav->leftBarItem();
-            if (point.x >= navFrame.maxX() - third) item = nav->rightBarItem();
-            if (!item) return false;
-            return platform::ScreenInput::tap(item->title()) == InputResult::Done;
-        }
-    }
-    (void)rootFrame;
-    std::vector<std::shared_ptr<platform::View>> views;
-    collectViews(root, views);
-    // Front-most first: later in the walk is drawn later.
-    for (auto it = views.rbegin(); it != views.rend(); ++it) {
-        const auto f = windowFrame(**it);
-        if (point.x >= f.minX() && point.x < f.maxX() && point.y >= f.minY() && point.y < f.maxY()) {
-            // A web page takes the tap where it landed.
-            for (auto* v = it->get(); v; v = v->superview()) {
-                if (auto* web = dynamic_cast<platform::WebView*>(v)) {
-                    const auto origin = windowFrame(*web).origin;
-                    return web->tapAtPoint(platform::Point{point.x - origin.x, point.y - origin.y});
-                }
-            }
-            // A segmented control takes the segment under the pointer.
-            if (auto* segments = dynamic_cast<platform::SegmentedControl*>(it->get())) {
-                const int index =
-                    segments->segmentAtPoint(platform::Point{point.x - f.minX(), point.y - f.minY()});
-                return segments->userSelectSegment(index);
-            }
-            return tapTarget(Target{*it, nullptr, {}}, {}) == InputResult::Done;
-        }
-    }
-    return false;
+    return tapAtPoint(point);
+}
+
+bool AppSession::scrollAt(platform::Point point, double dx, double dy) {
+    return scrollAtPoint(point, dx, dy);
 }
 
 std::string AppSession::targetFrames() {
-    collectTargets();
-    std::ostringstream s;
-    for (const auto& t : targets_) {
-        if (!t.view) continue;
-        const auto f = windowFrame(*t.view);
-        s << t.view->accessibilityLabel() << '\t' << f.minX() << '\t' << f.minY() << '\t' << f.width() << '\t'
-          << f.height() << '\n';
-    }
-    return s.str();
+    return targetFramesOnScreen();
 }
 
 std::string AppSession::typeIntoFocused(const std::string& text) {

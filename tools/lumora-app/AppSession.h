@@ -10,6 +10,7 @@
 
 #include "Platform/UI/Geometry.h"
 #include "tools/lumora-app/CommandTable.h"
+#include "tools/lumora-app/ScreenChanges.h"
 #include "tools/lumora-app/ScreenTargets.h"
 
 namespace lumora {
@@ -17,6 +18,8 @@ class KV_LumoraAppDelegate;
 }
 
 namespace lumora::app {
+
+class FacadeWatch;
 
 // The application on the screen layer, driven by commands: the runner's
 // three faces (terminal, pictures, browser) share it. Main thread only.
@@ -30,8 +33,10 @@ public:
 
     // Starts the shell as the application's delegate and launches it.
     void launch(const std::string& profile, bool landscape);
-    // Where pictures go after each command and change (nothing: none).
-    void setShotsFolder(std::optional<std::filesystem::path> folder) { shots_ = std::move(folder); }
+    // Where pictures go after each command and change (nothing: none). A
+    // folder that holds pictures already ("007-tap.png") goes on after the
+    // highest number instead of writing over them.
+    void setShotsFolder(std::optional<std::filesystem::path> folder);
 
     // Runs one command line; false once the user asked to quit.
     bool execute(const std::string& line);
@@ -44,8 +49,11 @@ public:
     void checkChanges();
     // A tap at a point of the screen (browser face); false when nothing there takes it.
     bool tapAt(platform::Point point);
-    // The views that take input with their frames on the screen, one per
-    // line: label, x, y, width, height (tab-separated).
+    // The mouse wheel at a point: the scroll view under it moves by (dx, dy)
+    // points; false when none there scrolls.
+    bool scrollAt(platform::Point point, double dx, double dy);
+    // The targets with their frames on the screen, one per line: label, x,
+    // y, width, height (tab-separated).
     std::string targetFrames();
     // Text into the field being edited.
     std::string typeIntoFocused(const std::string& text);
@@ -60,6 +68,10 @@ public:
     }
     // The mails told so far, oldest first.
     const std::vector<std::string>& mailsSeen() const { return mailsSeen_; }
+    // The change lines ("* ...") told since the last command that acted on
+    // the application (Command::startsStep), what `expect` reads besides
+    // the description.
+    const std::vector<std::string>& changesOfThisStep() const { return stepChanges_; }
 
     // For the commands.
     CommandTable& commands() { return commands_; }
@@ -75,19 +87,17 @@ public:
     void requestQuit() { quitRequested_ = true; }
 
 private:
-    void collectTargets();
     void takeShot(const std::string& reason);
 
     Output out_;
     CommandTable commands_;
     std::shared_ptr<KV_LumoraAppDelegate> shell_;
+    std::shared_ptr<FacadeWatch> facade_;
+    ScreenChanges changes_;
+    std::vector<std::string> stepChanges_;
     std::vector<Target> targets_;
     std::optional<std::filesystem::path> shots_;
     int shotCount_ = 0;
-    std::string lastTop_;
-    std::string lastAlert_;
-    std::size_t urlsSeen_ = 0;
-    std::size_t bannersSeen_ = 0;
     std::string lastPng_;
     std::uint64_t version_ = 0;
     bool failed_ = false;

@@ -58,13 +58,36 @@ img.addEventListener('load', () => {
   img.width = shown.w;
   img.height = shown.h;
 });
-img.addEventListener('click', ev => {
+// A pointer's place on the screen, in points (the picture is one pixel per point).
+function pointOf(ev) {
   const r = img.getBoundingClientRect();
-  if (!shown.w || !r.width || !r.height) return;
-  const x = (ev.clientX - r.left) * shown.w / r.width;
-  const y = (ev.clientY - r.top) * shown.h / r.height;
-  post('/tap?x=' + x.toFixed(1) + '&y=' + y.toFixed(1));
+  if (!shown.w || !r.width || !r.height) return null;
+  return {x: (ev.clientX - r.left) * shown.w / r.width, y: (ev.clientY - r.top) * shown.h / r.height};
+}
+img.addEventListener('click', ev => {
+  const p = pointOf(ev);
+  if (p) post('/tap?x=' + p.x.toFixed(1) + '&y=' + p.y.toFixed(1));
 });
+// The wheel scrolls what lies under the pointer; the turns of one burst go
+// as one move.
+let wheel = null;
+img.addEventListener('wheel', ev => {
+  ev.preventDefault();
+  const p = pointOf(ev);
+  if (!p) return;
+  const unit = ev.deltaMode === 1 ? 16 : ev.deltaMode === 2 ? shown.h : 1;
+  if (!wheel) {
+    wheel = {x: p.x, y: p.y, dx: 0, dy: 0};
+    setTimeout(() => {
+      const w = wheel;
+      wheel = null;
+      post('/scroll?x=' + w.x.toFixed(1) + '&y=' + w.y.toFixed(1) + '&dx=' + w.dx.toFixed(1) +
+           '&dy=' + w.dy.toFixed(1));
+    }, 80);
+  }
+  wheel.dx += ev.deltaX * unit;
+  wheel.dy += ev.deltaY * unit;
+}, {passive: false});
 document.getElementById('back').onclick = () => post('/command', 'back');
 document.getElementById('rotate').onclick = () => post('/rotate');
 document.getElementById('bg').onclick = () => post('/command', 'app bg');
@@ -160,6 +183,19 @@ bool BrowserFace::start() {
                             const bool tapped = session_.tapAt(platform::Point{x, y});
                             session_.execute("show");
                             return (tapped ? std::string() : "nothing there takes a tap\n") +
+                                   session_.describe();
+                        }),
+                        "text/plain; charset=utf-8");
+    });
+    s.Post("/scroll", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto number = [&req](const char* name) { return std::atof(req.get_param_value(name).c_str()); };
+        const platform::Point at{number("x"), number("y")};
+        const double dx = number("dx");
+        const double dy = number("dy");
+        res.set_content(onMain([&] {
+                            const bool scrolled = session_.scrollAt(at, dx, dy);
+                            session_.execute("show");
+                            return (scrolled ? std::string() : "nothing there scrolls\n") +
                                    session_.describe();
                         }),
                         "text/plain; charset=utf-8");

@@ -32,6 +32,11 @@ struct Command {
     // write a picture when --shots asks for them.
     bool describesAfter = true;
     bool picturedAfter = true;
+    // A step that acts on the application: the change lines told before it
+    // are no longer what `expect` reads. Looking (show, expect, help) and
+    // letting time pass (wait) are no new step, so a check after a wait
+    // still sees what the step before it brought.
+    bool startsStep = true;
 };
 
 // The commands the runner knows, in the order `help` lists them. The

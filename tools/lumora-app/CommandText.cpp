@@ -32,6 +32,10 @@ std::string unquote(const std::string& word) {
     return word;
 }
 
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
 bool isNumber(const std::string& word) {
     return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
 }

@@ -9,8 +9,9 @@ namespace lumora::app {
 // (and its quotes, so that a target can be told from a number).
 std::vector<std::string> splitCommand(const std::string& line);
 
-// A word without the double quotes around it.
+// A word without the double quotes around it, and a text within them.
 std::string unquote(const std::string& word);
+std::string quoted(const std::string& text);
 bool isNumber(const std::string& word);
 // The words from `first` on, unquoted, joined by single spaces.
 std::string joinUnquoted(const std::vector<std::string>& words, std::size_t first);

@@ -20,7 +20,8 @@ Command waitCommand() {
             .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
                 platform::RunLoop::main().runFor(platform::seconds(std::atof(w[1].c_str())));
                 return std::nullopt;
-            }};
+            },
+            .startsStep = false};
 }
 
 Command appCommand() {

@@ -1,5 +1,6 @@
 #include "tools/lumora-app/InputCommands.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Platform/UI/Application.h"
@@ -78,14 +79,20 @@ Command returnCommand() {
 }
 
 Command alertCommand() {
+    // The buttons count from 1 in the order they are drawn, as the
+    // description lists them ([1], [2], ...) and the page shows them.
     return {.name = "alert",
             .usage = "alert N|\"title\"",
-            .description = "a button of the alert on screen",
+            .description = "a button of the alert or popup, N from 1 as listed",
             .minArguments = 1,
-            .handler = [](AppSession&, const CommandWords& w) {
-                if (isNumber(w[1]))
-                    return inputAnswer(ScreenInput::chooseAlertButton(std::atoi(w[1].c_str())));
-                return inputAnswer(ScreenInput::chooseAlertButton(unquote(w[1])));
+            .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
+                if (inputLayer() == InputLayer::Screen) return "no alert or popup on screen";
+                if (!isNumber(w[1])) return inputAnswer(ScreenInput::chooseAlertButton(unquote(w[1])));
+                const long n = std::strtol(w[1].c_str(), nullptr, 10);
+                if (n < 1) return "alert buttons count from 1, as the description lists them";
+                const auto answer = ScreenInput::chooseAlertButton(static_cast<int>(std::min(n, 1000L) - 1));
+                if (answer == InputResult::NotFound) return "no button " + w[1] + " on the alert or popup";
+                return inputAnswer(answer);
             }};
 }
 

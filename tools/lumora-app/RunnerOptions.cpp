@@ -54,6 +54,13 @@ tools::OptionTable runnerOptionTable(RunnerOptions& options) {
                    options.enterprise = true;
                    return true;
                }});
+    table.add({"--expired-certificate", "",
+               "the enterprise server shows a certificate that has expired (the application refuses it)",
+               [&options](const std::string&) {
+                   options.enterprise = true;
+                   options.expiredCertificate = true;
+                   return true;
+               }});
     return table;
 }
 

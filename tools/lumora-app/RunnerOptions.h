@@ -19,6 +19,7 @@ struct RunnerOptions {
     std::optional<std::filesystem::path> shots;
     std::optional<int> port;  // no browser face when absent
     bool enterprise = false;
+    bool expiredCertificate = false;  // the enterprise server's certificate has expired
 };
 
 // The runner's options, each writing into `options` (which must outlive the table).

@@ -2,8 +2,11 @@
 """The runner's browser face in a real browser: Debian's chromium, headless,
 driven through its DevTools protocol over --remote-debugging-pipe. The page
 loads and shows the screen; its command box shows what a command printed
-(help, a refusal); a click on the terms placeholder's button and then on a
-dashboard tile opens the tile's screen; the about screen shows its
+(help, a refusal); clicks accept the terms, open the settings, whose list
+the mouse wheel scrolls; an enterprise server with an expired certificate
+brings the refusal popup, which a click beneath does not pass and a click
+on its Cancel closes; the sign-up's alert is answered by a click on its
+button; the mailed link activates the account; the about screen shows its
 web page (drawn by the application's own browser) in the picture.
 
     browser_test.py LUMORA_APP CHROMIUM
@@ -12,6 +15,7 @@ import fcntl
 import json
 import os
 import queue
+import re
 import shutil
 import socket
 import subprocess
@@ -34,7 +38,7 @@ def free_port():
 
 class Runner:
     def __init__(self, program, port):
-        self.proc = subprocess.Popen([program, "--serve", str(port)], stdin=subprocess.PIPE,
+        self.proc = subprocess.Popen([program, "--serve", str(port), "--expired-certificate"], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.lines = queue.Queue()
         threading.Thread(target=self._drain, daemon=True).start()
@@ -131,6 +135,7 @@ def main():
     runner = Runner(program, port)
     browser = None
     try:
+        enterprise = runner.wait_for("enterprise print server at https://").split("https://")[1].split(" ")[0]
         runner.wait_for("open " + base)
         browser = Browser(chromium, profile)
         target = browser.call("Target.createTarget", {"url": base + "/"})["targetId"]
@@ -144,22 +149,41 @@ def main():
         def describe():
             return js("fetch('/describe').then(r => r.text())") or ""
 
-        def click_on(label):
-            # The target's frame in screen points; the picture is drawn at
-            # one pixel per point, wherever the page put it.
+        def on_page(x, y):
+            # A point of the screen on the page: the picture is drawn at one
+            # pixel per point, wherever the page put it.
+            box = js("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                     " return [r.left, r.top]; })()")
+            return box[0] + x, box[1] + y
+
+        def middle_of(label):
             frames = js("fetch('/targets').then(r => r.text())")
             for line in frames.splitlines():
                 name, x, y, w, h = line.split("\t")
                 if name == label:
-                    break
-            else:
-                raise AssertionError("no target %r in %r" % (label, frames))
-            box = js("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
-                     " return [r.left, r.top]; })()")
-            px, py = box[0] + float(x) + float(w) / 2, box[1] + float(y) + float(h) / 2
+                    return float(x) + float(w) / 2, float(y) + float(h) / 2
+            raise AssertionError("no target %r in %r" % (label, frames))
+
+        def click_at(x, y):
+            px, py = on_page(x, y)
+            js("document.getElementById('out').textContent = ''")
             for kind in ("mousePressed", "mouseReleased"):
                 browser.call("Input.dispatchMouseEvent", {"type": kind, "x": px, "y": py, "button": "left",
                                                           "clickCount": 1}, session)
+            # What the page showed of the tap's answer.
+            return until("the tap's answer", lambda: js("document.getElementById('out').textContent"))
+
+        def click_on(label):
+            return click_at(*middle_of(label))
+
+        def wheel_at(x, y, dy):
+            px, py = on_page(x, y)
+            browser.call("Input.dispatchMouseEvent", {"type": "mouseWheel", "x": px, "y": py, "deltaX": 0,
+                                                      "deltaY": dy}, session)
+
+        def settings_offset():
+            match = re.search(r"ScrollView \(content [0-9.]+x[0-9.]+, offset 0,([0-9.]+)\) #7001", describe())
+            return float(match.group(1)) if match else None
 
         # The page loads and shows the screen's picture.
         until("the screen's picture", lambda: js(
@@ -194,13 +218,46 @@ def main():
         # The settings are a bar button: the page's command line taps it.
         js("fetch('/command', {method: 'POST', body: 'tap \"Settings\"'}).then(r => r.text())")
         until("the settings", lambda: "== MoreViewController ==" in describe())
+        # The wheel over the settings' list scrolls it, and back.
+        assert settings_offset() == 0, describe()
+        wheel_at(160, 300, 240)
+        until("the settings scrolled", lambda: (settings_offset() or 0) > 0)
+        wheel_at(160, 300, -5000)
+        until("the settings at their top", lambda: settings_offset() == 0)
+        print("browser face: the wheel scrolls the list under the pointer")
+
+        # An enterprise server whose certificate expired: the refusal popup.
+        click_on("Enterprise printing switch")
+        until("the enterprise server screen", lambda: "== VerifyHostnameEnterpriseViewController ==" in describe())
+        click_on("print.example.com")
+        js("fetch('/type', {method: 'POST', body: %s}).then(r => r.text())" % json.dumps(enterprise))
+        verify = middle_of("Verify enterprise server")
+        click_at(*verify)
+        until("the refusal popup", lambda: '-- popup "Server refused": alert N or tap N --' in describe())
+        answer = click_at(*verify)
+        assert answer.startswith("nothing there takes a tap\n"), answer
+        assert "SmartPopupPanel" in describe(), "a click beneath the popup closed it"
+        click_on("Cancel")
+        until("the popup closed", lambda: "SmartPopupPanel" not in describe())
+        assert "== VerifyHostnameEnterpriseViewController ==" in describe()
+        print("browser face: the refusal popup takes the clicks and its Cancel closes it")
+        js("fetch('/command', {method: 'POST', body: 'back'}).then(r => r.text())")
+        until("the settings again", lambda: "== MoreViewController ==" in describe())
+
         click_on("Public printing switch")
         until("the sign-up screen", lambda: "== RequestActivationViewController ==" in describe())
         # The page notices the change and shows the new picture.
         until("a new picture", lambda: js("document.getElementById('screen').src") != first_src and js(
             "document.getElementById('screen').complete"))
+        # An address the screen refuses: its alert is answered by a click.
         click_on("Your e-mail address")
-        js("fetch('/type', {method: 'POST', body: 'ann.print@example.org'}).then(r => r.text())")
+        js("fetch('/type', {method: 'POST', body: 'ann.print@example'}).then(r => r.text())")
+        click_on("Go")
+        until("the address refused", lambda: '-- alert "Information": alert N or tap N --' in describe())
+        click_on("Dismiss")
+        until("the alert answered", lambda: "AlertView" not in describe())
+        click_on("Your e-mail address")
+        js("fetch('/type', {method: 'POST', body: '.org'}).then(r => r.text())")
         click_on("Go")
         until("the activation code screen", lambda: "== ActivateAppViewController ==" in describe())
         until("the mail on the page", lambda: js(

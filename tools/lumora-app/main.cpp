@@ -15,6 +15,11 @@
 // a second simulator over HTTPS with a certificate of its own that no
 // system trusts, standing for an organisation's enterprise print server;
 // script lines may name its address (host and port) as $ENTERPRISE.
+//
+// The built-in simulator keeps its port and what it remembers in
+// <data root>/cloud-sim/state.json, so that a second run on the same data
+// root finds the account the application holds. Log lines go to the data
+// root's log file, never between a command and its description.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/TlsTrustHook.h"
@@ -82,14 +88,24 @@ bool setUpServices(const RunnerOptions& options, Run& run) {
     if (options.cloud) {
         cloud = *options.cloud;
     } else {
-        run.simulator = std::make_unique<CloudSimulator>();
+        // The application keeps the service's address with its account: the
+        // service stays at its port, with its accounts, from run to run.
+        CloudSimulator::Options kept;
+        kept.stateFile = platform::FileManagerPaths::dataRoot() / "cloud-sim" / "state.json";
+        run.simulator = std::make_unique<CloudSimulator>(kept);
         if (!run.simulator->start()) {
-            std::cerr << "lumora-app: cannot start the cloud-service simulator\n";
+            std::cerr << "lumora-app: cannot start the cloud-service simulator: "
+                      << run.simulator->startError() << "\n";
+            if (run.simulator->startError().find("is taken") != std::string::npos) {
+                std::cerr << "lumora-app: the application on this data root knows the service at that port; "
+                             "end the program that holds it (another lumora-app on the same data root?) "
+                             "or use another --data-root\n";
+            }
             return false;
         }
         lumora::test::addSamplePartner(*run.simulator);
         cloud = run.simulator->baseUrl();
-        say("cloud-service simulator at " + cloud);
+        say("cloud-service simulator at " + cloud + " (kept in " + kept.stateFile.string() + ")");
     }
     platform::UserDefaults::standardUserDefaults().setString(
         lumora::LumoraServiceSettings::kCloudBaseAddressKey, cloud);
@@ -97,6 +113,7 @@ bool setUpServices(const RunnerOptions& options, Run& run) {
     if (options.enterprise) {
         CloudSimulator::Options https;
         https.https = true;
+        if (options.expiredCertificate) https.certificateValidDays = -1;
         run.enterprise = std::make_unique<CloudSimulator>(https);
         if (!run.enterprise->start()) {
             std::cerr << "lumora-app: cannot start the enterprise server simulator\n";
@@ -138,6 +155,10 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
         return 1;
     }
     if (!setUpDataRoot(options, run)) return 1;
+    // The terminal shows commands, descriptions and changes; the log's
+    // lines would land between them.
+    platform::Log::setStandardErrorEnabled(false);
+    say("log lines go to " + platform::Log::filePath().string());
     // Resources beside the program, else the project's own.
     if (std::getenv("LUMORA_RESOURCES_DIR") == nullptr &&
         !std::filesystem::exists(platform::MainBundle::resourcesFolder() / "Interfaces")) {
@@ -212,7 +233,11 @@ int runTerminal(Run& run) {
 void tearDown(Run& run) {
     std::cout.flush();
     if (run.browser) run.browser->stop();
-    if (run.simulator) run.simulator->stop();
+    if (run.simulator) {
+        if (const auto error = run.simulator->saveState())
+            std::cerr << "lumora-app: the simulator's state is not kept: " << *error << "\n";
+        run.simulator->stop();
+    }
     if (run.enterprise) run.enterprise->stop();
     // The web views' browser ends with the application (its profile too).
     platform::WebBrowser::shared().shutDown();

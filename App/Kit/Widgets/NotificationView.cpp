@@ -1,6 +1,8 @@
 #include "App/Kit/Widgets/NotificationView.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -39,7 +41,25 @@ std::optional<TypeImages> imagesOf(NotificationViewType type) {
     }
 }
 
+// Every banner shown so far and still alive, held weakly, in the order of
+// their first showing (main thread).
+std::vector<std::weak_ptr<NotificationView>>& bannersShown() {
+    static std::vector<std::weak_ptr<NotificationView>> banners;
+    return banners;
+}
+
 }  // namespace
+
+std::vector<std::shared_ptr<NotificationView>> NotificationView::visibleBanners() {
+    platform::assertMainThread();
+    auto& shown = bannersShown();
+    std::erase_if(shown, [](const auto& weak) { return weak.expired(); });
+    std::vector<std::shared_ptr<NotificationView>> visible;
+    for (const auto& weak : shown) {
+        if (auto banner = weak.lock(); banner && banner->visible_) visible.push_back(std::move(banner));
+    }
+    return visible;
+}
 
 NotificationView::NotificationView(std::string interfaceName) : ViewController(std::move(interfaceName)) {
     if (!platform::DeviceState::current().isPad()) return;  // phones stay upright
@@ -132,6 +152,9 @@ void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateSho
     strip->setFrame(Rect::make(own.minX(), hostHeight, view->frame().width(), own.height()));
     view->addSubview(strip);  // topmost, also when it is there already
     banner->visible_ = true;
+    auto& shown = bannersShown();
+    if (std::none_of(shown.begin(), shown.end(), [&](const auto& weak) { return weak.lock() == banner; }))
+        shown.push_back(banner);
     if (banner->notificationLabel_) banner->notificationLabel_->setText(message);
     banner->applyType(type);
 

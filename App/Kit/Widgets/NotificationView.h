@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "App/Kit/Widgets/NotificationViewDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -68,6 +69,9 @@ public:
 
     // From the start of the slide-in until the start of the slide-away.
     bool visible() const { return visible_; }
+    // The banners visible now, in the order they were first shown (the
+    // runner tells a person of each one shown).
+    static std::vector<std::shared_ptr<NotificationView>> visibleBanners();
 
     // Outlets (after the view is loaded; the progress ones only on the
     // progress banner).

@@ -266,6 +266,9 @@ void SmartPopup::animateDismiss(const std::shared_ptr<View>& panel) {
         animator_->removeAllBehaviors();
     }
     panel->setTag(0);
+    // A leaving panel's buttons answer no more: a finger or the runner's
+    // alert command reaches only the popup on display.
+    panel->setUserInteractionEnabled(false);
     panel->setTransform(platform::ViewTransform::identity());
     View::animate(
         {"popupDismiss", kPanelAnimationSeconds, 0, platform::AnimationCurve::EaseInOut},
@@ -316,6 +319,8 @@ void SmartPopup::dismiss(const std::string& popupId) {
     }
     auto fading = background->shared_from_this();
     fading->setTag(0);
+    // While it fades the screen beneath takes the user's input again.
+    fading->setUserInteractionEnabled(false);
     if (!usesDynamics()) {
         fading->setAlpha(0);
         fading->removeFromSuperview();

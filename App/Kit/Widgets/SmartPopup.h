@@ -35,8 +35,11 @@ private:
 // the one on display brings back the one below. Popups live in the
 // application's first window over a blurred snapshot of the screen (the
 // background, tag 90001); the panel on display has tag 90002, and a view
-// leaving its role gets tag 0. Main thread only, but instance() may be
-// called from any thread.
+// leaving its role gets tag 0 and takes no more touches. The background
+// covers the window, so while a popup is up it takes every finger (the
+// screen layer's frontOverlay): the screen beneath gets none, and the
+// popup's buttons answer ScreenInput::chooseAlertButton. Main thread only,
+// but instance() may be called from any thread.
 class SmartPopup {
 public:
     static constexpr int kBackgroundTag = 90001;

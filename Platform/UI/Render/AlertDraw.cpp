@@ -1,6 +1,7 @@
 // The alert as the platform shows it: a rounded box with the title, the
 // message and a row (two buttons) or a column of buttons below hairlines.
 #include <algorithm>
+#include <vector>
 
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Render/DrawContext.h"
@@ -59,6 +60,19 @@ Size alertBoxSize(const AlertView& alert) {
     return layoutAlert(alert).box;
 }
 
+std::vector<Rect> alertButtonFrames(const AlertView& alert) {
+    const AlertLayout l = layoutAlert(alert);
+    const int n = alert.numberOfButtons();
+    std::vector<Rect> frames;
+    for (int i = 0; i < n; ++i) {
+        // Two buttons share a row; any other number stands in a column.
+        frames.push_back(n == 2
+                             ? Rect::make(i * l.box.width / 2, l.buttonsTop, l.box.width / 2, kButtonHeight)
+                             : Rect::make(0, l.buttonsTop + i * kButtonHeight, l.box.width, kButtonHeight));
+    }
+    return frames;
+}
+
 }  // namespace render
 
 void AlertView::draw(DrawContext& context) const {
@@ -74,14 +88,11 @@ void AlertView::draw(DrawContext& context) const {
     text.fontSize = kMessageSize;
     text.bold = false;
     context.drawText(message_, l.message, text);
-    const int n = numberOfButtons();
-    if (n == 0) return;
+    const auto buttons = render::alertButtonFrames(*this);
     const double line = context.hairline();
-    for (int i = 0; i < n; ++i) {
-        const bool row = n == 2;
-        const Rect button =
-            row ? Rect::make(i * box.width() / 2, l.buttonsTop, box.width() / 2, kButtonHeight)
-                : Rect::make(0, l.buttonsTop + i * kButtonHeight, box.width(), kButtonHeight);
+    for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
+        const bool row = buttons.size() == 2;
+        const Rect button = buttons[static_cast<std::size_t>(i)];
         context.fillRect(Rect::make(button.minX(), button.minY(), button.width(), line), render::kSeparator);
         if (row && i == 1)
             context.fillRect(Rect::make(button.minX(), button.minY(), line, button.height()),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Platform/Graphics/Color.h"
 #include "Platform/UI/Geometry.h"
 
@@ -31,6 +33,8 @@ void drawStatusBar(const Application& app, DrawContext& context);
 // The box an alert shows in: its frame's width, and the height its texts,
 // buttons and own subviews need (at least the frame's height).
 Size alertBoxSize(const AlertView& alert);
+// Its buttons in the box, in button order.
+std::vector<Rect> alertButtonFrames(const AlertView& alert);
 
 }  // namespace render
 }  // namespace platform

@@ -48,6 +48,13 @@ NavigationViews navigationViews() {
     return out;
 }
 
+// The alert's box stands in the middle of the screen, on whole points.
+Point alertOrigin(const Application& app, const AlertView& alert) {
+    const Size size = app.screenBounds().size;
+    const Size box = render::alertBoxSize(alert);
+    return Point{std::round((size.width - box.width) / 2), std::round((size.height - box.height) / 2)};
+}
+
 bool drawable(const ViewTransform& t) {
     return std::isfinite(t.scaleX) && std::isfinite(t.scaleY) && std::isfinite(t.rotation) && t.scaleX != 0 &&
            t.scaleY != 0;
@@ -99,6 +106,21 @@ void paint(const View& view, Rect frame, DrawContext& context, const NavigationV
         cairo_paint_with_alpha(cr, view.alpha());
     }
     cairo_restore(cr);
+}
+
+// The popover's arrow, as long as the panel stands off what it points at.
+constexpr double kArrow = 13;
+
+// The rectangle a popover points at, on the screen.
+Rect popoverAnchorOnScreen(const PopoverController& popover) {
+    Rect anchor = popover.presentedFromRect();
+    if (auto from = popover.presentedInView()) {
+        for (const View* v = from.get(); v; v = v->superview()) {
+            anchor.origin.x += v->frame().minX();
+            anchor.origin.y += v->frame().minY();
+        }
+    }
+    return anchor;
 }
 
 struct Surface {
@@ -160,25 +182,9 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
         renderViewInFrame(*window, Rect{{0, 0}, window->frame().size}, context);
     }
     if (!app.isStatusBarHidden()) render::drawStatusBar(app, context);
-    // Popovers float over the screen below the rectangle they point at (or
-    // above it, for an arrow pointing down), kept inside the screen.
     for (const auto& popover : app.visiblePopovers()) {
         auto view = popover->contentViewController()->view();
-        Rect anchor = popover->presentedFromRect();
-        if (auto from = popover->presentedInView()) {
-            for (const View* v = from.get(); v; v = v->superview()) {
-                anchor.origin.x += v->frame().minX();
-                anchor.origin.y += v->frame().minY();
-            }
-        }
-        const Size box = view->frame().size;
-        constexpr double kArrow = 13;
-        constexpr double kMargin = 10;
-        const double x = std::clamp(anchor.midX() - box.width / 2, kMargin,
-                                    std::max(kMargin, size.width - box.width - kMargin));
-        const bool below = popover->popoverArrowDirection() != PopoverArrowDirectionDown;
-        const double y = below ? anchor.maxY() + kArrow : anchor.minY() - kArrow - box.height;
-        const Rect panel{{x, y}, box};
+        const Rect panel = popoverFrameOnScreen(app, *popover);
         context.fillRect(
             Rect::make(panel.minX() - 1, panel.minY() - 1, panel.width() + 2, panel.height() + 2),
             Color{0, 0, 0, 90});
@@ -187,6 +193,8 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
         renderViewInFrame(*view, panel, context);
         // The arrow from the panel's edge to what the popover points at, in
         // the colour of the panel's edge where it starts (its bar, on top).
+        const Rect anchor = popoverAnchorOnScreen(*popover);
+        const bool below = popover->popoverArrowDirection() != PopoverArrowDirectionDown;
         const double tipX = std::clamp(anchor.midX(), panel.minX() + kArrow + 4, panel.maxX() - kArrow - 4);
         const double baseY = below ? panel.minY() : panel.maxY();
         const double tipY = below ? baseY - kArrow : baseY + kArrow;
@@ -206,12 +214,37 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
     if (auto alert = app.topAlert()) {
         context.fillRect(Rect{{0, 0}, size}, render::kDimming);
         alert->layoutIfNeeded();
-        const Size box = render::alertBoxSize(*alert);
-        const Point origin{std::round((size.width - box.width) / 2),
-                           std::round((size.height - box.height) / 2)};
-        renderViewInFrame(*alert, Rect{origin, alert->frame().size}, context);
+        renderViewInFrame(*alert, Rect{alertOrigin(app, *alert), alert->frame().size}, context);
     }
     return imageFromSurface(surface.surface, scale);
+}
+
+std::vector<Rect> alertButtonFramesOnScreen(Application& app) {
+    std::vector<Rect> frames;
+    auto alert = app.topAlert();
+    if (!alert) return frames;
+    alert->layoutIfNeeded();
+    const Point origin = alertOrigin(app, *alert);
+    for (Rect frame : render::alertButtonFrames(*alert)) {
+        frame.origin.x += origin.x;
+        frame.origin.y += origin.y;
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+Rect popoverFrameOnScreen(Application& app, const PopoverController& popover) {
+    // Below the rectangle it points at (or above it, for an arrow pointing
+    // down), kept inside the screen.
+    const Size size = app.screenBounds().size;
+    const Rect anchor = popoverAnchorOnScreen(popover);
+    const Size box = popover.contentViewController()->view()->frame().size;
+    constexpr double kMargin = 10;
+    const double x = std::clamp(anchor.midX() - box.width / 2, kMargin,
+                                std::max(kMargin, size.width - box.width - kMargin));
+    const bool below = popover.popoverArrowDirection() != PopoverArrowDirectionDown;
+    const double y = below ? anchor.maxY() + kArrow : anchor.minY() - kArrow - box.height;
+    return Rect{{x, y}, box};
 }
 
 std::optional<Error> writePng(const Image& image, const std::filesystem::path& file) {

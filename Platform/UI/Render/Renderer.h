@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Graphics/Image.h"
@@ -12,6 +13,7 @@ namespace platform {
 
 class Application;
 class DrawContext;
+class PopoverController;
 class View;
 
 // Paints a view tree: each shown view (not hidden, alpha above 0), back to
@@ -34,6 +36,12 @@ std::shared_ptr<Image> renderViewImage(const View& view, Size size, double scale
 // a dimmed screen. Opaque.
 std::shared_ptr<Image> renderScreenImage(Application& app);
 std::shared_ptr<Image> renderScreenImage(Application& app, double scale);
+
+// Where the user sees things the screen layer draws outside the window's
+// views (a browser's clicks land there): the top alert's buttons, in
+// button order (none without an alert), and a popover's content.
+std::vector<Rect> alertButtonFramesOnScreen(Application& app);
+Rect popoverFrameOnScreen(Application& app, const PopoverController& popover);
 
 // Writes an image as a PNG file (replacing the file whole).
 std::optional<Error> writePng(const Image& image, const std::filesystem::path& file);

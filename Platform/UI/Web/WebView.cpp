@@ -1,5 +1,11 @@
 #include "Platform/UI/Web/WebView.h"
 
+#include <filesystem>
+#include <string_view>
+
+#include "Platform/Foundation/AsciiText.h"
+#include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/Render/DrawContext.h"
 #include "Platform/UI/ViewClassBuilder.h"
@@ -11,6 +17,37 @@ namespace {
 std::weak_ptr<WebView>& focused() {
     static std::weak_ptr<WebView> view;
     return view;
+}
+
+// The path of `file` below `root`, or nothing when it lies elsewhere.
+std::optional<std::string> pathBelow(const std::filesystem::path& file, const std::filesystem::path& root) {
+    std::error_code ignored;
+    const auto base = std::filesystem::absolute(root, ignored).lexically_normal();
+    const auto relative = file.lexically_relative(base);
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    return relative.generic_string();
+}
+
+// A file address names a path of this machine, which a description (read
+// by people, kept in logs of scripts) does not show: a page of the
+// application's resources reads "bundle:About.html", one of its data
+// "data:Documents/a.pdf", any other file only its name.
+std::string describedUrl(const std::string& url) {
+    constexpr std::string_view kFile = "file://";
+    if (url.rfind(kFile, 0) != 0) return url;
+    std::string rest = url.substr(kFile.size());
+    std::string suffix;
+    if (const auto cut = rest.find_first_of("?#"); cut != std::string::npos) {
+        suffix = rest.substr(cut);
+        rest.erase(cut);
+    }
+    const auto slash = rest.find('/');
+    if (slash == std::string::npos) return "file:" + suffix;
+    const std::filesystem::path file =
+        std::filesystem::path(percentDecoded(rest.substr(slash))).lexically_normal();
+    if (auto below = pathBelow(file, MainBundle::resourcesFolder())) return "bundle:" + *below + suffix;
+    if (auto below = pathBelow(file, FileManagerPaths::dataRoot())) return "data:" + *below + suffix;
+    return "file:" + file.filename().string() + suffix;
 }
 
 }  // namespace
@@ -147,7 +184,7 @@ void WebView::draw(DrawContext& context) const {
 std::string WebView::describeContent() const {
     const auto url = currentUrl();
     std::string out;
-    if (!url.empty()) out += " " + quoteForDescription(url);
+    if (!url.empty()) out += " " + quoteForDescription(describedUrl(url));
     if (isLoading()) out += " (loading)";
     return out;
 }

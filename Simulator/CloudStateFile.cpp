@@ -1,0 +1,226 @@
+#include "Simulator/CloudStateFile.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/FileManagerPaths.h"
+
+namespace lumora::test {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kVersion = 1;
+
+Json pairs(const std::vector<std::pair<std::string, std::string>>& list) {
+    Json out = Json::array();
+    for (const auto& [first, second] : list) out.push_back(Json::array({first, second}));
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> pairsOf(const Json& json) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& pair : json)
+        out.emplace_back(pair.at(0).get<std::string>(), pair.at(1).get<std::string>());
+    return out;
+}
+
+Json accountJson(const SimAccount& account) {
+    Json json{{"email", account.email}, {"userTag", account.userTag}, {"activated", account.activated}};
+    // Activation needs the code it mailed; an active account needs it no more.
+    if (!account.activated) {
+        json["activationCode"] = account.activationCode;
+        json["verificationTemplate"] = account.verificationTemplate;
+    }
+    return json;
+}
+
+SimAccount accountOf(const Json& json) {
+    SimAccount account;
+    account.email = json.at("email").get<std::string>();
+    account.userTag = json.at("userTag").get<std::string>();
+    account.activated = json.at("activated").get<bool>();
+    account.activationCode = json.value("activationCode", "");
+    account.verificationTemplate = json.value("verificationTemplate", "");
+    return account;
+}
+
+Json directoryJson(const SimDirectory& d) {
+    Json services = Json::array();
+    for (const auto& s : d.services)
+        services.push_back({{"serviceId", s.serviceId}, {"name", s.name}, {"networkHost", s.networkHost}});
+    return {{"directoryId", d.directoryId},
+            {"type", d.type},
+            {"name", d.name},
+            {"services", services},
+            {"listed", d.listed},
+            {"version", d.version},
+            {"premium", d.premium},
+            {"icon", d.icon},
+            {"capabilities", pairs(d.capabilities)},
+            {"contacts", pairs(d.contacts)},
+            {"disclaimers", pairs(d.disclaimers)},
+            {"messages", d.messages},
+            {"nearbyName", d.nearbyName},
+            {"nearbyDistance", d.nearbyDistance}};
+}
+
+SimDirectory directoryOf(const Json& json) {
+    SimDirectory d;
+    d.directoryId = json.at("directoryId").get<std::string>();
+    d.type = json.at("type").get<std::string>();
+    d.name = json.at("name").get<std::string>();
+    for (const auto& s : json.at("services"))
+        d.services.push_back({s.at("serviceId").get<std::string>(), s.at("name").get<std::string>(),
+                              s.at("networkHost").get<std::string>()});
+    d.listed = json.at("listed").get<bool>();
+    d.version = json.at("version").get<std::string>();
+    d.premium = json.at("premium").get<int>();
+    d.icon = json.at("icon").get<std::string>();
+    d.capabilities = pairsOf(json.at("capabilities"));
+    d.contacts = pairsOf(json.at("contacts"));
+    d.disclaimers = pairsOf(json.at("disclaimers"));
+    d.messages = json.at("messages").get<std::vector<std::string>>();
+    d.nearbyName = json.at("nearbyName").get<std::string>();
+    d.nearbyDistance = json.at("nearbyDistance").get<std::string>();
+    return d;
+}
+
+Json jobJson(const SimJob& job) {
+    return {{"jobId", job.jobId},
+            {"serviceId", job.serviceId},
+            {"userTag", job.userTag},
+            {"state", job.state},
+            {"files", job.files}};
+}
+
+SimJob jobOf(const Json& json) {
+    return {json.at("jobId").get<std::string>(), json.at("serviceId").get<std::string>(),
+            json.at("userTag").get<std::string>(), json.at("state").get<int>(),
+            json.at("files").get<std::vector<std::string>>()};
+}
+
+Json printJobJson(const SimPrintJob& job) {
+    Json files = Json::array();
+    for (const auto& f : job.files)
+        files.push_back({{"name", f.name},
+                         {"size", f.size},
+                         {"received", f.received},
+                         {"receivedBytes", f.receivedBytes}});
+    return {{"jobId", job.jobId},
+            {"directoryId", job.directoryId},
+            {"serviceId", job.serviceId},
+            {"state", job.state},
+            {"files", files},
+            {"closed", job.closed},
+            {"cancelled", job.cancelled},
+            {"closeQuery", job.closeQuery},
+            {"transports", pairs(job.transports)},
+            {"statePolls", job.statePolls},
+            {"timestampMs", job.timestampMs},
+            {"delivery", job.delivery}};
+}
+
+SimPrintJob printJobOf(const Json& json) {
+    SimPrintJob job;
+    job.jobId = json.at("jobId").get<std::string>();
+    job.directoryId = json.at("directoryId").get<std::string>();
+    job.serviceId = json.at("serviceId").get<std::string>();
+    job.state = json.at("state").get<int>();
+    for (const auto& f : json.at("files"))
+        job.files.push_back({f.at("name").get<std::string>(), f.at("size").get<std::uint64_t>(),
+                             f.at("received").get<bool>(), f.at("receivedBytes").get<std::uint64_t>()});
+    job.closed = json.at("closed").get<bool>();
+    job.cancelled = json.at("cancelled").get<bool>();
+    job.closeQuery = json.at("closeQuery").get<std::string>();
+    job.transports = pairsOf(json.at("transports"));
+    job.statePolls = json.at("statePolls").get<int>();
+    job.timestampMs = json.at("timestampMs").get<long long>();
+    job.delivery = json.at("delivery").get<int>();
+    return job;
+}
+
+}  // namespace
+
+std::string CloudStateFile::serialise(const CloudState& state, int port) {
+    Json accounts = Json::array();
+    for (const auto& [tag, account] : state.accountsByTag) accounts.push_back(accountJson(account));
+    Json directories = Json::array();
+    for (const auto& [id, directory] : state.directories) directories.push_back(directoryJson(directory));
+    Json jobs = Json::array();
+    for (const auto& [id, job] : state.jobs) jobs.push_back(jobJson(job));
+    Json printJobs = Json::array();
+    for (const auto& [id, job] : state.print.jobs) printJobs.push_back(printJobJson(job));
+    const Json json{{"version", kVersion},
+                    {"port", port},
+                    {"issuedUserTags", state.issuedUserTags},
+                    {"accounts", accounts},
+                    {"directories", directories},
+                    {"jobs", jobs},
+                    {"nextJobNumber", state.nextJobNumber},
+                    {"printJobs", printJobs},
+                    {"nextPrintJobNumber", state.print.nextJobNumber}};
+    return json.dump(2) + "\n";
+}
+
+std::optional<int> CloudStateFile::load(CloudState& state) {
+    std::error_code missing;
+    if (!std::filesystem::exists(path_, missing)) return std::nullopt;
+    const auto text = platform::AtomicFile::read(path_);
+    if (!text) throw std::runtime_error("cannot read " + path_.string());
+    try {
+        const Json json = Json::parse(*text);
+        if (json.at("version").get<int>() != kVersion)
+            throw std::runtime_error("a version this simulator does not know");
+        std::lock_guard lock(state.mutex);
+        state.issuedUserTags = json.at("issuedUserTags").get<int>();
+        state.accountsByTag.clear();
+        for (const auto& a : json.at("accounts")) {
+            auto account = accountOf(a);
+            state.accountsByTag[account.userTag] = std::move(account);
+        }
+        state.directories.clear();
+        for (const auto& d : json.at("directories")) {
+            auto directory = directoryOf(d);
+            state.directories[directory.directoryId] = std::move(directory);
+        }
+        state.jobs.clear();
+        for (const auto& j : json.at("jobs")) {
+            auto job = jobOf(j);
+            state.jobs[job.jobId] = std::move(job);
+        }
+        state.nextJobNumber = json.at("nextJobNumber").get<int>();
+        state.print.jobs.clear();
+        for (const auto& j : json.at("printJobs")) {
+            auto job = printJobOf(j);
+            state.print.jobs[job.jobId] = std::move(job);
+        }
+        state.print.nextJobNumber = json.at("nextPrintJobNumber").get<int>();
+        const int port = json.at("port").get<int>();
+        if (port <= 0 || port > 65535) throw std::runtime_error("no port between 1 and 65535");
+        std::lock_guard written(mutex_);
+        written_ = *text;
+        return port;
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path_.string() + " is not a simulator's state: " + e.what());
+    }
+}
+
+std::optional<std::string> CloudStateFile::save(CloudState& state, int port) {
+    std::string text;
+    {
+        std::lock_guard lock(state.mutex);
+        text = serialise(state, port);
+    }
+    std::lock_guard lock(mutex_);
+    if (text == written_) return std::nullopt;
+    if (auto error = platform::FileManagerPaths::createPrivateDirectory(path_.parent_path()))
+        return "cannot make " + path_.parent_path().string() + ": " + error->description;
+    if (auto error = platform::AtomicFile::write(path_, text, 0600))
+        return "cannot write " + path_.string() + ": " + error->description;
+    written_ = std::move(text);
+    return std::nullopt;
+}
+
+}  // namespace lumora::test

@@ -1,0 +1,282 @@
+// The runner's session over a screen: while an alert or a popup is up its
+// buttons are the only targets, counted from 1 alike by `alert N`, `tap N`
+// and a click of the browser face, and nothing beneath takes a finger; the
+// change lines tell of banners and of the wait box's message, and `expect`
+// reads them until the next step; pictures go on after those a folder
+// holds; the wheel scrolls what lies under the pointer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/SmartPopup.h"
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/MainBundle.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/UiTestFixture.h"
+#include "tools/lumora-app/AppSession.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::InputResult;
+using platform::Point;
+using platform::Rect;
+using platform::ScreenInput;
+
+class ClickLog : public platform::AlertViewDelegate {
+public:
+    std::vector<int> clicked;
+    void alertViewClickedButtonAtIndex(platform::AlertView&, int index) override { clicked.push_back(index); }
+};
+
+class RunnerScreenTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+        SmartPopup::instance().reset();
+        screen = std::make_shared<platform::ViewController>();
+        app().keyWindow()->setRootViewController(screen);
+        go = std::make_shared<platform::Button>(platform::ButtonType::System);
+        go->setTitleForState("Go", platform::ControlStateNormal);
+        go->setFrame(Rect::make(20, 100, 100, 44));
+        go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) { ++goTaps; });
+        screen->view()->addSubview(go);
+    }
+    void TearDown() override {
+        SmartPopup::instance().reset();
+        platform::MainBundle::setResourcesFolder(std::nullopt);
+        UiTest::TearDown();
+    }
+
+    // The lines printed since the last call, as one text.
+    std::string takePrinted() {
+        std::string text;
+        for (const auto& line : printed) text += line + "\n";
+        printed.clear();
+        return text;
+    }
+    // The middle of the target the browser face lists under `label`.
+    Point middleOf(const std::string& label) {
+        std::istringstream frames(session.targetFrames());
+        std::string line;
+        while (std::getline(frames, line)) {
+            std::istringstream fields(line);
+            std::string name;
+            double x = 0, y = 0, w = 0, h = 0;
+            std::getline(fields, name, '\t');
+            fields >> x >> y >> w >> h;
+            if (name == label) return Point{x + w / 2, y + h / 2};
+        }
+        ADD_FAILURE() << "no target " << label << " in " << session.targetFrames();
+        return Point{-1, -1};
+    }
+    std::string showRefusalPopup(std::vector<std::string>& pressed) {
+        auto cancel = SmartPopupButton::buttonWithTextAndBlock(
+            "Cancel", [&pressed](const std::string&) { pressed.push_back("Cancel"); });
+        const auto id = SmartPopup::instance().showWithTypeImageTitleMessageAndButtonBlocks(
+            kSmartPopupTypeImage, nullptr, "Server refused", "The server's certificate was rejected.",
+            {cancel});
+        session.settle();
+        return id;
+    }
+
+    std::vector<std::string> printed;
+    app::AppSession session{[this](const std::string& line) { printed.push_back(line); }};
+    std::shared_ptr<platform::ViewController> screen;
+    std::shared_ptr<platform::Button> go;
+    int goTaps = 0;
+};
+
+TEST_F(RunnerScreenTest, AnAlertsButtonsAreTheOnlyTargetsCountedFromOneByEveryFace) {
+    auto log = std::make_shared<ClickLog>();
+    const auto showAlert = [&] {
+        auto alert = std::make_shared<platform::AlertView>("Delete", "Really?", log, "Cancel",
+                                                           std::vector<std::string>{"Delete", "Archive"});
+        alert->show();
+        return alert;
+    };
+    auto alert = showAlert();
+    const std::string description = session.describe();
+    EXPECT_NE(description.find("-- alert \"Delete\": alert N or tap N --\n"
+                               "[1] alert \"Cancel\"\n[2] alert \"Delete\"\n[3] alert \"Archive\"\n"),
+              std::string::npos)
+        << description;
+    EXPECT_EQ(description.find("] Button \"Go\""), std::string::npos) << "the screen beneath is no target";
+
+    // The second button drawn, whichever face chooses it.
+    const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+        {"alert 2", [&] { session.execute("alert 2"); }},
+        {"tap 2", [&] { session.execute("tap 2"); }},
+        {"alert by title", [&] { session.execute("alert \"Delete\""); }},
+        {"a click on it", [&] { EXPECT_TRUE(session.tapAt(middleOf("Delete"))); }},
+    };
+    for (const auto& [way, choose] : ways) {
+        SCOPED_TRACE(way);
+        if (!alert->isShowing()) alert = showAlert();
+        session.describe();
+        log->clicked.clear();
+        choose();
+        EXPECT_EQ(log->clicked, std::vector<int>{1});
+        EXPECT_FALSE(alert->isShowing());
+    }
+
+    alert = showAlert();
+    session.describe();
+    EXPECT_FALSE(session.tapAt(Point{30, 110})) << "the dimmed screen takes no click";
+    EXPECT_EQ(goTaps, 0);
+    for (const auto& [line, refusal] : std::vector<std::pair<std::string, std::string>>{
+             {"alert 0", "! alert buttons count from 1, as the description lists them"},
+             {"alert 4", "! no button 4 on the alert or popup"}}) {
+        takePrinted();
+        session.execute(line);
+        EXPECT_EQ(takePrinted().rfind(refusal + "\n", 0), 0u) << line;
+    }
+    ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+    takePrinted();
+    session.execute("alert 1");
+    EXPECT_EQ(takePrinted().rfind("! no alert or popup on screen\n", 0), 0u);
+}
+
+TEST_F(RunnerScreenTest, APopupIsDescribedAnsweredLikeAnAlertAndTakesEveryTapWhileUp) {
+    std::vector<std::string> pressed;
+    const std::vector<std::pair<std::string, std::function<void()>>> answers = {
+        {"alert 1", [&] { session.execute("alert 1"); }},
+        {"alert by title", [&] { session.execute("alert \"Cancel\""); }},
+        {"tap 1", [&] { session.execute("tap 1"); }},
+        {"a click on its button", [&] { EXPECT_TRUE(session.tapAt(middleOf("Cancel"))); }},
+    };
+    for (const auto& [way, answer] : answers) {
+        SCOPED_TRACE(way);
+        pressed.clear();
+        showRefusalPopup(pressed);
+        const std::string description = session.describe();
+        EXPECT_NE(description.find("SmartPopupPanel #90002\n"), std::string::npos) << description;
+        EXPECT_NE(description.find("Label \"Server refused\""), std::string::npos);
+        EXPECT_NE(description.find("-- popup \"Server refused\": alert N or tap N --\n"
+                                   "[1] SmartPopupButton \"Cancel\"\n"),
+                  std::string::npos)
+            << description;
+
+        // Nothing beneath the popup gets a finger, by label or by point.
+        EXPECT_EQ(ScreenInput::tap("Go"), InputResult::Blocked);
+        EXPECT_FALSE(session.tapAt(Point{30, 110}));
+        EXPECT_EQ(goTaps, 0);
+
+        answer();
+        session.settle();
+        EXPECT_EQ(pressed, std::vector<std::string>{"Cancel"});
+        EXPECT_TRUE(SmartPopup::instance().activePopups().empty());
+        EXPECT_EQ(app().frontOverlay(), nullptr);
+    }
+    EXPECT_TRUE(session.tapAt(Point{30, 110}));
+    EXPECT_EQ(goTaps, 1);
+}
+
+TEST_F(RunnerScreenTest, BannersAndTheWaitBoxAreToldAsTheyChangeAndExpectReadsThemUntilTheNextStep) {
+    session.checkChanges();
+    takePrinted();
+    // Without a timer only its owner keeps a banner.
+    const auto ready = NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        "Your account is ready to print.", NotificationViewType::Success, false, {}, screen->view());
+    session.checkChanges();
+    session.checkChanges();  // told once
+    EXPECT_EQ(takePrinted(), "* banner: Your account is ready to print.\n");
+
+    // The progress banner is made once and shown again with new texts.
+    auto progress = std::make_shared<NotificationView>(NotificationView::kProgressInterface);
+    for (const char* text : {"Sending 1 of 2", "Sending 2 of 2"}) {
+        progress->showTypeWithTimerDelegateShowView(text, NotificationViewType::Progress, false, {},
+                                                    screen->view());
+        session.checkChanges();
+        EXPECT_EQ(takePrinted(), std::string("* banner: ") + text + "\n");
+    }
+
+    auto box = std::make_shared<CustomActivityView>("", "Requesting your account...");
+    box->show();
+    session.checkChanges();
+    box->setMessage("Synchronising...");
+    session.checkChanges();
+    box->close();
+    session.checkChanges();
+    EXPECT_EQ(takePrinted(), "* wait box: Requesting your account...\n* wait box: Synchronising...\n");
+
+    // Looking and waiting keep this step's lines; the next step drops them.
+    for (const char* line :
+         {"wait 1", "show", "expect \"banner: Sending 2 of 2\"", "expect \"wait box: Synchronising...\""}) {
+        session.execute(line);
+        EXPECT_FALSE(session.failed()) << line;
+    }
+    session.execute("tap \"Go\"");
+    session.execute("expect \"wait box: Synchronising...\"");
+    EXPECT_TRUE(session.failed());
+}
+
+TEST_F(RunnerScreenTest, PicturesGoOnAfterTheHighestNumberTheFolderHolds) {
+    TempDir shots("runner-shots");
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(shots.path() / name, std::ios::binary) << bytes;
+    };
+    write("007-tap.png", "first run");
+    write("012-change.png", "first run");
+    write("notes.txt", "");
+    write("x-13-show.png", "");
+    session.checkChanges();  // the screen's first appearance is no picture here
+    session.setShotsFolder(shots.path());
+    session.execute("show");
+    EXPECT_TRUE(std::filesystem::exists(shots.path() / "013-show.png"));
+    EXPECT_EQ(readFile(shots.path() / "012-change.png"), "first run");
+    EXPECT_EQ(readFile(shots.path() / "007-tap.png"), "first run");
+
+    TempDir empty("runner-shots");
+    session.setShotsFolder(empty.path() / "new");
+    session.execute("show");
+    EXPECT_TRUE(std::filesystem::exists(empty.path() / "new" / "001-show.png"));
+}
+
+TEST_F(RunnerScreenTest, TheWheelScrollsTheFrontMostScrollViewUnderThePointerThatHasRoom) {
+    auto outer = std::make_shared<platform::ScrollView>(Rect::make(0, 200, 320, 200));
+    outer->setContentSize({320, 1000});
+    auto inner = std::make_shared<platform::ScrollView>(Rect::make(0, 0, 160, 100));
+    inner->setContentSize({160, 400});
+    outer->addSubview(inner);
+    screen->view()->addSubview(outer);
+
+    struct Step {
+        const char* what;
+        Point at;
+        double dy;
+        bool scrolled;
+        double inner;
+        double outer;
+    };
+    for (const Step& s : {Step{"over the inner one", {50, 250}, 60, true, 60, 0},
+                          Step{"to its end", {50, 250}, 1000, true, 300, 0},
+                          Step{"past its end: its holder moves", {50, 250}, 60, true, 300, 60},
+                          Step{"beside it", {250, 250}, 5000, true, 300, 800},
+                          Step{"no room left", {250, 250}, 100, false, 300, 800},
+                          Step{"no scroll view there", {50, 150}, -60, false, 300, 800},
+                          Step{"back up", {250, 250}, -800, true, 300, 0}}) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(session.scrollAt(s.at, 0, s.dy), s.scrolled);
+        EXPECT_EQ(inner->contentOffset().y, s.inner);
+        EXPECT_EQ(outer->contentOffset().y, s.outer);
+    }
+}
+
+}  // namespace
+}  // namespace lumora::test

@@ -1,0 +1,155 @@
+// The runner's simulator keeps its port and what it remembers beside the
+// data root, so that a second run serves the account the application
+// holds: the state comes back on the same port, a change is on disk before
+// its reply leaves, a taken port is told rather than moved from, and the
+// file keeps no secret that the accounts no longer need.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "Simulator/CloudSimulator.h"
+#include "tests/support/TempDir.h"
+
+namespace lumora::test {
+namespace {
+
+class SimulatorStateTest : public ::testing::Test {
+protected:
+    std::filesystem::path stateFile() const { return dir.path() / "cloud-sim" / "state.json"; }
+
+    std::unique_ptr<CloudSimulator> simulator() const {
+        CloudSimulator::Options options;
+        options.stateFile = stateFile();
+        return std::make_unique<CloudSimulator>(options);
+    }
+    static int modeOf(const std::filesystem::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+    }
+    // The account check of the cloud service, as the application asks it.
+    static int checkStatus(CloudSimulator& sim, const std::string& userTag) {
+        httplib::Client client("127.0.0.1", sim.port());
+        const auto reply = client.Get("/ppl/auth/check/", {{"X-Lumora-UserTag", userTag}});
+        return reply ? reply->status : -1;
+    }
+
+    TempDir dir{"sim-state"};
+};
+
+TEST_F(SimulatorStateTest, TheStateComesBackOnItsPortWithWhatActivationStillNeeds) {
+    int port = 0;
+    {
+        auto first = simulator();
+        ASSERT_TRUE(first->start()) << first->startError();
+        port = first->port();
+        auto& state = first->state();
+        std::lock_guard lock(state.mutex);
+        state.accountsByTag["tag-1"] = {"ann@example.org", "tag-1", "pin-4711", true, "code-tag-1", "link"};
+        state.accountsByTag["tag-2"] = {"bob@example.org", "tag-2", "", false, "code-tag-2", "lumora://%c%"};
+        state.issuedUserTags = 2;
+        state.mails.push_back({"ann@example.org", "code-tag-1", "lumora://code-tag-1"});
+        SimDirectory directory;
+        directory.directoryId = "frontDesk";
+        directory.type = "PARTNER";
+        directory.name = "Front Desk";
+        directory.services = {{"svc-1", "Front desk printer", "127.0.0.1:1/frontdesk"}};
+        directory.capabilities = {{"color", "yes"}};
+        state.directories[directory.directoryId] = directory;
+        state.jobs["J1"] = {"J1", "svc-1", "tag-1", 3, {"a.pdf"}};
+        state.nextJobNumber = 2;
+    }  // the end of a run keeps it
+
+    const std::string text = readFile(stateFile());
+    EXPECT_EQ(modeOf(stateFile()), 0600);
+    EXPECT_EQ(modeOf(stateFile().parent_path()), 0700);
+    for (const char* secret : {"code-tag-1", "pin-4711", "lumora://code-tag-1"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret << " is kept: " << text;
+    EXPECT_NE(text.find("code-tag-2"), std::string::npos) << "activation still needs it";
+
+    auto second = simulator();
+    ASSERT_TRUE(second->start()) << second->startError();
+    EXPECT_EQ(second->port(), port);
+    {
+        auto& state = second->state();
+        std::lock_guard lock(state.mutex);
+        ASSERT_EQ(state.accountsByTag.size(), 2u);
+        EXPECT_EQ(state.accountsByTag["tag-1"].email, "ann@example.org");
+        EXPECT_TRUE(state.accountsByTag["tag-1"].activated);
+        EXPECT_EQ(state.accountsByTag["tag-2"].activationCode, "code-tag-2");
+        EXPECT_EQ(state.accountsByTag["tag-2"].verificationTemplate, "lumora://%c%");
+        EXPECT_TRUE(state.mails.empty());
+        ASSERT_EQ(state.directories.count("frontDesk"), 1u);
+        EXPECT_EQ(state.directories["frontDesk"].services.front().networkHost, "127.0.0.1:1/frontdesk");
+        EXPECT_EQ(state.directories["frontDesk"].capabilities,
+                  (decltype(SimDirectory::capabilities){{"color", "yes"}}));
+        ASSERT_EQ(state.jobs.count("J1"), 1u);
+        EXPECT_EQ(state.jobs["J1"].files, std::vector<std::string>{"a.pdf"});
+        EXPECT_EQ(state.nextJobNumber, 2);
+    }
+    // The service answers the accounts as before.
+    EXPECT_EQ(checkStatus(*second, "tag-1"), 200);
+    EXPECT_EQ(checkStatus(*second, "tag-2"), 401);
+    EXPECT_EQ(checkStatus(*second, "tag-9"), 403);
+}
+
+TEST_F(SimulatorStateTest, AChangeIsOnDiskBeforeItsReplyLeaves) {
+    auto sim = simulator();
+    ASSERT_TRUE(sim->start()) << sim->startError();
+    httplib::Client client("127.0.0.1", sim->port());
+    const auto reply = client.Put("/ppl/auth/create/ann%40example.org", "", "text/plain");
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 201);
+    // Read while the simulator runs, as after a run that was killed.
+    const std::string text = readFile(stateFile());
+    EXPECT_NE(text.find("ann@example.org"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"issuedUserTags\": 1"), std::string::npos) << text;
+}
+
+TEST_F(SimulatorStateTest, ATakenPortIsToldAndNotMovedFrom) {
+    int port = 0;
+    {
+        auto first = simulator();
+        ASSERT_TRUE(first->start()) << first->startError();
+        port = first->port();
+    }
+    CloudSimulator::Options other;
+    other.port = port;
+    CloudSimulator holder(other);
+    ASSERT_TRUE(holder.start()) << holder.startError();
+
+    auto second = simulator();
+    EXPECT_FALSE(second->start());
+    const std::string error = second->startError();
+    EXPECT_NE(error.find("port " + std::to_string(port) + " on 127.0.0.1 is taken"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find(stateFile().string()), std::string::npos) << error;
+
+    holder.stop();
+    ASSERT_TRUE(second->start()) << second->startError();
+    EXPECT_EQ(second->port(), port);
+}
+
+TEST_F(SimulatorStateTest, AFileThatIsNoStateStopsTheStartAndStaysAsItWas) {
+    for (const std::string text : {"{", "{\"version\": 7}", "[]",
+                                   "{\"version\": 1, \"port\": 0, \"issuedUserTags\": 0, \"accounts\": [], "
+                                   "\"directories\": [], \"jobs\": [], \"nextJobNumber\": 1, "
+                                   "\"printJobs\": [], \"nextPrintJobNumber\": 1}"}) {
+        SCOPED_TRACE(text);
+        std::filesystem::create_directories(stateFile().parent_path());
+        std::ofstream(stateFile()) << text;
+        auto sim = simulator();
+        EXPECT_FALSE(sim->start());
+        EXPECT_NE(sim->startError().find(stateFile().string()), std::string::npos) << sim->startError();
+        EXPECT_NE(sim->startError().find("remove it to start afresh"), std::string::npos)
+            << sim->startError();
+        EXPECT_EQ(readFile(stateFile()), text);
+    }
+}
+
+}  // namespace
+}  // namespace lumora::test

@@ -1,0 +1,144 @@
+#include "tools/lumora-app/PointerInput.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/BarButtonItem.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Render/Renderer.h"
+#include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/SegmentedControl.h"
+#include "Platform/UI/Web/WebView.h"
+#include "tools/lumora-app/ScreenTargets.h"
+
+namespace lumora::app {
+
+namespace {
+
+using platform::Application;
+using platform::InputResult;
+using platform::Point;
+
+bool inside(const platform::Rect& f, Point p) {
+    return p.x >= f.minX() && p.x < f.maxX() && p.y >= f.minY() && p.y < f.maxY();
+}
+
+// The bar's left and right thirds hold its buttons.
+std::optional<bool> tapOnBar(Point point) {
+    for (const auto& nav : barsOnScreen()) {
+        if (nav->isNavigationBarHidden()) continue;
+        const auto navFrame = windowFrame(*nav->view());
+        const double barBottom = navFrame.minY() + 64;
+        if (point.y < navFrame.minY() + 20 || point.y >= barBottom || point.x < navFrame.minX() ||
+            point.x >= navFrame.maxX())
+            continue;
+        const double third = navFrame.width() / 3;
+        std::shared_ptr<platform::BarButtonItem> item;
+        if (point.x < navFrame.minX() + third) item = nav->leftBarItem();
+        if (point.x >= navFrame.maxX() - third) item = nav->rightBarItem();
+        if (!item) return false;
+        return platform::ScreenInput::tap(item->title()) == InputResult::Done;
+    }
+    return std::nullopt;
+}
+
+// Whether a drag by (dx, dy) would move the content at all.
+bool roomToScroll(const platform::ScrollView& scroll, double dx, double dy) {
+    const auto size = scroll.frame().size;
+    const auto content = scroll.contentSize();
+    const auto inset = scroll.contentInset();
+    const auto offset = scroll.contentOffset();
+    const auto room = [](double move, double at, double low, double high) {
+        return (move > 0 && at < high) || (move < 0 && at > low);
+    };
+    return room(dx, offset.x, -inset.left, content.width - size.width + inset.right) ||
+           room(dy, offset.y, -inset.top, content.height - size.height + inset.bottom);
+}
+
+}  // namespace
+
+bool tapAtPoint(Point point) {
+    auto& app = Application::sharedApplication();
+    if (app.topAlert()) {
+        const auto buttons = platform::alertButtonFramesOnScreen(app);
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (inside(buttons[i], point))
+                return platform::ScreenInput::chooseAlertButton(static_cast<int>(i)) == InputResult::Done;
+        }
+        return false;
+    }
+    auto root = inputRoot();
+    if (!root) return false;
+    // Bars lie beneath a popup laid over the screen.
+    if (inputLayer() == InputLayer::Screen) {
+        if (const auto onBar = tapOnBar(point)) return *onBar;
+    }
+    std::vector<std::shared_ptr<platform::View>> views;
+    collectViews(root, views);
+    // Front-most first: later in the walk is drawn later.
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        if (!inside(windowFrame(**it), point)) continue;
+        // A web page takes the tap where it landed.
+        for (auto* v = it->get(); v; v = v->superview()) {
+            if (auto* web = dynamic_cast<platform::WebView*>(v)) {
+                const auto origin = windowFrame(*web).origin;
+                return web->tapAtPoint(Point{point.x - origin.x, point.y - origin.y});
+            }
+        }
+        // A segmented control takes the segment under the pointer.
+        if (auto* segments = dynamic_cast<platform::SegmentedControl*>(it->get())) {
+            const auto frame = windowFrame(*segments);
+            return segments->userSelectSegment(
+                segments->segmentAtPoint(Point{point.x - frame.minX(), point.y - frame.minY()}));
+        }
+        return tapTarget(Target{*it, nullptr, {}}, {}) == InputResult::Done;
+    }
+    return false;
+}
+
+bool scrollAtPoint(Point point, double dx, double dy) {
+    if (Application::sharedApplication().topAlert()) return false;
+    // Every scroll view under the pointer, back to front.
+    std::vector<std::shared_ptr<platform::ScrollView>> under;
+    std::function<void(const std::shared_ptr<platform::View>&)> walk =
+        [&](const std::shared_ptr<platform::View>& v) {
+            if (!v->isVisible() || !v->isUserInteractionEnabled()) return;
+            if (auto scroll = std::dynamic_pointer_cast<platform::ScrollView>(v);
+                scroll && scroll->isScrollEnabled() && inside(windowFrame(*scroll), point))
+                under.push_back(scroll);
+            for (const auto& sub : v->subviews()) walk(sub);
+        };
+    if (auto root = inputRoot()) walk(root);
+    // The front-most one that has room that way takes the wheel, as one
+    // that is at its end hands it on to the one holding it.
+    for (auto it = under.rbegin(); it != under.rend(); ++it) {
+        if (roomToScroll(**it, dx, dy)) return (*it)->userScroll(dx, dy);
+    }
+    return false;
+}
+
+std::string targetFramesOnScreen() {
+    std::ostringstream s;
+    auto line = [&s](const std::string& label, const platform::Rect& f) {
+        s << label << '\t' << f.minX() << '\t' << f.minY() << '\t' << f.width() << '\t' << f.height() << '\n';
+    };
+    auto& app = Application::sharedApplication();
+    if (auto alert = app.topAlert()) {
+        const auto buttons = platform::alertButtonFramesOnScreen(app);
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            line(alert->buttonTitleAtIndex(static_cast<int>(i)), buttons[i]);
+        return s.str();
+    }
+    for (const auto& t : targetsOnScreen()) {
+        if (t.view) line(t.view->accessibilityLabel(), windowFrame(*t.view));
+    }
+    return s.str();
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,81 @@
+#include "tools/lumora-app/ScreenChanges.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/SmartPopup.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/ViewController.h"
+
+namespace lumora::app {
+
+namespace {
+
+std::string titleAndMessage(const std::string& title, const std::string& message) {
+    if (title.empty()) return message;
+    return message.empty() ? title : title + ": " + message;
+}
+
+// A banner by its identity and its text: a banner shown again with a new
+// text (the progress banner is made once) is news again.
+std::string bannerKey(const NotificationView& banner, const std::string& text) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(&banner)) + " " + text;
+}
+
+}  // namespace
+
+ScreenChanges::Look ScreenChanges::look() {
+    auto& app = platform::Application::sharedApplication();
+    Look seen;
+    auto top = app.topViewController();
+    const std::string topName = top ? top->className() : "";
+    if (topName != lastTop_) {
+        lastTop_ = topName;
+        seen.lines.push_back("screen: " + topName);
+        seen.pictureChanged = true;
+    }
+
+    // The wait box is an alert whose message tells what it waits for.
+    const auto alert = app.topAlert();
+    const std::string alertText = alert ? titleAndMessage(alert->title(), alert->message()) : "";
+    if (alert.get() != lastAlert_ || alertText != lastAlertText_) {
+        lastAlert_ = alert.get();
+        lastAlertText_ = alertText;
+        seen.pictureChanged = true;
+        if (dynamic_cast<const CustomActivityView*>(alert.get()))
+            seen.lines.push_back("wait box: " + alertText);
+        else if (alert)
+            seen.lines.push_back("alert: " + alertText);
+    }
+
+    const auto& popups = SmartPopup::instance().activePopups();
+    const auto popup = popups.empty() ? nullptr : popups.front();
+    if (popup.get() != lastPopup_) {
+        lastPopup_ = popup.get();
+        seen.pictureChanged = true;
+        if (popup) seen.lines.push_back("popup: " + titleAndMessage(popup->title, popup->message));
+    }
+
+    std::vector<std::string> banners;
+    for (const auto& banner : NotificationView::visibleBanners()) {
+        const auto label = banner->notificationLabel();
+        const std::string text = label ? label->text() : "";
+        banners.push_back(bannerKey(*banner, text));
+        if (std::find(lastBanners_.begin(), lastBanners_.end(), banners.back()) == lastBanners_.end())
+            seen.lines.push_back("banner: " + text);
+    }
+    if (banners != lastBanners_) seen.pictureChanged = true;
+    lastBanners_ = std::move(banners);
+
+    const auto& urls = app.openedUrls();
+    for (; urlsSeen_ < urls.size(); ++urlsSeen_) {
+        seen.lines.push_back("url opened: " + urls[urlsSeen_]);
+        seen.pictureChanged = true;
+    }
+    return seen;
+}
+
+}  // namespace lumora::app
