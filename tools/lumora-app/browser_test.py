@@ -181,9 +181,14 @@ def main():
             browser.call("Input.dispatchMouseEvent", {"type": "mouseWheel", "x": px, "y": py, "deltaX": 0,
                                                       "deltaY": dy}, session)
 
+        # How far the settings' list is scrolled, in rows: the table's line
+        # names the rows in view when others lie outside it.
         def settings_offset():
-            match = re.search(r"ScrollView \(content [0-9.]+x[0-9.]+, offset 0,([0-9.]+)\) #7001", describe())
-            return float(match.group(1)) if match else None
+            text = describe()
+            match = re.search(r"TableView \(rows ([0-9]+)-[0-9]+ of [0-9]+[^)]*\) #7001", text)
+            if match:
+                return int(match.group(1)) - 1
+            return 0 if "TableView #7001" in text else None
 
         # The page loads and shows the screen's picture.
         until("the screen's picture", lambda: js(
