@@ -241,10 +241,12 @@ void DashBoardViewController::createPluginsPanel() {
         label->setFontSize(metrics_.labelFontSize);
         label->setTextColor(InterfaceHelper::mediumGrayColor());
         label->setBackgroundColor(std::nullopt);
+        // Measured as drawn (not bold): a label measured in bold took a
+        // second line it never drew and stood half a line low.
         const double height = std::min(
-            kLabelMaxHeight,
-            platform::TextMeasure::sizeOfText(text, metrics_.labelFontSize, metrics_.buttonWidth, 0, true)
-                .height);
+            kLabelMaxHeight, platform::TextMeasure::sizeOfText(text, metrics_.labelFontSize,
+                                                               metrics_.buttonWidth, 0, label->isBold())
+                                 .height);
         const double y = metrics_.labelInside ? metrics_.buttonHeight - height - metrics_.labelDistance
                                               : metrics_.buttonHeight + metrics_.labelDistance;
         label->setFrame(platform::Rect::make(0, y, metrics_.buttonWidth, height));

@@ -109,6 +109,28 @@ TEST_F(DashboardTest, GridOnEachProfile) {
     }
 }
 
+// Every tile's label stands at one height under its tile: a name that fits
+// one line ("iTunes Shared" on the narrowest phone) is not laid out as two.
+TEST_F(DashboardTest, TileLabelsStandInOneLine) {
+    for (const char* profile : {"phone480", "phone568", "tablet"}) {
+        SCOPED_TRACE(profile);
+        start(profile);
+        const auto& buttons = dashboard()->pluginButtons();
+        ASSERT_FALSE(buttons.empty());
+        std::optional<platform::Rect> first;
+        for (const auto& button : buttons) {
+            const auto* label =
+                dynamic_cast<platform::Label*>(button->viewWithTag(DashBoardViewController::kButtonLabelTag));
+            ASSERT_TRUE(label);
+            if (!first) first = label->frame();
+            EXPECT_EQ(label->frame().minY(), first->minY()) << label->text();
+            EXPECT_EQ(label->frame().height(), first->height()) << label->text();
+        }
+        shell->applicationWillTerminate(app());
+        app().reset();
+    }
+}
+
 TEST_F(DashboardTest, TabletRotationMovesTheSameButtons) {
     start("tablet");
     const auto before = dashboard()->pluginButtons();
