@@ -295,6 +295,24 @@ TEST_F(RenderTest, TextFieldShowsPlaceholderDotsAndTheCaretOfTheFocusedField) {
     EXPECT_GT(blueInk(*platform::renderViewImage(*field, {200, 31}, 2.0)), 10);
 }
 
+// A text longer than its field: while typing the field shows its end (the
+// caret's side), otherwise its start. Heavy letters first and light dots
+// last tell the two apart by the ink at the field's left.
+TEST_F(RenderTest, AFocusedFieldShowsTheEndOfALongText) {
+    auto field = std::make_shared<platform::TextField>(Rect::make(10, 10, 200, 31));
+    app().keyWindow()->addSubview(field);
+    field->setText(std::string(30, 'M') + std::string(80, '.'));
+    const auto leftInk = [&] {
+        const auto image = platform::renderViewImage(*field, {200, 31}, 2.0);
+        return countInk(*image, Rect::make(8, 4, 50, 23), kWhite).inside;
+    };
+    const int start = leftInk();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const int end = leftInk();
+    EXPECT_GT(start, 4 * end) << "start " << start << ", end " << end;
+    EXPECT_GT(end, 0) << "the dots at the end are drawn";
+}
+
 TEST_F(RenderTest, SwitchIsGreenOnlyWhenOn) {
     auto sw = std::make_shared<platform::Switch>(Rect::make(0, 0, 51, 31));
     const auto green = [&] { return pixelAt(*platform::renderViewImage(*sw, {51, 31}, 2.0), 10, 15.5); };

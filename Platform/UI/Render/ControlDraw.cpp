@@ -86,10 +86,24 @@ void TextField::draw(DrawContext& context) const {
     const bool empty = shown.empty();
     style.color = empty ? render::kPlaceholderText : Color{0, 0, 0, 255};
     if (!isEnabled()) style.color = withAlpha(style.color, 0.5);
-    context.drawText(empty ? placeholder_ : shown, inner, style);
+    const double width = empty ? 0 : TextMeasure::sizeOfText(shown, fontSize_, 0).width;
+    // While the person types, a text longer than the field shows its end,
+    // where the caret is, as the device's field scrolls; otherwise it ends
+    // with an ellipsis.
+    const bool showEnd = isFirstResponder() && width + 1 > inner.width();
+    if (showEnd) {
+        cairo_t* cr = context.cairo();
+        cairo_save(cr);
+        cairo_rectangle(cr, inner.minX(), inner.minY(), inner.width(), inner.height());
+        cairo_clip(cr);
+        context.drawText(shown, Rect::make(inner.maxX() - width - 3, inner.minY(), width + 2, inner.height()),
+                         style);
+        cairo_restore(cr);
+    } else {
+        context.drawText(empty ? placeholder_ : shown, inner, style);
+    }
     if (isFirstResponder()) {
-        const double width = empty ? 0 : TextMeasure::sizeOfText(shown, fontSize_, 0).width;
-        const double x = std::min(inner.minX() + width + 1, inner.maxX());
+        const double x = std::min(inner.minX() + width + 1, inner.maxX() - 1);
         const double h = TextMeasure::lineHeight(fontSize_);
         context.fillRect(Rect::make(x, b.midY() - h / 2, 2, h), render::kTint, 1);
     }
