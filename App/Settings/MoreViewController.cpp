@@ -37,7 +37,6 @@ namespace lumora {
 
 namespace {
 
-using platform::IndexPath;
 using platform::Rect;
 
 constexpr const char* kJobConfirmationKey = "jobConfirmation";
@@ -140,10 +139,6 @@ void MoreViewController::viewDidDisappear(bool animated) {
 }
 
 void MoreViewController::viewWillLayoutSubviews() {
-    layOutContent();
-}
-
-void MoreViewController::layOutContent() {
     // The table fills the screen under the bars and scrolls its rows.
     const auto bounds = view()->bounds();
     const double top = topLayoutGuideLength();
@@ -157,7 +152,6 @@ void MoreViewController::reloadTableonMainThread() {
     // Notifications may still arrive for a screen whose interface failed.
     if (!moreTableView_) return;
     moreTableView_->reloadData();
-    layOutContent();
 }
 
 void MoreViewController::back() {

@@ -154,7 +154,6 @@ private:
     void openAbout();
     void dismissSettingsPopover();
     void showFailure(const std::string& message);
-    void layOutContent();
 
     std::shared_ptr<platform::Label> versionLabel_;
     std::shared_ptr<platform::TableView> moreTableView_;

@@ -25,25 +25,15 @@
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "tests/ui/BannerOutlets.h"
-#include "tests/ui/UiTestFixture.h"
+#include "tests/ui/UiFixturesTest.h"
 
 namespace {
 
 using namespace platform;
 using lumora::test::BannerOutlets;
-using lumora::test::UiTest;
+using lumora::test::UiFixturesTest;
 
-class InterfaceLoaderTest : public UiTest {
-protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_UI_FIXTURES));
-    }
-    void TearDown() override {
-        MainBundle::setResourcesFolder(std::nullopt);
-        UiTest::TearDown();
-    }
-};
+class InterfaceLoaderTest : public UiFixturesTest {};
 
 TEST_F(InterfaceLoaderTest, AGoodFileBuildsTheTreeAndFillsTheOutlets) {
     BannerOutlets o;

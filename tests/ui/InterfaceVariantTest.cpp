@@ -8,24 +8,16 @@
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/InterfaceLoader.h"
 #include "tests/ui/BannerOutlets.h"
-#include "tests/ui/UiTestFixture.h"
+#include "tests/ui/UiFixturesTest.h"
 
 namespace {
 
 using namespace platform;
 using lumora::test::BannerOutlets;
-using lumora::test::UiTest;
+using lumora::test::UiFixturesTest;
 
-class InterfaceVariantTest : public UiTest {
+class InterfaceVariantTest : public UiFixturesTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_UI_FIXTURES));
-    }
-    void TearDown() override {
-        MainBundle::setResourcesFolder(std::nullopt);
-        UiTest::TearDown();
-    }
     LoadedInterface load(const std::string& name) {
         InterfaceBindings b;
         o.bind(b);

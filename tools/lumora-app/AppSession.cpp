@@ -17,7 +17,6 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/ScreenInput.h"
-#include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/Web/WebView.h"
 #include "Platform/UI/Window.h"
