@@ -12,3 +12,14 @@ namespace platform {
 std::optional<Data> pngRepresentation(const Image& image);
 
 }  // namespace platform
+
+namespace platform {
+
+// Baseline JPEG bytes of an image's pixels at `quality` from 0 to 1 (libjpeg's
+// quality scale at quality x 100, rounded; clamped to 1..100), 4:2:0, with
+// no orientation tag: the pixels are upright already. Transparent pixels are
+// composited onto white first (a JPEG has no alpha). Nothing for an empty
+// image or when encoding fails.
+std::optional<Data> jpegRepresentation(const Image& image, double quality);
+
+}  // namespace platform

@@ -61,6 +61,23 @@ public:
     // A touch on the control found by label, step by step (a drag out and
     // back in, a release outside, a cancel).
     static InputResult touch(std::string_view accessibilityLabel, const std::vector<TouchStep>& steps);
+    // A finger on the front-most shown view found by label (or tag) that
+    // handles touches or carries a gesture recogniser, step by step: down,
+    // a move, up. Between down and up the caller lets the clock run (a
+    // held finger fires a long press after its duration). One finger at a
+    // time: a second down before the up is refused (Blocked).
+    static InputResult touchDown(std::string_view accessibilityLabel);
+    static InputResult touchDownTag(int tag);
+    static InputResult touchMove();
+    static InputResult touchUp();
+    // The front action sheet's button by index or title (ActionSheet), or
+    // a tap outside it: on a tablet, where it is a popover, it goes away
+    // with index -1; on a phone nothing outside takes the tap (NoEffect).
+    static InputResult chooseSheetButton(int index);
+    static InputResult chooseSheetButton(const std::string& title);
+    static InputResult tapOutsideSheet();
+    // A pinch on the scroll view with the tag, by a factor of its zoom.
+    static InputResult pinch(int tag, double factor);
     // Two fingers at once: both views (or bar buttons) take the tap unless
     // one of them is exclusive-touch, then only the first does. The buttons
     // of a bar whose buttons are exclusive-touch count as exclusive.

@@ -19,6 +19,9 @@ public:
     virtual void scrollViewWillBeginDragging(ScrollView&) {}
     virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {}
     virtual void scrollViewDidEndDecelerating(ScrollView&) {}
+    // The subview that pinching scales; nothing: the view does not zoom.
+    virtual std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) { return nullptr; }
+    virtual void scrollViewDidZoom(ScrollView&) {}
 };
 
 // A window onto content larger than itself. There is no momentum on the
@@ -55,6 +58,21 @@ public:
     bool bounces() const { return bounces_; }
     void setBounces(bool on) { bounces_ = on; }
 
+    // Zooming: the delegate's view for zooming is scaled by zoomScale (its
+    // transform, about its frame's origin) and the content size follows it.
+    // The scale is kept between the minimum and the maximum (both 1 by
+    // default: no zoom).
+    double minimumZoomScale() const { return minZoom_; }
+    void setMinimumZoomScale(double s) { minZoom_ = s; }
+    double maximumZoomScale() const { return maxZoom_; }
+    void setMaximumZoomScale(double s) { maxZoom_ = s; }
+    double zoomScale() const { return zoom_; }
+    // The program's zoom; tells the delegate it zoomed when the scale changed.
+    void setZoomScale(double scale, bool animated = false);
+    // The user's pinch by a factor of the present scale; false when the view
+    // does not zoom (no view for zooming, or minimum equals maximum).
+    bool userPinch(double factor);
+
     // Not owned.
     void setDelegate(std::weak_ptr<ScrollViewDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
@@ -87,6 +105,10 @@ private:
     bool verticalIndicator_ = true;
     bool scrollsToTop_ = true;
     bool bounces_ = true;
+    double minZoom_ = 1;
+    double maxZoom_ = 1;
+    double zoom_ = 1;
+    Size unzoomedContentSize_;
     std::weak_ptr<ScrollViewDelegate> delegate_;
 };
 

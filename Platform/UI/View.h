@@ -17,6 +17,7 @@
 namespace platform {
 
 class ViewClassRegistry;
+class LongPressGestureRecognizer;
 
 class DrawContext;
 class ViewController;
@@ -139,6 +140,21 @@ public:
     virtual bool acceptsTap() const { return static_cast<bool>(tapHandler_); }
     virtual bool handleTap();
 
+    // A finger's touch on this view, step by step (ScreenInput::touchDown,
+    // touchMove, touchUp): a view that handlesTouches() hears them in
+    // place of a tap; nothing by default. A tap on such a view is a touch
+    // that begins and ends at once.
+    virtual bool handlesTouches() const { return false; }
+    virtual void touchesBegan() {}
+    virtual void touchesMoved() {}
+    virtual void touchesEnded() {}
+    virtual void touchesCancelled() {}
+    // Recognisers that watch this view's touches (held by the view).
+    void addGestureRecognizer(std::shared_ptr<LongPressGestureRecognizer> recognizer);
+    const std::vector<std::shared_ptr<LongPressGestureRecognizer>>& gestureRecognizers() const {
+        return recognizers_;
+    }
+
     // Autoresizing: when this view's size changes and it autoresizes its
     // subviews (the default), each subview moves and stretches at once as
     // its mask says (autoresizedFrame); the default mask (none) keeps a
@@ -225,6 +241,7 @@ private:
     ViewTransform transform_;
     std::optional<std::string> accessibilityLabel_;
     std::function<void()> tapHandler_;
+    std::vector<std::shared_ptr<LongPressGestureRecognizer>> recognizers_;
     bool needsLayout_ = true;
     std::optional<std::string> backgroundPattern_;
     bool exclusiveTouch_ = false;

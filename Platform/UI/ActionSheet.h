@@ -1,0 +1,78 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/BarButtonItem.h"
+#include "Platform/UI/View.h"
+
+namespace platform {
+
+class ActionSheet;
+class PopoverController;
+
+class ActionSheetDelegate {
+public:
+    virtual ~ActionSheetDelegate() = default;
+    virtual void actionSheetClickedButtonAtIndex(ActionSheet&, int /*buttonIndex*/) {}
+    // After the sheet has gone: the button chosen, or -1 when it went away
+    // without one (a tap outside the tablet's popover).
+    virtual void actionSheetDidDismissWithButtonIndex(ActionSheet&, int /*buttonIndex*/) {}
+};
+
+// A choice of actions: a title and buttons, the destructive one first, then
+// the others in order, then the cancel button. On a phone it rises from the
+// bottom of the view it is shown in, over a dim cover, and only its buttons
+// take input; on a tablet it is a popover pointing at the bar button or
+// rectangle it was shown from, and a tap outside dismisses it with -1 (a
+// sheet shown in a view on a tablet points at the view's centre). The
+// application keeps a shown sheet (frontSheet) until it is dismissed; the
+// delegate hears of the dismissal after the current turn of the main loop.
+// Make it with std::make_shared. Main thread only.
+class ActionSheet : public View {
+public:
+    ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> delegate,
+                std::optional<std::string> cancelButtonTitle,
+                std::optional<std::string> destructiveButtonTitle,
+                std::vector<std::string> otherButtonTitles);
+    ~ActionSheet() override;
+    std::string className() const override { return "ActionSheet"; }
+    void draw(DrawContext& context) const override;
+
+    const std::string& title() const { return title_; }
+    std::shared_ptr<ActionSheetDelegate> delegate() const { return delegate_.lock(); }
+    int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
+    std::string buttonTitleAtIndex(int index) const;
+    int cancelButtonIndex() const { return cancelIndex_; }
+    int destructiveButtonIndex() const { return destructiveIndex_; }
+
+    void showInView(const std::shared_ptr<View>& view);
+    void showFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool animated);
+    bool isVisible() const { return visible_; }
+    // The user's choice; false when not shown or out of range.
+    bool clickButtonAtIndex(int index);
+    // The program's dismissal (the delegate hears of it with that index).
+    void dismissWithClickedButtonIndex(int index, bool animated);
+
+    // The sheet on screen now, if any.
+    static std::shared_ptr<ActionSheet> frontSheet();
+    // The tablet's popover that holds it (nothing on phones).
+    std::shared_ptr<PopoverController> popover() const { return popover_; }
+
+protected:
+    std::string describeContent() const override;
+
+private:
+    std::string title_;
+    std::weak_ptr<ActionSheetDelegate> delegate_;
+    std::vector<std::string> buttons_;
+    int cancelIndex_ = -1;
+    int destructiveIndex_ = -1;
+    bool visible_ = false;
+    std::shared_ptr<PopoverController> popover_;
+    std::shared_ptr<View> cover_;
+};
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/Runtime/Timer.h"
+
+namespace platform {
+
+class View;
+
+enum class GestureRecognizerState { Possible, Began, Changed, Ended, Cancelled, Failed };
+
+// A long press: a finger held still on the view for minimumPressDuration
+// (0.5 s on the runtime clock) begins it; the handler hears Began then, and
+// Ended when the finger lifts (Cancelled if it moves first). When it begins,
+// the view's own touch is cancelled (View::touchesCancelled), after the
+// handler has run, as on the device. Main thread only.
+class LongPressGestureRecognizer : public std::enable_shared_from_this<LongPressGestureRecognizer> {
+public:
+    using Handler = std::function<void(LongPressGestureRecognizer&)>;
+    explicit LongPressGestureRecognizer(Handler handler);
+    ~LongPressGestureRecognizer();
+
+    double minimumPressDuration() const { return duration_; }
+    void setMinimumPressDuration(double seconds) { duration_ = seconds; }
+    GestureRecognizerState state() const { return state_; }
+    // The view it is attached to (View::addGestureRecognizer); not owned.
+    View* view() const { return view_; }
+
+    // From the view's touch delivery (ScreenInput).
+    void touchBegan();
+    void touchMoved();
+    void touchEnded();
+
+private:
+    friend class View;
+    void fire();
+
+    Handler handler_;
+    double duration_ = 0.5;
+    GestureRecognizerState state_ = GestureRecognizerState::Possible;
+    View* view_ = nullptr;
+    std::shared_ptr<Timer> timer_;
+};
+
+}  // namespace platform
