@@ -23,14 +23,15 @@ struct Source {
     const char* icon;
     const char* iconSelected;
     const char* screen;
-    const char* detail;  // nothing: never in a split view
+    const char* detail;         // nothing: never in a split view
+    unsigned detailOption = 0;  // the empty pane's texts: 0 mail, 1 pictures
 };
 
 constexpr std::array<Source, PluginFactory::kSourceCount> kSources = {{
     {"Email", "__ico_mail_", "__ico_mailH_", "EmailPluginChooseProviderViewController",
      "DummyPluginViewController"},
     {"Pictures", "__ico_PICTURE_", "__ico_PICTUREH_", "ChoosePicturePluginViewController",
-     "DummyPluginViewController"},
+     "DummyPluginViewController", 1},
     {"Clipboard", "__ico_clip_", "__ico_clipH_", "ClipboardPluginViewController", nullptr},
     {"iTunes Shared", "__ico_files_", "__ico_filesH_", "iTunesSharedPluginViewController",
      "iTunesSharedPluginPreviewView"},
@@ -104,8 +105,8 @@ std::shared_ptr<platform::ViewController> PluginFactory::view(int index) {
         if (auto shell = shellServices(); shell && shell->navControl()) {
             shell->navControl()->setNavigationBarHidden(true, true);
         }
-        return PluginSplitViewController::splitControllerWithMasterAndDetail(screen,
-                                                                             catalogue.make(s->detail));
+        return PluginSplitViewController::splitControllerWithMasterAndDetail(
+            screen, catalogue.make(s->detail, {.interface = {}, .option = s->detailOption}));
     }
     return screen;
 }

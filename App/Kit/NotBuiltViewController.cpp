@@ -9,6 +9,8 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextMeasure.h"
+#include "Sources/Model/LMFileManager.h"
+#include "Sources/Model/PrintableContent.h"
 
 namespace lumora {
 
@@ -16,6 +18,7 @@ namespace {
 
 constexpr double kMessageFontSize = 17;
 constexpr double kSideMargin = metrics::kScreenMargin;
+constexpr double kReceivedFontSize = 13;
 
 // The feature behind each screen, as the user reads it.
 const std::map<std::string, std::string>& featureNames() {
@@ -67,6 +70,13 @@ void NotBuiltViewController::loadView() {
     messageLabel_->setTextAlignment(platform::TextAlignment::Center);
     messageLabel_->setTextColor(InterfaceHelper::mediumGrayColor());
     root->addSubview(messageLabel_);
+    receivedLabel_ = std::make_shared<platform::Label>();
+    receivedLabel_->setFontSize(kReceivedFontSize);
+    receivedLabel_->setNumberOfLines(0);
+    receivedLabel_->setTextAlignment(platform::TextAlignment::Center);
+    receivedLabel_->setTextColor(InterfaceHelper::mediumGrayColor());
+    receivedLabel_->setHidden(true);
+    root->addSubview(receivedLabel_);
     if (continueAction_) {
         continueButton_ = std::make_shared<platform::Button>();
         continueButton_->setTitleForState(continueTitle_, platform::ControlStateNormal);
@@ -79,8 +89,24 @@ void NotBuiltViewController::loadView() {
     setView(root);
 }
 
+std::string NotBuiltViewController::receivedText() const {
+    if (pendingItems_.empty()) return {};
+    std::string text = "Received " + std::to_string(pendingItems_.size()) + " to print:";
+    for (const auto& item : pendingItems_) {
+        const auto bytes = static_cast<long long>(LMFileManager::getSizeOfFileInSecureStorage(item->url()));
+        text += "\n" + item->fileName() + " (" + std::to_string(bytes) + " bytes)";
+    }
+    return text;
+}
+
 void NotBuiltViewController::viewWillAppear(bool animated) {
     PluginViewController::viewWillAppear(animated);
+    // Until the printer selection is built, the screen that stands for it
+    // shows what it was handed.
+    if (receivedLabel_) {
+        receivedLabel_->setText(receivedText());
+        receivedLabel_->setHidden(pendingItems_.empty());
+    }
     // At the root of a split view's master pane there is no screen to go
     // back to in that pane: the button leaves the source for the dashboard.
     auto nav = navigationController();
@@ -102,10 +128,17 @@ void NotBuiltViewController::viewWillLayoutSubviews() {
     const auto size = platform::TextMeasure::sizeOfText(message(), kMessageFontSize, width);
     const double top = inset + std::max(kSideMargin, bounds.height() / 3 - size.height / 2);
     messageLabel_->setFrame(platform::Rect::make(kSideMargin, top, width, size.height));
+    double below = top + size.height;
     if (continueButton_) {
         const double buttonWidth = std::min(width, 280.0);
-        continueButton_->setFrame(platform::Rect::make((bounds.width() - buttonWidth) / 2,
-                                                       top + size.height + 30, buttonWidth, 44));
+        continueButton_->setFrame(
+            platform::Rect::make((bounds.width() - buttonWidth) / 2, below + 30, buttonWidth, 44));
+        below += 30 + 44;
+    }
+    if (receivedLabel_ && !receivedLabel_->isHidden()) {
+        const auto listed =
+            platform::TextMeasure::sizeOfText(receivedLabel_->text(), kReceivedFontSize, width);
+        receivedLabel_->setFrame(platform::Rect::make(kSideMargin, below + 20, width, listed.height));
     }
 }
 

@@ -31,6 +31,8 @@ public:
     void setContinueAction(std::string title, std::function<void()> action);
 
     std::shared_ptr<platform::Label> messageLabel() const { return messageLabel_; }
+    // What the print entry handed over, one file a line (empty: nothing).
+    std::string receivedText() const;
 
     // What the printer selection and the service details will work on: the
     // content handed to the print entry, the shortcut service and whether the
@@ -56,6 +58,7 @@ private:
     std::string continueTitle_;
     std::function<void()> continueAction_;
     std::shared_ptr<platform::Label> messageLabel_;
+    std::shared_ptr<platform::Label> receivedLabel_;
     std::shared_ptr<platform::Button> continueButton_;
     std::vector<std::shared_ptr<PrintableContent>> pendingItems_;
     std::shared_ptr<Service> service_;

@@ -16,6 +16,9 @@ struct ScreenRequest {
     // scene's, or a variant such as the enterprise sign-up); empty: the
     // screen's own.
     std::string interface;
+    // A number the screen's factory may read: which texts the empty detail
+    // pane shows (its label type).
+    unsigned option = 0;
 };
 
 // The one place that says which screen a name opens: the storyboards'

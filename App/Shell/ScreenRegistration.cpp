@@ -6,6 +6,7 @@
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/SettingsScreens.h"
+#include "Sources/Photos/PhotoScreens.h"
 
 namespace lumora {
 
@@ -17,6 +18,7 @@ void registerApplicationScreens() {
         registerAboutScreens(catalogue);
         registerDashboardScreens(catalogue);
         registerSettingsScreens(catalogue);
+        registerPhotoScreens(catalogue);
         catalogue.serveStoryboards();
         return true;
     }();

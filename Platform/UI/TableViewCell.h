@@ -58,7 +58,8 @@ public:
     TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(TableViewCellSelectionStyle s) { selectionStyle_ = s; }
     bool isSelected() const { return selected_; }
-    void setSelected(bool on, bool animated = false) { selected_ = on; }
+    // A subclass that changes its look with the selection overrides it.
+    virtual void setSelected(bool on, bool animated = false) { selected_ = on; }
 
     // Called before a reused cell is handed out again.
     virtual void prepareForReuse() { selected_ = false; }

@@ -459,6 +459,129 @@ for _name, _symbol in SOURCES.items():
         PICTURES[_base + "~ipad"] = (164, 144, source_tile(_symbol, _hl, 40))
 
 
+# --- the photo source ----------------------------------------------------------
+
+def list_row(highlighted):
+    """An album row's background: light, or blue while the finger is on it."""
+    def paint(cr, w, h):
+        g = cairo.LinearGradient(0, 0, 0, h)
+        if highlighted:
+            g.add_color_stop_rgb(0, 0.16, 0.56, 0.93)
+            g.add_color_stop_rgb(1, 0.02, 0.40, 0.82)
+        else:
+            g.add_color_stop_rgb(0, 0.99, 0.99, 0.99)
+            g.add_color_stop_rgb(1, 0.93, 0.94, 0.95)
+        cr.rectangle(0, 0, w, h)
+        cr.set_source(g)
+        cr.fill()
+        cr.rectangle(0, h - 1, w, 1)
+        cr.set_source_rgb(0.78, 0.79, 0.80)
+        cr.fill()
+    return paint
+
+
+def empty_pane(symbol):
+    """The large grey picture of a pane or album with nothing in it."""
+    def paint(cr, w, h):
+        cr.set_source_rgb(0.62, 0.63, 0.65)
+        cr.set_line_width(5)
+        cr.set_line_join(cairo.LINE_JOIN_ROUND)
+        symbol(cr, w / 2, h / 2, min(w / 34.0, h / 25.0))
+    return paint
+
+
+def check_disc(cr, w, h):
+    """The mark on a chosen thumbnail: a white check on a blue disc."""
+    c = w / 2
+    cr.arc(c, c, c - 1, 0, 2 * math.pi)
+    cr.set_source_rgb(*BLUE)
+    cr.fill_preserve()
+    cr.set_source_rgb(*WHITE)
+    cr.set_line_width(1.5)
+    cr.stroke()
+    cr.set_line_width(2.5)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    cr.move_to(c - 5, c)
+    cr.line_to(c - 1.5, c + 4)
+    cr.line_to(c + 5.5, c - 4)
+    cr.stroke()
+
+
+def count_banner(cr, w, h):
+    """The strip that counts the chosen photos, at the bottom of the photo screens."""
+    banner((0.24, 0.25, 0.27), (0.10, 0.11, 0.12))(cr, w, h)
+
+
+def camera_button(pressed):
+    def paint(cr, w, h):
+        top, bottom = ((0.30, 0.31, 0.34), (0.16, 0.17, 0.19)) if not pressed else \
+            ((0.08, 0.40, 0.80), (0.02, 0.28, 0.62))
+        banner(top, bottom)(cr, w, h)
+        cr.rectangle(w - 1, 0, 1, h)
+        cr.set_source_rgba(1, 1, 1, 0.2)
+        cr.fill()
+        cx, cy = w / 2, h / 2 + 1
+        cr.set_source_rgb(*WHITE)
+        rounded(cr, cx - 13, cy - 8, 26, 17, 3)
+        cr.fill()
+        cr.rectangle(cx - 5, cy - 11, 10, 4)
+        cr.fill()
+        cr.arc(cx, cy + 0.5, 5.5, 0, 2 * math.pi)
+        cr.set_source_rgb(*bottom)
+        cr.fill()
+        cr.arc(cx, cy + 0.5, 3, 0, 2 * math.pi)
+        cr.set_source_rgb(*WHITE)
+        cr.fill()
+    return paint
+
+
+def small_photo(cr, w, h):
+    """The small white picture beside the count."""
+    cr.set_source_rgb(*WHITE)
+    cr.set_line_width(1.2)
+    cr.rectangle(1, 2, w - 2, h - 4)
+    cr.stroke()
+    cr.move_to(2, h - 3)
+    cr.line_to(w * 0.45, h * 0.45)
+    cr.line_to(w - 2, h - 3)
+    cr.close_path()
+    cr.fill()
+
+
+def close_mark(cr, w, h):
+    """The close mark at the corner of the photo preview."""
+    c = w / 2
+    cr.arc(c, c, c - 2, 0, 2 * math.pi)
+    cr.set_source_rgb(0.1, 0.1, 0.1)
+    cr.fill_preserve()
+    cr.set_source_rgb(*WHITE)
+    cr.set_line_width(2.5)
+    cr.stroke()
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.set_line_width(3)
+    cr.move_to(c - 6, c - 6)
+    cr.line_to(c + 6, c + 6)
+    cr.move_to(c + 6, c - 6)
+    cr.line_to(c - 6, c + 6)
+    cr.stroke()
+
+
+PICTURES.update({
+    "list_bkg_NORMAL_": (320, 76, list_row(False)),
+    "list_bkg_NORMAL_H_": (320, 76, list_row(True)),
+    "empt_IMAGES_": (210, 155, empty_pane(symbol_picture)),
+    "empty_EMAIL_": (210, 155, empty_pane(symbol_mail)),
+    "select_": (24, 24, check_disc),
+    "image_selected_BKG_large_": (320, 40, count_banner),
+    "image_selected_BKG_": (320, 33, count_banner),
+    "image_selected_BKG_N": (60, 40, camera_button(False)),
+    "image_selected_BKG_P": (60, 40, camera_button(True)),
+    "image_selected_": (13, 13, small_photo),
+    "close_": (34, 34, close_mark),
+})
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "Resources", "Images")

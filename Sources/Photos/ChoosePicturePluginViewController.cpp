@@ -1,0 +1,445 @@
+#include "Sources/Photos/ChoosePicturePluginViewController.h"
+
+#include <algorithm>
+
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/OperationQueue.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/NavigationController.h"
+#include "Sources/Photos/AlbumTableViewCell.h"
+#include "Sources/Photos/ChoosePicturePluginDetailsViewController.h"
+
+namespace lumora {
+
+namespace {
+
+// Album thumbnails are found off the main thread, one job per row shown. The
+// queue lives as long as the process: a job that lands after its screen has
+// gone finds nobody and changes nothing.
+platform::OperationQueue& albumThumbnailQueue() {
+    static auto* queue = new platform::OperationQueue("album thumbnails", 2);
+    return *queue;
+}
+
+}  // namespace
+
+ChoosePicturePluginViewController::ChoosePicturePluginViewController(std::string interfaceName)
+    : AlbumPluginViewController(std::move(interfaceName)) {}
+
+ChoosePicturePluginViewController::~ChoosePicturePluginViewController() {
+    if (successTimer_) successTimer_->invalidate();
+    if (guardRetryTimer_) guardRetryTimer_->invalidate();
+}
+
+std::shared_ptr<platform::ImagePickerController> ChoosePicturePluginViewController::openImagePickerFor(
+    std::weak_ptr<platform::ImagePickerControllerDelegate> delegate) {
+    auto picker = std::make_shared<platform::ImagePickerController>();
+    picker->setSourceType(platform::ImagePickerSourceType::Camera);
+    picker->setDelegate(std::move(delegate));
+    picker->view()->setBackgroundColor(platform::Color::fromRgb(0, 0, 0));
+    return picker;
+}
+
+void ChoosePicturePluginViewController::viewDidLoad() {
+    AlbumPluginViewController::viewDidLoad();
+    navigationItem().hidesBackButton = true;
+    auto weak = weakSelf<ChoosePicturePluginViewController>();
+    auto backItem = InterfaceHelper::barButtonWithImageAndActionForTarget("btn_top_back_", [weak](auto&) {
+        if (auto self = weak.lock()) self->back();
+    });
+    backItem->setTitle("Back");
+    navigationItem().leftBarButtonItem = backItem;
+    assetsGroupsTableView_->setBackgroundColor(std::nullopt);
+    assetsGroupsTableView_->setDataSource(selfAs<platform::TableViewDataSource>());
+    assetsGroupsTableView_->setDelegate(selfAs<platform::TableViewDelegate>());
+    setTitle(platform::localizedString("Albums"));
+    noPicturesLabel_->setText(platform::localizedString("No Photos"));
+    // Tablets print from the grid in the detail pane.
+    if (!AppAdditions::isTablet()) {
+        auto next = InterfaceHelper::barButtonBlueWithTextAndActionForTarget(
+            platform::localizedString("Next"), [weak](auto&) {
+                if (auto self = weak.lock()) self->printerButton();
+            });
+        next->setEnabled(false);
+        navigationItem().rightBarButtonItem = next;
+    }
+    selectedPhotos_.clear();
+    loadAlbums();
+}
+
+void ChoosePicturePluginViewController::viewWillAppear(bool animated) {
+    AlbumPluginViewController::viewWillAppear(animated);
+    auto weak = weakSelf<ChoosePicturePluginViewController>();
+    libraryObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::kAssetsLibraryChangedNotification, [weak](const platform::Notification& notification) {
+            // The handler only reads; everything else goes on on the main
+            // thread.
+            platform::dispatchAsyncMain([weak, notification] {
+                if (auto self = weak.lock()) self->assetsUpdated(notification);
+            });
+        });
+    updateSelectedCount();
+    reloadKeepingSelection();
+    if (auto* camera = dynamic_cast<platform::Control*>(view()->viewWithTag(kCameraButtonTag))) {
+        camera->removeAllActions();
+        camera->addAction(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
+            if (auto self = weak.lock()) self->takePicture();
+        });
+    }
+}
+
+void ChoosePicturePluginViewController::viewDidAppear(bool animated) {
+    AlbumPluginViewController::viewDidAppear(animated);
+    didSelectRow_ = false;
+    if (auto selected = assetsGroupsTableView_->indexPathForSelectedRow())
+        assetsGroupsTableView_->deselectRowAtIndexPath(*selected, true);
+}
+
+void ChoosePicturePluginViewController::viewDidDisappear(bool animated) {
+    AlbumPluginViewController::viewDidDisappear(animated);
+    libraryObserver_.reset();
+}
+
+void ChoosePicturePluginViewController::didRotateFromInterfaceOrientation(
+    platform::InterfaceOrientation from) {
+    AlbumPluginViewController::didRotateFromInterfaceOrientation(from);
+    updateSelectedCount();
+}
+
+void ChoosePicturePluginViewController::loadAlbums() {
+    assetsGroupsTableView_->setAlpha(0);
+    emptyView_->setHidden(false);
+    assetsGroups_.clear();
+    cameraRollIndex_.reset();
+    if (!library_) library_ = std::make_shared<platform::AssetsLibrary>();
+    // A later load makes the deliveries of an earlier one stale.
+    const int generation = ++loadGeneration_;
+    auto weak = weakSelf<ChoosePicturePluginViewController>();
+    library_->enumerateGroupsWithTypes(
+        platform::AssetsGroupAll,
+        [weak, generation](const std::shared_ptr<platform::AssetsGroup>& group, bool*) {
+            auto self = weak.lock();
+            if (!self || generation != self->loadGeneration_) return;
+            if (group && group->numberOfAssets() > 0) {
+                self->assetsGroups_.push_back(group);
+                self->assetsGroupsTableView_->setAlpha(1);
+                self->emptyView_->setHidden(true);
+            }
+            self->reloadKeepingSelection();
+        },
+        // An unreadable library shows as an empty one.
+        [](const std::string&) {});
+}
+
+void ChoosePicturePluginViewController::reloadKeepingSelection() {
+    const auto selected = assetsGroupsTableView_->indexPathForSelectedRow();
+    assetsGroupsTableView_->reloadData();
+    if (selected && selected->row < assetsGroups_.size())
+        assetsGroupsTableView_->selectRowAtIndexPath(*selected, false);
+}
+
+std::size_t ChoosePicturePluginViewController::tableViewNumberOfRowsInSection(platform::TableView&,
+                                                                              std::size_t) {
+    return assetsGroups_.size();
+}
+
+std::optional<double> ChoosePicturePluginViewController::tableViewHeightForRowAtIndexPath(
+    platform::TableView&, const platform::IndexPath&) {
+    return AlbumTableViewCell::kRowHeight;
+}
+
+std::shared_ptr<platform::TableViewCell> ChoosePicturePluginViewController::tableViewCellForRowAtIndexPath(
+    platform::TableView& table, const platform::IndexPath& ip) {
+    auto cell = std::dynamic_pointer_cast<AlbumTableViewCell>(
+        table.dequeueReusableCellWithIdentifier(AlbumTableViewCell::kReuseIdentifier));
+    if (!cell) cell = std::make_shared<AlbumTableViewCell>();
+    if (ip.row >= assetsGroups_.size()) return cell;
+    const auto& group = assetsGroups_[ip.row];
+    if (group->type() == platform::AssetsGroupSavedPhotos) cameraRollIndex_ = ip;
+    cell->titleLabel().setText(group->name() + " (" + std::to_string(group->numberOfAssets()) + ")");
+    const auto chosen =
+        std::count_if(selectedPhotos_.begin(), selectedPhotos_.end(),
+                      [&](const PhotoItemSelected& item) { return item.album == group->persistentID(); });
+    cell->badgeLabel().setText(std::to_string(chosen));
+    cell->badgeLabel().setHidden(chosen == 0);
+    cell->setAccessibilityLabel(group->name());
+    if (cell->albumID() != group->persistentID()) cell->thumbnailView().setImage({});
+    cell->setAlbumID(group->persistentID());
+    loadThumbnail(cell, group);
+    return cell;
+}
+
+void ChoosePicturePluginViewController::loadThumbnail(const std::shared_ptr<AlbumTableViewCell>& cell,
+                                                      const std::shared_ptr<platform::AssetsGroup>& group) {
+    std::weak_ptr<AlbumTableViewCell> weakCell = cell;
+    albumThumbnailQueue().addOperation([weakCell, group] {
+        std::shared_ptr<platform::Asset> newest;
+        const int count = group->numberOfAssets();
+        group->enumerateAssets([&](const std::shared_ptr<platform::Asset>& asset, int index, bool* stop) {
+            if (!asset) return;
+            if (index + 1 == count) {
+                newest = asset;
+                *stop = true;
+            }
+        });
+        auto picture = newest ? newest->thumbnail() : nullptr;
+        const auto albumID = group->persistentID();
+        platform::dispatchAsyncMain([weakCell, picture, albumID] {
+            auto row = weakCell.lock();
+            // The row may show another album by now.
+            if (!row || row->albumID() != albumID) return;
+            // Images never change once made, so the shared one may be shown.
+            row->thumbnailView().setImage(picture ? platform::ResizableImage::fromImage(
+                                                        std::const_pointer_cast<platform::Image>(picture))
+                                                  : platform::ResizableImage{});
+            row->setNeedsLayout();
+        });
+    });
+}
+
+bool ChoosePicturePluginViewController::changedWithin(double seconds) const {
+    return lastPhotoUpdate_ && platform::Runtime::now() - *lastPhotoUpdate_ <= platform::seconds(seconds);
+}
+
+void ChoosePicturePluginViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table,
+                                                                         const platform::IndexPath& ip) {
+    if (didSelectRow_ || loadingTakePicture_ || changedWithin(kChangeGuardSeconds)) {
+        table.deselectRowAtIndexPath(ip, false);
+        return;
+    }
+    openAlbumAt(ip.row);
+}
+
+void ChoosePicturePluginViewController::openAlbumAt(std::size_t row) {
+    if (row >= assetsGroups_.size()) return;
+    didSelectRow_ = true;
+    auto grid = std::make_shared<ChoosePicturePluginDetailsViewController>(assetsGroups_[row]);
+    grid->setDelegate(delegate());
+    grid->setSelectionDelegate(selfAs<AlbumPluginViewController>());
+    grid->setLibrary(library_);
+    AppAdditions::pushControllerOrSetDetailsDidSelectRow(*this, grid, &didSelectRow_);
+}
+
+void ChoosePicturePluginViewController::assetPhotoSelectedOnAlbum(
+    const std::shared_ptr<platform::Asset>& asset, const std::shared_ptr<platform::AssetsGroup>& album) {
+    if (!asset || !album) return;
+    PhotoItemSelected item{album->persistentID(), asset, assetLocalURLOf(*asset)};
+    const auto identity = item.identity();
+    if (std::any_of(selectedPhotos_.begin(), selectedPhotos_.end(),
+                    [&](const PhotoItemSelected& chosen) { return chosen.identity() == identity; }))
+        return;
+    selectedPhotos_.push_back(std::move(item));
+    auto weak = weakSelf<ChoosePicturePluginViewController>();
+    platform::dispatchAsyncMain([weak] {
+        if (auto self = weak.lock()) self->updateSelectedCount();
+    });
+    reloadKeepingSelection();
+}
+
+void ChoosePicturePluginViewController::assetPhotoUnselectedOnAlbum(
+    const std::shared_ptr<platform::Asset>& asset, const std::shared_ptr<platform::AssetsGroup>& album) {
+    if (!asset || !album) return;
+    const auto identity = PhotoItemSelected::identityOf(assetLocalURLOf(*asset), album->persistentID());
+    auto found = std::find_if(selectedPhotos_.begin(), selectedPhotos_.end(),
+                              [&](const PhotoItemSelected& chosen) { return chosen.identity() == identity; });
+    if (found != selectedPhotos_.end()) selectedPhotos_.erase(found);
+    updateSelectedCount();
+    reloadKeepingSelection();
+}
+
+// The camera.
+
+void ChoosePicturePluginViewController::takePicture() {
+    if (loadingTakePicture_) return;
+    if (selectedPhotos_.size() >= kSelectionLimit) {
+        showExceedsLimitNotification();
+        return;
+    }
+    AppAdditions::popSplitDetailsController();
+    picker_ = openImagePickerFor(weakSelf<platform::ImagePickerControllerDelegate>());
+    if (auto nav = navigationController()) nav->presentViewController(picker_, true);
+}
+
+void ChoosePicturePluginViewController::imagePickerControllerDidCancel(
+    platform::ImagePickerController& picker) {
+    auto weak = weakSelf<ChoosePicturePluginViewController>();
+    picker.dismissViewController(true, [weak] {
+        if (auto self = weak.lock()) self->updateSelectedCount();
+    });
+    picker_.reset();
+}
+
+void ChoosePicturePluginViewController::imagePickerControllerDidFinishPickingImage(
+    platform::ImagePickerController& picker, std::shared_ptr<platform::Image> image) {
+    picker.dismissViewController(false);
+    picker_.reset();
+    if (!image) {
+        loadingTakePicture_ = false;
+        NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            platform::localizedString("notification66"), NotificationViewType::Error, true, {}, view());
+        return;
+    }
+    notification_ = NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        platform::localizedString("notification0"), NotificationViewType::Working, false, {}, view());
+    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(false);
+    if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(false);
+    loadingTakePicture_ = true;
+    takenPictureURL_.reset();
+    auto weak = weakSelf<ChoosePicturePluginViewController>();
+    platform::AssetsLibrary::writeImageToSavedPhotosAlbum(
+        std::move(image), [weak](std::optional<std::string> url, std::optional<std::string> error) {
+            if (auto self = weak.lock()) self->pictureSaved(std::move(url), std::move(error));
+        });
+}
+
+void ChoosePicturePluginViewController::pictureSaved(std::optional<std::string> url,
+                                                     std::optional<std::string> error) {
+    if (url && !error) {
+        // The library's change notice goes on with the flow.
+        takenPictureURL_ = std::move(url);
+        return;
+    }
+    loadingTakePicture_ = false;
+    if (notification_) notification_->close();
+    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
+    updatePrintButton();
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        platform::localizedString("notification66"), NotificationViewType::Error, true, {}, view());
+}
+
+void ChoosePicturePluginViewController::assetsUpdated(const platform::Notification& notification) {
+    auto nav = navigationController();
+    if (!nav || nav->topViewController().get() != this) return;
+    const auto* change = notification.payload<platform::AssetsLibraryChange>();
+    if (loadingTakePicture_ && takenPictureURL_) {
+        // Only the change that brought the camera's picture picks it up;
+        // another change meanwhile (a photo added elsewhere) waits its turn.
+        if (change && std::find(change->updatedAssetURLs.begin(), change->updatedAssetURLs.end(),
+                                *takenPictureURL_) == change->updatedAssetURLs.end())
+            return;
+        pickUpTakenPicture();
+        return;
+    }
+    if (loadingTakePicture_) return;
+    auto weak = weakSelf<ChoosePicturePluginViewController>();
+    platform::dispatchAsyncMain([weak] {
+        if (auto self = weak.lock()) self->showSuccessTakePicture();
+    });
+}
+
+void ChoosePicturePluginViewController::pickUpTakenPicture() {
+    auto weak = weakSelf<ChoosePicturePluginViewController>();
+    const auto wanted = *takenPictureURL_;
+    auto found = std::make_shared<bool>(false);
+    library_->enumerateGroupsWithTypes(
+        platform::AssetsGroupSavedPhotos,
+        [weak, wanted, found](const std::shared_ptr<platform::AssetsGroup>& group, bool* stop) {
+            auto self = weak.lock();
+            if (!self || *found) return;
+            if (!group) {
+                self->endCameraFlowUnpicked();
+                return;
+            }
+            std::shared_ptr<platform::Asset> taken;
+            group->enumerateAssets([&](const std::shared_ptr<platform::Asset>& asset, int, bool* end) {
+                if (asset && asset->url() == wanted) {
+                    taken = asset;
+                    *end = true;
+                }
+            });
+            if (!taken) return;
+            *found = true;
+            *stop = true;
+            self->assetPhotoSelectedOnAlbum(taken, group);
+            self->showSuccessTakePictureAfterDelay();
+        },
+        [weak](const std::string&) {
+            if (auto self = weak.lock()) self->endCameraFlowUnpicked();
+        });
+}
+
+void ChoosePicturePluginViewController::endCameraFlowUnpicked() {
+    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
+    updatePrintButton();
+    if (notification_) notification_->close();
+    loadingTakePicture_ = false;
+    takenPictureURL_.reset();
+}
+
+void ChoosePicturePluginViewController::showSuccessTakePictureAfterDelay() {
+    if (successTimer_) successTimer_->invalidate();
+    auto weak = weakSelf<ChoosePicturePluginViewController>();
+    successTimer_ = platform::Timer::scheduledTimer(platform::seconds(kSuccessDelaySeconds), false, [weak] {
+        if (auto self = weak.lock()) self->showSuccessTakePicture();
+    });
+}
+
+void ChoosePicturePluginViewController::showSuccessTakePicture() {
+    if (AppAdditions::isTablet() && cameraRollIndex_ && cameraRollIndex_->row < assetsGroups_.size()) {
+        assetsGroupsTableView_->selectRowAtIndexPath(*cameraRollIndex_, true);
+        assetsGroupsTableView_->scrollToRowAtIndexPath(*cameraRollIndex_,
+                                                       platform::TableViewScrollPosition::Bottom, true);
+        openAlbumAt(cameraRollIndex_->row);
+    }
+    if (changedWithin(kChangeGuardSeconds)) {
+        // The camera's flow must still end: try again once the guard is over.
+        if (loadingTakePicture_) {
+            const auto left =
+                platform::seconds(kChangeGuardSeconds) - (platform::Runtime::now() - *lastPhotoUpdate_);
+            if (guardRetryTimer_) guardRetryTimer_->invalidate();
+            auto weak = weakSelf<ChoosePicturePluginViewController>();
+            guardRetryTimer_ =
+                platform::Timer::scheduledTimer(left + platform::milliseconds(1), false, [weak] {
+                    if (auto self = weak.lock()) self->showSuccessTakePicture();
+                });
+        }
+        return;
+    }
+    lastPhotoUpdate_ = platform::Runtime::now();
+    loadAlbums();
+    updateSelectedCount();
+    if (!loadingTakePicture_) return;
+    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
+    updatePrintButton();
+    if (notification_) notification_->close();
+    notification_ = NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        platform::localizedString("notification67"), NotificationViewType::Success, true, {}, view());
+    loadingTakePicture_ = false;
+    takenPictureURL_.reset();
+}
+
+// Printing and leaving.
+
+void ChoosePicturePluginViewController::printerButton() {
+    if (selectedPhotos_.empty()) return;
+    selectImageQuality();
+}
+
+void ChoosePicturePluginViewController::showQualitySheet(
+    const std::shared_ptr<platform::ActionSheet>& sheet) {
+    auto host = parentViewController() ? parentViewController()->view() : view();
+    sheet->showInView(host);
+}
+
+platform::Rect ChoosePicturePluginViewController::conversionOverlayFrame() {
+    return view()->bounds();
+}
+
+void ChoosePicturePluginViewController::back() {
+    if (selectedPhotos_.empty()) {
+        AppAdditions::backForce(*this);
+        return;
+    }
+    InterfaceHelper::showHomeButtonAlertWithTag(weakSelf<platform::AlertViewDelegate>(), kHomeAlertTag);
+}
+
+void ChoosePicturePluginViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert,
+                                                                      int buttonIndex) {
+    if (alert.tag() == kHomeAlertTag && buttonIndex == 0) AppAdditions::backForce(*this);
+}
+
+}  // namespace lumora

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Photos/AssetsLibrary.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Timer.h"
+#include "Platform/UI/AlertViewDelegate.h"
+#include "Platform/UI/ImagePickerController.h"
+#include "Platform/UI/TableViewDataSource.h"
+#include "Platform/UI/TableViewDelegate.h"
+#include "Sources/Photos/AlbumPluginViewController.h"
+
+namespace lumora {
+
+// The album list of the photo source: the albums of the device's photo
+// library that hold photos, each with its newest photo and a badge counting
+// the chosen ones; the camera in the count banner; and, on phones, "Next",
+// which prints the selection. Albums open as grids (pushed on phones, in the
+// detail pane on tablets). Main thread.
+class ChoosePicturePluginViewController : public AlbumPluginViewController,
+                                          public platform::TableViewDataSource,
+                                          public platform::TableViewDelegate,
+                                          public platform::ImagePickerControllerDelegate,
+                                          public platform::AlertViewDelegate {
+public:
+    static constexpr const char* kInterfaceName = "ChoosePicturePluginViewController";
+    static constexpr int kHomeAlertTag = 1001;
+    // Reloads after library changes are this far apart, and album taps this
+    // soon after one are ignored.
+    static constexpr double kChangeGuardSeconds = 1.0;
+    static constexpr double kSuccessDelaySeconds = 0.5;
+
+    ChoosePicturePluginViewController() : ChoosePicturePluginViewController(kInterfaceName) {}
+    explicit ChoosePicturePluginViewController(std::string interfaceName);
+    ~ChoosePicturePluginViewController() override;
+    std::string className() const override { return "ChoosePicturePluginViewController"; }
+
+    // A new camera picker for the caller to present.
+    static std::shared_ptr<platform::ImagePickerController> openImagePickerFor(
+        std::weak_ptr<platform::ImagePickerControllerDelegate> delegate);
+
+    void assetPhotoSelectedOnAlbum(const std::shared_ptr<platform::Asset>& asset,
+                                   const std::shared_ptr<platform::AssetsGroup>& album) override;
+    void assetPhotoUnselectedOnAlbum(const std::shared_ptr<platform::Asset>& asset,
+                                     const std::shared_ptr<platform::AssetsGroup>& album) override;
+
+    void loadAlbums();
+    void takePicture();
+    void printerButton();
+    void back();
+    void assetsUpdated(const platform::Notification& notification);
+    void showSuccessTakePicture();
+    void showSuccessTakePictureAfterDelay();
+
+    const std::vector<std::shared_ptr<platform::AssetsGroup>>& assetsGroups() const { return assetsGroups_; }
+    const std::shared_ptr<platform::AssetsLibrary>& library() const { return library_; }
+    bool loadingTakePicture() const { return loadingTakePicture_; }
+    const std::shared_ptr<NotificationView>& notification() const { return notification_; }
+
+    // Rows.
+    std::size_t tableViewNumberOfRowsInSection(platform::TableView& table, std::size_t section) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
+                                                           const platform::IndexPath&) override;
+    void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
+
+    // The camera.
+    void imagePickerControllerDidFinishPickingImage(platform::ImagePickerController& picker,
+                                                    std::shared_ptr<platform::Image> image) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
+
+    void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
+    void showQualitySheet(const std::shared_ptr<platform::ActionSheet>& sheet) override;
+    platform::Rect conversionOverlayFrame() override;
+
+private:
+    void reloadKeepingSelection();
+    void openAlbumAt(std::size_t row);
+    void pictureSaved(std::optional<std::string> url, std::optional<std::string> error);
+    void pickUpTakenPicture();
+    void endCameraFlowUnpicked();
+    void loadThumbnail(const std::shared_ptr<class AlbumTableViewCell>& cell,
+                       const std::shared_ptr<platform::AssetsGroup>& group);
+    bool changedWithin(double seconds) const;
+
+    std::shared_ptr<platform::AssetsLibrary> library_;
+    std::vector<std::shared_ptr<platform::AssetsGroup>> assetsGroups_;
+    std::optional<platform::IndexPath> cameraRollIndex_;
+    std::shared_ptr<NotificationView> notification_;
+    std::optional<platform::MonoTime> lastPhotoUpdate_;
+    bool loadingTakePicture_ = false;
+    // The address of the picture the camera's save made, once known.
+    std::optional<std::string> takenPictureURL_;
+    std::shared_ptr<platform::ImagePickerController> picker_;
+    std::shared_ptr<platform::Timer> successTimer_;
+    std::shared_ptr<platform::Timer> guardRetryTimer_;
+    platform::NotificationObserver libraryObserver_;
+    int loadGeneration_ = 0;
+};
+
+}  // namespace lumora

@@ -1,0 +1,79 @@
+#include "Sources/Photos/PhotoConversion.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Platform/Foundation/FormatString.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Graphics/ImageEncoding.h"
+#include "Services/Helpers/JobFolders.h"
+#include "Sources/Model/LMFileManager.h"
+#include "Sources/Model/PrintableContent.h"
+
+namespace lumora {
+
+namespace {
+
+// Takes away the job folders a failed run made, and only those.
+void removeJobFolders(const std::vector<std::shared_ptr<PrintableContent>>& items) {
+    for (const auto& item : items) {
+        const auto folder = item->url().parent_path();
+        if (folder.parent_path() != JobFolders::printFolder() ||
+            !JobFolders::isJobFolderName(folder.filename().string()))
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
+}  // namespace
+
+std::string PhotoConversion::fileNameFor(std::size_t number) {
+    return platform::formatString(platform::localizedString("FilenamePicture"), std::to_string(number)) +
+           ".jpg";
+}
+
+PhotoConversion::Outcome PhotoConversion::convert(const std::vector<std::shared_ptr<platform::Asset>>& photos,
+                                                  float quality, const std::atomic<bool>& running,
+                                                  const std::function<void(double)>& progress) {
+    Outcome outcome;
+    std::size_t done = 0;
+    for (const auto& photo : photos) {
+        if (!running.load()) continue;
+        // Each photo's pixels and bytes go before the next is decoded.
+        std::optional<std::filesystem::path> written;
+        const auto name = fileNameFor(outcome.items.size() + 1);
+        {
+            auto image = photo ? photo->defaultRepresentation().fullResolutionImage() : nullptr;
+            if (!image) {
+                outcome.failed = true;
+                break;
+            }
+            auto jpeg = platform::jpegRepresentation(*image, quality);
+            image.reset();
+            if (!jpeg) {
+                outcome.failed = true;
+                break;
+            }
+            written = LMFileManager::writeDataToFilename(*jpeg, name);
+        }
+        if (!written) {
+            outcome.failed = true;
+            break;
+        }
+        auto item = PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
+            std::nullopt, PrintableContentType::Image, name, *written, false);
+        item->setThumbnailImage(photo->thumbnail());
+        outcome.items.push_back(std::move(item));
+        ++done;
+        if (progress)
+            progress(static_cast<double>(static_cast<float>(done) / static_cast<float>(photos.size())));
+    }
+    if (outcome.failed) {
+        removeJobFolders(outcome.items);
+        outcome.items.clear();
+    }
+    return outcome;
+}
+
+}  // namespace lumora

@@ -1,0 +1,249 @@
+#include "Sources/Photos/PhotoSourceScreen.h"
+
+#include <cstdint>
+
+#include "App/Kit/AppAdditions.h"
+#include "Platform/Foundation/FormatString.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/OperationQueue.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImagePickerController.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/ProgressView.h"
+#include "Sources/Model/PrintableContent.h"
+#include "Sources/Photos/PhotoConversion.h"
+
+namespace lumora {
+
+using platform::Rect;
+
+namespace {
+
+// The banner's height as the photo screens show it.
+constexpr double kPhotoBannerHeight = 40;
+
+std::atomic<int> gConversionCount{0};
+
+}  // namespace
+
+PhotoSourceScreen::PhotoSourceScreen(std::string interfaceName)
+    : PluginViewController(std::move(interfaceName)) {
+    notificationView_ = std::make_shared<NotificationView>(NotificationView::kProgressInterface);
+}
+
+PhotoSourceScreen::~PhotoSourceScreen() = default;
+
+void PhotoSourceScreen::viewDidLoad() {
+    PluginViewController::viewDidLoad();
+    notificationView_->setDelegate(weakSelf<PhotoSourceScreen>());
+}
+
+std::size_t PhotoSourceScreen::selectedCount() {
+    auto* selection = selectionForPrinting();
+    return selection ? selection->size() : 0;
+}
+
+void PhotoSourceScreen::updatePrintButton() {
+    if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(selectedCount() > 0);
+}
+
+void PhotoSourceScreen::createSelectedPicturesCountViewOnElementScoreLabelIsPhotoPlugin(
+    platform::View& view, platform::ImageView& banner, platform::Label& scoreLabel, bool isPhotoPlugin) {
+    auto frame = banner.frame();
+    frame.origin = {0, view.bounds().height() + 1};
+    banner.setFrame(frame);
+    if (isPhotoPlugin &&
+        platform::ImagePickerController::isSourceTypeAvailable(platform::ImagePickerSourceType::Camera)) {
+        banner.setUserInteractionEnabled(true);
+        auto camera = std::make_shared<platform::Button>(Rect::make(0, 0, 60, 40));
+        camera->setBackgroundImageForState(platform::ResizableImage::named("image_selected_BKG_N"),
+                                           platform::ControlStateNormal);
+        camera->setBackgroundImageForState(platform::ResizableImage::named("image_selected_BKG_P"),
+                                           platform::ControlStateHighlighted);
+        camera->setTag(kCameraButtonTag);
+        camera->setAccessibilityLabel("Camera");
+        banner.addSubview(camera);
+    }
+    const double o = isPhotoPlugin ? 3 : 0;
+    auto total = std::make_shared<platform::Label>();
+    total->setText(platform::localizedString("Total selected:"));
+    total->setTextColor(platform::Color::fromRgb(255, 255, 255));
+    total->setFontSize(12);
+    total->setBackgroundColor(std::nullopt);
+    total->sizeToFit();
+    const double width = total->frame().width();
+    const double x = view.bounds().width() / 2 - width / 2;
+    total->setFrame(Rect::make(x, o + 10, width, total->frame().height()));
+    auto picture = std::make_shared<platform::ImageView>(Rect::make(x - 18, o + 11, 13, 13));
+    picture->setImageNamed("image_selected_");
+    scoreLabel.setFrame(Rect::make(x + width + 5, o + 8, 60, 18));
+    scoreLabel.setBold(true);
+    scoreLabel.setFontSize(14);
+    scoreLabel.setTextColor(platform::Color::fromRgb(255, 255, 255));
+    scoreLabel.setBackgroundColor(std::nullopt);
+    scoreLabel.setTextAlignment(platform::TextAlignment::Left);
+    banner.addSubview(total);
+    banner.addSubview(picture);
+    banner.addSubview(scoreLabel.shared_from_this());
+}
+
+void PhotoSourceScreen::updateSelectedCount(bool create) {
+    auto root = view();
+    if (create && !totalSelectedView_) {
+        totalSelectedView_ = std::make_shared<platform::ImageView>(
+            Rect::make(0, 0, root->bounds().width(), kPhotoBannerHeight));
+        totalSelectedView_->setImageNamed("image_selected_BKG_large_");
+        totalSelectedView_->setTag(kCountBannerTag);
+        totalSelectedView_->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth);
+        scoreLabel_ = std::make_shared<platform::Label>();
+        root->addSubview(totalSelectedView_);
+        createSelectedPicturesCountViewOnElementScoreLabelIsPhotoPlugin(*root, *totalSelectedView_,
+                                                                        *scoreLabel_, true);
+        const auto banner = totalSelectedView_->frame();
+        totalSelectedNotification_ = std::make_shared<platform::View>(Rect::make(
+            banner.minX(), banner.minY() - 2 * banner.height() - 1, banner.width(), banner.height()));
+        totalSelectedNotification_->setUserInteractionEnabled(false);
+        totalSelectedNotification_->setClipsToBounds(true);
+        root->addSubview(totalSelectedNotification_);
+    }
+    updatePrintButton();
+    if (!totalSelectedView_) return;
+    scoreLabel_->setText(std::to_string(selectedCount()));
+    platform::AnimationOptions options;
+    options.name = "scoreLabel";
+    options.duration = 0.2;
+    platform::View::animate(options, [&] {
+        auto frame = totalSelectedView_->frame();
+        frame.origin = {0, root->bounds().height() - frame.height()};
+        totalSelectedView_->setFrame(frame);
+        if (auto above = viewAboveBanner()) {
+            auto content = above->frame();
+            content.size.height = root->bounds().height() - frame.height() - content.minY();
+            above->setFrame(content);
+        }
+    });
+    root->bringSubviewToFront(totalSelectedView_.get());
+}
+
+void PhotoSourceScreen::showExceedsLimitNotification() {
+    const auto text = platform::formatString(platform::localizedString("notification70"),
+                                             static_cast<int>(kSelectionLimit));
+    // A tablet's grid has no banner to rise from: the notice takes the
+    // bottom of the screen's view.
+    auto host = totalSelectedNotification_ ? totalSelectedNotification_ : view();
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(text, NotificationViewType::Information,
+                                                                    true, {}, host);
+}
+
+std::shared_ptr<platform::ActionSheet> PhotoSourceScreen::actionSheetForImageQuality() {
+    return std::make_shared<platform::ActionSheet>(
+        platform::localizedString("hint0"), weakSelf<PhotoSourceScreen>(),
+        platform::localizedString("Cancel"), std::nullopt,
+        std::vector<std::string>{platform::localizedString("High"), platform::localizedString("Medium"),
+                                 platform::localizedString("Low")});
+}
+
+void PhotoSourceScreen::selectImageQuality() {
+    qualitySheet_ = actionSheetForImageQuality();
+    if (qualitySheet_) showQualitySheet(qualitySheet_);
+}
+
+void PhotoSourceScreen::actionSheetDidDismissWithButtonIndex(platform::ActionSheet& sheet, int buttonIndex) {
+    if (&sheet == qualitySheet_.get()) qualitySheet_.reset();
+    isRunning_ = true;
+    // Cancel (3) and a dismissal without a button (-1) start nothing.
+    const auto index = static_cast<std::uint32_t>(buttonIndex);
+    if (index >= 3) return;
+    startConversion(kQualities[index]);
+}
+
+void PhotoSourceScreen::setBarButtonsEnabled(bool on) {
+    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(on);
+    if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(on);
+}
+
+void PhotoSourceScreen::startConversion(float quality) {
+    auto* selection = selectionForPrinting();
+    if (converting_ || !selection || selection->empty()) return;
+    converting_ = true;
+    setBarButtonsEnabled(false);
+
+    auto root = view();
+    overlay_ = std::make_shared<platform::View>(conversionOverlayFrame());
+    overlay_->setBackgroundColor(platform::Color::fromRgb(0, 0, 0));
+    overlay_->setAlpha(0.5);
+    root->addSubview(overlay_);
+    spinner_ =
+        std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::WhiteLarge);
+    spinner_->sizeToFit();
+    spinner_->setCenter(overlay_->center());
+    root->addSubview(spinner_);
+    spinner_->startAnimating();
+    auto host = navigationController() ? navigationController()->view() : root;
+    notificationView_->showTypeWithTimerDelegateShowView(platform::localizedString("hint14"),
+                                                         NotificationViewType::Progress, false,
+                                                         weakSelf<PhotoSourceScreen>(), host);
+
+    // The camera stays usable while the run goes on: the run converts the
+    // selection as it stands now.
+    std::vector<std::shared_ptr<platform::Asset>> photos;
+    photos.reserve(selection->size());
+    for (const auto& item : *selection) photos.push_back(item.asset);
+
+    conversionQueue_ = std::make_shared<platform::OperationQueue>(
+        "photo conversion " + std::to_string(++gConversionCount), 1);
+    // The run keeps the screen until its end step; the last hold is let go
+    // on the main loop, never on the run's own thread, which the screen's
+    // queue would otherwise wait for.
+    auto keep = std::make_shared<std::shared_ptr<PhotoSourceScreen>>(selfAs<PhotoSourceScreen>());
+    conversionQueue_->addOperation([keep, photos = std::move(photos), quality] {
+        auto screen = *keep;
+        std::weak_ptr<PhotoSourceScreen> weak = screen;
+        auto outcome = PhotoConversion::convert(photos, quality, screen->isRunning_, [weak](double fraction) {
+            platform::dispatchAsyncMain([weak, fraction] {
+                if (auto self = weak.lock()) self->percentUpdate(fraction);
+            });
+        });
+        screen.reset();
+        platform::dispatchSyncMain([keep, &outcome] {
+            auto self = std::move(*keep);
+            self->endConversion(std::move(outcome.items), outcome.failed);
+            platform::dispatchAsyncMain([self = std::move(self)] {});
+        });
+    });
+}
+
+void PhotoSourceScreen::endConversion(std::vector<std::shared_ptr<PrintableContent>> items, bool failed) {
+    converting_ = false;
+    if (spinner_) {
+        spinner_->stopAnimating();
+        spinner_->removeFromSuperview();
+        spinner_.reset();
+    }
+    notificationView_->close();
+    if (overlay_) {
+        overlay_->removeFromSuperview();
+        overlay_.reset();
+    }
+    setBarButtonsEnabled(true);
+    updatePrintButton();
+    if (failed) {
+        NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            platform::localizedString("notification89"), NotificationViewType::Error, true, {}, view());
+        return;
+    }
+    if (!isRunning_) return;
+    if (auto receiver = delegate())
+        AppAdditions::printMultipleContentSource(*receiver, std::move(items), kContentSource);
+}
+
+void PhotoSourceScreen::percentUpdate(double fraction) {
+    if (auto bar = notificationView_->progressView()) bar->setProgress(static_cast<float>(fraction));
+}
+
+void PhotoSourceScreen::onCancel() {
+    isRunning_ = false;
+}
+
+}  // namespace lumora

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/NotificationViewDelegate.h"
+#include "Platform/UI/ActionSheet.h"
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Sources/Photos/PhotoItemSelected.h"
+
+namespace platform {
+class OperationQueue;
+}
+
+namespace lumora {
+
+class PrintableContent;
+
+// What the album list and the album grid share: the count banner at the
+// bottom with its limit notice, and the print run (the quality sheet, the
+// dimmed screen with its progress banner, the conversion of the selection to
+// JPEG files on a queue of its own, and the hand-over to the print entry).
+// Main thread, but for the conversion.
+class PhotoSourceScreen : public PluginViewController,
+                          public NotificationViewDelegate,
+                          public platform::ActionSheetDelegate {
+public:
+    // The most photos one print takes.
+    static constexpr std::size_t kSelectionLimit = 50;
+    // The quality sheet's buttons: High, Medium, Low, then Cancel.
+    static constexpr float kQualities[3] = {0.9f, 0.6f, 0.2f};
+    static constexpr int kCameraButtonTag = 1132;
+    static constexpr int kCountBannerTag = 1131;
+    static constexpr const char* kContentSource = "PICTURESAPP";
+
+    explicit PhotoSourceScreen(std::string interfaceName);
+    ~PhotoSourceScreen() override;
+
+    // The selection the screen prints (the album list's, also from a grid).
+    virtual std::vector<PhotoItemSelected>* selectionForPrinting() = 0;
+
+    // The limit notice, rising from behind the count banner (in the
+    // screen's view where there is no banner: the tablet's grid).
+    void showExceedsLimitNotification();
+    // The quality sheet; the print run starts when it is dismissed.
+    void selectImageQuality();
+    std::shared_ptr<platform::ActionSheet> actionSheetForImageQuality();
+    void actionSheetDidDismissWithButtonIndex(platform::ActionSheet& sheet, int buttonIndex) override;
+    // The conversion's progress, 0 to 1.
+    void percentUpdate(double fraction);
+    // The progress banner's Cancel: the run converts nothing more and
+    // delivers nothing.
+    void onCancel() override;
+    bool isRunning() const { return isRunning_.load(); }
+    std::size_t selectedCount();
+    // Whether a conversion is under way (from its start to its end step).
+    bool isConverting() const { return converting_; }
+
+    const std::shared_ptr<NotificationView>& notificationView() const { return notificationView_; }
+    const std::shared_ptr<platform::ImageView>& totalSelectedView() const { return totalSelectedView_; }
+    const std::shared_ptr<platform::Label>& scoreLabel() const { return scoreLabel_; }
+    const std::shared_ptr<platform::View>& totalSelectedNotification() const {
+        return totalSelectedNotification_;
+    }
+
+    // Lays out the count banner's content: below the view's bottom edge, the
+    // camera button (when asked and the device has one), "Total selected:"
+    // centred with its picture and the count label.
+    static void createSelectedPicturesCountViewOnElementScoreLabelIsPhotoPlugin(platform::View& view,
+                                                                                platform::ImageView& banner,
+                                                                                platform::Label& scoreLabel,
+                                                                                bool isPhotoPlugin);
+
+protected:
+    void viewDidLoad() override;
+
+    // The count banner: made when missing and `create` is set, then showing
+    // the count at the bottom of the view, the content above it shortened
+    // to make room; and the print button's state.
+    void updateSelectedCount(bool create = true);
+    // The view the banner shortens (the album table, the grid).
+    virtual std::shared_ptr<platform::View> viewAboveBanner() const = 0;
+    // Where the quality sheet shows, and what the dimming covers.
+    virtual void showQualitySheet(const std::shared_ptr<platform::ActionSheet>& sheet) = 0;
+    virtual platform::Rect conversionOverlayFrame() = 0;
+    // The print button's state follows the selection.
+    void updatePrintButton();
+
+private:
+    void startConversion(float quality);
+    void endConversion(std::vector<std::shared_ptr<PrintableContent>> items, bool failed);
+    void setBarButtonsEnabled(bool on);
+
+    std::atomic<bool> isRunning_{false};
+    bool converting_ = false;
+    std::shared_ptr<NotificationView> notificationView_;
+    std::shared_ptr<platform::ImageView> totalSelectedView_;
+    std::shared_ptr<platform::Label> scoreLabel_;
+    std::shared_ptr<platform::View> totalSelectedNotification_;
+    std::shared_ptr<platform::ActionSheet> qualitySheet_;
+    std::shared_ptr<platform::View> overlay_;
+    std::shared_ptr<platform::ActivityIndicatorView> spinner_;
+    std::shared_ptr<platform::OperationQueue> conversionQueue_;
+};
+
+}  // namespace lumora
