@@ -1,6 +1,7 @@
 #include "Sources/Photos/PhotoConversion.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "Platform/Foundation/FormatString.h"
@@ -13,6 +14,18 @@
 namespace lumora {
 
 namespace {
+
+std::mutex gHookLock;
+std::function<void(std::size_t)> gPhotoDoneHook;
+
+void photoDone(std::size_t done) {
+    std::function<void(std::size_t)> hook;
+    {
+        std::lock_guard lock(gHookLock);
+        hook = gPhotoDoneHook;
+    }
+    if (hook) hook(done);
+}
 
 // Takes away the job folders a failed run made, and only those.
 void removeJobFolders(const std::vector<std::shared_ptr<PrintableContent>>& items) {
@@ -27,6 +40,11 @@ void removeJobFolders(const std::vector<std::shared_ptr<PrintableContent>>& item
 }
 
 }  // namespace
+
+void PhotoConversion::setPhotoDoneHookForTesting(std::function<void(std::size_t done)> hook) {
+    std::lock_guard lock(gHookLock);
+    gPhotoDoneHook = std::move(hook);
+}
 
 std::string PhotoConversion::fileNameFor(std::size_t number) {
     return platform::formatString(platform::localizedString("FilenamePicture"), std::to_string(number)) +
@@ -68,6 +86,7 @@ PhotoConversion::Outcome PhotoConversion::convert(const std::vector<std::shared_
         ++done;
         if (progress)
             progress(static_cast<double>(static_cast<float>(done) / static_cast<float>(photos.size())));
+        photoDone(done);
     }
     if (outcome.failed) {
         removeJobFolders(outcome.items);

@@ -37,6 +37,10 @@ public:
 
     // The file name of the photo at `number` (from 1).
     static std::string fileNameFor(std::size_t number);
+
+    // Called on the conversion's thread after each photo it wrote, with
+    // the count so far: tests hold a run there.
+    static void setPhotoDoneHookForTesting(std::function<void(std::size_t done)> hook);
 };
 
 }  // namespace lumora

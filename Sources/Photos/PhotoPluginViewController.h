@@ -80,6 +80,11 @@ public:
     const std::shared_ptr<platform::ImageView>& closeButtonImageView() const { return closeButtonImageView_; }
     platform::Rect zoomImageViewOriginalRect() const { return zoomImageViewOriginalRect_; }
 
+    // The preview's frame for a photo of that upright size within the
+    // largest area (whole points); the photo is 7 points inside it. The
+    // photo must have a width and a height.
+    static platform::Size zoomSizeFor(platform::PixelSize photo, double maxWidth, double maxHeight);
+
     void showZoomTip();
     void handleTipTap();
     // The tip's outlets, for its file.

@@ -29,13 +29,9 @@ platform::OperationQueue& zoomDecodeQueue() {
     return *queue;
 }
 
-struct FittedSize {
-    double width;
-    double height;
-};
+}  // namespace
 
-// The photo's shown size within the largest area (whole points).
-FittedSize fit(platform::PixelSize photo, double maxWidth, double maxHeight) {
+platform::Size PhotoPluginViewController::zoomSizeFor(platform::PixelSize photo, double maxWidth, double maxHeight) {
     const double maxW = std::trunc(maxWidth);
     const double maxH = std::trunc(maxHeight);
     double w = std::trunc(maxH * photo.width / photo.height);
@@ -46,8 +42,6 @@ FittedSize fit(platform::PixelSize photo, double maxWidth, double maxHeight) {
     }
     return {w, h};
 }
-
-}  // namespace
 
 void PhotoPluginViewController::zoomWithObject(ChoosePicturePluginToggleButton& button) {
     if (isZoomOpen() || !button.asset()) return;
@@ -124,7 +118,7 @@ void PhotoPluginViewController::zoomWithObject(ChoosePicturePluginToggleButton& 
 }
 
 void PhotoPluginViewController::placeZoom(double maxWidth, double maxHeight) {
-    const auto size = fit(zoomPhotoSize_, maxWidth, maxHeight);
+    const auto size = zoomSizeFor(zoomPhotoSize_, maxWidth, maxHeight);
     zoomScrollView_->setContentSize({std::trunc(maxWidth), size.height});
     const double x = std::trunc((scrollView_->bounds().width() - size.width) * 0.5);
     const double y = std::trunc((scrollView_->bounds().height() - size.height) * 0.5);

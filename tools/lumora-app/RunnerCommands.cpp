@@ -2,6 +2,7 @@
 
 #include "tools/lumora-app/DeviceCommands.h"
 #include "tools/lumora-app/InputCommands.h"
+#include "tools/lumora-app/PhotoCommands.h"
 #include "tools/lumora-app/ScreenCommands.h"
 #include "tools/lumora-app/ScriptCommands.h"
 
@@ -34,6 +35,7 @@ CommandTable runnerCommandTable() {
     CommandTable table;
     registerShellCommands(table);
     // An area of the application registers its commands here, one line each.
+    table.add(photoCommand());
     return table;
 }
 
