@@ -1,0 +1,334 @@
+// The photo source's print run: the quality sheet, the conversion of the
+// selection to JPEG files handed to the print entry, its cancel and its
+// failures, and a picture chosen while a run is under way.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <mutex>
+#include <set>
+
+#include "App/Kit/NotBuiltViewController.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Graphics/ImageDecoding.h"
+#include "Platform/Runtime/Condition.h"
+#include "Platform/UI/ActionSheet.h"
+#include "Sources/Model/PrintableContent.h"
+#include "Sources/Photos/PhotoConversion.h"
+#include "tests/photosource/PhotoSourceFixture.h"
+
+namespace {
+
+using namespace platform;
+using lumora::NotBuiltViewController;
+using lumora::PhotoConversion;
+using lumora::PrintableContent;
+using lumora::test::PhotoSourceTest;
+
+// The luminance quantisation table of JPEG bytes.
+std::vector<unsigned> quantTableOf(const Data& bytes) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    std::vector<unsigned> table;
+    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && info.quant_tbl_ptrs[0]) {
+        for (int i = 0; i < DCTSIZE2; ++i) table.push_back(info.quant_tbl_ptrs[0]->quantval[i]);
+    }
+    jpeg_destroy_decompress(&info);
+    return table;
+}
+
+// The table libjpeg makes for a quality from 1 to 100.
+std::vector<unsigned> quantTableFor(int quality) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    info.in_color_space = JCS_RGB;
+    info.input_components = 3;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    std::vector<unsigned> table;
+    for (int i = 0; i < DCTSIZE2; ++i) table.push_back(info.quant_tbl_ptrs[0]->quantval[i]);
+    jpeg_destroy_compress(&info);
+    return table;
+}
+
+Data readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Holds a conversion after a number of photos until released.
+class ConversionGate {
+public:
+    explicit ConversionGate(std::size_t holdAfter) {
+        PhotoConversion::setPhotoDoneHookForTesting([this, holdAfter](std::size_t done) {
+            if (done != holdAfter) return;
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            condition_.wait(lock, [this] { return released_; });
+        });
+    }
+    ~ConversionGate() {
+        release();
+        PhotoConversion::setPhotoDoneHookForTesting({});
+    }
+    bool held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        condition_.notifyAll();
+    }
+
+private:
+    std::mutex mutex_;
+    Condition condition_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+class PhotoPrintTest : public PhotoSourceTest {
+protected:
+    // Opens the album and chooses its photos by number, in that order.
+    void choose(const std::string& album, const std::vector<int>& numbers) {
+        openAlbum(album);
+        for (int n : numbers) ASSERT_EQ(tapPhoto(n), InputResult::Done) << n;
+    }
+    void printAt(const std::string& quality) {
+        auto next = grid()->navigationItem().rightBarButtonItem;
+        ASSERT_TRUE(next && next->isEnabled());
+        ASSERT_TRUE(next->tap());
+        auto sheet = ActionSheet::frontSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_EQ(ScreenInput::chooseSheetButton(quality), InputResult::Done);
+        step(0.01);
+    }
+    void waitForTheRun(lumora::PhotoSourceScreen& screen) {
+        for (int i = 0; i < 600 && screen.isConverting(); ++i) step(0.1);
+        ASSERT_FALSE(screen.isConverting());
+        step(1);
+    }
+    std::shared_ptr<NotBuiltViewController> printEntry() const {
+        auto top = Application::sharedApplication().topViewController();
+        return std::dynamic_pointer_cast<NotBuiltViewController>(top);
+    }
+    std::size_t jobFolderCount() const {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(lumora::JobFolders::printFolder(), ec), end;
+             !ec && it != end; it.increment(ec))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(PhotoPrintTest, TheSheetsCancelAndADismissalStartNothing) {
+    for (const char* profile : {"phone480", "tablet"}) {
+        SCOPED_TRACE(profile);
+        SetUp();
+        addPhotos("Holiday", 1);
+        openSource(profile);
+        choose("Holiday", {1});
+        auto next = grid()->navigationItem().rightBarButtonItem;
+        ASSERT_TRUE(next->tap());
+        auto sheet = ActionSheet::frontSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->title(), localizedString("hint0"));
+        EXPECT_EQ(sheet->buttonTitleAtIndex(0), "High");
+        EXPECT_EQ(sheet->buttonTitleAtIndex(1), "Medium");
+        EXPECT_EQ(sheet->buttonTitleAtIndex(2), "Low");
+        EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+        if (std::string(profile) == "tablet") {
+            ASSERT_EQ(ScreenInput::tapOutsideSheet(), InputResult::Done);  // -1
+        } else {
+            ASSERT_EQ(ScreenInput::chooseSheetButton(3), InputResult::Done);
+        }
+        step(0.5);
+        EXPECT_FALSE(ActionSheet::frontSheet());
+        EXPECT_FALSE(grid()->isConverting());
+        EXPECT_TRUE(grid()->isRunning());
+        EXPECT_TRUE(next->isEnabled());
+        EXPECT_FALSE(grid()->notificationView()->visible());
+        EXPECT_EQ(jobFolderCount(), 0u);
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(PhotoPrintTest, ThreePhotosAtMediumBecomeThreeJpegFilesInSelectionOrder) {
+    addPhoto("Holiday", "a.png", 30, 20);
+    addPhoto("Holiday", "b.png", 40, 20);
+    addPhoto("Holiday", "c.png", 50, 20);
+    openSource("phone480");
+    choose("Holiday", {3, 1, 2});
+    std::vector<double> progress;
+    printAt("Medium");
+    auto screen = grid();
+    for (int i = 0; i < 600 && screen->isConverting(); ++i) {
+        progress.push_back(screen->notificationView()->progressView()->progress());
+        step(0.05);
+    }
+    waitForTheRun(*screen);
+    ASSERT_EQ(shell->sourceToPrint(), "PICTURESAPP");
+    auto entry = printEntry();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->className(), "SelectPrinterViewController");
+    const auto& items = entry->pendingItems();
+    ASSERT_EQ(items.size(), 3u);
+    const int widths[] = {50, 30, 40};  // the order they were chosen in
+    std::set<std::filesystem::path> folders;
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& item = items[i];
+        EXPECT_EQ(item->fileName(), localizedFormat("FilenamePicture", std::to_string(i + 1)) + ".jpg");
+        EXPECT_EQ(item->url().filename(), item->fileName());
+        EXPECT_EQ(item->type(), lumora::PrintableContentType::Image);
+        EXPECT_TRUE(item->thumbnailImage());
+        folders.insert(item->url().parent_path());
+        EXPECT_EQ(item->url().parent_path().parent_path(), lumora::JobFolders::printFolder());
+        const auto bytes = readAll(item->url());
+        EXPECT_EQ(quantTableOf(bytes), quantTableFor(60));
+        const auto size = imagePixelSize(bytes);
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->width, widths[i]);
+    }
+    EXPECT_EQ(folders.size(), 3u);
+    // The selection stays for the user who comes back.
+    EXPECT_EQ(albumList()->selectedPhotos().size(), 3u);
+    EXPECT_NE(entry->receivedText().find("Picture 1.jpg"), std::string::npos);
+    EXPECT_FALSE(grid() && grid()->isConverting());
+}
+
+TEST_F(PhotoPrintTest, QualitiesHighAndLow) {
+    for (const auto& [quality, value] : {std::pair{"High", 90}, std::pair{"Low", 20}}) {
+        SCOPED_TRACE(quality);
+        SetUp();
+        addPhotos("Holiday", 1);
+        openSource("phone568");
+        choose("Holiday", {1});
+        auto screen = grid();
+        printAt(quality);
+        waitForTheRun(*screen);
+        auto entry = printEntry();
+        ASSERT_TRUE(entry);
+        ASSERT_EQ(entry->pendingItems().size(), 1u);
+        EXPECT_EQ(quantTableOf(readAll(entry->pendingItems().front()->url())), quantTableFor(value));
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(PhotoPrintTest, APhotoStoredOnItsSideIsPrintedUprightWithoutTheTag) {
+    const auto fixture = std::filesystem::path(LUMORA_SOURCE_RESOURCES).parent_path() / "tools" /
+                         "lumora-app" / "fixtures" / "portrait-exif6.jpg";
+    ASSERT_EQ(exifOrientation(readAll(fixture)), 6);
+    auto [url, refusal] = AssetsLibrary::addPhotoFile(fixture, "Holiday");
+    ASSERT_TRUE(url) << refusal;
+    openSource("phone480");
+    choose("Holiday", {1});
+    auto screen = grid();
+    printAt("High");
+    waitForTheRun(*screen);
+    auto entry = printEntry();
+    ASSERT_TRUE(entry);
+    const auto bytes = readAll(entry->pendingItems().at(0)->url());
+    EXPECT_EQ(exifOrientation(bytes), 1);
+    const auto size = imagePixelSize(bytes);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(*size, (PixelSize{360, 480}));
+}
+
+TEST_F(PhotoPrintTest, CancelInTheBannerEndsTheRunAfterThePhotoInHand) {
+    addPhotos("Holiday", 3);
+    openSource("phone480");
+    choose("Holiday", {1, 2, 3});
+    auto screen = grid();
+    {
+        ConversionGate gate(1);
+        printAt("Medium");
+        for (int i = 0; i < 100 && !gate.held(); ++i) step(0.05);
+        ASSERT_TRUE(gate.held());
+        EXPECT_TRUE(screen->notificationView()->visible());
+        EXPECT_FALSE(screen->navigationItem().leftBarButtonItem->isEnabled());
+        ASSERT_EQ(ScreenInput::tap("Cancel"), InputResult::Done);
+        EXPECT_FALSE(screen->isRunning());
+        gate.release();
+        waitForTheRun(*screen);
+    }
+    // One file was written before the cancel; nothing was handed on.
+    EXPECT_EQ(jobFolderCount(), 1u);
+    EXPECT_EQ(topClass(), "ChoosePicturePluginDetailsViewController");
+    EXPECT_FALSE(screen->notificationView()->visible());
+    EXPECT_TRUE(screen->navigationItem().leftBarButtonItem->isEnabled());
+    EXPECT_TRUE(screen->navigationItem().rightBarButtonItem->isEnabled());
+}
+
+TEST_F(PhotoPrintTest, APhotoThatCannotBeReadEndsTheRunWithAnErrorAndLeavesNoFiles) {
+    addPhotos("Holiday", 2);
+    const auto damaged = AssetsLibrary::photosFolder() / "Holiday" / "zz-damaged.jpg";
+    std::ofstream(damaged, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0 not really a photo", 26);
+    openSource("phone480");
+    choose("Holiday", {1, 3, 2});
+    auto screen = grid();
+    printAt("Medium");
+    waitForTheRun(*screen);
+    EXPECT_TRUE(bannerShows(localizedString("notification89")));
+    EXPECT_EQ(topClass(), "ChoosePicturePluginDetailsViewController");
+    EXPECT_EQ(jobFolderCount(), 0u);
+}
+
+TEST_F(PhotoPrintTest, AFailedWriteEndsTheRunWithAnError) {
+    addPhotos("Holiday", 1);
+    openSource("phone480");
+    choose("Holiday", {1});
+    // Where the job folders go cannot take one.
+    std::filesystem::remove_all(lumora::JobFolders::printFolder());
+    std::ofstream(lumora::JobFolders::printFolder()) << "not a folder";
+    auto screen = grid();
+    printAt("Low");
+    waitForTheRun(*screen);
+    EXPECT_TRUE(bannerShows(localizedString("notification89")));
+    EXPECT_EQ(topClass(), "ChoosePicturePluginDetailsViewController");
+    std::filesystem::remove(lumora::JobFolders::printFolder());
+}
+
+TEST_F(PhotoPrintTest, APictureChosenDuringARunWaitsForTheNextRun) {
+    addPhotos("Holiday", 3);
+    openSource("phone480");
+    choose("Holiday", {1, 2});
+    auto screen = grid();
+    auto list = albumList();
+    {
+        ConversionGate gate(1);
+        printAt("Low");
+        for (int i = 0; i < 100 && !gate.held(); ++i) step(0.05);
+        ASSERT_TRUE(gate.held());
+        EXPECT_FLOAT_EQ(static_cast<float>(screen->notificationView()->progressView()->progress()), 0.5f);
+        // The camera's pick-up adds a picture to the live selection while
+        // the run is on its own thread.
+        std::shared_ptr<Asset> third;
+        screen->chosenAssetsGroup()->enumerateAssets([&](const std::shared_ptr<Asset>& a, int index, bool*) {
+            if (index == 2) third = a;
+        });
+        ASSERT_TRUE(third);
+        list->assetPhotoSelectedOnAlbum(third, screen->chosenAssetsGroup());
+        gate.release();
+        waitForTheRun(*screen);
+    }
+    auto entry = printEntry();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->pendingItems().size(), 2u);
+    EXPECT_EQ(list->selectedPhotos().size(), 3u);
+}
+
+}  // namespace
