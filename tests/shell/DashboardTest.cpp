@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Locale.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/Window.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
@@ -25,6 +26,9 @@
 #include "Sources/Model/PrintableContent.h"
 #include "tests/shell/ShellFixture.h"
 
+// A namespace of its own: the file shares its compiler run with other test
+// files, which must not see its using-directive.
+namespace dashboard_test {
 namespace {
 
 using namespace platform;
@@ -371,6 +375,11 @@ TEST_F(DashboardTest, OpenedFileIsPrintedFromHomeAsOpenIn) {
     dashboard()->loadHandleContent(std::nullopt);
     EXPECT_EQ(mainTop()->className(), "WebPluginViewController");
     dashboard()->loadHandleContent(file);
+    EXPECT_EQ(mainTop()->className(), "WebPluginViewController");
+    EXPECT_EQ(shell->sourceToPrint(), "");
+    std::filesystem::remove(print);
+    std::filesystem::create_directory(print);
+    dashboard()->loadHandleContent(file);
     EXPECT_EQ(shell->sourceToPrint(), "OPENIN");
     ASSERT_EQ(shell->navControl()->viewControllers().size(), 2u);
     auto selection = std::dynamic_pointer_cast<NotBuiltViewController>(mainTop());
@@ -393,7 +402,9 @@ TEST_F(DashboardTest, MetricSystemGetsItsFirstValueOnce) {
 }
 
 }  // namespace
+}  // namespace dashboard_test
 
+namespace dashboard_test {
 namespace {
 
 using namespace platform;
@@ -486,3 +497,4 @@ TEST_F(PrintShortcutTest, PrinterSelectionOtherwise) {
 }
 
 }  // namespace
+}  // namespace dashboard_test
