@@ -23,6 +23,7 @@
 #include "Services/DataModel/LastUsed.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
+#include "Services/Helpers/JobFolders.h"
 #include "Sources/Model/PrintableContent.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -374,6 +375,11 @@ TEST_F(DashboardTest, OpenedFileIsPrintedFromHomeAsOpenIn) {
     std::ofstream(file) << "%PDF-1.4\n";
     dashboard()->loadHandleContent(std::nullopt);
     EXPECT_EQ(mainTop()->className(), "WebPluginViewController");
+    // A file that cannot be stored is not handed to printing: the job
+    // folders cannot be made while Print is a file.
+    const auto print = lumora::JobFolders::printFolder();
+    std::filesystem::remove_all(print);
+    std::ofstream(print) << "not a folder";
     dashboard()->loadHandleContent(file);
     EXPECT_EQ(mainTop()->className(), "WebPluginViewController");
     EXPECT_EQ(shell->sourceToPrint(), "");
