@@ -354,13 +354,15 @@ void DashBoardViewController::settingsButtonClicked() {
 
 void DashBoardViewController::loadHandleContent(const std::optional<std::filesystem::path>& file) {
     if (!file) return;
+    // A file that could not be stored (a full disk) is not handed to
+    // printing empty; the screens stay as they are and the log says why.
+    const auto copy = LMFileManager::copyFileToSecureStorageWithFileName(*file, file->filename().string());
+    if (!copy) return;
     if (AppAdditions::isTablet() && settingsPopover_) settingsPopover_->dismissPopoverAnimated(false);
     AppAdditions::forceHome(*this, false);
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
-    const auto name = file->filename().string();
-    const auto copy = LMFileManager::copyFileToSecureStorageWithFileName(*file, name);
     auto content = PrintableContent::contentWithDataFileNameUrlShouldRender(
-        std::nullopt, copy.filename().string(), copy, false);
+        std::nullopt, copy->filename().string(), *copy, false);
     AppAdditions::printContentSource(*this, content, "OPENIN");
 }
 

@@ -64,7 +64,8 @@ public:
     void pluginButtonNormal(platform::Button& button);
     void yourPrintoutsBarButtonItemClicked();
     void settingsButtonClicked();
-    // Prints a file another application opened in this one.
+    // Prints a file another application opened in this one, from a copy in
+    // a job folder; nothing happens when no copy could be stored.
     void loadHandleContent(const std::optional<std::filesystem::path>& file);
 
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;

@@ -6,57 +6,99 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/SafeFileName.h"
+#include "Services/Helpers/JobFolders.h"
 #include "Sources/Model/PrintableContent.h"
 
 namespace lumora {
 namespace {
 
-std::filesystem::path inNewJobFolder(std::string_view fileName) {
-    return PrintableContent::getPathForJob() / platform::safeFileName(fileName);
+namespace fs = std::filesystem;
+
+void logStoreFailure(const std::string& why) {
+    platform::Log::warning(platform::LogCategory::App, "cannot store a job file: " + why);
+}
+
+// The file's place in a job folder this call made; nothing when none could
+// be made.
+std::optional<fs::path> inNewJobFolder(std::string_view fileName) {
+    auto folder = PrintableContent::makePathForJob();
+    if (!folder) {
+        logStoreFailure("no job folder could be made");
+        return std::nullopt;
+    }
+    return *folder / platform::safeFileName(fileName);
+}
+
+// After a failed store into a new job folder: what was left of the file,
+// then the folder, so that no empty job folder stays behind.
+void discardNewJobFolder(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    JobFolders::removeFolder(file.parent_path());
+}
+
+bool isStoredFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
 }
 
 }  // namespace
 
-std::filesystem::path LMFileManager::writeDataToFilename(const platform::Data& data,
-                                                         std::string_view fileName) {
-    return writeDataToFilepath(data, inNewJobFolder(fileName));
+std::optional<fs::path> LMFileManager::writeDataToFilename(const platform::Data& data,
+                                                           std::string_view fileName) {
+    const auto target = inNewJobFolder(fileName);
+    if (!target) return std::nullopt;
+    auto written = writeDataToFilepath(data, *target);
+    if (!written) discardNewJobFolder(*target);
+    return written;
 }
 
-std::filesystem::path LMFileManager::writeDataToFilepath(const platform::Data& data,
-                                                         const std::filesystem::path& filePath) {
-    // The caller learns of a failure when it reads the file; the log keeps why.
+std::optional<fs::path> LMFileManager::writeDataToFilepath(const platform::Data& data,
+                                                           const fs::path& filePath) {
+    // AtomicFile removes its own temporary file when it fails, and the
+    // caller's file is replaced only by a complete one.
     if (const auto error = platform::AtomicFile::write(filePath, platform::viewOfData(data))) {
-        platform::Log::warning(platform::LogCategory::App,
-                               "cannot write a job file: " + platform::describeError(*error));
+        logStoreFailure(platform::describeError(*error));
+        return std::nullopt;
+    }
+    if (!isStoredFile(filePath)) {
+        logStoreFailure("the written file is not there");
+        return std::nullopt;
     }
     return filePath;
 }
 
-std::filesystem::path LMFileManager::copyFileToSecureStorageWithFileName(
-    const std::filesystem::path& sourcePath, std::string_view fileName) {
+std::optional<fs::path> LMFileManager::copyFileToSecureStorageWithFileName(const fs::path& sourcePath,
+                                                                           std::string_view fileName) {
     const auto target = inNewJobFolder(fileName);
-    std::error_code ignored;
-    std::filesystem::copy_file(sourcePath, target, std::filesystem::copy_options::none, ignored);
+    if (!target) return std::nullopt;
+    std::error_code error;
+    const bool copied = fs::copy_file(sourcePath, *target, fs::copy_options::none, error);
+    if (!copied || error || !isStoredFile(*target)) {
+        logStoreFailure(error ? "copy failed: " + error.message() : std::string("the copy is not there"));
+        discardNewJobFolder(*target);
+        return std::nullopt;
+    }
     return target;
 }
 
-std::optional<platform::Data> LMFileManager::readDataFromSecureStorage(const std::filesystem::path& path) {
+std::optional<platform::Data> LMFileManager::readDataFromSecureStorage(const fs::path& path) {
     // A folder opens like a file on Linux; it is nothing to read.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    if (!fs::is_regular_file(path, error)) return std::nullopt;
     const auto text = platform::AtomicFile::read(path);
     if (!text) return std::nullopt;
     return platform::dataFromString(*text);
 }
 
-bool LMFileManager::fileExistsInSecureStorage(const std::filesystem::path& path) {
+bool LMFileManager::fileExistsInSecureStorage(const fs::path& path) {
     std::error_code error;
-    return std::filesystem::exists(path, error);
+    return fs::exists(path, error);
 }
 
-float LMFileManager::getSizeOfFileInSecureStorage(const std::filesystem::path& path) {
+float LMFileManager::getSizeOfFileInSecureStorage(const fs::path& path) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
+    const auto size = fs::file_size(path, error);
     return error ? 0.0F : static_cast<float>(size);
 }
 

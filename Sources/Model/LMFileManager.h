@@ -10,8 +10,13 @@ namespace lumora {
 
 // Where the content sources put the files to print: every stored file lies
 // alone in a job folder of its own, Library/Print/<UUID>/, made by
-// PrintableContent::getPathForJob, so two files of one name never collide.
+// PrintableContent::makePathForJob, so two files of one name never collide.
 // Files are handed on as file addresses (paths); nothing here throws.
+//
+// A store answers nothing when it failed (the folder could not be made, a
+// short write, a full disk, no permission, or no file there afterwards), so
+// that the caller ends with an error instead of handing an empty file on to
+// printing; the log keeps why. A failed store leaves no job folder behind.
 //
 // A file name given here may come from outside (a shared file, a download,
 // a clipboard item): it is reduced to a plain file name inside its job
@@ -20,18 +25,19 @@ class LMFileManager {
 public:
     LMFileManager() = delete;
 
-    // Writes the bytes as `fileName` in a new job folder and answers the
-    // file's address. A failed write is not reported: the address is
-    // answered all the same, and a later read finds nothing.
-    static std::filesystem::path writeDataToFilename(const platform::Data& data, std::string_view fileName);
-    // Writes the bytes atomically to `filePath` (a path the caller chose);
-    // answers it, also when the write failed.
-    static std::filesystem::path writeDataToFilepath(const platform::Data& data,
-                                                     const std::filesystem::path& filePath);
+    // Writes the bytes atomically as `fileName` in a new job folder and
+    // answers the file's address.
+    static std::optional<std::filesystem::path> writeDataToFilename(const platform::Data& data,
+                                                                    std::string_view fileName);
+    // Writes the bytes atomically to `filePath` (a path the caller chose, in
+    // a folder the caller made) and answers it. A failed write leaves the
+    // previous file as it was and removes nothing of the caller's.
+    static std::optional<std::filesystem::path> writeDataToFilepath(const platform::Data& data,
+                                                                    const std::filesystem::path& filePath);
     // Copies the file at `sourcePath` as `fileName` into a new job folder
-    // and answers the copy's address (also when the copy failed).
-    static std::filesystem::path copyFileToSecureStorageWithFileName(const std::filesystem::path& sourcePath,
-                                                                     std::string_view fileName);
+    // and answers the copy's address.
+    static std::optional<std::filesystem::path> copyFileToSecureStorageWithFileName(
+        const std::filesystem::path& sourcePath, std::string_view fileName);
     // A stored file is already in its job folder: both answer their argument.
     static std::filesystem::path moveFileToSecureStorage(const std::filesystem::path& path) { return path; }
     static std::filesystem::path findFileInSecureStorage(const std::filesystem::path& path) { return path; }

@@ -1,7 +1,5 @@
 #include "Sources/Model/PrintableContent.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <utility>
 #include <vector>
@@ -103,12 +101,18 @@ std::filesystem::path PrintableContent::getPathForJob() {
     return *getPathForJobWithGuid(StringHelper::GetUUID());
 }
 
+std::optional<std::filesystem::path> PrintableContent::makePathForJob() {
+    auto folder = *JobFolders::jobFolderPath(StringHelper::GetUUID());
+    // A folder already there would not be this call's to remove on failure.
+    if (JobFolders::makeFolder(folder) != JobFolders::Making::Made) return std::nullopt;
+    return folder;
+}
+
 std::optional<std::filesystem::path> PrintableContent::getPathForJobWithGuid(std::string_view guid) {
     auto folder = JobFolders::jobFolderPath(guid);
     if (!folder) return std::nullopt;
-    // No intermediate folders: without Print the creation fails, and the
-    // writer of the file notices. Job files are private to the user.
-    ::mkdir(folder->c_str(), 0700);
+    // A failure is left for the writer of the file to notice.
+    (void)JobFolders::makeFolder(*folder);
     return folder;
 }
 

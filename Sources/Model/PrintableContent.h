@@ -44,6 +44,9 @@ public:
     // Print at launch) and with mode 0700; a failed creation is not reported,
     // the path is answered all the same. Two calls never share a folder.
     static std::filesystem::path getPathForJob();
+    // The same, for a writer that must know: nothing when the folder could
+    // not be made. The folder answered is this call's own.
+    static std::optional<std::filesystem::path> makePathForJob();
     // The job folder of that UUID, made when missing (an existing one is
     // left as it is). Nothing when `guid` is not a UUID text: no other text
     // may name a folder.

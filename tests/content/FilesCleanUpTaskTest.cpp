@@ -8,8 +8,10 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
+#include "Services/Helpers/JobFolders.h"
 #include "Services/Tasks/Executor/TaskExecutor.h"
 #include "Services/Tasks/Jobs/FilesCleanUpTask.h"
+#include "Sources/Model/LMFileManager.h"
 #include "Sources/Model/PrintableContent.h"
 #include "tests/content/ContentTestSupport.h"
 
@@ -47,11 +49,15 @@ protected:
         ASSERT_TRUE(context->save());
     }
 
-    static void runCleanUp() {
-        auto executor = Task::taskExecutorForThisTask<FilesCleanUpTask>();
-        executor->start();
-        EXPECT_TRUE(executor->isFinished());
+    // The clean-up in two steps: made (as when it is queued), then run.
+    static std::shared_ptr<TaskExecutor> makeCleanUp() {
+        return Task::taskExecutorForThisTask<FilesCleanUpTask>();
     }
+    static void run(const std::shared_ptr<TaskExecutor>& cleanUp) {
+        cleanUp->start();
+        EXPECT_TRUE(cleanUp->isFinished());
+    }
+    static void runCleanUp() { run(makeCleanUp()); }
 
     int jobs_ = 0;
 };
@@ -77,6 +83,58 @@ TEST_F(FilesCleanUpTaskTest, RemovesUnreferencedFilesThenTheirFoldersAtTheNextRu
     runCleanUp();
     EXPECT_FALSE(fs::exists(orphan.parent_path()));
     EXPECT_TRUE(fs::exists(referenced));
+}
+
+// The sources write while the clean-up waits in its queue: what they store
+// after it was queued is not its to remove, though no job refers to it yet.
+TEST_F(FilesCleanUpTaskTest, SparesJobFoldersMadeAfterItWasQueued) {
+    const fs::path earlierOrphan = storeFile("earlier.jpg");
+    const fs::path earlierEmpty = PrintableContent::getPathForJob();
+    const std::string reusedGuid = "0F8E5C2A-1B3D-4E6F-8A9B-0C1D2E3F4A5B";
+    const fs::path reused = *PrintableContent::getPathForJobWithGuid(reusedGuid);
+
+    auto cleanUp = makeCleanUp();
+    const auto converted = LMFileManager::writeDataToFilename(platform::dataFromString("photo 1"), "1.jpg");
+    const auto copied = LMFileManager::writeDataToFilename(platform::dataFromString("photo 2"), "2.jpg");
+    ASSERT_TRUE(converted && copied);
+    const fs::path newEmpty = PrintableContent::getPathForJob();
+    // A folder of before, handed out again, is about to take a file.
+    ASSERT_EQ(PrintableContent::getPathForJobWithGuid(reusedGuid), reused);
+    writeFile(reused / "3.jpg", 4);
+    run(cleanUp);
+
+    EXPECT_TRUE(fs::exists(*converted));
+    EXPECT_TRUE(fs::exists(*copied));
+    EXPECT_TRUE(fs::is_directory(newEmpty));
+    EXPECT_TRUE(fs::exists(reused / "3.jpg"));
+    EXPECT_FALSE(fs::exists(earlierOrphan));
+    EXPECT_FALSE(fs::exists(earlierEmpty));
+
+    // For the next clean-up they are old files like any other.
+    runCleanUp();
+    EXPECT_FALSE(fs::exists(*converted));
+    EXPECT_FALSE(fs::exists(newEmpty));
+    EXPECT_FALSE(fs::exists(reused / "3.jpg"));
+}
+
+// The record of the folders made does not grow without end: a folder the
+// clean-up removes, or one gone by other means, is dropped from it.
+TEST_F(FilesCleanUpTaskTest, RemovedFoldersLeaveTheRecord) {
+    const auto before = JobFolders::currentGeneration();
+    const fs::path emptied = PrintableContent::getPathForJob();
+    const fs::path removedByHand = PrintableContent::getPathForJob();
+    const fs::path referenced = storeFile("kept.pdf");
+    storeJob({referenced.string()});
+    for (const auto& folder : {emptied, removedByHand, referenced.parent_path()})
+        EXPECT_TRUE(JobFolders::madeAfter(folder, before)) << folder;
+    EXPECT_GE(JobFolders::currentGeneration(), before + 3);
+
+    fs::remove(removedByHand);
+    runCleanUp();
+    EXPECT_FALSE(fs::exists(emptied));
+    EXPECT_FALSE(JobFolders::madeAfter(emptied, before));
+    EXPECT_FALSE(JobFolders::madeAfter(removedByHand, before));
+    EXPECT_TRUE(JobFolders::madeAfter(referenced.parent_path(), before)) << "still there, still known";
 }
 
 TEST_F(FilesCleanUpTaskTest, AFolderInsideAJobFolderCountsAsAnEntry) {

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Locale.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/Window.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
@@ -22,9 +23,13 @@
 #include "Services/DataModel/LastUsed.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
+#include "Services/Helpers/JobFolders.h"
 #include "Sources/Model/PrintableContent.h"
 #include "tests/shell/ShellFixture.h"
 
+// A namespace of its own: the file shares its compiler run with other test
+// files, which must not see its using-directive.
+namespace dashboard_test {
 namespace {
 
 using namespace platform;
@@ -370,6 +375,16 @@ TEST_F(DashboardTest, OpenedFileIsPrintedFromHomeAsOpenIn) {
     std::ofstream(file) << "%PDF-1.4\n";
     dashboard()->loadHandleContent(std::nullopt);
     EXPECT_EQ(mainTop()->className(), "WebPluginViewController");
+    // A file that cannot be stored is not handed to printing: the job
+    // folders cannot be made while Print is a file.
+    const auto print = lumora::JobFolders::printFolder();
+    std::filesystem::remove_all(print);
+    std::ofstream(print) << "not a folder";
+    dashboard()->loadHandleContent(file);
+    EXPECT_EQ(mainTop()->className(), "WebPluginViewController");
+    EXPECT_EQ(shell->sourceToPrint(), "");
+    std::filesystem::remove(print);
+    std::filesystem::create_directory(print);
     dashboard()->loadHandleContent(file);
     EXPECT_EQ(shell->sourceToPrint(), "OPENIN");
     ASSERT_EQ(shell->navControl()->viewControllers().size(), 2u);
@@ -393,7 +408,9 @@ TEST_F(DashboardTest, MetricSystemGetsItsFirstValueOnce) {
 }
 
 }  // namespace
+}  // namespace dashboard_test
 
+namespace dashboard_test {
 namespace {
 
 using namespace platform;
@@ -486,3 +503,4 @@ TEST_F(PrintShortcutTest, PrinterSelectionOtherwise) {
 }
 
 }  // namespace
+}  // namespace dashboard_test

@@ -36,6 +36,8 @@ std::vector<fs::path> entriesOf(const fs::path& folder) {
 
 }  // namespace
 
+FilesCleanUpTask::FilesCleanUpTask() : generation_(JobFolders::currentGeneration()) {}
+
 HookResult FilesCleanUpTask::onMain() {
     cleanUpPrintFiles();
     return HookResult::Done;
@@ -48,7 +50,9 @@ void FilesCleanUpTask::cleanUpPrintFiles() {
     std::vector<fs::path> storedFiles;
     std::vector<fs::path> emptyFolders;
     for (const auto& entry : entriesOf(root)) {
-        if (!isRealFolder(entry)) continue;
+        // JobFolders makes and notes a folder in one step under its lock,
+        // so a new folder listed here is always known as new.
+        if (!isRealFolder(entry) || JobFolders::madeAfter(entry, generation_)) continue;
         auto inside = entriesOf(entry);
         if (inside.empty()) {
             emptyFolders.push_back(entry);
@@ -78,8 +82,9 @@ void FilesCleanUpTask::cleanUpPrintFiles() {
         // remove_all removes a link itself and never walks through one.
         if (referenced.count(comparable(file)) == 0) fs::remove_all(file, ignored);
     }
-    // remove() takes a folder only while it is empty.
-    for (const auto& folder : emptyFolders) fs::remove(folder, ignored);
+    // Only while empty, and only when not handed out since the listing.
+    for (const auto& folder : emptyFolders) JobFolders::removeFolder(folder, generation_);
+    JobFolders::forgetMissingFolders();
 }
 
 }  // namespace lumora
