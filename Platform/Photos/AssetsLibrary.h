@@ -24,7 +24,9 @@ namespace platform {
 //                                       pictures go; always listed first
 //
 // Other albums follow by name. A photo is a regular file (JPEG or PNG, by
-// content); hidden files and anything else are left out. Assets are listed
+// content); hidden files and anything else are left out. No link is
+// followed, nor written through: Photos/, an album and a photo are each the
+// real thing or not part of the library. Assets are listed
 // oldest first (modification time, then name). A group's persistent
 // identifier is a stable hash of its folder's path under Photos/, an asset's
 // address one of its file's path there, so both survive restarts.
@@ -138,7 +140,8 @@ public:
     // The groups of the given types, on the main thread after this call has
     // returned: one call per group, then one with nothing (unless *stop was
     // set). `failure` instead when the library cannot be read (Photos/ is
-    // there but no folder); no Photos/ folder is an empty library.
+    // there but no folder, a link to one included, or unreadable); no
+    // Photos/ folder is an empty library.
     void enumerateGroupsWithTypes(std::uint32_t types,
                                   std::function<void(const std::shared_ptr<AssetsGroup>&, bool* stop)> block,
                                   std::function<void(const std::string& error)> failure);
