@@ -7,6 +7,7 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Sources/DetailPane/DummyPluginViewController.h"
+#include "Sources/Photos/AlbumTableViewCell.h"
 #include "tests/photosource/PhotoSourceFixture.h"
 
 namespace {
@@ -296,7 +297,6 @@ TEST_F(PhotoAlbumsTest, CameraOnTheListPicksUpItsOwnPictureNotANewerOne) {
 }
 
 TEST_F(PhotoAlbumsTest, EmptyDetailPaneTexts) {
-    ScreenRequest plain;
     const struct {
         std::optional<unsigned> type;
         std::string title;
