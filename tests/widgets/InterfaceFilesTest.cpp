@@ -33,6 +33,9 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewSnapshot.h"
+#include "Sources/DetailPane/DummyPluginViewController.h"
+#include "Sources/Photos/ChoosePicturePluginDetailsViewController.h"
+#include "Sources/Photos/ChoosePicturePluginViewController.h"
 #include "tests/support/TempDir.h"
 #include "tests/widgets/WidgetsFixture.h"
 
@@ -91,6 +94,20 @@ const std::map<std::string, OwnerLoad>& owners() {
         {ActivateAppViewController::kEnterpriseInterface,
          screenOwner<ActivateAppViewController>(ActivateAppViewController::kEnterpriseInterface)},
         {"DashBoardViewController", screenOwner<DashBoardViewController>()},
+        {DummyPluginViewController::kInterfaceName, screenOwner<DummyPluginViewController>()},
+        {ChoosePicturePluginViewController::kInterfaceName, screenOwner<ChoosePicturePluginViewController>()},
+        {ChoosePicturePluginDetailsViewController::kInterfaceName,
+         screenOwner<ChoosePicturePluginDetailsViewController>(std::shared_ptr<platform::AssetsGroup>())},
+        // The grid owns its tip's file.
+        {PhotoPluginViewController::kTipInterface,
+         [](const std::string& file) -> std::optional<Error> {
+             if (file != PhotoPluginViewController::kTipInterface)
+                 return notTheOwner(file, PhotoPluginViewController::kTipInterface);
+             auto grid = std::make_shared<ChoosePicturePluginDetailsViewController>(nullptr);
+             InterfaceBindings bindings;
+             grid->bindTipInterface(bindings);
+             return InterfaceLoader::loadNamed(file, bindings).error;
+         }},
         {HeaderIconBigCell::kInterface, cellOwner<HeaderIconBigCell>()},
         {HeaderIconSmallCell::kInterface, cellOwner<HeaderIconSmallCell>()},
         {KVTermsOfUseViewController::kTermsInterface,
