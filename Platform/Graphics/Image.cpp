@@ -1,107 +1,18 @@
 #include "Platform/Graphics/Image.h"
 
-#include <jpeglib.h>
-#include <png.h>
-
-#include <csetjmp>
-#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
+#include "Platform/Graphics/JpegDecoding.h"
+#include "Platform/Graphics/PngDecoding.h"
 
 namespace platform {
 namespace {
 
-// Larger images are refused rather than decoded: a reply must not make us
-// allocate gigabytes.
-constexpr std::uint64_t kMaxPixels = 64ULL * 1024 * 1024;
-
 std::atomic<double> gMainScreenScale{2.0};
-
-bool looksLikePng(const Data& bytes) {
-    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
-}
-
-bool looksLikeJpeg(const Data& bytes) {
-    return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-}
-
-bool decodePng(const Data& bytes, int& width, int& height, std::vector<std::uint8_t>& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
-        return false;
-    }
-    if (image.width == 0 || image.height == 0 ||
-        static_cast<std::uint64_t>(image.width) * image.height > kMaxPixels) {
-        png_image_free(&image);
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
-        png_image_free(&image);
-        return false;
-    }
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return true;
-}
-
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void jpegFail(j_common_ptr info) {
-    auto* error = reinterpret_cast<JpegError*>(info->err);
-    std::longjmp(error->jump, 1);
-}
-
-void jpegQuiet(j_common_ptr, int) {}
-void jpegNoOutput(j_common_ptr) {}
-
-// Only trivially destructible locals live between setjmp and the decoding,
-// so the long jump of a failing decoder skips no destructor.
-bool decodeJpeg(const Data& bytes, int& width, int& height, std::vector<std::uint8_t>& rgba) {
-    jpeg_decompress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegFail;
-    error.manager.emit_message = jpegQuiet;
-    error.manager.output_message = jpegNoOutput;
-    if (setjmp(error.jump) != 0) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    info.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&info);
-    if (info.output_width == 0 || info.output_height == 0 ||
-        static_cast<std::uint64_t>(info.output_width) * info.output_height > kMaxPixels) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    const std::size_t stride = static_cast<std::size_t>(info.output_width) * 4;
-    rgba.resize(stride * info.output_height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = rgba.data() + stride * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    width = static_cast<int>(info.output_width);
-    height = static_cast<int>(info.output_height);
-    jpeg_destroy_decompress(&info);
-    return true;
-}
 
 }  // namespace
 
@@ -113,18 +24,11 @@ Image::Image(int width, int height, double scale, std::vector<std::uint8_t> rgba
       resourceName_(std::move(resourceName)) {}
 
 std::shared_ptr<Image> Image::imageWithData(const Data& bytes, double scale) {
+    if (isJpegData(bytes)) return decodeJpeg(bytes, 0, 0, scale);
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
-    bool decoded = false;
-    if (looksLikePng(bytes)) {
-        decoded = decodePng(bytes, width, height, rgba);
-    } else if (looksLikeJpeg(bytes)) {
-        decoded = decodeJpeg(bytes, width, height, rgba);
-    }
-    if (!decoded) {
-        return nullptr;
-    }
+    if (!isPngData(bytes) || !decodePng(bytes, width, height, rgba)) return nullptr;
     return std::make_shared<Image>(width, height, scale, std::move(rgba));
 }
 

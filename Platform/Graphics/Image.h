@@ -16,8 +16,13 @@ namespace platform {
 // be shared between threads.
 class Image {
 public:
-    // Decodes PNG or JPEG bytes; nothing when they are not a whole image of
-    // either kind. Never throws for bad input.
+    // Larger images are refused rather than decoded: bytes from outside must
+    // not make us allocate gigabytes.
+    static constexpr std::uint64_t kMaxPixels = 64ULL * 1024 * 1024;
+
+    // Decodes PNG or JPEG bytes at full size, a JPEG turned upright by its
+    // EXIF orientation; nothing when they are not a whole image of either
+    // kind or exceed kMaxPixels. Never throws for bad input.
     static std::shared_ptr<Image> imageWithData(const Data& bytes, double scale = 1.0);
     // The image of that name in the application's resources: Images/<name>
     // @2x.png or .png (by the main screen's scale), else <name>.png at the
