@@ -28,7 +28,6 @@ namespace {
 using DAH = DataAccessHelper;
 using DMS = DataModelService;
 using Ctx = std::shared_ptr<LMManagedObjectContext>;
-using std::chrono::seconds;
 
 std::string label(const std::shared_ptr<Service>& s) {
     if (!s) return "-";
@@ -80,7 +79,7 @@ protected:
         auto row = c->insertNew<Row>();
         row->setService(s);
         if constexpr (!std::is_same_v<Row, Secure>)
-            row->setTimestamp(platform::Runtime::wallNow() - seconds(secondsAgo));
+            row->setTimestamp(platform::Runtime::wallNow() - std::chrono::seconds(secondsAgo));
         return row;
     }
     void saveAll() { ASSERT_TRUE(c->save()); }
@@ -301,7 +300,7 @@ TEST_F(DataAccessHelperTest, PrintingToTheSameServiceAgainMovesItsOneRowForward)
     saveAll();
     DAH::updateLastUsedOnContextAddService(c, s);
     auto first = platform::Runtime::wallNow();
-    time.clock().advance(seconds(60));
+    time.clock().advance(std::chrono::seconds(60));
 
     // The service handed in comes from another context (a screen's).
     auto screen = store.context();
@@ -309,7 +308,7 @@ TEST_F(DataAccessHelperTest, PrintingToTheSameServiceAgainMovesItsOneRowForward)
     auto check = store.context();
     auto rows = all<LastUsed>(check);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]->Timestamp(), first + seconds(60));
+    EXPECT_EQ(rows[0]->Timestamp(), first + std::chrono::seconds(60));
     EXPECT_EQ(label(rows[0]->Service()), "S1@lumoraPPL");
 
     // The same ServiceId in another directory is another service.
@@ -365,7 +364,7 @@ TEST_F(DataAccessHelperTest, TheLastUsedListDropsOneOldestRowPerPrint) {
             auto row = ctx->insertNew<LastUsed>();
             row->setService(StoreFixture::service(*ctx, "OLD" + std::to_string(i), d));
             // OLD0 is the newest, the last one the oldest.
-            row->setTimestamp(platform::Runtime::wallNow() - seconds(100 + i));
+            row->setTimestamp(platform::Runtime::wallNow() - std::chrono::seconds(100 + i));
         }
         auto fresh = StoreFixture::service(*ctx, "NEW", d);
         ASSERT_TRUE(ctx->save());
@@ -556,7 +555,7 @@ TEST_F(DataAccessHelperMainTest, ShortcutListsAreSortedByTimestamp) {
     for (const auto& s : services) {
         DAH::updateLastUsed(s);
         DAH::updateFavorite(s);
-        time.clock().advance(seconds(1));
+        time.clock().advance(std::chrono::seconds(1));
     }
     auto ids = [](const std::optional<std::vector<std::shared_ptr<platform::ManagedObject>>>& rows) {
         std::vector<std::string> out;
