@@ -245,7 +245,7 @@ TEST_F(CertificatePeerTest, ProbeRecordsTheServersOwnExpiryAndRejections) {
     EXPECT_EQ(row->isTrusted(), true);
     const auto serverEnd = platform::Certificate::fromDer(peer_->issued.at("valid").der)->notAfter();
     ASSERT_TRUE(row->expirationDate());
-    EXPECT_EQ(floor<seconds>(*row->expirationDate()), floor<seconds>(*serverEnd));
+    EXPECT_EQ(floor<std::chrono::seconds>(*row->expirationDate()), floor<std::chrono::seconds>(*serverEnd));
 
     // A rejected certificate is a completed check at level 4, and the
     // change of level clears the trust.

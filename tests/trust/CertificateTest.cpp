@@ -52,7 +52,7 @@ TEST(CertificateTest, DetailsOfAServerCertificate) {
     // validFrom is one day back, so the end lies nine days ahead.
     auto end = certificate->notAfter();
     ASSERT_TRUE(end);
-    EXPECT_LE(abs(duration_cast<seconds>(*end - (before + hours(24 * 9))).count()), 5);
+    EXPECT_LE(abs(duration_cast<std::chrono::seconds>(*end - (before + hours(24 * 9))).count()), 5);
     EXPECT_LT(*certificate->notBefore(), before);
 
     EXPECT_EQ(certificate->sha256Fingerprint(), sha256Hex(issued.der));

@@ -126,8 +126,10 @@ TEST_F(ConnectionSecurityRecordTest, SystemTrustedChainMakesATrustedRowWithTheSe
     // The server's certificate ends in 3 days, its CA much later: the row
     // shows the server's own date.
     ASSERT_TRUE(row->expirationDate());
-    EXPECT_EQ(floor<seconds>(*row->expirationDate()), floor<seconds>(*chain.serverCertificate()->notAfter()));
-    EXPECT_NE(floor<seconds>(*row->expirationDate()), floor<seconds>(*chain[chain.size() - 1].notAfter()));
+    EXPECT_EQ(floor<std::chrono::seconds>(*row->expirationDate()),
+              floor<std::chrono::seconds>(*chain.serverCertificate()->notAfter()));
+    EXPECT_NE(floor<std::chrono::seconds>(*row->expirationDate()),
+              floor<std::chrono::seconds>(*chain[chain.size() - 1].notAfter()));
     EXPECT_TRUE(row->updatedDate());
     EXPECT_EQ(HttpConnection::CertificateGetExpiryDate(*chain.serverCertificate()),
               chain.serverCertificate()->notAfter());
