@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@ namespace platform {
 
 class ActionSheet;
 class PopoverController;
+class PopoverControllerDelegate;
 
 class ActionSheetDelegate {
 public:
@@ -51,7 +53,8 @@ public:
     void showInView(const std::shared_ptr<View>& view);
     void showFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool animated);
     bool isVisible() const { return visible_; }
-    // The user's choice; false when not shown or out of range.
+    // The user's choice; false when not shown, out of range, or the cancel
+    // button of a sheet in a popover (not shown there).
     bool clickButtonAtIndex(int index);
     // The program's dismissal (the delegate hears of it with that index).
     void dismissWithClickedButtonIndex(int index, bool animated);
@@ -60,11 +63,34 @@ public:
     static std::shared_ptr<ActionSheet> frontSheet();
     // The tablet's popover that holds it (nothing on phones).
     std::shared_ptr<PopoverController> popover() const { return popover_; }
+    // Whether it stands in a popover (a tablet) rather than at the bottom of
+    // the window; the cancel button is not shown there and is no choice.
+    bool isInPopover() const { return static_cast<bool>(popover_); }
+    // The index of the button with this title among those shown, or -1.
+    int indexOfShownButtonTitled(const std::string& title) const;
+    // Where it stands: this far from the window's sides and bottom on a
+    // phone, and this wide in a tablet's popover.
+    static constexpr double kMargin = 8;
+    static constexpr double kPopoverWidth = 272;
+    // Forgets every sheet shown without telling their delegates
+    // (Application::reset).
+    static void forgetShownSheets();
 
 protected:
     std::string describeContent() const override;
 
 private:
+    // Hears the tablet's popover go away by a tap outside it.
+    class PopoverWatch;
+    void showOverWindow(View& window);
+    void showInPopover(const std::function<bool(PopoverController&)>& present);
+    void noteShown();
+    // Takes the sheet off the screen; false when it was not on it.
+    bool takeOffScreen();
+    void tellDismissed(int index);
+    void popoverWasDismissedByUser();
+    std::shared_ptr<View> popoverContent();
+
     std::string title_;
     std::weak_ptr<ActionSheetDelegate> delegate_;
     std::vector<std::string> buttons_;
@@ -72,6 +98,7 @@ private:
     int destructiveIndex_ = -1;
     bool visible_ = false;
     std::shared_ptr<PopoverController> popover_;
+    std::shared_ptr<PopoverControllerDelegate> popoverDelegate_;
     std::shared_ptr<View> cover_;
 };
 

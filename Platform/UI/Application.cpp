@@ -4,15 +4,18 @@
 #include <cctype>
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/AnimationRegistry.h"
 #include "Platform/UI/Appearance.h"
 #include "Platform/UI/Device.h"
+#include "Platform/UI/ImagePickerController.h"
 #include "Platform/UI/MailComposeViewController.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/RatingPrompt.h"
+#include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/ViewController.h"
@@ -57,6 +60,8 @@ void Application::reset() {
     alerts_.clear();
     alertWindows_.clear();
     popovers_.clear();
+    ActionSheet::forgetShownSheets();
+    ScreenInput::forgetTouch();
     firstResponder_.reset();
     if (window_) window_->setRootViewController(nullptr);
     AnimationRegistry::instance().discardAll();
@@ -66,6 +71,7 @@ void Application::reset() {
     Appearance::reset();
     RatingPrompt::shared().reset();
     MailComposeViewController::reset();
+    ImagePickerController::setCameraAvailable(true);
     orientation_ = InterfaceOrientation::Portrait;
     allowsTelephone_ = false;
     launched_ = false;

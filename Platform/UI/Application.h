@@ -47,7 +47,8 @@ public:
     // Back to a fresh start: a new empty key window of the screen's size, a
     // phone's screen (the default device profile, upright, portrait
     // interface; no recorded appearance, rating or mail state) with its
-    // status bar shown, no alerts, no first responder, badge 0, no notifications, state
+    // status bar shown, no alerts, no action sheets, no finger down, the
+    // camera available, no first responder, badge 0, no notifications, state
     // active, no delegate, no URL handler, no running animations (their
     // completions never run). Tests and the runner call it between sessions.
     void reset();

@@ -13,10 +13,13 @@ class View;
 enum class GestureRecognizerState { Possible, Began, Changed, Ended, Cancelled, Failed };
 
 // A long press: a finger held still on the view for minimumPressDuration
-// (0.5 s on the runtime clock) begins it; the handler hears Began then, and
-// Ended when the finger lifts (Cancelled if it moves first). When it begins,
-// the view's own touch is cancelled (View::touchesCancelled), after the
-// handler has run, as on the device. Main thread only.
+// (0.5 s on the runtime clock, a main-loop timer armed as the touch begins)
+// begins it; the handler hears Began then, Changed for each move after it,
+// and Ended when the finger lifts. A finger that moves or lifts before then
+// fails it, and the handler hears nothing. When it begins, the view's own
+// touch is cancelled (View::touchesCancelled), after the handler has run, as
+// on the device. After each touch the state is Possible again. Main thread
+// only.
 class LongPressGestureRecognizer : public std::enable_shared_from_this<LongPressGestureRecognizer> {
 public:
     using Handler = std::function<void(LongPressGestureRecognizer&)>;

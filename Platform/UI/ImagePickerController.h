@@ -49,6 +49,10 @@ public:
     static bool takePictureFromFile(const std::filesystem::path& file);
     static bool cancelFrontPicker();
 
+protected:
+    // Black, with "Camera" in the middle: what stands for the camera's view.
+    void loadView() override;
+
 private:
     ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Control.h"
+#include "Platform/UI/GestureRecognizer.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
@@ -36,9 +39,14 @@ View* findShown(View& view, const std::function<bool(const View&)>& match) {
     return match(view) ? &view : nullptr;
 }
 
+// The recognisers of a view, copied: a handler may add or remove some.
+std::vector<std::shared_ptr<LongPressGestureRecognizer>> recognizersOf(const View& view) {
+    return view.gestureRecognizers();
+}
+
 InputResult tapView(View* target) {
     View* handler = target;
-    while (handler && !handler->acceptsTap()) handler = handler->superview();
+    while (handler && !handler->acceptsTap() && !handler->handlesTouches()) handler = handler->superview();
     if (!handler) return InputResult::NoEffect;
     for (View* v = handler; v; v = v->superview()) {
         if (!v->isUserInteractionEnabled()) return InputResult::NotInteractive;
@@ -46,7 +54,31 @@ InputResult tapView(View* target) {
     if (auto* control = dynamic_cast<Control*>(handler); control && !control->isEnabled())
         return InputResult::NotInteractive;
     auto keep = handler->weak_from_this().lock();
+    if (handler->handlesTouches()) {
+        // A touch that begins and ends at once: too short for a long press.
+        const auto recognizers = recognizersOf(*handler);
+        for (const auto& r : recognizers) r->touchBegan();
+        handler->touchesBegan();
+        for (const auto& r : recognizers) r->touchEnded();
+        handler->touchesEnded();
+        return InputResult::Done;
+    }
     return handler->handleTap() ? InputResult::Done : InputResult::NoEffect;
+}
+
+// The view a finger rests on between touchDown and touchUp.
+std::shared_ptr<View>& fingerView() {
+    static std::shared_ptr<View> view;
+    return view;
+}
+
+// A long press that began holds the finger: the view's touch was cancelled.
+bool touchTakenByRecognizer(const View& view) {
+    for (const auto& r : view.gestureRecognizers()) {
+        if (r->state() == GestureRecognizerState::Began || r->state() == GestureRecognizerState::Changed)
+            return true;
+    }
+    return false;
 }
 
 // The screen that takes input: the front popover's content, else the top
@@ -190,6 +222,22 @@ InputResult withTableRow(const IndexPath& ip, int tableTag, const std::function<
     return act(*table) ? InputResult::Done : InputResult::NoEffect;
 }
 
+// A finger lands on the view found, or the nearest one above it that takes
+// touches (it handles them or carries a recogniser).
+InputResult beginTouch(InputResult found, View* target) {
+    if (found != InputResult::Done) return found;
+    View* handler = target;
+    while (handler && !handler->handlesTouches() && handler->gestureRecognizers().empty())
+        handler = handler->superview();
+    if (!handler) return InputResult::NoEffect;
+    if (!interactive(handler)) return InputResult::NotInteractive;
+    auto view = handler->weak_from_this().lock();
+    fingerView() = view;
+    for (const auto& r : recognizersOf(*view)) r->touchBegan();
+    view->touchesBegan();
+    return InputResult::Done;
+}
+
 }  // namespace
 
 InputResult ScreenInput::tap(std::string_view label) {
@@ -307,6 +355,92 @@ InputResult ScreenInput::touch(std::string_view label, const std::vector<TouchSt
         if (!ok) return InputResult::NoEffect;
     }
     return InputResult::Done;
+}
+
+InputResult ScreenInput::touchDown(std::string_view label) {
+    assertMainThread();
+    if (fingerView()) return InputResult::Blocked;
+    if (label.empty()) return InputResult::NotFound;
+    View* found = nullptr;
+    const InputResult r = findTarget([&](const View& v) { return v.accessibilityLabel() == label; }, found);
+    return beginTouch(r, found);
+}
+
+InputResult ScreenInput::touchDownTag(int tag) {
+    assertMainThread();
+    if (fingerView()) return InputResult::Blocked;
+    View* found = nullptr;
+    const InputResult r = findTarget([&](const View& v) { return v.tag() == tag; }, found);
+    return beginTouch(r, found);
+}
+
+InputResult ScreenInput::touchMove() {
+    assertMainThread();
+    auto view = fingerView();
+    if (!view) return InputResult::NotFound;
+    const bool taken = touchTakenByRecognizer(*view);
+    for (const auto& r : recognizersOf(*view)) r->touchMoved();
+    if (!taken) view->touchesMoved();
+    return InputResult::Done;
+}
+
+InputResult ScreenInput::touchUp() {
+    assertMainThread();
+    auto view = std::exchange(fingerView(), nullptr);
+    if (!view) return InputResult::NotFound;
+    const bool taken = touchTakenByRecognizer(*view);
+    for (const auto& r : recognizersOf(*view)) r->touchEnded();
+    if (!taken) view->touchesEnded();
+    return InputResult::Done;
+}
+
+void ScreenInput::forgetTouch() {
+    fingerView().reset();
+}
+
+InputResult ScreenInput::tapOnView(View& view) {
+    assertMainThread();
+    return tapView(&view);
+}
+
+InputResult ScreenInput::chooseSheetButton(int index) {
+    assertMainThread();
+    if (Application::sharedApplication().topAlert()) return InputResult::Blocked;
+    auto sheet = ActionSheet::frontSheet();
+    if (!sheet) return InputResult::NotFound;
+    return sheet->clickButtonAtIndex(index) ? InputResult::Done : InputResult::NotFound;
+}
+
+InputResult ScreenInput::chooseSheetButton(const std::string& title) {
+    assertMainThread();
+    if (Application::sharedApplication().topAlert()) return InputResult::Blocked;
+    auto sheet = ActionSheet::frontSheet();
+    if (!sheet) return InputResult::NotFound;
+    const int index = sheet->indexOfShownButtonTitled(title);
+    if (index < 0) return InputResult::NotFound;
+    return chooseSheetButton(index);
+}
+
+InputResult ScreenInput::tapOutsideSheet() {
+    assertMainThread();
+    if (Application::sharedApplication().topAlert()) return InputResult::Blocked;
+    auto sheet = ActionSheet::frontSheet();
+    if (!sheet) return InputResult::NotFound;
+    // On a phone the dim cover takes the finger and does nothing with it.
+    auto popover = sheet->popover();
+    if (!popover) return InputResult::NoEffect;
+    return popover->userTapOutside() ? InputResult::Done : InputResult::NoEffect;
+}
+
+InputResult ScreenInput::pinch(int tag, double factor) {
+    View* found = nullptr;
+    if (auto r = findTarget(
+            [&](const View& v) { return v.tag() == tag && dynamic_cast<const ScrollView*>(&v); }, found);
+        r != InputResult::Done)
+        return r;
+    if (!interactive(found)) return InputResult::NotInteractive;
+    auto keep = found->weak_from_this().lock();
+    return static_cast<ScrollView*>(found)->userPinch(factor) ? InputResult::Done : InputResult::NoEffect;
 }
 
 InputResult ScreenInput::tapTogether(std::string_view first, std::string_view second) {
@@ -433,7 +567,7 @@ const char* ScreenInput::describeResult(InputResult result) {
         case InputResult::NotFound:
             return "not found";
         case InputResult::Blocked:
-            return "an alert or popup is open: answer it first";
+            return "an alert, popup or action sheet is open: answer it first";
         case InputResult::NotInteractive:
             return "does not take touches";
         case InputResult::NoEffect:

@@ -39,8 +39,9 @@ enum class TouchStep { Down, DragOutside, DragInside, Up, Cancel };
 // and all its superviews are visible, wherever its frame lies (a table's
 // rows out of view are not views at all, so they are not found). While a
 // popover is open, only its content takes input; tapOutsidePopover closes
-// it. While a view is laid over the whole window (a popup's backdrop,
-// Application::frontOverlay) only what is in it takes input. A split view's
+// it. While a view is laid over the whole window (a popup's backdrop, a
+// phone's action sheet's cover: Application::frontOverlay) only what is in
+// it takes input. A split view's
 // two panes and their navigation bars are both reachable.
 class ScreenInput {
 public:
@@ -66,10 +67,18 @@ public:
     // a move, up. Between down and up the caller lets the clock run (a
     // held finger fires a long press after its duration). One finger at a
     // time: a second down before the up is refused (Blocked).
+    // A move or an up with no finger down answers NotFound. A touch a long
+    // press took is not ended on the view (it heard touchesCancelled).
     static InputResult touchDown(std::string_view accessibilityLabel);
     static InputResult touchDownTag(int tag);
     static InputResult touchMove();
     static InputResult touchUp();
+    // A tap on this very view, as a finger that landed on it gives it: to
+    // the nearest view from it upwards that takes taps or touches (the
+    // runner's numbered targets and clicks).
+    static InputResult tapOnView(View& view);
+    // Forgets a finger left down, telling nobody (Application::reset).
+    static void forgetTouch();
     // The front action sheet's button by index or title (ActionSheet), or
     // a tap outside it: on a tablet, where it is a popover, it goes away
     // with index -1; on a phone nothing outside takes the tap (NoEffect).

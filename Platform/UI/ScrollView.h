@@ -59,9 +59,11 @@ public:
     void setBounces(bool on) { bounces_ = on; }
 
     // Zooming: the delegate's view for zooming is scaled by zoomScale (its
-    // transform, about its frame's origin) and the content size follows it.
-    // The scale is kept between the minimum and the maximum (both 1 by
-    // default: no zoom).
+    // transform, which turns and scales about the centre: the view's centre
+    // moves with the scale so that it grows from where its top-left corner
+    // stood) and the content size is the unzoomed one times the scale. The
+    // scale is kept between the minimum and the maximum (both 1 by default:
+    // no zoom); without a view for zooming nothing zooms.
     double minimumZoomScale() const { return minZoom_; }
     void setMinimumZoomScale(double s) { minZoom_ = s; }
     double maximumZoomScale() const { return maxZoom_; }

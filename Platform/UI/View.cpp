@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/UI/AnimationRegistry.h"
+#include "Platform/UI/GestureRecognizer.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/ViewClassBuilder.h"
 #include "Platform/UI/ViewController.h"
@@ -19,6 +20,10 @@ View::View(Rect frame) : frame_(frame) {
 
 View::~View() {
     for (auto& child : subviews_) child->superview_ = nullptr;
+    // A recogniser someone else still holds no longer points here.
+    for (auto& recognizer : recognizers_) {
+        if (recognizer->view_ == this) recognizer->view_ = nullptr;
+    }
     AnimationRegistry::instance().forget(*this);
 }
 
@@ -205,6 +210,18 @@ bool View::handleTap() {
     auto handler = tapHandler_;  // the handler may replace itself
     handler();
     return true;
+}
+
+void View::addGestureRecognizer(std::shared_ptr<LongPressGestureRecognizer> recognizer) {
+    assertMainThread();
+    if (!recognizer || recognizer->view_ == this) return;
+    // A recogniser watches one view: it leaves the one it watched before.
+    if (View* old = recognizer->view_) {
+        auto& list = old->recognizers_;
+        list.erase(std::remove(list.begin(), list.end(), recognizer), list.end());
+    }
+    recognizer->view_ = this;
+    recognizers_.push_back(std::move(recognizer));
 }
 
 Size View::sizeThatFits(Size) const {

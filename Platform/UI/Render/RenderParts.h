@@ -10,6 +10,7 @@
 // platform's controls share.
 namespace platform {
 
+class ActionSheet;
 class AlertView;
 class Application;
 class BarButtonItem;
@@ -25,6 +26,10 @@ inline constexpr Color kBarHairline{178, 178, 178, 255};
 inline constexpr Color kSelection{217, 217, 217, 255};
 inline constexpr Color kPlaceholderText{199, 199, 205, 255};
 inline constexpr Color kDimming{0, 0, 0, 102};  // black at 0.4 behind an alert
+inline constexpr Color kDestructive{255, 59, 48, 255};
+inline constexpr Color kActionSheetTitle{143, 143, 143, 255};
+inline constexpr double kActionSheetTitleSize = 13;
+inline constexpr double kActionSheetButtonSize = 20;
 
 // The navigation bar of the controller's top screen across `bar`.
 void drawNavigationBar(const NavigationController& nav, Rect bar, DrawContext& context);
@@ -35,6 +40,18 @@ void drawStatusBar(const Application& app, DrawContext& context);
 Size alertBoxSize(const AlertView& alert);
 // Its buttons in the box, in button order.
 std::vector<Rect> alertButtonFrames(const AlertView& alert);
+// A phone's action sheet at a width: its title, its buttons in button order
+// (the cancel button in a panel of its own below the others), in the
+// sheet's coordinates, and the height it all takes.
+struct ActionSheetLayout {
+    Rect title;
+    Rect panel;
+    Rect cancelPanel;
+    std::vector<Rect> buttons;
+    double height = 0;
+};
+// Without the cancel button (a tablet's popover) its rectangle is empty.
+ActionSheetLayout actionSheetLayout(const ActionSheet& sheet, double width, bool showsCancel = true);
 
 }  // namespace render
 }  // namespace platform

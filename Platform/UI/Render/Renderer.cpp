@@ -111,16 +111,38 @@ void paint(const View& view, Rect frame, DrawContext& context, const NavigationV
 // The popover's arrow, as long as the panel stands off what it points at.
 constexpr double kArrow = 13;
 
+Rect rectOnScreen(Rect rect, const View& in) {
+    for (const View* v = &in; v; v = v->superview()) {
+        rect.origin.x += v->frame().minX();
+        rect.origin.y += v->frame().minY();
+    }
+    return rect;
+}
+
+// Where a bar button stands: at the end of the bar on screen that shows it
+// (the width of a short title).
+std::optional<Rect> barItemOnScreen(const BarButtonItem& item) {
+    constexpr double kItemInset = 8;
+    constexpr double kItemWidth = 44;
+    for (const auto& [view, nav] : navigationViews()) {
+        if (nav->isNavigationBarHidden()) continue;
+        const bool left = nav->leftBarItem().get() == &item;
+        if (!left && nav->rightBarItem().get() != &item) continue;
+        Rect bar = rectOnScreen(nav->navigationBarFrame(), *view);
+        bar.size.width = view->frame().width();
+        return Rect::make(left ? bar.minX() + kItemInset : bar.maxX() - kItemInset - kItemWidth, bar.minY(),
+                          kItemWidth, bar.height());
+    }
+    return std::nullopt;
+}
+
 // The rectangle a popover points at, on the screen.
 Rect popoverAnchorOnScreen(const PopoverController& popover) {
-    Rect anchor = popover.presentedFromRect();
-    if (auto from = popover.presentedInView()) {
-        for (const View* v = from.get(); v; v = v->superview()) {
-            anchor.origin.x += v->frame().minX();
-            anchor.origin.y += v->frame().minY();
-        }
+    if (auto item = popover.presentedFromBarButtonItem()) {
+        if (auto onBar = barItemOnScreen(*item)) return *onBar;
     }
-    return anchor;
+    if (auto from = popover.presentedInView()) return rectOnScreen(popover.presentedFromRect(), *from);
+    return popover.presentedFromRect();
 }
 
 struct Surface {

@@ -41,6 +41,9 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale);
 // views (a browser's clicks land there): the top alert's buttons, in
 // button order (none without an alert), and a popover's content.
 std::vector<Rect> alertButtonFramesOnScreen(Application& app);
+// The front action sheet's buttons on a phone, in button order (none without
+// a sheet, or for one in a tablet's popover, whose buttons are views).
+std::vector<Rect> actionSheetButtonFramesOnScreen(Application& app);
 Rect popoverFrameOnScreen(Application& app, const PopoverController& popover);
 
 // Writes an image as a PNG file (replacing the file whole).
