@@ -24,12 +24,16 @@ constexpr const char* kRunnerHelp =
     "  clear T                  tap a field and empty it\n"
     "  return                   the return key\n"
     "  alert N|\"title\"          a button of the alert or popup, N from 1 as listed\n"
+    "  sheet N|\"title\"|outside  a button of the action sheet, N from 1 as listed, or a tap outside it\n"
     "  back                     the back button (or close the sheet on top)\n"
     "  row [T] S.R              a row of the table on screen\n"
     "  scroll T X Y             drag a scroll view by X,Y points\n"
+    "  pinch T F                pinch a scroll view, its zoom times F\n"
+    "  hold T S                 a finger on a target for S seconds, then lifted\n"
     "  wait S                   let S seconds pass\n"
     "  push SCREEN              push the screen of a class name (AboutViewController)\n"
     "  open URL|mail            hand a link to the application (mail: the latest mail's)\n"
+    "  camera FILE|cancel       the camera on screen takes the picture in FILE, or is cancelled\n"
     "  app bg|fg|terminate|memory\n"
     "  rotate portrait|landscape\n"
     "  net none|wifi|cell\n"
@@ -60,10 +64,11 @@ TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder
 TEST(RunnerCommandsTest, AnUnknownWordOrTooFewWordsAnswerTheUnknownCommandText) {
     AppSession session([](const std::string&) {});
     const std::vector<CommandWords> lines = {
-        {"bogus"},  {"Tap", "1"}, {"tap"},  {"type", "1"},
-        {"clear"},  {"alert"},    {"row"},  {"scroll", "#1", "0"},
-        {"wait"},   {"push"},     {"open"}, {"app"},
-        {"rotate"}, {"net"},      {"loc"},  {"expect"},
+        {"bogus"},  {"Tap", "1"},    {"tap"},       {"type", "1"},
+        {"clear"},  {"alert"},       {"row"},       {"scroll", "#1", "0"},
+        {"wait"},   {"push"},        {"open"},      {"app"},
+        {"rotate"}, {"net"},         {"loc"},       {"expect"},
+        {"sheet"},  {"pinch", "#1"}, {"hold", "1"}, {"camera"},
     };
     for (const auto& words : lines) {
         EXPECT_EQ(session.commands().run(session, words),

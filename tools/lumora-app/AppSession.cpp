@@ -12,6 +12,7 @@
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Graphics/ImageEncoding.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
@@ -112,12 +113,19 @@ std::string AppSession::describe() {
     }
     s << app.describeScreen();
     targets_ = targetsOnScreen();
-    // While an alert or a popup is up its buttons are the only targets, and
-    // `alert N` counts them as `tap N` does.
+    // While an alert, an action sheet or a popup is up its buttons are the
+    // only targets, and `alert N` (`sheet N`) counts them as `tap N` does.
     switch (inputLayer()) {
         case InputLayer::Alert:
             s << "-- alert " << quoted(app.topAlert()->title()) << ": alert N or tap N --\n";
             break;
+        case InputLayer::Sheet: {
+            const auto sheet = platform::ActionSheet::frontSheet();
+            s << "-- sheet " << quoted(sheet->title())
+              << (sheet->isInPopover() ? ": sheet N, sheet outside or tap N --\n"
+                                       : ": sheet N or tap N --\n");
+            break;
+        }
         case InputLayer::Popup: {
             const auto& popups = SmartPopup::instance().activePopups();
             const std::string title =

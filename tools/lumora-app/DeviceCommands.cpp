@@ -1,14 +1,18 @@
 #include "tools/lumora-app/DeviceCommands.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Location/LocationServices.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/ImagePickerController.h"
 #include "Platform/UI/ScreenInput.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/CommandText.h"
 
 namespace lumora::app {
 
@@ -22,6 +26,27 @@ Command waitCommand() {
                 return std::nullopt;
             },
             .startsStep = false};
+}
+
+Command cameraCommand() {
+    // There is no camera: the picture is a file of the machine.
+    return {.name = "camera",
+            .usage = "camera FILE|cancel",
+            .description = "the camera on screen takes the picture in FILE, or is cancelled",
+            .minArguments = 1,
+            .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
+                using platform::ImagePickerController;
+                if (!ImagePickerController::frontPicker()) return "no camera on screen";
+                if (w[1] == "cancel") {
+                    ImagePickerController::cancelFrontPicker();
+                    return std::nullopt;
+                }
+                const std::filesystem::path file = unquote(w[1]);
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(file, ec)) return "no such file: " + file.string();
+                ImagePickerController::takePictureFromFile(file);
+                return std::nullopt;
+            }};
 }
 
 Command appCommand() {

@@ -5,8 +5,9 @@
 namespace lumora::app {
 
 // The commands that change what the device does around the application:
-// its life cycle, orientation, network, location and time.
+// its life cycle, orientation, network, location and time, and its camera.
 Command waitCommand();
+Command cameraCommand();
 Command appCommand();
 Command rotateCommand();
 Command netCommand();

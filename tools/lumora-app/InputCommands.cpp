@@ -1,8 +1,11 @@
 #include "tools/lumora-app/InputCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationController.h"
@@ -86,12 +89,32 @@ Command alertCommand() {
             .description = "a button of the alert or popup, N from 1 as listed",
             .minArguments = 1,
             .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
+                if (inputLayer() == InputLayer::Sheet)
+                    return "an action sheet is up: sheet N chooses its buttons";
                 if (inputLayer() == InputLayer::Screen) return "no alert or popup on screen";
                 if (!isNumber(w[1])) return inputAnswer(ScreenInput::chooseAlertButton(unquote(w[1])));
                 const long n = std::strtol(w[1].c_str(), nullptr, 10);
                 if (n < 1) return "alert buttons count from 1, as the description lists them";
                 const auto answer = ScreenInput::chooseAlertButton(static_cast<int>(std::min(n, 1000L) - 1));
                 if (answer == InputResult::NotFound) return "no button " + w[1] + " on the alert or popup";
+                return inputAnswer(answer);
+            }};
+}
+
+Command sheetCommand() {
+    // Counted as the description lists the buttons shown, as `alert` counts.
+    return {.name = "sheet",
+            .usage = "sheet N|\"title\"|outside",
+            .description = "a button of the action sheet, N from 1 as listed, or a tap outside it",
+            .minArguments = 1,
+            .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
+                if (!platform::ActionSheet::frontSheet()) return "no action sheet on screen";
+                if (w[1] == "outside") return inputAnswer(ScreenInput::tapOutsideSheet());
+                if (!isNumber(w[1])) return inputAnswer(ScreenInput::chooseSheetButton(unquote(w[1])));
+                const long n = std::strtol(w[1].c_str(), nullptr, 10);
+                if (n < 1) return "sheet buttons count from 1, as the description lists them";
+                const auto answer = ScreenInput::chooseSheetButton(static_cast<int>(std::min(n, 1000L) - 1));
+                if (answer == InputResult::NotFound) return "no button " + w[1] + " on the action sheet";
                 return inputAnswer(answer);
             }};
 }
@@ -142,6 +165,47 @@ Command scrollCommand() {
             .handler = [](AppSession& session, const CommandWords& w) {
                 return inputAnswer(ScreenInput::scroll(targetTag(session.resolve(w[1]), w[1]),
                                                        std::atof(w[2].c_str()), std::atof(w[3].c_str())));
+            }};
+}
+
+Command pinchCommand() {
+    return {.name = "pinch",
+            .usage = "pinch T F",
+            .description = "pinch a scroll view, its zoom times F",
+            .minArguments = 2,
+            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+                const double factor = std::atof(w[2].c_str());
+                if (!(factor > 0) || !std::isfinite(factor)) return "a pinch's factor is a number above 0";
+                return inputAnswer(ScreenInput::pinch(targetTag(session.resolve(w[1]), w[1]), factor));
+            }};
+}
+
+Command holdCommand() {
+    return {.name = "hold",
+            .usage = "hold T S",
+            .description = "a finger on a target for S seconds, then lifted",
+            .minArguments = 2,
+            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+                const double held = std::atof(w[2].c_str());
+                if (!(held >= 0) || !std::isfinite(held)) return "a finger is held 0 seconds or more";
+                const auto target = session.resolve(w[1]);
+                if (!target) return "no target " + w[1];
+                InputResult down = InputResult::NotFound;
+                if (target->view && !target->view->accessibilityLabel().empty())
+                    down = ScreenInput::touchDown(target->view->accessibilityLabel());
+                else if (target->view && target->view->tag() != 0)
+                    down = ScreenInput::touchDownTag(target->view->tag());
+                else if (target->view || target->item)
+                    return "a finger is put on a view by its label or tag";
+                else if (!w[1].empty() && w[1][0] == '#')
+                    down = ScreenInput::touchDownTag(tagWord(w[1]));
+                else
+                    down = ScreenInput::touchDown(unquote(w[1]));
+                if (down != InputResult::Done) return inputAnswer(down);
+                // The main loop runs meanwhile, as `wait` lets it: a long
+                // press fires on the runtime clock.
+                platform::RunLoop::main().runFor(platform::seconds(held));
+                return inputAnswer(ScreenInput::touchUp());
             }};
 }
 

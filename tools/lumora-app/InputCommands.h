@@ -10,8 +10,11 @@ Command typeCommand();
 Command clearCommand();
 Command returnCommand();
 Command alertCommand();
+Command sheetCommand();
 Command backCommand();
 Command rowCommand();
 Command scrollCommand();
+Command pinchCommand();
+Command holdCommand();
 
 }  // namespace lumora::app

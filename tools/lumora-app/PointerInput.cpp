@@ -6,10 +6,12 @@
 #include <sstream>
 #include <vector>
 
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ScrollView.h"
@@ -73,10 +75,25 @@ bool tapAtPoint(Point point) {
         }
         return false;
     }
+    // A phone's sheet: its buttons where they are drawn; the dim cover
+    // around them takes the click and does nothing.
+    if (auto sheet = platform::ActionSheet::frontSheet(); sheet && !sheet->isInPopover()) {
+        const auto buttons = platform::actionSheetButtonFramesOnScreen(app);
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (inside(buttons[i], point))
+                return platform::ScreenInput::chooseSheetButton(static_cast<int>(i)) == InputResult::Done;
+        }
+        return false;
+    }
     auto root = inputRoot();
     if (!root) return false;
-    // Bars lie beneath a popup laid over the screen.
-    if (inputLayer() == InputLayer::Screen) {
+    // Outside the front popover (a tablet's sheet among them) a click is a
+    // tap outside it, which closes it when its delegate lets it.
+    const bool popoverOpen = inputLayer() != InputLayer::Popup && !app.visiblePopovers().empty();
+    if (popoverOpen && !inside(platform::popoverFrameOnScreen(app, *app.visiblePopovers().back()), point))
+        return platform::ScreenInput::tapOutsidePopover() == InputResult::Done;
+    // Bars lie beneath a popup laid over the screen and a popover.
+    if (inputLayer() == InputLayer::Screen && !popoverOpen) {
         if (const auto onBar = tapOnBar(point)) return *onBar;
     }
     std::vector<std::shared_ptr<platform::View>> views;
@@ -133,6 +150,12 @@ std::string targetFramesOnScreen() {
         const auto buttons = platform::alertButtonFramesOnScreen(app);
         for (std::size_t i = 0; i < buttons.size(); ++i)
             line(alert->buttonTitleAtIndex(static_cast<int>(i)), buttons[i]);
+        return s.str();
+    }
+    if (auto sheet = platform::ActionSheet::frontSheet(); sheet && !sheet->isInPopover()) {
+        const auto buttons = platform::actionSheetButtonFramesOnScreen(app);
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            line(sheet->buttonTitleAtIndex(static_cast<int>(i)), buttons[i]);
         return s.str();
     }
     for (const auto& t : targetsOnScreen()) {

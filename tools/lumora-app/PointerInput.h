@@ -10,16 +10,19 @@ namespace lumora::app {
 // point as the user sees it, the same things the description numbers.
 // Main thread.
 
-// A click: the front alert's button there; else the front-most view there
-// that takes a tap (of a popup laid over the screen, the front popover or
-// the top screen; a web page takes it at its point), or a bar button.
-// False when nothing there takes it.
+// A click: the front alert's button there; else a phone's action sheet's
+// button there; else, outside the front popover, a tap outside it (which
+// closes it); else the front-most view there that takes a tap or a finger's
+// touches (of a popup laid over the screen, the front popover or the top
+// screen; a web page takes it at its point), or a bar button. False when
+// nothing there takes it.
 bool tapAtPoint(platform::Point point);
 // A wheel: the front-most scroll view under the point (a table, a page)
 // that has room that way moves by (dx, dy) points. False when none does.
 bool scrollAtPoint(platform::Point point, double dx, double dy);
 // The targets' frames on the screen, one per line: label, x, y, width,
-// height (tab-separated); an alert's buttons by their titles.
+// height (tab-separated); an alert's or a phone's action sheet's buttons by
+// their titles.
 std::string targetFramesOnScreen();
 
 }  // namespace lumora::app

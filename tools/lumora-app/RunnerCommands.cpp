@@ -15,12 +15,16 @@ void registerShellCommands(CommandTable& table) {
     table.add(clearCommand());
     table.add(returnCommand());
     table.add(alertCommand());
+    table.add(sheetCommand());
     table.add(backCommand());
     table.add(rowCommand());
     table.add(scrollCommand());
+    table.add(pinchCommand());
+    table.add(holdCommand());
     table.add(waitCommand());
     table.add(pushCommand());
     table.add(openCommand());
+    table.add(cameraCommand());
     table.add(appCommand());
     table.add(rotateCommand());
     table.add(netCommand());

@@ -6,6 +6,7 @@
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SmartPopup.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ViewController.h"
@@ -49,6 +50,13 @@ ScreenChanges::Look ScreenChanges::look() {
             seen.lines.push_back("wait box: " + alertText);
         else if (alert)
             seen.lines.push_back("alert: " + alertText);
+    }
+
+    const auto sheet = platform::ActionSheet::frontSheet();
+    if (sheet.get() != lastSheet_) {
+        lastSheet_ = sheet.get();
+        seen.pictureChanged = true;
+        if (sheet) seen.lines.push_back("action sheet: " + sheet->title());
     }
 
     const auto& popups = SmartPopup::instance().activePopups();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/BarButtonItem.h"
@@ -43,6 +44,7 @@ std::string viewLine(const platform::View& v) {
 InputLayer inputLayer() {
     auto& app = Application::sharedApplication();
     if (app.topAlert()) return InputLayer::Alert;
+    if (platform::ActionSheet::frontSheet()) return InputLayer::Sheet;
     if (app.frontOverlay()) return InputLayer::Popup;
     return InputLayer::Screen;
 }
@@ -55,6 +57,23 @@ std::vector<Target> targetsOnScreen() {
             const auto alert = app.topAlert();
             for (int i = 0; i < alert->numberOfButtons(); ++i)
                 targets.push_back({nullptr, nullptr, "alert " + quoted(alert->buttonTitleAtIndex(i)), i});
+            return targets;
+        }
+        case InputLayer::Sheet: {
+            // The buttons shown, top to bottom (a tablet's popover shows no
+            // cancel button); there they are views a click finds.
+            const auto sheet = platform::ActionSheet::frontSheet();
+            std::vector<std::shared_ptr<platform::View>> views;
+            if (sheet->isInPopover()) collectViews(inputRoot(), views);
+            for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+                if (sheet->isInPopover() && i == sheet->cancelButtonIndex()) continue;
+                const std::string title = sheet->buttonTitleAtIndex(i);
+                Target target{nullptr, nullptr, "sheet " + quoted(title), -1, i};
+                for (const auto& v : views) {
+                    if (v->accessibilityLabel() == title) target.view = v;
+                }
+                targets.push_back(std::move(target));
+            }
             return targets;
         }
         case InputLayer::Popup:
@@ -102,7 +121,9 @@ std::shared_ptr<platform::View> inputRoot() {
 void collectViews(const std::shared_ptr<platform::View>& view,
                   std::vector<std::shared_ptr<platform::View>>& out) {
     if (!view || view->isHidden()) return;
-    if (view->acceptsTap() && shownChain(*view)) out.push_back(view);
+    const bool touchable =
+        view->acceptsTap() || view->handlesTouches() || !view->gestureRecognizers().empty();
+    if (touchable && shownChain(*view)) out.push_back(view);
     for (const auto& sub : view->subviews()) collectViews(sub, out);
 }
 
@@ -131,12 +152,13 @@ platform::Rect windowFrame(const platform::View& view) {
 
 InputResult tapTarget(const Target& t, const std::string& word) {
     if (t.alertButton >= 0) return platform::ScreenInput::chooseAlertButton(t.alertButton);
+    if (t.sheetButton >= 0) return platform::ScreenInput::chooseSheetButton(t.sheetButton);
     if (t.item) return platform::ScreenInput::tap(t.item->title());
     if (t.view) {
         const auto label = t.view->accessibilityLabel();
         if (!label.empty()) return platform::ScreenInput::tap(label);
         if (t.view->tag() != 0) return platform::ScreenInput::tapTag(t.view->tag());
-        return t.view->handleTap() ? InputResult::Done : InputResult::NoEffect;
+        return platform::ScreenInput::tapOnView(*t.view);
     }
     if (!word.empty() && word[0] == '#') return platform::ScreenInput::tapTag(tagWord(word));
     return platform::ScreenInput::tap(unquote(word));

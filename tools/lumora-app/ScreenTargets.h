@@ -23,15 +23,17 @@ struct Target {
     std::shared_ptr<platform::BarButtonItem> item;  // or a bar button
     std::string line;                               // how it is listed
     int alertButton = -1;                           // or the front alert's button of this index
+    int sheetButton = -1;                           // or the front action sheet's
 };
 
 // What takes the user's input now, and so what the description numbers: the
-// front alert's buttons; else the buttons of a popup laid over the screen;
-// else the bar buttons and the views of the front popover or the top screen.
-// While an alert or a popup is up, its buttons are the targets [1]..[n] and
-// `alert N` chooses the same button as `tap N` (one count from 1, in the
-// order the buttons are drawn: left to right, top to bottom).
-enum class InputLayer { Screen, Alert, Popup };
+// front alert's buttons; else the front action sheet's buttons; else the
+// buttons of a popup laid over the screen; else the bar buttons and the
+// views of the front popover or the top screen. While an alert, a sheet or
+// a popup is up, its buttons are the targets [1]..[n] and `alert N` (`sheet
+// N`) chooses the same button as `tap N` (one count from 1, in the order
+// the buttons are drawn: left to right, top to bottom).
+enum class InputLayer { Screen, Alert, Sheet, Popup };
 InputLayer inputLayer();
 std::vector<Target> targetsOnScreen();
 
@@ -40,7 +42,8 @@ std::vector<std::shared_ptr<platform::NavigationController>> barsOnScreen();
 // The view under the user's fingers: a popup laid over the screen, else the
 // front popover's content, else the top screen's.
 std::shared_ptr<platform::View> inputRoot();
-// The views below `view` that take a tap, in drawing order.
+// The views below `view` that take a tap or a finger's touches, in drawing
+// order.
 void collectViews(const std::shared_ptr<platform::View>& view,
                   std::vector<std::shared_ptr<platform::View>>& out);
 // Where the user sees a view on the screen (a popover's content where its
