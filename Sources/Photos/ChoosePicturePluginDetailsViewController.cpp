@@ -80,10 +80,7 @@ void ChoosePicturePluginDetailsViewController::loadPhotosForGroup() {
         ++assetsCount_;
     });
     if (assetsCount_ == 0) setNoPhotosShown(true);
-    const double overflow = scrollView_->contentSize().height - scrollView_->frame().height();
-    // The newest photos are at the end.
-    if (overflow > 0) scrollView_->setContentOffset({0, overflow}, false);
-    loadVisibleThumbnails();
+    showNewestPhotos();
 }
 
 bool ChoosePicturePluginDetailsViewController::togglesAllowed() const {

@@ -82,6 +82,10 @@ void ChoosePicturePluginViewController::viewWillAppear(bool animated) {
                 if (auto self = weak.lock()) self->assetsUpdated(notification);
             });
         });
+    // The library may have changed while a grid was on top (a picture
+    // taken there): the albums are listed again.
+    if (appearedBefore_) loadAlbums();
+    appearedBefore_ = true;
     updateSelectedCount();
     reloadKeepingSelection();
     if (auto* camera = dynamic_cast<platform::Control*>(view()->viewWithTag(kCameraButtonTag))) {

@@ -109,6 +109,7 @@ private:
     std::shared_ptr<platform::Timer> guardRetryTimer_;
     platform::NotificationObserver libraryObserver_;
     int loadGeneration_ = 0;
+    bool appearedBefore_ = false;
 };
 
 }  // namespace lumora

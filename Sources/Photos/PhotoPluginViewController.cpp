@@ -1,5 +1,6 @@
 #include "Sources/Photos/PhotoPluginViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "App/Kit/AppAdditions.h"
@@ -154,6 +155,24 @@ void PhotoPluginViewController::loadVisibleThumbnails() {
         const double d = button->frame().minY() - top;
         if (d > -s && d < height) button->loadImageIfNotLoaded();
     }
+}
+
+void PhotoPluginViewController::showNewestPhotos() {
+    // The newest photos are at the end. Until the grid's first layout its
+    // height is not known: the layout scrolls there again.
+    const double overflow = scrollView_->contentSize().height - scrollView_->frame().height();
+    scrollView_->setContentOffset({0, std::max(0.0, overflow)}, false);
+    showNewestAtLayout_ = true;
+    loadVisibleThumbnails();
+}
+
+void PhotoPluginViewController::viewDidLayoutSubviews() {
+    PhotoSourceScreen::viewDidLayoutSubviews();
+    if (!showNewestAtLayout_) return;
+    showNewestAtLayout_ = false;
+    const double overflow = scrollView_->contentSize().height - scrollView_->frame().height();
+    scrollView_->setContentOffset({0, std::max(0.0, overflow)}, false);
+    loadVisibleThumbnails();
 }
 
 void PhotoPluginViewController::scrollViewDidScroll(platform::ScrollView& scrollView) {

@@ -97,8 +97,11 @@ protected:
     std::shared_ptr<platform::View> viewAboveBanner() const override { return scrollView_; }
     void showQualitySheet(const std::shared_ptr<platform::ActionSheet>& sheet) override;
     platform::Rect conversionOverlayFrame() override;
+    void viewDidLayoutSubviews() override;
     void removeThumbnails();
     void setNoPhotosShown(bool shown);
+    // Scrolls to the last rows, where the newest photos are.
+    void showNewestPhotos();
 
     std::shared_ptr<platform::ScrollView> scrollView_;
     int assetsCount_ = 0;
@@ -120,6 +123,7 @@ private:
     // The upright size of the photo the preview shows.
     platform::PixelSize zoomPhotoSize_;
     int zoomGeneration_ = 0;
+    bool showNewestAtLayout_ = false;
 
     std::shared_ptr<platform::View> zoomTipBackgroundView_;
     std::shared_ptr<platform::ImageView> zoomTipImageView_;

@@ -59,7 +59,8 @@ void PhotoPluginViewController::zoomWithObject(ChoosePicturePluginToggleButton& 
     zoomImageViewOriginalRect_ = original;
 
     const auto& m = metrics();
-    const Rect whole = Rect::make(0, 0, m.gridWidth, m.gridHeight);
+    // Below the bars that lie over the screen, over the grid.
+    const Rect whole = Rect::make(0, topLayoutGuideLength(), m.gridWidth, m.gridHeight);
     const auto flexible = platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight;
     zoomBackgroundView_ = std::make_shared<platform::View>(whole);
     zoomBackgroundView_->setAutoresizingMask(flexible);
@@ -74,7 +75,7 @@ void PhotoPluginViewController::zoomWithObject(ChoosePicturePluginToggleButton& 
     zoomScrollView_->setMaximumZoomScale(3.0);
     zoomScrollView_->setTag(7103);
     view()->addSubview(zoomScrollView_);
-    containerView_ = std::make_shared<platform::View>(whole);
+    containerView_ = std::make_shared<platform::View>(Rect{{0, 0}, whole.size});
     containerView_->setBackgroundColor(std::nullopt);
     containerView_->setAutoresizingMask(flexible);
     zoomScrollView_->addSubview(containerView_);

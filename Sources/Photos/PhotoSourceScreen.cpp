@@ -1,5 +1,6 @@
 #include "Sources/Photos/PhotoSourceScreen.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "App/Kit/AppAdditions.h"
@@ -113,17 +114,34 @@ void PhotoSourceScreen::updateSelectedCount(bool create) {
     platform::AnimationOptions options;
     options.name = "scoreLabel";
     options.duration = 0.2;
-    platform::View::animate(options, [&] {
-        auto frame = totalSelectedView_->frame();
-        frame.origin = {0, root->bounds().height() - frame.height()};
-        totalSelectedView_->setFrame(frame);
-        if (auto above = viewAboveBanner()) {
-            auto content = above->frame();
-            content.size.height = root->bounds().height() - frame.height() - content.minY();
-            above->setFrame(content);
-        }
-    });
+    platform::View::animate(options, [&] { layoutContent(); });
     root->bringSubviewToFront(totalSelectedView_.get());
+}
+
+void PhotoSourceScreen::layoutContent() {
+    auto root = view();
+    double bottom = root->bounds().height();
+    if (totalSelectedView_) {
+        auto frame = totalSelectedView_->frame();
+        frame.origin = {0, bottom - frame.height()};
+        frame.size.width = root->bounds().width();
+        totalSelectedView_->setFrame(frame);
+        bottom = frame.minY();
+        if (totalSelectedNotification_) {
+            totalSelectedNotification_->setFrame(
+                Rect::make(0, frame.minY() - frame.height(), frame.width(), frame.height()));
+        }
+    }
+    // The content starts below the bars that lie over the screen.
+    if (auto above = viewAboveBanner()) {
+        const double top = topLayoutGuideLength();
+        above->setFrame(Rect::make(0, top, root->bounds().width(), std::max(0.0, bottom - top)));
+    }
+}
+
+void PhotoSourceScreen::viewWillLayoutSubviews() {
+    PluginViewController::viewWillLayoutSubviews();
+    layoutContent();
 }
 
 void PhotoSourceScreen::showExceedsLimitNotification() {
@@ -180,10 +198,11 @@ void PhotoSourceScreen::startConversion(float quality) {
     spinner_->setCenter(overlay_->center());
     root->addSubview(spinner_);
     spinner_->startAnimating();
-    auto host = navigationController() ? navigationController()->view() : root;
+    // In the screen's own view, above the dimming, where its Cancel takes
+    // the user's tap.
     notificationView_->showTypeWithTimerDelegateShowView(platform::localizedString("hint14"),
                                                          NotificationViewType::Progress, false,
-                                                         weakSelf<PhotoSourceScreen>(), host);
+                                                         weakSelf<PhotoSourceScreen>(), root);
 
     // The camera stays usable while the run goes on: the run converts the
     // selection as it stands now.

@@ -79,6 +79,10 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
+    // Puts the banner at the bottom and the content between the top bars
+    // and the banner.
+    void layoutContent();
 
     // The count banner: made when missing and `create` is set, then showing
     // the count at the bottom of the view, the content above it shortened

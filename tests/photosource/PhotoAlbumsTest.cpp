@@ -221,10 +221,11 @@ TEST_F(PhotoAlbumsTest, CameraInTheGridSavesAndChoosesThePicture) {
     step(1);
     ASSERT_TRUE(ImagePickerController::frontPicker());
     ASSERT_TRUE(ImagePickerController::takePictureFromFile(pictureFile("shot.png", 60, 40)));
-    step(0.1);
+    // The picture is being saved: the working banner, the bar's buttons off.
     EXPECT_TRUE(grid()->loadingTakePicture());
     EXPECT_TRUE(bannerShows(localizedString("notification0")));
-    // A second tap while it is saved does nothing.
+    EXPECT_FALSE(grid()->navigationItem().leftBarButtonItem->isEnabled());
+    // A second tap meanwhile does nothing.
     ASSERT_EQ(ScreenInput::tap("Camera"), InputResult::Done);
     EXPECT_FALSE(ImagePickerController::frontPicker());
     step(1);

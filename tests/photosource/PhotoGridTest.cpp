@@ -97,7 +97,7 @@ TEST_F(PhotoGridTest, ThumbnailsLoadAsTheyComeIntoViewNewestFirst) {
 TEST_F(PhotoGridTest, ADamagedPhotoHasAPlaceholderAndOpensNoPreview) {
     addPhotos("Holiday", 1);
     const auto damaged = AssetsLibrary::photosFolder() / "Holiday" / "zz-damaged.jpg";
-    std::ofstream(damaged, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0 not really a photo", 26);
+    std::ofstream(damaged, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0 not really a photo");
     openSource("phone480");
     openAlbum("Holiday");
     ASSERT_EQ(grid()->thumbnails().size(), 2u);

@@ -171,13 +171,8 @@ TEST_F(PhotoPrintTest, ThreePhotosAtMediumBecomeThreeJpegFilesInSelectionOrder) 
     addPhoto("Holiday", "c.png", 50, 20);
     openSource("phone480");
     choose("Holiday", {3, 1, 2});
-    std::vector<double> progress;
-    printAt("Medium");
     auto screen = grid();
-    for (int i = 0; i < 600 && screen->isConverting(); ++i) {
-        progress.push_back(screen->notificationView()->progressView()->progress());
-        step(0.05);
-    }
+    printAt("Medium");
     waitForTheRun(*screen);
     ASSERT_EQ(shell->sourceToPrint(), "PICTURESAPP");
     auto entry = printEntry();
@@ -276,7 +271,7 @@ TEST_F(PhotoPrintTest, CancelInTheBannerEndsTheRunAfterThePhotoInHand) {
 TEST_F(PhotoPrintTest, APhotoThatCannotBeReadEndsTheRunWithAnErrorAndLeavesNoFiles) {
     addPhotos("Holiday", 2);
     const auto damaged = AssetsLibrary::photosFolder() / "Holiday" / "zz-damaged.jpg";
-    std::ofstream(damaged, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0 not really a photo", 26);
+    std::ofstream(damaged, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0 not really a photo");
     openSource("phone480");
     choose("Holiday", {1, 3, 2});
     auto screen = grid();
