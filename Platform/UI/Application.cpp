@@ -207,6 +207,20 @@ bool Application::rotateToDeviceOrientation(DeviceOrientation orientation, doubl
     return true;
 }
 
+namespace {
+
+// A sheet presented by a screen inside a container of several shown
+// children (a split view's panes): it lies over the whole container.
+std::shared_ptr<ViewController> presentedInside(const ViewController& container) {
+    for (const auto& child : container.shownChildViewControllers()) {
+        if (auto p = child->presentedViewController()) return p;
+        if (auto deeper = presentedInside(*child)) return deeper;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<ViewController> Application::topViewController() const {
     auto vc = window_->rootViewController();
     while (vc) {
@@ -214,6 +228,8 @@ std::shared_ptr<ViewController> Application::topViewController() const {
             vc = p;
         } else if (auto c = vc->visibleChildViewController()) {
             vc = c;
+        } else if (auto inside = presentedInside(*vc)) {
+            vc = inside;
         } else {
             break;
         }

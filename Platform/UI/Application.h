@@ -58,7 +58,9 @@ public:
     // old one's root screen disappears with it.
     void setKeyWindow(std::shared_ptr<Window> window);
     // The screen the user sees: from the window's root, the presented screen
-    // of each screen, and the visible child of each container, to the end.
+    // of each screen, and the visible child of each container, to the end;
+    // a sheet that a pane of a container of several children (a split
+    // view) presents lies over the container.
     std::shared_ptr<ViewController> topViewController() const;
 
     // The main screen's bounds: the device profile's size (DeviceState),

@@ -31,7 +31,8 @@ platform::OperationQueue& zoomDecodeQueue() {
 
 }  // namespace
 
-platform::Size PhotoPluginViewController::zoomSizeFor(platform::PixelSize photo, double maxWidth, double maxHeight) {
+platform::Size PhotoPluginViewController::zoomSizeFor(platform::PixelSize photo, double maxWidth,
+                                                      double maxHeight) {
     const double maxW = std::trunc(maxWidth);
     const double maxH = std::trunc(maxHeight);
     double w = std::trunc(maxH * photo.width / photo.height);

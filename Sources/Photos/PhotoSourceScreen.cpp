@@ -253,8 +253,10 @@ void PhotoSourceScreen::endConversion(std::vector<std::shared_ptr<PrintableConte
         return;
     }
     if (!isRunning_) return;
-    if (auto receiver = delegate())
-        AppAdditions::printMultipleContentSource(*receiver, std::move(items), kContentSource);
+    // The print entry acts for the screen on view: on a tablet the printer
+    // selection is a sheet over this source, which the dashboard beneath the
+    // split view could not present.
+    AppAdditions::printMultipleContentSource(*this, std::move(items), kContentSource);
 }
 
 void PhotoSourceScreen::percentUpdate(double fraction) {

@@ -271,6 +271,18 @@ TEST_F(SplitTest, MasterAndDetailSideBySideWhenTheMasterShowsInPortrait) {
                            "master did from portrait", "detail did from portrait"}));
 }
 
+TEST_F(SplitTest, ASheetThatAPanePresentsIsTheTopScreenUntilDismissed) {
+    split->setShowsMasterInPortrait(true);
+    app().keyWindow()->setRootViewController(split);
+    auto sheet = NavigationController::withRootViewController(std::make_shared<Turning>("sheet", log));
+    sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    ASSERT_TRUE(detail->topViewController()->presentViewController(sheet, false));
+    EXPECT_EQ(app().topViewController(), sheet->topViewController());
+    EXPECT_NE(app().describeScreen().find("NavigationBar \"sheet\""), std::string::npos);
+    sheet->topViewController()->dismissViewController(false);
+    EXPECT_EQ(app().topViewController(), split);
+}
+
 TEST_F(SplitTest, TheMasterHidesInPortraitAndTheDelegateGetsTheButton) {
     auto recorder = std::make_shared<SplitRecorder>();
     split->setSplitDelegate(recorder);
