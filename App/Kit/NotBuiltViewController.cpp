@@ -93,6 +93,7 @@ std::string NotBuiltViewController::receivedText() const {
     if (pendingItems_.empty()) return {};
     std::string text = "Received " + std::to_string(pendingItems_.size()) + " to print:";
     for (const auto& item : pendingItems_) {
+        if (!item) continue;
         const auto bytes = static_cast<long long>(LMFileManager::getSizeOfFileInSecureStorage(item->url()));
         text += "\n" + item->fileName() + " (" + std::to_string(bytes) + " bytes)";
     }

@@ -40,6 +40,9 @@ constexpr const char* kRunnerHelp =
     "  loc LAT LON|deny|off\n"
     "  expect TEXT              fail unless the description or a * line of this step holds TEXT\n"
     "  help, quit\n"
+    "  photo add FILE [ALBUM]   copy a picture file into an album of the photo library (the camera roll "
+    "without "
+    "one)\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 
 TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder) {
@@ -92,9 +95,8 @@ TEST(RunnerCommandsTest, ACommandAnAreaAddsRunsAndIsListedBeforeTheFooter) {
     EXPECT_EQ(session.commands().run(session, {"photos", "3"}), std::nullopt);
     EXPECT_EQ(seen, (std::vector<std::string>{"photos", "3"}));
     EXPECT_EQ(session.commands().run(session, {"photos", "0"}), CommandAnswer("none picked"));
-    EXPECT_NE(
-        session.commands().help().find("  help, quit\n  photos N                 pick N photos\na target"),
-        std::string::npos);
+    EXPECT_NE(session.commands().help().find("\n  photos N                 pick N photos\na target"),
+              std::string::npos);
 
     EXPECT_THROW(session.commands().add({.name = "tap", .usage = "tap"}), std::logic_error);
 }

@@ -4,13 +4,12 @@
 //
 //   g++ -std=c++20 -O1 make-fixtures.cpp -ljpeg -lpng -o /tmp/make-fixtures
 //   /tmp/make-fixtures ../lumora-app/fixtures
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>  // before jpeglib.h, which uses FILE
-
 #include <jpeglib.h>
 #include <png.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <string>
 #include <vector>
 
@@ -59,8 +58,8 @@ void writeJpegExif6(const std::string& path) {
     jpeg_set_quality(&info, 90, TRUE);
     jpeg_start_compress(&info, TRUE);
     // EXIF: big-endian TIFF with one entry, Orientation (0x0112) = 6.
-    const std::uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                                 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    const std::uint8_t exif[] = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                                 0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, 6,  0, 0, 0, 0, 0, 0};
     jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = &rgb[static_cast<std::size_t>(info.next_scanline) * sw * 3];
