@@ -154,7 +154,8 @@ std::filesystem::path convertToPrintFile(const std::filesystem::path& photo) {
     if (!image) return {};
     const auto jpeg = platform::jpegRepresentation(*image, kPrintQuality);
     if (!jpeg) return {};
-    return lumora::LMFileManager::writeDataToFilename(*jpeg, "IMG_0001.jpg");
+    return lumora::LMFileManager::writeDataToFilename(*jpeg, "IMG_0001.jpg")
+        .value_or(std::filesystem::path());
 }
 
 // The reference: TurboJPEG decoding to RGBA and encoding at quality 60,
@@ -185,7 +186,7 @@ std::filesystem::path convertWithTurboJpeg(const std::filesystem::path& photo, t
     }
     const platform::Data out(jpeg, jpeg + size);
     tjFree(jpeg);
-    return lumora::LMFileManager::writeDataToFilename(out, "IMG_0001.jpg");
+    return lumora::LMFileManager::writeDataToFilename(out, "IMG_0001.jpg").value_or(std::filesystem::path());
 }
 
 // A 12-megapixel photo to its print file, ours against TurboJPEG's bare
