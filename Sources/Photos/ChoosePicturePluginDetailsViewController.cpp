@@ -117,117 +117,31 @@ void ChoosePicturePluginDetailsViewController::takePicture() {
         showExceedsLimitNotification();
         return;
     }
-    picker_ = ChoosePicturePluginViewController::openImagePickerFor(
-        weakSelf<platform::ImagePickerControllerDelegate>());
-    if (auto nav = navigationController()) nav->presentViewController(picker_, true);
+    presentCameraPicker();
 }
 
-void ChoosePicturePluginDetailsViewController::imagePickerControllerDidCancel(
-    platform::ImagePickerController& picker) {
-    auto weak = weakSelf<ChoosePicturePluginDetailsViewController>();
-    picker.dismissViewController(true, [weak] {
-        if (auto self = weak.lock()) self->updateSelectedCount(!AppAdditions::isTablet());
-    });
-    picker_.reset();
-}
-
-void ChoosePicturePluginDetailsViewController::imagePickerControllerDidFinishPickingImage(
-    platform::ImagePickerController& picker, std::shared_ptr<platform::Image> image) {
-    picker.dismissViewController(false);
-    picker_.reset();
-    if (!image) {
-        loadingTakePicture_ = false;
-        NotificationView::showNotificationTypeWithTimerDelegateShowView(
-            platform::localizedString("notification66"), NotificationViewType::Error, true, {}, view());
-        return;
-    }
-    notification_ = NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification0"), NotificationViewType::Working, false, {}, view());
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(false);
-    if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(false);
-    loadingTakePicture_ = true;
-    takenPictureURL_.reset();
-    auto weak = weakSelf<ChoosePicturePluginDetailsViewController>();
-    platform::AssetsLibrary::writeImageToSavedPhotosAlbum(
-        std::move(image), [weak](std::optional<std::string> url, std::optional<std::string> error) {
-            if (auto self = weak.lock()) self->pictureSaved(std::move(url), std::move(error));
-        });
-}
-
-void ChoosePicturePluginDetailsViewController::pictureSaved(std::optional<std::string> url,
-                                                            std::optional<std::string> error) {
-    if (url && !error) {
-        // The library's change notice goes on with the flow.
-        takenPictureURL_ = std::move(url);
-        return;
-    }
-    loadingTakePicture_ = false;
-    if (notification_) notification_->close();
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
-    updatePrintButton();
-    NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification66"), NotificationViewType::Error, true, {}, view());
+void ChoosePicturePluginDetailsViewController::cameraClosed() {
+    updateSelectedCount(!AppAdditions::isTablet());
 }
 
 void ChoosePicturePluginDetailsViewController::assetsUpdated(const platform::Notification& notification) {
     auto nav = navigationController();
     if (!nav || !dynamic_cast<ChoosePicturePluginDetailsViewController*>(nav->topViewController().get()))
         return;
-    const auto* change = notification.payload<platform::AssetsLibraryChange>();
-    if (loadingTakePicture_ && takenPictureURL_) {
-        // Only the change that brought the camera's picture picks it up.
-        if (change && std::find(change->updatedAssetURLs.begin(), change->updatedAssetURLs.end(),
-                                *takenPictureURL_) == change->updatedAssetURLs.end())
-            return;
-        pickUpTakenPicture();
-        return;
-    }
-    if (loadingTakePicture_) return;
+    if (pickUpIfTakenPictureArrived(notification, library())) return;
     auto weak = weakSelf<ChoosePicturePluginDetailsViewController>();
     platform::dispatchAsyncMain([weak] {
         if (auto self = weak.lock()) self->showSuccessTakePicture();
     });
 }
 
-void ChoosePicturePluginDetailsViewController::pickUpTakenPicture() {
+void ChoosePicturePluginDetailsViewController::takenPictureFound(
+    const std::shared_ptr<platform::Asset>& asset, const std::shared_ptr<platform::AssetsGroup>& album) {
+    if (auto delegate = selectionDelegate()) delegate->assetPhotoSelectedOnAlbum(asset, album);
     auto weak = weakSelf<ChoosePicturePluginDetailsViewController>();
-    const auto wanted = *takenPictureURL_;
-    auto found = std::make_shared<bool>(false);
-    library()->enumerateGroupsWithTypes(
-        platform::AssetsGroupSavedPhotos,
-        [weak, wanted, found](const std::shared_ptr<platform::AssetsGroup>& group, bool* stop) {
-            auto self = weak.lock();
-            if (!self || *found) return;
-            if (!group) {
-                self->endCameraFlowUnpicked();
-                return;
-            }
-            std::shared_ptr<platform::Asset> taken;
-            group->enumerateAssets([&](const std::shared_ptr<platform::Asset>& asset, int, bool* end) {
-                if (asset && asset->url() == wanted) {
-                    taken = asset;
-                    *end = true;
-                }
-            });
-            if (!taken) return;
-            *found = true;
-            *stop = true;
-            if (auto delegate = self->selectionDelegate()) delegate->assetPhotoSelectedOnAlbum(taken, group);
-            platform::dispatchAsyncMain([weak] {
-                if (auto grid = weak.lock()) grid->showSuccessTakePicture();
-            });
-        },
-        [weak](const std::string&) {
-            if (auto self = weak.lock()) self->endCameraFlowUnpicked();
-        });
-}
-
-void ChoosePicturePluginDetailsViewController::endCameraFlowUnpicked() {
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
-    updatePrintButton();
-    if (notification_) notification_->close();
-    loadingTakePicture_ = false;
-    takenPictureURL_.reset();
+    platform::dispatchAsyncMain([weak] {
+        if (auto self = weak.lock()) self->showSuccessTakePicture();
+    });
 }
 
 void ChoosePicturePluginDetailsViewController::showSuccessTakePicture() {
@@ -246,13 +160,7 @@ void ChoosePicturePluginDetailsViewController::showSuccessTakePicture() {
     }
     lastPhotoUpdate_ = now;
     if (!loadingTakePicture_) return;
-    if (notification_) notification_->close();
-    notification_ = NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification67"), NotificationViewType::Success, true, {}, view());
-    loadingTakePicture_ = false;
-    takenPictureURL_.reset();
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
-    updatePrintButton();
+    endCameraFlowWithSuccess();
     if (chosenAssetsGroup_->type() == platform::AssetsGroupSavedPhotos) {
         updateSelectedCount(!AppAdditions::isTablet());
         loadPhotosForGroup();

@@ -17,8 +17,7 @@ namespace lumora {
 // album list's selection, "Next" prints the selection, and on phones the
 // count banner's camera adds a new picture to the saved-photos album and
 // chooses it. Main thread.
-class ChoosePicturePluginDetailsViewController : public PhotoPluginViewController,
-                                                 public platform::ImagePickerControllerDelegate {
+class ChoosePicturePluginDetailsViewController : public PhotoPluginViewController {
 public:
     static constexpr const char* kInterfaceName = "ChoosePicturePluginDetailsViewController";
     // Toggles are refused this long after a library change.
@@ -35,8 +34,6 @@ public:
     void setLibrary(std::shared_ptr<platform::AssetsLibrary> library) {
         std::atomic_store(&library_, std::move(library));
     }
-    bool loadingTakePicture() const { return loadingTakePicture_; }
-    const std::shared_ptr<NotificationView>& notification() const { return notification_; }
 
     void loadPhotosForGroup();
     bool toggleButtonSelected(const std::shared_ptr<platform::Asset>& asset) override;
@@ -46,9 +43,6 @@ public:
     void takePicture();
     void assetsUpdated(const platform::Notification& notification);
     void showSuccessTakePicture();
-    void imagePickerControllerDidFinishPickingImage(platform::ImagePickerController& picker,
-                                                    std::shared_ptr<platform::Image> image) override;
-    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
 
 protected:
     void viewDidLoad() override;
@@ -58,17 +52,13 @@ protected:
 
 private:
     bool togglesAllowed() const;
-    void pictureSaved(std::optional<std::string> url, std::optional<std::string> error);
-    void pickUpTakenPicture();
-    void endCameraFlowUnpicked();
+    void cameraClosed() override;
+    void takenPictureFound(const std::shared_ptr<platform::Asset>& asset,
+                           const std::shared_ptr<platform::AssetsGroup>& album) override;
 
     std::shared_ptr<platform::AssetsGroup> chosenAssetsGroup_;
     std::shared_ptr<platform::AssetsLibrary> library_;
-    std::shared_ptr<NotificationView> notification_;
     std::optional<platform::MonoTime> lastPhotoUpdate_;
-    bool loadingTakePicture_ = false;
-    std::optional<std::string> takenPictureURL_;
-    std::shared_ptr<platform::ImagePickerController> picker_;
     std::shared_ptr<platform::Timer> guardRetryTimer_;
     platform::NotificationObserver libraryObserver_;
 };

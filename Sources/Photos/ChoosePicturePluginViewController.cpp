@@ -37,11 +37,7 @@ ChoosePicturePluginViewController::~ChoosePicturePluginViewController() {
 
 std::shared_ptr<platform::ImagePickerController> ChoosePicturePluginViewController::openImagePickerFor(
     std::weak_ptr<platform::ImagePickerControllerDelegate> delegate) {
-    auto picker = std::make_shared<platform::ImagePickerController>();
-    picker->setSourceType(platform::ImagePickerSourceType::Camera);
-    picker->setDelegate(std::move(delegate));
-    picker->view()->setBackgroundColor(platform::Color::fromRgb(0, 0, 0));
-    return picker;
+    return makeCameraPicker(std::move(delegate));
 }
 
 void ChoosePicturePluginViewController::viewDidLoad() {
@@ -264,114 +260,27 @@ void ChoosePicturePluginViewController::takePicture() {
         return;
     }
     AppAdditions::popSplitDetailsController();
-    picker_ = openImagePickerFor(weakSelf<platform::ImagePickerControllerDelegate>());
-    if (auto nav = navigationController()) nav->presentViewController(picker_, true);
+    presentCameraPicker();
 }
 
-void ChoosePicturePluginViewController::imagePickerControllerDidCancel(
-    platform::ImagePickerController& picker) {
-    auto weak = weakSelf<ChoosePicturePluginViewController>();
-    picker.dismissViewController(true, [weak] {
-        if (auto self = weak.lock()) self->updateSelectedCount();
-    });
-    picker_.reset();
-}
-
-void ChoosePicturePluginViewController::imagePickerControllerDidFinishPickingImage(
-    platform::ImagePickerController& picker, std::shared_ptr<platform::Image> image) {
-    picker.dismissViewController(false);
-    picker_.reset();
-    if (!image) {
-        loadingTakePicture_ = false;
-        NotificationView::showNotificationTypeWithTimerDelegateShowView(
-            platform::localizedString("notification66"), NotificationViewType::Error, true, {}, view());
-        return;
-    }
-    notification_ = NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification0"), NotificationViewType::Working, false, {}, view());
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(false);
-    if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(false);
-    loadingTakePicture_ = true;
-    takenPictureURL_.reset();
-    auto weak = weakSelf<ChoosePicturePluginViewController>();
-    platform::AssetsLibrary::writeImageToSavedPhotosAlbum(
-        std::move(image), [weak](std::optional<std::string> url, std::optional<std::string> error) {
-            if (auto self = weak.lock()) self->pictureSaved(std::move(url), std::move(error));
-        });
-}
-
-void ChoosePicturePluginViewController::pictureSaved(std::optional<std::string> url,
-                                                     std::optional<std::string> error) {
-    if (url && !error) {
-        // The library's change notice goes on with the flow.
-        takenPictureURL_ = std::move(url);
-        return;
-    }
-    loadingTakePicture_ = false;
-    if (notification_) notification_->close();
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
-    updatePrintButton();
-    NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification66"), NotificationViewType::Error, true, {}, view());
+void ChoosePicturePluginViewController::cameraClosed() {
+    updateSelectedCount();
 }
 
 void ChoosePicturePluginViewController::assetsUpdated(const platform::Notification& notification) {
     auto nav = navigationController();
     if (!nav || nav->topViewController().get() != this) return;
-    const auto* change = notification.payload<platform::AssetsLibraryChange>();
-    if (loadingTakePicture_ && takenPictureURL_) {
-        // Only the change that brought the camera's picture picks it up;
-        // another change meanwhile (a photo added elsewhere) waits its turn.
-        if (change && std::find(change->updatedAssetURLs.begin(), change->updatedAssetURLs.end(),
-                                *takenPictureURL_) == change->updatedAssetURLs.end())
-            return;
-        pickUpTakenPicture();
-        return;
-    }
-    if (loadingTakePicture_) return;
+    if (pickUpIfTakenPictureArrived(notification, library_)) return;
     auto weak = weakSelf<ChoosePicturePluginViewController>();
     platform::dispatchAsyncMain([weak] {
         if (auto self = weak.lock()) self->showSuccessTakePicture();
     });
 }
 
-void ChoosePicturePluginViewController::pickUpTakenPicture() {
-    auto weak = weakSelf<ChoosePicturePluginViewController>();
-    const auto wanted = *takenPictureURL_;
-    auto found = std::make_shared<bool>(false);
-    library_->enumerateGroupsWithTypes(
-        platform::AssetsGroupSavedPhotos,
-        [weak, wanted, found](const std::shared_ptr<platform::AssetsGroup>& group, bool* stop) {
-            auto self = weak.lock();
-            if (!self || *found) return;
-            if (!group) {
-                self->endCameraFlowUnpicked();
-                return;
-            }
-            std::shared_ptr<platform::Asset> taken;
-            group->enumerateAssets([&](const std::shared_ptr<platform::Asset>& asset, int, bool* end) {
-                if (asset && asset->url() == wanted) {
-                    taken = asset;
-                    *end = true;
-                }
-            });
-            if (!taken) return;
-            *found = true;
-            *stop = true;
-            self->assetPhotoSelectedOnAlbum(taken, group);
-            self->showSuccessTakePictureAfterDelay();
-        },
-        [weak](const std::string&) {
-            if (auto self = weak.lock()) self->endCameraFlowUnpicked();
-        });
-}
-
-void ChoosePicturePluginViewController::endCameraFlowUnpicked() {
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
-    updatePrintButton();
-    if (notification_) notification_->close();
-    loadingTakePicture_ = false;
-    takenPictureURL_.reset();
+void ChoosePicturePluginViewController::takenPictureFound(
+    const std::shared_ptr<platform::Asset>& asset, const std::shared_ptr<platform::AssetsGroup>& album) {
+    assetPhotoSelectedOnAlbum(asset, album);
+    showSuccessTakePictureAfterDelay();
 }
 
 void ChoosePicturePluginViewController::showSuccessTakePictureAfterDelay() {
@@ -406,14 +315,7 @@ void ChoosePicturePluginViewController::showSuccessTakePicture() {
     lastPhotoUpdate_ = platform::Runtime::now();
     loadAlbums();
     updateSelectedCount();
-    if (!loadingTakePicture_) return;
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
-    updatePrintButton();
-    if (notification_) notification_->close();
-    notification_ = NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification67"), NotificationViewType::Success, true, {}, view());
-    loadingTakePicture_ = false;
-    takenPictureURL_.reset();
+    if (loadingTakePicture_) endCameraFlowWithSuccess();
 }
 
 // Printing and leaving.

@@ -25,7 +25,6 @@ namespace lumora {
 class ChoosePicturePluginViewController : public AlbumPluginViewController,
                                           public platform::TableViewDataSource,
                                           public platform::TableViewDelegate,
-                                          public platform::ImagePickerControllerDelegate,
                                           public platform::AlertViewDelegate {
 public:
     static constexpr const char* kInterfaceName = "ChoosePicturePluginViewController";
@@ -59,8 +58,6 @@ public:
 
     const std::vector<std::shared_ptr<platform::AssetsGroup>>& assetsGroups() const { return assetsGroups_; }
     const std::shared_ptr<platform::AssetsLibrary>& library() const { return library_; }
-    bool loadingTakePicture() const { return loadingTakePicture_; }
-    const std::shared_ptr<NotificationView>& notification() const { return notification_; }
 
     // Rows.
     std::size_t tableViewNumberOfRowsInSection(platform::TableView& table, std::size_t section) override;
@@ -69,11 +66,6 @@ public:
     std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
                                                            const platform::IndexPath&) override;
     void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
-
-    // The camera.
-    void imagePickerControllerDidFinishPickingImage(platform::ImagePickerController& picker,
-                                                    std::shared_ptr<platform::Image> image) override;
-    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
 
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
 
@@ -89,9 +81,9 @@ protected:
 private:
     void reloadKeepingSelection();
     void openAlbumAt(std::size_t row);
-    void pictureSaved(std::optional<std::string> url, std::optional<std::string> error);
-    void pickUpTakenPicture();
-    void endCameraFlowUnpicked();
+    void cameraClosed() override;
+    void takenPictureFound(const std::shared_ptr<platform::Asset>& asset,
+                           const std::shared_ptr<platform::AssetsGroup>& album) override;
     void loadThumbnail(const std::shared_ptr<class AlbumTableViewCell>& cell,
                        const std::shared_ptr<platform::AssetsGroup>& group);
     bool changedWithin(double seconds) const;
@@ -99,12 +91,7 @@ private:
     std::shared_ptr<platform::AssetsLibrary> library_;
     std::vector<std::shared_ptr<platform::AssetsGroup>> assetsGroups_;
     std::optional<platform::IndexPath> cameraRollIndex_;
-    std::shared_ptr<NotificationView> notification_;
     std::optional<platform::MonoTime> lastPhotoUpdate_;
-    bool loadingTakePicture_ = false;
-    // The address of the picture the camera's save made, once known.
-    std::optional<std::string> takenPictureURL_;
-    std::shared_ptr<platform::ImagePickerController> picker_;
     std::shared_ptr<platform::Timer> successTimer_;
     std::shared_ptr<platform::Timer> guardRetryTimer_;
     platform::NotificationObserver libraryObserver_;

@@ -2,14 +2,18 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "App/Kit/PluginViewController.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/NotificationViewDelegate.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Photos/AssetsLibrary.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/ImagePickerController.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Sources/Photos/PhotoItemSelected.h"
@@ -29,7 +33,8 @@ class PrintableContent;
 // Main thread, but for the conversion.
 class PhotoSourceScreen : public PluginViewController,
                           public NotificationViewDelegate,
-                          public platform::ActionSheetDelegate {
+                          public platform::ActionSheetDelegate,
+                          public platform::ImagePickerControllerDelegate {
 public:
     // The most photos one print takes.
     static constexpr std::size_t kSelectionLimit = 50;
@@ -69,6 +74,19 @@ public:
         return totalSelectedNotification_;
     }
 
+    // A new camera picker for the caller to present.
+    static std::shared_ptr<platform::ImagePickerController> makeCameraPicker(
+        std::weak_ptr<platform::ImagePickerControllerDelegate> delegate);
+    // The camera's answers: a picture is saved into the camera roll and
+    // chosen once the library reports it; none, or a failed save, ends with
+    // the error banner.
+    void imagePickerControllerDidFinishPickingImage(platform::ImagePickerController& picker,
+                                                    std::shared_ptr<platform::Image> image) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
+    bool loadingTakePicture() const { return loadingTakePicture_; }
+    // The camera flow's banner shown now.
+    const std::shared_ptr<NotificationView>& notification() const { return notification_; }
+
     // Lays out the count banner's content: below the view's bottom edge, the
     // camera button (when asked and the device has one), "Total selected:"
     // centred with its picture and the count label.
@@ -96,7 +114,26 @@ protected:
     // The print button's state follows the selection.
     void updatePrintButton();
 
+    void presentCameraPicker();
+    // The camera was closed without a picture.
+    virtual void cameraClosed() {}
+    // While a taken picture is saved: when this change brought it, the
+    // saved-photos album is searched for it (takenPictureFound, or the flow
+    // ends unpicked). Answers whether the flow took the change.
+    bool pickUpIfTakenPictureArrived(const platform::Notification& notification,
+                                     const std::shared_ptr<platform::AssetsLibrary>& library);
+    virtual void takenPictureFound(const std::shared_ptr<platform::Asset>& asset,
+                                   const std::shared_ptr<platform::AssetsGroup>& album) = 0;
+    // The saved picture could not be found again: back to idle.
+    void endCameraFlowUnpicked();
+    // The picture is chosen: the success banner, back to idle.
+    void endCameraFlowWithSuccess();
+
+    bool loadingTakePicture_ = false;
+    std::shared_ptr<NotificationView> notification_;
+
 private:
+    void pictureSaved(std::optional<std::string> url, std::optional<std::string> error);
     void startConversion(float quality);
     void endConversion(std::vector<std::shared_ptr<PrintableContent>> items, bool failed);
     void setBarButtonsEnabled(bool on);
@@ -111,6 +148,9 @@ private:
     std::shared_ptr<platform::View> overlay_;
     std::shared_ptr<platform::ActivityIndicatorView> spinner_;
     std::shared_ptr<platform::OperationQueue> conversionQueue_;
+    // The address of the picture the camera's save made, once known.
+    std::optional<std::string> takenPictureURL_;
+    std::shared_ptr<platform::ImagePickerController> picker_;
 };
 
 }  // namespace lumora
