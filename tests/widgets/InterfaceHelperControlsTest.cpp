@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Kit/Helpers/InterfaceHelper.h"
+#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -92,9 +93,9 @@ TEST_F(WidgetsTest, TheHomeAlertAsksWithYesAsItsCancelButtonAndCarriesItsTag) {
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isShowing());
     EXPECT_EQ(platform::Application::sharedApplication().topAlert(), alert);
-    // Without a localisation table the keys are the texts.
-    EXPECT_EQ(alert->title(), "Warning");
-    EXPECT_EQ(alert->message(), "hint71");
+    // The texts of the keys, whichever table this process has loaded.
+    EXPECT_EQ(alert->title(), platform::localizedString("Warning"));
+    EXPECT_EQ(alert->message(), platform::localizedString("hint71"));
     EXPECT_EQ(alert->numberOfButtons(), 2);
     EXPECT_EQ(alert->cancelButtonIndex(), 0);
     EXPECT_EQ(alert->buttonTitleAtIndex(0), "Yes");
