@@ -112,6 +112,7 @@ TEST_F(InterfaceHelperTest, ColoursAreOpaqueWithTheirComponents) {
 
 TEST_F(InterfaceHelperTest, SortMethods) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
         int method;
@@ -150,6 +151,19 @@ TEST_F(InterfaceHelperTest, SortMethods) {
           {"G", 0.0, 0},
           {"H", 3.0, -1}},
          {"H", "B", "F", "E", "C", "D", "A", "G"}},
+        // The support groups of the destination screens lean on this order
+        // being total: ties and values that are no distance must not upset it.
+        {"top: equal Top keeps its order; infinity is a distance, not-a-number none",
+         0,
+         {{"A", inf, {}},
+          {"B", nan, 2},
+          {"C", 4.0, 2},
+          {"D", nan, {}},
+          {"E", 7.0, 0},
+          {"F", {}, 0},
+          {"G", 0.0, 1},
+          {"H", 7.0, {}}},
+         {"G", "B", "C", "E", "H", "A", "D", "F"}},
         {"no top at all: as by distance",
          0,
          {{"A", 9.0, {}}, {"B", 0.2, {}}, {"C", 4.0, 0}},

@@ -30,7 +30,7 @@
 namespace lumora::test {
 
 // A payload in one line: "status:directory:tag:results", "-" for nothing,
-// results as service names in order ("3:-:T:Lab,Desk", "0:P1:T:", "0:-:-:").
+// results as service names in order ("3:-:T:Lab,Desk", "0:P1:T:", "0:-:T:").
 inline std::string render(const ServiceSearchDelegateArguments& payload) {
     std::string out = std::to_string(toInt(payload.status())) + ":";
     out += payload.directory() ? payload.directory()->DirectoryId().value_or("?") : "-";

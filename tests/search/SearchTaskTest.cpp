@@ -101,32 +101,32 @@ TEST_F(SearchTaskTest, TheOutcomeRecordedLastDecidesTheSearch) {
         {"two directories, results in reply order",
          {services({"Lab", "Desk"}), services({"Hall"})},
          {"3:-:T:Lab,Desk,Hall"}},
-        {"500 alone", {httpStatus(500)}, {"0:D1:T:", "0:-:-:"}},
-        {"500 without a cloud header", {fault(plainErrorPage(500))}, {"0:D1:T:", "0:-:-:"}},
-        {"200, then 404", {services({"Lab"}), httpStatus(404)}, {"0:D2:T:", "0:-:-:"}},
+        {"500 alone", {httpStatus(500)}, {"0:D1:T:", "0:-:T:"}},
+        {"500 without a cloud header", {fault(plainErrorPage(500))}, {"0:D1:T:", "0:-:T:"}},
+        {"200, then 404", {services({"Lab"}), httpStatus(404)}, {"0:D2:T:", "0:-:T:"}},
         {"404, then 200", {httpStatus(404), services({"Lab"})}, {"0:D1:T:", "3:-:T:Lab"}},
         {"error page, then 200", {fault(plainErrorPage(503)), services({"Lab"})}, {"0:D1:T:", "3:-:T:Lab"}},
-        {"unreachable alone", {unreachable()}, {"0:D1:T:", "0:-:-:"}},
+        {"unreachable alone", {unreachable()}, {"0:D1:T:", "0:-:T:"}},
         {"unreachable, then 200", {unreachable(), services({"Lab"})}, {"0:D1:T:", "3:-:T:Lab"}},
         {"200, then unreachable", {services({"Lab"}), unreachable()}, {"0:D2:T:", "3:-:T:Lab"}},
-        {"404, then unreachable", {httpStatus(404), unreachable()}, {"0:D1:T:", "0:D2:T:", "0:-:-:"}},
+        {"404, then unreachable", {httpStatus(404), unreachable()}, {"0:D1:T:", "0:D2:T:", "0:-:T:"}},
         // A reply whose cloud status is an error lists nothing: it is a
         // failed directory, not an empty one.
-        {"200 with cloud status 3, alone", {fault(cloudStatus(200, 3))}, {"0:D1:T:", "0:-:-:"}},
+        {"200 with cloud status 3, alone", {fault(cloudStatus(200, 3))}, {"0:D1:T:", "0:-:T:"}},
         {"200, then 200 with cloud status 3",
          {services({"Lab"}), fault(cloudStatus(200, 3))},
-         {"0:D2:T:", "0:-:-:"}},
+         {"0:D2:T:", "0:-:T:"}},
         // A reply that does not parse was never handled: it records nothing.
         {"200, then a malformed reply",
          {services({"Lab"}), fault(SimFault::replacingBody("<response><header"))},
          {"0:D2:T:", "3:-:T:Lab"}},
         {"a malformed reply alone",
          {fault(SimFault::replacingBody("<response><header"))},
-         {"0:D1:T:", "0:-:-:"}},
+         {"0:D1:T:", "0:-:T:"}},
         // The status handling ends the task without error (the tag needs
         // activation): no trace in the search.
         {"200, then 401 needing activation", {services({"Lab"}), fault(cloudStatus(401, 10))}, {"3:-:T:Lab"}},
-        {"401 needing activation alone", {fault(cloudStatus(401, 10))}, {"0:-:-:"}},
+        {"401 needing activation alone", {fault(cloudStatus(401, 10))}, {"0:-:T:"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,9 +298,25 @@ TEST_F(SearchTaskTest, AggregationKeepsOneEntryPerDirectoryAndIgnoresOtherStatus
     EXPECT_EQ(render(listener->searches()), std::vector<std::string>{"3:-:T:Lab,Lab 2,Desk,Nowhere"});
 }
 
+// A screen acts only on payloads of its own tag; a failed search that came
+// back untagged would leave it waiting for good.
+TEST_F(SearchTaskTest, FailedSearchAnswersWithTheRequestsTag) {
+    arguments_->setTag("SearchNearby");
+    simDirectory("P1", "PARTNER", {"Lab"});
+    sim.scriptFault("/ppl/service/search/P1/", SimFault::status(500));
+    searchDirectory(makePartners({"P1"})[0]);
+    finish();
+    const auto heard = listener->searches();
+    ASSERT_EQ(heard.size(), 2u);
+    const auto& last = heard.back();
+    EXPECT_EQ(last->status(), S::Failed);
+    EXPECT_EQ(last->tag(), std::optional<std::string>("SearchNearby"));
+    EXPECT_TRUE(last->results().empty());
+}
+
 TEST_F(SearchTaskTest, AggregationWithNothingRecordedReportsFailureAndCancelledPostsNothing) {
     finish();
-    EXPECT_EQ(render(listener->searches()), std::vector<std::string>{"0:-:-:"});
+    EXPECT_EQ(render(listener->searches()), std::vector<std::string>{"0:-:T:"});
 
     listener->clear();
     auto cancelled = Task::taskExecutorForThisTaskWithArguments<SearchResultsAggregationTask>(arguments_);

@@ -582,6 +582,13 @@ PICTURES.update({
 })
 
 
+# The heads of the destinations that take only some of the pending files, or none.
+PICTURES.update({
+    "status_alert_": (20, 20, filled_badge("alert", (0.97, 0.58, 0.12))),
+    "status_error_": (20, 20, filled_badge("error", (0.86, 0.22, 0.20))),
+})
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "Resources", "Images")

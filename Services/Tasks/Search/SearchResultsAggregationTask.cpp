@@ -49,12 +49,14 @@ std::vector<std::shared_ptr<ServiceSearchDelegateArguments>> SearchResultsAggreg
 
 HookResult SearchResultsAggregationTask::onMain() {
     auto answer = std::make_shared<ServiceSearchDelegateArguments>();
+    // A failure carries the tag too: a screen that acts only on its own tag
+    // would otherwise never learn that its search has ended.
+    if (auto request = argumentsAs<SearchArguments>()) answer->setTag(request->tag());
     const auto messages = this->messages();
     if (status() == ServiceSearchStatus::Failed) {
         answer->setStatus(ServiceSearchStatus::Failed);
     } else {
         answer->setStatus(ServiceSearchStatus::AllResults);
-        if (auto request = argumentsAs<SearchArguments>()) answer->setTag(request->tag());
         for (const auto& message : messages) {
             auto& results = answer->mutableResults();
             results.insert(results.end(), message->results().begin(), message->results().end());

@@ -15,9 +15,9 @@ class ServiceSearchDelegateArguments;
 
 // Answers a printer search once, after every directory's search task has
 // ended: status 3 with the results of every directory that answered, or
-// status 0 (no tag, no results) when the outcome recorded last is a failure
-// or nothing was recorded at all. Arguments: the search's
-// std::shared_ptr<SearchArguments> (for its tag).
+// status 0 (no results) when the outcome recorded last is a failure or
+// nothing was recorded at all. Both carry the request's tag. Arguments: the
+// search's std::shared_ptr<SearchArguments> (for its tag).
 //
 // The search tasks hand their results (serviceSearchStatusChange, DirectoryResults)
 // and record the outcome (setStatus) from their own worker threads; both go
