@@ -49,6 +49,9 @@ std::shared_ptr<SearchResultCell> SearchResultCell::cellFromNib() {
         cell->backgroundNormal_ = outlets.backgroundNormal_;
         cell->backgroundSelected_ = outlets.backgroundSelected_;
         cell->disclosureMark_ = outlets.disclosureMark_;
+        cell->nameColor_ = cell->serviceName_->textColor();
+        cell->descriptionColor_ = cell->serviceDescription_->textColor();
+        cell->distanceColor_ = cell->serviceDistance_->textColor();
         // The row's own pictures show the selection.
         cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
         cell->setReuseIdentifier(kReuseIdentifier);
@@ -66,6 +69,10 @@ void SearchResultCell::setSelected(bool on, bool animated) {
     TableViewCell::setSelected(on, animated);
     if (backgroundSelected_) backgroundSelected_->setHidden(!on);
     if (backgroundNormal_) backgroundNormal_->setHidden(on);
+    const platform::Color white = platform::Color::fromRgb(255, 255, 255);
+    if (serviceName_) serviceName_->setTextColor(on ? white : nameColor_);
+    if (serviceDescription_) serviceDescription_->setTextColor(on ? white : descriptionColor_);
+    if (serviceDistance_) serviceDistance_->setTextColor(on ? white : distanceColor_);
 }
 
 void SearchResultCell::prepareForReuse() {

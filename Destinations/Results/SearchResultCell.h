@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Graphics/Color.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/TableViewCell.h"
@@ -46,7 +47,7 @@ public:
     bool showsDisclosureMark() const { return disclosureMark_ && !disclosureMark_->isHidden(); }
 
     // The selected background replaces the normal one while the row is
-    // selected.
+    // selected, and the texts turn white over it.
     void setSelected(bool on, bool animated = false) override;
     void prepareForReuse() override;
 
@@ -65,6 +66,10 @@ private:
     std::shared_ptr<platform::ImageView> backgroundNormal_;
     std::shared_ptr<platform::ImageView> backgroundSelected_;
     std::shared_ptr<platform::ImageView> disclosureMark_;
+    // The texts' colours as the file gives them, for the end of a selection.
+    platform::Color nameColor_;
+    platform::Color descriptionColor_;
+    platform::Color distanceColor_;
 };
 
 }  // namespace lumora
