@@ -25,6 +25,7 @@
 #include "App/Kit/Widgets/TableCells.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/MoreViewController.h"
+#include "Destinations/Results/SearchResultCell.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -122,6 +123,7 @@ const std::map<std::string, OwnerLoad>& owners() {
          screenOwner<RequestActivationViewController>(RequestActivationViewController::kPublicInterface)},
         {RequestActivationViewController::kEnterpriseInterface,
          screenOwner<RequestActivationViewController>(RequestActivationViewController::kEnterpriseInterface)},
+        {SearchResultCell::kInterface, cellOwner<SearchResultCell>()},
         {SectionDetailTextCell::kInterface, cellOwner<SectionDetailTextCell>()},
         {VerifyHostnameEnterpriseViewController::kInterfaceName,
          screenOwner<VerifyHostnameEnterpriseViewController>()},

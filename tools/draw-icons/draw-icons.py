@@ -581,6 +581,10 @@ PICTURES.update({
     "close_": (34, 34, close_mark),
 })
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from result_rows import PICTURES as RESULT_ROW_PICTURES  # noqa: E402
+PICTURES.update(RESULT_ROW_PICTURES)
+
 
 # The heads of the destinations that take only some of the pending files, or none.
 PICTURES.update({
