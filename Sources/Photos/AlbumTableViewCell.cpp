@@ -39,6 +39,14 @@ AlbumTableViewCell::AlbumTableViewCell()
     badge_->setHidden(true);
     addSubview(badge_);
 
+    // The row's pictures cover the place where the accessory is drawn: the
+    // row shows its own chevron above them.
+    auto chevron = std::make_shared<platform::ImageView>(Rect::make(300, 30, 10, 16));
+    chevron->setImageNamed("list_disclosure_");
+    chevron->setAutoresizingMask(platform::ViewAutoresizingFlexibleLeftMargin);
+    chevron->setUserInteractionEnabled(false);
+    addSubview(chevron);
+
     title_ = std::make_shared<platform::Label>(Rect::make(80, 1, 190, 75));
     title_->setTag(kTitleTag);
     title_->setBackgroundColor(std::nullopt);
