@@ -68,8 +68,8 @@ int orientationOfMarkers(jpeg_saved_marker_ptr marker) {
         }
         ExifData* exif = exif_data_new();
         if (exif == nullptr) return 1;
-        // Read the block as it is: following the specification would make
-        // libexif add and correct entries, work that answers nothing here.
+        // Read the block as it is: libexif's strict mode would add and
+        // correct entries, work that answers nothing here.
         exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
         exif_data_load_data(exif, marker->data, marker->data_length);
         int orientation = 1;

@@ -66,7 +66,7 @@ protected:
         return made;
     }
 
-    struct ServiceSpec {
+    struct ServiceFields {
         std::string name = "Copy shop";
         std::string display = "12 Market Street";
         std::optional<double> distance = 1500.0;
@@ -75,15 +75,15 @@ protected:
         std::string status = "online";
         bool colour = true;
     };
-    std::shared_ptr<Service> service(const std::shared_ptr<LMDirectory>& in, const ServiceSpec& spec) {
+    std::shared_ptr<Service> service(const std::shared_ptr<LMDirectory>& in, const ServiceFields& fields) {
         auto made = main()->insertNew<Service>();
-        made->setName(spec.name);
-        made->setDisplay(spec.display);
-        made->setGeoDistance(spec.distance);
-        made->setTop(spec.top);
-        made->setStatus(spec.status);
-        made->setDeviceColor(spec.colour);
-        if (spec.secure) made->setSecure(main()->insertNew<Secure>());
+        made->setName(fields.name);
+        made->setDisplay(fields.display);
+        made->setGeoDistance(fields.distance);
+        made->setTop(fields.top);
+        made->setStatus(fields.status);
+        made->setDeviceColor(fields.colour);
+        if (fields.secure) made->setSecure(main()->insertNew<Secure>());
         made->setDirectory(in);
         return made;
     }

@@ -101,7 +101,7 @@ TEST_F(ResultRowTest, EachKindOfServiceGetsItsTextsIconAndBackgrounds) {
     struct Case {
         const char* what;
         std::shared_ptr<LMDirectory> in;
-        ServiceSpec spec;
+        ServiceFields fields;
         ResultList list;
         std::string description;
         bool distance;
@@ -109,16 +109,16 @@ TEST_F(ResultRowTest, EachKindOfServiceGetsItsTextsIconAndBackgrounds) {
         std::string normal;
         std::string selected;
     };
-    ServiceSpec offline;
+    ServiceFields offline;
     offline.status = "OFFLINE";
-    ServiceSpec mono;
+    ServiceFields mono;
     mono.status = "ONLINE";
     mono.colour = false;
-    ServiceSpec secure;
+    ServiceFields secure;
     secure.secure = true;
-    ServiceSpec premium;
+    ServiceFields premium;
     premium.top = 2;
-    ServiceSpec securePremium = secure;
+    ServiceFields securePremium = secure;
     securePremium.top = 1;
     const std::string normalH = "list_bkg_NORMAL_H_";
     const std::vector<Case> cases = {
@@ -193,7 +193,7 @@ TEST_F(ResultRowTest, EachKindOfServiceGetsItsTextsIconAndBackgrounds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto cell = row(service(c.in, c.spec), c.list);
+        auto cell = row(service(c.in, c.fields), c.list);
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->serviceName()->text(), "Copy shop");
         EXPECT_EQ(cell->serviceDescription()->text(), c.description);
@@ -232,9 +232,9 @@ TEST_F(ResultRowTest, DistanceShowsOnlyForAKnownPositiveDistanceWithLocationUse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         platform::LocationManager::setAuthorizationStatus(c.location);
-        ServiceSpec spec;
-        spec.distance = c.distance;
-        auto cell = row(service(plainPublic, spec));
+        ServiceFields fields;
+        fields.distance = c.distance;
+        auto cell = row(service(plainPublic, fields));
         ASSERT_TRUE(cell);
         EXPECT_EQ(!cell->serviceDistance()->isHidden(), c.shown);
         EXPECT_EQ(!cell->serviceDistanceIcon()->isHidden(), c.shown);
@@ -243,7 +243,7 @@ TEST_F(ResultRowTest, DistanceShowsOnlyForAKnownPositiveDistanceWithLocationUse)
         }
     }
     platform::LocationManager::setAuthorizationStatus(LocationAuthorizationStatus::AuthorizedAlways);
-    ServiceSpec far;
+    ServiceFields far;
     far.distance = 1500.0;
     EXPECT_EQ(row(service(plainPublic, far))->serviceDistance()->text(), "1.5 km");
     platform::UserDefaults::standardUserDefaults().setBool("metricSystem", false);
@@ -255,13 +255,13 @@ TEST_F(ResultRowTest, DescriptionGrowsWithItsTextUpToThirtyPoints) {
     save();
     const auto fresh = SearchResultCell::cellFromNib();
     const auto fileFrame = fresh->serviceDescription()->frame();
-    ServiceSpec shortText;
+    ServiceFields shortText;
     shortText.display = "Lobby";
-    ServiceSpec longText;
+    ServiceFields longText;
     longText.display =
         "Ground floor, next to the reception desk of the east wing, open on weekdays from eight to six and "
         "on Saturdays until noon";
-    ServiceSpec empty;
+    ServiceFields empty;
     empty.display = "";
 
     auto one = row(service(plainPublic, shortText))->serviceDescription();
@@ -284,7 +284,7 @@ TEST_F(ResultRowTest, NewRowsTakeTheIndicatorAndReusedRowsAreFilledAfresh) {
     auto tableView = std::make_shared<platform::TableView>(platform::Rect::make(0, 0, 320, 480),
                                                            platform::TableViewStyle::Plain);
     auto& table = *tableView;
-    ServiceSpec printer;
+    ServiceFields printer;
     printer.name = "Hall printer";
     auto wifiRow =
         SearchResultRow::cellForService(table, service(wifi, printer), ResultList::Shortcuts, backgrounds_);
@@ -314,7 +314,7 @@ TEST_F(ResultRowTest, NewRowsTakeTheIndicatorAndReusedRowsAreFilledAfresh) {
 TEST_F(ResultRowTest, SelectionSwapsTheBackgrounds) {
     auto enterprise = directory("ENTERPRISE");
     save();
-    ServiceSpec secure;
+    ServiceFields secure;
     secure.secure = true;
     auto cell = row(service(enterprise, secure));
     const auto nameColour = cell->serviceName()->textColor();
