@@ -22,26 +22,14 @@ ChoosePicturePluginDetailsViewController::~ChoosePicturePluginDetailsViewControl
 
 void ChoosePicturePluginDetailsViewController::viewDidLoad() {
     PhotoPluginViewController::viewDidLoad();
-    auto weak = weakSelf<ChoosePicturePluginDetailsViewController>();
-    libraryObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::kAssetsLibraryChangedNotification, [weak](const platform::Notification& notification) {
-            platform::dispatchAsyncMain([weak, notification] {
-                if (auto self = weak.lock()) self->assetsUpdated(notification);
-            });
-        });
+    observeLibraryChanges(true);
     loadPhotosForGroup();
 }
 
 void ChoosePicturePluginDetailsViewController::viewWillAppear(bool animated) {
     PhotoPluginViewController::viewWillAppear(animated);
     updateSelectedCount(!AppAdditions::isTablet());
-    auto weak = weakSelf<ChoosePicturePluginDetailsViewController>();
-    if (auto* camera = dynamic_cast<platform::Control*>(view()->viewWithTag(kCameraButtonTag))) {
-        camera->removeAllActions();
-        camera->addAction(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
-            if (auto self = weak.lock()) self->takePicture();
-        });
-    }
+    attachCameraButton();
     showZoomTip();
 }
 

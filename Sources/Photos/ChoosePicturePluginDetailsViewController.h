@@ -40,8 +40,8 @@ public:
     bool toggleButtonUnselected(const std::shared_ptr<platform::Asset>& asset) override;
     void printerButton() override;
 
-    void takePicture();
-    void assetsUpdated(const platform::Notification& notification);
+    void takePicture() override;
+    void assetsUpdated(const platform::Notification& notification) override;
     void showSuccessTakePicture();
 
 protected:
@@ -60,7 +60,6 @@ private:
     std::shared_ptr<platform::AssetsLibrary> library_;
     std::optional<platform::MonoTime> lastPhotoUpdate_;
     std::shared_ptr<platform::Timer> guardRetryTimer_;
-    platform::NotificationObserver libraryObserver_;
 };
 
 }  // namespace lumora

@@ -42,13 +42,10 @@ std::shared_ptr<platform::ImagePickerController> ChoosePicturePluginViewControll
 
 void ChoosePicturePluginViewController::viewDidLoad() {
     AlbumPluginViewController::viewDidLoad();
-    navigationItem().hidesBackButton = true;
     auto weak = weakSelf<ChoosePicturePluginViewController>();
-    auto backItem = InterfaceHelper::barButtonWithImageAndActionForTarget("btn_top_back_", [weak](auto&) {
+    AppAdditions::setBackButton(*this, [weak] {
         if (auto self = weak.lock()) self->back();
     });
-    backItem->setTitle("Back");
-    navigationItem().leftBarButtonItem = backItem;
     assetsGroupsTableView_->setBackgroundColor(std::nullopt);
     assetsGroupsTableView_->setDataSource(selfAs<platform::TableViewDataSource>());
     assetsGroupsTableView_->setDelegate(selfAs<platform::TableViewDelegate>());
@@ -69,27 +66,14 @@ void ChoosePicturePluginViewController::viewDidLoad() {
 
 void ChoosePicturePluginViewController::viewWillAppear(bool animated) {
     AlbumPluginViewController::viewWillAppear(animated);
-    auto weak = weakSelf<ChoosePicturePluginViewController>();
-    libraryObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::kAssetsLibraryChangedNotification, [weak](const platform::Notification& notification) {
-            // The handler only reads; everything else goes on on the main
-            // thread.
-            platform::dispatchAsyncMain([weak, notification] {
-                if (auto self = weak.lock()) self->assetsUpdated(notification);
-            });
-        });
+    observeLibraryChanges(true);
     // The library may have changed while a grid was on top (a picture
     // taken there): the albums are listed again.
     if (appearedBefore_) loadAlbums();
     appearedBefore_ = true;
     updateSelectedCount();
     reloadKeepingSelection();
-    if (auto* camera = dynamic_cast<platform::Control*>(view()->viewWithTag(kCameraButtonTag))) {
-        camera->removeAllActions();
-        camera->addAction(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
-            if (auto self = weak.lock()) self->takePicture();
-        });
-    }
+    attachCameraButton();
 }
 
 void ChoosePicturePluginViewController::viewDidAppear(bool animated) {
@@ -101,7 +85,7 @@ void ChoosePicturePluginViewController::viewDidAppear(bool animated) {
 
 void ChoosePicturePluginViewController::viewDidDisappear(bool animated) {
     AlbumPluginViewController::viewDidDisappear(animated);
-    libraryObserver_.reset();
+    observeLibraryChanges(false);
 }
 
 void ChoosePicturePluginViewController::didRotateFromInterfaceOrientation(

@@ -49,10 +49,10 @@ public:
                                      const std::shared_ptr<platform::AssetsGroup>& album) override;
 
     void loadAlbums();
-    void takePicture();
+    void takePicture() override;
     void printerButton();
     void back();
-    void assetsUpdated(const platform::Notification& notification);
+    void assetsUpdated(const platform::Notification& notification) override;
     void showSuccessTakePicture();
     void showSuccessTakePictureAfterDelay();
 
@@ -94,7 +94,6 @@ private:
     std::optional<platform::MonoTime> lastPhotoUpdate_;
     std::shared_ptr<platform::Timer> successTimer_;
     std::shared_ptr<platform::Timer> guardRetryTimer_;
-    platform::NotificationObserver libraryObserver_;
     int loadGeneration_ = 0;
     bool appearedBefore_ = false;
 };

@@ -27,15 +27,13 @@ void photoDone(std::size_t done) {
     if (hook) hook(done);
 }
 
-// Takes away the job folders a failed run made, and only those.
+// Takes away the files a failed run wrote and their job folders, which
+// hold nothing else.
 void removeJobFolders(const std::vector<std::shared_ptr<PrintableContent>>& items) {
     for (const auto& item : items) {
-        const auto folder = item->url().parent_path();
-        if (folder.parent_path() != JobFolders::printFolder() ||
-            !JobFolders::isJobFolderName(folder.filename().string()))
-            continue;
         std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove(item->url(), ignored);
+        JobFolders::removeFolder(item->url().parent_path());
     }
 }
 

@@ -60,11 +60,9 @@ void PhotoPluginViewController::viewDidLoad() {
     navigationItem().hidesBackButton = true;
     auto weak = weakSelf<PhotoPluginViewController>();
     if (!AppAdditions::isTablet()) {
-        auto backItem = InterfaceHelper::barButtonWithImageAndActionForTarget("btn_top_back_", [weak](auto&) {
+        AppAdditions::setBackButton(*this, [weak] {
             if (auto self = weak.lock()) self->back();
         });
-        backItem->setTitle("Back");
-        navigationItem().leftBarButtonItem = backItem;
     }
     auto next = InterfaceHelper::barButtonBlueWithTextAndActionForTarget(platform::localizedString("Next"),
                                                                          [weak](auto&) {

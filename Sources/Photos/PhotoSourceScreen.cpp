@@ -101,9 +101,11 @@ void PhotoSourceScreen::updateSelectedCount(bool create) {
         root->addSubview(totalSelectedView_);
         createSelectedPicturesCountViewOnElementScoreLabelIsPhotoPlugin(*root, *totalSelectedView_,
                                                                         *scoreLabel_, true);
+        // The band directly above the banner's shown place, as tall as a
+        // notice, so that a notice rises whole from behind the banner.
         const auto banner = totalSelectedView_->frame();
         totalSelectedNotification_ = std::make_shared<platform::View>(Rect::make(
-            banner.minX(), banner.minY() - 2 * banner.height() - 1, banner.width(), banner.height()));
+            banner.minX(), banner.minY() - banner.height() - kNoticeHeight, banner.width(), kNoticeHeight));
         totalSelectedNotification_->setUserInteractionEnabled(false);
         totalSelectedNotification_->setClipsToBounds(true);
         root->addSubview(totalSelectedNotification_);
@@ -129,7 +131,7 @@ void PhotoSourceScreen::layoutContent() {
         bottom = frame.minY();
         if (totalSelectedNotification_) {
             totalSelectedNotification_->setFrame(
-                Rect::make(0, frame.minY() - frame.height(), frame.width(), frame.height()));
+                Rect::make(0, frame.minY() - kNoticeHeight, frame.width(), kNoticeHeight));
         }
     }
     // The content starts below the bars that lie over the screen.
@@ -144,14 +146,17 @@ void PhotoSourceScreen::viewWillLayoutSubviews() {
     layoutContent();
 }
 
+std::shared_ptr<platform::View> PhotoSourceScreen::noticeHost() {
+    // A tablet's grid has no banner to rise from: notices take the bottom of
+    // the screen's view.
+    return totalSelectedNotification_ ? totalSelectedNotification_ : view();
+}
+
 void PhotoSourceScreen::showExceedsLimitNotification() {
     const auto text = platform::formatString(platform::localizedString("notification70"),
                                              static_cast<int>(kSelectionLimit));
-    // A tablet's grid has no banner to rise from: the notice takes the
-    // bottom of the screen's view.
-    auto host = totalSelectedNotification_ ? totalSelectedNotification_ : view();
     NotificationView::showNotificationTypeWithTimerDelegateShowView(text, NotificationViewType::Information,
-                                                                    true, {}, host);
+                                                                    true, {}, noticeHost());
 }
 
 std::shared_ptr<platform::ActionSheet> PhotoSourceScreen::actionSheetForImageQuality() {
@@ -249,7 +254,7 @@ void PhotoSourceScreen::endConversion(std::vector<std::shared_ptr<PrintableConte
     updatePrintButton();
     if (failed) {
         NotificationView::showNotificationTypeWithTimerDelegateShowView(
-            platform::localizedString("notification89"), NotificationViewType::Error, true, {}, view());
+            platform::localizedString("notification89"), NotificationViewType::Error, true, {}, noticeHost());
         return;
     }
     if (!isRunning_) return;

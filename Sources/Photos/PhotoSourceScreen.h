@@ -43,6 +43,8 @@ public:
     static constexpr int kCameraButtonTag = 1132;
     static constexpr int kCountBannerTag = 1131;
     static constexpr const char* kContentSource = "PICTURESAPP";
+    // A notice's height (the banner's interface file).
+    static constexpr double kNoticeHeight = 60;
 
     explicit PhotoSourceScreen(std::string interfaceName);
     ~PhotoSourceScreen() override;
@@ -114,7 +116,16 @@ protected:
     // The print button's state follows the selection.
     void updatePrintButton();
 
+    // The camera button of the count banner (when there is one) takes the
+    // picture; library changes reach assetsUpdated on the main thread while
+    // observed.
+    virtual void takePicture() = 0;
+    virtual void assetsUpdated(const platform::Notification& notification) = 0;
+    void attachCameraButton();
+    void observeLibraryChanges(bool on);
     void presentCameraPicker();
+    // Where notices show: the band above the count banner, else the view.
+    std::shared_ptr<platform::View> noticeHost();
     // The camera was closed without a picture.
     virtual void cameraClosed() {}
     // While a taken picture is saved: when this change brought it, the
@@ -151,6 +162,7 @@ private:
     // The address of the picture the camera's save made, once known.
     std::optional<std::string> takenPictureURL_;
     std::shared_ptr<platform::ImagePickerController> picker_;
+    platform::NotificationObserver libraryObserver_;
 };
 
 }  // namespace lumora

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/NavigationController.h"
 #include "Sources/Photos/PhotoSourceScreen.h"
 
@@ -15,6 +16,32 @@ std::shared_ptr<platform::ImagePickerController> PhotoSourceScreen::makeCameraPi
     picker->setDelegate(std::move(delegate));
     picker->view()->setBackgroundColor(platform::Color::fromRgb(0, 0, 0));
     return picker;
+}
+
+void PhotoSourceScreen::attachCameraButton() {
+    auto* camera = dynamic_cast<platform::Control*>(view()->viewWithTag(kCameraButtonTag));
+    if (!camera) return;
+    camera->removeAllActions();
+    auto weak = weakSelf<PhotoSourceScreen>();
+    camera->addAction(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
+        if (auto self = weak.lock()) self->takePicture();
+    });
+}
+
+void PhotoSourceScreen::observeLibraryChanges(bool on) {
+    if (!on) {
+        libraryObserver_.reset();
+        return;
+    }
+    auto weak = weakSelf<PhotoSourceScreen>();
+    libraryObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::kAssetsLibraryChangedNotification, [weak](const platform::Notification& notification) {
+            // The handler only reads; everything else goes on on the main
+            // thread.
+            platform::dispatchAsyncMain([weak, notification] {
+                if (auto self = weak.lock()) self->assetsUpdated(notification);
+            });
+        });
 }
 
 void PhotoSourceScreen::presentCameraPicker() {
@@ -37,11 +64,11 @@ void PhotoSourceScreen::imagePickerControllerDidFinishPickingImage(platform::Ima
     if (!image) {
         loadingTakePicture_ = false;
         NotificationView::showNotificationTypeWithTimerDelegateShowView(
-            platform::localizedString("notification66"), NotificationViewType::Error, true, {}, view());
+            platform::localizedString("notification66"), NotificationViewType::Error, true, {}, noticeHost());
         return;
     }
     notification_ = NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification0"), NotificationViewType::Working, false, {}, view());
+        platform::localizedString("notification0"), NotificationViewType::Working, false, {}, noticeHost());
     if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(false);
     if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(false);
     loadingTakePicture_ = true;
@@ -64,7 +91,7 @@ void PhotoSourceScreen::pictureSaved(std::optional<std::string> url, std::option
     if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
     updatePrintButton();
     NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification66"), NotificationViewType::Error, true, {}, view());
+        platform::localizedString("notification66"), NotificationViewType::Error, true, {}, noticeHost());
 }
 
 bool PhotoSourceScreen::pickUpIfTakenPictureArrived(const platform::Notification& notification,
@@ -120,7 +147,7 @@ void PhotoSourceScreen::endCameraFlowUnpicked() {
 void PhotoSourceScreen::endCameraFlowWithSuccess() {
     if (notification_) notification_->close();
     notification_ = NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification67"), NotificationViewType::Success, true, {}, view());
+        platform::localizedString("notification67"), NotificationViewType::Success, true, {}, noticeHost());
     loadingTakePicture_ = false;
     takenPictureURL_.reset();
     if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
