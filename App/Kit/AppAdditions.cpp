@@ -249,8 +249,11 @@ void AppAdditions::printMultipleContentSource(platform::ViewController& self,
             taker->setPendingPrint(std::move(items), std::move(shortcut), true);
     } else {
         next = catalogue.make("SelectPrinterViewController");
-        if (auto* taker = dynamic_cast<PendingPrint*>(next.get()))
+        if (auto* taker = dynamic_cast<PendingPrint*>(next.get())) {
             taker->setPendingPrint(std::move(items), nullptr, false);
+            // A picture just taken would be lost by leaving: ask first.
+            if (source == kCameraContentSource) taker->setShowConfirmationOnLeaving(true);
+        }
     }
     if (isTablet()) {
         presentModalNavigationController(self, std::move(next));

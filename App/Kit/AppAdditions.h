@@ -13,6 +13,11 @@
 namespace lumora {
 
 class PluginSplitViewController;
+
+// The content source of a print started by the camera: its printer
+// selection asks before it is left.
+inline constexpr const char* kCameraContentSource = "CAMERAAPP";
+
 class PrintableContent;
 
 // The moves every screen makes the same way: push on phones; split view,

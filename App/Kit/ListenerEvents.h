@@ -67,6 +67,7 @@ struct DirectoryDisableEvent : DirectoryEvent {
 struct DirectoryFetchEvent {
     DirectoryFetchStatus status = DirectoryFetchStatus::Failed;
     std::vector<std::string> directoryIds;
+    std::vector<platform::ObjectId> directories;
 };
 
 struct JobSettingsEvent {

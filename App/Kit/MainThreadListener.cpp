@@ -121,7 +121,9 @@ void MainThreadListener::directoryFetchStatusChange(
     DirectoryFetchEvent event;
     event.status = arguments->status();
     for (const auto& directory : arguments->directories()) {
-        if (directory) event.directoryIds.push_back(directory->DirectoryId().value_or(""));
+        if (!directory) continue;
+        event.directoryIds.push_back(directory->DirectoryId().value_or(""));
+        event.directories.push_back(directory->objectId());
     }
     deliver([event = std::move(event)](ScreenListener& s) { s.directoriesFetched(event); });
 }

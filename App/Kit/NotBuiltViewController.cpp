@@ -11,6 +11,8 @@
 #include "Platform/UI/TextMeasure.h"
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Model/PrintableContent.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/Service.h"
 
 namespace lumora {
 
@@ -37,6 +39,10 @@ const std::map<std::string, std::string>& featureNames() {
         {"JobHistoryDetailViewController", "The printout details"},
         {"SelectPrinterViewController", "Choosing a printer"},
         {"ServiceDetailsViewController", "The printer details"},
+        {"WiFiPrinterDetailsViewController", "The Wi-Fi printer details"},
+        {"EnterpriseServicesViewController", "The enterprise printers list"},
+        {"MapSearchResultViewController", "The map of printers"},
+        {"SearchResultsViewController", "The search results"},
         {"VerifyHostnameEnterpriseViewController", "The enterprise server screen"},
         {"KVACAuthorizationViewController", "Signing in to the access-control server"},
     };
@@ -90,8 +96,13 @@ void NotBuiltViewController::loadView() {
 }
 
 std::string NotBuiltViewController::receivedText() const {
-    if (pendingItems_.empty()) return {};
-    std::string text = "Received " + std::to_string(pendingItems_.size()) + " to print:";
+    std::string text;
+    // Which destination was chosen, so that a person walking the road sees
+    // the choice arrive.
+    if (auto name = service_ ? service_->Name() : std::nullopt) text = "Printer: " + *name + "\n";
+    if (auto name = directory_ ? directory_->Name() : std::nullopt) text = "Provider: " + *name + "\n";
+    if (pendingItems_.empty()) return text.empty() ? text : text.substr(0, text.size() - 1);
+    text += "Received " + std::to_string(pendingItems_.size()) + " to print:";
     for (const auto& item : pendingItems_) {
         if (!item) continue;
         const auto bytes = static_cast<long long>(LMFileManager::getSizeOfFileInSecureStorage(item->url()));
@@ -106,7 +117,7 @@ void NotBuiltViewController::viewWillAppear(bool animated) {
     // shows what it was handed.
     if (receivedLabel_) {
         receivedLabel_->setText(receivedText());
-        receivedLabel_->setHidden(pendingItems_.empty());
+        receivedLabel_->setHidden(receivedLabel_->text().empty());
     }
     // At the root of a split view's master pane there is no screen to go
     // back to in that pane: the button leaves the source for the dashboard.

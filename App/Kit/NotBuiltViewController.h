@@ -43,7 +43,14 @@ public:
         service_ = std::move(service);
         showSwitchPrinterButton_ = showSwitchPrinterButton;
     }
+    void setPendingDirectoryPrint(std::vector<std::shared_ptr<PrintableContent>> items,
+                                  std::shared_ptr<LMDirectory> directory,
+                                  std::shared_ptr<ServiceInfo> /*nearby*/) override {
+        pendingItems_ = std::move(items);
+        directory_ = std::move(directory);
+    }
     const std::vector<std::shared_ptr<PrintableContent>>& pendingItems() const { return pendingItems_; }
+    const std::shared_ptr<LMDirectory>& directory() const { return directory_; }
     const std::shared_ptr<Service>& service() const { return service_; }
     bool showSwitchPrinterButton() const { return showSwitchPrinterButton_; }
 
@@ -62,6 +69,7 @@ private:
     std::shared_ptr<platform::Button> continueButton_;
     std::vector<std::shared_ptr<PrintableContent>> pendingItems_;
     std::shared_ptr<Service> service_;
+    std::shared_ptr<LMDirectory> directory_;
     bool showSwitchPrinterButton_ = false;
 };
 

@@ -12,6 +12,16 @@ KVLumoraService& appService() {
     return shell ? shell->service() : KVLumoraService::sharedKVLumoraService();
 }
 
+std::recursive_mutex& appMergeLock() {
+    if (auto shell = shellServices()) return shell->mergeLock();
+    static std::recursive_mutex withoutShell;
+    return withoutShell;
+}
+
+void mergePendingSaves() {
+    if (auto shell = shellServices()) shell->mergePendingSaveNotifications();
+}
+
 bool isAtLeastOneServiceEnabled() {
     if (auto shell = shellServices()) return shell->isAtLeastOneServiceEnabled();
     return !appService().GetDirectoriesForSearch().empty() || KeychainAppService::isKVACEnabled();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 namespace lumora {
 
@@ -10,6 +11,13 @@ class ScreenListener;
 
 // The facade the shell configures, or the process's one without a shell.
 KVLumoraService& appService();
+
+// The lock under which saved data is merged into the main data context:
+// the shell's, or the process's own without a shell.
+std::recursive_mutex& appMergeLock();
+// Merges the saves of other threads into the main data context (nothing
+// without a shell).
+void mergePendingSaves();
 
 // Whether a directory is searchable or the access-control server is set up.
 bool isAtLeastOneServiceEnabled();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
 
     // Merges the saves of other threads into the main data context now.
     virtual void mergePendingSaveNotifications() = 0;
+    // Held while saves are merged into the main data context and while a
+    // screen reads stored objects for display.
+    virtual std::recursive_mutex& mergeLock() const = 0;
     // The content source of the print under way (the job's "source").
     virtual void setSourceToPrint(std::string source) = 0;
 

@@ -195,7 +195,7 @@ public:
     BoxManager* boxManager() const override { return boxManager_.get(); }
     // Written once on the main thread, read by the becoming-active waits.
     bool frameworkInitialized() const { return frameworkInitialized_->load(); }
-    std::recursive_mutex& mergeLock() const { return *mergeLock_; }
+    std::recursive_mutex& mergeLock() const override { return *mergeLock_; }
     const std::shared_ptr<SavedDataMerge>& savedDataMerge() const { return savedDataMerge_; }
     const std::string& sourceToPrint() const { return sourceToPrint_; }
     void setSourceToPrint(std::string source) override { sourceToPrint_ = std::move(source); }

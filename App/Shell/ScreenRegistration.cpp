@@ -6,6 +6,7 @@
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/SettingsScreens.h"
+#include "Destinations/SelectPrinter/SelectPrinterScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 
 namespace lumora {
@@ -19,6 +20,7 @@ void registerApplicationScreens() {
         registerDashboardScreens(catalogue);
         registerSettingsScreens(catalogue);
         registerPhotoScreens(catalogue);
+        registerSelectPrinterScreens(catalogue);
         catalogue.serveStoryboards();
         return true;
     }();

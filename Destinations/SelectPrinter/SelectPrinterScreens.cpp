@@ -1,0 +1,12 @@
+#include "Destinations/SelectPrinter/SelectPrinterScreens.h"
+
+#include "App/Kit/ScreenCatalogue.h"
+#include "Destinations/SelectPrinter/SelectPrinterViewController.h"
+
+namespace lumora {
+
+void registerSelectPrinterScreens(ScreenCatalogue& catalogue) {
+    catalogue.add("SelectPrinterViewController", plainScreen<SelectPrinterViewController>());
+}
+
+}  // namespace lumora
