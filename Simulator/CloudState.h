@@ -38,6 +38,9 @@ struct SimService {
     std::string serviceId;
     std::string name;
     std::string networkHost;
+    // Metres from the searching device, as a nearby search reports it;
+    // empty: no location.
+    std::string distance;
 };
 
 struct SimDirectory {

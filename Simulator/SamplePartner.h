@@ -12,6 +12,10 @@ inline constexpr const char* kSampleServiceId = "main-job-1";
 // simulator's own host and port under this path, where its print routes
 // answer as well. Job requests to it show under this prefix.
 inline constexpr const char* kSampleServicePath = "/frontdesk";
+// Metres from any device that searches.
+inline constexpr const char* kSampleServiceDistance = "850";
+// The directory list's premium bits: shown as a provider tile.
+inline constexpr unsigned kSamplePartnerPremium = 2;
 
 // Adds it to the simulator's state; takes the state's lock itself.
 void addSamplePartner(CloudSimulator& simulator);

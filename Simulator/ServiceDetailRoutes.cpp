@@ -92,9 +92,11 @@ SimReply jobSettings(const std::string& prefix, const SimRequest& request, Cloud
 }  // namespace
 
 std::string serviceXml(const std::string& directoryId, const SimService& service) {
+    const std::string geolocation =
+        service.distance.empty() ? "" : "<geolocation><distance>" + xmlEscape(service.distance) + "</distance></geolocation>";
     return "<service id=\"" + xmlEscape(service.serviceId) + "\" directory=\"" + xmlEscape(directoryId) +
-           "\" status=\"ONLINE\"><name>" + xmlEscape(service.name) + "</name><device><network><host>" +
-           xmlEscape(service.networkHost) + "</host></network></device></service>";
+           "\" status=\"ONLINE\"><name>" + xmlEscape(service.name) + "</name>" + geolocation +
+           "<device><network><host>" + xmlEscape(service.networkHost) + "</host></network></device></service>";
 }
 
 void installServiceDetailRoutes(CloudSimulator& simulator) {
