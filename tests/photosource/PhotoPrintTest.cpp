@@ -11,6 +11,7 @@
 #include <set>
 
 #include "App/Kit/NotBuiltViewController.h"
+#include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Graphics/ImageDecoding.h"
 #include "Platform/Runtime/Condition.h"
@@ -118,9 +119,9 @@ protected:
         ASSERT_FALSE(screen.isConverting());
         step(1);
     }
-    std::shared_ptr<NotBuiltViewController> printEntry() const {
+    std::shared_ptr<lumora::SelectPrinterViewController> printEntry() const {
         auto top = Application::sharedApplication().topViewController();
-        return std::dynamic_pointer_cast<NotBuiltViewController>(top);
+        return std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(top);
     }
     std::size_t jobFolderCount() const {
         std::size_t n = 0;
@@ -178,7 +179,7 @@ TEST_F(PhotoPrintTest, ThreePhotosAtMediumBecomeThreeJpegFilesInSelectionOrder) 
     auto entry = printEntry();
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->className(), "SelectPrinterViewController");
-    const auto& items = entry->pendingItems();
+    const auto& items = entry->printContent();
     ASSERT_EQ(items.size(), 3u);
     const int widths[] = {50, 30, 40};  // the order they were chosen in
     std::set<std::filesystem::path> folders;
@@ -216,8 +217,8 @@ TEST_F(PhotoPrintTest, QualitiesHighAndLow) {
         waitForTheRun(*screen);
         auto entry = printEntry();
         ASSERT_TRUE(entry);
-        ASSERT_EQ(entry->pendingItems().size(), 1u);
-        EXPECT_EQ(quantTableOf(readAll(entry->pendingItems().front()->url())), quantTableFor(value));
+        ASSERT_EQ(entry->printContent().size(), 1u);
+        EXPECT_EQ(quantTableOf(readAll(entry->printContent().front()->url())), quantTableFor(value));
         TearDown();
     }
     SetUp();
@@ -236,7 +237,7 @@ TEST_F(PhotoPrintTest, APhotoStoredOnItsSideIsPrintedUprightWithoutTheTag) {
     waitForTheRun(*screen);
     auto entry = printEntry();
     ASSERT_TRUE(entry);
-    const auto bytes = readAll(entry->pendingItems().at(0)->url());
+    const auto bytes = readAll(entry->printContent().at(0)->url());
     EXPECT_EQ(exifOrientation(bytes), 1);
     const auto size = imagePixelSize(bytes);
     ASSERT_TRUE(size);
@@ -322,7 +323,7 @@ TEST_F(PhotoPrintTest, APictureChosenDuringARunWaitsForTheNextRun) {
     }
     auto entry = printEntry();
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->pendingItems().size(), 2u);
+    EXPECT_EQ(entry->printContent().size(), 2u);
     EXPECT_EQ(list->selectedPhotos().size(), 3u);
 }
 

@@ -9,6 +9,7 @@
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/NotBuiltViewController.h"
+#include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "App/Kit/PluginViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Foundation/FileManagerPaths.h"
@@ -349,21 +350,21 @@ TEST_F(DashboardTest, PrintEntryRecordsTheSourceAndOpensThePrinterSelection) {
         ASSERT_TRUE(plugin && plugin->delegate());
         AppAdditions::printContentSource(*plugin->delegate(), item, "CLIPBOARD");
         EXPECT_EQ(shell->sourceToPrint(), "CLIPBOARD");
-        std::shared_ptr<NotBuiltViewController> selection;
+        std::shared_ptr<lumora::SelectPrinterViewController> selection;
         if (AppAdditions::isTablet()) {
             auto sheet =
                 std::dynamic_pointer_cast<NavigationController>(dashboard()->presentedViewController());
             ASSERT_TRUE(sheet);
-            selection = std::dynamic_pointer_cast<NotBuiltViewController>(sheet->topViewController());
+            selection = std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(sheet->topViewController());
         } else {
-            selection = std::dynamic_pointer_cast<NotBuiltViewController>(mainTop());
+            selection = std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(mainTop());
             EXPECT_EQ(shell->navControl()->viewControllers().size(), 3u);  // above the source
         }
         ASSERT_TRUE(selection);
         EXPECT_EQ(selection->className(), "SelectPrinterViewController");
-        ASSERT_EQ(selection->pendingItems().size(), 1u);
-        EXPECT_EQ(selection->pendingItems()[0], item);
-        EXPECT_FALSE(selection->showSwitchPrinterButton());
+        ASSERT_EQ(selection->printContent().size(), 1u);
+        EXPECT_EQ(selection->printContent()[0], item);
+        EXPECT_FALSE(selection->showConfirmationBackButton());
         shell->applicationWillTerminate(app());
         app().reset();
     }
@@ -390,10 +391,10 @@ TEST_F(DashboardTest, OpenedFileIsPrintedFromHomeAsOpenIn) {
     dashboard()->loadHandleContent(file);
     EXPECT_EQ(shell->sourceToPrint(), "OPENIN");
     ASSERT_EQ(shell->navControl()->viewControllers().size(), 2u);
-    auto selection = std::dynamic_pointer_cast<NotBuiltViewController>(mainTop());
-    ASSERT_TRUE(selection && selection->pendingItems().size() == 1);
-    EXPECT_TRUE(std::filesystem::exists(selection->pendingItems()[0]->url()));
-    EXPECT_NE(selection->pendingItems()[0]->url(), file);
+    auto selection = std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(mainTop());
+    ASSERT_TRUE(selection && selection->printContent().size() == 1);
+    EXPECT_TRUE(std::filesystem::exists(selection->printContent()[0]->url()));
+    EXPECT_NE(selection->printContent()[0]->url(), file);
 }
 
 TEST_F(DashboardTest, MetricSystemGetsItsFirstValueOnce) {
@@ -459,9 +460,9 @@ protected:
         ppl->setUserAccount(account);
         EXPECT_TRUE(context->save());
     }
-    std::shared_ptr<NotBuiltViewController> print() {
+    std::shared_ptr<platform::ViewController> print() {
         AppAdditions::printContentSource(*dashboard(), nullptr, "PHOTO");
-        return std::dynamic_pointer_cast<NotBuiltViewController>(mainTop());
+        return mainTop();
     }
 };
 
@@ -472,7 +473,7 @@ TEST_F(PrintShortcutTest, NewestEnterpriseServiceWhileThePublicAccountIsNotActiv
     lastUsed("PPL", "public-newer", 1);  // not an enterprise service
     setPublicActivated(false);
     lumora::KeychainAppService::setLastUsedEnterpriseServiceAsDefault(true);
-    auto details = print();
+    auto details = std::dynamic_pointer_cast<NotBuiltViewController>(print());
     ASSERT_TRUE(details);
     EXPECT_EQ(details->className(), "ServiceDetailsViewController");
     EXPECT_EQ(details->service(), newest);

@@ -124,6 +124,19 @@ def status_icon(body, mark):
     return paint
 
 
+def section_head(cr, w, h):
+    """The band behind a list's section head: a light wash over a line."""
+    g = cairo.LinearGradient(0, 0, 0, h)
+    g.add_color_stop_rgb(0, 0.96, 0.96, 0.97)
+    g.add_color_stop_rgb(1, 0.89, 0.90, 0.91)
+    cr.rectangle(0, 0, w, h)
+    cr.set_source(g)
+    cr.fill()
+    cr.rectangle(0, h - 1, w, 1)
+    cr.set_source_rgb(*LINE)
+    cr.fill()
+
+
 GOLD = (0.93, 0.66, 0.10)
 ENTERPRISE_BLUE = (0.0, 0.50, 0.78)
 PULL_BLUE = (0.10, 0.28, 0.58)
@@ -139,6 +152,7 @@ PICTURES = {
     "list_bkg_AIRPRINT_": (320, 76, row(GREEN, GREEN)),
     "list_disclosure_": (10, 16, disclosure),
     "icon_distance_": (10, 14, distance_pin),
+    "LIST_label_": (320, 36, section_head),
 }
 
 # The large status icons of the public and the enterprise directory, by the

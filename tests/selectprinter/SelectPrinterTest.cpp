@@ -1,0 +1,334 @@
+// The printer selection against the simulated cloud service: where it
+// starts, when it searches, how it groups what it finds, what it opens and
+// how it is left.
+#include <gtest/gtest.h>
+
+#include "tests/selectprinter/SelectPrinterFixture.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::InputResult;
+using platform::ScreenInput;
+
+TEST_F(SelectPrinterScreenTest, StartsOnProvidersWithThePublicDirectoryElseOnNearby) {
+    struct Case {
+        bool publicActive;
+        bool localPrinters;
+        int tab;
+        const char* title;
+    };
+    for (const Case& c : {Case{true, false, SelectPrinterViewController::kTabProviders, "Providers"},
+                          Case{false, true, SelectPrinterViewController::kTabNearby, "Nearby"}}) {
+        SCOPED_TRACE(c.title);
+        activatePublic(c.publicActive);
+        setLocalPrintersActive(c.localPrinters);
+        open("phone480", {item("a.jpg")});
+        EXPECT_EQ(screen_->selectedTab(), c.tab);
+        EXPECT_EQ(screen_->title(), c.title);
+        ASSERT_TRUE(screen_->tabBar()->selectedItem());
+        EXPECT_EQ(screen_->tabBar()->selectedItem()->tag(), c.tab);
+        EXPECT_EQ(screen_->lastSelectedTabBarItem(), screen_->tabBar()->selectedItem());
+        // The Providers face hides the search bar; Nearby shows it.
+        EXPECT_EQ(screen_->serviceSearchBar()->isHidden(), c.tab == SelectPrinterViewController::kTabProviders);
+        ASSERT_TRUE(searchesSettled());
+        screen_.reset();
+        shell->applicationWillTerminate(app());
+        app().reset();
+    }
+}
+
+TEST_F(SelectPrinterScreenTest, ProvidersShowTheAcceleratedDirectoriesOnly) {
+    activateAndSync();
+    open("phone480", {item("photo.jpg")});
+    ASSERT_TRUE(searchesSettled());
+    std::vector<std::string> ids;
+    for (const auto& directory : screen_->directoriesToPrintArray()) ids.push_back(directory->DirectoryId().value_or(""));
+    std::sort(ids.begin(), ids.end());
+    // "plainText" lacks the accelerator bit.
+    EXPECT_EQ(ids, (std::vector<std::string>{"copyCorner", kSamplePartnerId}));
+    EXPECT_FALSE(screen_->directoryPrintingContainer()->isHidden());
+    EXPECT_TRUE(screen_->emptyNearView()->isHidden());
+    EXPECT_EQ(screen_->directoryPrintingGrid()->directories().size(), 2u);
+}
+
+// What a refresh starts and tells, by location use, connection, searchable
+// directories and tab.
+TEST_F(SelectPrinterScreenTest, RefreshDecisionTable) {
+    struct Case {
+        const char* name;
+        bool location;
+        bool online;
+        bool directories;
+        bool nearbyTab;
+        bool searches;
+        bool fetches;
+        const char* banner;  // text key, or nothing
+        bool alert;
+    };
+    const Case cases[] = {
+        {"all well, Nearby", true, true, true, true, true, true, nullptr, false},
+        {"all well, Providers", true, true, true, false, true, true, nullptr, false},
+        {"no location, Nearby", false, true, true, true, false, true, "notification18", false},
+        {"no location, Providers", false, true, true, false, false, true, nullptr, false},
+        {"offline", true, false, true, true, false, false, "notification9", false},
+        {"no directory", true, true, false, true, false, false, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        activatePublic(c.directories);
+        platform::LocationManager::setAuthorizationStatus(
+            c.location ? platform::LocationAuthorizationStatus::AuthorizedWhenInUse
+                       : platform::LocationAuthorizationStatus::Denied);
+        platform::Reachability::setSimulatedStatus(c.online ? platform::Reachability::NetworkStatus::ReachableViaWiFi
+                                                            : platform::Reachability::NetworkStatus::NotReachable);
+        open("phone480", {item("a.jpg")});
+        ASSERT_TRUE(searchesSettled());
+        if (c.nearbyTab && screen_->selectedTab() != SelectPrinterViewController::kTabNearby) {
+            ASSERT_EQ(ScreenInput::tap("Nearby"), InputResult::Done);
+        } else if (!c.nearbyTab && screen_->selectedTab() != SelectPrinterViewController::kTabProviders) {
+            ASSERT_EQ(ScreenInput::tap("Providers"), InputResult::Done);
+        }
+        if (auto alert = app().topAlert()) alert->dismissWithClickedButtonIndex(0, false);
+        step(6);  // earlier banners leave
+        const auto searchesBefore = searchRequests();
+        const auto fetchesBefore = sim.requestsTo("/ppl/directory/").size();
+        screen_->refreshClicked();
+        ASSERT_TRUE(searchesSettled());
+        EXPECT_EQ(searchRequests() > searchesBefore, c.searches);
+        EXPECT_EQ(sim.requestsTo("/ppl/directory/").size() > fetchesBefore, c.fetches);
+        if (c.banner) EXPECT_TRUE(bannerShows(platform::localizedString(c.banner)));
+        EXPECT_EQ(NotificationView::visibleBanners().empty(), c.banner == nullptr);
+        auto alert = app().topAlert();
+        EXPECT_EQ(static_cast<bool>(alert), c.alert);
+        if (alert) {
+            EXPECT_EQ(alert->title(), platform::localizedString("Information"));
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
+        EXPECT_FALSE(screen_->isLoadingNearby());
+        EXPECT_FALSE(screen_->isLoadingDirectoryFetch());
+        screen_.reset();
+        shell->applicationWillTerminate(app());
+        app().reset();
+        platform::Reachability::resetSimulation();
+        step(6);
+    }
+}
+
+TEST_F(SelectPrinterScreenTest, LayingOutAgainNeitherSearchesNorAlertsAgain) {
+    activatePublic(false);  // nothing to search: every refresh alerts
+    open("tablet", {item("a.jpg")});
+    auto alert = app().topAlert();
+    ASSERT_TRUE(alert) << "the first layout refreshes";
+    alert->dismissWithClickedButtonIndex(0, false);
+    step(0.5);
+    app().rotateTo(platform::InterfaceOrientation::LandscapeLeft);
+    step(1);
+    screen_->view()->setNeedsLayout();
+    screen_->view()->layoutIfNeeded();
+    step(1);
+    EXPECT_FALSE(app().topAlert());
+    // The refresh button still refreshes.
+    screen_->refreshClicked();
+    EXPECT_TRUE(app().topAlert());
+}
+
+TEST_F(SelectPrinterScreenTest, AFailedOrForeignSearchAnswer) {
+    activateAndSync();
+    open("phone480", {item("a.jpg")});
+    ASSERT_EQ(ScreenInput::tap("Nearby"), InputResult::Done);
+    ASSERT_TRUE(searchesSettled());
+    const auto kept = screen_->resultListArray();
+    ASSERT_FALSE(kept.empty());
+
+    // Another screen's search leaves the lists alone.
+    ServiceSearchEvent foreign;
+    foreign.status = ServiceSearchStatus::AllResults;
+    foreign.tag = "SearhResultsController";
+    screen_->serviceSearchChanged(foreign);
+    EXPECT_EQ(screen_->resultListArray(), kept);
+
+    // A failed nearby search ends the loading and says so.
+    screen_->refreshClicked();
+    ASSERT_TRUE(screen_->isLoadingNearby());
+    KVLumoraService::sharedKVLumoraService().cancelSearchs();
+    ServiceSearchEvent failed;
+    failed.status = ServiceSearchStatus::Failed;
+    failed.tag = SelectPrinterViewController::kNearbyTag;
+    screen_->serviceSearchChanged(failed);
+    EXPECT_FALSE(screen_->isLoadingNearby());
+    EXPECT_FALSE(screen_->loadingView()->loading());
+    EXPECT_TRUE(bannerShows(platform::localizedString("Connection Error")));
+    EXPECT_FALSE(screen_->emptyNearView()->isHidden());
+    ASSERT_TRUE(settleQueues());
+}
+
+TEST_F(SelectPrinterScreenTest, RowsAndTilesOpenOneScreenEachWithTheContentTheyTake) {
+    activateAndSync();
+    open("phone480", {item("photo.jpg"), item("Email Message.html"), item("Email Message.mht")});
+    ASSERT_TRUE(searchesSettled());
+    const auto stackBefore = shell->navControl()->viewControllers().size();
+
+    // A partner tile: its details, with its nearest desk.
+    auto tiles = screen_->directoryPrintingGrid()->tiles();
+    ASSERT_FALSE(tiles.empty());
+    screen_->directoryGridDidSelectDirectoryOfType(kSamplePartnerId, "PARTNER");
+    screen_->directoryGridDidSelectDirectoryOfType(kSamplePartnerId, "PARTNER");
+    step(1);
+    EXPECT_EQ(shell->navControl()->viewControllers().size(), stackBefore + 1) << "one tap, one screen";
+    auto details = std::dynamic_pointer_cast<NotBuiltViewController>(shell->navControl()->topViewController());
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->className(), "ServiceDetailsViewController");
+    ASSERT_TRUE(details->directory());
+    EXPECT_EQ(details->directory()->DirectoryId(), std::optional<std::string>(kSamplePartnerId));
+    // A partner is no enterprise destination: it takes the ".html" body.
+    std::vector<std::string> handed;
+    for (const auto& content : details->pendingItems()) handed.push_back(content->fileName());
+    EXPECT_EQ(handed, (std::vector<std::string>{"photo.jpg", "Email Message.html"}));
+
+    shell->navControl()->popViewControllerAnimated(false);
+    step(1);
+    // A nearby row: the service's details.
+    ASSERT_EQ(ScreenInput::tap("Nearby"), InputResult::Done);
+    ASSERT_TRUE(searchesSettled());
+    ASSERT_FALSE(screen_->resultListArray().empty());
+    screen_->tableViewDidSelectRowAtIndexPath(*screen_->resultTableView(), {0, 0});
+    step(1);
+    details = std::dynamic_pointer_cast<NotBuiltViewController>(shell->navControl()->topViewController());
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->className(), "ServiceDetailsViewController");
+    ASSERT_TRUE(details->service());
+    EXPECT_EQ(details->service(), screen_->resultListArray()[0]);
+}
+
+TEST_F(SelectPrinterScreenTest, LeavingByAnyRouteEndsTheListening) {
+    activateAndSync();
+    // Home, from the phone's stack.
+    open("phone480", {item("a.jpg")});
+    ASSERT_TRUE(screen_->isListening());
+    AppAdditions::forceHome(*screen_, false);
+    step(1);
+    EXPECT_FALSE(screen_->isListening());
+    // Covered by the screen it opened: still listening.
+    std::weak_ptr<SelectPrinterViewController> gone = screen_;
+    screen_.reset();
+    step(1);
+    EXPECT_TRUE(gone.expired()) << "nothing keeps a screen that left";
+
+    AppAdditions::printMultipleContentSource(*dashboard(), {item("b.jpg")}, "PICTURESAPP");
+    step(0.5);
+    screen_ = findScreen();
+    ASSERT_TRUE(screen_);
+    ASSERT_TRUE(searchesSettled());
+    screen_->directoryGridDidSelectDirectoryOfType(kSamplePartnerId, "PARTNER");
+    step(1);
+    EXPECT_TRUE(screen_->isListening());
+    // The grid's timer ends with the screen.
+    auto grid = std::weak_ptr<DirectoryPrintingGrid>(screen_->directoryPrintingGrid());
+    AppAdditions::forceHome(*shell->navControl()->topViewController(), false);
+    step(1);
+    screen_.reset();
+    step(1);
+    EXPECT_TRUE(grid.expired());
+}
+
+TEST_F(SelectPrinterScreenTest, BackAsksFirstForThePicturesOfTheCamera) {
+    activateAndSync();
+    open("phone480", {item("shot.jpg")}, kCameraContentSource);
+    ASSERT_TRUE(screen_->showConfirmationBackButton());
+    screen_->back();
+    auto alert = app().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), SelectPrinterViewController::kLeaveAlertTag);
+    // "No" keeps the screen and its listening.
+    ASSERT_TRUE(alert->clickButtonAtIndex(1));
+    step(1);
+    EXPECT_EQ(findScreen(), screen_);
+    EXPECT_TRUE(screen_->isListening());
+    // "Yes" leaves.
+    screen_->back();
+    ASSERT_TRUE(app().topAlert());
+    ASSERT_TRUE(app().topAlert()->clickButtonAtIndex(0));
+    step(1);
+    EXPECT_NE(findScreen(), screen_);
+    EXPECT_FALSE(screen_->isListening());
+
+    // Any other source leaves at once.
+    AppAdditions::printMultipleContentSource(*dashboard(), {item("b.jpg")}, "PICTURESAPP");
+    step(0.5);
+    auto second = findScreen();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->showConfirmationBackButton());
+    second->back();
+    step(1);
+    EXPECT_FALSE(app().topAlert());
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+    ASSERT_TRUE(settleQueues());
+}
+
+TEST_F(SelectPrinterScreenTest, ShortcutsListStoredFavouritesAndLastUsedWithoutRemovedServices) {
+    activateAndSync();
+    open("phone480", {item("a.jpg")});
+    ASSERT_EQ(ScreenInput::tap("Shortcuts"), InputResult::Done);
+    step(1);
+    EXPECT_EQ(screen_->selectedTab(), SelectPrinterViewController::kTabShortcuts);
+    EXPECT_FALSE(screen_->emptyShortcutsView()->isHidden());
+    EXPECT_FALSE(screen_->refreshButton());
+    EXPECT_EQ(screen_->tableViewHeightForHeaderInSection(*screen_->acceleratorTableView(), 0), 0.0);
+
+    auto main = mainContext();
+    auto keep = main->insertNew<Service>();
+    keep->setName("Kept printer");
+    keep->setServiceId("kept");
+    auto removed = main->insertNew<Service>();
+    removed->setName("Removed printer");
+    removed->setServiceId("removed");
+    ASSERT_TRUE(main->save());
+    DataAccessHelper::updateFavorite(keep);
+    DataAccessHelper::updateFavorite(removed);
+    DataAccessHelper::updateLastUsed(keep);
+    main->deleteObject(removed);
+    ASSERT_TRUE(main->save());
+
+    ASSERT_EQ(ScreenInput::tap("Nearby"), InputResult::Done);
+    ASSERT_EQ(ScreenInput::tap("Shortcuts"), InputResult::Done);
+    step(1);
+    ASSERT_EQ(screen_->favoritesArray().size(), 1u);
+    EXPECT_EQ(screen_->favoritesArray()[0]->Service(), keep);
+    ASSERT_EQ(screen_->lastUsedArray().size(), 1u);
+    EXPECT_EQ(screen_->lastUsedArray()[0]->Service(), keep);
+    EXPECT_TRUE(screen_->emptyShortcutsView()->isHidden());
+    EXPECT_EQ(screen_->tableViewHeightForHeaderInSection(*screen_->acceleratorTableView(), 0),
+              SelectPrinterViewController::kHeadHeight);
+    EXPECT_EQ(screen_->tableViewTitleForHeaderInSection(*screen_->acceleratorTableView(), 1),
+              platform::localizedString("Last Used"));
+    ASSERT_TRUE(settleQueues());
+}
+
+TEST_F(SelectPrinterScreenTest, TheMapTabKeepsThePreviousTabChosen) {
+    activateAndSync();
+    open("phone480", {item("a.jpg")});
+    ASSERT_EQ(ScreenInput::tap("Nearby"), InputResult::Done);
+    ASSERT_TRUE(searchesSettled());
+    ASSERT_EQ(ScreenInput::tap("Map"), InputResult::Done);
+    step(1);
+    EXPECT_EQ(topClass(), "MapSearchResultViewController");
+    EXPECT_EQ(screen_->tabBar()->selectedItem()->tag(), SelectPrinterViewController::kTabNearby);
+    EXPECT_EQ(screen_->selectedTab(), SelectPrinterViewController::kTabNearby);
+    EXPECT_EQ(screen_->lastSelectedTabBarItem()->tag(), SelectPrinterViewController::kTabNearby);
+}
+
+TEST_F(SelectPrinterScreenTest, KeywordSearchTrimsSpacesAndTabsOnly) {
+    activateAndSync();
+    open("phone480", {item("a.jpg")});
+    auto request = screen_->keywordSearchArguments(" \tfront desk\t \n");
+    EXPECT_EQ(request->keywords(), "front desk\t \n");
+    EXPECT_EQ(request->segments(), std::optional<std::string>("0"));
+    EXPECT_EQ(request->maxResults(), 50);
+    EXPECT_FALSE(request->nearBy());
+    EXPECT_TRUE(request->directories().empty()) << "\"All\" is on: the default directories";
+    ASSERT_TRUE(searchesSettled());
+}
+
+}  // namespace
+}  // namespace lumora::test
