@@ -586,6 +586,11 @@ from result_rows import PICTURES as RESULT_ROW_PICTURES  # noqa: E402
 PICTURES.update(RESULT_ROW_PICTURES)
 
 
+# The tabs of the select-printer screen and its navigation bar's refresh button.
+from bar_pictures import PICTURES as BAR_PICTURES  # noqa: E402
+PICTURES.update(BAR_PICTURES)
+
+
 # The heads of the destinations that take only some of the pending files, or none.
 PICTURES.update({
     "status_alert_": (20, 20, filled_badge("alert", (0.97, 0.58, 0.12))),
