@@ -13,8 +13,10 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/SearchLoadingView.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
+#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/AlertView.h"
@@ -22,7 +24,9 @@
 #include "Platform/UI/ScreenInput.h"
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/Favorite.h"
 #include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/LastUsed.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Simulator/SamplePartner.h"
@@ -68,7 +72,8 @@ protected:
             account.activated = true;
             sim.state().accountsByTag[kUserTag] = account;
         }
-        platform::LocationManager::setAuthorizationStatus(platform::LocationAuthorizationStatus::AuthorizedWhenInUse);
+        platform::LocationManager::setAuthorizationStatus(
+            platform::LocationAuthorizationStatus::AuthorizedWhenInUse);
         platform::UserDefaults::standardUserDefaults().setBool("privacyTermsAccept", true);
         setLocalPrintersActive(false);
     }
@@ -82,7 +87,8 @@ protected:
     void activatePublic(bool activated) {
         auto main = mainContext();
         auto directory = DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main);
-        ASSERT_TRUE(directory && directory->UserAccount());
+        ASSERT_TRUE(directory);
+        if (!directory->UserAccount()) directory->setUserAccount(main->insertNew<UserAccount>());
         directory->UserAccount()->setUserTag(std::string(kUserTag));
         directory->UserAccount()->setIsActivated(activated);
         ASSERT_TRUE(main->save());
@@ -92,7 +98,16 @@ protected:
     std::shared_ptr<PrintableContent> item(const std::string& name, const std::string& bytes = "data") {
         const auto path = files_.path() / name;
         std::ofstream(path, std::ios::binary) << bytes;
-        return PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, name, path.string(), false);
+        return PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, name, path.string(),
+                                                                        false);
+    }
+
+    // An e-mail body rendition, as the mail source hands it over.
+    std::shared_ptr<PrintableContent> mailBody(const std::string& name) {
+        const auto path = files_.path() / name;
+        std::ofstream(path, std::ios::binary) << "<html></html>";
+        return PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
+            std::nullopt, PrintableContentType::EmailBody, name, path, true);
     }
 
     // Launches on the profile and hands the items to the print entry from
@@ -150,6 +165,5 @@ protected:
         step(0.1);
     }
 };
-
 
 }  // namespace lumora::test

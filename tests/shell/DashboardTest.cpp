@@ -9,9 +9,9 @@
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/NotBuiltViewController.h"
-#include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "App/Kit/PluginViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/UI/Label.h"
@@ -331,7 +331,10 @@ TEST_F(DashboardTest, ATabletsSheetsDimTheScreenBehindAndCloseByTheirButton) {
         EXPECT_GT(dimming->backgroundColor()->alpha, 0);
         EXPECT_LT(dimming->backgroundColor()->alpha, 255);
 
-        ASSERT_EQ(ScreenInput::tap("Close"), InputResult::Done);
+        // The job list's sheet has its Close, the printer selection's its Cancel.
+        ASSERT_EQ(ScreenInput::tap(std::string(opener) == "job list" ? "Close" : "Cancel"),
+                  InputResult::Done);
+        step(1);
         EXPECT_FALSE(dashboard()->presentedViewController());
         EXPECT_EQ(windowViews(), before);
         EXPECT_EQ(topClass(), "DashBoardViewController");
@@ -355,7 +358,8 @@ TEST_F(DashboardTest, PrintEntryRecordsTheSourceAndOpensThePrinterSelection) {
             auto sheet =
                 std::dynamic_pointer_cast<NavigationController>(dashboard()->presentedViewController());
             ASSERT_TRUE(sheet);
-            selection = std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(sheet->topViewController());
+            selection =
+                std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(sheet->topViewController());
         } else {
             selection = std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(mainTop());
             EXPECT_EQ(shell->navControl()->viewControllers().size(), 3u);  // above the source
@@ -455,6 +459,8 @@ protected:
             ppl = context->insertNew<lumora::LMDirectory>();
             ppl->setType("PPL");
         }
+        // A closed local port: the printer selection's fetch ends at once.
+        ppl->setDirectoryUrl(std::string("http://127.0.0.1:9/ppl"));
         auto account = context->insertNew<lumora::UserAccount>();
         account->setIsActivated(on);
         ppl->setUserAccount(account);

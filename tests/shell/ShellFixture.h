@@ -9,6 +9,7 @@
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Location/LocationManager.h"
 #include "Platform/Runtime/BackgroundTasks.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Application.h"
@@ -44,6 +45,9 @@ protected:
             defaults.removeObjectForKey(key);
         }
         while (platform::BackgroundTasks::runningCount() > 0) platform::BackgroundTasks::expireAll();
+        // Location use starts undecided: a test that allowed it must not make
+        // the next one's printer selection search the local network.
+        platform::LocationManager::reset();
         // The test's facade outlives each test: every launch finds it without
         // the framework's identity, whichever test ran before.
         facade().setPplAppId("");

@@ -110,6 +110,9 @@ Command locCommand() {
                 } else if (w[1] == "off") {
                     platform::LocationServices::setLocationServicesEnabled(false);
                 } else if (w.size() >= 3) {
+                    // A person standing somewhere lets the application use it.
+                    platform::LocationManager::setAuthorizationStatus(
+                        platform::LocationAuthorizationStatus::AuthorizedWhenInUse);
                     platform::LocationServices::setLocationServicesEnabled(true);
                     platform::LocationServices::setCurrentLocation(
                         platform::Location{std::atof(w[1].c_str()), std::atof(w[2].c_str()), 10.0});
