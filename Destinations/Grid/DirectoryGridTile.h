@@ -15,6 +15,8 @@ namespace lumora {
 // enterprise server.
 class DirectoryGridTile : public platform::View {
 public:
+    static constexpr const char* kInterface = "DirectoryGridTile";
+
     std::string className() const override { return "DirectoryGridTile"; }
 
     // A new face from the interface file with the marks' texts set
@@ -28,6 +30,15 @@ public:
     std::shared_ptr<platform::Label> closesStoreValue() const;
     std::shared_ptr<platform::ImageView> closesStoreIcon() const;
     std::shared_ptr<platform::Label> offlineLabel() const;
+
+private:
+    std::shared_ptr<platform::ImageView> directoryLogo_;
+    std::shared_ptr<platform::Label> nameLabel_;
+    std::shared_ptr<platform::Label> enterpriseLabel_;
+    std::shared_ptr<platform::Label> closesStoreLabel_;
+    std::shared_ptr<platform::Label> closesStoreValue_;
+    std::shared_ptr<platform::ImageView> closesStoreIcon_;
+    std::shared_ptr<platform::Label> offlineLabel_;
 };
 
 }  // namespace lumora

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Destinations/Support/PendingContentSupport.h"
+#include "Platform/UI/ResizableImage.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/View.h"
 
@@ -36,6 +40,21 @@ public:
     static constexpr double kTileHeight = 100;
     // The page: the scroll view that holds the header and the tiles.
     static constexpr int kPageTag = 1005;
+    // The directory image a tile shows as its logo ("i2").
+    static constexpr int kLogoImageType = 49;
+    // Tile pictures, normal and pressed, by group.
+    static constexpr const char* kFullTileNormal = "base_dashboard_n_N_";
+    static constexpr const char* kFullTilePressed = "base_dashboard_n_P_";
+    static constexpr const char* kPartialTileNormal = "base_dashboard_w_N_";
+    static constexpr const char* kPartialTilePressed = "base_dashboard_w_P_";
+    static constexpr const char* kNoSupportTileNormal = "base_dashboard_a_N_";
+    static constexpr const char* kNoSupportTilePressed = "base_dashboard_a_P_";
+    static constexpr const char* kEnterpriseTileNormal = "base_dashboard_e_N_";
+    static constexpr const char* kEnterpriseTilePressed = "base_dashboard_e_P_";
+    // An enterprise tile while its server cannot be reached.
+    static constexpr const char* kEnterpriseTileUnreachable = "base_dashboard_e_UN_";
+    // The divider above each group's head.
+    static constexpr const char* kSectionLine = "line_services_";
 
     static std::shared_ptr<DirectoryPrintingGrid> gridWithFramePrintContentEnterprise(
         platform::Rect frame, PendingContent printContent, std::shared_ptr<LMDirectory> enterprise);
@@ -63,6 +82,7 @@ public:
 
     // Not owned.
     void setDelegate(std::weak_ptr<DirectoryGridDelegate> delegate);
+    std::shared_ptr<DirectoryGridDelegate> delegate() const { return delegate_.lock(); }
 
     // The page (tag 1005) and its tiles in page order; nothing before the
     // first list.
@@ -74,10 +94,58 @@ public:
     // (no nearest location, or a distance that is not a finite number of at
     // least 0, or 0) in the order given. A stable, key-based order.
     static void sortNearestFirst(std::vector<std::shared_ptr<LMDirectory>>& directories);
+    // The GeoDistance of the directory's nearest location, in metres, when
+    // it is known: a finite number above 0.
+    static std::optional<float> nearestDistanceOf(const LMDirectory& directory);
+
+    // A page built for another width is built again for the new one.
+    void layoutSubviews() override;
+
+    // Gaps between tiles and rows, and the x of a row's first tile, by the
+    // device: phone and tablet.
+    double tileMargin() const { return tileMargin_; }
+    double tileLeftPadding() const { return tileLeftPadding_; }
 
 protected:
     DirectoryPrintingGrid(platform::Rect frame, PendingContent printContent,
                           std::shared_ptr<LMDirectory> enterprise);
+
+private:
+    static bool locationUseAuthorised();
+    std::unique_lock<std::recursive_mutex> takeMergeLock() const;
+    // The tile's directory in the main data context.
+    std::shared_ptr<LMDirectory> directoryOfTile(const TileButton& tile) const;
+    void removePage();
+    // The page: header, the enterprise tile, then each group with its head.
+    void createUI();
+    // Places a tile after the last one, on a new row when it does not fit.
+    void placeTile(const std::shared_ptr<TileButton>& tile, double& x);
+    void addSectionHead(const SupportGroupHead& head);
+    std::shared_ptr<TileButton> createTileForDirectory(const std::shared_ptr<LMDirectory>& directory,
+                                                       const char* normal, const char* pressed);
+    void poolForEnterpriseConnectivity();
+    void enterpriseConnectionTimer();
+    void didSelectDirectoryMethod(const TileButton& tile);
+    const platform::ResizableImage& picture(const std::string& name);
+
+    PendingContent printContent_;
+    std::shared_ptr<LMDirectory> enterprise_;
+    std::vector<std::shared_ptr<LMDirectory>> directories_;
+    std::vector<std::shared_ptr<LMDirectory>> directoriesCompatible_;
+    std::vector<std::shared_ptr<LMDirectory>> directoriesPartialCompatible_;
+    std::vector<std::shared_ptr<LMDirectory>> directoriesNotCompatible_;
+    std::shared_ptr<platform::Timer> enterpriseTimer_;
+    std::weak_ptr<DirectoryGridDelegate> delegate_;
+    std::shared_ptr<platform::ScrollView> page_;
+    // The pictures of tiles and heads, each read once for the grid's life:
+    // the page is built anew for every list.
+    std::map<std::string, platform::ResizableImage> pictures_;
+    double tileMargin_ = 8;
+    double tileLeftPadding_ = 8;
+    // The top of the row being filled.
+    double nextItemY_ = 0;
+    // The width the page was built for.
+    double pageWidth_ = 0;
 };
 
 }  // namespace lumora

@@ -7,7 +7,9 @@
 
 namespace platform {
 
+class Button;
 class SearchBar;
+class TextField;
 class ViewClassRegistry;
 
 // What a search bar tells its owner. Every member has a default.
@@ -37,6 +39,8 @@ public:
     std::string className() const override { return "SearchBar"; }
     // Makes files able to name the class and set its properties.
     static void registerInterfaceClass(ViewClassRegistry& registry);
+    void draw(DrawContext& context) const override;
+    void layoutSubviews() override;
 
     std::string text() const;
     // Tells the delegate nothing.
@@ -56,6 +60,31 @@ public:
     bool becomeFirstResponder();
     bool resignFirstResponder();
     bool isFirstResponder() const;
+
+    // The white rounded box of the field in the bar's bounds: the field
+    // itself lies in it after the magnifier.
+    Rect searchFieldBox() const;
+    const std::shared_ptr<TextField>& searchField() const { return field_; }
+    const std::shared_ptr<Button>& cancelButton() const { return cancel_; }
+
+protected:
+    std::string describeContent() const override;
+    // The field and the button are in the bar's own line.
+    bool describesSubviews() const override { return false; }
+
+private:
+    Rect cancelButtonFrame() const;
+    void placeSubviews();
+    // What the field and the button report, passed on to the delegate.
+    void fieldBeganEditing();
+    void fieldEndedEditing();
+    void fieldChanged();
+    void searchKeyPressed();
+    void cancelTapped();
+
+    std::shared_ptr<TextField> field_;
+    std::shared_ptr<Button> cancel_;
+    std::weak_ptr<SearchBarDelegate> delegate_;
 };
 
 }  // namespace platform

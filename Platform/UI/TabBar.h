@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/Color.h"
+#include "Platform/UI/ResizableImage.h"
 #include "Platform/UI/View.h"
 
 namespace platform {
@@ -54,6 +57,8 @@ public:
     std::string className() const override { return "TabBar"; }
     // Makes files able to name the class and set its properties.
     static void registerInterfaceClass(ViewClassRegistry& registry);
+    void draw(DrawContext& context) const override;
+    void layoutSubviews() override;
 
     void setItems(std::vector<std::shared_ptr<TabBarItem>> items, bool animated);
     const std::vector<std::shared_ptr<TabBarItem>>& items() const { return items_; }
@@ -71,10 +76,37 @@ public:
     // false when the bar has no such item or is hidden or not interactive.
     bool userSelectItemTitled(const std::string& title);
 
+    // The colour of the chosen item's title.
+    Color tintColor() const { return tint_; }
+    void setTintColor(Color tint) { tint_ = tint; }
+    // Where the item of that index stands in the bar's bounds (empty out of
+    // range): the items share the width equally.
+    Rect itemFrame(std::size_t index) const;
+
+protected:
+    std::string describeContent() const override;
+    // The items are in the bar's own line.
+    bool describesSubviews() const override { return false; }
+
 private:
+    // The tappable place of one item: its title is its accessibility label,
+    // so the screen input and a pointer find it as they find a button.
+    class ItemButton;
+    struct ItemPictures {
+        ResizableImage normal;
+        ResizableImage chosen;
+    };
+
+    bool userSelectItem(const std::shared_ptr<TabBarItem>& item);
+    void placeItemButtons();
+
     std::vector<std::shared_ptr<TabBarItem>> items_;
+    // Resolved when the items are set, as an image view resolves its image.
+    std::vector<ItemPictures> pictures_;
+    std::vector<std::shared_ptr<View>> buttons_;
     std::shared_ptr<TabBarItem> selected_;
     std::weak_ptr<TabBarDelegate> delegate_;
+    Color tint_{0, 150, 214, 255};
 };
 
 }  // namespace platform

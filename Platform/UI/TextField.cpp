@@ -110,6 +110,9 @@ void TextField::registerInterfaceClass(ViewClassRegistry& registry) {
                                {"phone", KeyboardType::PhonePad},
                                {"decimal", KeyboardType::DecimalPad}},
                               &TextField::setKeyboardType)
+        .choice<TextBorderStyle>(
+            "borderStyle", {{"roundedRect", TextBorderStyle::RoundedRect}, {"none", TextBorderStyle::None}},
+            &TextField::setBorderStyle)
         .registerIn(registry);
 }
 

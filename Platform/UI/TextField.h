@@ -12,6 +12,10 @@ class ViewClassRegistry;
 
 enum class KeyboardType { Default, EmailAddress, NumberPad, Url, PhonePad, DecimalPad };
 
+// The field's own box: rounded and white with a thin line, or none where the
+// view around the field draws it (a search bar's field beside its magnifier).
+enum class TextBorderStyle { RoundedRect, None };
+
 // One line of editable text. The user's typing arrives through insertText
 // and deleteBackward while the field is the first responder; setText is the
 // program's own change and reports nothing. A secure field's text never
@@ -36,6 +40,8 @@ public:
     void setKeyboardType(KeyboardType t) { keyboardType_ = t; }
     double fontSize() const { return fontSize_; }
     void setFontSize(double s) { fontSize_ = s; }
+    TextBorderStyle borderStyle() const { return borderStyle_; }
+    void setBorderStyle(TextBorderStyle style) { borderStyle_ = style; }
 
     // Not owned: the delegate must outlive its use or be held elsewhere.
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -68,6 +74,7 @@ private:
     bool secure_ = false;
     KeyboardType keyboardType_ = KeyboardType::Default;
     double fontSize_ = 17;
+    TextBorderStyle borderStyle_ = TextBorderStyle::RoundedRect;
     std::weak_ptr<TextFieldDelegate> delegate_;
 };
 

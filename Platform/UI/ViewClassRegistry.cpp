@@ -9,8 +9,10 @@
 #include "Platform/UI/PageControl.h"
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/SearchBar.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/Switch.h"
+#include "Platform/UI/TabBar.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewCell.h"
 #include "Platform/UI/TextField.h"
@@ -72,6 +74,8 @@ void registerPlatformViewClasses(ViewClassRegistry& registry) {
     ScrollView::registerInterfaceClass(registry);
     PageControl::registerInterfaceClass(registry);
     SegmentedControl::registerInterfaceClass(registry);
+    TabBar::registerInterfaceClass(registry);
+    SearchBar::registerInterfaceClass(registry);
 }
 
 }  // namespace platform

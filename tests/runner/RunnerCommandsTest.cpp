@@ -30,6 +30,7 @@ constexpr const char* kRunnerHelp =
     "  scroll T X Y             drag a scroll view by X,Y points\n"
     "  pinch T F                pinch a scroll view, its zoom times F\n"
     "  hold T S                 a finger on a target for S seconds, then lifted\n"
+    "  tab \"title\"              the item of the tab bar on screen with that title\n"
     "  wait S                   let S seconds pass\n"
     "  push SCREEN              push the screen of a class name (AboutViewController)\n"
     "  open URL|mail            hand a link to the application (mail: the latest mail's)\n"
@@ -72,6 +73,7 @@ TEST(RunnerCommandsTest, AnUnknownWordOrTooFewWordsAnswerTheUnknownCommandText) 
         {"wait"},   {"push"},        {"open"},      {"app"},
         {"rotate"}, {"net"},         {"loc"},       {"expect"},
         {"sheet"},  {"pinch", "#1"}, {"hold", "1"}, {"camera"},
+        {"tab"},
     };
     for (const auto& words : lines) {
         EXPECT_EQ(session.commands().run(session, words),

@@ -25,6 +25,7 @@
 #include "App/Kit/Widgets/TableCells.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/MoreViewController.h"
+#include "Destinations/Grid/DirectoryGridTile.h"
 #include "Destinations/Results/SearchResultCell.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/Button.h"
@@ -95,6 +96,15 @@ const std::map<std::string, OwnerLoad>& owners() {
         {ActivateAppViewController::kEnterpriseInterface,
          screenOwner<ActivateAppViewController>(ActivateAppViewController::kEnterpriseInterface)},
         {"DashBoardViewController", screenOwner<DashBoardViewController>()},
+        // The grid's tiles keep their bindings to themselves.
+        {DirectoryGridTile::kInterface,
+         [](const std::string& file) -> std::optional<Error> {
+             if (file != DirectoryGridTile::kInterface)
+                 return notTheOwner(file, DirectoryGridTile::kInterface);
+             if (!DirectoryGridTile::viewFromNib())
+                 return Error{"test", 0, "no tile made (the log says why)"};
+             return std::nullopt;
+         }},
         {DummyPluginViewController::kInterfaceName, screenOwner<DummyPluginViewController>()},
         {ChoosePicturePluginViewController::kInterfaceName, screenOwner<ChoosePicturePluginViewController>()},
         {ChoosePicturePluginDetailsViewController::kInterfaceName,

@@ -584,6 +584,13 @@ PICTURES.update({
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from result_rows import PICTURES as RESULT_ROW_PICTURES  # noqa: E402
 PICTURES.update(RESULT_ROW_PICTURES)
+from directory_grid import PICTURES as DIRECTORY_GRID_PICTURES  # noqa: E402
+PICTURES.update(DIRECTORY_GRID_PICTURES)
+
+
+# The tabs of the select-printer screen and its navigation bar's refresh button.
+from bar_pictures import PICTURES as BAR_PICTURES  # noqa: E402
+PICTURES.update(BAR_PICTURES)
 
 
 # The heads of the destinations that take only some of the pending files, or none.

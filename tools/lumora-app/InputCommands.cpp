@@ -10,6 +10,7 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/TabBar.h"
 #include "Platform/UI/TextField.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/CommandText.h"
@@ -30,6 +31,16 @@ CommandAnswer tapNamedTarget(AppSession& session, const std::string& word) {
 
 std::size_t rowPart(const std::string& text) {
     return static_cast<std::size_t>(std::atoi(text.c_str()));
+}
+
+// The front-most shown tab bar at or below a view.
+platform::TabBar* frontTabBar(platform::View& view) {
+    if (!view.isVisible()) return nullptr;
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if (auto* bar = frontTabBar(**it)) return bar;
+    }
+    return dynamic_cast<platform::TabBar*>(&view);
 }
 
 }  // namespace
@@ -206,6 +217,34 @@ Command holdCommand() {
                 // press fires on the runtime clock.
                 platform::RunLoop::main().runFor(platform::seconds(held));
                 return inputAnswer(ScreenInput::touchUp());
+            }};
+}
+
+Command tabCommand() {
+    return {.name = "tab",
+            .usage = "tab \"title\"",
+            .description = "the item of the tab bar on screen with that title",
+            .minArguments = 1,
+            .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
+                // Under an alert, a sheet or a popup the bar takes no finger.
+                if (inputLayer() != InputLayer::Screen) return inputAnswer(InputResult::Blocked);
+                const auto root = inputRoot();
+                auto* bar = root ? frontTabBar(*root) : nullptr;
+                if (!bar && !platform::Application::sharedApplication().visiblePopovers().empty())
+                    return inputAnswer(InputResult::PopoverOpen);
+                if (!bar) return "no tab bar on screen";
+                const std::string title = joinUnquoted(w, 1);
+                std::string titles;
+                bool found = false;
+                for (const auto& item : bar->items()) {
+                    found = found || item->title() == title;
+                    titles += (titles.empty() ? "" : ", ") + quoted(item->title());
+                }
+                if (!found) return "no tab " + quoted(title) + " on the tab bar (" + titles + ")";
+                // The delegate may change the screen and let the bar go.
+                auto keep = bar->weak_from_this().lock();
+                if (!bar->userSelectItemTitled(title)) return inputAnswer(InputResult::NotInteractive);
+                return std::nullopt;
             }};
 }
 

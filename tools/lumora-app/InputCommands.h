@@ -16,5 +16,6 @@ Command rowCommand();
 Command scrollCommand();
 Command pinchCommand();
 Command holdCommand();
+Command tabCommand();
 
 }  // namespace lumora::app

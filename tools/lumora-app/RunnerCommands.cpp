@@ -22,6 +22,7 @@ void registerShellCommands(CommandTable& table) {
     table.add(scrollCommand());
     table.add(pinchCommand());
     table.add(holdCommand());
+    table.add(tabCommand());
     table.add(waitCommand());
     table.add(pushCommand());
     table.add(openCommand());

@@ -72,9 +72,12 @@ void Button::draw(DrawContext& context) const {
 
 void TextField::draw(DrawContext& context) const {
     const Rect b = bounds();
-    context.fillRect(b, kWhite, 5);
-    context.strokeRect(b, render::kSeparator, context.hairline() * 2 > 1 ? 1 : context.hairline() * 2, 5);
-    const Rect inner = EdgeInsets{0, 7, 0, 7}.inset(b);
+    const bool boxed = borderStyle_ == TextBorderStyle::RoundedRect;
+    if (boxed) {
+        context.fillRect(b, kWhite, 5);
+        context.strokeRect(b, render::kSeparator, context.hairline() * 2 > 1 ? 1 : context.hairline() * 2, 5);
+    }
+    const Rect inner = (boxed ? EdgeInsets{0, 7, 0, 7} : EdgeInsets{0, 0, 0, 4}).inset(b);
     std::string shown;
     if (secure_) {
         for (std::size_t i = 0; i < TextMeasure::characterCount(text_); ++i) shown += "\u2022";

@@ -1,0 +1,192 @@
+// The runner over a screen with a tab bar and a search bar: `tab` chooses a
+// tab as a finger would and says why when it cannot, a click chooses the tab
+// under the pointer, and the search bar's field and Cancel button take the
+// runner's taps, typing and clicks like any field and button.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/MainBundle.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/SearchBar.h"
+#include "Platform/UI/TabBar.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+#include "tests/ui/UiTestFixture.h"
+#include "tools/lumora-app/AppSession.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::Point;
+using platform::Rect;
+
+struct ChosenTabs : platform::TabBarDelegate {
+    std::vector<std::string> chosen;
+    void tabBarDidSelectItem(platform::TabBar&, const std::shared_ptr<platform::TabBarItem>& item) override {
+        chosen.push_back(item->title());
+    }
+};
+
+struct SearchReports : platform::SearchBarDelegate {
+    std::vector<std::string> reports;
+    void searchBarTextDidBeginEditing(platform::SearchBar&) override { reports.push_back("begin"); }
+    void searchBarTextDidEndEditing(platform::SearchBar&) override { reports.push_back("end"); }
+    void searchBarTextDidChange(platform::SearchBar&, const std::string& text) override {
+        reports.push_back("change " + text);
+    }
+    void searchBarSearchButtonClicked(platform::SearchBar&) override { reports.push_back("search"); }
+    void searchBarCancelButtonClicked(platform::SearchBar&) override { reports.push_back("cancel"); }
+};
+
+class RunnerBarsTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+        screen = std::make_shared<platform::ViewController>();
+        app().keyWindow()->setRootViewController(screen);
+        tabBar = std::make_shared<platform::TabBar>(Rect::make(0, 431, 320, platform::TabBar::kHeight));
+        std::vector<std::shared_ptr<platform::TabBarItem>> items;
+        for (const char* title : {"Providers", "Nearby", "Shortcuts", "Map"})
+            items.push_back(std::make_shared<platform::TabBarItem>(title, "", "", 0));
+        tabBar->setItems(items, false);
+        tabBar->setSelectedItem(items[0]);
+        tabBar->setDelegate(tabs);
+        searchBar =
+            std::make_shared<platform::SearchBar>(Rect::make(0, 20, 320, platform::SearchBar::kHeight));
+        searchBar->setPlaceholder("Search printers");
+        searchBar->setDelegate(search);
+        screen->view()->addSubview(searchBar);
+        screen->view()->addSubview(tabBar);
+    }
+    void TearDown() override {
+        platform::MainBundle::setResourcesFolder(std::nullopt);
+        UiTest::TearDown();
+    }
+
+    // What one command printed first: its refusal, or the description.
+    std::string firstLineOf(const std::string& command) {
+        printed.clear();
+        session.execute(command);
+        return printed.empty() ? std::string() : printed.front().substr(0, printed.front().find('\n'));
+    }
+    // The middle of the target the browser face lists under `label`.
+    Point middleOf(const std::string& label) {
+        std::istringstream frames(session.targetFrames());
+        std::string line;
+        while (std::getline(frames, line)) {
+            std::istringstream fields(line);
+            std::string name;
+            double x = 0, y = 0, w = 0, h = 0;
+            std::getline(fields, name, '\t');
+            fields >> x >> y >> w >> h;
+            if (name == label) return Point{x + w / 2, y + h / 2};
+        }
+        ADD_FAILURE() << "no target " << label << " in " << session.targetFrames();
+        return Point{-1, -1};
+    }
+
+    std::vector<std::string> printed;
+    app::AppSession session{[this](const std::string& line) { printed.push_back(line); }};
+    std::shared_ptr<platform::ViewController> screen;
+    std::shared_ptr<platform::TabBar> tabBar;
+    std::shared_ptr<platform::SearchBar> searchBar;
+    std::shared_ptr<ChosenTabs> tabs = std::make_shared<ChosenTabs>();
+    std::shared_ptr<SearchReports> search = std::make_shared<SearchReports>();
+};
+
+TEST_F(RunnerBarsTest, TabAndAClickChooseATabAsAFingerWouldAndTheDescriptionMarksIt) {
+    std::string description = session.describe();
+    EXPECT_NE(description.find("TabBar [Providers*] [Nearby] [Shortcuts] [Map]\n"), std::string::npos)
+        << description;
+    EXPECT_NE(description.find("] TabBarButton \"Shortcuts\"\n"), std::string::npos) << description;
+
+    session.execute("tab \"Nearby\"");
+    EXPECT_EQ(tabBar->selectedItem()->title(), "Nearby");
+    description = session.describe();
+    EXPECT_NE(description.find("TabBar [Providers] [Nearby*] [Shortcuts] [Map]\n"), std::string::npos)
+        << description;
+    session.execute("tab Nearby");  // the chosen one again: told again
+    EXPECT_FALSE(session.failed()) << "no step failed";
+
+    // A click lands on the quarter of the bar under the pointer.
+    EXPECT_TRUE(session.tapAt(middleOf("Map")));
+    EXPECT_TRUE(session.tapAt(Point{160 + 5, 431 + 40}));
+    EXPECT_TRUE(session.tapAt(Point{79, 431 + 2}));
+    EXPECT_EQ(tabs->chosen, (std::vector<std::string>{"Nearby", "Nearby", "Map", "Shortcuts", "Providers"}));
+}
+
+TEST_F(RunnerBarsTest, TabSaysWhyItCannotChoose) {
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::string command;
+        std::string refusal;
+    };
+    std::shared_ptr<platform::AlertView> alert;
+    const std::vector<Case> cases = {
+        {"no such tab", [] {}, "tab \"Printers\"",
+         "! no tab \"Printers\" on the tab bar (\"Providers\", \"Nearby\", \"Shortcuts\", \"Map\")"},
+        {"untouchable", [&] { tabBar->setUserInteractionEnabled(false); }, "tab Map",
+         "! does not take touches"},
+        {"hidden", [&] { tabBar->setHidden(true); }, "tab Map", "! no tab bar on screen"},
+        {"gone", [&] { tabBar->removeFromSuperview(); }, "tab Map", "! no tab bar on screen"},
+        {"under an alert",
+         [&] {
+             alert = std::make_shared<platform::AlertView>(
+                 "Wait", "", std::weak_ptr<platform::AlertViewDelegate>{}, "OK", std::vector<std::string>{});
+             alert->show();
+         },
+         "tab Map", "! an alert, popup or action sheet is open: answer it first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        EXPECT_EQ(firstLineOf(c.command), c.refusal);
+        EXPECT_EQ(tabBar->selectedItem()->title(), "Providers");
+        EXPECT_TRUE(tabs->chosen.empty());
+        if (alert) alert->dismissWithClickedButtonIndex(0, false);
+        alert.reset();
+        tabBar->setHidden(false);
+        tabBar->setUserInteractionEnabled(true);
+    }
+}
+
+TEST_F(RunnerBarsTest, TheSearchBarsFieldAndCancelButtonTakeTapsTypingAndClicks) {
+    std::string description = session.describe();
+    EXPECT_NE(description.find("SearchBar \"\" placeholder=\"Search printers\"\n"), std::string::npos)
+        << description;
+    EXPECT_NE(description.find("] TextField \"Search printers\"\n"), std::string::npos) << description;
+    EXPECT_EQ(description.find("\"Cancel\""), std::string::npos) << "no cancel button while it is hidden";
+
+    session.execute("type \"Search printers\" lobby");
+    session.execute("return");
+    EXPECT_FALSE(session.failed());
+    EXPECT_EQ(search->reports, (std::vector<std::string>{"begin", "change lobby", "search"}));
+    EXPECT_EQ(searchBar->text(), "lobby");
+
+    searchBar->setShowsCancelButton(true, false);
+    description = session.describe();
+    EXPECT_NE(description.find("] Button \"Cancel\"\n"), std::string::npos) << description;
+    search->reports.clear();
+    EXPECT_TRUE(session.tapAt(middleOf("Cancel")));
+    session.execute("tap \"Cancel\"");
+    EXPECT_EQ(search->reports, (std::vector<std::string>{"cancel", "cancel"}));
+
+    // A click on the field, once it is no longer edited, begins again.
+    ASSERT_TRUE(searchBar->resignFirstResponder());
+    search->reports.clear();
+    EXPECT_TRUE(session.tapAt(middleOf("Search printers")));
+    EXPECT_TRUE(searchBar->isFirstResponder());
+    EXPECT_EQ(search->reports, std::vector<std::string>{"begin"});
+    searchBar->resignFirstResponder();
+}
+
+}  // namespace
+}  // namespace lumora::test
