@@ -40,7 +40,7 @@ struct SimService {
     std::string networkHost;
     // Metres from the searching device, as a nearby search reports it;
     // empty: no location.
-    std::string distance;
+    std::string distance{};
 };
 
 struct SimDirectory {
