@@ -201,7 +201,7 @@ TEST_F(PhotoPrintTest, ThreePhotosAtMediumBecomeThreeJpegFilesInSelectionOrder) 
     EXPECT_EQ(folders.size(), 3u);
     // The selection stays for the user who comes back.
     EXPECT_EQ(albumList()->selectedPhotos().size(), 3u);
-    EXPECT_NE(entry->receivedText().find("Picture 1.jpg"), std::string::npos);
+    EXPECT_EQ(entry->printContent().front()->fileName(), "Picture 1.jpg");
     EXPECT_FALSE(grid() && grid()->isConverting());
 }
 

@@ -13,8 +13,10 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/SearchLoadingView.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
+#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/AlertView.h"
@@ -22,6 +24,7 @@
 #include "Platform/UI/ScreenInput.h"
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/Favorite.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
@@ -68,7 +71,8 @@ protected:
             account.activated = true;
             sim.state().accountsByTag[kUserTag] = account;
         }
-        platform::LocationManager::setAuthorizationStatus(platform::LocationAuthorizationStatus::AuthorizedWhenInUse);
+        platform::LocationManager::setAuthorizationStatus(
+            platform::LocationAuthorizationStatus::AuthorizedWhenInUse);
         platform::UserDefaults::standardUserDefaults().setBool("privacyTermsAccept", true);
         setLocalPrintersActive(false);
     }
@@ -82,7 +86,9 @@ protected:
     void activatePublic(bool activated) {
         auto main = mainContext();
         auto directory = DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main);
-        ASSERT_TRUE(directory && directory->UserAccount());
+        ASSERT_TRUE(directory);
+        // The built-in public directory gets its account at sign-up.
+        if (!directory->UserAccount()) directory->setUserAccount(main->insertNew<UserAccount>());
         directory->UserAccount()->setUserTag(std::string(kUserTag));
         directory->UserAccount()->setIsActivated(activated);
         ASSERT_TRUE(main->save());
@@ -92,7 +98,15 @@ protected:
     std::shared_ptr<PrintableContent> item(const std::string& name, const std::string& bytes = "data") {
         const auto path = files_.path() / name;
         std::ofstream(path, std::ios::binary) << bytes;
-        return PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, name, path.string(), false);
+        return PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, name, path.string(),
+                                                                        false);
+    }
+    // A rendition of an e-mail body, as the mail source hands it over: typed
+    // as such, not by its name.
+    std::shared_ptr<PrintableContent> emailBody(const std::string& name) {
+        auto content = item(name);
+        content->setType(PrintableContentType::EmailBody);
+        return content;
     }
 
     // Launches on the profile and hands the items to the print entry from
@@ -150,6 +164,5 @@ protected:
         step(0.1);
     }
 };
-
 
 }  // namespace lumora::test

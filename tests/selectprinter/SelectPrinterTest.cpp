@@ -30,7 +30,8 @@ TEST_F(SelectPrinterScreenTest, StartsOnProvidersWithThePublicDirectoryElseOnNea
         EXPECT_EQ(screen_->tabBar()->selectedItem()->tag(), c.tab);
         EXPECT_EQ(screen_->lastSelectedTabBarItem(), screen_->tabBar()->selectedItem());
         // The Providers face hides the search bar; Nearby shows it.
-        EXPECT_EQ(screen_->serviceSearchBar()->isHidden(), c.tab == SelectPrinterViewController::kTabProviders);
+        EXPECT_EQ(screen_->serviceSearchBar()->isHidden(),
+                  c.tab == SelectPrinterViewController::kTabProviders);
         ASSERT_TRUE(searchesSettled());
         screen_.reset();
         shell->applicationWillTerminate(app());
@@ -43,7 +44,8 @@ TEST_F(SelectPrinterScreenTest, ProvidersShowTheAcceleratedDirectoriesOnly) {
     open("phone480", {item("photo.jpg")});
     ASSERT_TRUE(searchesSettled());
     std::vector<std::string> ids;
-    for (const auto& directory : screen_->directoriesToPrintArray()) ids.push_back(directory->DirectoryId().value_or(""));
+    for (const auto& directory : screen_->directoriesToPrintArray())
+        ids.push_back(directory->DirectoryId().value_or(""));
     std::sort(ids.begin(), ids.end());
     // "plainText" lacks the accelerator bit.
     EXPECT_EQ(ids, (std::vector<std::string>{"copyCorner", kSamplePartnerId}));
@@ -80,8 +82,9 @@ TEST_F(SelectPrinterScreenTest, RefreshDecisionTable) {
         platform::LocationManager::setAuthorizationStatus(
             c.location ? platform::LocationAuthorizationStatus::AuthorizedWhenInUse
                        : platform::LocationAuthorizationStatus::Denied);
-        platform::Reachability::setSimulatedStatus(c.online ? platform::Reachability::NetworkStatus::ReachableViaWiFi
-                                                            : platform::Reachability::NetworkStatus::NotReachable);
+        platform::Reachability::setSimulatedStatus(
+            c.online ? platform::Reachability::NetworkStatus::ReachableViaWiFi
+                     : platform::Reachability::NetworkStatus::NotReachable);
         open("phone480", {item("a.jpg")});
         ASSERT_TRUE(searchesSettled());
         if (c.nearbyTab && screen_->selectedTab() != SelectPrinterViewController::kTabNearby) {
@@ -97,7 +100,9 @@ TEST_F(SelectPrinterScreenTest, RefreshDecisionTable) {
         ASSERT_TRUE(searchesSettled());
         EXPECT_EQ(searchRequests() > searchesBefore, c.searches);
         EXPECT_EQ(sim.requestsTo("/ppl/directory/").size() > fetchesBefore, c.fetches);
-        if (c.banner) EXPECT_TRUE(bannerShows(platform::localizedString(c.banner)));
+        if (c.banner) {
+            EXPECT_TRUE(bannerShows(platform::localizedString(c.banner)));
+        }
         EXPECT_EQ(NotificationView::visibleBanners().empty(), c.banner == nullptr);
         auto alert = app().topAlert();
         EXPECT_EQ(static_cast<bool>(alert), c.alert);
@@ -122,7 +127,7 @@ TEST_F(SelectPrinterScreenTest, LayingOutAgainNeitherSearchesNorAlertsAgain) {
     ASSERT_TRUE(alert) << "the first layout refreshes";
     alert->dismissWithClickedButtonIndex(0, false);
     step(0.5);
-    app().rotateTo(platform::InterfaceOrientation::LandscapeLeft);
+    EXPECT_TRUE(app().rotateToDeviceOrientation(platform::DeviceOrientation::LandscapeLeft));
     step(1);
     screen_->view()->setNeedsLayout();
     screen_->view()->layoutIfNeeded();
@@ -165,7 +170,7 @@ TEST_F(SelectPrinterScreenTest, AFailedOrForeignSearchAnswer) {
 
 TEST_F(SelectPrinterScreenTest, RowsAndTilesOpenOneScreenEachWithTheContentTheyTake) {
     activateAndSync();
-    open("phone480", {item("photo.jpg"), item("Email Message.html"), item("Email Message.mht")});
+    open("phone480", {item("photo.jpg"), emailBody("Email Message.html"), emailBody("Email Message.mht")});
     ASSERT_TRUE(searchesSettled());
     const auto stackBefore = shell->navControl()->viewControllers().size();
 
@@ -176,7 +181,8 @@ TEST_F(SelectPrinterScreenTest, RowsAndTilesOpenOneScreenEachWithTheContentTheyT
     screen_->directoryGridDidSelectDirectoryOfType(kSamplePartnerId, "PARTNER");
     step(1);
     EXPECT_EQ(shell->navControl()->viewControllers().size(), stackBefore + 1) << "one tap, one screen";
-    auto details = std::dynamic_pointer_cast<NotBuiltViewController>(shell->navControl()->topViewController());
+    auto details =
+        std::dynamic_pointer_cast<NotBuiltViewController>(shell->navControl()->topViewController());
     ASSERT_TRUE(details);
     EXPECT_EQ(details->className(), "ServiceDetailsViewController");
     ASSERT_TRUE(details->directory());
@@ -188,17 +194,18 @@ TEST_F(SelectPrinterScreenTest, RowsAndTilesOpenOneScreenEachWithTheContentTheyT
 
     shell->navControl()->popViewControllerAnimated(false);
     step(1);
-    // A nearby row: the service's details.
+    // A nearby row: the service's details. The partner refuses the ".html"
+    // body, so its desk heads the partly supporting group.
     ASSERT_EQ(ScreenInput::tap("Nearby"), InputResult::Done);
     ASSERT_TRUE(searchesSettled());
-    ASSERT_FALSE(screen_->resultListArray().empty());
-    screen_->tableViewDidSelectRowAtIndexPath(*screen_->resultTableView(), {0, 0});
+    ASSERT_FALSE(screen_->resultListArrayPartial().empty());
+    screen_->tableViewDidSelectRowAtIndexPath(*screen_->resultTableView(), {1, 0});
     step(1);
     details = std::dynamic_pointer_cast<NotBuiltViewController>(shell->navControl()->topViewController());
     ASSERT_TRUE(details);
     EXPECT_EQ(details->className(), "ServiceDetailsViewController");
     ASSERT_TRUE(details->service());
-    EXPECT_EQ(details->service(), screen_->resultListArray()[0]);
+    EXPECT_EQ(details->service(), screen_->resultListArrayPartial()[0]);
 }
 
 TEST_F(SelectPrinterScreenTest, LeavingByAnyRouteEndsTheListening) {
