@@ -67,9 +67,13 @@ void SelectPrinterViewController::loadShortcutsArrays() {
         emptyShortcutsView_->setHidden(!favoritesArray_.empty() || !lastUsedArray_.empty());
 }
 
-void SelectPrinterViewController::removeInvalidLastUsedObjects() { dropRowsWithoutService(lastUsedArray_); }
+void SelectPrinterViewController::removeInvalidLastUsedObjects() {
+    dropRowsWithoutService(lastUsedArray_);
+}
 
-void SelectPrinterViewController::removeInvalidFavoritebjects() { dropRowsWithoutService(favoritesArray_); }
+void SelectPrinterViewController::removeInvalidFavoritebjects() {
+    dropRowsWithoutService(favoritesArray_);
+}
 
 void SelectPrinterViewController::shortcutsClicked() {
     selectedTab_ = kTabShortcuts;
@@ -129,15 +133,16 @@ std::shared_ptr<platform::TableViewCell> SelectPrinterViewController::tableViewC
     platform::TableView& table, const platform::IndexPath& ip) {
     const bool shortcuts = &table == acceleratorTableView_.get();
     std::lock_guard lock(appMergeLock());
-    const auto service = shortcuts ? shortcutServiceAt(ip.section, ip.row) : nearbyServiceAt(ip.section, ip.row);
-    auto cell = SearchResultRow::cellForService(table, service, shortcuts ? ResultList::Shortcuts : ResultList::Nearby,
-                                                backgrounds_);
+    const auto service =
+        shortcuts ? shortcutServiceAt(ip.section, ip.row) : nearbyServiceAt(ip.section, ip.row);
+    auto cell = SearchResultRow::cellForService(
+        table, service, shortcuts ? ResultList::Shortcuts : ResultList::Nearby, backgrounds_);
     if (cell) return cell;
     return std::make_shared<platform::TableViewCell>();
 }
 
-std::optional<std::string> SelectPrinterViewController::tableViewTitleForHeaderInSection(platform::TableView& table,
-                                                                                         std::size_t section) {
+std::optional<std::string> SelectPrinterViewController::tableViewTitleForHeaderInSection(
+    platform::TableView& table, std::size_t section) {
     if (&table == acceleratorTableView_.get()) {
         if (section == 0) return platform::localizedString("Favorites");
         if (section == 1) return platform::localizedString("Last Used");
@@ -150,13 +155,13 @@ std::optional<std::string> SelectPrinterViewController::tableViewTitleForHeaderI
     return platform::localizedString(head->textKey);
 }
 
-std::optional<double> SelectPrinterViewController::tableViewHeightForRowAtIndexPath(platform::TableView&,
-                                                                                    const platform::IndexPath&) {
+std::optional<double> SelectPrinterViewController::tableViewHeightForRowAtIndexPath(
+    platform::TableView&, const platform::IndexPath&) {
     return SearchResultRow::kRowHeight;
 }
 
-std::optional<double> SelectPrinterViewController::tableViewHeightForHeaderInSection(platform::TableView& table,
-                                                                                     std::size_t section) {
+std::optional<double> SelectPrinterViewController::tableViewHeightForHeaderInSection(
+    platform::TableView& table, std::size_t section) {
     if (!tableViewTitleForHeaderInSection(table, section)) return 0.0;
     return tableViewNumberOfRowsInSection(table, section) > 0 ? kHeadHeight : 0.0;
 }
@@ -203,22 +208,24 @@ void SelectPrinterViewController::tableViewDidSelectRowAtIndexPath(platform::Tab
     {
         std::lock_guard lock(appMergeLock());
         service = &table == acceleratorTableView_.get() ? shortcutServiceAt(ip.section, ip.row)
-                                                         : nearbyServiceAt(ip.section, ip.row);
+                                                        : nearbyServiceAt(ip.section, ip.row);
     }
     if (!service) return;
     didSelectRow_ = true;
     const auto directory = service->Directory();
     pushToServiceDetailsWithPrintContent(
-        service, PendingContentSupport::filterPrintContentAccordingToDirectory(directory.get(), printContent_));
+        service,
+        PendingContentSupport::filterPrintContentAccordingToDirectory(directory.get(), printContent_));
 }
 
-void SelectPrinterViewController::pushToServiceDetailsWithPrintContent(const std::shared_ptr<Service>& service,
-                                                                       PendingContent content) {
+void SelectPrinterViewController::pushToServiceDetailsWithPrintContent(
+    const std::shared_ptr<Service>& service, PendingContent content) {
     const auto directory = service->Directory();
     const bool wifi = directory && directory->isWIFI();
-    auto details =
-        ScreenCatalogue::shared().make(wifi ? "WiFiPrinterDetailsViewController" : "ServiceDetailsViewController");
-    if (auto* taker = dynamic_cast<PendingPrint*>(details.get())) taker->setPendingPrint(std::move(content), service, false);
+    auto details = ScreenCatalogue::shared().make(wifi ? "WiFiPrinterDetailsViewController"
+                                                       : "ServiceDetailsViewController");
+    if (auto* taker = dynamic_cast<PendingPrint*>(details.get()))
+        taker->setPendingPrint(std::move(content), service, false);
     pushScreen(std::move(details));
 }
 
@@ -228,7 +235,8 @@ void SelectPrinterViewController::directoryGridDidSelectDirectoryOfType(const st
     auto directory = DataAccessHelper::getDirectoryWithIdAndType(directoryId, directoryType);
     if (!directory) return;
     didSelectRow_ = true;
-    auto content = PendingContentSupport::filterPrintContentAccordingToDirectory(directory.get(), printContent_);
+    auto content =
+        PendingContentSupport::filterPrintContentAccordingToDirectory(directory.get(), printContent_);
     std::shared_ptr<platform::ViewController> next;
     if (PendingContentSupport::isEnterpriseDestination(directory.get())) {
         next = ScreenCatalogue::shared().make("EnterpriseServicesViewController");
@@ -244,7 +252,8 @@ void SelectPrinterViewController::directoryGridDidSelectDirectoryOfType(const st
 
 void SelectPrinterViewController::map() {
     auto next = ScreenCatalogue::shared().make("MapSearchResultViewController");
-    if (auto* taker = dynamic_cast<PendingPrint*>(next.get())) taker->setPendingPrint(printContent_, nullptr, false);
+    if (auto* taker = dynamic_cast<PendingPrint*>(next.get()))
+        taker->setPendingPrint(printContent_, nullptr, false);
     pushScreen(std::move(next));
 }
 

@@ -33,7 +33,8 @@ bool locationUseAllowed() {
 
 bool online() {
     const auto reach = appService().internetReach();
-    return !reach || reach->currentReachabilityStatus() != platform::Reachability::NetworkStatus::NotReachable;
+    return !reach ||
+           reach->currentReachabilityStatus() != platform::Reachability::NetworkStatus::NotReachable;
 }
 
 // Spaces and tabs, not line ends, as a search field trims.
@@ -47,8 +48,8 @@ std::string trimmedSearchText(const std::string& text) {
 }  // namespace
 
 void SelectPrinterViewController::showBanner(const std::string& text, int type) {
-    NotificationView::showNotificationTypeWithTimerDelegateShowView(text, static_cast<NotificationViewType>(type),
-                                                                    true, {}, errorNotificationContainer_);
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        text, static_cast<NotificationViewType>(type), true, {}, errorNotificationContainer_);
 }
 
 void SelectPrinterViewController::showNoDirectoryAlert() {
@@ -60,7 +61,8 @@ std::vector<std::shared_ptr<LMDirectory>> SelectPrinterViewController::searchDir
     std::vector<std::shared_ptr<LMDirectory>> chosen;
     if (directoryArray_.empty() || directoryArray_.front().on) return chosen;
     for (std::size_t i = 1; i < directoryArray_.size(); ++i)
-        if (directoryArray_[i].on && directoryArray_[i].directory) chosen.push_back(directoryArray_[i].directory);
+        if (directoryArray_[i].on && directoryArray_[i].directory)
+            chosen.push_back(directoryArray_[i].directory);
     return chosen;
 }
 
@@ -68,7 +70,8 @@ void SelectPrinterViewController::refreshClicked() {
     if (refreshButton_) refreshButton_->setEnabled(false);
     const bool locationAllowed = locationUseAllowed();
     if (!locationAllowed && selectedTab_ != kTabProviders)
-        showBanner(platform::localizedString("notification18"), static_cast<int>(NotificationViewType::Alert));
+        showBanner(platform::localizedString("notification18"),
+                   static_cast<int>(NotificationViewType::Alert));
     if (!online()) {
         showBanner(platform::localizedString("notification9"), static_cast<int>(NotificationViewType::Error));
         emptyNearView_->setHidden(false);
@@ -143,7 +146,8 @@ void SelectPrinterViewController::updateUI(const std::vector<platform::ObjectId>
         std::vector<std::shared_ptr<Service>> services;
         services.reserve(results.size());
         for (const auto& id : results)
-            if (auto service = context ? context->objectWithId<Service>(id) : nullptr) services.push_back(service);
+            if (auto service = context ? context->objectWithId<Service>(id) : nullptr)
+                services.push_back(service);
         auto groups = PendingContentSupport::groupServices(services, printContent_);
         resultListArray_ = std::move(groups.fullySupported);
         resultListArrayPartial_ = std::move(groups.partlySupported);
@@ -225,13 +229,14 @@ void SelectPrinterViewController::directoryFetchCompleteMT(const DirectoryFetchE
     }
     directoriesToPrintArray_.clear();
     for (const auto& directory : taken) {
-        const bool accelerator =
-            (directory->Premium().value_or(0) & static_cast<std::int64_t>(DirectoryPremiumBit::Accelerator)) != 0;
+        const bool accelerator = (directory->Premium().value_or(0) &
+                                  static_cast<std::int64_t>(DirectoryPremiumBit::Accelerator)) != 0;
         const auto capabilities = directory->Capabilities();
         const bool hidden = capabilities && capabilities->hideDirectoryAccelerator().value_or(0) != 0;
         if (accelerator && !hidden) directoriesToPrintArray_.push_back(directory);
     }
-    if (directoryPrintingGrid_) directoryPrintingGrid_->informNearbyDidFinishLoading(directoriesToPrintArray_);
+    if (directoryPrintingGrid_)
+        directoryPrintingGrid_->informNearbyDidFinishLoading(directoriesToPrintArray_);
     // A fetch that lists no provider shows the empty view rather than a
     // blank page.
     if (usable && selectedTab_ == kTabProviders) emptyNearView_->setHidden(gridHasSomething());
@@ -247,10 +252,12 @@ void SelectPrinterViewController::imagesLoaded(const ImagesLoadedEvent& event) {
 }
 
 void SelectPrinterViewController::reachabilityChanged(platform::Reachability::NetworkStatus status) {
-    if (refreshButton_) refreshButton_->setEnabled(status != platform::Reachability::NetworkStatus::NotReachable);
+    if (refreshButton_)
+        refreshButton_->setEnabled(status != platform::Reachability::NetworkStatus::NotReachable);
 }
 
-std::shared_ptr<SearchArguments> SelectPrinterViewController::keywordSearchArguments(const std::string& text) const {
+std::shared_ptr<SearchArguments> SelectPrinterViewController::keywordSearchArguments(
+    const std::string& text) const {
     auto request = std::make_shared<SearchArguments>();
     request->setKeywords(trimmedSearchText(text));
     request->setSegments(std::string("0"));
@@ -268,7 +275,8 @@ void SelectPrinterViewController::showSearchResults(const std::string& text) {
         return;
     }
     auto results = ScreenCatalogue::shared().make("SearchResultsViewController");
-    if (auto* taker = dynamic_cast<PendingPrint*>(results.get())) taker->setPendingPrint(printContent_, nullptr, false);
+    if (auto* taker = dynamic_cast<PendingPrint*>(results.get()))
+        taker->setPendingPrint(printContent_, nullptr, false);
     pushScreen(std::move(results));
 }
 

@@ -42,7 +42,8 @@ constexpr double kTabletTabBarLift = 7;
 
 SelectPrinterViewController::SelectPrinterViewController() : ViewController(kInterfaceName) {}
 
-SelectPrinterViewController::SelectPrinterViewController(std::vector<std::shared_ptr<PrintableContent>> printContent)
+SelectPrinterViewController::SelectPrinterViewController(
+    std::vector<std::shared_ptr<PrintableContent>> printContent)
     : ViewController(kInterfaceName), printContent_(std::move(printContent)), contentTaken_(true) {}
 
 SelectPrinterViewController::~SelectPrinterViewController() {
@@ -137,8 +138,8 @@ void SelectPrinterViewController::viewDidLoad() {
 void SelectPrinterViewController::buildTabBar() {
     std::vector<std::shared_ptr<platform::TabBarItem>> items;
     for (const auto& tab : kTabs) {
-        items.push_back(std::make_shared<platform::TabBarItem>(platform::localizedString(tab.titleKey), tab.image,
-                                                               tab.selectedImage, tab.tag));
+        items.push_back(std::make_shared<platform::TabBarItem>(platform::localizedString(tab.titleKey),
+                                                               tab.image, tab.selectedImage, tab.tag));
     }
     tabBar_->setItems(std::move(items), false);
     tabBar_->setDelegate(weakSelf<platform::TabBarDelegate>());
@@ -160,7 +161,8 @@ void SelectPrinterViewController::buildDirectoryArray() {
         if (directory->isPPL()) hasPublicDirectory_ = true;
     }
     for (const auto& partner : DataAccessHelper::getDirectoriesOfType("PARTNER")) {
-        if (partner && partner->UseOnSearchFilter().value_or(false)) directoryArray_.push_back({partner, true});
+        if (partner && partner->UseOnSearchFilter().value_or(false))
+            directoryArray_.push_back({partner, true});
     }
 }
 
@@ -202,10 +204,13 @@ bool SelectPrinterViewController::stillOnItsStack() const {
     auto nav = navigationController();
     if (!nav || !nav->isInWindowHierarchy()) return false;
     const auto& stack = nav->viewControllers();
-    return std::any_of(stack.begin(), stack.end(), [this](const auto& screen) { return screen.get() == this; });
+    return std::any_of(stack.begin(), stack.end(),
+                       [this](const auto& screen) { return screen.get() == this; });
 }
 
-void SelectPrinterViewController::stopListening() { listening_.stop(); }
+void SelectPrinterViewController::stopListening() {
+    listening_.stop();
+}
 
 void SelectPrinterViewController::viewWillLayoutSubviews() {
     ViewController::viewWillLayoutSubviews();
@@ -287,7 +292,8 @@ void SelectPrinterViewController::tabBarDidSelectItem(platform::TabBar& bar,
         case kTabMap:
             // The map is a screen of its own: the tab shown stays chosen.
             bar.setSelectedItem(lastSelectedTabBarItem_);
-            if (lastSelectedTabBarItem_ && lastSelectedTabBarItem_->tag() == kTabShortcuts) shortcutsClicked();
+            if (lastSelectedTabBarItem_ && lastSelectedTabBarItem_->tag() == kTabShortcuts)
+                shortcutsClicked();
             if (lastSelectedTabBarItem_ && lastSelectedTabBarItem_->tag() == kTabNearby) nearbyClicked();
             map();
             break;
@@ -371,7 +377,9 @@ void SelectPrinterViewController::startLoading(const char* key) {
     loadingView_->startLoading(platform::localizedString(key));
 }
 
-void SelectPrinterViewController::stopLoading() { loadingView_->stop(); }
+void SelectPrinterViewController::stopLoading() {
+    loadingView_->stop();
+}
 
 // Search bar.
 

@@ -69,8 +69,8 @@ public:
 
     // The print entry's hand-over (the list is copied once; later calls
     // change nothing once the view has loaded).
-    void setPendingPrint(std::vector<std::shared_ptr<PrintableContent>> items, std::shared_ptr<Service> service,
-                         bool showSwitchPrinterButton) override;
+    void setPendingPrint(std::vector<std::shared_ptr<PrintableContent>> items,
+                         std::shared_ptr<Service> service, bool showSwitchPrinterButton) override;
     void setShowConfirmationBackButton(bool on) { showConfirmationBackButton_ = on; }
     void setShowConfirmationOnLeaving(bool on) override { setShowConfirmationBackButton(on); }
     bool showConfirmationBackButton() const { return showConfirmationBackButton_; }
@@ -93,7 +93,9 @@ public:
     bool isLoadingDirectoryFetch() const { return isLoadingDirectoryFetch_; }
     bool isListening() const { return listening_.isListening(); }
     const std::vector<std::shared_ptr<Service>>& resultListArray() const { return resultListArray_; }
-    const std::vector<std::shared_ptr<Service>>& resultListArrayPartial() const { return resultListArrayPartial_; }
+    const std::vector<std::shared_ptr<Service>>& resultListArrayPartial() const {
+        return resultListArrayPartial_;
+    }
     const std::vector<std::shared_ptr<Service>>& resultListArrayExcluded() const {
         return resultListArrayExcluded_;
     }
@@ -137,7 +139,8 @@ public:
     void directoryGridDidSelectDirectoryOfType(const std::string& directoryId,
                                                const std::string& directoryType) override;
     // The tab bar.
-    void tabBarDidSelectItem(platform::TabBar& bar, const std::shared_ptr<platform::TabBarItem>& item) override;
+    void tabBarDidSelectItem(platform::TabBar& bar,
+                             const std::shared_ptr<platform::TabBarItem>& item) override;
     // The search bar.
     void searchBarTextDidBeginEditing(platform::SearchBar& bar) override;
     void searchBarTextDidEndEditing(platform::SearchBar& bar) override;
@@ -152,8 +155,8 @@ public:
     // The two lists.
     std::size_t numberOfSectionsInTableView(platform::TableView& table) override;
     std::size_t tableViewNumberOfRowsInSection(platform::TableView& table, std::size_t section) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
-                                                                            const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
     std::optional<std::string> tableViewTitleForHeaderInSection(platform::TableView& table,
                                                                 std::size_t section) override;
     std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView& table,
@@ -209,7 +212,8 @@ private:
     void stopListening();
     bool stillOnItsStack() const;
     std::shared_ptr<Service> nearbyServiceAt(std::size_t section, std::size_t row) const;
-    void pushToServiceDetailsWithPrintContent(const std::shared_ptr<Service>& service, PendingContent content);
+    void pushToServiceDetailsWithPrintContent(const std::shared_ptr<Service>& service,
+                                              PendingContent content);
     void pushScreen(std::shared_ptr<platform::ViewController> screen);
 
     PendingContent printContent_;
