@@ -9,9 +9,9 @@
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/NotBuiltViewController.h"
-#include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "App/Kit/PluginViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/UI/Label.h"
@@ -313,7 +313,9 @@ TEST_F(DashboardTest, ATabletsSheetsDimTheScreenBehindAndCloseByTheirButton) {
     start("tablet");
     const auto windowViews = [&] { return app().keyWindow()->subviews().size(); };
     const auto before = windowViews();
-    for (const char* opener : {"job list", "print entry"}) {
+    // The printer selection, which the print entry opens, leaves by Cancel.
+    for (const auto& [opener, closer] :
+         {std::pair{"job list", "Close"}, std::pair{"print entry", "Cancel"}}) {
         SCOPED_TRACE(opener);
         if (std::string(opener) == "job list") {
             ASSERT_EQ(ScreenInput::tap("Your printouts"), InputResult::Done);
@@ -331,7 +333,7 @@ TEST_F(DashboardTest, ATabletsSheetsDimTheScreenBehindAndCloseByTheirButton) {
         EXPECT_GT(dimming->backgroundColor()->alpha, 0);
         EXPECT_LT(dimming->backgroundColor()->alpha, 255);
 
-        ASSERT_EQ(ScreenInput::tap("Close"), InputResult::Done);
+        ASSERT_EQ(ScreenInput::tap(closer), InputResult::Done);
         EXPECT_FALSE(dashboard()->presentedViewController());
         EXPECT_EQ(windowViews(), before);
         EXPECT_EQ(topClass(), "DashBoardViewController");
@@ -355,7 +357,8 @@ TEST_F(DashboardTest, PrintEntryRecordsTheSourceAndOpensThePrinterSelection) {
             auto sheet =
                 std::dynamic_pointer_cast<NavigationController>(dashboard()->presentedViewController());
             ASSERT_TRUE(sheet);
-            selection = std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(sheet->topViewController());
+            selection =
+                std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(sheet->topViewController());
         } else {
             selection = std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(mainTop());
             EXPECT_EQ(shell->navControl()->viewControllers().size(), 3u);  // above the source
