@@ -93,10 +93,13 @@ SimReply jobSettings(const std::string& prefix, const SimRequest& request, Cloud
 
 std::string serviceXml(const std::string& directoryId, const SimService& service) {
     const std::string geolocation =
-        service.distance.empty() ? "" : "<geolocation><distance>" + xmlEscape(service.distance) + "</distance></geolocation>";
+        service.distance.empty()
+            ? ""
+            : "<geolocation><distance>" + xmlEscape(service.distance) + "</distance></geolocation>";
     return "<service id=\"" + xmlEscape(service.serviceId) + "\" directory=\"" + xmlEscape(directoryId) +
            "\" status=\"ONLINE\"><name>" + xmlEscape(service.name) + "</name>" + geolocation +
-           "<device><network><host>" + xmlEscape(service.networkHost) + "</host></network></device></service>";
+           "<device><network><host>" + xmlEscape(service.networkHost) +
+           "</host></network></device></service>";
 }
 
 void installServiceDetailRoutes(CloudSimulator& simulator) {

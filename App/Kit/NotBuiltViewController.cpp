@@ -9,10 +9,10 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextMeasure.h"
-#include "Sources/Model/LMFileManager.h"
-#include "Sources/Model/PrintableContent.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
+#include "Sources/Model/LMFileManager.h"
+#include "Sources/Model/PrintableContent.h"
 
 namespace lumora {
 
