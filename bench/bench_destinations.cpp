@@ -1,27 +1,39 @@
-// Cost of the destination screens' parts, on the phone568 profile with the
-// application's resources and a data root of their own.
+// Cost of the destination screens and their parts, on the phone568 profile
+// with the application's resources and a data root of their own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "App/Kit/Widgets/WidgetClasses.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
+#include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Location/LocationManager.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Application.h"
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
+#include "Services/DataModel/Service.h"
 #include "Services/DataModel/ServiceInfo.h"
+#include "Services/Facade/KVLumoraService.h"
+#include "Services/Helpers/JobFolders.h"
 #include "Sources/Model/PrintableContent.h"
 #include "bench/Steady.h"
 
@@ -127,5 +139,143 @@ void BM_GridBuildRatio(benchmark::State& state) {
     state.counters["tiles"] = static_cast<double>(manyGrid->tiles().size());
 }
 BENCHMARK(BM_GridBuildRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
+
+// The grid's process, and besides: a hand-driven clock (the lists' fades
+// end when the benchmark moves it, outside the timed part), the view classes
+// of the application's interface files, no icon fetches.
+void nearbyBenchSetUp() {
+    static const bool ready = [] {
+        gridBenchSetUp();
+        auto clock = std::make_shared<platform::ManualClock>();
+        clock->setAutoAdvance(true);
+        platform::Runtime::setClock(clock);
+        lumora::registerWidgetInterfaceClasses();
+        lumora::KVLumoraService::sharedKVLumoraService().imageSyncQueue().setSuspended(true);
+        return true;
+    }();
+    (void)ready;
+}
+
+// Fifty photos, each alone in its job folder as a source stores them; some
+// a few bytes, some a few hundred, so that a small size limit takes some.
+lumora::PendingContent nearbyPendingPhotos() {
+    std::filesystem::create_directories(lumora::JobFolders::printFolder());
+    lumora::PendingContent photos;
+    for (int i = 0; i < 50; ++i) {
+        const auto folder = lumora::PrintableContent::makePathForJob();
+        if (!folder) throw std::runtime_error("no job folder");
+        const std::string name = "IMG_" + std::to_string(1000 + i) + ".jpg";
+        std::ofstream(*folder / name, std::ios::binary) << std::string(i % 2 == 0 ? 8 : 400, 'j');
+        photos.push_back(lumora::PrintableContent::contentWithDataFileNameUrlShouldRender(
+            std::nullopt, name, *folder / name, false));
+    }
+    return photos;
+}
+
+// 300 services of five partner directories (photos accepted, photos up to a
+// limit only the small ones pass, documents only, everything, photos and
+// documents) stored in the main data context, each with its own rank and
+// distance; one answer lists all of them, the other thirty of them spread
+// over the same directories.
+struct NearbyResults {
+    std::vector<platform::ObjectId> all;
+    std::vector<platform::ObjectId> thirty;
+};
+NearbyResults nearbyStoredResults() {
+    auto main = lumora::DataModelService::sharedDataModelService().managedObjectContext();
+    struct Kind {
+        const char* accepted;
+        std::optional<double> maximumMb;
+    };
+    const Kind kinds[] = {{"jpg", std::nullopt},
+                          {"jpg", 0.0001},
+                          {"pdf", std::nullopt},
+                          {"*", std::nullopt},
+                          {"jpg,pdf", std::nullopt}};
+    std::vector<std::shared_ptr<lumora::LMDirectory>> directories;
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        auto capability = main->insertNew<lumora::Capability>();
+        capability->setFileTypesSupported(std::string(kinds[k].accepted));
+        capability->setJobMaximumFileSize(kinds[k].maximumMb);
+        auto directory = main->insertNew<lumora::LMDirectory>();
+        directory->setType(std::string("PARTNER"));
+        directory->setDirectoryId("bench-partner-" + std::to_string(k));
+        directory->setName("Partner " + std::to_string(k));
+        directory->setCapabilities(capability);
+        directories.push_back(directory);
+    }
+    std::vector<std::shared_ptr<lumora::Service>> services;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 300; ++i) {
+        auto service = main->insertNew<lumora::Service>();
+        service->setName("Desk " + std::to_string(i));
+        service->setStatus(std::string("online"));
+        service->setDirectory(directories[static_cast<std::size_t>(i) % directories.size()]);
+        service->setTop(static_cast<std::int64_t>(next() % 4 == 0 ? next() % 3 + 1 : 0));
+        service->setGeoDistance(static_cast<double>(next() % 20000) / 3.0);
+        services.push_back(service);
+    }
+    if (!main->save()) throw std::runtime_error("the services were not stored");
+    NearbyResults results;
+    for (const auto& service : services) results.all.push_back(service->objectId());
+    for (std::size_t j = 0; j < services.size() / 10; ++j)
+        results.thirty.push_back(services[j * 10 + j % directories.size()]->objectId());
+    return results;
+}
+
+// The screen's update for one answer of the search, in seconds.
+double nearbyTimedUpdate(lumora::SelectPrinterViewController& screen,
+                         const std::vector<platform::ObjectId>& ids) {
+    const auto start = std::chrono::steady_clock::now();
+    screen.updateUI(ids);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The nearby update of the printer selection for 300 results against the
+// same update for 30, with the same 50 photos pending: merge the saves,
+// fetch each result again in the main context, group by support and sort
+// each group. The grouping reads every photo's size and checks each
+// directory once, so 300 results should cost about ten times 30.
+void BM_NearbyUpdateRatio(benchmark::State& state) {
+    nearbyBenchSetUp();
+    static const auto pending = nearbyPendingPhotos();
+    static const auto results = nearbyStoredResults();
+    // Loaded, not laid out: a layout would refresh, and the refresh search.
+    auto screen = std::make_shared<lumora::SelectPrinterViewController>(pending);
+    screen->view();
+    double longTime = 0;
+    double shortTime = 0;
+    bool longFirst = true;
+    const auto readsBefore = lumora::PrintableContent::fileSizeReads();
+    for (auto _ : state) {
+        // Alternate which goes first, so that neither always finds the
+        // caches warmed by the other.
+        if (longFirst) {
+            longTime += nearbyTimedUpdate(*screen, results.all);
+            shortTime += nearbyTimedUpdate(*screen, results.thirty);
+        } else {
+            shortTime += nearbyTimedUpdate(*screen, results.thirty);
+            longTime += nearbyTimedUpdate(*screen, results.all);
+        }
+        longFirst = !longFirst;
+        // The lists' fades end, untimed.
+        platform::RunLoop::main().runFor(platform::seconds(1));
+    }
+    if (screen->resultListArray().empty() || screen->resultListArrayPartial().empty() ||
+        screen->resultListArrayExcluded().empty())
+        state.SkipWithError("every group should hold services");
+    const auto pairs = static_cast<double>(state.iterations());
+    state.counters["ratio"] = shortTime > 0 ? longTime / (10 * shortTime) : 0;
+    state.counters["us_300"] = pairs > 0 ? longTime * 1e6 / pairs : 0;
+    state.counters["us_30"] = pairs > 0 ? shortTime * 1e6 / pairs : 0;
+    state.counters["size_reads"] =
+        pairs > 0 ? static_cast<double>(lumora::PrintableContent::fileSizeReads() - readsBefore) / (2 * pairs)
+                  : 0;
+}
+BENCHMARK(BM_NearbyUpdateRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
 }  // namespace

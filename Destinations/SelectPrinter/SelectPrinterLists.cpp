@@ -174,7 +174,7 @@ std::shared_ptr<platform::View> SelectPrinterViewController::tableViewViewForHea
     const Rect frame = Rect::make(0, 0, width, kHeadImageHeight);
     auto head = std::make_shared<platform::ImageView>(frame);
     auto band = std::make_shared<platform::ImageView>(frame);
-    band->setImage(platform::ResizableImage::named("LIST_label_"));
+    band->setImage(headBand_);
     head->addSubview(band);
 
     const bool shortcuts = &table == acceleratorTableView_.get();
@@ -190,9 +190,8 @@ std::shared_ptr<platform::View> SelectPrinterViewController::tableViewViewForHea
                                              : platform::Color::fromRgb(0, 148, 68));
         head->addSubview(bar);
     } else {
-        const auto level = section == 2 ? ContentSupportLevel::None : ContentSupportLevel::Partial;
         auto icon = std::make_shared<platform::ImageView>(Rect::make(9, 8, 24, 24));
-        icon->setImage(platform::ResizableImage::named(PendingContentSupport::headOf(level)->imageName));
+        icon->setImage(section == 2 ? noSupportHeadIcon_ : partialHeadIcon_);
         head->addSubview(icon);
     }
     head->addSubview(label);

@@ -82,6 +82,9 @@ void SelectPrinterViewController::viewDidLoad() {
     using platform::localizedString;
     setTitle(localizedString("Select Printer"));
     backgrounds_ = ResultRowBackgrounds::load();
+    headBand_ = platform::ResizableImage::named("LIST_label_");
+    partialHeadIcon_ = platform::ResizableImage::named(kPartialSupportHead.imageName);
+    noSupportHeadIcon_ = platform::ResizableImage::named(kNoSupportHead.imageName);
     notFoundLabel_->setText(localizedString("hint69"));
     notFoundTextLabel_->setText(localizedString("hint67"));
     notFoundShortcutsLabel_->setText(localizedString("hint46"));

@@ -14,6 +14,7 @@
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/ResizableImage.h"
 #include "Platform/UI/SearchBar.h"
 #include "Platform/UI/TabBar.h"
 #include "Platform/UI/TableView.h"
@@ -246,6 +247,11 @@ private:
     std::shared_ptr<platform::View> topGradientView_;
     std::shared_ptr<platform::BarButtonItem> refreshButton_;
     ResultRowBackgrounds backgrounds_;
+    // The group heads' pictures, decoded once with the view: every reload of
+    // the nearby list asks for its heads again.
+    platform::ResizableImage headBand_;
+    platform::ResizableImage partialHeadIcon_;
+    platform::ResizableImage noSupportHeadIcon_;
 
     int selectedTab_ = kTabNearby;
     std::shared_ptr<platform::TabBarItem> lastSelectedTabBarItem_;

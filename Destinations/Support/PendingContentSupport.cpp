@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 #include <string_view>
+#include <unordered_map>
 
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "Platform/Foundation/UnicodeText.h"
@@ -33,6 +34,76 @@ void appendTo(ContentSupportLevel level, const T& item, std::vector<T>& full, st
     }
 }
 
+// The state each item's failed check wrote against one directory, by the
+// item's place in the pending list (nothing where it passed).
+using FailedChecks = std::vector<std::optional<ContentSupportState>>;
+
+ContentSupportLevel checkItems(const LMDirectory* directory, const PendingContent& pending,
+                               PrintableContent::SizeReading size, FailedChecks* failed) {
+    const bool enterprise = PendingContentSupport::isEnterpriseDestination(directory);
+    std::size_t counted = 0;
+    std::size_t supported = 0;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const auto& item = pending[i];
+        if (!item) continue;
+        // Asked of every item, even one left out below: the check records
+        // the item's state against this directory.
+        const bool ok = directory && item->isContentSupportedForDirectory(*directory, size);
+        if (directory && !ok && failed) (*failed)[i] = item->isSupported();
+        if (PendingContentSupport::isLeftOutRendition(*item, enterprise)) continue;
+        ++counted;
+        if (ok) ++supported;
+    }
+    if (supported == counted) return ContentSupportLevel::Full;
+    if (supported == 0) return ContentSupportLevel::None;
+    return ContentSupportLevel::Partial;
+}
+
+// The classification of one list against the pending content: each item's
+// file is measured once, before the first check, and each distinct directory
+// is checked once (many services share one). A directory met again writes the
+// states its first check wrote, so that every item ends as the check of each
+// entry in turn would have left it.
+class ListClassification {
+public:
+    explicit ListClassification(const PendingContent& pending) : pending_(pending) {}
+
+    ContentSupportLevel levelOf(const std::shared_ptr<LMDirectory>& directory) {
+        const auto known = outcomes_.find(directory.get());
+        if (known != outcomes_.end()) {
+            replay(known->second.failed);
+            return known->second.level;
+        }
+        measureOnce();
+        Outcome outcome{directory, ContentSupportLevel::Full, FailedChecks(pending_.size())};
+        outcome.level =
+            checkItems(directory.get(), pending_, PrintableContent::SizeReading::AsMeasured, &outcome.failed);
+        return outcomes_.emplace(directory.get(), std::move(outcome)).first->second.level;
+    }
+
+private:
+    struct Outcome {
+        std::shared_ptr<LMDirectory> directory;  // keeps the key's object alive
+        ContentSupportLevel level;
+        FailedChecks failed;
+    };
+
+    void measureOnce() {
+        if (measured_) return;
+        measured_ = true;
+        for (const auto& item : pending_)
+            if (item) item->measureFileSize();
+    }
+    void replay(const FailedChecks& failed) const {
+        for (std::size_t i = 0; i < failed.size(); ++i)
+            if (failed[i]) pending_[i]->setIsSupported(*failed[i]);
+    }
+
+    const PendingContent& pending_;
+    bool measured_ = false;
+    std::unordered_map<const LMDirectory*, Outcome> outcomes_;
+};
+
 }  // namespace
 
 bool PendingContentSupport::isEnterpriseDestination(const LMDirectory* directory) {
@@ -48,21 +119,7 @@ bool PendingContentSupport::isLeftOutRendition(const PrintableContent& item, boo
 
 ContentSupportLevel PendingContentSupport::supportLevelOf(const LMDirectory* directory,
                                                           const PendingContent& pending) {
-    const bool enterprise = isEnterpriseDestination(directory);
-    std::size_t counted = 0;
-    std::size_t supported = 0;
-    for (const auto& item : pending) {
-        if (!item) continue;
-        // Asked of every item, even one left out below: the check records
-        // the item's state against this directory.
-        const bool ok = directory && item->isContentSupportedForDirectory(*directory);
-        if (isLeftOutRendition(*item, enterprise)) continue;
-        ++counted;
-        if (ok) ++supported;
-    }
-    if (supported == counted) return ContentSupportLevel::Full;
-    if (supported == 0) return ContentSupportLevel::None;
-    return ContentSupportLevel::Partial;
+    return checkItems(directory, pending, PrintableContent::SizeReading::Measure, nullptr);
 }
 
 std::optional<SupportGroupHead> PendingContentSupport::headOf(ContentSupportLevel level) {
@@ -80,10 +137,10 @@ std::optional<SupportGroupHead> PendingContentSupport::headOf(ContentSupportLeve
 PendingContentSupport::ServiceGroups PendingContentSupport::groupServices(
     const std::vector<std::shared_ptr<Service>>& services, const PendingContent& pending) {
     ServiceGroups groups;
+    ListClassification classification(pending);
     for (const auto& service : services) {
         if (!service) continue;
-        const auto directory = service->Directory();
-        appendTo(supportLevelOf(directory.get(), pending), service, groups.fullySupported,
+        appendTo(classification.levelOf(service->Directory()), service, groups.fullySupported,
                  groups.partlySupported, groups.notSupported);
     }
     for (auto* group : {&groups.fullySupported, &groups.partlySupported, &groups.notSupported}) {
@@ -95,10 +152,11 @@ PendingContentSupport::ServiceGroups PendingContentSupport::groupServices(
 PendingContentSupport::DirectoryGroups PendingContentSupport::groupDirectories(
     const std::vector<std::shared_ptr<LMDirectory>>& directories, const PendingContent& pending) {
     DirectoryGroups groups;
+    ListClassification classification(pending);
     for (const auto& directory : directories) {
         if (!directory) continue;
-        appendTo(supportLevelOf(directory.get(), pending), directory, groups.fullySupported,
-                 groups.partlySupported, groups.notSupported);
+        appendTo(classification.levelOf(directory), directory, groups.fullySupported, groups.partlySupported,
+                 groups.notSupported);
     }
     return groups;
 }

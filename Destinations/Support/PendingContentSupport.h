@@ -80,6 +80,11 @@ public:
     };
     // Each service classified with its own Directory, then each group sorted
     // top services first, then nearest (InterfaceHelper's method 0).
+    //
+    // Both groupings read each item's file size once per call (not once per
+    // entry and item) and check each distinct directory once; the levels
+    // and the items' isSupported end as supportLevelOf for each entry in
+    // turn would leave them.
     static ServiceGroups groupServices(const std::vector<std::shared_ptr<Service>>& services,
                                        const PendingContent& pending);
 

@@ -1,6 +1,7 @@
 #include "Sources/Model/PrintableContent.h"
 
 #include <array>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,9 @@ std::vector<std::string> listPieces(const std::string& list) {
         start = comma + 1;
     }
 }
+
+// Relaxed: a count for checks, ordering nothing.
+std::atomic<std::uint64_t> fileSizeReadCount{0};
 
 bool listNames(const std::optional<std::string>& list, const std::string& extension) {
     if (!list) return false;
@@ -139,7 +143,18 @@ std::optional<std::string> PrintableContent::getMimeType() const {
     }
 }
 
-bool PrintableContent::isContentSupportedForDirectory(const LMDirectory& directory) {
+void PrintableContent::measureFileSize() {
+    fileSizeReadCount.fetch_add(1, std::memory_order_relaxed);
+    // Measured as the file manager measures stored files (0 for none); the
+    // file manager itself lives in the application layer above this one.
+    setFileSize(static_cast<float>(Task::getFileSize(url())));
+}
+
+std::uint64_t PrintableContent::fileSizeReads() {
+    return fileSizeReadCount.load(std::memory_order_relaxed);
+}
+
+bool PrintableContent::isContentSupportedForDirectory(const LMDirectory& directory, SizeReading size) {
     const std::string extension = pathExtension(fileName());
 
     auto capability = directory.Capabilities();
@@ -155,9 +170,7 @@ bool PrintableContent::isContentSupportedForDirectory(const LMDirectory& directo
         return false;
     }
 
-    // Measured as the file manager measures stored files (0 for none); the
-    // file manager itself lives in the application layer above this one.
-    setFileSize(static_cast<float>(Task::getFileSize(url())));
+    if (size == SizeReading::Measure) measureFileSize();
     capability = directory.Capabilities();
     const float maximum =
         capability ? static_cast<float>(capability->jobMaximumFileSize().value_or(0)) : 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -55,12 +56,26 @@ public:
     // The MIME type of `type`; nothing for the e-mail body and other kinds.
     std::optional<std::string> getMimeType() const;
 
+    // Where the support check takes the file's size from: a fresh read of
+    // the stored file (written to fileSize once the type checks have
+    // passed), or fileSize as the last measureFileSize left it, for a
+    // caller that checks one item against many directories and reads the
+    // size once.
+    enum class SizeReading { Measure, AsMeasured };
+
     // Whether the directory accepts the item: not excluded, among the
     // accepted types (exactly "*" accepts all; no list accepts nothing), and
     // not larger than a non-zero jobMaximumFileSize in MB of 1,048,576
-    // bytes. Writes isSupported only when the answer is no, and fileSize
-    // once the type checks have passed; callers use the returned value.
-    bool isContentSupportedForDirectory(const LMDirectory& directory);
+    // bytes. Writes isSupported only when the answer is no; callers use the
+    // returned value.
+    bool isContentSupportedForDirectory(const LMDirectory& directory,
+                                        SizeReading size = SizeReading::Measure);
+
+    // Reads the stored file's size into fileSize (0 for no file).
+    void measureFileSize();
+    // How many times any item read its file's size in this process (any
+    // thread), so that a caller's promise to read once can be checked.
+    static std::uint64_t fileSizeReads();
 
     // A downloaded thumbnail file of the item (Box, Dropbox).
     const std::optional<std::string>& thumbnailPath() const { return thumbnailPath_; }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/Service.h"
 #include "Sources/Model/PrintableContent.h"
+#include "tests/support/TempDir.h"
 
 namespace lumora {
 namespace {
@@ -305,6 +308,129 @@ TEST_F(PendingContentSupportTest, DirectoriesAreGroupedInTheOrderGiven) {
     EXPECT_EQ(groups.fullySupported, (List{b, c}));
     EXPECT_EQ(groups.partlySupported, (List{a}));
     EXPECT_EQ(groups.notSupported, (List{d, e}));
+}
+
+// One update's grouping reads each item's size once and checks each
+// directory once, and still ends exactly as a check of every entry in turn:
+// the same level for every service and directory, and every item left with
+// the state the last failed check wrote (so a directory met again must write
+// its states again).
+class PendingContentSupportOnceTest : public PendingContentSupportTest {
+protected:
+    static constexpr std::int64_t MB = 1024 * 1024;
+
+    // A stored file of that many bytes, or no file for a size below 0.
+    std::shared_ptr<PrintableContent> stored(const Item& item, std::int64_t bytes) {
+        const auto path = files_.path() / item.name;
+        if (bytes >= 0)
+            std::ofstream(path, std::ios::binary) << std::string(static_cast<std::size_t>(bytes), 'x');
+        auto content = make(item);
+        content->setUrl(path);
+        return content;
+    }
+    // The same pending list twice: one for the grouping, one for the
+    // reference check of every entry in turn.
+    std::pair<PendingContent, PendingContent> twoCopies() {
+        const std::vector<std::pair<Item, std::int64_t>> items = {
+            {file("big.jpg"), 2 * MB},       {file("small.jpg"), 10},         {file("form.pdf"), 10},
+            {body("Email Message.html"), 5}, {body("Email Message.mht"), -1},
+        };
+        std::pair<PendingContent, PendingContent> copies;
+        for (const auto& [item, bytes] : items) {
+            copies.first.push_back(stored(item, bytes));
+            copies.second.push_back(make(item));
+            copies.second.back()->setUrl(copies.first.back()->url());
+        }
+        return copies;
+    }
+    std::shared_ptr<LMDirectory> capped(std::optional<std::string> type, std::string accepted,
+                                        std::int64_t mb) {
+        auto d = directory(std::move(type), std::move(accepted));
+        d->Capabilities()->setJobMaximumFileSize(mb);
+        return d;
+    }
+    static std::vector<ContentSupportState> states(const PendingContent& list) {
+        std::vector<ContentSupportState> out;
+        for (const auto& item : list) out.push_back(item->isSupported());
+        return out;
+    }
+
+    test::TempDir files_{"pending-support-once"};
+};
+
+TEST_F(PendingContentSupportOnceTest, ServicesOfSharedDirectoriesEndAsACheckOfEveryEntryWould) {
+    const auto jpgUpToOneMb = capped(kPublic, "jpg,html", 1);
+    const auto pdfOnly = directory(kPublic, "pdf");
+    const auto everythingEnterprise = capped(kEnterprise, "*", 1);
+    const auto nothing = directory(kPublic, std::nullopt);
+    // Directories come back in an order where a repeat follows another
+    // directory that wrote different states (the big photo: too large, then
+    // of a refused type, then too large again).
+    const std::vector<std::shared_ptr<Service>> results = {
+        service("a", jpgUpToOneMb, 5.0, 0),
+        service("b", pdfOnly, 1.0, 1),
+        service("c", jpgUpToOneMb, 2.0, 0),
+        service("d", nullptr, 3.0, 0),
+        service("e", everythingEnterprise, 9.0, 2),
+        service("f", nothing, 4.0, 0),
+        service("g", pdfOnly, 7.0, 0),
+        service("h", everythingEnterprise, 0.5, 0),
+        service("i", jpgUpToOneMb, 8.0, 3),
+    };
+    auto [pending, reference] = twoCopies();
+
+    std::map<std::string, Level> expected;
+    for (const auto& s : results)
+        expected[*s->Name()] = PendingContentSupport::supportLevelOf(s->Directory().get(), reference);
+
+    const auto reads = PrintableContent::fileSizeReads();
+    const auto groups = PendingContentSupport::groupServices(results, pending);
+    EXPECT_EQ(PrintableContent::fileSizeReads() - reads, pending.size()) << "one size read per item";
+
+    std::map<std::string, Level> grouped;
+    for (const auto& [list, level] :
+         {std::pair{&groups.fullySupported, Level::Full}, std::pair{&groups.partlySupported, Level::Partial},
+          std::pair{&groups.notSupported, Level::None}})
+        for (const auto& s : *list) grouped[*s->Name()] = level;
+    EXPECT_EQ(grouped, expected);
+    EXPECT_EQ(states(pending), states(reference));
+    EXPECT_EQ(pending[0]->isSupported(), ContentSupportState::TooLarge)
+        << "the last entry's directory wrote it";
+    std::vector<float> sizes;
+    for (const auto& item : pending) sizes.push_back(item->fileSize());
+    EXPECT_EQ(sizes, (std::vector<float>{2.0f * MB, 10, 10, 5, 0}));
+
+    // Each grouping reads afresh: a file that grew since is seen.
+    const PendingContent photo = {pending[1]};
+    EXPECT_EQ(PendingContentSupport::groupServices({results[0]}, photo).fullySupported.size(), 1u);
+    std::ofstream(photo[0]->url(), std::ios::binary) << std::string(2 * MB, 'x');
+    EXPECT_EQ(PendingContentSupport::groupServices({results[0]}, photo).notSupported.size(), 1u);
+    EXPECT_EQ(PrintableContent::fileSizeReads() - reads, pending.size() + 2);
+}
+
+TEST_F(PendingContentSupportOnceTest, DirectoriesListedTwiceAreCheckedOnceWithTheSameOutcome) {
+    const auto jpgUpToOneMb = capped(kPublic, "jpg", 1);
+    const auto pdfOnly = directory(kPublic, "pdf");
+    const auto all = directory(kNoType, "*");
+    auto [pending, reference] = twoCopies();
+    const std::vector<std::shared_ptr<LMDirectory>> listed = {jpgUpToOneMb, pdfOnly,      nullptr,
+                                                              all,          jpgUpToOneMb, pdfOnly};
+    const auto reads = PrintableContent::fileSizeReads();
+    const auto groups = PendingContentSupport::groupDirectories(listed, pending);
+    EXPECT_EQ(PrintableContent::fileSizeReads() - reads, pending.size());
+    using List = std::vector<std::shared_ptr<LMDirectory>>;
+    EXPECT_EQ(groups.fullySupported, (List{all}));
+    EXPECT_EQ(groups.partlySupported, (List{jpgUpToOneMb, pdfOnly, jpgUpToOneMb, pdfOnly}));
+    EXPECT_TRUE(groups.notSupported.empty());
+    for (const auto& d : listed)
+        if (d) PendingContentSupport::supportLevelOf(d.get(), reference);
+    EXPECT_EQ(states(pending), states(reference));
+
+    // Nothing to classify reads nothing.
+    const auto before = PrintableContent::fileSizeReads();
+    PendingContentSupport::groupDirectories({}, pending);
+    PendingContentSupport::groupServices({}, pending);
+    EXPECT_EQ(PrintableContent::fileSizeReads(), before);
 }
 
 TEST_F(PendingContentSupportTest, HeadsOfThePartialAndUnsupportedGroupsAreInTheResources) {

@@ -3,6 +3,7 @@
 // on the main thread and groups the main context's copies by support.
 #include <gtest/gtest.h>
 
+#include "Platform/UI/ImageView.h"
 #include "tests/selectprinter/SelectPrinterFixture.h"
 
 namespace lumora::test {
@@ -26,6 +27,21 @@ TEST_F(SelectPrinterScreenTest, GroupsNearbyPrintersBySupportWithHeadsOnlyForFil
     EXPECT_EQ(screen_->tableViewHeightForHeaderInSection(table, 2), SelectPrinterViewController::kHeadHeight);
     EXPECT_EQ(screen_->tableViewTitleForHeaderInSection(table, 1),
               platform::localizedString("notification44"));
+    // Each head shows its group's picture over the band, every time the
+    // list asks.
+    for (int ask = 0; ask < 2; ++ask) {
+        for (const auto& [section, picture] :
+             {std::pair{1u, "status_alert_"}, std::pair{2u, "status_error_"}}) {
+            SCOPED_TRACE(picture);
+            auto head = screen_->tableViewViewForHeaderInSection(table, section);
+            ASSERT_TRUE(head);
+            std::vector<std::string> pictures;
+            for (const auto& view : head->subviews())
+                if (auto image = std::dynamic_pointer_cast<platform::ImageView>(view))
+                    pictures.push_back(image->image().name());
+            EXPECT_EQ(pictures, (std::vector<std::string>{"LIST_label_", picture}));
+        }
+    }
     EXPECT_FALSE(screen_->emptyNearView()->isHidden() && screen_->resultTableView()->isHidden());
     EXPECT_TRUE(screen_->emptyNearView()->isHidden());
     // The kept services are the main context's, not the worker's.

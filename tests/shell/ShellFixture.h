@@ -66,6 +66,19 @@ protected:
         return job;
     }
     void TearDown() override {
+        // Tasks a screen started (the printer selection's fetch and search)
+        // hop to the main loop to finish: they end here, while the shell that
+        // hears them is still there, not in a later test.
+        if (shell) {
+            KVLumoraService& service = launchFacade ? *launchFacade : facade();
+            service.cancelSearchs();
+            platform::RunLoop::main().runUntil(
+                [&] {
+                    return service.informationSyncQueue().operationCount() == 0 &&
+                           service.directorySearchQueue().operationCount() == 0;
+                },
+                platform::seconds(120));
+        }
         if (shell) shell->applicationWillTerminate(app());
         app().reset();
         shell.reset();

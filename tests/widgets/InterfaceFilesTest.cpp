@@ -27,6 +27,7 @@
 #include "App/Settings/MoreViewController.h"
 #include "Destinations/Grid/DirectoryGridTile.h"
 #include "Destinations/Results/SearchResultCell.h"
+#include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -135,6 +136,7 @@ const std::map<std::string, OwnerLoad>& owners() {
          screenOwner<RequestActivationViewController>(RequestActivationViewController::kEnterpriseInterface)},
         {SearchResultCell::kInterface, cellOwner<SearchResultCell>()},
         {SectionDetailTextCell::kInterface, cellOwner<SectionDetailTextCell>()},
+        {SelectPrinterViewController::kInterfaceName, screenOwner<SelectPrinterViewController>()},
         {VerifyHostnameEnterpriseViewController::kInterfaceName,
          screenOwner<VerifyHostnameEnterpriseViewController>()},
     };
