@@ -10,20 +10,13 @@ import math
 
 import cairo
 
+from shapes import rounded
+
 TAB_GREY = (146 / 255.0, 146 / 255.0, 146 / 255.0)
 TAB_BLUE = (0.0, 150 / 255.0, 214 / 255.0)
 BAR_BLUE = (0.0, 0.478, 1.0)
 WHITE = (1.0, 1.0, 1.0)
 LINE = 1.5
-
-
-def _rounded(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def _finish(cr, colour, filled):
@@ -44,7 +37,7 @@ def providers(colour, filled):
         left = (w - 2 * side - gap) / 2
         for row in range(2):
             for col in range(2):
-                _rounded(cr, left + col * (side + gap), left + row * (side + gap), side, side, 2.5)
+                rounded(cr, left + col * (side + gap), left + row * (side + gap), side, side, 2.5)
         _finish(cr, colour, filled)
     return paint
 

@@ -12,6 +12,8 @@ import math
 
 import cairo
 
+from shapes import rounded
+
 WHITE = (1.0, 1.0, 1.0)
 EDGE = (0.80, 0.81, 0.82)
 AMBER = (0.97, 0.62, 0.10)
@@ -20,21 +22,12 @@ UNREACHABLE_GREY = (0.60, 0.61, 0.63)
 RADIUS = 7
 
 
-def _rounded(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
-
-
 def _card(cr, w, h, body, edge=EDGE):
     """The card: a soft shadow below, the body, a one-point edge."""
-    _rounded(cr, 1, 2, w - 2, h - 2.5, RADIUS)
+    rounded(cr, 1, 2, w - 2, h - 2.5, RADIUS)
     cr.set_source_rgba(0, 0, 0, 0.10)
     cr.fill()
-    _rounded(cr, 1, 1, w - 2, h - 2.5, RADIUS)
+    rounded(cr, 1, 1, w - 2, h - 2.5, RADIUS)
     g = cairo.LinearGradient(0, 0, 0, h)
     g.add_color_stop_rgb(0, *[min(1.0, c + 0.02) for c in body])
     g.add_color_stop_rgb(1, *[c * 0.97 for c in body])
@@ -46,7 +39,7 @@ def _card(cr, w, h, body, edge=EDGE):
 
 
 def _clip_card(cr, w, h):
-    _rounded(cr, 1.5, 1.5, w - 3, h - 3.5, RADIUS - 0.5)
+    rounded(cr, 1.5, 1.5, w - 3, h - 3.5, RADIUS - 0.5)
     cr.clip()
 
 

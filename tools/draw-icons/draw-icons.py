@@ -13,20 +13,13 @@ import sys
 
 import cairo
 
+from shapes import rounded
+
 BLUE = (0.0, 0.478, 1.0)
 BLUE_DARK = (0.0, 0.36, 0.80)
 GREY = (0.56, 0.56, 0.58)
 GREY_DARK = (0.42, 0.42, 0.44)
 WHITE = (1.0, 1.0, 1.0)
-
-
-def rounded(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def button(colour, edge):

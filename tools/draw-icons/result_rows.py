@@ -9,18 +9,11 @@ import math
 
 import cairo
 
+from shapes import rounded
+
 WHITE = (1.0, 1.0, 1.0)
 GREY_DARK = (0.42, 0.42, 0.44)
 LINE = (0.78, 0.79, 0.80)
-
-
-def _rounded(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def row(band, wash, highlighted=False, hatched=False):
@@ -81,11 +74,11 @@ def status_icon(body, mark):
     """A printer on a rounded tile; the mark tells the printer's status."""
     def paint(cr, w, h):
         k = w / 52.0
-        _rounded(cr, 1 * k, 1 * k, 50 * k, 50 * k, 10 * k)
+        rounded(cr, 1 * k, 1 * k, 50 * k, 50 * k, 10 * k)
         cr.set_source_rgb(*body)
         cr.fill()
         cr.set_source_rgb(*WHITE)
-        _rounded(cr, 10 * k, 18 * k, 32 * k, 14 * k, 3 * k)
+        rounded(cr, 10 * k, 18 * k, 32 * k, 14 * k, 3 * k)
         cr.fill()
         cr.rectangle(16 * k, 10 * k, 20 * k, 7 * k)
         cr.fill()
