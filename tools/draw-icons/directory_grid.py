@@ -8,7 +8,6 @@ one that takes some, grey for one that takes none, and a blue band for the
 enterprise server (grey while it cannot be reached). Each card has a pressed
 face a shade darker.
 """
-import math
 
 import cairo
 
