@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "App/Kit/Widgets/WidgetClasses.h"
+#include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
+#include "Destinations/Nearby/NearbyLocations.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
@@ -277,5 +279,82 @@ void BM_NearbyUpdateRatio(benchmark::State& state) {
                   : 0;
 }
 BENCHMARK(BM_NearbyUpdateRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
+
+}  // namespace
+
+namespace {
+
+// A provider's details page: a directory of the main data context with
+// `locations` nearby locations, and `items` photos pending.
+std::shared_ptr<lumora::ServiceDetailsViewController> detailsBenchScreen(const lumora::PendingContent& photos,
+                                                                         std::size_t items,
+                                                                         std::size_t locations) {
+    auto main = lumora::DataModelService::sharedDataModelService().managedObjectContext();
+    auto capability = main->insertNew<lumora::Capability>();
+    capability->setFileTypesSupported(std::string("jpg,pdf"));
+    capability->setJobMaximumFiles(std::int64_t{100});
+    capability->setJobQuota(std::int64_t{50});
+    auto directory = main->insertNew<lumora::LMDirectory>();
+    directory->setType(std::string("PARTNER"));
+    directory->setDirectoryId("bench-details-" + std::to_string(items));
+    directory->setName("Print Shop");
+    directory->setCapabilities(capability);
+    std::vector<std::shared_ptr<lumora::ServiceInfo>> nearby;
+    for (std::size_t i = 0; i < locations; ++i) {
+        auto location = main->insertNew<lumora::ServiceInfo>();
+        location->setName("Print Shop " + std::to_string(i));
+        location->setDisplay("Print Shop " + std::to_string(i));
+        location->setGeoDistance(std::to_string((i * 7919) % 5000 + 10));
+        nearby.push_back(location);
+    }
+    if (!main->save()) throw std::runtime_error("the directory was not stored");
+    auto screen = std::make_shared<lumora::ServiceDetailsViewController>();
+    screen->setPendingDirectoryPrintWithNearby(
+        lumora::PendingContent(photos.begin(), photos.begin() + static_cast<std::ptrdiff_t>(items)), directory,
+        nearby);
+    screen->view();
+    return screen;
+}
+
+double detailsTimedBuild(lumora::ServiceDetailsViewController& screen) {
+    const auto start = std::chrono::steady_clock::now();
+    screen.buildServiceDetails();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The details page built again (as at every appearance) for 50 pending
+// photos and 10 nearby locations against 1 photo and 1 location: the page
+// shows counts and a collapsed panel, not a row per item, and the files
+// were judged once when the screen was made, so the large page should cost
+// about what the small one does.
+void BM_DetailsPageBuildRatio(benchmark::State& state) {
+    nearbyBenchSetUp();
+    static const auto pending = nearbyPendingPhotos();
+    auto large = detailsBenchScreen(pending, 50, 10);
+    auto small = detailsBenchScreen(pending, 1, 1);
+    const auto readsBefore = lumora::PrintableContent::fileSizeReads();
+    double largeTime = 0;
+    double smallTime = 0;
+    bool largeFirst = true;
+    for (auto _ : state) {
+        if (largeFirst) {
+            largeTime += detailsTimedBuild(*large);
+            smallTime += detailsTimedBuild(*small);
+        } else {
+            smallTime += detailsTimedBuild(*small);
+            largeTime += detailsTimedBuild(*large);
+        }
+        largeFirst = !largeFirst;
+    }
+    if (!large->nearbyLocationsView() || large->nearbyLocationsView()->services().size() != 10)
+        state.SkipWithError("the large page should list ten locations");
+    const auto pairs = static_cast<double>(state.iterations());
+    state.counters["ratio"] = smallTime > 0 ? largeTime / smallTime : 0;
+    state.counters["us_large"] = pairs > 0 ? largeTime * 1e6 / pairs : 0;
+    state.counters["us_small"] = pairs > 0 ? smallTime * 1e6 / pairs : 0;
+    // Builds read no file sizes: the selection was judged at creation.
+    state.counters["size_reads"] = static_cast<double>(lumora::PrintableContent::fileSizeReads() - readsBefore);
+}
+BENCHMARK(BM_DetailsPageBuildRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
 }  // namespace

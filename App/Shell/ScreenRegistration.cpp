@@ -6,6 +6,7 @@
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/SettingsScreens.h"
+#include "Destinations/Details/ServiceDetailsScreens.h"
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 
@@ -21,6 +22,7 @@ void registerApplicationScreens() {
         registerSettingsScreens(catalogue);
         registerPhotoScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
+        registerServiceDetailsScreens(catalogue);
         catalogue.serveStoryboards();
         return true;
     }();

@@ -1,0 +1,425 @@
+#include "Destinations/Details/ServiceDetailsViewController.h"
+
+#include <algorithm>
+
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/SmartPopup.h"
+#include "App/Kit/Widgets/SmartPopupButton.h"
+#include "Destinations/JobOptions/JobSetupView.h"
+#include "Destinations/Security/SecurityDetailsViewController.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/InterfaceBindings.h"
+#include "Platform/UI/NavigationController.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/Section.h"
+#include "Services/DataModel/Service.h"
+#include "Services/DataModel/ServiceInfo.h"
+#include "Services/Facade/KVLumoraService.h"
+#include "Services/Helpers/TextCompare.h"
+#include "Sources/Model/PrintableContent.h"
+
+namespace lumora {
+
+namespace {
+
+std::shared_ptr<platform::ManagedObjectContext> mainDataContext() {
+    return DataModelService::sharedDataModelService().managedObjectContext();
+}
+
+// The main data context's copy of a stored object, whatever context the
+// opener read it in; nothing when it is gone.
+template <class T>
+std::shared_ptr<T> inMainContext(const std::shared_ptr<T>& object) {
+    if (!object) return nullptr;
+    auto context = mainDataContext();
+    return context ? context->template objectWithId<T>(object->objectId()) : nullptr;
+}
+
+
+}  // namespace
+
+ServiceDetailsViewController::ServiceDetailsViewController() : ViewController(kInterfaceName) {}
+
+ServiceDetailsViewController::~ServiceDetailsViewController() = default;
+
+void ServiceDetailsViewController::setPendingPrint(std::vector<std::shared_ptr<PrintableContent>> items,
+                                                   std::shared_ptr<Service> service,
+                                                   bool showSwitchPrinterButton) {
+    currentService_ = inMainContext(service);
+    currentDirectory_.reset();
+    suggestionServices_.clear();
+    showSwitchPrinterButton_ = showSwitchPrinterButton;
+    originalPrintContent_ = std::move(items);
+    makeSelection(currentService_ ? currentService_->Directory() : nullptr);
+}
+
+void ServiceDetailsViewController::setPendingDirectoryPrint(std::vector<std::shared_ptr<PrintableContent>> items,
+                                                            std::shared_ptr<LMDirectory> directory,
+                                                            std::shared_ptr<ServiceInfo> nearby) {
+    std::vector<std::shared_ptr<ServiceInfo>> list;
+    if (nearby) list.push_back(std::move(nearby));
+    setPendingDirectoryPrintWithNearby(std::move(items), std::move(directory), list);
+}
+
+void ServiceDetailsViewController::setPendingDirectoryPrintWithNearby(
+    std::vector<std::shared_ptr<PrintableContent>> items, std::shared_ptr<LMDirectory> directory,
+    const std::vector<std::shared_ptr<ServiceInfo>>& nearby) {
+    currentService_.reset();
+    currentDirectory_ = inMainContext(directory);
+    suggestionServices_.clear();
+    for (const auto& location : nearby)
+        if (auto local = inMainContext(location)) suggestionServices_.push_back(std::move(local));
+    originalPrintContent_ = std::move(items);
+    makeSelection(currentDirectory_);
+}
+
+void ServiceDetailsViewController::makeSelection(const std::shared_ptr<LMDirectory>& directory) {
+    printContent_.clear();
+    for (const auto& item : originalPrintContent_) {
+        auto selection = std::make_shared<PrintContentSelection>();
+        selection->printableContent = item;
+        bool supported = false;
+        if (item && directory) {
+            // The size is read first so the page's quota test sees every
+            // item's real size, whichever test refused it.
+            item->measureFileSize();
+            supported = item->isContentSupportedForDirectory(*directory, PrintableContent::SizeReading::AsMeasured);
+            // An empty file has nothing to print.
+            if (item->fileSize() == 0) supported = false;
+        }
+        selection->selected = supported;
+        selection->supportedByDirectory = supported;
+        printContent_.push_back(std::move(selection));
+    }
+}
+
+std::shared_ptr<LMDirectory> ServiceDetailsViewController::screenDirectory() const {
+    if (currentService_) return currentService_->Directory();
+    return currentDirectory_;
+}
+
+bool ServiceDetailsViewController::isEnterpriseScreen() const {
+    auto directory = screenDirectory();
+    return directory && directory->isEnterprise();
+}
+
+void ServiceDetailsViewController::refetchService() {
+    if (auto again = inMainContext(currentService_)) currentService_ = std::move(again);
+}
+
+void ServiceDetailsViewController::refetchDirectory() {
+    if (auto again = inMainContext(currentDirectory_)) currentDirectory_ = std::move(again);
+}
+
+void ServiceDetailsViewController::bindInterface(platform::InterfaceBindings& bindings) {
+    bindings.bindOutlet("serviceDetailsScrollView", &serviceDetailsScrollView_);
+}
+
+void ServiceDetailsViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    using platform::localizedString;
+    navigationItem().hidesBackButton = true;
+    navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
+        "btn_top_back_", [this](platform::BarButtonItem&) { back(); });
+    setTitle(localizedString(currentService_ ? "Service details" : "Provider details"));
+    navigationItem().rightBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
+        "btn_top_home_", [this](platform::BarButtonItem&) { home(); });
+    buildServiceDetails();
+}
+
+void ServiceDetailsViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    listening_.start(selfAs<ScreenListener>());
+    buildServiceDetails();
+}
+
+void ServiceDetailsViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    startSecurityProbe();
+}
+
+void ServiceDetailsViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    closeWaitBoxes();
+    listening_.stop();
+}
+
+void ServiceDetailsViewController::viewWillLayoutSubviews() {
+    ViewController::viewWillLayoutSubviews();
+    // The page starts under the navigation bar; its blocks keep their
+    // places relative to it.
+    if (!serviceDetailsScrollView_) return;
+    const auto bounds = view()->bounds();
+    const double top = topLayoutGuideLength();
+    serviceDetailsScrollView_->setFrame(platform::Rect::make(0, top, bounds.width(), bounds.height() - top));
+}
+
+void ServiceDetailsViewController::closeWaitBoxes() {
+    if (activityView_) activityView_->close();
+    if (activityViewFavorite_) activityViewFavorite_->close();
+}
+
+void ServiceDetailsViewController::back() {
+    if (showSwitchPrinterButton_) {
+        AppAdditions::backDismiss(*this);
+        return;
+    }
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void ServiceDetailsViewController::home() {
+    InterfaceHelper::showHomeButtonAlertWithTag(weakSelf<platform::AlertViewDelegate>(), kHomeAlertTag);
+}
+
+void ServiceDetailsViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) {
+    if (alert.tag() == kHomeAlertTag && buttonIndex == 0) {
+        printContent_.clear();
+        AppAdditions::forceHome(*this);
+    } else if (alert.tag() == kConnectionErrorAlertTag) {
+        back();
+    }
+}
+
+void ServiceDetailsViewController::pushScreen(std::shared_ptr<platform::ViewController> screen) {
+    if (auto nav = navigationController()) nav->pushViewController(std::move(screen), true);
+}
+
+void ServiceDetailsViewController::whatYouWillPrint() {
+    whatYouWillPrintNormal();
+    // The file list shows and edits these same selection items; until it
+    // exists its place shows the items handed over.
+    auto next = ScreenCatalogue::shared().make("ViewFilesListViewController");
+    if (auto* taker = dynamic_cast<PendingPrint*>(next.get())) {
+        std::vector<std::shared_ptr<PrintableContent>> items;
+        for (const auto& selection : printContent_) items.push_back(selection->printableContent);
+        taker->setPendingPrint(std::move(items), currentService_, false);
+        taker->setShowConfirmationOnLeaving(true);
+    }
+    pushScreen(std::move(next));
+}
+
+void ServiceDetailsViewController::moreAboutThis() {
+    moreAboutThisNormal();
+    auto next = ScreenCatalogue::shared().make("ServiceDetailsMoreViewController");
+    if (auto* taker = dynamic_cast<PendingPrint*>(next.get())) {
+        taker->setPendingPrint({}, currentService_, false);
+        taker->setShowConfirmationOnLeaving(true);
+    }
+    pushScreen(std::move(next));
+}
+
+void ServiceDetailsViewController::switchPrinterClick() {
+    auto next = ScreenCatalogue::shared().make("SelectPrinterViewController");
+    if (auto* taker = dynamic_cast<PendingPrint*>(next.get()))
+        taker->setPendingPrint(originalPrintContent_, nullptr, false);
+    auto nav = navigationController();
+    if (!nav) return;
+    if (AppAdditions::isTablet()) {
+        nav->setViewControllers({std::move(next)}, false);
+    } else {
+        auto keep = selfAs<platform::ViewController>();
+        nav->popViewControllerAnimated(false);
+        nav->pushViewController(std::move(next), true);
+    }
+}
+
+void ServiceDetailsViewController::print() {
+    // Submission takes the checked items the directory accepts; until it
+    // exists its place shows what would be sent and where.
+    auto next = ScreenCatalogue::shared().make("JobHistoryViewController");
+    if (auto* taker = dynamic_cast<PendingPrint*>(next.get())) {
+        std::vector<std::shared_ptr<PrintableContent>> items;
+        for (const auto& selection : printContent_)
+            if (selection->selected && selection->supportedByDirectory) items.push_back(selection->printableContent);
+        if (currentService_) {
+            taker->setPendingPrint(std::move(items), currentService_, false);
+        } else {
+            taker->setPendingDirectoryPrint(std::move(items), currentDirectory_, nullptr);
+        }
+    }
+    pushScreen(std::move(next));
+}
+
+void ServiceDetailsViewController::favoritesClicked() {
+    if (!currentService_) return;
+    activityViewFavorite_ = std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
+    activityViewFavorite_->show();
+    // Deferred one turn so the wait box is on screen before the store work.
+    std::weak_ptr<ServiceDetailsViewController> weak = std::static_pointer_cast<ServiceDetailsViewController>(
+        selfAs<platform::ViewController>());
+    platform::dispatchAsyncMain([weak] {
+        auto self = weak.lock();
+        if (!self || !self->currentService_) return;
+        self->refetchService();
+        DataAccessHelper::updateFavorite(self->currentService_);
+        if (auto context = mainDataContext()) context->refreshObjectMergeChanges(self->currentService_, true);
+        if (self->favoriteImageView_)
+            self->favoriteImageView_->setImageNamed(self->currentService_->Favorite() ? "fav_ok_" : "fav_no_");
+        if (self->activityViewFavorite_) self->activityViewFavorite_->close();
+    });
+}
+
+void ServiceDetailsViewController::buttonInfoDetailsClicked() {
+    if (!securityLevel_) return;
+    pushScreen(std::make_shared<SecurityDetailsViewController>(*securityLevel_));
+}
+
+void ServiceDetailsViewController::whatYouWillPrintHighlight() {
+    const auto white = platform::Color::fromRgb(255, 255, 255);
+    for (const auto& label : {whatYouWillPrintLabel_, whatYouWillPrintNumberLabel_, statusLabel_, supportLabel_})
+        if (label) label->setTextColor(white);
+    if (whatYouWillPrintArrowImageView_) whatYouWillPrintArrowImageView_->setImageNamed("lista_seta_P_");
+    if (topBorder_) topBorder_->setImageNamed("JobDetails__Top_P_");
+    if (middleBorder_) middleBorder_->setImageNamed("JobDetails__Middle_P_");
+    if (bottomBorder_) bottomBorder_->setImageNamed("JobDetails__Bottom_P_");
+}
+
+void ServiceDetailsViewController::whatYouWillPrintNormal() {
+    using platform::Color;
+    if (whatYouWillPrintLabel_) whatYouWillPrintLabel_->setTextColor(Color::fromRgb(60, 60, 60));
+    if (whatYouWillPrintNumberLabel_) whatYouWillPrintNumberLabel_->setTextColor(Color::fromRgb(41, 126, 157));
+    if (supportLabel_) supportLabel_->setTextColor(Color::fromRgb(130, 130, 130));
+    if (statusLabel_) statusLabel_->setTextColor(statusLabelColor_);
+    if (whatYouWillPrintArrowImageView_) whatYouWillPrintArrowImageView_->setImageNamed("lista_seta_N_");
+    if (topBorder_) topBorder_->setImageNamed("JobDetails__Top_");
+    if (middleBorder_) middleBorder_->setImageNamed("JobDetails__Middle_");
+    if (bottomBorder_) bottomBorder_->setImageNamed("JobDetails__Bottom_");
+}
+
+void ServiceDetailsViewController::moreAboutThisHighlight() {
+    if (moreLabel_) moreLabel_->setTextColor(platform::Color::fromRgb(255, 255, 255));
+    if (moreArrowImageView_) moreArrowImageView_->setImageNamed("lista_seta_P_");
+}
+
+void ServiceDetailsViewController::moreAboutThisNormal() {
+    if (moreLabel_) moreLabel_->setTextColor(platform::Color::fromRgb(41, 126, 157));
+    if (moreArrowImageView_) moreArrowImageView_->setImageNamed("lista_seta_N_");
+}
+
+void ServiceDetailsViewController::imagesLoaded(const ImagesLoadedEvent& event) {
+    // Matched by the directory's id text, never by object identity.
+    auto directory = inMainContext(screenDirectory());
+    if (!directory || directory->DirectoryId().value_or("") != event.directoryId) return;
+    refreshImages();
+}
+
+void ServiceDetailsViewController::printJobChanged(const PrintJobEvent&) {}
+
+void ServiceDetailsViewController::changedLocationsHeightTo(double change) {
+    platform::View::animateWithDuration(kResizeSeconds, [this, change] {
+        for (const auto& view : {std::static_pointer_cast<platform::View>(moreButton_),
+                                 std::static_pointer_cast<platform::View>(partnerImageView_)}) {
+            if (!view) continue;
+            auto frame = view->frame();
+            frame.origin.y += change;
+            view->setFrame(frame);
+        }
+        if (partnerImageView_ && serviceDetailsScrollView_) {
+            const double bottom = partnerImageView_->frame().maxY() + 25;
+            serviceDetailsScrollView_->setContentSize({320, bottom});
+            if (whiteBackground_) whiteBackground_->setFrame(platform::Rect::make(0, 0, 320, bottom));
+        }
+    });
+    isNearbyExpanded_ = true;
+}
+
+void ServiceDetailsViewController::userAcceptsLicense() {
+    if (termsView_) termsView_->setDelegate({});
+    dismissViewController(true);
+    print();
+}
+
+void ServiceDetailsViewController::userDeniesLicense() {
+    if (termsView_) termsView_->setDelegate({});
+    dismissViewController(true);
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        platform::localizedString("notification19"), NotificationViewType::Error, true, {}, view());
+}
+
+// Connection security of an enterprise server: probed once in the screen's
+// life, when it first appears.
+void ServiceDetailsViewController::startSecurityProbe() {
+    if (!isEnterpriseScreen() || securityLevel_ || probing_) return;
+    probing_ = true;
+    appService().checkSSLForServiceSwitchingScheme(screenDirectory(), currentService_, false);
+    activityView_ = std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
+    activityView_->setDelegate(weakSelf<platform::AlertViewDelegate>());
+    activityView_->show();
+}
+
+void ServiceDetailsViewController::hostChecked(const ProbedHost& host) {
+    // The level was copied off the probe's record on the probe's thread.
+    if (!probing_) return;
+    onCheckSSLCompleteMainThread(host.securityLevel);
+}
+
+void ServiceDetailsViewController::hostCheckFailed() {
+    if (!probing_) return;
+    onCheckSSLErrorMainThread();
+}
+
+void ServiceDetailsViewController::onCheckSSLCompleteMainThread(std::int64_t securityLevel) {
+    probing_ = false;
+    if (activityView_) activityView_->close();
+    securityLevel_ = securityLevel;
+    buildServiceDetails();
+    showSSLWarning();
+}
+
+void ServiceDetailsViewController::showSSLWarning() {
+    if (!securityLevel_ || *securityLevel_ != static_cast<std::int64_t>(ConnectionSecurityLevel::Rejected)) return;
+    std::weak_ptr<ServiceDetailsViewController> weak = std::static_pointer_cast<ServiceDetailsViewController>(
+        selfAs<platform::ViewController>());
+    auto cancel = SmartPopupButton::buttonWithTextAndBlock(platform::localizedString("Cancel"),
+                                                           [weak](const std::string&) {
+                                                               if (auto self = weak.lock()) self->back();
+                                                           });
+    SmartPopup::instance().showWithTypeImageTitleMessageAndButtonBlocks(
+        kSmartPopupTypeImage, platform::Image::imageNamed("icon_fails_small"),
+        platform::localizedString("notification80"), platform::localizedString("notification84"), {cancel});
+}
+
+void ServiceDetailsViewController::onCheckSSLErrorMainThread() {
+    probing_ = false;
+    if (activityView_) activityView_->close();
+    auto alert = std::make_shared<platform::AlertView>(
+        platform::localizedString("Connection Error"), platform::localizedString("notification14"),
+        weakSelf<platform::AlertViewDelegate>(), platform::localizedString("Dismiss"), std::vector<std::string>{});
+    alert->setTag(kConnectionErrorAlertTag);
+    alert->show();
+}
+
+std::shared_ptr<LMDirectory> ServiceDetailsViewController::getDirectoryFromService(
+    const std::shared_ptr<Service>& service) {
+    auto directory = service ? service->Directory() : nullptr;
+    if (!directory) return nullptr;
+    if (!equalsIgnoringCase(directory->Type().value_or(""), "Partner") || directory->DisplayIcon().value_or(false))
+        return directory;
+    const auto parents = directory->Directory();
+    if (!parents.empty()) return parents.front();
+    return DataAccessHelper::getDirectoryOfType("PPL");
+}
+
+bool ServiceDetailsViewController::showMoreAboutThisWithService(const std::shared_ptr<Service>& service) {
+    if (!service) return false;
+    for (const auto& text : {service->CompanyName(), service->CompanyDepartment(), service->CompanyOrganization()})
+        if (text && !text->empty()) return true;
+    static const char* const kKinds[] = {"OPERATION", "CONTACT",      "MESSAGE",     "IMPORTANT",
+                                         "PRICING",   "TRAVEL",       "ORGANIZATION", "CAPABILITIES"};
+    for (const auto& section : service->Sections()) {
+        const auto type = section->Type().value_or("");
+        if (std::find(std::begin(kKinds), std::end(kKinds), type) == std::end(kKinds)) continue;
+        if (!section->SectionTags().empty()) return true;
+    }
+    return false;
+}
+
+}  // namespace lumora
