@@ -7,6 +7,7 @@
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/SettingsScreens.h"
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
+#include "Destinations/Terms/TermsAndSecurityScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 
 namespace lumora {
@@ -21,6 +22,7 @@ void registerApplicationScreens() {
         registerSettingsScreens(catalogue);
         registerPhotoScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
+        registerTermsAndSecurityScreens(catalogue);
         catalogue.serveStoryboards();
         return true;
     }();
