@@ -20,7 +20,7 @@ constexpr double kTermsLinkHeight = 30;
 
 // A value the directory sent empty is no value: an empty title would blank
 // the heading, an empty link would be an invisible button.
-bool hasText(const std::optional<std::string>& value) {
+bool hasTermText(const std::optional<std::string>& value) {
     return value && !value->empty();
 }
 
@@ -103,9 +103,9 @@ void DirectoryTermsOfUse::renderDisclaimer(const std::shared_ptr<Disclaimer>& di
     // Before the view loads there is nothing to show it in.
     if (!isViewLoaded()) return;
     textView_->setText(disclaimer->Text().value_or(""));
-    if (const auto title = disclaimer->Title(); hasText(title)) titleLabel_->setText(*title);
+    if (const auto title = disclaimer->Title(); hasTermText(title)) titleLabel_->setText(*title);
     const auto linkText = disclaimer->LinkText();
-    const bool hasLink = hasText(disclaimer->LinkUrl()) && hasText(linkText);
+    const bool hasLink = hasTermText(disclaimer->LinkUrl()) && hasTermText(linkText);
     if (hasLink) linkButton_->setTitleForState(*linkText, platform::ControlStateNormal);
     linkButton_->setHidden(!hasLink);
     // The heading's height and the link decide where the text goes.
@@ -142,7 +142,7 @@ void DirectoryTermsOfUse::denyClick() {
 void DirectoryTermsOfUse::linkClick() {
     if (!current_) return;
     const auto link = current_->LinkUrl();
-    if (!hasText(link)) return;
+    if (!hasTermText(link)) return;
     const auto url = platform::Url::parse(*link);
     if (!isWebAddress(url)) return;
     AppAdditions::openOutside(url->text());
