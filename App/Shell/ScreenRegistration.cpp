@@ -8,6 +8,7 @@
 #include "App/Settings/SettingsScreens.h"
 #include "Destinations/Details/ServiceDetailsScreens.h"
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
+#include "Destinations/Terms/TermsAndSecurityScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 
 namespace lumora {
@@ -23,6 +24,7 @@ void registerApplicationScreens() {
         registerPhotoScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
+        registerTermsAndSecurityScreens(catalogue);
         catalogue.serveStoryboards();
         return true;
     }();

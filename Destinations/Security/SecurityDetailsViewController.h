@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Platform/UI/Geometry.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/TextView.h"
@@ -32,9 +33,18 @@ public:
 protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
 
 private:
     std::int64_t secLevel_ = 0;
+    // Where the interface file puts the three views below the bars, the
+    // trusted level's shifts included, and the width it was drawn for:
+    // layout moves them under the bars and stretches the texts to the
+    // screen's width.
+    platform::Rect imageFrame_;
+    platform::Rect titleFrame_;
+    platform::Rect descriptionFrame_;
+    double designWidth_ = 0;
     std::shared_ptr<platform::ImageView> secImage_;
     std::shared_ptr<platform::Label> securityTitleLabel_;
     std::shared_ptr<platform::TextView> securityDescription_;

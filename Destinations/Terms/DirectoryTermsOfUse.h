@@ -23,9 +23,10 @@ public:
 // A directory's terms of use, one disclaimer at a time, from the interface
 // file "DirectoryTermsOfUse". Accept stores the agreement on the shown
 // disclaimer at once and moves on; after the last the delegate hears
-// acceptance; Deny tells the delegate at once. The disclaimers show in the
-// order they were stored. A link opens outside the application, and only
-// over http or https. Main thread only.
+// acceptance; Deny tells the delegate at once. The delegate hears one answer
+// only: taps after it (a second tap while the screen goes away) do nothing.
+// The disclaimers show in the order they were stored. A link opens outside
+// the application, and only over http or https. Main thread only.
 class DirectoryTermsOfUse : public platform::ViewController {
 public:
     static constexpr const char* kInterfaceName = "DirectoryTermsOfUse";
@@ -52,13 +53,17 @@ public:
 protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
 
 private:
     void renderDisclaimer(const std::shared_ptr<Disclaimer>& disclaimer);
+    // Tells the delegate, once for the screen's whole life.
+    void answer(void (DirectoryTermsOfUseDelegate::*what)());
 
     std::vector<std::shared_ptr<Disclaimer>> disclaimersArray_;
     std::shared_ptr<Disclaimer> current_;
     std::weak_ptr<DirectoryTermsOfUseDelegate> delegate_;
+    bool answered_ = false;
     std::shared_ptr<platform::Label> titleLabel_;
     std::shared_ptr<platform::TextView> textView_;
     std::shared_ptr<platform::Button> linkButton_;

@@ -4,8 +4,6 @@
 // names a folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,15 +105,6 @@ protected:
         return screen;
     }
 
-    std::shared_ptr<platform::Image> shoot(const std::string& name) {
-        auto image = platform::renderScreenImage(app(), 2.0);
-        if (const char* dir = std::getenv("LUMORA_SCREENS_DIR"); dir && *dir) {
-            EXPECT_FALSE(
-                platform::writePng(*image, std::filesystem::path(dir) / (name + ".png")).has_value());
-        }
-        return image;
-    }
-
     // Each row's labels lie inside the row and clear of each other, and
     // the chevron has its own room at the right.
     static void expectLaidOut(const TableView& table) {
@@ -146,7 +135,7 @@ protected:
 
 TEST_F(ResultRowsRenderTest, EveryKindOfRowOnAPhone) {
     auto screen = show("phone480");
-    const auto image = shoot("result-rows-phone");
+    const auto image = shootScreen("result-rows-phone");
     const auto& table = *screen->tableView();
     expectLaidOut(table);
     EXPECT_EQ(app().describeScreen().find("(missing)"), std::string::npos) << app().describeScreen();
@@ -166,7 +155,7 @@ TEST_F(ResultRowsRenderTest, EveryKindOfRowOnAPhone) {
 
 TEST_F(ResultRowsRenderTest, EveryKindOfRowOnATablet) {
     auto screen = show("tablet");
-    const auto image = shoot("result-rows-tablet");
+    const auto image = shootScreen("result-rows-tablet");
     const auto& table = *screen->tableView();
     EXPECT_GT(table.bounds().width(), 700);
     expectLaidOut(table);

@@ -3,7 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Graphics/Image.h"
@@ -73,6 +76,17 @@ protected:
     void TearDown() override {
         platform::DeviceState::reset();
         UiTest::TearDown();
+    }
+
+    // The whole screen as drawn at scale 2, also written to
+    // LUMORA_SCREENS_DIR/<name>.png when that names a folder.
+    std::shared_ptr<platform::Image> shootScreen(const std::string& name) {
+        auto image = platform::renderScreenImage(app(), 2.0);
+        if (const char* dir = std::getenv("LUMORA_SCREENS_DIR"); dir && *dir) {
+            EXPECT_FALSE(
+                platform::writePng(*image, std::filesystem::path(dir) / (name + ".png")).has_value());
+        }
+        return image;
     }
 
     // The view drawn alone over white, at scale 2.

@@ -106,6 +106,17 @@ def filled_badge(symbol, colour):
     return paint
 
 
+def enlarged(paint, base):
+    """A picture drawn for base x base points, scaled up to the size asked, so
+    that a big badge keeps the small one's strokes in proportion."""
+    def scaled(cr, w, h):
+        cr.save()
+        cr.scale(w / base, h / base)
+        paint(cr, base, base)
+        cr.restore()
+    return scaled
+
+
 def service_tile(symbol, colour):
     """A print service's picture in the settings: a rounded tile with a white symbol."""
     def paint(cr, w, h):
@@ -432,6 +443,9 @@ PICTURES = {
     "pluginDummy~ipad": (164, 144, source_tile(symbol_unknown, False, 40)),
     "icon_trust_small": (32, 32, filled_badge("check", (0.0, 0.52, 0.14))),
     "icon_warning_small": (32, 32, filled_badge("alert", (0.97, 0.58, 0.12))),
+    # The connection security details: the same badges at the screen's size.
+    "icon_trust_big": (60, 60, enlarged(filled_badge("check", (0.0, 0.52, 0.14)), 32)),
+    "icon_warning_big": (60, 60, enlarged(filled_badge("alert", (0.97, 0.58, 0.12)), 32)),
     "icon_fails_small": (40, 40, filled_badge("error", (0.86, 0.22, 0.20))),
     "enterprise_ico": (55, 55, service_tile("building", (0.0, 0.59, 0.84))),
     "ppl_ico": (55, 55, service_tile("pin", (0.20, 0.66, 0.33))),
