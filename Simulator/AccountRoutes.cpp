@@ -4,11 +4,11 @@
 
 #include <openssl/evp.h>
 
-#include <cctype>
 #include <chrono>
 #include <optional>
 
 #include "Simulator/CloudSimulator.h"
+#include "Simulator/ServiceDetailRoutes.h"
 
 namespace lumora::test {
 namespace {
@@ -45,17 +45,7 @@ std::string pathRest(const std::string& path, const std::string& marker) {
 // the marker.
 std::string activationLink(const std::string& linkTemplate, const std::string& code) {
     static const std::string kMarker = "%activationCode%";
-    std::string encoded;
-    for (unsigned char c : code) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            encoded += static_cast<char>(c);
-        } else {
-            static const char* const kHex = "0123456789ABCDEF";
-            encoded += '%';
-            encoded += kHex[c >> 4];
-            encoded += kHex[c & 15];
-        }
-    }
+    const std::string encoded = percentEncoded(code);
     std::string link = linkTemplate;
     for (auto at = link.find(kMarker); at != std::string::npos;
          at = link.find(kMarker, at + encoded.size())) {
@@ -116,15 +106,34 @@ SimReply check(const SimRequest& request, CloudState& state) {
                                      : SimReply::cloudStatus(401, kStatusNeedsActivation);
 }
 
+// The directory's nearest location: its name, description, place and links.
+std::string nearbyXml(const SimDirectory& d) {
+    std::string xml = "<service><name>" + xmlEscape(d.nearbyName) + "</name>";
+    if (!d.nearbyDisplay.empty()) xml += "<display>" + xmlEscape(d.nearbyDisplay) + "</display>";
+    xml += "<geolocation>";
+    if (!d.nearbyLatitude.empty()) xml += "<latitude>" + xmlEscape(d.nearbyLatitude) + "</latitude>";
+    if (!d.nearbyLongitude.empty()) xml += "<longitude>" + xmlEscape(d.nearbyLongitude) + "</longitude>";
+    return xml + "<distance>" + xmlEscape(d.nearbyDistance) + "</distance></geolocation>" +
+           linksXml(d.nearbyLinks) + "</service>";
+}
+
+std::string disclaimerXml(const SimDisclaimer& disclaimer) {
+    std::string xml = "<disclaimer><title>" + xmlEscape(disclaimer.title) + "</title><text>" +
+                      xmlEscape(disclaimer.text) + "</text>";
+    // The application URL-decodes the link's target.
+    if (!disclaimer.linkUrl.empty()) {
+        xml += "<link to=\"" + xmlEscape(percentEncoded(disclaimer.linkUrl)) + "\">" +
+               xmlEscape(disclaimer.linkText) + "</link>";
+    }
+    return xml + "</disclaimer>";
+}
+
 std::string directoryXml(const SimDirectory& d) {
     std::string xml = "<directory id=\"" + xmlEscape(d.directoryId) + "\" type=\"" + xmlEscape(d.type) +
                       "\" version=\"" + xmlEscape(d.version) + "\" premium=\"" + std::to_string(d.premium) +
                       "\"><name>" + xmlEscape(d.name) + "</name>";
     if (!d.icon.empty()) xml += "<icon>" + xmlEscape(d.icon) + "</icon>";
-    if (!d.nearbyName.empty()) {
-        xml += "<service><name>" + xmlEscape(d.nearbyName) + "</name><geolocation><distance>" +
-               xmlEscape(d.nearbyDistance) + "</distance></geolocation></service>";
-    }
+    if (!d.nearbyName.empty()) xml += nearbyXml(d);
     xml += "<capabilities>";
     for (const auto& [type, value] : d.capabilities) {
         xml += "<capability type=\"" + xmlEscape(type) + "\">" + xmlEscape(value) + "</capability>";
@@ -134,11 +143,8 @@ std::string directoryXml(const SimDirectory& d) {
         xml += "<account purpose=\"" + xmlEscape(purpose) + "\" name=\"" + xmlEscape(purpose) + "\">" +
                xmlEscape(email) + "</account>";
     }
-    xml += "</accounts><disclaimers display=\"once\">";
-    for (const auto& [title, text] : d.disclaimers) {
-        xml += "<disclaimer><title>" + xmlEscape(title) + "</title><text>" + xmlEscape(text) +
-               "</text></disclaimer>";
-    }
+    xml += "</accounts><disclaimers display=\"" + xmlEscape(d.disclaimerDisplay) + "\">";
+    for (const auto& disclaimer : d.disclaimers) xml += disclaimerXml(disclaimer);
     xml += "</disclaimers><messages>";
     for (const auto& message : d.messages) xml += "<message>" + xmlEscape(message) + "</message>";
     return xml + "</messages></directory>";
@@ -147,7 +153,7 @@ std::string directoryXml(const SimDirectory& d) {
 // Caller holds the state's lock. An enterprise server ("/gd") lists only
 // enterprise directories.
 std::string directoryListXml(const SimRequest& request, const CloudState& state) {
-    const bool enterprise = request.path.rfind("/gd/", 0) == 0;
+    const bool enterprise = isEnterprisePath(request.path);
     std::string xml = "<directories>";
     for (const auto& [id, directory] : state.directories) {
         if (directory.listed && enterprise == (directory.type == "ENTERPRISE"))
@@ -164,7 +170,8 @@ SimReply directoryList(const SimRequest& request, CloudState& state) {
 }
 
 // The services the request names ("services=P-7,P-9", encoded) that the
-// service still offers.
+// service still offers, each as whole as a search lists it: the application
+// drops the sections and links a reply leaves out.
 std::string servicesXml(const SimRequest& request, const CloudState& state) {
     const std::string list = percentDecoded(queryValue(request.query, "services"));
     std::string xml = "<services>";
@@ -179,10 +186,7 @@ std::string servicesXml(const SimRequest& request, const CloudState& state) {
             auto directory = state.directories.find(directoryId);
             if (directory != state.directories.end()) {
                 for (const auto& service : directory->second.services) {
-                    if (service.serviceId != serviceId) continue;
-                    xml += "<service id=\"" + xmlEscape(serviceId) + "\" directory=\"" +
-                           xmlEscape(directoryId) + "\"><name>" + xmlEscape(service.name) +
-                           "</name></service>";
+                    if (service.serviceId == serviceId) xml += serviceXml(directoryId, service);
                 }
             }
         }
@@ -213,12 +217,18 @@ SimReply sync(const SimRequest& request, CloudState& state) {
     std::lock_guard lock(state.mutex);
     const std::string tag = userTagOf(request);
     if (state.accountsByTag.count(tag) == 0) return SimReply::cloudStatus(403, kStatusUnauthorized);
-    return SimReply::cloudStatus(200, kStatusOk,
-                                 "<body>" + directoryListXml(request, state) + servicesXml(request, state) +
-                                     jobsXml(tag, state) + "</body>",
-                                 {{kInfoBudget, std::to_string(state.recommendationBudget) + "/" +
-                                                    std::to_string(state.recommendationTotal)},
-                                  {kInfoResetDays, std::to_string(state.recommendationResetDays)}});
+    CloudHeader header;
+    header.infoTags = {{kInfoBudget, std::to_string(state.recommendationBudget) + "/" +
+                                         std::to_string(state.recommendationTotal)},
+                       {kInfoResetDays, std::to_string(state.recommendationResetDays)}};
+    if (isEnterprisePath(request.path)) {
+        for (const auto& [id, directory] : state.directories) {
+            if (directory.type == "ENTERPRISE") addSecureItems(directory, header);
+        }
+    }
+    return SimReply::cloud("<body>" + directoryListXml(request, state) + servicesXml(request, state) +
+                               jobsXml(tag, state) + "</body>",
+                           header);
 }
 
 }  // namespace

@@ -34,6 +34,23 @@ struct SimMail {
     std::string link;
 };
 
+// A link of a service or of a directory's nearby location: its kind
+// ("PHONE", "MAP", "EMAIL"), its target (a number, a web or e-mail address)
+// and the text shown for it.
+struct SimLink {
+    std::string type;
+    std::string data;
+    std::string text = {};
+};
+
+// A titled block of a service's details ("CONTACT", "OPERATION", ...) and
+// its lines, each a label and a text.
+struct SimSection {
+    std::string type;
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> tags = {};
+};
+
 struct SimService {
     std::string serviceId;
     std::string name;
@@ -41,6 +58,28 @@ struct SimService {
     // Metres from the searching device, as a nearby search reports it;
     // empty: no location.
     std::string distance = {};
+    // The line that describes it under its name; empty: not sent.
+    std::string display = {};
+    // What the device states of itself: colour and duplex "yes" or "no", the
+    // paper sizes as a comma-separated list ("Letter,A4"); empty: not
+    // stated, which the application tells apart from "no".
+    std::string deviceColor = {};
+    std::string deviceDuplex = {};
+    std::string deviceMediaSize = {};
+    std::vector<SimSection> sections = {};
+    std::vector<SimLink> links = {};
+    // A secure queue: the enterprise server's replies name it in their
+    // header, which is how the application learns which queues hold jobs
+    // until they are released at a printer.
+    bool secure = false;
+};
+
+// One of a directory's terms of use; the link is sent only with a URL.
+struct SimDisclaimer {
+    std::string title;
+    std::string text;
+    std::string linkUrl = {};
+    std::string linkText = {};
 };
 
 struct SimDirectory {
@@ -56,10 +95,18 @@ struct SimDirectory {
     std::string icon;
     std::vector<std::pair<std::string, std::string>> capabilities;  // type, value
     std::vector<std::pair<std::string, std::string>> contacts;      // purpose, e-mail
-    std::vector<std::pair<std::string, std::string>> disclaimers;   // title, text
+    std::vector<SimDisclaimer> disclaimers;                         // in the order the reply lists them
+    // "ALWAYS" asks for the terms before every job; anything else only
+    // until each one is agreed.
+    std::string disclaimerDisplay = "once";
     std::vector<std::string> messages;
+    // Its nearest location, as the directory list summarises it.
     std::string nearbyName;  // no nearby summary when empty
     std::string nearbyDistance;
+    std::string nearbyDisplay = {};
+    std::string nearbyLatitude = {};  // degrees; empty: not sent
+    std::string nearbyLongitude = {};
+    std::vector<SimLink> nearbyLinks = {};
 };
 
 struct SimJob {

@@ -7,6 +7,17 @@
 #include "Platform/Foundation/FileManagerPaths.h"
 
 namespace lumora::test {
+
+// Records written whole; a key an older file lacks reads as the member's
+// default. Declared here, beside the types' namespace, for the library's
+// lookup to find them.
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimLink, type, data, text)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimSection, type, title, tags)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimService, serviceId, name, networkHost, distance, display,
+                                                deviceColor, deviceDuplex, deviceMediaSize, sections, links,
+                                                secure)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimDisclaimer, title, text, linkUrl, linkText)
+
 namespace {
 
 using Json = nlohmann::json;
@@ -46,24 +57,39 @@ SimAccount accountOf(const Json& json) {
     return account;
 }
 
+// Terms of use as records; a file of an older simulator holds [title, text] pairs.
+std::vector<SimDisclaimer> disclaimersOf(const Json& json) {
+    std::vector<SimDisclaimer> out;
+    for (const auto& item : json) {
+        if (item.is_array()) {
+            out.push_back({item.at(0).get<std::string>(), item.at(1).get<std::string>()});
+        } else {
+            out.push_back(item.get<SimDisclaimer>());
+        }
+    }
+    return out;
+}
+
 Json directoryJson(const SimDirectory& d) {
-    Json services = Json::array();
-    for (const auto& s : d.services)
-        services.push_back({{"serviceId", s.serviceId}, {"name", s.name}, {"networkHost", s.networkHost}});
     return {{"directoryId", d.directoryId},
             {"type", d.type},
             {"name", d.name},
-            {"services", services},
+            {"services", d.services},
             {"listed", d.listed},
             {"version", d.version},
             {"premium", d.premium},
             {"icon", d.icon},
             {"capabilities", pairs(d.capabilities)},
             {"contacts", pairs(d.contacts)},
-            {"disclaimers", pairs(d.disclaimers)},
+            {"disclaimers", d.disclaimers},
+            {"disclaimerDisplay", d.disclaimerDisplay},
             {"messages", d.messages},
             {"nearbyName", d.nearbyName},
-            {"nearbyDistance", d.nearbyDistance}};
+            {"nearbyDistance", d.nearbyDistance},
+            {"nearbyDisplay", d.nearbyDisplay},
+            {"nearbyLatitude", d.nearbyLatitude},
+            {"nearbyLongitude", d.nearbyLongitude},
+            {"nearbyLinks", d.nearbyLinks}};
 }
 
 SimDirectory directoryOf(const Json& json) {
@@ -71,19 +97,22 @@ SimDirectory directoryOf(const Json& json) {
     d.directoryId = json.at("directoryId").get<std::string>();
     d.type = json.at("type").get<std::string>();
     d.name = json.at("name").get<std::string>();
-    for (const auto& s : json.at("services"))
-        d.services.push_back({s.at("serviceId").get<std::string>(), s.at("name").get<std::string>(),
-                              s.at("networkHost").get<std::string>()});
+    d.services = json.at("services").get<std::vector<SimService>>();
     d.listed = json.at("listed").get<bool>();
     d.version = json.at("version").get<std::string>();
     d.premium = json.at("premium").get<int>();
     d.icon = json.at("icon").get<std::string>();
     d.capabilities = pairsOf(json.at("capabilities"));
     d.contacts = pairsOf(json.at("contacts"));
-    d.disclaimers = pairsOf(json.at("disclaimers"));
+    d.disclaimers = disclaimersOf(json.at("disclaimers"));
+    d.disclaimerDisplay = json.value("disclaimerDisplay", d.disclaimerDisplay);
     d.messages = json.at("messages").get<std::vector<std::string>>();
     d.nearbyName = json.at("nearbyName").get<std::string>();
     d.nearbyDistance = json.at("nearbyDistance").get<std::string>();
+    d.nearbyDisplay = json.value("nearbyDisplay", "");
+    d.nearbyLatitude = json.value("nearbyLatitude", "");
+    d.nearbyLongitude = json.value("nearbyLongitude", "");
+    d.nearbyLinks = json.value("nearbyLinks", std::vector<SimLink>{});
     return d;
 }
 

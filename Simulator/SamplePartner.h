@@ -5,7 +5,9 @@
 namespace lumora::test {
 
 // A partner of the public directory with one printer, so that a nearby
-// search of a freshly started simulator finds something to print to.
+// search of a freshly started simulator finds something to print to, and
+// its details screen has all it shows: a description, a contact section,
+// terms of use and a nearest location to call.
 inline constexpr const char* kSamplePartnerId = "frontDesk";
 inline constexpr const char* kSampleServiceId = "main-job-1";
 // The printer names its own host without a scheme, as services do: the
@@ -16,8 +18,13 @@ inline constexpr const char* kSampleServicePath = "/frontdesk";
 inline constexpr const char* kSampleServiceDistance = "850";
 // The directory list's premium bits: shown as a provider tile.
 inline constexpr unsigned kSamplePartnerPremium = 2;
+// The desk's telephone number, on its nearest location and on the printer.
+inline constexpr const char* kSamplePartnerPhone = "+1 (555) 010-0199";
+// The second term's link.
+inline constexpr const char* kSampleTermsUrl = "https://example.org/terms";
 
-// Adds it to the simulator's state; takes the state's lock itself.
+// Adds it to the simulator's state; takes the state's lock itself. Call it
+// once the simulator has started: the printer's host holds the port.
 void addSamplePartner(CloudSimulator& simulator);
 
 }  // namespace lumora::test

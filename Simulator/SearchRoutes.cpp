@@ -42,7 +42,7 @@ bool matches(const SimService& service, const SearchQuery& query) {
 }  // namespace
 
 SimReply serviceSearchReply(const std::string& searchPrefix, const SimRequest& request, CloudState& state) {
-    const bool enterprise = searchPrefix.rfind("/gd/", 0) == 0;
+    const bool enterprise = isEnterprisePath(searchPrefix);
     std::string partner = request.path.substr(std::min(searchPrefix.size(), request.path.size()));
     if (!partner.empty() && partner.back() == '/') partner.pop_back();
     const SearchQuery query = readQuery(request.query);
@@ -63,7 +63,9 @@ SimReply serviceSearchReply(const std::string& searchPrefix, const SimRequest& r
     }
     std::string xml = "<body><services>";
     std::size_t count = 0;
+    CloudHeader header;
     for (const auto* directory : searched) {
+        if (enterprise) addSecureItems(*directory, header);
         for (const auto& service : directory->services) {
             if (count >= query.maxResults) break;
             if (!matches(service, query)) continue;
@@ -72,7 +74,7 @@ SimReply serviceSearchReply(const std::string& searchPrefix, const SimRequest& r
         }
     }
     xml += "</services></body>";
-    return SimReply::cloud(xml);
+    return SimReply::cloud(xml, header);
 }
 
 }  // namespace lumora::test

@@ -17,7 +17,8 @@ struct CloudState;
 //   GET /gd/service/search/?<query>               the enterprise directories
 // The query's "keywords" keeps the services whose name contains it (ASCII
 // case folded) and "maxresults" caps each reply. An unknown partner is
-// answered 404 with cloud status 3. `searchPrefix` is the route's prefix
+// answered 404 with cloud status 3. An enterprise reply's header names the
+// secure queues of its directories. `searchPrefix` is the route's prefix
 // ("/ppl/service/search/" or "/gd/service/search/").
 SimReply serviceSearchReply(const std::string& searchPrefix, const SimRequest& request, CloudState& state);
 

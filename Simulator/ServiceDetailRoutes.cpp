@@ -10,8 +10,6 @@
 namespace lumora::test {
 namespace {
 
-// The cloud status the simulator gives a request about something unknown.
-
 // The path's segments after `prefix` (empty segments dropped).
 std::vector<std::string> segmentsAfter(const std::string& path, const std::string& prefix) {
     std::vector<std::string> out;
@@ -35,7 +33,10 @@ SimReply serviceDetails(const std::string& prefix, const SimRequest& request, Cl
     if (directory == state.directories.end()) return SimReply::cloudNotFound();
     for (const auto& service : directory->second.services) {
         if (service.serviceId == parts[1]) {
-            return SimReply::cloud("<body><services>" + serviceXml(parts[0], service) + "</services></body>");
+            CloudHeader header;
+            if (isEnterprisePath(prefix)) addSecureItems(directory->second, header);
+            return SimReply::cloud("<body><services>" + serviceXml(parts[0], service) + "</services></body>",
+                                   header);
         }
     }
     return SimReply::cloudNotFound();
@@ -91,15 +92,60 @@ SimReply jobSettings(const std::string& prefix, const SimRequest& request, Cloud
 
 }  // namespace
 
+std::string linksXml(const std::vector<SimLink>& links) {
+    if (links.empty()) return {};
+    std::string xml = "<links>";
+    // The application URL-decodes a link's target.
+    for (const auto& link : links) {
+        xml += "<link type=\"" + xmlEscape(link.type) + "\" data=\"" + xmlEscape(percentEncoded(link.data)) +
+               "\">" + xmlEscape(link.text) + "</link>";
+    }
+    return xml + "</links>";
+}
+
+namespace {
+
+std::string sectionsXml(const std::vector<SimSection>& sections) {
+    if (sections.empty()) return {};
+    std::string xml = "<sections>";
+    for (const auto& section : sections) {
+        xml +=
+            "<section type=\"" + xmlEscape(section.type) + "\" title=\"" + xmlEscape(section.title) + "\">";
+        for (const auto& [label, text] : section.tags) {
+            xml += "<tag label=\"" + xmlEscape(label) + "\">" + xmlEscape(text) + "</tag>";
+        }
+        xml += "</section>";
+    }
+    return xml + "</sections>";
+}
+
+// An element only when the value is stated: an empty one would state
+// "no" or "none".
+std::string optionalElement(const std::string& name, const std::string& value) {
+    return value.empty() ? std::string{} : "<" + name + ">" + xmlEscape(value) + "</" + name + ">";
+}
+
+}  // namespace
+
 std::string serviceXml(const std::string& directoryId, const SimService& service) {
     const std::string geolocation =
         service.distance.empty()
             ? ""
             : "<geolocation><distance>" + xmlEscape(service.distance) + "</distance></geolocation>";
     return "<service id=\"" + xmlEscape(service.serviceId) + "\" directory=\"" + xmlEscape(directoryId) +
-           "\" status=\"ONLINE\"><name>" + xmlEscape(service.name) + "</name>" + geolocation +
-           "<device><network><host>" + xmlEscape(service.networkHost) +
-           "</host></network></device></service>";
+           "\" status=\"ONLINE\"><name>" + xmlEscape(service.name) + "</name>" +
+           optionalElement("display", service.display) + geolocation + "<device>" +
+           optionalElement("color", service.deviceColor) + optionalElement("duplex", service.deviceDuplex) +
+           optionalElement("mediasize", service.deviceMediaSize) + "<network><host>" +
+           xmlEscape(service.networkHost) + "</host></network></device>" + sectionsXml(service.sections) +
+           linksXml(service.links) + "</service>";
+}
+
+void addSecureItems(const SimDirectory& directory, CloudHeader& header) {
+    for (const auto& service : directory.services) {
+        if (service.secure)
+            header.secureItems.push_back({service.serviceId, service.networkHost, service.name});
+    }
 }
 
 void installServiceDetailRoutes(CloudSimulator& simulator) {

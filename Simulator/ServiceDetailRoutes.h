@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Simulator/CloudState.h"
 
@@ -20,5 +21,11 @@ void installServiceDetailRoutes(CloudSimulator& simulator);
 
 // One service of a reply's "services" list, naming its directory.
 std::string serviceXml(const std::string& directoryId, const SimService& service);
+// The "links" element of a service or a nearby location; nothing without links.
+std::string linksXml(const std::vector<SimLink>& links);
+// Names the directory's secure queues in a reply header. Only an enterprise
+// server's replies carry them: the application files them under the
+// directory it asked, which for a public reply is not theirs.
+void addSecureItems(const SimDirectory& directory, CloudHeader& header);
 
 }  // namespace lumora::test

@@ -129,6 +129,21 @@ std::string xmlEscape(const std::string& text) {
     return out;
 }
 
+std::string percentEncoded(const std::string& text) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::string renderCloudReply(const CloudHeader& header, const std::string& bodyXml) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><header querytime=\"" +
                       xmlEscape(header.queryTime) + "\" version=\"" + xmlEscape(header.version) +
@@ -136,11 +151,19 @@ std::string renderCloudReply(const CloudHeader& header, const std::string& bodyX
                       std::to_string(header.severity) + "</severity>";
     if (header.message) out += "<message>" + xmlEscape(*header.message) + "</message>";
     out += "</status>";
-    if (!header.infoTags.empty()) {
+    if (!header.infoTags.empty() || !header.secureItems.empty()) {
         out += "<general>";
         for (const auto& [type, data] : header.infoTags) {
             out +=
                 "<info><type>" + std::to_string(type) + "</type><data>" + xmlEscape(data) + "</data></info>";
+        }
+        if (!header.secureItems.empty()) {
+            out += "<secure>";
+            for (const auto& item : header.secureItems) {
+                out += "<item id=\"" + xmlEscape(item.serviceId) + "\" host=\"" + xmlEscape(item.host) +
+                       "\">" + xmlEscape(item.name) + "</item>";
+            }
+            out += "</secure>";
         }
         out += "</general>";
     }

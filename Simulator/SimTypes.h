@@ -25,6 +25,13 @@ struct SimRequest {
     std::optional<std::string> header(const std::string& name) const;
 };
 
+// A secure queue named in a reply header ("/response/header/general/secure/item").
+struct SimSecureItem {
+    std::string serviceId;
+    std::string host;
+    std::string name;
+};
+
 // The "/response/header" values of a cloud reply.
 struct CloudHeader {
     int statusCode = 0;
@@ -34,6 +41,9 @@ struct CloudHeader {
     std::string version = "1.0";
     // Information tags (type, data) in "/response/header/general/info".
     std::vector<std::pair<int, std::string>> infoTags;
+    // The directory's secure queues; a header without them leaves the
+    // queues the application knows as they are.
+    std::vector<SimSecureItem> secureItems = {};
 };
 
 // What a route answers. With `cloudEnvelope` the body is wrapped as a cloud
@@ -100,6 +110,12 @@ inline constexpr int kStatusRequestInvalid = 7;
 inline constexpr int kStatusNeedsActivation = 10;
 inline constexpr int kStatusNotAllowed = 12;
 
+// Whether a path is an enterprise server's ("/gd/..."), whose replies speak
+// for its enterprise directories only.
+inline bool isEnterprisePath(const std::string& path) {
+    return path.rfind("/gd/", 0) == 0;
+}
+
 // The value of `key` in a query or form body ("a=b&c=d"), as sent; empty
 // when absent.
 std::string queryValue(const std::string& query, const std::string& key);
@@ -110,5 +126,8 @@ using platform::percentDecoded;
 std::string renderCloudReply(const CloudHeader& header, const std::string& bodyXml);
 // Escapes text for XML element content and attribute values.
 std::string xmlEscape(const std::string& text);
+// Every byte but letters, digits and "-_.~" as a percent escape: for values
+// the application URL-decodes, and for a value placed in a URL.
+std::string percentEncoded(const std::string& text);
 
 }  // namespace lumora::test

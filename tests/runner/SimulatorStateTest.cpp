@@ -13,6 +13,8 @@
 #include <string>
 
 #include "Simulator/CloudSimulator.h"
+#include "Simulator/SampleEnterprise.h"
+#include "Simulator/SamplePartner.h"
 #include "tests/support/TempDir.h"
 
 namespace lumora::test {
@@ -149,6 +151,87 @@ TEST_F(SimulatorStateTest, AFileThatIsNoStateStopsTheStartAndStaysAsItWas) {
             << sim->startError();
         EXPECT_EQ(readFile(stateFile()), text);
     }
+}
+
+TEST_F(SimulatorStateTest, TheSampleDirectoriesComeBackWhole) {
+    {
+        auto first = simulator();
+        ASSERT_TRUE(first->start()) << first->startError();
+        addSamplePartner(*first);
+        addSampleEnterprisePrinters(*first);
+        ASSERT_EQ(first->saveState(), std::nullopt);
+    }
+    auto second = simulator();
+    ASSERT_TRUE(second->start()) << second->startError();
+    auto& state = second->state();
+    std::lock_guard lock(state.mutex);
+
+    ASSERT_EQ(state.directories.count(kSamplePartnerId), 1u);
+    const auto& partner = state.directories.at(kSamplePartnerId);
+    ASSERT_EQ(partner.disclaimers.size(), 2u);
+    EXPECT_EQ(partner.disclaimers[0].linkUrl, "");
+    EXPECT_EQ(partner.disclaimers[1].linkUrl, kSampleTermsUrl);
+    EXPECT_EQ(partner.disclaimers[1].linkText, "Read the full terms");
+    EXPECT_EQ(partner.disclaimerDisplay, "once");
+    EXPECT_FALSE(partner.nearbyDisplay.empty());
+    EXPECT_EQ(partner.nearbyLatitude, "41.8781");
+    EXPECT_EQ(partner.nearbyLongitude, "-87.6298");
+    ASSERT_EQ(partner.nearbyLinks.size(), 1u);
+    EXPECT_EQ(partner.nearbyLinks[0].data, kSamplePartnerPhone);
+    ASSERT_EQ(partner.services.size(), 1u);
+    const auto& desk = partner.services[0];
+    EXPECT_EQ(desk.distance, kSampleServiceDistance);
+    EXPECT_EQ(desk.display, "Front desk, ground floor");
+    ASSERT_EQ(desk.sections.size(), 1u);
+    EXPECT_EQ(desk.sections[0].type, "CONTACT");
+    ASSERT_EQ(desk.sections[0].tags.size(), 2u);
+    EXPECT_EQ(desk.sections[0].tags[0], (std::pair<std::string, std::string>{"Phone", kSamplePartnerPhone}));
+    ASSERT_EQ(desk.links.size(), 1u);
+    EXPECT_EQ(desk.links[0].type, "PHONE");
+
+    ASSERT_EQ(state.directories.count(kSampleEnterpriseDirectoryId), 1u);
+    const auto& office = state.directories.at(kSampleEnterpriseDirectoryId).services;
+    ASSERT_EQ(office.size(), 2u);
+    EXPECT_EQ(office[0].deviceColor, "yes");
+    EXPECT_EQ(office[0].deviceDuplex, "yes");
+    EXPECT_EQ(office[0].deviceMediaSize, "Letter,A4");
+    EXPECT_FALSE(office[0].secure);
+    EXPECT_TRUE(office[1].secure);
+}
+
+// A file written before the directories had links, sections and linked
+// terms: the terms were [title, text] pairs, the services three texts.
+TEST_F(SimulatorStateTest, AFileOfTheEarlierFormStillStarts) {
+    int port = 0;
+    {
+        CloudSimulator probe;  // a port that is free now
+        ASSERT_TRUE(probe.start());
+        port = probe.port();
+    }
+    std::filesystem::create_directories(stateFile().parent_path());
+    std::ofstream(stateFile())
+        << "{\"version\": 1, \"port\": " << port
+        << ", \"issuedUserTags\": 0, \"accounts\": [], \"directories\": [{\"directoryId\": \"p\", \"type\": "
+           "\"PARTNER\", \"name\": \"P\", \"services\": [{\"serviceId\": \"s\", \"name\": \"S\", "
+           "\"networkHost\": \"h\"}], \"listed\": true, \"version\": \"1.0\", \"premium\": 0, \"icon\": "
+           "\"\", "
+           "\"capabilities\": [], \"contacts\": [], \"disclaimers\": [[\"Terms\", \"Be nice\"]], "
+           "\"messages\": "
+           "[], \"nearbyName\": \"\", \"nearbyDistance\": \"\"}], \"jobs\": [], \"nextJobNumber\": 1, "
+           "\"printJobs\": [], \"nextPrintJobNumber\": 1}";
+    auto sim = simulator();
+    ASSERT_TRUE(sim->start()) << sim->startError();
+    std::lock_guard lock(sim->state().mutex);
+    const auto& directory = sim->state().directories.at("p");
+    ASSERT_EQ(directory.disclaimers.size(), 1u);
+    EXPECT_EQ(directory.disclaimers[0].title, "Terms");
+    EXPECT_EQ(directory.disclaimers[0].text, "Be nice");
+    EXPECT_EQ(directory.disclaimers[0].linkUrl, "");
+    EXPECT_EQ(directory.disclaimerDisplay, "once");
+    ASSERT_EQ(directory.services.size(), 1u);
+    EXPECT_EQ(directory.services[0].networkHost, "h");
+    EXPECT_FALSE(directory.services[0].secure);
+    EXPECT_TRUE(directory.services[0].sections.empty());
 }
 
 }  // namespace

@@ -60,7 +60,6 @@ int main(int argc, char** argv) {
     }
 
     lumora::test::CloudSimulator simulator(options);
-    lumora::test::addSamplePartner(simulator);
     {
         std::lock_guard lock(simulator.state().mutex);
         simulator.state().mailedActivationCode = mailedCode;
@@ -69,6 +68,8 @@ int main(int argc, char** argv) {
         std::cerr << "cloud-sim: cannot listen on " << options.host << ":" << options.port << "\n";
         return 1;
     }
+    // After the start: the partner's printer names the port it listens on.
+    lumora::test::addSamplePartner(simulator);
     std::cout << "cloud-sim listening at " << simulator.baseUrl() << std::endl;
     std::filesystem::path pem;
     if (options.https) {

@@ -13,7 +13,7 @@ import sys
 
 import cairo
 
-from shapes import rounded
+from shapes import framed, rounded
 
 BLUE = (0.0, 0.478, 1.0)
 BLUE_DARK = (0.0, 0.36, 0.80)
@@ -23,14 +23,7 @@ WHITE = (1.0, 1.0, 1.0)
 
 
 def button(colour, edge):
-    def paint(cr, w, h):
-        rounded(cr, 0.5, 0.5, w - 1, h - 1, 6)
-        cr.set_source_rgb(*colour)
-        cr.fill_preserve()
-        cr.set_source_rgb(*edge)
-        cr.set_line_width(1)
-        cr.stroke()
-    return paint
+    return framed(colour, edge, 6)
 
 
 def banner(top, bottom):
@@ -598,6 +591,11 @@ PICTURES.update(DIRECTORY_GRID_PICTURES)
 # The tabs of the select-printer screen and its navigation bar's refresh button.
 from bar_pictures import PICTURES as BAR_PICTURES  # noqa: E402
 PICTURES.update(BAR_PICTURES)
+
+
+# The details page of a print service: its header, buttons, rows and file kinds.
+from service_details import PICTURES as SERVICE_DETAILS_PICTURES  # noqa: E402
+PICTURES.update(SERVICE_DETAILS_PICTURES)
 
 
 # The heads of the destinations that take only some of the pending files, or none.

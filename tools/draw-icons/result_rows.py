@@ -9,7 +9,7 @@ import math
 
 import cairo
 
-from shapes import rounded
+from shapes import chevron, rounded
 
 WHITE = (1.0, 1.0, 1.0)
 GREY_DARK = (0.42, 0.42, 0.44)
@@ -46,14 +46,7 @@ def row(band, wash, highlighted=False, hatched=False):
 
 def disclosure(cr, w, h):
     """The row's chevron, drawn over its background."""
-    cr.set_source_rgb(0.70, 0.70, 0.73)
-    cr.set_line_width(2)
-    cr.set_line_cap(cairo.LINE_CAP_ROUND)
-    cr.set_line_join(cairo.LINE_JOIN_ROUND)
-    cr.move_to(w / 2 - 2.5, h / 2 - 6)
-    cr.line_to(w / 2 + 2.5, h / 2)
-    cr.line_to(w / 2 - 2.5, h / 2 + 6)
-    cr.stroke()
+    chevron(cr, w, h, (0.70, 0.70, 0.73), 6)
 
 
 def distance_pin(cr, w, h):

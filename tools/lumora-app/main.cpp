@@ -14,7 +14,8 @@
 // With --script the exit status is 1 when a step failed. --enterprise starts
 // a second simulator over HTTPS with a certificate of its own that no
 // system trusts, standing for an organisation's enterprise print server;
-// script lines may name its address (host and port) as $ENTERPRISE.
+// script lines may name its address (host and port) as $ENTERPRISE. Its
+// enterprise directory offers an office printer and a secure queue.
 //
 // The built-in simulator keeps its port and what it remembers in
 // <data root>/cloud-sim/state.json, so that a second run on the same data
@@ -43,6 +44,7 @@
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Services/Facade/LumoraServiceSettings.h"
 #include "Simulator/CloudSimulator.h"
+#include "Simulator/SampleEnterprise.h"
 #include "Simulator/SamplePartner.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/BrowserFace.h"
@@ -119,6 +121,8 @@ bool setUpServices(const RunnerOptions& options, Run& run) {
             std::cerr << "lumora-app: cannot start the enterprise server simulator\n";
             return false;
         }
+        // Its directory offers an office printer and a secure queue, with job options.
+        lumora::test::addSampleEnterprisePrinters(*run.enterprise);
         run.enterpriseAddress = run.enterprise->hostAndPort();
         say("enterprise print server at https://" + run.enterpriseAddress +
             " (a certificate no system trusts)");
