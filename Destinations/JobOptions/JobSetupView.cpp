@@ -1,6 +1,7 @@
 #include "Destinations/JobOptions/JobSetupView.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "App/Kit/ServiceAccess.h"
 #include "App/Kit/UserDefaultKeys.h"
@@ -164,8 +165,10 @@ std::map<int, std::string> JobSetupView::getSupportedContentForEachSetting() con
     auto settings = storedJobSettings();
     if (!settings) return content;
     for (const auto& type : settings->settingTypes()) {
+        // A mask beyond int is no option's bit: kept, it would alias one.
         const auto mask = type->mask();
-        if (!mask) continue;
+        if (!mask || *mask < std::numeric_limits<int>::min() || *mask > std::numeric_limits<int>::max())
+            continue;
         content[static_cast<int>(*mask)] = type->content().value_or("*");
     }
     return content;
@@ -187,6 +190,7 @@ bool JobSetupView::checkContentSupported(int settingBit) const {
 // ---- defaults ----------------------------------------------------------------
 
 void JobSetupView::setDefaultValues() {
+    if (!hasInterface()) return;
     if (!colorModified_) {
         const auto remembered = rememberedOption<JobColorMode>(kJobColorKey, 2);
         color_ = remembered && deviceColor_.value_or(false) ? *remembered : JobColorMode::NotSet;
@@ -207,6 +211,7 @@ void JobSetupView::setDefaultValues() {
 }
 
 void JobSetupView::setDefaultQueueValues() {
+    if (!hasInterface()) return;
     // A secure queue's controls show what the device does by itself; the
     // values stay unset until the user picks one.
     const bool monochrome = deviceColor_ && !*deviceColor_;
@@ -241,6 +246,8 @@ bool JobSetupView::placeRow(platform::View& container, platform::LayoutConstrain
 
 bool JobSetupView::setControlsVisible(bool secureService) {
     platform::assertMainThread();
+    // A panel its file did not make has no rows to show.
+    if (!hasInterface()) return false;
     if (secureService) {
         // A secure queue shows every row as the file lays them out.
         setHeight(kSecureHeight);
@@ -288,6 +295,7 @@ bool JobSetupView::setControlsVisible(bool secureService) {
 // ---- the user's changes ------------------------------------------------------------
 
 void JobSetupView::copiesValueChanged() {
+    if (!hasInterface()) return;
     const int segment = ui_.copiesControl->selectedSegmentIndex();
     if (segment == kCopiesRaiseSegment) {
         ++numberOfCopies_;
@@ -310,6 +318,7 @@ void JobSetupView::copiesValueChanged() {
 }
 
 void JobSetupView::colorBWValueChanged() {
+    if (!hasInterface()) return;
     const int segment = ui_.colorBWSegmentedControl->selectedSegmentIndex();
     if (segment != kColorSegment && segment != kBlackWhiteSegment) return;
     color_ = segment == kColorSegment ? JobColorMode::Color : JobColorMode::BlackAndWhite;
@@ -317,11 +326,13 @@ void JobSetupView::colorBWValueChanged() {
 }
 
 void JobSetupView::duplexValueChanged() {
+    if (!hasInterface()) return;
     duplex_ = ui_.duplexSwitch->isOn() ? JobDuplexMode::On : JobDuplexMode::Off;
     duplexModified_ = true;
 }
 
 void JobSetupView::mediaSizeValueChanged() {
+    if (!hasInterface()) return;
     const int segment = ui_.mediaSizeSegmentedControl->selectedSegmentIndex();
     if (segment != kLetterSegment && segment != kA4Segment) return;
     mediaSize_ = segment == kLetterSegment ? JobMediaSize::Letter : JobMediaSize::A4;

@@ -87,6 +87,8 @@ public:
     std::shared_ptr<platform::Switch> duplexSwitch() const { return ui_.duplexSwitch; }
 
 private:
+    // Whether the interface file made this panel (its views are bound).
+    bool hasInterface() const { return ui_.copiesControl != nullptr; }
     // Texts, titles and the first count, once the file has loaded.
     void prepareTexts();
     void showCopies();

@@ -265,7 +265,10 @@ TEST_F(JobSetupRowsTest, RowsHeightAndValuesFollowTheDirectoryTheServiceTheDevic
 TEST_F(JobSetupRowsTest, TheDeclaredMaskAndEachOptionsExtensionsAreThoseStored) {
     auto panel = makePanel();
     ASSERT_TRUE(panel);
-    panel->setDirectoryId(storeJobSettings(18, {{2, "pdf,doc"}, {16, std::nullopt}, {std::nullopt, "txt"}}));
+    // A mask beyond int would alias bit 4 if it were cut to an int.
+    panel->setDirectoryId(storeJobSettings(
+        18,
+        {{2, "pdf,doc"}, {16, std::nullopt}, {std::nullopt, "txt"}, {(std::int64_t{1} << 32) + 4, "txt"}}));
     EXPECT_EQ(panel->getSupportedContentForEachSetting(),
               (std::map<int, std::string>{{2, "pdf,doc"}, {16, "*"}}));
     EXPECT_TRUE(panel->isSettingSupportedOnService(2));

@@ -71,6 +71,18 @@ TEST_F(JobSetupViewTest, TheFileGivesFourRowsWithTheirTextsOneCopyAndNothingChos
     EXPECT_NE(makePanel()->copiesControl(), panel->copiesControl());
 }
 
+TEST_F(JobSetupViewTest, APanelItsFileDidNotMakeShowsNothingAndTakesNoChange) {
+    auto bare = std::make_shared<JobSetupView>();
+    declareEverything(*bare);
+    EXPECT_FALSE(bare->setControlsVisible(false));
+    EXPECT_FALSE(bare->setControlsVisible(true));
+    bare->copiesValueChanged();
+    bare->duplexValueChanged();
+    EXPECT_EQ(bare->numberOfCopies(), 1);
+    EXPECT_EQ(bare->duplex(), JobDuplexMode::NotSet);
+    EXPECT_FALSE(bare->duplexModified());
+}
+
 TEST_F(JobSetupViewTest, RowsStretchToTheTabletsWidthWithTheControlsAtTheRightEdge) {
     auto panel = makePanel();
     ASSERT_TRUE(panel);
