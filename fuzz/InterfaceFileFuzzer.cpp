@@ -3,7 +3,8 @@
 //
 // What must hold: no text makes the loader throw; a load that fails says why
 // and touches no outlet of the owner; a load that succeeds fills every
-// required outlet, and every outlet it fills holds a view of the loaded tree.
+// required outlet, every outlet it fills holds a view of the loaded tree, and
+// a constraint it fills holds the top of such a view.
 #include <exception>
 #include <memory>
 #include <set>
@@ -16,6 +17,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/LayoutConstraint.h"
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/View.h"
 #include "fuzz/FuzzSupport.h"
@@ -31,6 +33,7 @@ struct Outlets {
     std::shared_ptr<platform::ProgressView> progressView;
     std::shared_ptr<platform::Button> cancelButton;
     std::shared_ptr<platform::View> anyView;
+    std::shared_ptr<platform::LayoutConstraint> rowTop;
 
     void bind(platform::InterfaceBindings& b) {
         b.bindOutlet("notificationLabel", &notificationLabel);
@@ -40,6 +43,7 @@ struct Outlets {
         b.bindOptionalOutlet("progressView", &progressView);
         b.bindOptionalOutlet("cancelButton", &cancelButton);
         b.bindOptionalOutlet("anyView", &anyView);
+        b.bindOptionalOutlet("rowTop", &rowTop);
         b.bindAction("cancel", [](platform::View&) {});
         b.bindAction("valueChanged", [](platform::View&) {});
     }
@@ -83,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!loaded.ok()) {
         require(loaded.error->domain == "InterfaceLoader", "a failed load says why");
-        require(outlets.filled().empty(), "a failed load touches no outlet");
+        require(outlets.filled().empty() && !outlets.rowTop, "a failed load touches no outlet");
         return 0;
     }
     require(outlets.notificationLabel != nullptr, "a load fills the required outlet");
@@ -94,6 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const platform::View* view : outlets.filled()) {
         require(tree.count(view) == 1, "an outlet holds a view of the loaded tree");
+    }
+    if (outlets.rowTop) {
+        const auto row = outlets.rowTop->firstItem();
+        require(row && tree.count(row.get()) == 1, "a constraint holds a view of the loaded tree");
+        require(outlets.rowTop->constant() == row->frame().minY(), "a constraint starts at its view's top");
     }
     platform::Application::sharedApplication().reset();
     return 0;

@@ -9,6 +9,12 @@ inline constexpr const char* kTermsAcceptedKey = "privacyTermsAccept";
 inline constexpr const char* kDeclinedPPLKey = "declinedPPL";
 // YES for kilometres and metres, NO for miles and feet.
 inline constexpr const char* kMetricSystemKey = "metricSystem";
+// The job options of the last print job (integers of JobColorMode,
+// JobDuplexMode and JobMediaSize): written by the print submission, read by
+// the job options panel as its starting values.
+inline constexpr const char* kJobColorKey = "color";
+inline constexpr const char* kJobDuplexKey = "duplex";
+inline constexpr const char* kJobMediaSizeKey = "mediasize";
 // The key of a job notification's user information: the job's identifier.
 inline constexpr const char* kJobKey = "job";
 

@@ -15,6 +15,8 @@
 
 namespace lumora {
 
+class JobSettings;
+
 // The job options of an enterprise printer, from the interface file
 // "JobSetupView": copies (1 to 99), colour or black and white, paper size
 // (Letter or A4) and duplex, one 51-point row each. Which rows show follows
@@ -70,19 +72,33 @@ public:
     bool duplexModified() const { return duplexModified_; }
     bool mediasizeModified() const { return mediasizeModified_; }
 
-    std::shared_ptr<platform::View> numberOfCopiesContainer() const { return numberOfCopiesContainer_; }
-    std::shared_ptr<platform::View> colorContainer() const { return colorContainer_; }
-    std::shared_ptr<platform::View> mediaSizeContainer() const { return mediaSizeContainer_; }
-    std::shared_ptr<platform::View> duplexContainer() const { return duplexContainer_; }
-    std::shared_ptr<platform::Label> copiesLabel() const { return copiesLabel_; }
-    std::shared_ptr<platform::SegmentedControl> copiesControl() const { return copiesControl_; }
-    std::shared_ptr<platform::SegmentedControl> colorBWSegmentedControl() const { return colorBWSegmentedControl_; }
-    std::shared_ptr<platform::SegmentedControl> mediaSizeSegmentedControl() const {
-        return mediaSizeSegmentedControl_;
+    std::shared_ptr<platform::View> numberOfCopiesContainer() const { return ui_.numberOfCopiesContainer; }
+    std::shared_ptr<platform::View> colorContainer() const { return ui_.colorContainer; }
+    std::shared_ptr<platform::View> mediaSizeContainer() const { return ui_.mediaSizeContainer; }
+    std::shared_ptr<platform::View> duplexContainer() const { return ui_.duplexContainer; }
+    std::shared_ptr<platform::Label> copiesLabel() const { return ui_.copiesLabel; }
+    std::shared_ptr<platform::SegmentedControl> copiesControl() const { return ui_.copiesControl; }
+    std::shared_ptr<platform::SegmentedControl> colorBWSegmentedControl() const {
+        return ui_.colorBWSegmentedControl;
     }
-    std::shared_ptr<platform::Switch> duplexSwitch() const { return duplexSwitch_; }
+    std::shared_ptr<platform::SegmentedControl> mediaSizeSegmentedControl() const {
+        return ui_.mediaSizeSegmentedControl;
+    }
+    std::shared_ptr<platform::Switch> duplexSwitch() const { return ui_.duplexSwitch; }
 
 private:
+    // Whether the interface file made this panel (its views are bound).
+    bool hasInterface() const { return ui_.copiesControl != nullptr; }
+    // Texts, titles and the first count, once the file has loaded.
+    void prepareTexts();
+    void showCopies();
+    std::shared_ptr<JobSettings> storedJobSettings() const;
+    void setHeight(double height);
+    // Puts a row's top at the running offset, shows or hides it, and moves
+    // the offset past it when shown.
+    static bool placeRow(platform::View& container, platform::LayoutConstraint* constraint, bool shown,
+                         double& offset);
+
     std::string directory_Id_;
     std::optional<std::int64_t> serviceBitmask_;
     std::optional<bool> deviceColor_;
@@ -99,22 +115,26 @@ private:
     bool duplexModified_ = false;
     bool mediasizeModified_ = false;
 
-    std::shared_ptr<platform::View> numberOfCopiesContainer_;
-    std::shared_ptr<platform::View> colorContainer_;
-    std::shared_ptr<platform::View> mediaSizeContainer_;
-    std::shared_ptr<platform::View> duplexContainer_;
-    std::shared_ptr<platform::Label> numberOfCopiesLabel_;
-    std::shared_ptr<platform::Label> copiesLabel_;
-    std::shared_ptr<platform::Label> colorLabel_;
-    std::shared_ptr<platform::Label> pageSizeLabel_;
-    std::shared_ptr<platform::Label> duplexLabel_;
-    std::shared_ptr<platform::SegmentedControl> copiesControl_;
-    std::shared_ptr<platform::SegmentedControl> colorBWSegmentedControl_;
-    std::shared_ptr<platform::SegmentedControl> mediaSizeSegmentedControl_;
-    std::shared_ptr<platform::Switch> duplexSwitch_;
-    std::shared_ptr<platform::LayoutConstraint> colorVerticalSpaceConstraint_;
-    std::shared_ptr<platform::LayoutConstraint> mediaSizeVerticalSpaceContraint_;
-    std::shared_ptr<platform::LayoutConstraint> duplexVerticalSpaceConstraint_;
+    // The views of the interface file, which the panel's tree owns.
+    struct Outlets {
+        std::shared_ptr<platform::View> numberOfCopiesContainer;
+        std::shared_ptr<platform::View> colorContainer;
+        std::shared_ptr<platform::View> mediaSizeContainer;
+        std::shared_ptr<platform::View> duplexContainer;
+        std::shared_ptr<platform::Label> numberOfCopiesLabel;
+        std::shared_ptr<platform::Label> copiesLabel;
+        std::shared_ptr<platform::Label> colorLabel;
+        std::shared_ptr<platform::Label> pageSizeLabel;
+        std::shared_ptr<platform::Label> duplexLabel;
+        std::shared_ptr<platform::SegmentedControl> copiesControl;
+        std::shared_ptr<platform::SegmentedControl> colorBWSegmentedControl;
+        std::shared_ptr<platform::SegmentedControl> mediaSizeSegmentedControl;
+        std::shared_ptr<platform::Switch> duplexSwitch;
+        std::shared_ptr<platform::LayoutConstraint> colorVerticalSpaceConstraint;
+        std::shared_ptr<platform::LayoutConstraint> mediaSizeVerticalSpaceContraint;
+        std::shared_ptr<platform::LayoutConstraint> duplexVerticalSpaceConstraint;
+    };
+    Outlets ui_;
 };
 
 }  // namespace lumora

@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "Platform/UI/LayoutConstraint.h"
 #include "Platform/UI/View.h"
 
 namespace platform {
@@ -42,6 +43,19 @@ public:
     void bindOptionalOutlet(const std::string& name, std::shared_ptr<T>* field) {
         bindOutlet(name, field, false);
     }
+    // A constraint outlet: filled with the constraint a view of the file
+    // declares under that name ("topConstraint"). Constraints and views
+    // have names of their own; a file cannot hand one where the other is
+    // wanted.
+    void bindOutlet(const std::string& name, std::shared_ptr<LayoutConstraint>* field, bool required = true) {
+        ConstraintOutlet outlet;
+        outlet.required = required;
+        outlet.assign = [field](const std::shared_ptr<LayoutConstraint>& c) { *field = c; };
+        constraintOutlets_[name] = std::move(outlet);
+    }
+    void bindOptionalOutlet(const std::string& name, std::shared_ptr<LayoutConstraint>* field) {
+        bindOutlet(name, field, false);
+    }
     void bindAction(const std::string& name, Action action) { actions_[name] = std::move(action); }
 
     struct Outlet {
@@ -50,11 +64,17 @@ public:
         std::function<bool(const View&)> accepts;
         std::function<void(const std::shared_ptr<View>&)> assign;
     };
+    struct ConstraintOutlet {
+        bool required = true;
+        std::function<void(const std::shared_ptr<LayoutConstraint>&)> assign;
+    };
     const std::map<std::string, Outlet>& outlets() const { return outlets_; }
+    const std::map<std::string, ConstraintOutlet>& constraintOutlets() const { return constraintOutlets_; }
     const std::map<std::string, Action>& actions() const { return actions_; }
 
 private:
     std::map<std::string, Outlet> outlets_;
+    std::map<std::string, ConstraintOutlet> constraintOutlets_;
     std::map<std::string, Action> actions_;
 };
 

@@ -68,11 +68,11 @@ std::optional<Error> applyChange(const std::string& name, const json& change, js
         const json& value = it.value();
         if (key == "frame") {
             view["frame"] = value;
-        } else if (key == "outlet") {
+        } else if (key == "outlet" || key == "topConstraint") {
             if (value.is_null()) {
-                view.erase("outlet");
+                view.erase(key);
             } else if (value.is_string()) {
-                view["outlet"] = value;
+                view[key] = value;
             } else {
                 return makeInterfaceError(InterfaceError::Malformed,
                                           "change of \"" + name + "\": an outlet is a name or null");

@@ -72,11 +72,18 @@ public:
                 return makeInterfaceError(InterfaceError::MissingOutlet,
                                           "outlet \"" + name + "\" is not connected");
         }
+        for (const auto& [name, outlet] : bindings_.constraintOutlets()) {
+            if (outlet.required && !constraints_.count(name))
+                return makeInterfaceError(InterfaceError::MissingOutlet,
+                                          "constraint outlet \"" + name + "\" is not connected");
+        }
         return std::nullopt;
     }
 
     void bind() {
         for (auto& [name, view] : connected_) bindings_.outlets().at(name).assign(view);
+        for (auto& [name, constraint] : constraints_)
+            bindings_.constraintOutlets().at(name).assign(constraint);
         for (auto& [control, event, name] : actions_) {
             auto action = bindings_.actions().at(name);
             control->addAction(event, [action](Control& sender) { action(sender); });
@@ -123,6 +130,8 @@ private:
             if (key == "class" || key == "frame") continue;
             if (key == "outlet") {
                 if (auto err = noteOutlet(className, value, out)) return err;
+            } else if (key == "topConstraint") {
+                if (auto err = noteTopConstraint(className, value, out)) return err;
             } else if (key == "id") {
                 // Only variants use it; two views of one name would make their
                 // changes ambiguous.
@@ -183,6 +192,23 @@ private:
         return std::nullopt;
     }
 
+    // The view's offset from its superview's top, as the file places it,
+    // held by a constraint the owner can move the view with.
+    std::optional<Error> noteTopConstraint(const std::string& className, const json& value,
+                                           const std::shared_ptr<View>& view) {
+        if (!value.is_string())
+            return makeInterfaceError(InterfaceError::Malformed, className + ": \"topConstraint\" is a name");
+        const std::string name = value.get<std::string>();
+        if (!bindings_.constraintOutlets().count(name))
+            return makeInterfaceError(InterfaceError::UnknownOutlet,
+                                      "the owner has no constraint outlet \"" + name + "\"");
+        if (constraints_.count(name))
+            return makeInterfaceError(InterfaceError::DuplicateOutlet,
+                                      "constraint outlet \"" + name + "\" is connected twice");
+        constraints_[name] = std::make_shared<LayoutConstraint>(view, view->frame().minY());
+        return std::nullopt;
+    }
+
     std::optional<Error> noteActions(const std::string& className, const json& value,
                                      const std::shared_ptr<View>& view) {
         auto control = std::dynamic_pointer_cast<Control>(view);
@@ -216,6 +242,7 @@ private:
     const ViewClassRegistry& registry_;
     std::set<std::string> ids_;
     std::map<std::string, std::shared_ptr<View>> connected_;
+    std::map<std::string, std::shared_ptr<LayoutConstraint>> constraints_;
     std::vector<PendingAction> actions_;
     std::vector<std::shared_ptr<View>> built_;
 };

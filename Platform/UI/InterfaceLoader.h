@@ -42,6 +42,9 @@ struct LoadedInterface {
 //   <view> = {"class": "Label",            required; a registered class
 //             "frame": [x, y, width, height],
 //             "outlet": "fieldName",        the owner's outlet to fill
+//             "topConstraint": "fieldName", the owner's constraint outlet: a
+//                                           LayoutConstraint holding the view's
+//                                           top (its frame's y)
 //             "id": "name",                 names a view without an outlet for variants
 //             "properties": {...},          those of the class and its parents
 //             "actions": {"touchUpInside": "actionName", ...},  controls only
@@ -62,6 +65,7 @@ struct LoadedInterface {
 //
 //   {"base": "OtherFile",
 //    "changes": {"<outlet or id>": {"frame": [...], "outlet": "other" | null,
+//                                   "topConstraint": "other" | null,
 //                                   "properties": {"name": value | null, ...},
 //                                   "actions": {"event": "action" | null, ...},
 //                                   "addChildren": [ <view>, ... ]}}}

@@ -256,10 +256,11 @@ InputResult ScreenInput::tap(std::string_view label) {
             found) != InputResult::Done)
         return r;
     auto* segments = static_cast<SegmentedControl*>(found);
-    if (!interactive(found) || !segments->isEnabled()) return InputResult::NotInteractive;
+    const int index = segments->segmentTitled(label);
+    if (!interactive(found) || !segments->isEnabled() || !segments->isEnabledForSegmentAtIndex(index))
+        return InputResult::NotInteractive;
     auto keep = found->weak_from_this().lock();
-    return segments->userSelectSegment(segments->segmentTitled(label)) ? InputResult::Done
-                                                                       : InputResult::NoEffect;
+    return segments->userSelectSegment(index) ? InputResult::Done : InputResult::NoEffect;
 }
 
 InputResult ScreenInput::tapTag(int tag) {
@@ -473,7 +474,11 @@ InputResult ScreenInput::selectSegment(int tag, int index) {
         r != InputResult::Done)
         return r;
     auto* segments = static_cast<SegmentedControl*>(found);
-    if (!interactive(found) || !segments->isEnabled()) return InputResult::NotInteractive;
+    const bool outOfRange = index < 0 || index >= segments->numberOfSegments();
+    if (!interactive(found) || !segments->isEnabled() ||
+        (!outOfRange && !segments->isEnabledForSegmentAtIndex(index)))
+        return InputResult::NotInteractive;
+    auto keep = found->weak_from_this().lock();
     return segments->userSelectSegment(index) ? InputResult::Done : InputResult::NoEffect;
 }
 

@@ -93,7 +93,9 @@ public:
     static InputResult tapTogether(std::string_view first, std::string_view second);
     // A drag of the scroll view with the tag, by (dx, dy) points.
     static InputResult scroll(int tag, double dx, double dy);
-    // The segment at index of the segmented control with the tag.
+    // The segment at index of the segmented control with the tag; a
+    // segment disabled on its own is NotInteractive, one out of range
+    // NoEffect.
     static InputResult selectSegment(int tag, int index);
     // The row of the front-most shown table (or of the table with the tag),
     // scrolled into view first as a user would.

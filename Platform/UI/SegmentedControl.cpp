@@ -9,6 +9,21 @@ namespace platform {
 void SegmentedControl::setItems(std::vector<std::string> items) {
     items_ = std::move(items);
     if (selected_ >= numberOfSegments()) selected_ = NoSegment;
+    // A segment that is gone takes its state with it.
+    disabledSegments_.erase(disabledSegments_.lower_bound(numberOfSegments()), disabledSegments_.end());
+}
+
+void SegmentedControl::setEnabledForSegmentAtIndex(bool enabled, int index) {
+    if (index < 0 || index >= numberOfSegments()) return;
+    if (enabled) {
+        disabledSegments_.erase(index);
+    } else {
+        disabledSegments_.insert(index);
+    }
+}
+
+bool SegmentedControl::isEnabledForSegmentAtIndex(int index) const {
+    return index >= 0 && index < numberOfSegments() && !disabledSegments_.count(index);
 }
 
 std::string SegmentedControl::titleForSegmentAtIndex(int index) const {
@@ -40,11 +55,13 @@ int SegmentedControl::segmentTitled(std::string_view title) const {
 }
 
 bool SegmentedControl::userSelectSegment(int index) {
-    if (!isEnabled() || index < 0 || index >= numberOfSegments()) return false;
+    if (!isEnabled() || !isEnabledForSegmentAtIndex(index)) return false;
     auto self = weak_from_this().lock();
     if (momentary_) {
-        selected_ = NoSegment;
+        // The actions ask which segment was pressed, as on the device.
+        selected_ = index;
         sendActionsForControlEvents(ControlEventValueChanged);
+        selected_ = NoSegment;
         return true;
     }
     if (index == selected_) return true;
@@ -59,6 +76,7 @@ std::string SegmentedControl::describeContent() const {
         if (i) out += "|";
         out += quoteForDescription(items_[i]);
         if (static_cast<int>(i) == selected_) out += "*";
+        if (disabledSegments_.count(static_cast<int>(i))) out += " (disabled)";
     }
     return out + "]" + stateFlags();
 }
@@ -67,6 +85,7 @@ void SegmentedControl::registerInterfaceClass(ViewClassRegistry& registry) {
     ViewClassBuilder<SegmentedControl>("SegmentedControl", "Control")
         .strings("segments", &SegmentedControl::setItems)
         .integer("selectedSegmentIndex", &SegmentedControl::setSelectedSegmentIndex)
+        .boolean("momentary", &SegmentedControl::setMomentary)
         .registerIn(registry);
 }
 

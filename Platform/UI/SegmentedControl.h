@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,9 @@ class ViewClassRegistry;
 
 // A row of segments, at most one selected (-1: none). The user's choice of
 // another segment reports value changed; a momentary control selects
-// nothing lasting but reports every choice.
+// nothing lasting but reports every choice (its actions read the segment
+// chosen as the selected one, which is cleared after them). A segment may
+// be disabled on its own: the user cannot choose it, and it is drawn dimmed.
 class SegmentedControl : public Control {
 public:
     static constexpr int NoSegment = -1;
@@ -35,8 +38,13 @@ public:
     void setSelectedSegmentIndex(int index);
     bool isMomentary() const { return momentary_; }
     void setMomentary(bool on) { momentary_ = on; }
+    // Every segment starts enabled; an index out of range changes nothing
+    // and reads as not enabled (there is nothing to choose there).
+    void setEnabledForSegmentAtIndex(bool enabled, int index);
+    bool isEnabledForSegmentAtIndex(int index) const;
 
-    // The user's tap on a segment; false when disabled or out of range.
+    // The user's tap on a segment; false when the control or the segment is
+    // disabled, or the index is out of range.
     bool userSelectSegment(int index);
     // The segment under a point of the control (segments share its width
     // equally); NoSegment outside it.
@@ -52,6 +60,8 @@ protected:
 
 private:
     std::vector<std::string> items_;
+    // Indexes of the segments disabled on their own.
+    std::set<int> disabledSegments_;
     int selected_ = NoSegment;
     bool momentary_ = false;
 };

@@ -17,6 +17,7 @@
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/RenderParts.h"
 #include "Platform/UI/Render/Renderer.h"
+#include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TableView.h"
@@ -319,6 +320,24 @@ TEST_F(RenderTest, SwitchIsGreenOnlyWhenOn) {
     EXPECT_FALSE(near(green(), {76, 217, 100, 255}, 10));
     sw->setOn(true);
     EXPECT_TRUE(near(green(), {76, 217, 100, 255}, 10));
+}
+
+TEST_F(RenderTest, ASegmentDisabledOnItsOwnIsDimmedAndItsNeighboursAreNot) {
+    auto control = std::make_shared<platform::SegmentedControl>(std::vector<std::string>{"Letter", "A4"});
+    control->setFrame(Rect::make(0, 0, 200, 30));
+    control->setSelectedSegmentIndex(1);
+    const auto enabled = platform::renderViewImage(*control, {200, 30}, 2.0);
+    control->setEnabledForSegmentAtIndex(false, 1);
+    const auto dimmed = platform::renderViewImage(*control, {200, 30}, 2.0);
+    // The chosen segment's fill, away from its title and corners.
+    EXPECT_TRUE(near(pixelAt(*enabled, 150, 4), {0, 122, 255, 255}, 10)) << "full tint";
+    EXPECT_TRUE(near(pixelAt(*dimmed, 150, 4), {166, 208, 255, 255}, 12)) << "the tint faded over white";
+    // The first segment is drawn exactly as before.
+    for (double x = 1; x < 99; x += 3) {
+        for (double y = 1; y < 29; y += 3) {
+            ASSERT_EQ(pixelAt(*enabled, x, y), pixelAt(*dimmed, x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(RenderTest, WindowSnapshotIsTheScreenAtTheDeviceScale) {

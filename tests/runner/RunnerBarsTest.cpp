@@ -17,6 +17,7 @@
 #include "Platform/UI/TabBar.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "tests/runner/RunnerRefusal.h"
 #include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
 
@@ -123,12 +124,7 @@ TEST_F(RunnerBarsTest, TabAndAClickChooseATabAsAFingerWouldAndTheDescriptionMark
 }
 
 TEST_F(RunnerBarsTest, TabSaysWhyItCannotChoose) {
-    struct Case {
-        const char* what;
-        std::function<void()> before;
-        std::string command;
-        std::string refusal;
-    };
+    using Case = RunnerRefusal;
     std::shared_ptr<platform::AlertView> alert;
     const std::vector<Case> cases = {
         {"no such tab", [] {}, "tab \"Printers\"",

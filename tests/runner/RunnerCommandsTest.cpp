@@ -31,6 +31,9 @@ constexpr const char* kRunnerHelp =
     "  pinch T F                pinch a scroll view, its zoom times F\n"
     "  hold T S                 a finger on a target for S seconds, then lifted\n"
     "  tab \"title\"              the item of the tab bar on screen with that title\n"
+    "  seg \"name\" N             segment N, from 0, of the segmented control of that label (else with a "
+    "segment of that title)\n"
+    "  switch \"name\" on|off     tap the switch of that label unless it is already on (off)\n"
     "  wait S                   let S seconds pass\n"
     "  push SCREEN              push the screen of a class name (AboutViewController)\n"
     "  open URL|mail            hand a link to the application (mail: the latest mail's)\n"
@@ -68,12 +71,12 @@ TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder
 TEST(RunnerCommandsTest, AnUnknownWordOrTooFewWordsAnswerTheUnknownCommandText) {
     AppSession session([](const std::string&) {});
     const std::vector<CommandWords> lines = {
-        {"bogus"},  {"Tap", "1"},    {"tap"},       {"type", "1"},
-        {"clear"},  {"alert"},       {"row"},       {"scroll", "#1", "0"},
-        {"wait"},   {"push"},        {"open"},      {"app"},
-        {"rotate"}, {"net"},         {"loc"},       {"expect"},
-        {"sheet"},  {"pinch", "#1"}, {"hold", "1"}, {"camera"},
-        {"tab"},
+        {"bogus"},  {"Tap", "1"},    {"tap"},         {"type", "1"},
+        {"clear"},  {"alert"},       {"row"},         {"scroll", "#1", "0"},
+        {"wait"},   {"push"},        {"open"},        {"app"},
+        {"rotate"}, {"net"},         {"loc"},         {"expect"},
+        {"sheet"},  {"pinch", "#1"}, {"hold", "1"},   {"camera"},
+        {"tab"},    {"seg", "x"},    {"switch", "x"},
     };
     for (const auto& words : lines) {
         EXPECT_EQ(session.commands().run(session, words),

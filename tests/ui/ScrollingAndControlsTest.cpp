@@ -173,6 +173,55 @@ TEST_F(ScrollingTest, ASegmentIsChosenByItsTitleOrThePointUnderTheFinger) {
     }
 }
 
+// A segment disabled on its own refuses the user whichever way it is
+// chosen, shows so in the description, and keeps the others choosable; a
+// momentary control's actions read the pressed segment, cleared after them.
+TEST_F(ScrollingTest, ASegmentDisabledOnItsOwnRefusesTheUserAndAMomentaryOneReportsThePressedSegment) {
+    auto copies = std::make_shared<SegmentedControl>(std::vector<std::string>{"-", "+"});
+    copies->setFrame(Rect::make(10, 100, 100, 30));
+    copies->setTag(5);
+    copies->setMomentary(true);
+    std::vector<int> pressed;
+    copies->addAction(ControlEventValueChanged, [&](Control& c) {
+        pressed.push_back(static_cast<SegmentedControl&>(c).selectedSegmentIndex());
+    });
+    auto root = std::make_shared<View>(Rect::make(0, 0, 320, 568));
+    root->addSubview(copies);
+    show(root);
+    EXPECT_NE(app().describeScreen().find("SegmentedControl [\"-\"|\"+\"] #5\n"), std::string::npos)
+        << "every segment enabled: the description as before";
+
+    copies->setEnabledForSegmentAtIndex(false, 0);
+    copies->setEnabledForSegmentAtIndex(false, 7);  // no such segment: nothing changes
+    EXPECT_FALSE(copies->isEnabledForSegmentAtIndex(0));
+    EXPECT_TRUE(copies->isEnabledForSegmentAtIndex(1));
+    EXPECT_FALSE(copies->isEnabledForSegmentAtIndex(2));
+    EXPECT_FALSE(copies->isEnabledForSegmentAtIndex(-1));
+    EXPECT_NE(app().describeScreen().find("SegmentedControl [\"-\" (disabled)|\"+\"] #5\n"),
+              std::string::npos)
+        << app().describeScreen();
+
+    EXPECT_FALSE(copies->userSelectSegment(0));
+    EXPECT_EQ(ScreenInput::selectSegment(5, 0), InputResult::NotInteractive);
+    EXPECT_EQ(ScreenInput::tap("-"), InputResult::NotInteractive);
+    EXPECT_EQ(ScreenInput::selectSegment(5, 2), InputResult::NoEffect);
+    EXPECT_TRUE(pressed.empty());
+
+    EXPECT_EQ(ScreenInput::tap("+"), InputResult::Done);
+    EXPECT_EQ(ScreenInput::selectSegment(5, 1), InputResult::Done);  // momentary: every press reports
+    EXPECT_EQ(pressed, (std::vector<int>{1, 1}));
+    EXPECT_EQ(copies->selectedSegmentIndex(), SegmentedControl::NoSegment);
+
+    copies->setEnabledForSegmentAtIndex(true, 0);
+    EXPECT_EQ(ScreenInput::selectSegment(5, 0), InputResult::Done);
+    EXPECT_EQ(pressed.back(), 0);
+    // New segments start enabled: a disabled one does not outlive its segment.
+    copies->setEnabledForSegmentAtIndex(false, 1);
+    copies->setItems({"-"});
+    copies->setItems({"-", "+"});
+    EXPECT_TRUE(copies->isEnabledForSegmentAtIndex(1));
+}
+
 TEST_F(ScrollingTest, ATouchReportsDragsReleasesAndCancels) {
     auto button = std::make_shared<Button>(Rect::make(0, 0, 86, 64));
     button->setTitleForState("Email", ControlStateNormal);

@@ -26,6 +26,7 @@
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/MoreViewController.h"
 #include "Destinations/Grid/DirectoryGridTile.h"
+#include "Destinations/JobOptions/JobSetupView.h"
 #include "Destinations/Results/SearchResultCell.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/MainBundle.h"
@@ -107,6 +108,13 @@ const std::map<std::string, OwnerLoad>& owners() {
              return std::nullopt;
          }},
         {DummyPluginViewController::kInterfaceName, screenOwner<DummyPluginViewController>()},
+        // So do the job options' panels.
+        {JobSetupView::kInterface,
+         [](const std::string& file) -> std::optional<Error> {
+             if (file != JobSetupView::kInterface) return notTheOwner(file, JobSetupView::kInterface);
+             if (!JobSetupView::viewFromNib()) return Error{"test", 0, "no panel made (the log says why)"};
+             return std::nullopt;
+         }},
         {ChoosePicturePluginViewController::kInterfaceName, screenOwner<ChoosePicturePluginViewController>()},
         {ChoosePicturePluginDetailsViewController::kInterfaceName,
          screenOwner<ChoosePicturePluginDetailsViewController>(std::shared_ptr<platform::AssetsGroup>())},

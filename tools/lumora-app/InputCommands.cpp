@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ActionSheet.h"
@@ -10,6 +11,8 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/SegmentedControl.h"
+#include "Platform/UI/Switch.h"
 #include "Platform/UI/TabBar.h"
 #include "Platform/UI/TextField.h"
 #include "tools/lumora-app/AppSession.h"
@@ -33,14 +36,53 @@ std::size_t rowPart(const std::string& text) {
     return static_cast<std::size_t>(std::atoi(text.c_str()));
 }
 
-// The front-most shown tab bar at or below a view.
-platform::TabBar* frontTabBar(platform::View& view) {
+// The front-most shown view of class V at or below a view that `accepts`
+// takes (any, without it).
+template <class V>
+V* frontMostShown(platform::View& view, const std::function<bool(const V&)>& accepts = {}) {
     if (!view.isVisible()) return nullptr;
     const auto& subviews = view.subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        if (auto* bar = frontTabBar(**it)) return bar;
+        if (auto* found = frontMostShown<V>(**it, accepts)) return found;
     }
-    return dynamic_cast<platform::TabBar*>(&view);
+    auto* typed = dynamic_cast<V*>(&view);
+    return typed && (!accepts || accepts(*typed)) ? typed : nullptr;
+}
+
+// Whether a finger reaches the view: it and every view above it take
+// touches.
+bool takesTouches(const platform::View& view) {
+    for (const platform::View* v = &view; v; v = v->superview()) {
+        if (!v->isUserInteractionEnabled()) return false;
+    }
+    return true;
+}
+
+// The segmented control a command names: by its accessibility label, else
+// by the title of one of its segments.
+platform::SegmentedControl* segmentedControlNamed(platform::View& root, const std::string& name) {
+    using platform::SegmentedControl;
+    if (auto* labelled = frontMostShown<SegmentedControl>(
+            root, [&](const SegmentedControl& c) { return c.accessibilityLabel() == name; }))
+        return labelled;
+    return frontMostShown<SegmentedControl>(root, [&](const SegmentedControl& c) {
+        return c.segmentTitled(name) != SegmentedControl::NoSegment;
+    });
+}
+
+std::string segmentList(const platform::SegmentedControl& control) {
+    std::string list;
+    for (int i = 0; i < control.numberOfSegments(); ++i)
+        list += (i ? ", " : "") + std::to_string(i) + " " + quoted(control.titleForSegmentAtIndex(i));
+    return list;
+}
+
+// An alert or an action sheet takes every finger; a popup's own views are
+// the input root.
+CommandAnswer refusedUnderLayer() {
+    const InputLayer layer = inputLayer();
+    if (layer == InputLayer::Alert || layer == InputLayer::Sheet) return inputAnswer(InputResult::Blocked);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -229,7 +271,7 @@ Command tabCommand() {
                 // Under an alert, a sheet or a popup the bar takes no finger.
                 if (inputLayer() != InputLayer::Screen) return inputAnswer(InputResult::Blocked);
                 const auto root = inputRoot();
-                auto* bar = root ? frontTabBar(*root) : nullptr;
+                auto* bar = root ? frontMostShown<platform::TabBar>(*root) : nullptr;
                 if (!bar && !platform::Application::sharedApplication().visiblePopovers().empty())
                     return inputAnswer(InputResult::PopoverOpen);
                 if (!bar) return "no tab bar on screen";
@@ -245,6 +287,63 @@ Command tabCommand() {
                 auto keep = bar->weak_from_this().lock();
                 if (!bar->userSelectItemTitled(title)) return inputAnswer(InputResult::NotInteractive);
                 return std::nullopt;
+            }};
+}
+
+Command segCommand() {
+    // Counted from 0, left to right, as the control counts its segments.
+    return {.name = "seg",
+            .usage = "seg \"name\" N",
+            .description =
+                "segment N, from 0, of the segmented control of that label (else with a segment of "
+                "that title)",
+            .minArguments = 2,
+            .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
+                if (auto refused = refusedUnderLayer()) return refused;
+                if (!isNumber(w[2])) return "a segment is a number from 0";
+                const std::string name = unquote(w[1]);
+                const auto root = inputRoot();
+                auto* control = root ? segmentedControlNamed(*root, name) : nullptr;
+                if (!control && !platform::Application::sharedApplication().visiblePopovers().empty())
+                    return inputAnswer(InputResult::PopoverOpen);
+                if (!control) return "no segmented control " + quoted(name) + " on screen";
+                const long n = std::strtol(w[2].c_str(), nullptr, 10);
+                if (n >= control->numberOfSegments())
+                    return "no segment " + w[2] + " on " + quoted(name) + " (" + segmentList(*control) + ")";
+                const int index = static_cast<int>(n);
+                if (!takesTouches(*control) || !control->isEnabled())
+                    return inputAnswer(InputResult::NotInteractive);
+                if (!control->isEnabledForSegmentAtIndex(index))
+                    return "segment " + w[2] + " of " + quoted(name) + " is disabled";
+                // The action may change the screen and let the control go.
+                auto keep = control->weak_from_this().lock();
+                if (!control->userSelectSegment(index)) return inputAnswer(InputResult::NoEffect);
+                return std::nullopt;
+            }};
+}
+
+Command switchCommand() {
+    return {.name = "switch",
+            .usage = "switch \"name\" on|off",
+            .description = "tap the switch of that label unless it is already on (off)",
+            .minArguments = 2,
+            .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
+                if (auto refused = refusedUnderLayer()) return refused;
+                if (w[2] != "on" && w[2] != "off") return "a switch is set on or off";
+                const bool wanted = w[2] == "on";
+                const std::string name = unquote(w[1]);
+                const auto root = inputRoot();
+                auto* found =
+                    root ? frontMostShown<platform::Switch>(
+                               *root,
+                               [&](const platform::Switch& s) { return s.accessibilityLabel() == name; })
+                         : nullptr;
+                if (!found && !platform::Application::sharedApplication().visiblePopovers().empty())
+                    return inputAnswer(InputResult::PopoverOpen);
+                if (!found) return "no switch " + quoted(name) + " on screen";
+                // Already as asked: a finger would leave it alone.
+                if (found->isOn() == wanted) return std::nullopt;
+                return inputAnswer(platform::ScreenInput::tapOnView(*found));
             }};
 }
 

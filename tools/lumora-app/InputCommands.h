@@ -17,5 +17,7 @@ Command scrollCommand();
 Command pinchCommand();
 Command holdCommand();
 Command tabCommand();
+Command segCommand();
+Command switchCommand();
 
 }  // namespace lumora::app

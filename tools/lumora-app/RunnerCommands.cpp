@@ -23,6 +23,8 @@ void registerShellCommands(CommandTable& table) {
     table.add(pinchCommand());
     table.add(holdCommand());
     table.add(tabCommand());
+    table.add(segCommand());
+    table.add(switchCommand());
     table.add(waitCommand());
     table.add(pushCommand());
     table.add(openCommand());

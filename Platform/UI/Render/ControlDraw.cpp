@@ -143,11 +143,14 @@ void SegmentedControl::draw(DrawContext& context) const {
     for (int i = 0; i < count; ++i) {
         const Rect segment = Rect::make(b.minX() + i * width, b.minY(), width, b.height());
         const bool chosen = i == selectedSegmentIndex();
-        if (chosen) context.fillRect(segment, tint, 4);
+        // A segment disabled on its own fades further than the control's
+        // own state does, so it reads as out of reach beside its neighbours.
+        const Color ink = isEnabledForSegmentAtIndex(i) ? tint : withAlpha(tint, 0.35);
+        if (chosen) context.fillRect(segment, ink, 4);
         if (i > 0) context.line(Point{segment.minX(), b.minY()}, Point{segment.minX(), b.maxY()}, tint, 1);
         TextStyle style;
         style.fontSize = 13;
-        style.color = chosen ? kWhite : tint;
+        style.color = chosen ? kWhite : ink;
         style.alignment = TextAlignment::Center;
         style.maxLines = 1;
         context.drawText(titleForSegmentAtIndex(i), EdgeInsets{0, 4, 0, 4}.inset(segment), style);
