@@ -17,6 +17,17 @@ bool ScreenCatalogue::add(const std::string& name, Factory factory) {
     return factories_.emplace(name, std::move(factory)).second;
 }
 
+ScreenCatalogue::Factory ScreenCatalogue::replace(const std::string& name, Factory factory) {
+    platform::assertMainThread();
+    Factory previous;
+    if (auto it = factories_.find(name); it != factories_.end()) {
+        previous = std::move(it->second);
+        factories_.erase(it);
+    }
+    if (!name.empty() && factory) factories_.emplace(name, std::move(factory));
+    return previous;
+}
+
 bool ScreenCatalogue::contains(const std::string& name) const {
     return factories_.count(name) != 0;
 }

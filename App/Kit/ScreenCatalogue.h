@@ -36,6 +36,11 @@ public:
 
     // False when the name is empty or already taken (the first one stays).
     bool add(const std::string& name, Factory factory);
+    // Puts `factory` under the name in place of the one there and answers
+    // that one (empty when there was none); an empty factory takes the name
+    // away. Tests stand a screen in for another with it, then put the old
+    // one back.
+    Factory replace(const std::string& name, Factory factory);
     bool contains(const std::string& name) const;
     std::vector<std::string> names() const;
 

@@ -6,6 +6,7 @@
 #include "Destinations/Nearby/ServiceInfoLocal.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewDataSource.h"
@@ -70,7 +71,9 @@ public:
     void setShowConfirmationHomeButton(bool on) { showConfirmationHomeButton_ = on; }
     bool showConfirmationHomeButton() const { return showConfirmationHomeButton_; }
     // Not owned.
-    void setDelegate(std::weak_ptr<NearbyLocationsResizeDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<NearbyLocationsResizeDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
 
     // Lays the panel out at `top` of a page whose view has `parentSize`;
     // answers where the host goes on (below the panel and its gap).
@@ -79,6 +82,7 @@ public:
     // growth.
     void expand();
     void showMoreClicked();
+    // Every location is listed (expanded, or never more than fit).
     bool isExpanded() const;
 
     // A row's buttons (the row is the index into services()).
@@ -99,8 +103,17 @@ public:
         platform::TableView& table, const platform::IndexPath& ip) override;
 
 private:
+    // The file's outlets, bound into `outlets`, and the "See more..." action.
+    static platform::InterfaceBindings interfaceBindings(NearbyLocations& outlets,
+                                                         platform::InterfaceBindings::Action seeMore);
+    // A new row cell: the file's second object; nothing when the file fails.
+    static std::shared_ptr<platform::TableViewCell> rowCellFromNib();
     void expandComponentAnimated(double duration);
     std::size_t rowsShown() const;
+    // The card behind the content: top cap, stretching middle, bottom cap.
+    void layOutBackground();
+    std::vector<platform::View*> seeMoreViews() const;
+    void fillRow(platform::TableViewCell& cell, std::size_t row);
 
     std::vector<ServiceInfoLocal> services_;
     int locationsShown_ = 0;

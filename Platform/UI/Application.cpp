@@ -241,10 +241,11 @@ bool Application::openURL(const std::string& url) {
     assertMainThread();
     openedUrls_.push_back(url);
     const std::string scheme = schemeOf(url);
-    if (scheme == "tel" && !allowsTelephone_) return false;
+    // "telprompt" is the call that asks the user first; both place a call.
+    const bool telephone = scheme == "tel" || scheme == "telprompt";
+    if (telephone && !allowsTelephone_) return false;
     if (openUrlHandler_) return openUrlHandler_(url);
-    return scheme == "http" || scheme == "https" || scheme == "mailto" ||
-           (scheme == "tel" && allowsTelephone_);
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || telephone;
 }
 
 void Application::launch(const LaunchOptions& options) {

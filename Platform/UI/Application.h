@@ -107,8 +107,9 @@ public:
     std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
 
     // A URL the application opens elsewhere (mail, browser, settings).
-    // Every URL asked is kept in openedUrls. The policy: a phone call ("tel:")
-    // is refused unless setAllowsTelephoneUrls allowed it; otherwise the
+    // Every URL asked is kept in openedUrls. The policy: a phone call ("tel:",
+    // or "telprompt:", which asks the user before it dials) is refused unless
+    // setAllowsTelephoneUrls allowed it; otherwise the
     // handler decides when there is one (tests and the runner record it);
     // without one "http", "https" and "mailto" are taken and the rest
     // refused.

@@ -190,6 +190,15 @@ std::string View::accessibilityLabel() const {
     return defaultAccessibilityLabel();
 }
 
+std::shared_ptr<ViewController> View::enclosingViewController() const {
+    for (const View* v = this; v != nullptr; v = v->superview_) {
+        if (v->controller_) {
+            if (auto screen = v->controller_->weak_from_this().lock()) return screen;
+        }
+    }
+    return nullptr;
+}
+
 View* View::viewWithTag(int tag) {
     if (tag_ == tag) return this;
     for (auto& child : subviews_) {

@@ -122,6 +122,11 @@ public:
     // subviews, depth first, back to front.
     View* viewWithTag(int tag);
 
+    // The screen whose view this is or holds it, nearest first: the screen
+    // that a view inside a page acts for (a panel finds its host's
+    // navigation with it). Nothing for a view outside every screen.
+    std::shared_ptr<ViewController> enclosingViewController() const;
+
     // Visible: not hidden and not fully transparent. Shown: visible, and so
     // is every superview.
     bool isVisible() const { return !hidden_ && alpha_ > 0.0; }

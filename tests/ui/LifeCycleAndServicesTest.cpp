@@ -184,6 +184,8 @@ TEST_F(LifeCycleTest, OutgoingUrlsGoThroughThePolicy) {
         {"MAILTO:support@example.org", false, true},
         {"tel:+4930123", false, false},
         {"tel:+4930123", true, true},
+        {"telprompt://+4930123", false, false},
+        {"TELPROMPT://+4930123", true, true},
         {"file:///etc/passwd", false, false},
         {"no scheme", false, false},
     };
@@ -198,6 +200,7 @@ TEST_F(LifeCycleTest, OutgoingUrlsGoThroughThePolicy) {
     app().reset();
     app().setOpenUrlHandler([](const std::string&) { return true; });
     EXPECT_FALSE(app().openURL("tel:112"));
+    EXPECT_FALSE(app().openURL("telprompt://112"));
     EXPECT_TRUE(app().openURL("settings:"));
 }
 

@@ -27,6 +27,7 @@
 #include "App/Settings/MoreViewController.h"
 #include "Destinations/Grid/DirectoryGridTile.h"
 #include "Destinations/JobOptions/JobSetupView.h"
+#include "Destinations/Nearby/NearbyLocations.h"
 #include "Destinations/Results/SearchResultCell.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/MainBundle.h"
@@ -87,6 +88,16 @@ OwnerLoad cellOwner() {
     };
 }
 
+// A view that keeps its bindings to itself (viewFromNib).
+template <class Face>
+OwnerLoad viewOwner() {
+    return [](const std::string& file) -> std::optional<Error> {
+        if (file != Face::kInterface) return notTheOwner(file, Face::kInterface);
+        if (!Face::viewFromNib()) return Error{"test", 0, "no view made (the log says why)"};
+        return std::nullopt;
+    };
+}
+
 // Every file of Resources/Interfaces and the class that loads it. A new
 // file needs its row here.
 const std::map<std::string, OwnerLoad>& owners() {
@@ -98,15 +109,7 @@ const std::map<std::string, OwnerLoad>& owners() {
         {ActivateAppViewController::kEnterpriseInterface,
          screenOwner<ActivateAppViewController>(ActivateAppViewController::kEnterpriseInterface)},
         {"DashBoardViewController", screenOwner<DashBoardViewController>()},
-        // The grid's tiles keep their bindings to themselves.
-        {DirectoryGridTile::kInterface,
-         [](const std::string& file) -> std::optional<Error> {
-             if (file != DirectoryGridTile::kInterface)
-                 return notTheOwner(file, DirectoryGridTile::kInterface);
-             if (!DirectoryGridTile::viewFromNib())
-                 return Error{"test", 0, "no tile made (the log says why)"};
-             return std::nullopt;
-         }},
+        {DirectoryGridTile::kInterface, viewOwner<DirectoryGridTile>()},
         {DummyPluginViewController::kInterfaceName, screenOwner<DummyPluginViewController>()},
         // So do the job options' panels.
         {JobSetupView::kInterface,
@@ -135,6 +138,7 @@ const std::map<std::string, OwnerLoad>& owners() {
         {KVTermsOfUseViewController::kLicenseInterface,
          screenOwner<KVTermsOfUseViewController>(KVTermsOfUseViewController::kLicenseInterface)},
         {MoreViewController::kInterfaceName, screenOwner<MoreViewController>()},
+        {NearbyLocations::kInterface, viewOwner<NearbyLocations>()},
         {NotificationView::kPlainInterface, screenOwner<NotificationView>(NotificationView::kPlainInterface)},
         {NotificationView::kProgressInterface,
          screenOwner<NotificationView>(NotificationView::kProgressInterface)},

@@ -586,6 +586,8 @@ from result_rows import PICTURES as RESULT_ROW_PICTURES  # noqa: E402
 PICTURES.update(RESULT_ROW_PICTURES)
 from directory_grid import PICTURES as DIRECTORY_GRID_PICTURES  # noqa: E402
 PICTURES.update(DIRECTORY_GRID_PICTURES)
+from nearby_panel import PICTURES as NEARBY_PANEL_PICTURES  # noqa: E402
+PICTURES.update(NEARBY_PANEL_PICTURES)
 
 
 # The tabs of the select-printer screen and its navigation bar's refresh button.
