@@ -549,19 +549,17 @@ void ServiceDetailsViewController::buildPartnerImage(double& y) {
 }
 
 void ServiceDetailsViewController::refreshImages() {
-    if (partnerImageView_) {
-        if (auto image = directoryImage(kPartnerImage, screenDirectory()))
-            partnerImageView_->setImage(platform::ResizableImage::fromImage(image));
-    }
+    // What the provider answers now, also nothing: an image it no longer
+    // has must not stay on screen.
+    const auto asImage = [](const std::shared_ptr<platform::Image>& image) {
+        return image ? platform::ResizableImage::fromImage(image) : platform::ResizableImage();
+    };
+    if (partnerImageView_) partnerImageView_->setImage(asImage(directoryImage(kPartnerImage, screenDirectory())));
     if (!serviceIconImageView_) return;
-    std::shared_ptr<platform::Image> icon;
-    if (currentService_) {
-        icon = InterfaceHelper::getServiceIconDirectorySmallIcon(currentService_,
-                                                                 getDirectoryFromService(currentService_), false);
-    } else {
-        icon = directoryImage(kDirectoryIconImage, currentDirectory_);
-    }
-    if (icon) serviceIconImageView_->setImage(platform::ResizableImage::fromImage(icon));
+    serviceIconImageView_->setImage(asImage(
+        currentService_ ? InterfaceHelper::getServiceIconDirectorySmallIcon(currentService_,
+                                                                            getDirectoryFromService(currentService_), false)
+                        : directoryImage(kDirectoryIconImage, currentDirectory_)));
 }
 
 }  // namespace lumora

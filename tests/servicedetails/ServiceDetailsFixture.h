@@ -106,6 +106,16 @@ protected:
         screen->setPendingDirectoryPrint(std::move(items), directory, nearby);
         show(screen);
     }
+    // As the print entry shows its shortcut printer: pushed on a phone, in
+    // a sheet of its own on a tablet.
+    void showAsThePrintEntryDoes(const std::shared_ptr<ServiceDetailsViewController>& screen) {
+        if (AppAdditions::isTablet()) {
+            AppAdditions::presentModalNavigationController(*dashboard(), screen);
+        } else {
+            dashboard()->navigationController()->pushViewController(screen, false);
+        }
+        step(0.5);
+    }
     std::shared_ptr<platform::ViewController> top() const {
         return platform::Application::sharedApplication().topViewController();
     }

@@ -146,8 +146,9 @@ TEST_F(ServiceDetailsTest, PageClassifiesTheSelectionInItsOrder) {
             EXPECT_FALSE(screen->statusLabel());
             EXPECT_EQ(screen->whatYouWillPrintButton()->frame().height(), 70);
         }
-        if (*c.rowImage)
+        if (*c.rowImage) {
             EXPECT_EQ(screen->whatYouWillPrintIconImageView()->image().name(), c.rowImage);
+        }
     }
 }
 
@@ -235,7 +236,8 @@ TEST_F(ServiceDetailsTest, PartnerWithoutItsOwnIconShowsItsParentsOrThePublicIma
     auto parent = storeDirectory({.id = "chain", .type = "PARTNER"});
     auto partner = storeDirectory({.id = "branch", .type = "Partner"});
     auto service = storeService(partner);
-    EXPECT_EQ(ServiceDetailsViewController::getDirectoryFromService(service)->DirectoryId(), "ppl");
+    EXPECT_EQ(ServiceDetailsViewController::getDirectoryFromService(service),
+              DataAccessHelper::getDirectoryOfType("PPL"));
     partner->addDirectoryObject(parent);
     ASSERT_TRUE(main->save());
     EXPECT_EQ(ServiceDetailsViewController::getDirectoryFromService(service)->DirectoryId(), "chain");
@@ -259,7 +261,8 @@ TEST_F(ServiceDetailsTest, HomeAsksAndYesEmptiesTheSelection) {
     EXPECT_EQ(topClass(), "DashBoardViewController");
 }
 
-// The print entry shows its shortcut printer in a navigation of its own;
+// The print entry shows its shortcut printer (pushed on a phone, in a sheet
+// of its own on a tablet);
 // "Change Printer" hands the content as first given to a new printer
 // selection, and the details screen is gone from the stack.
 class ChangePrinterTest : public ServiceDetailsTest, public ::testing::WithParamInterface<const char*> {};
@@ -269,8 +272,7 @@ TEST_P(ChangePrinterTest, HandsOverTheContentAsFirstGiven) {
     launchOn(GetParam());
     auto screen = std::make_shared<ServiceDetailsViewController>();
     screen->setPendingPrint({item("a.jpg"), item("b.txt")}, service, true);
-    AppAdditions::presentModalNavigationController(*dashboard(), screen);
-    step(0.5);
+    showAsThePrintEntryDoes(screen);
     EXPECT_FALSE(screen->favoriteTouchView());
     ASSERT_TRUE(screen->switchPrinterButton());
     screen->printContent()[0]->selected = false;
@@ -281,7 +283,11 @@ TEST_P(ChangePrinterTest, HandsOverTheContentAsFirstGiven) {
     EXPECT_EQ(picker->printContent().size(), 2u);
     auto nav = picker->navigationController();
     ASSERT_TRUE(nav);
-    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    // On a tablet the selection is the sheet's only screen; on a phone it
+    // takes the details screen's place above the dashboard.
+    EXPECT_EQ(nav->viewControllers().size(), AppAdditions::isTablet() ? 1u : 2u);
+    for (const auto& onStack : nav->viewControllers())
+        EXPECT_FALSE(std::dynamic_pointer_cast<ServiceDetailsViewController>(onStack));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ChangePrinterTest, ::testing::Values("phone568", "tablet"));
@@ -291,8 +297,7 @@ TEST_F(ServiceDetailsTest, BackOfThePrintEntrysScreenDismissesIt) {
     launchOn("phone568");
     auto screen = std::make_shared<ServiceDetailsViewController>();
     screen->setPendingPrint({item("a.jpg")}, service, true);
-    AppAdditions::presentModalNavigationController(*dashboard(), screen);
-    step(0.5);
+    showAsThePrintEntryDoes(screen);
     screen->back();
     step(0.5);
     EXPECT_EQ(topClass(), "DashBoardViewController");
