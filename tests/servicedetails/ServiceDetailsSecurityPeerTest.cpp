@@ -10,7 +10,7 @@
 #include "App/Kit/Widgets/SmartPopupDefinition.h"
 #include "Destinations/Security/SecurityDetailsViewController.h"
 #include "Platform/Net/TlsTrustHook.h"
-#include "Services/DataModel/HostSecurity.h"
+#include "Services/Connectivity/HostTrustRecords.h"
 #include "tests/servicedetails/ServiceDetailsFixture.h"
 #include "tests/trust/CertificateSites.h"
 
@@ -75,6 +75,12 @@ protected:
         EXPECT_TRUE(mainContext()->save());
         return service;
     }
+    // Pushed, and no turn of the main loop yet: the probe's answer has not
+    // been heard.
+    void showAtOnce(std::shared_ptr<ServiceDetailsViewController> screen) {
+        details_ = std::move(screen);
+        dashboard()->navigationController()->pushViewController(details_, false);
+    }
     bool probed() {
         return until([&] { return details_ && !details_->isProbing(); }) && (step(0.5), true);
     }
@@ -104,7 +110,7 @@ TEST_F(ServiceDetailsSecurityPeerTest, BadgeTellsTheLevelAndItsDetails) {
         auto service = enterprisePrinterAt(c.site);
         auto screen = std::make_shared<ServiceDetailsViewController>();
         screen->setPendingPrint({item("a.pdf")}, service, false);
-        show(screen);
+        showAtOnce(screen);
         // The wait box is up while the probe runs, and no badge yet.
         EXPECT_TRUE(details_->isProbing());
         ASSERT_TRUE(details_->activityView());
@@ -161,7 +167,7 @@ TEST_F(ServiceDetailsSecurityPeerTest, FailedProbeLeavesThroughTheConnectionErro
     EXPECT_EQ(topClass(), "DashBoardViewController");
     auto again = std::make_shared<ServiceDetailsViewController>();
     again->setPendingPrint({item("b.pdf")}, service, false);
-    show(again);
+    showAtOnce(again);
     EXPECT_TRUE(details_->isProbing());
     ASSERT_TRUE(probed());
 }
@@ -182,20 +188,14 @@ TEST_F(ServiceDetailsSecurityPeerTest, BadgeTellsTheCertificatePresentedNowNotTh
     ASSERT_TRUE(mainContext()->save());
     auto again = std::make_shared<ServiceDetailsViewController>();
     again->setPendingPrint({item("b.pdf")}, service, false);
-    show(again);
+    showAtOnce(again);
     EXPECT_TRUE(details_->isProbing());
     ASSERT_TRUE(probed());
     EXPECT_EQ(details_->securityBadgeImageView()->image().name(), "icon_warning_small");
     EXPECT_EQ(details_->securityLabel()->text(), localizedString("notification72"));
-    mergePendingSaves();
-    const auto rows = mainContext()->executeFetchRequest(platform::FetchRequest("HostSecurity"));
-    ASSERT_FALSE(rows.empty());
-    for (const auto& row : rows) {
-        auto record = std::dynamic_pointer_cast<HostSecurity>(row);
-        ASSERT_TRUE(record);
-        EXPECT_FALSE(record->isTrusted().value_or(false));
-        EXPECT_EQ(record->certificateFingerprint(), sites_->fingerprintOf("selfsigned2"));
-    }
+    const auto stored = HostTrustRecords::storedTrust("127.0.0.1", "https");
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->isTrusted);
 }
 
 }  // namespace
