@@ -52,6 +52,16 @@ std::shared_ptr<platform::ImageView> pageImage(Rect frame, std::string_view name
     return image;
 }
 
+// The card behind the file row keeps its rounded corners at any size: only
+// the column after the caps stretches.
+constexpr double kCardPieceCap = 12;
+
+std::shared_ptr<platform::ImageView> cardPiece(Rect frame, std::string_view name) {
+    auto image = std::make_shared<platform::ImageView>(frame);
+    image->setImage(ServiceDetailsViewController::cardImage(name));
+    return image;
+}
+
 // The height a text takes at a width in a font, wrapping at words.
 double textHeight(const std::string& text, double width, double fontSize, bool bold) {
     if (text.empty()) return 0;
@@ -91,6 +101,10 @@ struct ServiceDetailsViewController::Classification {
     std::string title;
     std::string detail;
 };
+
+platform::ResizableImage ServiceDetailsViewController::cardImage(std::string_view name) {
+    return platform::ResizableImage::named(name).stretchableImage(kCardPieceCap, 0);
+}
 
 ServiceDetailsViewController::Counts ServiceDetailsViewController::countSelection() const {
     Counts counts;
@@ -319,7 +333,9 @@ void ServiceDetailsViewController::buildDistanceAndPrint(double& y) {
     const double distance = currentService_ ? currentService_->GeoDistance().value_or(0) : 0;
     const bool showDistance = currentService_ && std::isfinite(distance) && distance > 0 &&
                               !(directory && directory->isWIFI()) && locationAuthorised();
-    if (showDistance) y -= 3;
+    // The distance rides on the button just above its top edge; the room
+    // for it is made before the button is placed.
+    if (showDistance) y = std::floor(y - 3 + 10 + 7);
     printButton_ = std::make_shared<platform::Button>(Rect::make(column.left, y, column.width, 46));
     printButton_->setAutoresizingMask(kKeptCentred);
     printButton_->setTitleForState(platform::localizedString("Print"), platform::ControlStateNormal);
@@ -328,13 +344,11 @@ void ServiceDetailsViewController::buildDistanceAndPrint(double& y) {
     InterfaceHelper::configureBlueButton(*printButton_);
     printButton_->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) { print(); });
     if (showDistance) {
-        // The distance rides on the button, just above its top edge.
         printButton_->setClipsToBounds(false);
         printButton_->addSubview(pageImage(Rect::make(0, -14, 12, 12), "distance_ico_"));
         serviceDistanceLabel_ = pageLabel(Rect::make(12, -13, pageWidth - 40, 10), 10, true, Color::fromRgb(28, 117, 188));
         serviceDistanceLabel_->setText(NumberHelper::stringWithDistance(distance));
         printButton_->addSubview(serviceDistanceLabel_);
-        y += 17;
     }
     serviceDetailsScrollView_->addSubview(printButton_);
     y = std::floor(y + 46 + 15);
@@ -439,9 +453,9 @@ void ServiceDetailsViewController::buildFileRow(double& y, const Counts& counts)
                   [this](platform::Control&) { whatYouWillPrintNormal(); });
     row.addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) { whatYouWillPrint(); });
 
-    topBorder_ = pageImage(Rect::make(0, 0, rowWidth, 35), "JobDetails__Top_");
-    middleBorder_ = pageImage(Rect::make(0, 35, rowWidth, 35), "JobDetails__Middle_");
-    bottomBorder_ = pageImage(Rect::make(0, 35, rowWidth, 35), "JobDetails__Bottom_");
+    topBorder_ = cardPiece(Rect::make(0, 0, rowWidth, 35), "JobDetails__Top_");
+    middleBorder_ = cardPiece(Rect::make(0, 35, rowWidth, 35), "JobDetails__Middle_");
+    bottomBorder_ = cardPiece(Rect::make(0, 35, rowWidth, 35), "JobDetails__Bottom_");
     row.addSubview(topBorder_);
     row.addSubview(middleBorder_);
     row.addSubview(bottomBorder_);
@@ -450,6 +464,7 @@ void ServiceDetailsViewController::buildFileRow(double& y, const Counts& counts)
     row.addSubview(whatYouWillPrintIconImageView_);
     whatYouWillPrintLabel_ = pageLabel(Rect::make(42, 0, rowWidth - 80, 66), 17, true, kPageText);
     whatYouWillPrintLabel_->setText(getWhatYouWillPrintText());
+    row.setAccessibilityLabel(whatYouWillPrintLabel_->text());
     whatYouWillPrintLabel_->setAdjustsFontSizeToFitWidth(true);
     whatYouWillPrintLabel_->setMinimumScaleFactor(0.7);
     row.addSubview(whatYouWillPrintLabel_);
@@ -530,6 +545,7 @@ void ServiceDetailsViewController::buildMoreRow(double& y) {
     moreButton_->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) { moreAboutThis(); });
     moreLabel_ = pageLabel(Rect::make(10, 0, rowWidth - 20, 66), 17, true, kPageBlue);
     moreLabel_->setText(platform::localizedString("More information"));
+    moreButton_->setAccessibilityLabel(moreLabel_->text());
     moreArrowImageView_ = pageImage(Rect::make(rowWidth - 23, 26, 13, 13), "lista_seta_N_");
     moreButton_->addSubview(moreLabel_);
     moreButton_->addSubview(moreArrowImageView_);

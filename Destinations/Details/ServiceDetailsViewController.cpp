@@ -277,9 +277,9 @@ void ServiceDetailsViewController::whatYouWillPrintHighlight() {
     for (const auto& label : {whatYouWillPrintLabel_, whatYouWillPrintNumberLabel_, statusLabel_, supportLabel_})
         if (label) label->setTextColor(white);
     if (whatYouWillPrintArrowImageView_) whatYouWillPrintArrowImageView_->setImageNamed("lista_seta_P_");
-    if (topBorder_) topBorder_->setImageNamed("JobDetails__Top_P_");
-    if (middleBorder_) middleBorder_->setImageNamed("JobDetails__Middle_P_");
-    if (bottomBorder_) bottomBorder_->setImageNamed("JobDetails__Bottom_P_");
+    if (topBorder_) topBorder_->setImage(cardImage("JobDetails__Top_P_"));
+    if (middleBorder_) middleBorder_->setImage(cardImage("JobDetails__Middle_P_"));
+    if (bottomBorder_) bottomBorder_->setImage(cardImage("JobDetails__Bottom_P_"));
 }
 
 void ServiceDetailsViewController::whatYouWillPrintNormal() {
@@ -289,9 +289,9 @@ void ServiceDetailsViewController::whatYouWillPrintNormal() {
     if (supportLabel_) supportLabel_->setTextColor(Color::fromRgb(130, 130, 130));
     if (statusLabel_) statusLabel_->setTextColor(statusLabelColor_);
     if (whatYouWillPrintArrowImageView_) whatYouWillPrintArrowImageView_->setImageNamed("lista_seta_N_");
-    if (topBorder_) topBorder_->setImageNamed("JobDetails__Top_");
-    if (middleBorder_) middleBorder_->setImageNamed("JobDetails__Middle_");
-    if (bottomBorder_) bottomBorder_->setImageNamed("JobDetails__Bottom_");
+    if (topBorder_) topBorder_->setImage(cardImage("JobDetails__Top_"));
+    if (middleBorder_) middleBorder_->setImage(cardImage("JobDetails__Middle_"));
+    if (bottomBorder_) bottomBorder_->setImage(cardImage("JobDetails__Bottom_"));
 }
 
 void ServiceDetailsViewController::moreAboutThisHighlight() {

@@ -97,6 +97,9 @@ public:
     static std::shared_ptr<LMDirectory> getDirectoryFromService(const std::shared_ptr<Service>& service);
     // Whether the more-information page has something to show.
     static bool showMoreAboutThisWithService(const std::shared_ptr<Service>& service);
+    // A piece of the file row's card (pressed or not), stretched between
+    // its rounded caps.
+    static platform::ResizableImage cardImage(std::string_view name);
 
     // State a person and the tests read.
     std::shared_ptr<Service> currentService() const { return currentService_; }

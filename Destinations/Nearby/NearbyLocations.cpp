@@ -132,6 +132,7 @@ std::shared_ptr<platform::TableViewCell> NearbyLocations::rowCellFromNib() {
     cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
     // Clear, so the card shows through (a row without a colour is white).
     cell->setBackgroundColor(platform::Color{0, 0, 0, 0});
+    cell->setSeparatorHidden(true);
     return cell;
 }
 

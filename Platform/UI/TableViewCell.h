@@ -57,6 +57,10 @@ public:
     // still selected and reported).
     TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(TableViewCellSelectionStyle s) { selectionStyle_ = s; }
+    // The hairline under the row; a row drawn on a card of its own hides it
+    // (it would cut across the card's rounded corners).
+    bool separatorHidden() const { return separatorHidden_; }
+    void setSeparatorHidden(bool on) { separatorHidden_ = on; }
     bool isSelected() const { return selected_; }
     // A subclass that changes its look with the selection overrides it.
     virtual void setSelected(bool on, bool animated = false) { selected_ = on; }
@@ -98,6 +102,7 @@ private:
     bool selected_ = false;
     std::shared_ptr<View> accessoryView_;
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Blue;
+    bool separatorHidden_ = false;
     std::shared_ptr<Button> editControl_;
     std::shared_ptr<Button> deleteButton_;
 };

@@ -125,7 +125,32 @@ def refresh(cr, w, h):
     cr.stroke()
 
 
-PICTURES = {"btn_top_refresh_": (24, 24, refresh)}
+def home(cr, w, h):
+    """A house in the back button's line: leave for the dashboard."""
+    cr.set_source_rgb(*BAR_BLUE)
+    cr.set_line_width(2.5)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    # The roof, then the walls down to the floor.
+    cr.move_to(3.5, 11.5)
+    cr.line_to(w / 2, 4.0)
+    cr.line_to(w - 3.5, 11.5)
+    cr.stroke()
+    cr.move_to(6.5, 10.0)
+    cr.line_to(6.5, 20.0)
+    cr.line_to(w - 6.5, 20.0)
+    cr.line_to(w - 6.5, 10.0)
+    cr.stroke()
+    # The door.
+    cr.set_line_width(2.0)
+    cr.move_to(w / 2 - 2.0, 20.0)
+    cr.line_to(w / 2 - 2.0, 15.0)
+    cr.line_to(w / 2 + 2.0, 15.0)
+    cr.line_to(w / 2 + 2.0, 20.0)
+    cr.stroke()
+
+
+PICTURES = {"btn_top_refresh_": (24, 24, refresh), "btn_top_home_": (24, 24, home)}
 for _name, _shape in (("tab_dir_", providers), ("tab_near_", pin), ("tab_shortcut_", star),
                       ("tab_map_", folded_map)):
     PICTURES[_name] = (30, 30, _shape(TAB_GREY, False))
