@@ -310,8 +310,8 @@ std::shared_ptr<lumora::ServiceDetailsViewController> detailsBenchScreen(const l
     if (!main->save()) throw std::runtime_error("the directory was not stored");
     auto screen = std::make_shared<lumora::ServiceDetailsViewController>();
     screen->setPendingDirectoryPrintWithNearby(
-        lumora::PendingContent(photos.begin(), photos.begin() + static_cast<std::ptrdiff_t>(items)), directory,
-        nearby);
+        lumora::PendingContent(photos.begin(), photos.begin() + static_cast<std::ptrdiff_t>(items)),
+        directory, nearby);
     screen->view();
     return screen;
 }
@@ -353,7 +353,8 @@ void BM_DetailsPageBuildRatio(benchmark::State& state) {
     state.counters["us_large"] = pairs > 0 ? largeTime * 1e6 / pairs : 0;
     state.counters["us_small"] = pairs > 0 ? smallTime * 1e6 / pairs : 0;
     // Builds read no file sizes: the selection was judged at creation.
-    state.counters["size_reads"] = static_cast<double>(lumora::PrintableContent::fileSizeReads() - readsBefore);
+    state.counters["size_reads"] =
+        static_cast<double>(lumora::PrintableContent::fileSizeReads() - readsBefore);
 }
 BENCHMARK(BM_DetailsPageBuildRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 

@@ -19,8 +19,8 @@
 #include "Services/DataModel/ServiceInfo.h"
 #include "Services/Facade/ImageProvider.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Helpers/TextCompare.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
+#include "Services/Helpers/TextCompare.h"
 #include "Sources/Model/PrintableContent.h"
 
 namespace lumora {
@@ -78,7 +78,9 @@ std::shared_ptr<platform::Image> directoryImage(int number, const std::shared_pt
 }
 
 // Titles and details are keys; a missing one shows as its key.
-std::string localizedOrEmpty(const std::string& key) { return platform::localizedString(key); }
+std::string localizedOrEmpty(const std::string& key) {
+    return platform::localizedString(key);
+}
 
 }  // namespace
 
@@ -119,12 +121,23 @@ ServiceDetailsViewController::Counts ServiceDetailsViewController::countSelectio
         if (!selection->printableContent) continue;
         switch (selection->printableContent->type()) {
             case PrintableContentType::MicrosoftWord:
-            case PrintableContentType::RichText: ++counts.documents; break;
-            case PrintableContentType::Image: ++counts.images; break;
-            case PrintableContentType::MicrosoftExcel: ++counts.spreadsheets; break;
-            case PrintableContentType::MicrosoftPowerpoint: ++counts.presentations; break;
-            case PrintableContentType::PDF: ++counts.pdfs; break;
-            default: break;
+            case PrintableContentType::RichText:
+                ++counts.documents;
+                break;
+            case PrintableContentType::Image:
+                ++counts.images;
+                break;
+            case PrintableContentType::MicrosoftExcel:
+                ++counts.spreadsheets;
+                break;
+            case PrintableContentType::MicrosoftPowerpoint:
+                ++counts.presentations;
+                break;
+            case PrintableContentType::PDF:
+                ++counts.pdfs;
+                break;
+            default:
+                break;
         }
     }
     counts.selectedMegabytes = bytes / 1024.0 / 1024.0;
@@ -154,7 +167,8 @@ std::string ServiceDetailsViewController::getWhatYouWillPrintText() const {
     return localizedString("hint21");
 }
 
-ServiceDetailsViewController::Classification ServiceDetailsViewController::classify(const Counts& counts) const {
+ServiceDetailsViewController::Classification ServiceDetailsViewController::classify(
+    const Counts& counts) const {
     Classification out;
     out.printEnabled = counts.selected >= 1;
     const auto directory = screenDirectory();
@@ -177,15 +191,17 @@ ServiceDetailsViewController::Classification ServiceDetailsViewController::class
             const bool enterprise =
                 PPLConfigurationConstants::DirectoryType(directory ? directory->Type() : std::nullopt) ==
                 DirectoryTypeCode::ENTERPRISE;
-            return enterprise ? fail(localizedOrEmpty("Printer not available"), localizedOrEmpty("notification56"))
-                              : fail(localizedOrEmpty("Location not available"), localizedOrEmpty("notification55"));
+            return enterprise
+                       ? fail(localizedOrEmpty("Printer not available"), localizedOrEmpty("notification56"))
+                       : fail(localizedOrEmpty("Location not available"), localizedOrEmpty("notification55"));
         }
     }
     if (maxFiles >= 1 && counts.selected > maxFiles)
         return fail(localizedOrEmpty("notification51"),
                     platform::formatString(localizedOrEmpty("notification52"), maxFiles));
     if (quota >= 1 && counts.selectedMegabytes > static_cast<double>(quota))
-        return fail(localizedOrEmpty("notification51"), platform::formatString(localizedOrEmpty("notification87"), quota));
+        return fail(localizedOrEmpty("notification51"),
+                    platform::formatString(localizedOrEmpty("notification87"), quota));
     if (counts.supported == counts.total) return out;
     if (counts.supported < 1)
         return fail(localizedOrEmpty("Selected files are not supported"), localizedOrEmpty("notification49"));
@@ -234,7 +250,8 @@ void ServiceDetailsViewController::buildServiceDetails() {
     // 15. Finish.
     page.setContentSize({320, y});
     whiteBackground_->setFrame(Rect::make(0, 0, 320, y));
-    activityViewFavorite_ = std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
+    activityViewFavorite_ =
+        std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
     if (auto spinner = activityViewFavorite_->activityView()) {
         auto frame = spinner->frame();
         frame.origin.y = 50;
@@ -271,7 +288,8 @@ void ServiceDetailsViewController::buildHeader(double& y) {
     serviceIconImageView_ = std::make_shared<platform::ImageView>(Rect::make(0, 0, 48, 48));
     base->addSubview(serviceIconImageView_);
     container->addSubview(base);
-    serviceNameLabel_ = pageLabel(Rect::make(58, 0, column.tablet ? column.width - 58 : 212, 52), 17, true, kPageText);
+    serviceNameLabel_ =
+        pageLabel(Rect::make(58, 0, column.tablet ? column.width - 58 : 212, 52), 17, true, kPageText);
     serviceNameLabel_->setNumberOfLines(2);
     container->addSubview(serviceNameLabel_);
 
@@ -346,7 +364,8 @@ void ServiceDetailsViewController::buildDistanceAndPrint(double& y) {
     if (showDistance) {
         printButton_->setClipsToBounds(false);
         printButton_->addSubview(pageImage(Rect::make(0, -14, 12, 12), "distance_ico_"));
-        serviceDistanceLabel_ = pageLabel(Rect::make(12, -13, pageWidth - 40, 10), 10, true, Color::fromRgb(28, 117, 188));
+        serviceDistanceLabel_ =
+            pageLabel(Rect::make(12, -13, pageWidth - 40, 10), 10, true, Color::fromRgb(28, 117, 188));
         serviceDistanceLabel_->setText(NumberHelper::stringWithDistance(distance));
         printButton_->addSubview(serviceDistanceLabel_);
     }
@@ -365,7 +384,8 @@ void ServiceDetailsViewController::createSwitchPrinterButton(double& y) {
                                     [this](platform::Control&) { switchPrinterClick(); });
     auto label = pageLabel(Rect::make(0, 0, 200, 46), 17, true, Color::fromRgb(255, 255, 255));
     label->setText(platform::localizedString("Change Printer"));
-    const double textWidth = std::min(200.0, std::ceil(platform::TextMeasure::sizeOfText(label->text(), 17, 200, 1, true).width));
+    const double textWidth =
+        std::min(200.0, std::ceil(platform::TextMeasure::sizeOfText(label->text(), 17, 200, 1, true).width));
     auto icon = platform::ResizableImage::named("icon_change_printer");
     const double iconWidth = icon.size().width;
     const double labelX = std::floor((column.width - textWidth) / 2 + iconWidth / 2);
@@ -381,11 +401,14 @@ void ServiceDetailsViewController::createSwitchPrinterButton(double& y) {
 
 void ServiceDetailsViewController::buildSecurityBadge(double& y) {
     if (!isEnterpriseScreen() || !securityLevel_) return;
-    const bool trusted = *securityLevel_ == static_cast<std::int64_t>(ConnectionSecurityLevel::TrustedBySystem);
+    const bool trusted =
+        *securityLevel_ == static_cast<std::int64_t>(ConnectionSecurityLevel::TrustedBySystem);
     const auto printFrame = printButton_->frame();
-    securityBadge_ = pageImage(Rect::make(printFrame.minX(), y, 32, 32), trusted ? "icon_trust_small" : "icon_warning_small");
+    securityBadge_ = pageImage(Rect::make(printFrame.minX(), y, 32, 32),
+                               trusted ? "icon_trust_small" : "icon_warning_small");
     securityBadge_->setAutoresizingMask(kKeptCentred);
-    securityInfoButton_ = std::make_shared<platform::Button>(Rect::make(printFrame.maxX() - 34, y - 5, 42, 42));
+    securityInfoButton_ =
+        std::make_shared<platform::Button>(Rect::make(printFrame.maxX() - 34, y - 5, 42, 42));
     securityInfoButton_->setAutoresizingMask(kKeptCentred);
     securityInfoButton_->setImageForState(platform::ResizableImage::named("JobDetails__ServiceInfo2_N_"),
                                           platform::ControlStateNormal);
@@ -395,7 +418,8 @@ void ServiceDetailsViewController::buildSecurityBadge(double& y) {
     securityInfoButton_->addAction(platform::ControlEventTouchUpInside,
                                    [this](platform::Control&) { buttonInfoDetailsClicked(); });
     const std::string text = platform::localizedString(trusted ? "notification79" : "notification72");
-    const double maxWidth = securityInfoButton_->frame().minX() - 50 - (printFrame.minX() + 35) + printFrame.minX();
+    const double maxWidth =
+        securityInfoButton_->frame().minX() - 50 - (printFrame.minX() + 35) + printFrame.minX();
     const double width =
         std::ceil(std::min(maxWidth, platform::TextMeasure::sizeOfText(text, 13, maxWidth, 2, true).width));
     securityLabel_ = pageLabel(Rect::make(printFrame.minX() + 35, y, width, 32), 13, true,
@@ -498,7 +522,8 @@ void ServiceDetailsViewController::buildFileRow(double& y, const Counts& counts)
         statusLabel_ = pageLabel(Rect::make(45, 55, textWidth, titleHeight), 13, true, statusLabelColor_);
         statusLabel_->setNumberOfLines(0);
         statusLabel_->setText(verdict.title);
-        supportLabel_ = pageLabel(Rect::make(45, titleHeight + 60, textWidth, detailHeight), 13, false, kPageGray);
+        supportLabel_ =
+            pageLabel(Rect::make(45, titleHeight + 60, textWidth, detailHeight), 13, false, kPageGray);
         supportLabel_->setNumberOfLines(0);
         supportLabel_->setText(verdict.detail);
         row.addSubview(statusLabel_);
@@ -507,8 +532,10 @@ void ServiceDetailsViewController::buildFileRow(double& y, const Counts& counts)
         middleBorder_->setFrame(Rect::make(0, 35, rowWidth, contentHeight - 35));
     }
     bottomBorder_->setFrame(Rect::make(0, contentHeight - 30, rowWidth, 35));
-    whatYouWillPrintArrowImageView_->setFrame(Rect::make(rowWidth - 23, std::floor(contentHeight / 2 - 5), 14, 13));
-    whatYouWillPrintNumberLabel_->setFrame(Rect::make(rowWidth - 100, std::floor(contentHeight / 2 - 9), 72, 20));
+    whatYouWillPrintArrowImageView_->setFrame(
+        Rect::make(rowWidth - 23, std::floor(contentHeight / 2 - 5), 14, 13));
+    whatYouWillPrintNumberLabel_->setFrame(
+        Rect::make(rowWidth - 100, std::floor(contentHeight / 2 - 9), 72, 20));
     row.setFrame(Rect::make(rowX, y, rowWidth, contentHeight + 5));
     serviceDetailsScrollView_->addSubview(whatYouWillPrintButton_);
     y = std::floor(y + contentHeight + 5 + 15);
@@ -542,7 +569,8 @@ void ServiceDetailsViewController::buildMoreRow(double& y) {
     moreButton_->addAction(platform::ControlEventTouchDragExit | platform::ControlEventTouchUpOutside |
                                platform::ControlEventTouchCancel,
                            [this](platform::Control&) { moreAboutThisNormal(); });
-    moreButton_->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) { moreAboutThis(); });
+    moreButton_->addAction(platform::ControlEventTouchUpInside,
+                           [this](platform::Control&) { moreAboutThis(); });
     moreLabel_ = pageLabel(Rect::make(10, 0, rowWidth - 20, 66), 17, true, kPageBlue);
     moreLabel_->setText(platform::localizedString("More information"));
     moreButton_->setAccessibilityLabel(moreLabel_->text());
@@ -570,12 +598,13 @@ void ServiceDetailsViewController::refreshImages() {
     const auto asImage = [](const std::shared_ptr<platform::Image>& image) {
         return image ? platform::ResizableImage::fromImage(image) : platform::ResizableImage();
     };
-    if (partnerImageView_) partnerImageView_->setImage(asImage(directoryImage(kPartnerImage, screenDirectory())));
+    if (partnerImageView_)
+        partnerImageView_->setImage(asImage(directoryImage(kPartnerImage, screenDirectory())));
     if (!serviceIconImageView_) return;
-    serviceIconImageView_->setImage(asImage(
-        currentService_ ? InterfaceHelper::getServiceIconDirectorySmallIcon(currentService_,
-                                                                            getDirectoryFromService(currentService_), false)
-                        : directoryImage(kDirectoryIconImage, currentDirectory_)));
+    serviceIconImageView_->setImage(
+        asImage(currentService_ ? InterfaceHelper::getServiceIconDirectorySmallIcon(
+                                      currentService_, getDirectoryFromService(currentService_), false)
+                                : directoryImage(kDirectoryIconImage, currentDirectory_)));
 }
 
 }  // namespace lumora

@@ -43,7 +43,6 @@ std::shared_ptr<T> inMainContext(const std::shared_ptr<T>& object) {
     return context ? context->template objectWithId<T>(object->objectId()) : nullptr;
 }
 
-
 }  // namespace
 
 ServiceDetailsViewController::ServiceDetailsViewController() : ViewController(kInterfaceName) {}
@@ -61,9 +60,9 @@ void ServiceDetailsViewController::setPendingPrint(std::vector<std::shared_ptr<P
     makeSelection(currentService_ ? currentService_->Directory() : nullptr);
 }
 
-void ServiceDetailsViewController::setPendingDirectoryPrint(std::vector<std::shared_ptr<PrintableContent>> items,
-                                                            std::shared_ptr<LMDirectory> directory,
-                                                            std::shared_ptr<ServiceInfo> nearby) {
+void ServiceDetailsViewController::setPendingDirectoryPrint(
+    std::vector<std::shared_ptr<PrintableContent>> items, std::shared_ptr<LMDirectory> directory,
+    std::shared_ptr<ServiceInfo> nearby) {
     std::vector<std::shared_ptr<ServiceInfo>> list;
     if (nearby) list.push_back(std::move(nearby));
     setPendingDirectoryPrintWithNearby(std::move(items), std::move(directory), list);
@@ -91,7 +90,8 @@ void ServiceDetailsViewController::makeSelection(const std::shared_ptr<LMDirecto
             // The size is read first so the page's quota test sees every
             // item's real size, whichever test refused it.
             item->measureFileSize();
-            supported = item->isContentSupportedForDirectory(*directory, PrintableContent::SizeReading::AsMeasured);
+            supported =
+                item->isContentSupportedForDirectory(*directory, PrintableContent::SizeReading::AsMeasured);
             // An empty file has nothing to print.
             if (item->fileSize() == 0) supported = false;
         }
@@ -179,7 +179,8 @@ void ServiceDetailsViewController::home() {
     InterfaceHelper::showHomeButtonAlertWithTag(weakSelf<platform::AlertViewDelegate>(), kHomeAlertTag);
 }
 
-void ServiceDetailsViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) {
+void ServiceDetailsViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert,
+                                                                 int buttonIndex) {
     if (alert.tag() == kHomeAlertTag && buttonIndex == 0) {
         printContent_.clear();
         AppAdditions::forceHome(*this);
@@ -238,7 +239,8 @@ void ServiceDetailsViewController::print() {
     if (auto* taker = dynamic_cast<PendingPrint*>(next.get())) {
         std::vector<std::shared_ptr<PrintableContent>> items;
         for (const auto& selection : printContent_)
-            if (selection->selected && selection->supportedByDirectory) items.push_back(selection->printableContent);
+            if (selection->selected && selection->supportedByDirectory)
+                items.push_back(selection->printableContent);
         if (currentService_) {
             taker->setPendingPrint(std::move(items), currentService_, false);
         } else {
@@ -250,11 +252,12 @@ void ServiceDetailsViewController::print() {
 
 void ServiceDetailsViewController::favoritesClicked() {
     if (!currentService_) return;
-    activityViewFavorite_ = std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
+    activityViewFavorite_ =
+        std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
     activityViewFavorite_->show();
     // Deferred one turn so the wait box is on screen before the store work.
-    std::weak_ptr<ServiceDetailsViewController> weak = std::static_pointer_cast<ServiceDetailsViewController>(
-        selfAs<platform::ViewController>());
+    std::weak_ptr<ServiceDetailsViewController> weak =
+        std::static_pointer_cast<ServiceDetailsViewController>(selfAs<platform::ViewController>());
     platform::dispatchAsyncMain([weak] {
         auto self = weak.lock();
         if (!self || !self->currentService_) return;
@@ -262,7 +265,8 @@ void ServiceDetailsViewController::favoritesClicked() {
         DataAccessHelper::updateFavorite(self->currentService_);
         if (auto context = mainDataContext()) context->refreshObjectMergeChanges(self->currentService_, true);
         if (self->favoriteImageView_)
-            self->favoriteImageView_->setImageNamed(self->currentService_->Favorite() ? "fav_ok_" : "fav_no_");
+            self->favoriteImageView_->setImageNamed(self->currentService_->Favorite() ? "fav_ok_"
+                                                                                      : "fav_no_");
         if (self->activityViewFavorite_) self->activityViewFavorite_->close();
     });
 }
@@ -274,7 +278,8 @@ void ServiceDetailsViewController::buttonInfoDetailsClicked() {
 
 void ServiceDetailsViewController::whatYouWillPrintHighlight() {
     const auto white = platform::Color::fromRgb(255, 255, 255);
-    for (const auto& label : {whatYouWillPrintLabel_, whatYouWillPrintNumberLabel_, statusLabel_, supportLabel_})
+    for (const auto& label :
+         {whatYouWillPrintLabel_, whatYouWillPrintNumberLabel_, statusLabel_, supportLabel_})
         if (label) label->setTextColor(white);
     if (whatYouWillPrintArrowImageView_) whatYouWillPrintArrowImageView_->setImageNamed("lista_seta_P_");
     if (topBorder_) topBorder_->setImage(cardImage("JobDetails__Top_P_"));
@@ -285,7 +290,8 @@ void ServiceDetailsViewController::whatYouWillPrintHighlight() {
 void ServiceDetailsViewController::whatYouWillPrintNormal() {
     using platform::Color;
     if (whatYouWillPrintLabel_) whatYouWillPrintLabel_->setTextColor(Color::fromRgb(60, 60, 60));
-    if (whatYouWillPrintNumberLabel_) whatYouWillPrintNumberLabel_->setTextColor(Color::fromRgb(41, 126, 157));
+    if (whatYouWillPrintNumberLabel_)
+        whatYouWillPrintNumberLabel_->setTextColor(Color::fromRgb(41, 126, 157));
     if (supportLabel_) supportLabel_->setTextColor(Color::fromRgb(130, 130, 130));
     if (statusLabel_) statusLabel_->setTextColor(statusLabelColor_);
     if (whatYouWillPrintArrowImageView_) whatYouWillPrintArrowImageView_->setImageNamed("lista_seta_N_");
@@ -375,9 +381,10 @@ void ServiceDetailsViewController::onCheckSSLCompleteMainThread(std::int64_t sec
 }
 
 void ServiceDetailsViewController::showSSLWarning() {
-    if (!securityLevel_ || *securityLevel_ != static_cast<std::int64_t>(ConnectionSecurityLevel::Rejected)) return;
-    std::weak_ptr<ServiceDetailsViewController> weak = std::static_pointer_cast<ServiceDetailsViewController>(
-        selfAs<platform::ViewController>());
+    if (!securityLevel_ || *securityLevel_ != static_cast<std::int64_t>(ConnectionSecurityLevel::Rejected))
+        return;
+    std::weak_ptr<ServiceDetailsViewController> weak =
+        std::static_pointer_cast<ServiceDetailsViewController>(selfAs<platform::ViewController>());
     auto cancel = SmartPopupButton::buttonWithTextAndBlock(platform::localizedString("Cancel"),
                                                            [weak](const std::string&) {
                                                                if (auto self = weak.lock()) self->back();
@@ -392,7 +399,8 @@ void ServiceDetailsViewController::onCheckSSLErrorMainThread() {
     if (activityView_) activityView_->close();
     auto alert = std::make_shared<platform::AlertView>(
         platform::localizedString("Connection Error"), platform::localizedString("notification14"),
-        weakSelf<platform::AlertViewDelegate>(), platform::localizedString("Dismiss"), std::vector<std::string>{});
+        weakSelf<platform::AlertViewDelegate>(), platform::localizedString("Dismiss"),
+        std::vector<std::string>{});
     alert->setTag(kConnectionErrorAlertTag);
     alert->show();
 }
@@ -401,7 +409,8 @@ std::shared_ptr<LMDirectory> ServiceDetailsViewController::getDirectoryFromServi
     const std::shared_ptr<Service>& service) {
     auto directory = service ? service->Directory() : nullptr;
     if (!directory) return nullptr;
-    if (!equalsIgnoringCase(directory->Type().value_or(""), "Partner") || directory->DisplayIcon().value_or(false))
+    if (!equalsIgnoringCase(directory->Type().value_or(""), "Partner") ||
+        directory->DisplayIcon().value_or(false))
         return directory;
     const auto parents = directory->Directory();
     if (!parents.empty()) return parents.front();
@@ -410,10 +419,11 @@ std::shared_ptr<LMDirectory> ServiceDetailsViewController::getDirectoryFromServi
 
 bool ServiceDetailsViewController::showMoreAboutThisWithService(const std::shared_ptr<Service>& service) {
     if (!service) return false;
-    for (const auto& text : {service->CompanyName(), service->CompanyDepartment(), service->CompanyOrganization()})
+    for (const auto& text :
+         {service->CompanyName(), service->CompanyDepartment(), service->CompanyOrganization()})
         if (text && !text->empty()) return true;
-    static const char* const kKinds[] = {"OPERATION", "CONTACT",      "MESSAGE",     "IMPORTANT",
-                                         "PRICING",   "TRAVEL",       "ORGANIZATION", "CAPABILITIES"};
+    static const char* const kKinds[] = {"OPERATION", "CONTACT", "MESSAGE",      "IMPORTANT",
+                                         "PRICING",   "TRAVEL",  "ORGANIZATION", "CAPABILITIES"};
     for (const auto& section : service->Sections()) {
         const auto type = section->Type().value_or("");
         if (std::find(std::begin(kKinds), std::end(kKinds), type) == std::end(kKinds)) continue;

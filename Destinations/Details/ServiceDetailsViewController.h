@@ -61,8 +61,8 @@ public:
     // Creation: a service screen, or a directory screen with its nearby
     // locations. The stored object is fetched again in the main data
     // context; the selection is made here.
-    void setPendingPrint(std::vector<std::shared_ptr<PrintableContent>> items, std::shared_ptr<Service> service,
-                         bool showSwitchPrinterButton) override;
+    void setPendingPrint(std::vector<std::shared_ptr<PrintableContent>> items,
+                         std::shared_ptr<Service> service, bool showSwitchPrinterButton) override;
     void setPendingDirectoryPrint(std::vector<std::shared_ptr<PrintableContent>> items,
                                   std::shared_ptr<LMDirectory> directory,
                                   std::shared_ptr<ServiceInfo> nearby) override;
@@ -120,7 +120,9 @@ public:
     bool isProbing() const { return probing_; }
     bool isListening() const { return listening_.isListening(); }
     std::shared_ptr<JobSetupView> jobSetupView() const { return jobSetupView_; }
-    std::shared_ptr<platform::ScrollView> serviceDetailsScrollView() const { return serviceDetailsScrollView_; }
+    std::shared_ptr<platform::ScrollView> serviceDetailsScrollView() const {
+        return serviceDetailsScrollView_;
+    }
     std::shared_ptr<platform::Button> printButton() const { return printButton_; }
     std::shared_ptr<platform::Button> switchPrinterButton() const { return switchPrinterButton_; }
     std::shared_ptr<platform::Label> serviceNameLabel() const { return serviceNameLabel_; }
@@ -134,7 +136,9 @@ public:
         return whatYouWillPrintIconImageView_;
     }
     std::shared_ptr<platform::Label> whatYouWillPrintLabel() const { return whatYouWillPrintLabel_; }
-    std::shared_ptr<platform::Label> whatYouWillPrintNumberLabel() const { return whatYouWillPrintNumberLabel_; }
+    std::shared_ptr<platform::Label> whatYouWillPrintNumberLabel() const {
+        return whatYouWillPrintNumberLabel_;
+    }
     std::shared_ptr<platform::Label> statusLabel() const { return statusLabel_; }
     std::shared_ptr<platform::Label> supportLabel() const { return supportLabel_; }
     std::shared_ptr<platform::Button> moreButton() const { return moreButton_; }

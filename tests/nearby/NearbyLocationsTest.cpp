@@ -159,7 +159,7 @@ TEST_F(NearbyPanelTest, ATabletPanelIsWiderAndItsRowsFollow) {
     auto* name = tagged<platform::Label>(cell, NearbyLocations::kNameTag);
     ASSERT_TRUE(map && name);
     EXPECT_EQ(444 - map->frame().maxX(), 300 - 286);
-    EXPECT_EQ(name->frame().width(), 270 + 144);
+    EXPECT_EQ(name->frame().width(), 228 + 144);
 }
 
 TEST_F(NearbyPanelTest, TheCardKeepsAThinBorderAtEveryWidth) {

@@ -3,6 +3,7 @@
 // how it is left.
 #include <gtest/gtest.h>
 
+#include "Destinations/Details/ServiceDetailsViewController.h"
 #include "tests/selectprinter/SelectPrinterFixture.h"
 
 namespace lumora::test {
@@ -182,14 +183,13 @@ TEST_F(SelectPrinterScreenTest, RowsAndTilesOpenOneScreenEachWithTheContentTheyT
     step(1);
     EXPECT_EQ(shell->navControl()->viewControllers().size(), stackBefore + 1) << "one tap, one screen";
     auto details =
-        std::dynamic_pointer_cast<NotBuiltViewController>(shell->navControl()->topViewController());
+        std::dynamic_pointer_cast<ServiceDetailsViewController>(shell->navControl()->topViewController());
     ASSERT_TRUE(details);
-    EXPECT_EQ(details->className(), "ServiceDetailsViewController");
-    ASSERT_TRUE(details->directory());
-    EXPECT_EQ(details->directory()->DirectoryId(), std::optional<std::string>(kSamplePartnerId));
+    ASSERT_TRUE(details->currentDirectory());
+    EXPECT_EQ(details->currentDirectory()->DirectoryId(), std::optional<std::string>(kSamplePartnerId));
     // A partner is no enterprise destination: it takes the ".html" body.
     std::vector<std::string> handed;
-    for (const auto& content : details->pendingItems()) handed.push_back(content->fileName());
+    for (const auto& content : details->originalPrintContent()) handed.push_back(content->fileName());
     EXPECT_EQ(handed, (std::vector<std::string>{"photo.jpg", "Email Message.html"}));
 
     shell->navControl()->popViewControllerAnimated(false);
@@ -201,12 +201,12 @@ TEST_F(SelectPrinterScreenTest, RowsAndTilesOpenOneScreenEachWithTheContentTheyT
     ASSERT_FALSE(screen_->resultListArrayPartial().empty());
     screen_->tableViewDidSelectRowAtIndexPath(*screen_->resultTableView(), {1, 0});
     step(1);
-    details = std::dynamic_pointer_cast<NotBuiltViewController>(shell->navControl()->topViewController());
+    details =
+        std::dynamic_pointer_cast<ServiceDetailsViewController>(shell->navControl()->topViewController());
     ASSERT_TRUE(details);
-    EXPECT_EQ(details->className(), "ServiceDetailsViewController");
-    ASSERT_TRUE(details->service());
-    EXPECT_EQ(details->service(), screen_->resultListArrayPartial()[0]);
-    EXPECT_EQ(details->pendingItems().size(), 2u);
+    ASSERT_TRUE(details->currentService());
+    EXPECT_EQ(details->currentService()->objectId(), screen_->resultListArrayPartial()[0]->objectId());
+    EXPECT_EQ(details->originalPrintContent().size(), 2u);
 }
 
 TEST_F(SelectPrinterScreenTest, LeavingByAnyRouteEndsTheListening) {

@@ -89,10 +89,12 @@ protected:
         dashboard()->navigationController()->pushViewController(details_, false);
         step(0.5);
     }
-    void openService(const std::shared_ptr<Service>& service, std::vector<std::shared_ptr<PrintableContent>> items,
+    void openService(const std::shared_ptr<Service>& service,
+                     std::vector<std::shared_ptr<PrintableContent>> items,
                      const std::string& profile = "phone568", bool showSwitch = false) {
         launchOn(profile);
-        auto screen = ScreenCatalogue::shared().makeAs<ServiceDetailsViewController>("ServiceDetailsViewController");
+        auto screen =
+            ScreenCatalogue::shared().makeAs<ServiceDetailsViewController>("ServiceDetailsViewController");
         ASSERT_TRUE(screen);
         screen->setPendingPrint(std::move(items), service, showSwitch);
         show(screen);
@@ -101,7 +103,8 @@ protected:
                        std::vector<std::shared_ptr<PrintableContent>> items,
                        const std::shared_ptr<ServiceInfo>& nearby, const std::string& profile = "phone568") {
         launchOn(profile);
-        auto screen = ScreenCatalogue::shared().makeAs<ServiceDetailsViewController>("ServiceDetailsViewController");
+        auto screen =
+            ScreenCatalogue::shared().makeAs<ServiceDetailsViewController>("ServiceDetailsViewController");
         ASSERT_TRUE(screen);
         screen->setPendingDirectoryPrint(std::move(items), directory, nearby);
         show(screen);

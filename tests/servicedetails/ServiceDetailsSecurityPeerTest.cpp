@@ -23,29 +23,28 @@ using platform::localizedString;
 class ServiceDetailsSecurityPeerTest : public ServiceDetailsTest {
 protected:
     static void SetUpTestSuite() {
-        sites_ = new CertificateSites("details-nginx",
-                                      {
-                                          {"valid",
-                                           {.commonName = "127.0.0.1",
-                                            .dnsNames = {"localhost"},
-                                            .ipAddresses = {"127.0.0.1"}}},
-                                          {"selfsigned",
-                                           {.commonName = "127.0.0.1",
-                                            .dnsNames = {"localhost"},
-                                            .ipAddresses = {"127.0.0.1"},
-                                            .selfSigned = true}},
-                                          {"selfsigned2",
-                                           {.commonName = "127.0.0.1",
-                                            .dnsNames = {"localhost"},
-                                            .ipAddresses = {"127.0.0.1"},
-                                            .selfSigned = true}},
-                                          {"expired",
-                                           {.commonName = "127.0.0.1",
-                                            .ipAddresses = {"127.0.0.1"},
-                                            .validFrom = -hours(48),
-                                            .validFor = hours(24),
-                                            .selfSigned = true}},
-                                      });
+        sites_ = new CertificateSites(
+            "details-nginx",
+            {
+                {"valid",
+                 {.commonName = "127.0.0.1", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}}},
+                {"selfsigned",
+                 {.commonName = "127.0.0.1",
+                  .dnsNames = {"localhost"},
+                  .ipAddresses = {"127.0.0.1"},
+                  .selfSigned = true}},
+                {"selfsigned2",
+                 {.commonName = "127.0.0.1",
+                  .dnsNames = {"localhost"},
+                  .ipAddresses = {"127.0.0.1"},
+                  .selfSigned = true}},
+                {"expired",
+                 {.commonName = "127.0.0.1",
+                  .ipAddresses = {"127.0.0.1"},
+                  .validFrom = -hours(48),
+                  .validFor = hours(24),
+                  .selfSigned = true}},
+            });
     }
     static void TearDownTestSuite() {
         delete sites_;
@@ -124,7 +123,8 @@ TEST_F(ServiceDetailsSecurityPeerTest, BadgeTellsTheLevelAndItsDetails) {
         EXPECT_FALSE(popupOnDisplay());
         // The info button explains the level; coming back neither probes
         // again nor loses the badge.
-        ASSERT_EQ(platform::ScreenInput::tap(localizedString("Security details")), platform::InputResult::Done);
+        ASSERT_EQ(platform::ScreenInput::tap(localizedString("Security details")),
+                  platform::InputResult::Done);
         step(0.5);
         auto explained = std::dynamic_pointer_cast<SecurityDetailsViewController>(top());
         ASSERT_TRUE(explained) << topClass();

@@ -26,7 +26,8 @@ TEST_F(ServiceDetailsTest, SelectionIsJudgedOnceAgainstTheServicesDirectory) {
     openService(service, {item("a.jpg"), sized("empty.jpg", 0), item("notes.txt"), item("report.pdf")});
     ASSERT_TRUE(details_);
     std::vector<bool> supported;
-    for (const auto& selection : details_->printContent()) supported.push_back(selection->supportedByDirectory);
+    for (const auto& selection : details_->printContent())
+        supported.push_back(selection->supportedByDirectory);
     // An empty file has nothing to print even though its type is taken.
     EXPECT_EQ(supported, (std::vector<bool>{true, false, false, true}));
     EXPECT_EQ(selectedFlags(*details_), supported);
@@ -63,16 +64,50 @@ constexpr std::size_t kMegabyte = 1024 * 1024;
 
 TEST_F(ServiceDetailsTest, PageClassifiesTheSelectionInItsOrder) {
     const std::vector<VerdictCase> cases = {
-        {"offline partner", {}, {.status = "Offline"}, {{"a.jpg", 4}}, {}, 0, "Location not available", false,
-         "status_error_", "1"},
-        {"offline enterprise", {.id = "office", .type = "ENTERPRISE"}, {.status = "OFFLINE"}, {{"a.jpg", 4}}, {}, 0,
-         "Printer not available", false, "status_error_", "1"},
-        {"offline but secure", {}, {.status = "offline", .secure = true}, {{"a.jpg", 4}}, {}, 2, "", true, "", "1"},
-        {"empty status", {}, {.status = std::string()}, {{"a.jpg", 4}}, {}, 0, "Location not available", false,
-         "status_error_", "1"},
+        {"offline partner",
+         {},
+         {.status = "Offline"},
+         {{"a.jpg", 4}},
+         {},
+         0,
+         "Location not available",
+         false,
+         "status_error_",
+         "1"},
+        {"offline enterprise",
+         {.id = "office", .type = "ENTERPRISE"},
+         {.status = "OFFLINE"},
+         {{"a.jpg", 4}},
+         {},
+         0,
+         "Printer not available",
+         false,
+         "status_error_",
+         "1"},
+        {"offline but secure",
+         {},
+         {.status = "offline", .secure = true},
+         {{"a.jpg", 4}},
+         {},
+         2,
+         "",
+         true,
+         "",
+         "1"},
+        {"empty status",
+         {},
+         {.status = std::string()},
+         {{"a.jpg", 4}},
+         {},
+         0,
+         "Location not available",
+         false,
+         "status_error_",
+         "1"},
         {"no status", {}, {.status = std::nullopt}, {{"a.jpg", 4}}, {}, 2, "", true, "", "1"},
         {"online in capitals", {}, {.status = "ONLINE"}, {{"a.jpg", 4}}, {}, 2, "", true, "", "1"},
-        {"file count at the limit", {.maxFiles = 3},
+        {"file count at the limit",
+         {.maxFiles = 3},
          {},
          {{"1.jpg", 4}, {"2.jpg", 4}, {"3.jpg", 4}, {"4.jpg", 4}, {"5.jpg", 4}},
          {0, 1},
@@ -81,7 +116,8 @@ TEST_F(ServiceDetailsTest, PageClassifiesTheSelectionInItsOrder) {
          true,
          "",
          "3/3"},
-        {"file count above the limit", {.maxFiles = 3},
+        {"file count above the limit",
+         {.maxFiles = 3},
          {},
          {{"1.jpg", 4}, {"2.jpg", 4}, {"3.jpg", 4}, {"4.jpg", 4}, {"5.jpg", 4}},
          {0},
@@ -90,7 +126,8 @@ TEST_F(ServiceDetailsTest, PageClassifiesTheSelectionInItsOrder) {
          false,
          "status_error_",
          "4/3"},
-        {"two of five under a limit of three", {.maxFiles = 3},
+        {"two of five under a limit of three",
+         {.maxFiles = 3},
          {},
          {{"1.jpg", 4}, {"2.jpg", 4}, {"3.jpg", 4}, {"4.jpg", 4}, {"5.jpg", 4}},
          {0, 1, 2},
@@ -100,9 +137,18 @@ TEST_F(ServiceDetailsTest, PageClassifiesTheSelectionInItsOrder) {
          "",
          "2/3"},
         {"no file limit", {.maxFiles = 0}, {}, {{"1.jpg", 4}, {"2.jpg", 4}}, {}, 2, "", true, "", "2"},
-        {"size exactly at the quota", {.quota = 1}, {}, {{"a.pdf", kMegabyte / 2}, {"b.pdf", kMegabyte / 2}}, {}, 2,
-         "", true, "", "2"},
-        {"size one byte above the quota", {.quota = 1},
+        {"size exactly at the quota",
+         {.quota = 1},
+         {},
+         {{"a.pdf", kMegabyte / 2}, {"b.pdf", kMegabyte / 2}},
+         {},
+         2,
+         "",
+         true,
+         "",
+         "2"},
+        {"size one byte above the quota",
+         {.quota = 1},
          {},
          {{"a.pdf", kMegabyte / 2}, {"b.pdf", kMegabyte / 2 + 1}},
          {},
@@ -112,10 +158,26 @@ TEST_F(ServiceDetailsTest, PageClassifiesTheSelectionInItsOrder) {
          "status_error_",
          "2"},
         {"all taken, none selected", {}, {}, {{"a.jpg", 4}, {"b.jpg", 4}}, {0, 1}, 2, "", false, "", "0"},
-        {"none taken", {}, {}, {{"a.txt", 4}, {"b.txt", 4}}, {}, 0, "Selected files are not supported", false,
-         "status_error_", "0"},
-        {"one of three not taken", {}, {}, {{"a.jpg", 4}, {"b.jpg", 4}, {"c.txt", 4}}, {}, 1,
-         "Some selected files are not supported", true, "status_alert_", "2"},
+        {"none taken",
+         {},
+         {},
+         {{"a.txt", 4}, {"b.txt", 4}},
+         {},
+         0,
+         "Selected files are not supported",
+         false,
+         "status_error_",
+         "0"},
+        {"one of three not taken",
+         {},
+         {},
+         {{"a.jpg", 4}, {"b.jpg", 4}, {"c.txt", 4}},
+         {},
+         1,
+         "Some selected files are not supported",
+         true,
+         "status_alert_",
+         "2"},
     };
     launchOn("phone568");
     for (const auto& c : cases) {
@@ -208,7 +270,8 @@ TEST_F(ServiceDetailsTest, FavouriteStarTogglesTheShortcut) {
     EXPECT_EQ(details_->favoriteImageView()->image().name(), "fav_ok_");
     EXPECT_TRUE(details_->currentService()->Favorite());
     // Seen by the printer selection's shortcuts.
-    auto picker = std::make_shared<SelectPrinterViewController>(std::vector<std::shared_ptr<PrintableContent>>{});
+    auto picker =
+        std::make_shared<SelectPrinterViewController>(std::vector<std::shared_ptr<PrintableContent>>{});
     picker->loadShortcutsArrays();
     ASSERT_EQ(picker->favoritesArray().size(), 1u);
     ASSERT_EQ(platform::ScreenInput::tap(localizedString("Favorite")), platform::InputResult::Done);

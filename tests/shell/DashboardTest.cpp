@@ -11,6 +11,7 @@
 #include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/PluginViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/Locale.h"
@@ -479,10 +480,10 @@ TEST_F(PrintShortcutTest, NewestEnterpriseServiceWhileThePublicAccountIsNotActiv
     lastUsed("PPL", "public-newer", 1);  // not an enterprise service
     setPublicActivated(false);
     lumora::KeychainAppService::setLastUsedEnterpriseServiceAsDefault(true);
-    auto details = std::dynamic_pointer_cast<NotBuiltViewController>(print());
+    auto details = std::dynamic_pointer_cast<lumora::ServiceDetailsViewController>(print());
     ASSERT_TRUE(details);
-    EXPECT_EQ(details->className(), "ServiceDetailsViewController");
-    EXPECT_EQ(details->service(), newest);
+    ASSERT_TRUE(details->currentService());
+    EXPECT_EQ(details->currentService()->objectId(), newest->objectId());
     EXPECT_TRUE(details->showSwitchPrinterButton());
 }
 

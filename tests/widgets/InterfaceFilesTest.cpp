@@ -25,11 +25,14 @@
 #include "App/Kit/Widgets/TableCells.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/MoreViewController.h"
+#include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Destinations/Grid/DirectoryGridTile.h"
 #include "Destinations/JobOptions/JobSetupView.h"
 #include "Destinations/Nearby/NearbyLocations.h"
 #include "Destinations/Results/SearchResultCell.h"
+#include "Destinations/Security/SecurityDetailsViewController.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
+#include "Destinations/Terms/DirectoryTermsOfUse.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -110,6 +113,8 @@ const std::map<std::string, OwnerLoad>& owners() {
          screenOwner<ActivateAppViewController>(ActivateAppViewController::kEnterpriseInterface)},
         {"DashBoardViewController", screenOwner<DashBoardViewController>()},
         {DirectoryGridTile::kInterface, viewOwner<DirectoryGridTile>()},
+        {DirectoryTermsOfUse::kInterfaceName,
+         screenOwner<DirectoryTermsOfUse>(std::vector<std::shared_ptr<Disclaimer>>{})},
         {DummyPluginViewController::kInterfaceName, screenOwner<DummyPluginViewController>()},
         // So do the job options' panels.
         {JobSetupView::kInterface,
@@ -147,6 +152,9 @@ const std::map<std::string, OwnerLoad>& owners() {
         {RequestActivationViewController::kEnterpriseInterface,
          screenOwner<RequestActivationViewController>(RequestActivationViewController::kEnterpriseInterface)},
         {SearchResultCell::kInterface, cellOwner<SearchResultCell>()},
+        {SecurityDetailsViewController::kInterfaceName,
+         screenOwner<SecurityDetailsViewController>(std::int64_t{0})},
+        {ServiceDetailsViewController::kInterfaceName, screenOwner<ServiceDetailsViewController>()},
         {SectionDetailTextCell::kInterface, cellOwner<SectionDetailTextCell>()},
         {SelectPrinterViewController::kInterfaceName, screenOwner<SelectPrinterViewController>()},
         {VerifyHostnameEnterpriseViewController::kInterfaceName,

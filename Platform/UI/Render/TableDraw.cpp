@@ -32,7 +32,8 @@ void TableViewCell::draw(DrawContext& context) const {
     if (!backgroundColor()) context.fillRect(b, Color{255, 255, 255, 255});
     if (selected_) context.fillRect(b, render::kSelection);
     const double line = context.hairline();
-    if (!separatorHidden_) context.fillRect(Rect::make(15, b.maxY() - line, b.width() - 15, line), render::kSeparator);
+    if (!separatorHidden_)
+        context.fillRect(Rect::make(15, b.maxY() - line, b.width() - 15, line), render::kSeparator);
     if (editControl_) {
         // The delete control: a red disc with a bar, turned upright while
         // the row offers its "Delete" button.
