@@ -10,6 +10,7 @@
 #include "App/Kit/Widgets/SmartPopup.h"
 #include "App/Kit/Widgets/SmartPopupButton.h"
 #include "Destinations/JobOptions/JobSetupView.h"
+#include "Destinations/Results/ServiceDisplayDirectory.h"
 #include "Destinations/Security/SecurityDetailsViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/MainThread.h"
@@ -23,7 +24,6 @@
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/ServiceInfo.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Services/Helpers/TextCompare.h"
 #include "Sources/Model/PrintableContent.h"
 
 namespace lumora {
@@ -407,14 +407,8 @@ void ServiceDetailsViewController::onCheckSSLErrorMainThread() {
 
 std::shared_ptr<LMDirectory> ServiceDetailsViewController::getDirectoryFromService(
     const std::shared_ptr<Service>& service) {
-    auto directory = service ? service->Directory() : nullptr;
-    if (!directory) return nullptr;
-    if (!equalsIgnoringCase(directory->Type().value_or(""), "Partner") ||
-        directory->DisplayIcon().value_or(false))
-        return directory;
-    const auto parents = directory->Directory();
-    if (!parents.empty()) return parents.front();
-    return DataAccessHelper::getDirectoryOfType("PPL");
+    // The same rule as every list of services.
+    return lumora::getDirectoryFromService(service);
 }
 
 bool ServiceDetailsViewController::showMoreAboutThisWithService(const std::shared_ptr<Service>& service) {

@@ -294,20 +294,6 @@ TEST_F(ServiceDetailsTest, ImagesRefreshOnlyForTheScreensDirectory) {
     EXPECT_NE(details_->partnerImageView()->image().name(), "1x1");
 }
 
-TEST_F(ServiceDetailsTest, PartnerWithoutItsOwnIconShowsItsParentsOrThePublicImages) {
-    auto main = mainContext();
-    auto parent = storeDirectory({.id = "chain", .type = "PARTNER"});
-    auto partner = storeDirectory({.id = "branch", .type = "Partner"});
-    auto service = storeService(partner);
-    EXPECT_EQ(ServiceDetailsViewController::getDirectoryFromService(service),
-              DataAccessHelper::getDirectoryOfType("PPL"));
-    partner->addDirectoryObject(parent);
-    ASSERT_TRUE(main->save());
-    EXPECT_EQ(ServiceDetailsViewController::getDirectoryFromService(service)->DirectoryId(), "chain");
-    partner->setDisplayIcon(true);
-    EXPECT_EQ(ServiceDetailsViewController::getDirectoryFromService(service)->DirectoryId(), "branch");
-}
-
 TEST_F(ServiceDetailsTest, HomeAsksAndYesEmptiesTheSelection) {
     auto service = storeService(storeDirectory({}));
     openService(service, {item("a.jpg")});
