@@ -1,6 +1,8 @@
 #include "tools/lumora-app/CommandText.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <system_error>
 
 namespace lumora::app {
 
@@ -44,6 +46,21 @@ std::string joinUnquoted(const std::vector<std::string>& words, std::size_t firs
     std::string text;
     for (std::size_t i = first; i < words.size(); ++i) text += (i > first ? " " : "") + unquote(words[i]);
     return text;
+}
+
+std::optional<double> boundedNumber(const std::string& word, double most) {
+    // Digits with at most one point among them: what a parser of numbers reads besides
+    // (hexadecimal, exponents, infinity) is no number a script means.
+    const auto point = word.find('.');
+    const bool plain = word.find_first_not_of("0123456789.") == std::string::npos &&
+                       word.find_first_of("0123456789") != std::string::npos &&
+                       (point == std::string::npos || word.find('.', point + 1) == std::string::npos);
+    if (!plain) return std::nullopt;
+    double value = 0;
+    // from_chars reads a point whatever the locale says.
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || value > most) return std::nullopt;
+    return value;
 }
 
 int tagWord(const std::string& word) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,8 @@ bool isNumber(const std::string& word);
 std::string joinUnquoted(const std::vector<std::string>& words, std::size_t first);
 // "#12" names the tag 12; any other word no tag (0).
 int tagWord(const std::string& word);
+// A number written as a person writes one ("2", "0.5"), from 0 to `most`;
+// nothing for any other word (a sign, an exponent, "inf", more than most).
+std::optional<double> boundedNumber(const std::string& word, double most);
 
 }  // namespace lumora::app

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
 
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ActionSheet.h"
@@ -30,6 +34,15 @@ CommandAnswer tapNamedTarget(AppSession& session, const std::string& word) {
     const auto target = session.resolve(word);
     if (!target) return "no target " + word;
     return inputAnswer(tapTarget(*target, word));
+}
+
+// A coordinate of `point`: a plain number, below 0 too (which the screen
+// then refuses with its size).
+std::optional<double> pointCoordinate(const std::string& word) {
+    const bool negative = !word.empty() && word[0] == '-';
+    auto value = boundedNumber(negative ? word.substr(1) : word, std::numeric_limits<double>::max());
+    if (value && negative) *value = -*value;
+    return value;
 }
 
 std::size_t rowPart(const std::string& text) {
@@ -94,6 +107,30 @@ Command tapCommand() {
         .description = "tap a target",
         .minArguments = 1,
         .handler = [](AppSession& session, const CommandWords& w) { return tapNamedTarget(session, w[1]); }};
+}
+
+Command pointCommand() {
+    // The browser face's click from a script: the same path, so a point
+    // reaches what a click there would (a web page at its own point).
+    return {.name = "point",
+            .usage = "point X Y",
+            .description = "tap the screen at X,Y points from its top left corner",
+            .minArguments = 2,
+            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+                const auto x = pointCoordinate(w[1]);
+                const auto y = pointCoordinate(w[2]);
+                if (!x || !y) return "a point is two numbers of points: " + w[1] + " " + w[2];
+                const auto screen = platform::Application::sharedApplication().screenBounds();
+                const platform::Point at{*x, *y};
+                if (at.x < screen.minX() || at.x >= screen.maxX() || at.y < screen.minY() || at.y >= screen.maxY()) {
+                    std::ostringstream why;
+                    why << "the point " << w[1] << " " << w[2] << " is outside the screen (" << screen.width()
+                        << " x " << screen.height() << " points)";
+                    return why.str();
+                }
+                if (!session.tapAt(at)) return "nothing at " + w[1] + " " + w[2] + " takes a tap";
+                return std::nullopt;
+            }};
 }
 
 Command typeCommand() {

@@ -6,6 +6,7 @@ namespace lumora::app {
 
 // The commands that act as the user's fingers on the screen.
 Command tapCommand();
+Command pointCommand();
 Command typeCommand();
 Command clearCommand();
 Command returnCommand();

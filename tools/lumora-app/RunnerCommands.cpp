@@ -12,6 +12,7 @@ void registerShellCommands(CommandTable& table) {
     // Scripts and the README follow help's order and wording.
     table.add(showCommand());
     table.add(tapCommand());
+    table.add(pointCommand());
     table.add(typeCommand());
     table.add(clearCommand());
     table.add(returnCommand());

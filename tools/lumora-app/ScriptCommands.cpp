@@ -1,5 +1,8 @@
 #include "tools/lumora-app/ScriptCommands.h"
 
+#include <string>
+
+#include "Platform/Runtime/RunLoop.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/CommandText.h"
 
@@ -13,21 +16,57 @@ Command showCommand() {
             .startsStep = false};
 }
 
+namespace {
+
+// The longest `expect ... within S` a script may ask for: a wait of more
+// than ten minutes is a mistake in the script, not a slow service.
+constexpr int kLongestExpectWait = 600;
+
+// Whether the description or a change line of this step holds the text.
+// Looking also tells the changes that happened meanwhile, as the terminal
+// does every 300 ms.
+bool showsText(AppSession& session, const std::string& text) {
+    session.checkChanges();
+    std::string seen = session.describe();
+    for (const auto& line : session.changesOfThisStep()) seen += line + "\n";
+    return seen.find(text) != std::string::npos;
+}
+
+}  // namespace
+
 Command expectCommand() {
     // A script's check: it prints nothing when it holds, and the screen it
     // looked at is the one the step before showed. What happened by itself
     // since the last step (a banner, a mail, a synchronisation) counts too.
+    // With `within S` it lets the application run, as `wait` does, until
+    // the text shows or S seconds have passed: a text that ends in the
+    // words "within S" is written in quotes.
     return {.name = "expect",
-            .usage = "expect TEXT",
-            .description = "fail unless the description or a * line of this step holds TEXT",
+            .usage = "expect TEXT [within S]",
+            .description =
+                "fail unless the description or a * line of this step holds TEXT (or does within S "
+                "seconds)",
             .minArguments = 1,
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
-                const std::string text = joinUnquoted(w, 1);
-                session.settle();
-                session.checkChanges();
-                std::string seen = session.describe();
-                for (const auto& line : session.changesOfThisStep()) seen += line + "\n";
-                if (seen.find(text) == std::string::npos) return "expected on screen: " + text;
+                const std::size_t count = w.size();
+                if (count < 4 || w[count - 2] != "within") {
+                    const std::string text = joinUnquoted(w, 1);
+                    session.settle();
+                    if (!showsText(session, text)) return "expected on screen: " + text;
+                    return std::nullopt;
+                }
+                const std::string text = joinUnquoted(CommandWords(w.begin(), w.end() - 2), 1);
+                const auto limit = boundedNumber(w.back(), kLongestExpectWait);
+                if (!limit) return "within takes seconds from 0 to " + std::to_string(kLongestExpectWait) + ": " + w.back();
+                // No settling first: the time it takes is part of the wait.
+                // A change that wakes no one (a mail the simulator sent) is
+                // looked for every 300 ms, as the terminal looks.
+                auto& loop = platform::RunLoop::main();
+                const auto look = loop.addTimer(platform::milliseconds(300), true, [] {});
+                const bool shown =
+                    loop.runUntil([&] { return showsText(session, text); }, platform::seconds(*limit));
+                loop.cancelTimer(look);
+                if (!shown) return "expected on screen within " + w.back() + " s: " + text;
                 return std::nullopt;
             },
             .describesAfter = false,
