@@ -20,6 +20,7 @@ constexpr const char* kRunnerHelp =
     "commands:\n"
     "  show                     the screen again\n"
     "  tap T                    tap a target\n"
+    "  point X Y                tap the screen at X,Y points from its top left corner\n"
     "  type T TEXT              tap a field and append TEXT to its text\n"
     "  clear T                  tap a field and empty it\n"
     "  return                   the return key\n"
@@ -42,7 +43,8 @@ constexpr const char* kRunnerHelp =
     "  rotate portrait|landscape\n"
     "  net none|wifi|cell\n"
     "  loc LAT LON|deny|off\n"
-    "  expect TEXT              fail unless the description or a * line of this step holds TEXT\n"
+    "  expect TEXT [within S]   fail unless the description or a * line of this step holds TEXT (or does "
+    "within S seconds)\n"
     "  help, quit\n"
     "  photo add FILE [ALBUM]   copy a picture file into an album of the photo library (the camera roll "
     "without "
@@ -76,7 +78,7 @@ TEST(RunnerCommandsTest, AnUnknownWordOrTooFewWordsAnswerTheUnknownCommandText) 
         {"wait"},   {"push"},        {"open"},        {"app"},
         {"rotate"}, {"net"},         {"loc"},         {"expect"},
         {"sheet"},  {"pinch", "#1"}, {"hold", "1"},   {"camera"},
-        {"tab"},    {"seg", "x"},    {"switch", "x"},
+        {"tab"},    {"seg", "x"},    {"switch", "x"}, {"point", "1"},
     };
     for (const auto& words : lines) {
         EXPECT_EQ(session.commands().run(session, words),

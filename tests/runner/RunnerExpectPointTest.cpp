@@ -1,0 +1,173 @@
+// A script waiting for a text and tapping a point: `expect TEXT within S`
+// lets the application run on the runtime clock until the text shows in
+// the description or a change line, and no longer than S; `point X Y` taps
+// whatever a click there would reach and refuses points off the screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+#include "tests/ui/UiTestFixture.h"
+#include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/CommandText.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::Rect;
+
+class RunnerExpectPointTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        screen = std::make_shared<platform::ViewController>();
+        app().keyWindow()->setRootViewController(screen);
+        go = std::make_shared<platform::Button>(platform::ButtonType::System);
+        go->setTitleForState("Go", platform::ControlStateNormal);
+        go->setFrame(Rect::make(20, 100, 100, 44));
+        go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) { ++goTaps; });
+        screen->view()->addSubview(go);
+        status = std::make_shared<platform::Label>(Rect::make(20, 200, 200, 20));
+        screen->view()->addSubview(status);
+    }
+
+    // What the command answers, run as a script line.
+    app::CommandAnswer run(const std::string& line) {
+        return session.commands().run(session, app::splitCommand(line));
+    }
+    double secondsPassed(platform::Duration since) {
+        return std::chrono::duration<double>(elapsed() - since).count();
+    }
+
+    std::vector<std::string> printed;
+    app::AppSession session{[this](const std::string& line) { printed.push_back(line); }};
+    std::shared_ptr<platform::ViewController> screen;
+    std::shared_ptr<platform::Button> go;
+    std::shared_ptr<platform::Label> status;
+    int goTaps = 0;
+};
+
+TEST_F(RunnerExpectPointTest, ScriptLinesOfExpectAndPointAreReadOrRefusedWithTheirReason) {
+    struct Case {
+        const char* line;
+        std::optional<std::string> answer;
+        // A plain expect lets the screen settle first, as it always has.
+        bool timeless = true;
+    };
+    const std::vector<Case> cases = {
+        // Shown already: no wait at all, up to the longest one allowed.
+        {"expect \"Go\" within 0", std::nullopt},
+        {"expect Go within 600", std::nullopt},
+        {"expect Go within 2.5", std::nullopt},
+        // Only a last pair of words "within S" is a wait: in quotes, or
+        // with no text before it, it is the text.
+        {"expect \"Go within 5\"", "expected on screen: Go within 5", false},
+        {"expect within 5", "expected on screen: within 5", false},
+        {"expect \"Go\" within", "expected on screen: Go within", false},
+        {"expect \"Go\" within -1", "within takes seconds from 0 to 600: -1"},
+        {"expect \"Go\" within 600.5", "within takes seconds from 0 to 600: 600.5"},
+        {"expect \"Go\" within soon", "within takes seconds from 0 to 600: soon"},
+        {"expect \"Go\" within 1e2", "within takes seconds from 0 to 600: 1e2"},
+        {"expect \"Go\" within inf", "within takes seconds from 0 to 600: inf"},
+        {"expect \"Go\" within 1.2.3", "within takes seconds from 0 to 600: 1.2.3"},
+        // The phone's screen is 320 x 480 points, counted from 0.
+        {"point x 10", "a point is two numbers of points: x 10"},
+        {"point 10 0x10", "a point is two numbers of points: 10 0x10"},
+        {"point 10 --1", "a point is two numbers of points: 10 --1"},
+        {"point -1 10", "the point -1 10 is outside the screen (320 x 480 points)"},
+        {"point 320 10", "the point 320 10 is outside the screen (320 x 480 points)"},
+        {"point 10 480", "the point 10 480 is outside the screen (320 x 480 points)"},
+        {"point 319.5 479.5", "nothing at 319.5 479.5 takes a tap"},
+        {"point 0 0", "nothing at 0 0 takes a tap"},
+    };
+    for (const auto& c : cases) {
+        const auto before = elapsed();
+        EXPECT_EQ(run(c.line), c.answer) << c.line;
+        if (c.timeless) EXPECT_EQ(elapsed(), before) << c.line << ": no time passes";
+    }
+    EXPECT_EQ(goTaps, 0);
+}
+
+TEST_F(RunnerExpectPointTest, WithinWaitsForATextUntilItShowsAndNoLonger) {
+    // The text comes after 2 s: in the description (a label's text), or
+    // only in a change line (a mail the simulator sent, which wakes no
+    // one). Each round has a text of its own: the change lines of the step
+    // stay while no command acts.
+    std::vector<std::string> mails;
+    session.setMailWatcher([&mails] { return mails; });
+    struct Source {
+        const char* what;
+        std::function<std::string(const std::string&)> text;
+        std::function<void(const std::string&)> show;
+        bool toldAsChange;
+    };
+    const std::vector<Source> sources = {
+        {"a label", [](const std::string& mark) { return "Ready " + mark; },
+         [this](const std::string& mark) { status->setText("Ready " + mark); }, false},
+        {"a change line", [](const std::string& mark) { return "mail sent: to ann" + mark + "@example.com"; },
+         [&mails](const std::string& mark) { mails.push_back("to ann" + mark + "@example.com"); }, true},
+    };
+    struct Wait {
+        const char* within;
+        bool shows;
+        double least;
+        double most;
+    };
+    for (const auto& source : sources) {
+        for (const Wait& wait : {Wait{"5", true, 2.0, 2.4}, Wait{"1", false, 1.0, 1.0}}) {
+            SCOPED_TRACE(std::string(source.what) + " within " + wait.within);
+            const std::string text = source.text(wait.within);
+            printed.clear();
+            platform::RunLoop::main().performAfter(platform::seconds(2),
+                                                   [&source, &wait] { source.show(wait.within); });
+            const auto before = elapsed();
+            const auto answer = run("expect \"" + text + "\" within " + wait.within);
+            const double waited = secondsPassed(before);
+            if (wait.shows) {
+                EXPECT_EQ(answer, std::nullopt);
+            } else {
+                EXPECT_EQ(answer, "expected on screen within 1 s: " + text);
+            }
+            EXPECT_GE(waited, wait.least);
+            EXPECT_LE(waited, wait.most);
+            // A change line is told as it comes, as the terminal tells it.
+            const bool told = std::find(printed.begin(), printed.end(), "* " + text) != printed.end();
+            EXPECT_EQ(told, source.toldAsChange && wait.shows);
+            // A text that comes too late shows before the next round.
+            platform::RunLoop::main().runFor(platform::seconds(2));
+        }
+    }
+}
+
+TEST_F(RunnerExpectPointTest, APointTapsTheViewThereAndNothingWhereNoneTakesIt) {
+    struct Case {
+        const char* what;
+        const char* line;
+        std::optional<std::string> answer;
+        int taps;
+    };
+    for (const Case& c : {Case{"the button's middle", "point 70 122", std::nullopt, 1},
+                          Case{"its top left corner", "point 20 100", std::nullopt, 2},
+                          Case{"just past its right edge", "point 120 122", "nothing at 120 122 takes a tap", 2},
+                          Case{"the label, which takes no tap", "point 30 210", "nothing at 30 210 takes a tap", 2}}) {
+        EXPECT_EQ(run(c.line), c.answer) << c.what;
+        EXPECT_EQ(goTaps, c.taps) << c.what;
+    }
+    // Through the session as a script line: a refusal fails the step.
+    session.execute("point 400 10");
+    EXPECT_TRUE(session.failed());
+    EXPECT_EQ(printed.front(), "! the point 400 10 is outside the screen (320 x 480 points)");
+}
+
+}  // namespace
+}  // namespace lumora::test
