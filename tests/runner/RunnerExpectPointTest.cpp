@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
@@ -30,6 +31,8 @@ class RunnerExpectPointTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        // A small phone: the refusals name its size.
+        app().setDeviceProfile(*platform::DeviceState::profileNamed("phone480"));
         screen = std::make_shared<platform::ViewController>();
         app().keyWindow()->setRootViewController(screen);
         go = std::make_shared<platform::Button>(platform::ButtonType::System);
@@ -93,29 +96,43 @@ TEST_F(RunnerExpectPointTest, ScriptLinesOfExpectAndPointAreReadOrRefusedWithThe
     for (const auto& c : cases) {
         const auto before = elapsed();
         EXPECT_EQ(run(c.line), c.answer) << c.line;
-        if (c.timeless) EXPECT_EQ(elapsed(), before) << c.line << ": no time passes";
+        if (c.timeless) {
+            EXPECT_EQ(elapsed(), before) << c.line << ": no time passes";
+        }
     }
     EXPECT_EQ(goTaps, 0);
 }
 
 TEST_F(RunnerExpectPointTest, WithinWaitsForATextUntilItShowsAndNoLonger) {
-    // The text comes after 2 s: in the description (a label's text), or
-    // only in a change line (a mail the simulator sent, which wakes no
-    // one). Each round has a text of its own: the change lines of the step
-    // stay while no command acts.
-    std::vector<std::string> mails;
-    session.setMailWatcher([&mails] { return mails; });
+    // The text comes 2 s after the line starts: in the description (a
+    // label's text, set by a timer), or only in a change line (a mail the
+    // simulator sent, which nothing on the main loop hears of). Each round
+    // has a text of its own: the change lines of the step stay while no
+    // command acts.
+    std::string mail;
+    platform::Duration mailAt = platform::Duration::max();
+    session.setMailWatcher(
+        [&] { return elapsed() >= mailAt ? std::vector<std::string>{mail} : std::vector<std::string>{}; });
     struct Source {
         const char* what;
         std::function<std::string(const std::string&)> text;
-        std::function<void(const std::string&)> show;
+        // Makes the text come in 2 s.
+        std::function<void(const std::string&)> arrange;
         bool toldAsChange;
     };
     const std::vector<Source> sources = {
         {"a label", [](const std::string& mark) { return "Ready " + mark; },
-         [this](const std::string& mark) { status->setText("Ready " + mark); }, false},
+         [this](const std::string& mark) {
+             platform::RunLoop::main().performAfter(platform::seconds(2),
+                                                    [this, mark] { status->setText("Ready " + mark); });
+         },
+         false},
         {"a change line", [](const std::string& mark) { return "mail sent: to ann" + mark + "@example.com"; },
-         [&mails](const std::string& mark) { mails.push_back("to ann" + mark + "@example.com"); }, true},
+         [&, this](const std::string& mark) {
+             mail = "to ann" + mark + "@example.com";
+             mailAt = elapsed() + platform::seconds(2);
+         },
+         true},
     };
     struct Wait {
         const char* within;
@@ -128,8 +145,7 @@ TEST_F(RunnerExpectPointTest, WithinWaitsForATextUntilItShowsAndNoLonger) {
             SCOPED_TRACE(std::string(source.what) + " within " + wait.within);
             const std::string text = source.text(wait.within);
             printed.clear();
-            platform::RunLoop::main().performAfter(platform::seconds(2),
-                                                   [&source, &wait] { source.show(wait.within); });
+            source.arrange(wait.within);
             const auto before = elapsed();
             const auto answer = run("expect \"" + text + "\" within " + wait.within);
             const double waited = secondsPassed(before);
@@ -156,10 +172,11 @@ TEST_F(RunnerExpectPointTest, APointTapsTheViewThereAndNothingWhereNoneTakesIt) 
         std::optional<std::string> answer;
         int taps;
     };
-    for (const Case& c : {Case{"the button's middle", "point 70 122", std::nullopt, 1},
-                          Case{"its top left corner", "point 20 100", std::nullopt, 2},
-                          Case{"just past its right edge", "point 120 122", "nothing at 120 122 takes a tap", 2},
-                          Case{"the label, which takes no tap", "point 30 210", "nothing at 30 210 takes a tap", 2}}) {
+    for (const Case& c :
+         {Case{"the button's middle", "point 70 122", std::nullopt, 1},
+          Case{"its top left corner", "point 20 100", std::nullopt, 2},
+          Case{"just past its right edge", "point 120 122", "nothing at 120 122 takes a tap", 2},
+          Case{"the label, which takes no tap", "point 30 210", "nothing at 30 210 takes a tap", 2}}) {
         EXPECT_EQ(run(c.line), c.answer) << c.what;
         EXPECT_EQ(goTaps, c.taps) << c.what;
     }

@@ -122,7 +122,8 @@ Command pointCommand() {
                 if (!x || !y) return "a point is two numbers of points: " + w[1] + " " + w[2];
                 const auto screen = platform::Application::sharedApplication().screenBounds();
                 const platform::Point at{*x, *y};
-                if (at.x < screen.minX() || at.x >= screen.maxX() || at.y < screen.minY() || at.y >= screen.maxY()) {
+                if (at.x < screen.minX() || at.x >= screen.maxX() || at.y < screen.minY() ||
+                    at.y >= screen.maxY()) {
                     std::ostringstream why;
                     why << "the point " << w[1] << " " << w[2] << " is outside the screen (" << screen.width()
                         << " x " << screen.height() << " points)";

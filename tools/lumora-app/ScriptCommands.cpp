@@ -57,7 +57,9 @@ Command expectCommand() {
                 }
                 const std::string text = joinUnquoted(CommandWords(w.begin(), w.end() - 2), 1);
                 const auto limit = boundedNumber(w.back(), kLongestExpectWait);
-                if (!limit) return "within takes seconds from 0 to " + std::to_string(kLongestExpectWait) + ": " + w.back();
+                if (!limit)
+                    return "within takes seconds from 0 to " + std::to_string(kLongestExpectWait) + ": " +
+                           w.back();
                 // No settling first: the time it takes is part of the wait.
                 // A change that wakes no one (a mail the simulator sent) is
                 // looked for every 300 ms, as the terminal looks.
