@@ -77,11 +77,6 @@ std::shared_ptr<platform::Image> directoryImage(int number, const std::shared_pt
     return appService().imageProvider().getImageDirectory(number, directory);
 }
 
-// Titles and details are keys; a missing one shows as its key.
-std::string localizedOrEmpty(const std::string& key) {
-    return platform::localizedString(key);
-}
-
 }  // namespace
 
 struct ServiceDetailsViewController::Counts {
@@ -191,24 +186,26 @@ ServiceDetailsViewController::Classification ServiceDetailsViewController::class
             const bool enterprise =
                 PPLConfigurationConstants::DirectoryType(directory ? directory->Type() : std::nullopt) ==
                 DirectoryTypeCode::ENTERPRISE;
-            return enterprise
-                       ? fail(localizedOrEmpty("Printer not available"), localizedOrEmpty("notification56"))
-                       : fail(localizedOrEmpty("Location not available"), localizedOrEmpty("notification55"));
+            return enterprise ? fail(platform::localizedString("Printer not available"),
+                                     platform::localizedString("notification56"))
+                              : fail(platform::localizedString("Location not available"),
+                                     platform::localizedString("notification55"));
         }
     }
     if (maxFiles >= 1 && counts.selected > maxFiles)
-        return fail(localizedOrEmpty("notification51"),
-                    platform::formatString(localizedOrEmpty("notification52"), maxFiles));
+        return fail(platform::localizedString("notification51"),
+                    platform::formatString(platform::localizedString("notification52"), maxFiles));
     if (quota >= 1 && counts.selectedMegabytes > static_cast<double>(quota))
-        return fail(localizedOrEmpty("notification51"),
-                    platform::formatString(localizedOrEmpty("notification87"), quota));
+        return fail(platform::localizedString("notification51"),
+                    platform::formatString(platform::localizedString("notification87"), quota));
     if (counts.supported == counts.total) return out;
     if (counts.supported < 1)
-        return fail(localizedOrEmpty("Selected files are not supported"), localizedOrEmpty("notification49"));
+        return fail(platform::localizedString("Selected files are not supported"),
+                    platform::localizedString("notification49"));
     out.level = 1;
     out.rowImage = "status_alert_";
-    out.title = localizedOrEmpty("Some selected files are not supported");
-    out.detail = localizedOrEmpty("notification47");
+    out.title = platform::localizedString("Some selected files are not supported");
+    out.detail = platform::localizedString("notification47");
     return out;
 }
 
@@ -269,14 +266,14 @@ struct Column {
     bool tablet;
 };
 
-}  // namespace
-
-static Column pageColumn(const platform::View& view) {
+Column pageColumn(const platform::View& view) {
     const bool tablet = AppAdditions::isTablet();
     const double centre = view.bounds().width() / 2;
     const double width = tablet ? 444 : 300;
     return {width, centre, centre - width / 2, tablet};
 }
+
+}  // namespace
 
 void ServiceDetailsViewController::buildHeader(double& y) {
     auto& page = *serviceDetailsScrollView_;
@@ -418,8 +415,9 @@ void ServiceDetailsViewController::buildSecurityBadge(double& y) {
     securityInfoButton_->addAction(platform::ControlEventTouchUpInside,
                                    [this](platform::Control&) { buttonInfoDetailsClicked(); });
     const std::string text = platform::localizedString(trusted ? "notification79" : "notification72");
-    const double maxWidth =
-        securityInfoButton_->frame().minX() - 50 - (printFrame.minX() + 35) + printFrame.minX();
+    // The text may take the room up to 50 points before the info button,
+    // less the badge's 35.
+    const double maxWidth = securityInfoButton_->frame().minX() - 50 - 35;
     const double width =
         std::ceil(std::min(maxWidth, platform::TextMeasure::sizeOfText(text, 13, maxWidth, 2, true).width));
     securityLabel_ = pageLabel(Rect::make(printFrame.minX() + 35, y, width, 32), 13, true,

@@ -226,6 +226,7 @@ void ServiceDetailsViewController::switchPrinterClick() {
     if (AppAdditions::isTablet()) {
         nav->setViewControllers({std::move(next)}, false);
     } else {
+        // Held while the stack lets this screen go.
         auto keep = selfAs<platform::ViewController>();
         nav->popViewControllerAnimated(false);
         nav->pushViewController(std::move(next), true);
@@ -252,12 +253,13 @@ void ServiceDetailsViewController::print() {
 
 void ServiceDetailsViewController::favoritesClicked() {
     if (!currentService_) return;
-    activityViewFavorite_ =
-        std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
+    // Each page build makes the wait box; a screen not built yet makes one.
+    if (!activityViewFavorite_)
+        activityViewFavorite_ =
+            std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
     activityViewFavorite_->show();
     // Deferred one turn so the wait box is on screen before the store work.
-    std::weak_ptr<ServiceDetailsViewController> weak =
-        std::static_pointer_cast<ServiceDetailsViewController>(selfAs<platform::ViewController>());
+    auto weak = weakSelf<ServiceDetailsViewController>();
     platform::dispatchAsyncMain([weak] {
         auto self = weak.lock();
         if (!self || !self->currentService_) return;
@@ -383,8 +385,7 @@ void ServiceDetailsViewController::onCheckSSLCompleteMainThread(std::int64_t sec
 void ServiceDetailsViewController::showSSLWarning() {
     if (!securityLevel_ || *securityLevel_ != static_cast<std::int64_t>(ConnectionSecurityLevel::Rejected))
         return;
-    std::weak_ptr<ServiceDetailsViewController> weak =
-        std::static_pointer_cast<ServiceDetailsViewController>(selfAs<platform::ViewController>());
+    auto weak = weakSelf<ServiceDetailsViewController>();
     auto cancel = SmartPopupButton::buttonWithTextAndBlock(platform::localizedString("Cancel"),
                                                            [weak](const std::string&) {
                                                                if (auto self = weak.lock()) self->back();

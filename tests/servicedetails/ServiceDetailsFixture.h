@@ -38,32 +38,32 @@ protected:
         SelectPrinterTest::TearDown();
     }
 
-    std::shared_ptr<LMDirectory> storeDirectory(const StoredDirectory& spec) {
+    std::shared_ptr<LMDirectory> storeDirectory(const StoredDirectory& wanted) {
         auto main = mainContext();
         auto directory = main->insertNew<LMDirectory>();
-        directory->setDirectoryId(spec.id);
-        directory->setType(spec.type);
-        directory->setName(spec.id + " prints");
+        directory->setDirectoryId(wanted.id);
+        directory->setType(wanted.type);
+        directory->setName(wanted.id + " prints");
         auto capabilities = main->insertNew<Capability>();
-        capabilities->setFileTypesSupported(spec.fileTypes);
-        capabilities->setJobMaximumFiles(spec.maxFiles);
-        capabilities->setJobQuota(spec.quota);
+        capabilities->setFileTypesSupported(wanted.fileTypes);
+        capabilities->setJobMaximumFiles(wanted.maxFiles);
+        capabilities->setJobQuota(wanted.quota);
         directory->setCapabilities(capabilities);
         EXPECT_TRUE(main->save());
         return directory;
     }
 
     std::shared_ptr<Service> storeService(const std::shared_ptr<LMDirectory>& directory,
-                                          const StoredService& spec = {}) {
+                                          const StoredService& wanted = {}) {
         auto main = mainContext();
         auto service = main->insertNew<Service>();
-        service->setServiceId(spec.name + "-id");
-        service->setName(spec.name);
+        service->setServiceId(wanted.name + "-id");
+        service->setName(wanted.name);
         service->setDisplay(std::string("Ground floor, by the door"));
-        service->setStatus(spec.status);
-        service->setGeoDistance(spec.distance);
+        service->setStatus(wanted.status);
+        service->setGeoDistance(wanted.distance);
         service->setDirectory(directory);
-        if (spec.secure) {
+        if (wanted.secure) {
             auto secure = main->insertNew<Secure>();
             service->setSecure(secure);
         }

@@ -182,9 +182,9 @@ TEST_F(ServiceDetailsTest, PageClassifiesTheSelectionInItsOrder) {
     launchOn("phone568");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto spec = c.directory;
-        spec.id = spec.id + "-" + std::to_string(&c - cases.data());
-        auto directory = storeDirectory(spec);
+        auto wanted = c.directory;
+        wanted.id = wanted.id + "-" + std::to_string(&c - cases.data());
+        auto directory = storeDirectory(wanted);
         auto service = storeService(directory, c.service);
         std::vector<std::shared_ptr<PrintableContent>> items;
         for (const auto& [name, bytes] : c.files) items.push_back(sized(name, bytes));
