@@ -136,8 +136,11 @@ TEST(FetchedResultsDiffTest, RandomChangesReplayToTheNewListMovingOnlyUpdatedRow
         for (const auto& id : thrown) after.insert(after.begin() + random() % (after.size() + 1), id);
         const auto steps = platform::fetchedResultsDiff(before, after, updated);
         EXPECT_EQ(replayBatch(keys(before), asBatch(steps, before, after)), keys(after));
-        for (const auto& s : steps)
-            if (s.type == FetchedResultsChangeType::Move) EXPECT_TRUE(updated.count(before[*s.from]));
+        for (const auto& s : steps) {
+            if (s.type == FetchedResultsChangeType::Move) {
+                EXPECT_TRUE(updated.count(before[*s.from])) << "a row that was not updated moved";
+            }
+        }
     }
 }
 
@@ -182,16 +185,6 @@ protected:
             reports.swap(reports_);
         }
         for (const auto& n : reports) store.main->mergeChangesFromContextDidSaveNotification(n);
-    }
-    void mergeFirstReport() {
-        platform::SaveNotification first;
-        {
-            std::lock_guard lock(mutex_);
-            ASSERT_FALSE(reports_.empty());
-            first = reports_.front();
-            reports_.erase(reports_.begin());
-        }
-        store.main->mergeChangesFromContextDidSaveNotification(first);
     }
     std::shared_ptr<JobInfo> job(ManagedObjectContext& c, const std::string& id) {
         return c.objectWithId<JobInfo>(ids.at(id));
@@ -384,19 +377,15 @@ TEST_F(FetchedResultsControllerTest, WithoutADelegateTheListStaysAsFetched) {
 // batch of their own, against the list it left.
 TEST_F(FetchedResultsControllerTest, ChangesLandedWhileTheDelegateIsToldFollowInTheirOwnBatch) {
     start({{"J1", 1}});
-    auto worker = store.context();
-    addJob(*worker, "J2", 2);
-    ASSERT_TRUE(worker->save());
-    addJob(*worker, "J3", 3);
-    ASSERT_TRUE(worker->save());
-    // The first report is merged here; the delegate merges the second from
-    // inside the first one's batch.
+    // A task saves again while the delegate hears of the first save, and the
+    // delegate merges that save from inside its did-change.
     delegate->afterBatch = [&] {
         delegate->afterBatch = nullptr;
-        mergeReports();
-        EXPECT_EQ(delegate->log.back(), "did") << "told inside the batch";
+        const auto heard = delegate->log.size();
+        land([&](ManagedObjectContext& c) { ids["J3"] = addJob(c, "J3", 3)->objectId(); });
+        EXPECT_EQ(delegate->log.size(), heard) << "told inside the batch";
     };
-    mergeFirstReport();
+    land([&](ManagedObjectContext& c) { ids["J2"] = addJob(c, "J2", 2)->objectId(); });
     EXPECT_EQ(delegate->takeLog(),
               (std::vector<std::string>{"will", "insert -/0 J2", "did", "will", "insert -/0 J3", "did"}));
     EXPECT_EQ(shown(), (std::vector<std::string>{"J3", "J2", "J1"}));

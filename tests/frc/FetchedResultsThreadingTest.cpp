@@ -61,7 +61,9 @@ TEST(FetchedResultsThreadingTest, SavesOnWorkerThreadsMergedOnTheMainThreadReach
                 if (mine.size() > 3) {
                     switch (random() % 3) {
                         case 0: {
-                            auto at = mine.begin() + static_cast<std::ptrdiff_t>(random() % mine.size());
+                            // Never the job of this round: a row inserted and
+                            // deleted before a save makes a save of nothing.
+                            auto at = mine.begin() + static_cast<std::ptrdiff_t>(random() % (mine.size() - 1));
                             c->deleteObject(*at);
                             mine.erase(at);
                             break;

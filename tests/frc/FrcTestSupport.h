@@ -103,9 +103,11 @@ inline std::vector<std::string> replayBatch(const std::vector<std::string>& befo
         }
         after.push_back(before[old++]);
     }
-    for (const auto& s : steps)
-        if (s.type == Type::Update)
+    for (const auto& s : steps) {
+        if (s.type == Type::Update) {
             EXPECT_TRUE(s.to && *s.to < after.size() && after[*s.to] == s.id) << "update of " << s.id;
+        }
+    }
     return after;
 }
 
