@@ -21,7 +21,8 @@ void appendIds(std::vector<ObjectId>& to, const std::vector<std::shared_ptr<Mana
 
 }  // namespace
 
-ManagedObjectContext::ChangesObserverToken ManagedObjectContext::addChangesObserver(ChangesObserver observer) {
+ManagedObjectContext::ChangesObserverToken ManagedObjectContext::addChangesObserver(
+    ChangesObserver observer) {
     std::lock_guard lock(observersMutex_);
     const auto token = nextObserverToken_++;
     changesObservers_.emplace_back(token, std::make_shared<ChangesObserver>(std::move(observer)));

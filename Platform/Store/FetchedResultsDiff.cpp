@@ -63,9 +63,9 @@ std::vector<bool> rowsThatStay(const std::vector<SharedRow>& shared, std::size_t
 
 }  // namespace
 
-std::vector<FetchedResultsStep> fetchedResultsDiff(const std::vector<ObjectId>& before,
-                                                   const std::vector<ObjectId>& after,
-                                                   const std::unordered_set<ObjectId, ObjectIdHash>& updated) {
+std::vector<FetchedResultsStep> fetchedResultsDiff(
+    const std::vector<ObjectId>& before, const std::vector<ObjectId>& after,
+    const std::unordered_set<ObjectId, ObjectIdHash>& updated) {
     std::unordered_map<ObjectId, std::size_t, ObjectIdHash> placeAfter;
     placeAfter.reserve(after.size());
     for (std::size_t j = 0; j < after.size(); ++j) placeAfter.emplace(after[j], j);
@@ -104,7 +104,8 @@ std::vector<FetchedResultsStep> fetchedResultsDiff(const std::vector<ObjectId>& 
 
     std::vector<FetchedResultsStep> steps;
     steps.reserve(deletes.size() + inserts.size() + moves.size() + updates.size());
-    for (auto* part : {&deletes, &inserts, &moves, &updates}) steps.insert(steps.end(), part->begin(), part->end());
+    for (auto* part : {&deletes, &inserts, &moves, &updates})
+        steps.insert(steps.end(), part->begin(), part->end());
     return steps;
 }
 

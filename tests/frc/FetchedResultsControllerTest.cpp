@@ -85,12 +85,21 @@ TEST(FetchedResultsDiffTest, StepsFromOneListToTheNext) {
         {"a delete names the old row", "ABCD", "ABD", "", {"delete 2/- C"}},
         {"an update in place names both rows", "ABCD", "BCD", "C", {"delete 0/- A", "update 2/1 C"}},
         {"a row whose key changed moves; the others stay", "ABCDE", "DABCE", "D", {"move 3/0 D"}},
-        {"the updated row moves, even when moving the others would be fewer", "ABCDE", "BCDEA", "A",
+        {"the updated row moves, even when moving the others would be fewer",
+         "ABCDE",
+         "BCDEA",
+         "A",
          {"move 0/4 A"}},
-        {"of two updated rows swapped, one moves, the other is an update", "ABC", "CBA", "AC",
+        {"of two updated rows swapped, one moves, the other is an update",
+         "ABC",
+         "CBA",
+         "AC",
          {"move 2/0 C", "move 0/2 A"}},
         {"an unreported reorder still moves the fewest rows", "ABCD", "ACDB", "", {"move 1/3 B"}},
-        {"everything at once, in order: deletes, inserts, moves, updates", "ABCDE", "EYBXD", "BE",
+        {"everything at once, in order: deletes, inserts, moves, updates",
+         "ABCDE",
+         "EYBXD",
+         "BE",
          {"delete 0/- A", "delete 2/- C", "insert -/1 Y", "insert -/3 X", "move 4/0 E", "update 1/2 B"}},
         {"all rows go", "ABC", "", "B", {"delete 0/- A", "delete 1/- B", "delete 2/- C"}},
         {"the first rows come", "", "AB", "", {"insert -/0 A", "insert -/1 B"}},
@@ -100,7 +109,8 @@ TEST(FetchedResultsDiffTest, StepsFromOneListToTheNext) {
         const auto before = letters(c.before);
         const auto after = letters(c.after);
         const auto updatedIds = letters(c.updated);
-        const std::unordered_set<ObjectId, platform::ObjectIdHash> updated(updatedIds.begin(), updatedIds.end());
+        const std::unordered_set<ObjectId, platform::ObjectIdHash> updated(updatedIds.begin(),
+                                                                           updatedIds.end());
         const auto steps = platform::fetchedResultsDiff(before, after, updated);
         EXPECT_EQ(describe(steps, before, after), c.steps);
         EXPECT_EQ(replayBatch(keys(before), asBatch(steps, before, after)), keys(after));
@@ -149,11 +159,12 @@ TEST(FetchedResultsDiffTest, RandomChangesReplayToTheNewListMovingOnlyUpdatedRow
 class FetchedResultsControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        token_ = platform::SaveNotificationCenter::shared().addObserver([this](const platform::SaveNotification& n) {
-            if (n.coordinator != store.main->persistentStoreCoordinator()) return;
-            std::lock_guard lock(mutex_);
-            reports_.push_back(n);
-        });
+        token_ = platform::SaveNotificationCenter::shared().addObserver(
+            [this](const platform::SaveNotification& n) {
+                if (n.coordinator != store.main->persistentStoreCoordinator()) return;
+                std::lock_guard lock(mutex_);
+                reports_.push_back(n);
+            });
     }
     void TearDown() override { platform::SaveNotificationCenter::shared().removeObserver(token_); }
 
@@ -268,13 +279,16 @@ TEST_F(FetchedResultsControllerTest, MergedSavesOfAnotherContextReachTheDelegate
          [&](ManagedObjectContext& c) { ids["J0"] = addJob(c, "J0", 0)->objectId(); },
          {"will", "insert -/4 J0", "did"},
          {"J4", "J3", "J2", "J1", "J0"}},
-        {"a job goes", [&](ManagedObjectContext& c) { c.deleteObject(job(c, "J2")); },
+        {"a job goes",
+         [&](ManagedObjectContext& c) { c.deleteObject(job(c, "J2")); },
          {"will", "delete 2/- J2", "did"},
          {"J4", "J3", "J1", "J0"}},
-        {"a status changes in place", [&](ManagedObjectContext& c) { job(c, "J3")->setStatusCode(4); },
+        {"a status changes in place",
+         [&](ManagedObjectContext& c) { job(c, "J3")->setStatusCode(4); },
          {"will", "update 1/1 J3", "did"},
          {"J4", "J3", "J1", "J0"}},
-        {"a new time moves a job to the top", [&](ManagedObjectContext& c) { job(c, "J1")->setTimestamp(minute(9)); },
+        {"a new time moves a job to the top",
+         [&](ManagedObjectContext& c) { job(c, "J1")->setTimestamp(minute(9)); },
          {"will", "move 2/0 J1", "did"},
          {"J1", "J4", "J3", "J0"}},
         {"one save with every kind",
@@ -348,7 +362,8 @@ TEST_F(FetchedResultsControllerTest, APredicateAddsRowsThatStartToMatchAndDropsR
         job(c, "J2")->setStatusCode(1);
         job(c, "J3")->setStatusCode(4);
     });
-    EXPECT_EQ(delegate->takeLog(), (std::vector<std::string>{"will", "delete 0/- J3", "insert -/0 J2", "did"}));
+    EXPECT_EQ(delegate->takeLog(),
+              (std::vector<std::string>{"will", "delete 0/- J3", "insert -/0 J2", "did"}));
     EXPECT_EQ(shown(), (std::vector<std::string>{"J2", "J1"}));
 }
 
@@ -360,7 +375,8 @@ TEST_F(FetchedResultsControllerTest, WithoutADelegateTheListStaysAsFetched) {
     // A delegate set again hears the difference from the list it knows.
     frc->setDelegate(delegate);
     land([&](ManagedObjectContext& c) { addJob(c, "J3", 3); });
-    EXPECT_EQ(delegate->takeLog(), (std::vector<std::string>{"will", "insert -/0 J3", "insert -/1 J2", "did"}));
+    EXPECT_EQ(delegate->takeLog(),
+              (std::vector<std::string>{"will", "insert -/0 J3", "insert -/1 J2", "did"}));
 
     // A delegate that went away is not called, and the controller that went
     // away leaves the context's merges alone.

@@ -43,7 +43,8 @@ public:
     std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(TableView& t,
                                                                             const IndexPath& ip) override {
         auto cell = t.dequeueReusableCellWithIdentifier("Job");
-        if (!cell) cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, "Job");
+        if (!cell)
+            cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, "Job");
         cell->textLabel().setText(jobIdOf(controller->objectAtIndexPath(ip)));
         return cell;
     }
@@ -77,18 +78,22 @@ class FetchedResultsTableTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        token_ = platform::SaveNotificationCenter::shared().addObserver([this](const platform::SaveNotification& n) {
-            if (n.coordinator == store.main->persistentStoreCoordinator() && n.context != store.main.get())
-                reports_.push_back(n);
-        });
-        for (const auto& [id, minutes] : std::vector<std::pair<std::string, int>>{{"J1", 1}, {"J2", 2}, {"J3", 3}})
+        token_ = platform::SaveNotificationCenter::shared().addObserver(
+            [this](const platform::SaveNotification& n) {
+                if (n.coordinator == store.main->persistentStoreCoordinator() &&
+                    n.context != store.main.get())
+                    reports_.push_back(n);
+            });
+        for (const auto& [id, minutes] :
+             std::vector<std::pair<std::string, int>>{{"J1", 1}, {"J2", 2}, {"J3", 3}})
             ids[id] = addJob(*store.main, id, minutes)->objectId();
         ASSERT_TRUE(store.main->save());
         rows = std::make_shared<JobRows>();
         rows->controller = std::make_shared<FetchedResultsController>(jobsNewestFirst(), store.main);
         rows->controller->setDelegate(rows);
         ASSERT_TRUE(rows->controller->performFetch());
-        table = std::make_shared<TableView>(platform::Rect::make(0, 0, 320, 480), platform::TableViewStyle::Plain);
+        table = std::make_shared<TableView>(platform::Rect::make(0, 0, 320, 480),
+                                            platform::TableViewStyle::Plain);
         rows->table = table;
         table->setDataSource(rows);
         screen = std::make_shared<platform::ViewController>();

@@ -63,7 +63,8 @@ TEST(FetchedResultsThreadingTest, SavesOnWorkerThreadsMergedOnTheMainThreadReach
                         case 0: {
                             // Never the job of this round: a row inserted and
                             // deleted before a save makes a save of nothing.
-                            auto at = mine.begin() + static_cast<std::ptrdiff_t>(random() % (mine.size() - 1));
+                            auto at =
+                                mine.begin() + static_cast<std::ptrdiff_t>(random() % (mine.size() - 1));
                             c->deleteObject(*at);
                             mine.erase(at);
                             break;
