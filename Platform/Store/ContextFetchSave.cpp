@@ -117,8 +117,10 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::objectWithId(const ObjectId
 bool ManagedObjectContext::save(StoreError* error) {
     SaveNotification notification;
     if (!saveLocked(error, notification)) return false;
-    if (!notification.inserted.empty() || !notification.updated.empty() || !notification.deleted.empty())
+    if (!notification.inserted.empty() || !notification.updated.empty() || !notification.deleted.empty()) {
+        rememberSaved(notification);
         SaveNotificationCenter::shared().post(notification);
+    }
     return true;
 }
 
@@ -269,6 +271,14 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(const Save
             refreshObjectMergeChanges(object, true);
     }
     clearRelatedCaches();
+    // A report of this context's own save (the shell queues every save of
+    // the coordinator) brings nothing new: its rows were kept for the
+    // observers when it saved.
+    if (notification.context == this) {
+        announceChanges({});
+        return;
+    }
+    announceChanges(ContextChanges{notification.inserted, notification.updated, notification.deleted});
 }
 
 void ManagedObjectContext::rollback() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Store/ContextChanges.h"
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/Store/ObjectId.h"
@@ -90,12 +92,28 @@ public:
 
     // Brings the saved changes of another context in: rows it updated are
     // refreshed (keeping this context's own changes), rows it deleted leave
-    // this context, and relationships are looked up afresh.
+    // this context, and relationships are looked up afresh. Then the changes
+    // observers hear the report's rows (and this context's own saves not yet
+    // announced).
     void mergeChangesFromContextDidSaveNotification(const SaveNotification& notification);
 
     bool hasChanges() const;
-    // Changes are propagated as they are made; kept for callers that ask.
-    void processPendingChanges() {}
+    // Fetches see changes as they are made; this tells the changes observers
+    // what changed here since they last heard: the rows this context saved
+    // since, and its unsaved changes as they stand (so an unsaved update is
+    // told again at the next call). Nothing is told when nothing changed.
+    void processPendingChanges();
+
+    // Observers of the changes that land in this context: a merge, and
+    // processPendingChanges. A save alone tells nothing (its rows are told
+    // at the next of those), so that no observer runs inside a save, under
+    // whatever lock the saver holds. Observers run on the thread that merges
+    // or processes, which must be the thread that uses the context; one may
+    // fetch, and add or remove observers, from inside its call.
+    using ChangesObserver = std::function<void(const ContextChanges&)>;
+    using ChangesObserverToken = std::uint64_t;
+    ChangesObserverToken addChangesObserver(ChangesObserver observer);
+    void removeChangesObserver(ChangesObserverToken token);
     // Drops every unsaved change and every registered object.
     void reset();
     void rollback();
@@ -198,6 +216,9 @@ private:
 
     std::vector<std::shared_ptr<ManagedObject>> fetchLocked(const FetchRequest& request, StoreError* error);
     bool saveLocked(StoreError* error, SaveNotification& report);
+    // Changes observers (ContextObservers.cpp).
+    void rememberSaved(const SaveNotification& report);
+    void announceChanges(ContextChanges changes);
 
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     std::unordered_map<ObjectId, std::shared_ptr<ManagedObject>, ObjectIdHash> registered_;
@@ -211,6 +232,13 @@ private:
     // (source entity, its relationship, source key, destination key) -> linked.
     std::map<LinkEdit, bool> linkEdits_;
     std::recursive_mutex ownLock_;
+    // The changes observers and this context's saves not yet told to them
+    // (kept only while somebody observes). A save of the main context may
+    // come from a worker holding its lock, so these have a lock of their own.
+    mutable std::mutex observersMutex_;
+    std::vector<std::pair<ChangesObserverToken, std::shared_ptr<ChangesObserver>>> changesObservers_;
+    ChangesObserverToken nextObserverToken_ = 1;
+    ContextChanges unannounced_;
 };
 
 }  // namespace platform
