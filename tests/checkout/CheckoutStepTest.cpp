@@ -164,44 +164,70 @@ TEST_F(CheckoutStepTest, OnlyTheFirstEndCountsAndNothingLoadsAfterIt) {
     EXPECT_FALSE(nav->isNavigationBarHidden());
 }
 
+// Stands between a web view and the step: notes each request the browser
+// asks about and the step's answer.
+class CheckoutRequestSpy : public platform::WebViewDelegate {
+public:
+    explicit CheckoutRequestSpy(std::shared_ptr<JobFinalizeWebViewController> step)
+        : step_(std::move(step)) {}
+    bool webViewShouldStartLoadWithRequestNavigationType(platform::WebView& view, const UrlRequest& request,
+                                                         WebViewNavigationType type) override {
+        const bool answer = step_->webViewShouldStartLoadWithRequestNavigationType(view, request, type);
+        answers[request.url] = answer;
+        return answer;
+    }
+    void webViewDidStartLoad(platform::WebView& view) override { step_->webViewDidStartLoad(view); }
+    void webViewDidFinishLoad(platform::WebView& view) override { step_->webViewDidFinishLoad(view); }
+    void webViewDidFailLoadWithError(platform::WebView& view, const platform::Error& error) override {
+        step_->webViewDidFailLoadWithError(view, error);
+    }
+    std::map<std::string, bool> answers;
+
+private:
+    std::shared_ptr<JobFinalizeWebViewController> step_;
+};
+
 TEST_F(CheckoutStepTest, InARealPageOnlyItsOwnTopLevelMarkerEndsTheStep) {
     auto step = pushStep(pagesUrl("/t/plain"), std::nullopt);
     ASSERT_TRUE(step);
     ASSERT_TRUE(waitForPage(*step, pagesUrl("/t/plain")));
+    auto spy = std::make_shared<CheckoutRequestSpy>(step);
+    step->aWebView()->setDelegate(spy);
 
-    // Each refused request is followed by a page that does load: the
-    // browser asks for documents in order, so by then it was decided.
     struct Attempt {
         const char* name;
         std::string script;
+        std::string url;
         CloudSimulator* server;
         std::string path;
     };
-    const std::string httpPage = "http://127.0.0.1:" + std::to_string(cloud->port()) + "/t/x";
+    const std::string frame = pagesUrl("/t/inner?QP_DONE:DONE");
+    const std::string elsewhere = pagesUrl("/t/elsewhere?QP_DONE:DONE", "localhost");
+    const std::string http = "http://127.0.0.1:" + std::to_string(cloud->port()) + "/t/x";
     const Attempt attempts[] = {
         {"a frame of the page",
-         "var f = document.createElement('iframe'); f.src = '/t/inner?QP_DONE:DONE'; "
-         "document.body.appendChild(f);",
-         pages.get(), "/t/inner"},
-        {"the page to another host",
-         "location.href = '" + pagesUrl("/t/elsewhere?QP_DONE:DONE", "localhost") + "'", pages.get(),
+         "var f = document.createElement('iframe'); f.src = '" + frame + "'; document.body.appendChild(f);",
+         frame, pages.get(), "/t/inner"},
+        {"the page to another host", "location.href = '" + elsewhere + "'", elsewhere, pages.get(),
          "/t/elsewhere"},
-        {"the page to http", "location.href = '" + httpPage + "'", cloud.get(), "/t/x"},
+        {"the page to http", "location.href = '" + http + "'", http, cloud.get(), "/t/x"},
     };
-    int n = 0;
     for (const auto& a : attempts) {
         SCOPED_TRACE(a.name);
         step->aWebView()->stringByEvaluatingJavaScriptFromString(a.script);
-        const auto next = pagesUrl("/t/after" + std::to_string(++n));
-        go(*step, next);
-        ASSERT_TRUE(waitForPage(*step, next));
+        ASSERT_TRUE(waitFor([&] { return spy->answers.count(a.url) == 1; }));
+        EXPECT_FALSE(spy->answers[a.url]);
+        platform::RunLoop::main().runFor(platform::milliseconds(100));
         EXPECT_FALSE(wasRequested(*a.server, a.path));
         EXPECT_TRUE(outcomes->told.empty());
+        EXPECT_FALSE(step->hasEnded());
         EXPECT_EQ(nav->topViewController(), step);
     }
 
-    go(*step, pagesUrl("/t/failed?QP_ERROR:card"));
+    const std::string failed = pagesUrl("/t/failed?QP_ERROR:card");
+    go(*step, failed);
     ASSERT_TRUE(waitFor([&] { return !outcomes->told.empty(); }));
+    EXPECT_FALSE(spy->answers[failed]);
     EXPECT_FALSE(outcomes->told[0].success);
     EXPECT_FALSE(wasRequested(*pages, "/t/failed"));
     EXPECT_EQ(nav->topViewController(), root);
