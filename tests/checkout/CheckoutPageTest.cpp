@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/Control.h"
 #include "Simulator/CheckoutRoutes.h"
 #include "tests/checkout/CheckoutFixture.h"
@@ -172,6 +173,23 @@ TEST_F(CheckoutPageTest, WithoutItsSessionThePageOffersNoPaymentAndCancelStaysOf
     EXPECT_FALSE(outcomes->told[0].success);
     EXPECT_EQ(nav->topViewController(), root);
     EXPECT_FALSE(nav->isNavigationBarHidden());
+}
+
+TEST_F(CheckoutPageTest, AnotherServersOwnCertificateIsStillRefused) {
+    // The browser trusts the pages' key, not certificates no one vouches
+    // for: a second server with a key of its own fails the load.
+    CloudSimulator::Options https;
+    https.https = true;
+    CloudSimulator stranger(https);
+    ASSERT_TRUE(stranger.start()) << stranger.startError();
+    installCheckoutPages(stranger);
+    const std::string url = stranger.baseUrl() + checkoutPagePath("J1");
+    auto step = pushStep(url, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return step->alert() != nullptr; }));
+    EXPECT_EQ(step->alert()->message(), platform::localizedString("notification9"));
+    EXPECT_TRUE(stranger.requestsTo("/checkout/").empty()) << "no request got through";
+    EXPECT_TRUE(outcomes->told.empty());
+    stranger.stop();
 }
 
 }  // namespace
