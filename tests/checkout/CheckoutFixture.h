@@ -20,10 +20,10 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Web/WebBrowser.h"
-#include "Platform/UI/Window.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/SampleCheckout.h"
+#include "tests/support/WindowedStack.h"
 
 namespace lumora::test {
 
@@ -70,23 +70,18 @@ protected:
     void SetUp() override {
         platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
         registerApplicationScreens();
-        auto& app = platform::Application::sharedApplication();
-        app.reset();
-        window = std::make_shared<platform::Window>(app.screenBounds());
-        root = std::make_shared<platform::ViewController>("");
-        nav = platform::NavigationController::withRootViewController(root);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        stack = std::make_unique<WindowedStack>();
+        root = stack->root;
+        nav = stack->nav;
         outcomes = std::make_shared<CheckoutOutcomes>();
         pages->clearLog();
     }
     void TearDown() override {
-        window.reset();
         nav.reset();
         root.reset();
+        stack.reset();
         platform::RunLoop::main().discardPending();
         platform::CookieStore::shared().deleteAllCookies();
-        platform::Application::sharedApplication().reset();
         platform::MainBundle::setResourcesFolder(std::nullopt);
     }
 
@@ -149,7 +144,7 @@ protected:
     inline static std::unique_ptr<CloudSimulator> cloud;
     inline static std::unique_ptr<CloudSimulator> pages;
 
-    std::shared_ptr<platform::Window> window;
+    std::unique_ptr<WindowedStack> stack;
     std::shared_ptr<platform::ViewController> root;
     std::shared_ptr<platform::NavigationController> nav;
     std::shared_ptr<CheckoutOutcomes> outcomes;
