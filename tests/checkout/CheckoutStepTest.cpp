@@ -13,6 +13,7 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Cookie.h"
 #include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/ScreenInput.h"
 #include "tests/checkout/CheckoutFixture.h"
 #include "tests/support/ManualClockFixture.h"
 
@@ -333,6 +334,20 @@ TEST_F(CheckoutStepTest, TheLoadingIndicatorCoversThePageButNeverCancel) {
     EXPECT_TRUE(step->activityView()->isHidden());
     EXPECT_EQ(place(step->activityView().get()), 0);
     EXPECT_FALSE(app.isNetworkActivityIndicatorVisible());
+}
+
+TEST_F(CheckoutStepTest, APageThatNeverAnswersStillLeavesCancel) {
+    pages->scriptFault("/t/stalled", SimFault::stalling());
+    auto step = pushStep(pagesUrl("/t/stalled"), std::nullopt);
+    ASSERT_TRUE(step);
+    ASSERT_TRUE(waitFor([&] { return !step->activityView()->isHidden(); }));
+    ASSERT_TRUE(waitFor([&] { return pages->stalledCount() == 1; }));
+    EXPECT_EQ(platform::ScreenInput::tap("Cancel"), platform::InputResult::Done);
+    ASSERT_TRUE(waitFor([&] { return !outcomes->told.empty(); }));
+    EXPECT_FALSE(outcomes->told[0].success);
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_FALSE(platform::Application::sharedApplication().isNetworkActivityIndicatorVisible());
+    pages->releaseStalls();
 }
 
 TEST_F(CheckoutStepTest, BackLeavesWithoutTellingAnyoneOrShowingTheBar) {
