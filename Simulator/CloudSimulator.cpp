@@ -61,6 +61,10 @@ std::string CloudSimulator::certificatePem() const {
     return certificate_ ? certificate_->certificatePem() : std::string{};
 }
 
+std::string CloudSimulator::certificateKeyHash() const {
+    return certificate_ ? certificate_->publicKeyHash() : std::string{};
+}
+
 bool CloudSimulator::start() {
     if (server_) return true;
     startError_.clear();

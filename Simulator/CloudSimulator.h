@@ -67,6 +67,10 @@ public:
     std::string hostAndPort() const;
     // The self-signed certificate of an HTTPS simulator ("" for HTTP).
     std::string certificatePem() const;
+    // The base64 SHA-256 of that certificate's public key ("" for HTTP): a
+    // browser trusts the simulator's pages by it
+    // (WebBrowser::trustServerKey).
+    std::string certificateKeyHash() const;
 
     // Method "*" matches any method; the longest matching prefix wins.
     void addRoute(std::string method, std::string pathPrefix, Handler handler);

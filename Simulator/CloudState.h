@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Simulator/AccessControlState.h"
+#include "Simulator/CheckoutState.h"
 #include "Simulator/PrintState.h"
 #include "Simulator/RetailState.h"
 
@@ -170,6 +171,8 @@ struct CloudState {
     SimPrintState print;
     // The photo-print retailer (RetailRoutes.cpp).
     SimRetail retail;
+    // Checkout pages this simulator serves (CheckoutRoutes.cpp).
+    SimCheckoutPages checkoutPages;
 };
 
 }  // namespace lumora::test

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "Simulator/CheckoutRoutes.h"
 #include "Simulator/CloudSimulator.h"
+#include "Simulator/SampleCheckout.h"
 #include "Simulator/SamplePartner.h"
 
 namespace lumora::test {
@@ -50,7 +52,17 @@ std::vector<SimPrintFile> parseFileList(const std::string& list) {
     return files;
 }
 
-std::string jobXml(const SimPrintJob& job) {
+// The release a job of an external-release directory states: type 6 and the
+// "FIN" entry that names the job's checkout page and its cookies.
+std::string externalReleaseXml(const SimExternalRelease& release, const std::string& jobId) {
+    return "<release><type id=\"6\">" + xmlEscape(release.typeText) +
+           "</type><transaction><entry type=\"FIN\" url=\"" +
+           xmlEscape(release.pageBase + checkoutPagePath(jobId)) + "\" cookies=\"" +
+           xmlEscape(checkoutCookieText(release.secret, jobId)) + "\">" + xmlEscape(release.label) +
+           "</entry></transaction></release>";
+}
+
+std::string jobXml(const SimPrintJob& job, const SimPrintState& print) {
     std::string xml = "<job id=\"" + xmlEscape(job.jobId) + "\" directory=\"" + xmlEscape(job.directoryId) +
                       "\" serviceid=\"" + xmlEscape(job.serviceId) + "\"><status><code>" +
                       std::to_string(job.state) + "</code></status><content><files>";
@@ -63,12 +75,14 @@ std::string jobXml(const SimPrintJob& job) {
         xml += "<transport><data type=\"" + xmlEscape(type) + "\" field=\"" + xmlEscape(field) +
                "\"/></transport>";
     }
+    if (auto release = print.externalReleases.find(job.directoryId); release != print.externalReleases.end())
+        xml += externalReleaseXml(release->second, job.jobId);
     return xml + "</job>";
 }
 
-SimReply jobsReply(const std::vector<const SimPrintJob*>& jobs) {
+SimReply jobsReply(const SimPrintState& print, const std::vector<const SimPrintJob*>& jobs) {
     std::string xml = "<body><jobs>";
-    for (const auto* job : jobs) xml += jobXml(*job);
+    for (const auto* job : jobs) xml += jobXml(*job, print);
     return SimReply::cloudStatus(200, kStatusOk, xml + "</jobs></body>");
 }
 
@@ -112,7 +126,7 @@ SimReply create(const SimRequest& request, CloudState& state) {
     print.createdFileLists.push_back(list);
     job.files = parseFileList(list);
     auto& stored = print.jobs[job.jobId] = std::move(job);
-    return jobsReply({&stored});
+    return jobsReply(print, {&stored});
 }
 
 SimReply upload(const SimRequest& request, CloudState& state) {
@@ -154,7 +168,7 @@ SimReply upload(const SimRequest& request, CloudState& state) {
             break;
         }
     }
-    return jobsReply({&it->second});
+    return jobsReply(state.print, {&it->second});
 }
 
 SimReply closeJob(const SimRequest& request, CloudState& state) {
@@ -166,7 +180,7 @@ SimReply closeJob(const SimRequest& request, CloudState& state) {
     it->second.closed = true;
     it->second.closeQuery = request.query;
     it->second.state = print.closeState;
-    return jobsReply({&it->second});
+    return jobsReply(state.print, {&it->second});
 }
 
 SimReply cancelJob(const SimRequest& request, CloudState& state) {
@@ -176,7 +190,7 @@ SimReply cancelJob(const SimRequest& request, CloudState& state) {
     if (it == state.print.jobs.end()) return unknownJob();
     it->second.cancelled = true;
     it->second.state = 10;
-    return jobsReply({&it->second});
+    return jobsReply(state.print, {&it->second});
 }
 
 SimReply jobState(const SimRequest& request, CloudState& state) {
@@ -186,7 +200,7 @@ SimReply jobState(const SimRequest& request, CloudState& state) {
     if (segments.empty() || segments[0].empty()) {
         std::vector<const SimPrintJob*> all;
         for (const auto& [id, job] : print.jobs) all.push_back(&job);
-        return jobsReply(all);
+        return jobsReply(print, all);
     }
     auto it = print.jobs.find(segments[0]);
     if (it == print.jobs.end()) return unknownJob();
@@ -195,13 +209,13 @@ SimReply jobState(const SimRequest& request, CloudState& state) {
         ++job.statePolls;
         if (print.readyAfterPolls >= 0 && job.statePolls >= print.readyAfterPolls) job.state = 4;
     }
-    return jobsReply({&job});
+    return jobsReply(print, {&job});
 }
 
 }  // namespace
 
 void installPrintRoutes(CloudSimulator& simulator) {
-    for (const std::string base : {"", "/ppl", "/gd", kSampleServicePath}) {
+    for (const std::string base : {"", "/ppl", "/gd", kSampleServicePath, kSampleCheckoutServicePath}) {
         simulator.addRoute("PUT", base + "/job/", create);
         simulator.addRoute("POST", base + "/job/", upload);
         simulator.addRoute("GET", base + "/job/process/", closeJob);

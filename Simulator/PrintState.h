@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "Simulator/CheckoutState.h"
+
 namespace lumora::test {
 
 // One file of a simulated print job.
@@ -42,6 +44,9 @@ struct SimPrintState {
     // Transport rows (type, field) every new job gets (a retail job's
     // checkout address and cookies).
     std::vector<std::pair<std::string, std::string>> createTransports;
+    // Directories whose jobs are released through a checkout page, by
+    // directory id.
+    std::map<std::string, SimExternalRelease> externalReleases;
     // The state a new job gets (1 or 2 accept it).
     int createState = 1;
     // The state the close moves a job to.

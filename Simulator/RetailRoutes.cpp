@@ -21,24 +21,8 @@ SimReply refused(int status, const std::string& message) {
     return json(status, {{"error", message}});
 }
 
-// The value of one cookie the request carries.
-std::string cookieValue(const SimRequest& request, const std::string& name) {
-    const auto header = request.header("Cookie");
-    if (!header) return {};
-    std::size_t pos = 0;
-    while (pos < header->size()) {
-        auto end = header->find(';', pos);
-        auto pair = header->substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        while (!pair.empty() && pair.front() == ' ') pair.erase(0, 1);
-        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
-        if (end == std::string::npos) break;
-        pos = end + 1;
-    }
-    return {};
-}
-
 bool hasSession(const SimRequest& request, const SimRetail& retail) {
-    return retail.sessions.count(cookieValue(request, kSessionCookie)) == 1;
+    return retail.sessions.count(requestCookie(request, kSessionCookie)) == 1;
 }
 
 SimReply start(const SimRequest& request, SimRetail& retail) {

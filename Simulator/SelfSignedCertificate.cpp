@@ -2,10 +2,12 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace lumora::test {
 namespace {
@@ -53,6 +55,19 @@ std::string SelfSignedCertificate::certificatePem() const {
     std::string pem(data, static_cast<std::size_t>(len));
     BIO_free(bio);
     return pem;
+}
+
+std::string SelfSignedCertificate::publicKeyHash() const {
+    const int size = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert_), nullptr);
+    if (size <= 0) return {};
+    std::vector<unsigned char> der(static_cast<std::size_t>(size));
+    unsigned char* out = der.data();
+    i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert_), &out);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(der.data(), der.size(), digest);
+    unsigned char encoded[4 * ((SHA256_DIGEST_LENGTH + 2) / 3) + 1];
+    const int length = EVP_EncodeBlock(encoded, digest, SHA256_DIGEST_LENGTH);
+    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
 }
 
 }  // namespace lumora::test

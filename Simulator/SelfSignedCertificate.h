@@ -22,6 +22,9 @@ public:
     X509* certificate() const { return cert_; }
     EVP_PKEY* key() const { return key_; }
     std::string certificatePem() const;
+    // The base64 SHA-256 of the certificate's public key (its DER
+    // SubjectPublicKeyInfo): what a browser is told to trust it by.
+    std::string publicKeyHash() const;
 
 private:
     X509* cert_ = nullptr;

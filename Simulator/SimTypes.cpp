@@ -184,4 +184,19 @@ std::string queryValue(const std::string& query, const std::string& key) {
     return {};
 }
 
+std::string requestCookie(const SimRequest& request, const std::string& name) {
+    const auto header = request.header("Cookie");
+    if (!header) return {};
+    std::size_t pos = 0;
+    while (pos < header->size()) {
+        auto end = header->find(';', pos);
+        auto pair = header->substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        while (!pair.empty() && pair.front() == ' ') pair.erase(0, 1);
+        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    return {};
+}
+
 }  // namespace lumora::test

@@ -119,6 +119,9 @@ inline bool isEnterprisePath(const std::string& path) {
 // The value of `key` in a query or form body ("a=b&c=d"), as sent; empty
 // when absent.
 std::string queryValue(const std::string& query, const std::string& key);
+// The value of one cookie a request carries ("Cookie" field); empty when
+// absent.
+std::string requestCookie(const SimRequest& request, const std::string& name);
 // Percent escapes decoded as the application decodes them.
 using platform::percentDecoded;
 

@@ -9,6 +9,7 @@
 #include "Destinations/Details/ServiceDetailsScreens.h"
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
 #include "Destinations/Terms/TermsAndSecurityScreens.h"
+#include "Jobs/Checkout/CheckoutScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 
 namespace lumora {
@@ -25,6 +26,7 @@ void registerApplicationScreens() {
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);
+        registerCheckoutScreens(catalogue);
         catalogue.serveStoryboards();
         return true;
     }();

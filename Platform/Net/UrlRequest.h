@@ -30,6 +30,11 @@ struct UrlRequest {
     // callers that state it.
     enum class CachePolicy { UseProtocolCachePolicy, ReloadIgnoringLocalCacheData };
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
+    // The address of the top-level document the request belongs to: the
+    // request's own address for a page's main document, the page's for a
+    // frame inside it; empty when not known (requests the URL connection
+    // sends). A web view's delegate tells frames from the page by it.
+    std::string mainDocumentUrl = {};
 };
 
 }  // namespace platform

@@ -91,13 +91,14 @@ TEST(OptionTableTest, TheRunnersOptionsKeepTheirDefaultsNamesAndLimits) {
         ASSERT_EQ(app::runnerOptionTable(options).parse({}), std::nullopt);
         EXPECT_EQ(options.device, "phone480");
         EXPECT_FALSE(options.cloud || options.caFile || options.dataRoot || options.script || options.shots ||
-                     options.port || options.landscape || options.enterprise || options.expiredCertificate);
+                     options.port || options.landscape || options.enterprise || options.expiredCertificate ||
+                     options.checkout);
     }
     app::RunnerOptions options;
-    ASSERT_EQ(app::runnerOptionTable(options).parse({"--cloud", "https://127.0.0.1:8443", "--ca-file",
-                                                     "ca.pem", "--device", "tablet", "--landscape",
-                                                     "--data-root", "data", "--script", "smoke.txt",
-                                                     "--shots", "shots", "--serve", "8080", "--enterprise"}),
+    ASSERT_EQ(app::runnerOptionTable(options).parse(
+                  {"--cloud", "https://127.0.0.1:8443", "--ca-file", "ca.pem", "--device", "tablet",
+                   "--landscape", "--data-root", "data", "--script", "smoke.txt", "--shots", "shots",
+                   "--serve", "8080", "--enterprise", "--checkout"}),
               std::nullopt);
     EXPECT_EQ(options.cloud, "https://127.0.0.1:8443");
     EXPECT_EQ(options.caFile, "ca.pem");
@@ -108,6 +109,7 @@ TEST(OptionTableTest, TheRunnersOptionsKeepTheirDefaultsNamesAndLimits) {
     EXPECT_EQ(options.shots, std::filesystem::path("shots"));
     EXPECT_EQ(options.port, 8080);
     EXPECT_TRUE(options.enterprise);
+    EXPECT_TRUE(options.checkout);
 
     for (const Words& refused : std::vector<Words>{{"--device", "phone320"},
                                                    {"--device", "Tablet"},

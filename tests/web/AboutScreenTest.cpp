@@ -13,6 +13,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Storyboard.h"
 #include "Platform/UI/Window.h"
+#include "tests/support/WindowedStack.h"
 
 namespace lumora::test {
 namespace {
@@ -24,24 +25,21 @@ protected:
     void SetUp() override {
         platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
         registerWidgetInterfaceClasses();
-        auto& app = platform::Application::sharedApplication();
-        app.reset();
-        window = std::make_shared<platform::Window>(app.screenBounds());
-        root = std::make_shared<platform::ViewController>("");
-        nav = platform::NavigationController::withRootViewController(root);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        stack = std::make_unique<WindowedStack>();
+        root = stack->root;
+        nav = stack->nav;
     }
     void TearDown() override {
-        window.reset();
-        platform::Application::sharedApplication().reset();
+        root.reset();
+        nav.reset();
+        stack.reset();
         platform::MainBundle::setResourcesFolder(std::nullopt);
     }
     bool settle(const std::function<bool()>& until) {
         return platform::RunLoop::main().runUntil(until, kPageWait);
     }
 
-    std::shared_ptr<platform::Window> window;
+    std::unique_ptr<WindowedStack> stack;
     std::shared_ptr<platform::ViewController> root;
     std::shared_ptr<platform::NavigationController> nav;
 };

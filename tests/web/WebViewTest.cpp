@@ -27,6 +27,7 @@
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ViewClassRegistry.h"
+#include "Platform/UI/Web/BrowserProcess.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebView.h"
 #include "tests/support/TempDir.h"
@@ -66,10 +67,13 @@ public:
     std::string refuse = "\x01";
     std::optional<platform::Error> lastError;
     bool wasMainThread = true;
+    // Each request's main document, by the request's address.
+    std::map<std::string, std::string> mainDocuments;
 
     bool webViewShouldStartLoadWithRequestNavigationType(WebView&, const platform::UrlRequest& r,
                                                          WebViewNavigationType t) override {
         wasMainThread = wasMainThread && platform::Runtime::isMainThread();
+        mainDocuments[r.url] = r.mainDocumentUrl;
         log.push_back("should " + r.url + " " + typeName(t));
         return r.url.find(refuse) == std::string::npos;
     }
@@ -239,6 +243,16 @@ TEST_F(WebViewTest, ARefusedNavigationIsNeverRequestedAndTheShownPageStays) {
     ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !recorder->log.empty(); }, kLimit));
     platform::RunLoop::main().runFor(platform::Duration::zero());
     EXPECT_EQ(take(), (std::vector<std::string>{"should " + server.url("/first") + " other"}));
+}
+
+TEST_F(WebViewTest, AFramesRequestNamesThePageAsItsMainDocument) {
+    server.page("/framed", "<html><body><iframe src='/inner'></iframe></body></html>");
+    view->loadRequest(requestFor(server.url("/framed")));
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return recorder->mainDocuments.count(server.url("/inner")) == 1; }, kLimit));
+    EXPECT_EQ(recorder->mainDocuments[server.url("/framed")], server.url("/framed"));
+    EXPECT_EQ(recorder->mainDocuments[server.url("/inner")], server.url("/framed"));
 }
 
 TEST_F(WebViewTest, ALoadThatCannotConnectFailsAfterItStarted) {
@@ -565,6 +579,35 @@ TEST(WebViewInterfaceTest, InterfaceFilesMakeWebViewsThatScaleAsTheyAsk) {
         R"({"objects": [{"class": "WebView", "properties": {"scalesPageToFit": "yes"}}]})",
         platform::InterfaceBindings{});
     EXPECT_FALSE(bad.ok());
+}
+
+TEST(WebBrowserTest, TrustedServerKeysAreOneFlagOfHashesAndNothingMore) {
+    using platform::BrowserProcess;
+    const std::string key = "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=";
+    const std::string other = "LXEWQrcmsEQBYnyp+6wy9chTD7GQPMTbAiWHF5IaSIE=";
+    const auto spkiFlags = [](const std::vector<std::string>& keys) {
+        std::vector<std::string> found;
+        for (const auto& f : BrowserProcess::flags(keys)) {
+            EXPECT_NE(f, "--ignore-certificate-errors") << "certificate errors are never ignored as such";
+            if (f.rfind("--ignore-certificate-errors-spki-list", 0) == 0) found.push_back(f);
+        }
+        return found;
+    };
+    EXPECT_TRUE(spkiFlags({}).empty());
+    EXPECT_EQ(spkiFlags({key}), std::vector<std::string>{"--ignore-certificate-errors-spki-list=" + key});
+    EXPECT_EQ(spkiFlags({key, other}),
+              std::vector<std::string>{"--ignore-certificate-errors-spki-list=" + key + "," + other});
+    // Texts that are not a hash cannot add to the list or start a flag.
+    for (const std::string& bad : {std::string(), key.substr(1), key + "A", key.substr(0, 43) + "A",
+                                   key.substr(0, 20) + "," + key.substr(21), "--no-sandbox --x=" + key,
+                                   key.substr(0, 10) + " " + key.substr(11)}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(BrowserProcess::isKeyHash(bad));
+        EXPECT_EQ(spkiFlags({bad, key}),
+                  std::vector<std::string>{"--ignore-certificate-errors-spki-list=" + key});
+        EXPECT_FALSE(platform::WebBrowser::shared().trustServerKey(bad));
+    }
+    EXPECT_TRUE(platform::WebBrowser::shared().trustedServerKeys().empty());
 }
 
 TEST(WebBrowserTest, TheProfileFolderGoesWithTheBrowserAndNoPortIsOpened) {

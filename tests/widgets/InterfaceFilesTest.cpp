@@ -33,6 +33,7 @@
 #include "Destinations/Security/SecurityDetailsViewController.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Destinations/Terms/DirectoryTermsOfUse.h"
+#include "Jobs/Checkout/JobFinalizeWebViewController.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -138,6 +139,7 @@ const std::map<std::string, OwnerLoad>& owners() {
          }},
         {HeaderIconBigCell::kInterface, cellOwner<HeaderIconBigCell>()},
         {HeaderIconSmallCell::kInterface, cellOwner<HeaderIconSmallCell>()},
+        {JobFinalizeWebViewController::kInterfaceName, screenOwner<JobFinalizeWebViewController>()},
         {KVTermsOfUseViewController::kTermsInterface,
          screenOwner<KVTermsOfUseViewController>(KVTermsOfUseViewController::kTermsInterface)},
         {KVTermsOfUseViewController::kLicenseInterface,

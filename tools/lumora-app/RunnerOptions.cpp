@@ -61,6 +61,13 @@ tools::OptionTable runnerOptionTable(RunnerOptions& options) {
                    options.expiredCertificate = true;
                    return true;
                }});
+    table.add(
+        {"--checkout", "",
+         "the built-in simulator also offers a partner whose jobs are paid for on its HTTPS checkout page",
+         [&options](const std::string&) {
+             options.checkout = true;
+             return true;
+         }});
     return table;
 }
 

@@ -20,6 +20,9 @@ struct RunnerOptions {
     std::optional<int> port;  // no browser face when absent
     bool enterprise = false;
     bool expiredCertificate = false;  // the enterprise server's certificate has expired
+    // The built-in simulator also offers a partner whose jobs are released
+    // on a checkout page (served over HTTPS by a second simulator).
+    bool checkout = false;
 };
 
 // The runner's options, each writing into `options` (which must outlive the table).

@@ -4,7 +4,7 @@
 //
 //   lumora-app [--cloud URL] [--ca-file PATH] [--device phone480|phone568|tablet]
 //              [--landscape] [--data-root DIR] [--script FILE] [--shots DIR]
-//              [--serve PORT] [--enterprise]
+//              [--serve PORT] [--enterprise] [--checkout]
 //
 // Terminal face: commands on standard input (or from --script, echoed);
 // after each one the screen's description with numbered targets, and one
@@ -16,6 +16,9 @@
 // system trusts, standing for an organisation's enterprise print server;
 // script lines may name its address (host and port) as $ENTERPRISE. Its
 // enterprise directory offers an office printer and a secure queue.
+// --checkout adds to the built-in simulator a partner whose jobs are paid
+// for on a checkout page, served over HTTPS by another simulator whose key
+// the web views trust (and no other certificate they would refuse).
 //
 // The built-in simulator keeps its port and what it remembers in
 // <data root>/cloud-sim/state.json, so that a second run on the same data
@@ -44,6 +47,7 @@
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Services/Facade/LumoraServiceSettings.h"
 #include "Simulator/CloudSimulator.h"
+#include "Simulator/SampleCheckout.h"
 #include "Simulator/SampleEnterprise.h"
 #include "Simulator/SamplePartner.h"
 #include "tools/lumora-app/AppSession.h"
@@ -64,6 +68,7 @@ struct Run {
     std::optional<std::filesystem::path> ownRoot;  // the data folder made for this run
     std::unique_ptr<CloudSimulator> simulator;
     std::unique_ptr<CloudSimulator> enterprise;
+    std::unique_ptr<CloudSimulator> checkoutPages;
     std::string enterpriseAddress;
     std::unique_ptr<lumora::app::AppSession> session;
     std::unique_ptr<lumora::app::BrowserFace> browser;
@@ -84,11 +89,27 @@ bool setUpDataRoot(const RunnerOptions& options, Run& run) {
     return true;
 }
 
+// The checkout partner of the built-in simulator and its pages.
+bool setUpCheckout(Run& run) {
+    CloudSimulator::Options https;
+    https.https = true;
+    run.checkoutPages = std::make_unique<CloudSimulator>(https);
+    if (!run.checkoutPages->start()) {
+        std::cerr << "lumora-app: cannot start the checkout pages' simulator\n";
+        return false;
+    }
+    lumora::test::addSampleCheckout(*run.simulator, *run.checkoutPages);
+    platform::WebBrowser::shared().trustServerKey(run.checkoutPages->certificateKeyHash());
+    say("checkout pages at " + run.checkoutPages->baseUrl() + " (trusted by the web views by their key)");
+    return true;
+}
+
 // The cloud service the application talks to, and the enterprise server.
 bool setUpServices(const RunnerOptions& options, Run& run) {
     std::string cloud;
     if (options.cloud) {
         cloud = *options.cloud;
+        if (options.checkout) std::cerr << "lumora-app: --checkout needs the built-in simulator; left out\n";
     } else {
         // The application keeps the service's address with its account: the
         // service stays at its port, with its accounts, from run to run.
@@ -106,6 +127,7 @@ bool setUpServices(const RunnerOptions& options, Run& run) {
             return false;
         }
         lumora::test::addSamplePartner(*run.simulator);
+        if (options.checkout && !setUpCheckout(run)) return false;
         cloud = run.simulator->baseUrl();
         say("cloud-service simulator at " + cloud + " (kept in " + kept.stateFile.string() + ")");
     }
@@ -243,6 +265,7 @@ void tearDown(Run& run) {
         run.simulator->stop();
     }
     if (run.enterprise) run.enterprise->stop();
+    if (run.checkoutPages) run.checkoutPages->stop();
     // The web views' browser ends with the application (its profile too).
     platform::WebBrowser::shared().shutDown();
     if (run.ownRoot) {

@@ -45,7 +45,20 @@ std::string BrowserProcess::executable() {
     return custom && *custom ? custom : "chromium";
 }
 
-std::vector<std::string> BrowserProcess::flags() {
+bool BrowserProcess::isKeyHash(const std::string& text) {
+    // 32 bytes are 43 characters of the base64 alphabet and one "=", so a
+    // hash can neither end the flag's list nor start another flag.
+    if (text.size() != 44 || text.back() != '=') return false;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char c = text[i];
+        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                              c == '+' || c == '/';
+        if (!alphabet) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> BrowserProcess::flags(const std::vector<std::string>& trustedKeys) {
     std::vector<std::string> f = {
         "--headless",
         "--remote-debugging-pipe",  // the protocol on fds 3 and 4; no port is opened
@@ -70,10 +83,19 @@ std::vector<std::string> BrowserProcess::flags() {
     };
     // Chromium refuses to run its sandbox as root; anywhere else it keeps it.
     if (::geteuid() == 0) f.push_back("--no-sandbox");
+    std::string keys;
+    for (const auto& key : trustedKeys) {
+        if (!isKeyHash(key)) continue;
+        if (!keys.empty()) keys += ",";
+        keys += key;
+    }
+    // Trust by key only: certificate errors in general are never ignored.
+    if (!keys.empty()) f.push_back("--ignore-certificate-errors-spki-list=" + keys);
     return f;
 }
 
-std::optional<BrowserProcess> BrowserProcess::start(std::optional<Error>& error) {
+std::optional<BrowserProcess> BrowserProcess::start(std::optional<Error>& error,
+                                                    const std::vector<std::string>& trustedKeys) {
     BrowserProcess p;
     std::error_code ec;
     std::string templ = (std::filesystem::temp_directory_path(ec) / "lumora-browser-XXXXXX").string();
@@ -102,7 +124,7 @@ std::optional<BrowserProcess> BrowserProcess::start(std::optional<Error>& error)
     int childOut = lifted(fromBrowser[1]);
 
     std::vector<std::string> args = {executable()};
-    for (auto& f : flags()) args.push_back(std::move(f));
+    for (auto& f : flags(trustedKeys)) args.push_back(std::move(f));
     args.push_back("--user-data-dir=" + p.profile_.string());
     args.push_back("about:blank");
     std::vector<char*> argv;

@@ -23,7 +23,9 @@ public:
     static std::string executable();
 
     // Nothing and the reason when the program cannot be started.
-    static std::optional<BrowserProcess> start(std::optional<Error>& error);
+    // `trustedKeys`: see flags().
+    static std::optional<BrowserProcess> start(std::optional<Error>& error,
+                                               const std::vector<std::string>& trustedKeys = {});
 
     BrowserProcess(BrowserProcess&& other) noexcept;
     BrowserProcess& operator=(BrowserProcess&&) = delete;
@@ -39,8 +41,14 @@ public:
     int replyFd() const { return replyFd_; }
     const std::filesystem::path& profileFolder() const { return profile_; }
 
-    // The flags the browser runs with (without the profile folder).
-    static std::vector<std::string> flags();
+    // The flags the browser runs with (without the profile folder). Each
+    // trusted key is the base64 SHA-256 of a certificate's public key
+    // (SubjectPublicKeyInfo): a chain that holds such a key is accepted
+    // whatever its other faults; any other certificate error still fails the
+    // load. Texts that are not such a hash are left out.
+    static std::vector<std::string> flags(const std::vector<std::string>& trustedKeys = {});
+    // Whether a text is a base64 SHA-256 hash (44 characters, "=" last).
+    static bool isKeyHash(const std::string& text);
 
     // Ends the group, reaps the browser and removes the profile folder
     // (once; the destructor does it too).

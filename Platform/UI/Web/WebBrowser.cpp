@@ -81,7 +81,7 @@ std::shared_ptr<DevToolsConnection> WebBrowser::connection(std::optional<Error>&
 }
 
 std::shared_ptr<DevToolsConnection> WebBrowser::startLocked(std::optional<Error>& error) {
-    auto process = BrowserProcess::start(error);
+    auto process = BrowserProcess::start(error, trustedKeys_);
     if (!process) {
         Log::error(LogCategory::App,
                    "cannot start the browser: " + (error ? error->description : std::string()));
@@ -113,6 +113,34 @@ void WebBrowser::shutDown() {
     }
     // Pages may still hold the connection: the browser ends now all the same.
     if (old) old->close();
+}
+
+bool WebBrowser::trustServerKey(const std::string& keyHash) {
+    if (!BrowserProcess::isKeyHash(keyHash)) return false;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        for (const auto& k : trustedKeys_) {
+            if (k == keyHash) return true;
+        }
+        trustedKeys_.push_back(keyHash);
+    }
+    // The flags are read at start only.
+    shutDown();
+    return true;
+}
+
+void WebBrowser::forgetTrustedServerKeys() {
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        if (trustedKeys_.empty()) return;
+        trustedKeys_.clear();
+    }
+    shutDown();
+}
+
+std::vector<std::string> WebBrowser::trustedServerKeys() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return trustedKeys_;
 }
 
 std::optional<pid_t> WebBrowser::processId() const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/UI/Web/DevToolsConnection.h"
@@ -42,6 +43,17 @@ public:
     // How many browsers this process has started.
     int startCount() const;
 
+    // Server keys whose certificates the browser accepts although no
+    // authority it knows signed them (a local test server's own key): each
+    // the base64 SHA-256 of the certificate's public key, as
+    // BrowserProcess::flags takes them. Nothing else about a certificate is
+    // overlooked. A change ends the running browser, so that the next page
+    // starts one that knows the keys. False, and nothing changes, for a text
+    // that is not such a hash. Any thread.
+    bool trustServerKey(const std::string& keyHash);
+    void forgetTrustedServerKeys();
+    std::vector<std::string> trustedServerKeys() const;
+
     // Cookies between the application's store and the browser's jar, both
     // ways. A change on one side since the last exchange wins over the other
     // side's old value (the store wins when both changed); a cookie deleted
@@ -55,6 +67,7 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<DevToolsConnection> connection_;
     int starts_ = 0;
+    std::vector<std::string> trustedKeys_;
     std::mutex cookieMutex_;
     // The values both sides held at the last exchange.
     std::map<CookieKey, std::string> synced_;

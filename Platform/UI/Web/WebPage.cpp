@@ -394,6 +394,7 @@ void WebPage::onDocumentPaused(const Json& params) {
 
     UrlRequest request;
     request.url = url == kBlankDataUrl ? "about:blank" : url;
+    request.mainDocumentUrl = mainFrame ? request.url : currentUrl_;
     request.method = req.value("method", std::string("GET"));
     if (req.contains("headers") && req["headers"].is_object()) {
         for (const auto& [name, value] : req["headers"].items()) {

@@ -1,0 +1,12 @@
+#include "Jobs/Checkout/CheckoutScreens.h"
+
+#include "App/Kit/ScreenCatalogue.h"
+#include "Jobs/Checkout/JobFinalizeWebViewController.h"
+
+namespace lumora {
+
+void registerCheckoutScreens(ScreenCatalogue& catalogue) {
+    catalogue.add("JobFinalizeWebViewController", interfaceScreen<JobFinalizeWebViewController>());
+}
+
+}  // namespace lumora
