@@ -10,6 +10,8 @@
 
 namespace lumora {
 
+class JobInfo;
+
 // What a caller may say about the screen it wants made.
 struct ScreenRequest {
     // The interface file to load in place of the screen's own (a storyboard
@@ -19,6 +21,9 @@ struct ScreenRequest {
     // A number the screen's factory may read: which texts the empty detail
     // pane shows (its label type).
     unsigned option = 0;
+    // The stored job a job screen shows (an object of the main data
+    // context); the job list's rows and the shell's job notifications pass it.
+    std::shared_ptr<JobInfo> job{};
 };
 
 // The one place that says which screen a name opens: the storyboards'
