@@ -122,6 +122,10 @@ SimReply create(const SimRequest& request, CloudState& state) {
     job.transports = print.createTransports;
     job.timestampMs = *timestamp;
     job.delivery = static_cast<int>(*delivery);
+    for (const char* field : {"settings", "source", "notifyemail"}) {
+        if (queryValue(request.body, field).empty()) continue;
+        job.createFields[field] = formValue(request.body, field);
+    }
     const auto list = formValue(request.body, "filenames");
     print.createdFileLists.push_back(list);
     job.files = parseFileList(list);

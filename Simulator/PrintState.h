@@ -35,6 +35,9 @@ struct SimPrintJob {
     // "delivery" fields.
     long long timestampMs = 0;
     int delivery = 0;
+    // More fields of the create request, decoded, by name: "settings",
+    // "source" and "notifyemail" when the request had them.
+    std::map<std::string, std::string> createFields;
 };
 
 // The print side of the simulated service, and how it behaves.

@@ -32,6 +32,9 @@ struct PrintJobEvent {
     double totalBytes = 0;
     double uploadedBytes = 0;
     std::int32_t estimatedTimeRemaining = 0;
+    // PrintArguments::requestToken of the submission; 0 for other jobs'
+    // retries and for upload progress.
+    std::uint64_t requestToken = 0;
 };
 
 struct ServiceFetchEvent {

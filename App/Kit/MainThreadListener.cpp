@@ -96,6 +96,7 @@ void MainThreadListener::printJobStatusChange(const std::shared_ptr<PrintJobDele
     event.totalBytes = arguments->totalBytes();
     event.uploadedBytes = arguments->uploadedBytes();
     event.estimatedTimeRemaining = arguments->estimatedTimeRemaining();
+    event.requestToken = arguments->requestToken();
     deliver([event](ScreenListener& s) { s.printJobChanged(event); });
 }
 

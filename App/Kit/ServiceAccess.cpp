@@ -3,6 +3,7 @@
 #include "App/Kit/MainThreadListener.h"
 #include "App/Kit/ShellServices.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Platform/Net/Reachability.h"
 #include "Services/Facade/KVLumoraService.h"
 
 namespace lumora {
@@ -20,6 +21,12 @@ std::recursive_mutex& appMergeLock() {
 
 void mergePendingSaves() {
     if (auto shell = shellServices()) shell->mergePendingSaveNotifications();
+}
+
+bool isInternetReachable() {
+    const auto reach = appService().internetReach();
+    return !reach ||
+           reach->currentReachabilityStatus() != platform::Reachability::NetworkStatus::NotReachable;
 }
 
 bool isAtLeastOneServiceEnabled() {

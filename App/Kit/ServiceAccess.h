@@ -19,6 +19,10 @@ std::recursive_mutex& appMergeLock();
 // without a shell).
 void mergePendingSaves();
 
+// Whether the facade's Internet monitor reports a connection (a facade
+// without a monitor counts as connected).
+bool isInternetReachable();
+
 // Whether a directory is searchable or the access-control server is set up.
 bool isAtLeastOneServiceEnabled();
 

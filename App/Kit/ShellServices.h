@@ -59,6 +59,7 @@ public:
     virtual std::recursive_mutex& mergeLock() const = 0;
     // The content source of the print under way (the job's "source").
     virtual void setSourceToPrint(std::string source) = 0;
+    virtual std::string sourceToPrint() const = 0;
 
     // The settings screen the dashboard opened, and its popover on a tablet.
     virtual void setMoreViewController(std::shared_ptr<platform::ViewController> screen) = 0;

@@ -15,6 +15,9 @@ inline constexpr const char* kMetricSystemKey = "metricSystem";
 inline constexpr const char* kJobColorKey = "color";
 inline constexpr const char* kJobDuplexKey = "duplex";
 inline constexpr const char* kJobMediaSizeKey = "mediasize";
+// YES when the user wants an e-mail about each print job; set to YES by the
+// first job or the first look at the settings.
+inline constexpr const char* kJobConfirmationKey = "jobConfirmation";
 // The key of a job notification's user information: the job's identifier.
 inline constexpr const char* kJobKey = "job";
 

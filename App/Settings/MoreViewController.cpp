@@ -39,7 +39,6 @@ namespace {
 
 using platform::Rect;
 
-constexpr const char* kJobConfirmationKey = "jobConfirmation";
 std::shared_ptr<UserAccount> accountOf(const char* type) {
     auto directory = DataAccessHelper::getDirectoryOfType(type);
     return directory ? directory->UserAccount() : nullptr;

@@ -197,7 +197,7 @@ public:
     bool frameworkInitialized() const { return frameworkInitialized_->load(); }
     std::recursive_mutex& mergeLock() const override { return *mergeLock_; }
     const std::shared_ptr<SavedDataMerge>& savedDataMerge() const { return savedDataMerge_; }
-    const std::string& sourceToPrint() const { return sourceToPrint_; }
+    std::string sourceToPrint() const override { return sourceToPrint_; }
     void setSourceToPrint(std::string source) override { sourceToPrint_ = std::move(source); }
     std::shared_ptr<platform::ImageView> splashView() const { return splashView_; }
     const std::vector<KVACFile>& kvacSelectedFiles() const override { return kvacSelectedFiles_; }

@@ -233,24 +233,6 @@ void ServiceDetailsViewController::switchPrinterClick() {
     }
 }
 
-void ServiceDetailsViewController::print() {
-    // Submission takes the checked items the directory accepts; until it
-    // exists its place shows what would be sent and where.
-    auto next = ScreenCatalogue::shared().make("JobHistoryViewController");
-    if (auto* taker = dynamic_cast<PendingPrint*>(next.get())) {
-        std::vector<std::shared_ptr<PrintableContent>> items;
-        for (const auto& selection : printContent_)
-            if (selection->selected && selection->supportedByDirectory)
-                items.push_back(selection->printableContent);
-        if (currentService_) {
-            taker->setPendingPrint(std::move(items), currentService_, false);
-        } else {
-            taker->setPendingDirectoryPrint(std::move(items), currentDirectory_, nullptr);
-        }
-    }
-    pushScreen(std::move(next));
-}
-
 void ServiceDetailsViewController::favoritesClicked() {
     if (!currentService_) return;
     // Each page build makes the wait box; a screen not built yet makes one.
@@ -319,8 +301,6 @@ void ServiceDetailsViewController::imagesLoaded(const ImagesLoadedEvent& event) 
     refreshImages();
 }
 
-void ServiceDetailsViewController::printJobChanged(const PrintJobEvent&) {}
-
 void ServiceDetailsViewController::changedLocationsHeightTo(double change) {
     platform::View::animateWithDuration(kResizeSeconds, [this, change] {
         for (const auto& view : {std::static_pointer_cast<platform::View>(moreButton_),
@@ -337,19 +317,6 @@ void ServiceDetailsViewController::changedLocationsHeightTo(double change) {
         }
     });
     isNearbyExpanded_ = true;
-}
-
-void ServiceDetailsViewController::userAcceptsLicense() {
-    if (termsView_) termsView_->setDelegate({});
-    dismissViewController(true);
-    print();
-}
-
-void ServiceDetailsViewController::userDeniesLicense() {
-    if (termsView_) termsView_->setDelegate({});
-    dismissViewController(true);
-    NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification19"), NotificationViewType::Error, true, {}, view());
 }
 
 // Connection security of an enterprise server: probed once in the screen's

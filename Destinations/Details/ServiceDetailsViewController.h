@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ class CustomActivityView;
 class JobSetupView;
 class LMDirectory;
 class PrintableContent;
+class PrintableContentBase;
 class Service;
 class ServiceInfo;
 
@@ -80,6 +82,8 @@ public:
     void switchPrinterClick();
     void favoritesClicked();
     void buttonInfoDetailsClicked();
+    // The Print button: the connection, then the directory's terms when
+    // they must be agreed first, then printForReal.
     void print();
     void whatYouWillPrintHighlight();
     void whatYouWillPrintNormal();
@@ -160,6 +164,20 @@ public:
     void onCheckSSLErrorMainThread();
     void showSSLWarning();
 
+    // Submission (ServiceDetailsSubmission.cpp).
+    bool shouldShowTerms() const;
+    void showTermsBeforeSubmit();
+    // Builds and submits the request; the job's first notification opens
+    // the job list or reports the failure.
+    virtual void printForReal();
+    // The checked items the directory accepts now, in order; a mail body in
+    // the rendition `notEnterprise` asks for.
+    std::vector<std::shared_ptr<PrintableContentBase>> filterCheckedPrintContent(bool notEnterprise) const;
+    std::shared_ptr<DirectoryTermsOfUse> termsView() const { return termsView_; }
+    // The token of the request whose first answer the screen waits for; 0
+    // when none.
+    std::uint64_t submittedRequest() const { return submittedRequest_; }
+
     // The terms screen's answers.
     void userAcceptsLicense() override;
     void userDeniesLicense() override;
@@ -212,6 +230,7 @@ private:
     bool showSwitchPrinterButton_ = false;
     std::optional<std::int64_t> securityLevel_;
     bool probing_ = false;
+    std::uint64_t submittedRequest_ = 0;
     FacadeListening listening_;
 
     std::shared_ptr<JobSetupView> jobSetupView_;

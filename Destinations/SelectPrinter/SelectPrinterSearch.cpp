@@ -32,9 +32,7 @@ bool locationUseAllowed() {
 }
 
 bool online() {
-    const auto reach = appService().internetReach();
-    return !reach ||
-           reach->currentReachabilityStatus() != platform::Reachability::NetworkStatus::NotReachable;
+    return isInternetReachable();
 }
 
 // Spaces and tabs, not line ends, as a search field trims.

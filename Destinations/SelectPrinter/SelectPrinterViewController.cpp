@@ -172,10 +172,7 @@ void SelectPrinterViewController::buildDirectoryArray() {
 void SelectPrinterViewController::createRefreshNearbyButton(bool enabled) {
     refreshButton_ = InterfaceHelper::barButtonWithImageAndActionForTarget(
         "btn_top_refresh_", [this](platform::BarButtonItem&) { refreshClicked(); });
-    const auto reach = appService().internetReach();
-    const bool online =
-        !reach || reach->currentReachabilityStatus() != platform::Reachability::NetworkStatus::NotReachable;
-    refreshButton_->setEnabled(enabled && online);
+    refreshButton_->setEnabled(enabled && isInternetReachable());
     navigationItem().rightBarButtonItem = refreshButton_;
 }
 

@@ -34,6 +34,10 @@ public:
     // Seconds left of the upload; 0 when unknown or done.
     std::int32_t estimatedTimeRemaining() const { return estimatedTimeRemaining_; }
     void setEstimatedTimeRemaining(std::int32_t value) { estimatedTimeRemaining_ = value; }
+    // The request token of the print arguments the job was submitted with
+    // (PrintArguments::requestToken); 0 for retries and upload progress.
+    std::uint64_t requestToken() const { return requestToken_; }
+    void setRequestToken(std::uint64_t value) { requestToken_ = value; }
 
 private:
     PrintJobNotificationStatus status_ = PrintJobNotificationStatus::ReadyWaitEnded;
@@ -43,6 +47,7 @@ private:
     double totalBytes_ = 0.0;
     double uploadedBytes_ = 0.0;
     std::int32_t estimatedTimeRemaining_ = 0;
+    std::uint64_t requestToken_ = 0;
 };
 
 }  // namespace lumora

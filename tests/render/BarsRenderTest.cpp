@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Foundation/MainBundle.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/SearchBar.h"

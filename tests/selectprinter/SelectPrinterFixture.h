@@ -94,6 +94,14 @@ protected:
         ASSERT_TRUE(main->save());
     }
 
+    // The public account activated and its directory list stored, as after
+    // the account's first synchronisation.
+    void activateAndSync() {
+        activatePublic(true);
+        KVLumoraService::sharedKVLumoraService().fetchDirectories();
+        ASSERT_TRUE(settleQueues());
+        step(0.1);
+    }
     // A file in a job folder of its own, as a source writes it.
     std::shared_ptr<PrintableContent> item(const std::string& name, const std::string& bytes = "data") {
         const auto path = files_.path() / name;
@@ -155,14 +163,6 @@ protected:
         SelectPrinterTest::SetUp();
         if (HasFatalFailure()) return;
         addPartners(sim);
-    }
-    // The public account activated and its directory list stored, as after
-    // the account's first synchronisation.
-    void activateAndSync() {
-        activatePublic(true);
-        KVLumoraService::sharedKVLumoraService().fetchDirectories();
-        ASSERT_TRUE(settleQueues());
-        step(0.1);
     }
 };
 

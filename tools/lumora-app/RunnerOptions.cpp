@@ -68,6 +68,18 @@ tools::OptionTable runnerOptionTable(RunnerOptions& options) {
              options.checkout = true;
              return true;
          }});
+    table.add({"--set", "NAME=VALUE",
+               "what $NAME stands for in the script's lines (a name of capitals, digits and _)",
+               [&options](const std::string& v) {
+                   const auto eq = v.find('=');
+                   if (eq == std::string::npos || eq == 0) return false;
+                   const std::string name = v.substr(0, eq);
+                   for (const char c : name) {
+                       if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+                   }
+                   options.values[name] = v.substr(eq + 1);
+                   return true;
+               }});
     return table;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ struct RunnerOptions {
     // The built-in simulator also offers a partner whose jobs are released
     // on a checkout page (served over HTTPS by a second simulator).
     bool checkout = false;
+    // Values of a script's $NAME words (--set NAME=VALUE); a name without
+    // one is asked for on the terminal when a line needs it.
+    std::map<std::string, std::string> values;
 };
 
 // The runner's options, each writing into `options` (which must outlive the table).

@@ -26,10 +26,12 @@
 // root's log file, never between a command and its description.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -211,22 +213,48 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
     return std::nullopt;
 }
 
+// The line with each $NAME (capitals, digits, _) replaced by its value. A
+// name without a value is asked for on the terminal once (an activation
+// code a real service mailed); the ENTERPRISE of a run without the
+// enterprise server stays as it is written.
+std::string withValues(const std::string& line, std::map<std::string, std::string>& values) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const auto dollar = line.find('$', at);
+        if (dollar == std::string::npos) break;
+        auto end = dollar + 1;
+        while (end < line.size() && ((line[end] >= 'A' && line[end] <= 'Z') ||
+                                     (line[end] >= '0' && line[end] <= '9') || line[end] == '_'))
+            ++end;
+        out += line.substr(at, dollar - at);
+        const std::string name = line.substr(dollar + 1, end - dollar - 1);
+        auto found = values.find(name);
+        if (!name.empty() && found == values.end() && name != "ENTERPRISE") {
+            std::cout << name << ": " << std::flush;
+            std::string answer;
+            std::getline(std::cin, answer);
+            found = values.emplace(name, answer).first;
+        }
+        out += found == values.end() ? line.substr(dollar, end - dollar) : found->second;
+        at = end;
+    }
+    return out + line.substr(std::min(at, line.size()));
+}
+
 // The script's lines, echoed; a browser face stays up after the last one.
-int runScript(Run& run, const std::filesystem::path& script) {
+int runScript(Run& run, const std::filesystem::path& script, std::map<std::string, std::string> values) {
     std::ifstream file(script);
     if (!file) {
         std::cerr << "lumora-app: cannot read " << script.string() << "\n";
         std::_Exit(1);
     }
-    const std::string placeholder = "$ENTERPRISE";
+    if (run.enterprise) values["ENTERPRISE"] = run.enterpriseAddress;
     std::string line;
     bool going = true;
     while (going && std::getline(file, line)) {
         if (line.empty() || line[0] == '#') continue;
-        for (auto at = line.find(placeholder); at != std::string::npos && run.enterprise;
-             at = line.find(placeholder, at + run.enterpriseAddress.size())) {
-            line.replace(at, placeholder.size(), run.enterpriseAddress);
-        }
+        line = withValues(line, values);
         say("> " + line);
         going = run.session->execute(line);
     }
@@ -281,7 +309,7 @@ int main(int argc, char** argv) {
     if (!lumora::app::runnerOptionTable(options).parseCommandLine(argc, argv, std::cerr)) return 2;
     Run run;
     if (const auto failure = setUp(options, run)) return *failure;
-    const int status = options.script ? runScript(run, *options.script) : runTerminal(run);
+    const int status = options.script ? runScript(run, *options.script, options.values) : runTerminal(run);
     tearDown(run);
     // Queued tasks and the reader may still run: leave without the static
     // destructors under them.

@@ -117,6 +117,8 @@ void PPLPrintTask::post(Status status, const std::shared_ptr<JobInfo>& job) {
     auto arguments = std::make_shared<PrintJobDelegateArguments>();
     arguments->setStatus(status);
     if (status != Status::JobCreated) arguments->setJob(job);
+    if (const auto request = argumentsAs<PrintArguments>())
+        arguments->setRequestToken(request->requestToken());
     environment()->executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange, arguments);
 }
 

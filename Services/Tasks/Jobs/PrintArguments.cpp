@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+
 #include "Services/DataModel/Service.h"
 #include "Services/Helpers/ProgrammingError.h"
 #include "Services/Helpers/StringHelper.h"
@@ -19,6 +21,11 @@ void appendEncodedIfNotEmpty(std::string& body, const char* key, const std::opti
 }
 
 }  // namespace
+
+std::uint64_t PrintArguments::newRequestToken() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 std::string PrintArguments::sanitisedFileName(const std::string& fileName) {
     std::string clean;

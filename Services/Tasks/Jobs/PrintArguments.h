@@ -84,6 +84,11 @@ public:
     void setCollation(std::int32_t value) { collation_ = value; }
     std::int32_t mediaSize() const { return mediaSize_; }
     void setMediaSize(std::int32_t value) { mediaSize_ = value; }
+    // Tells this request's notifications from those of every other job:
+    // the job creation's first notification carries no job yet, so the
+    // screen that asked can know its own job only by this number. Unique in
+    // the process, never 0 (0 marks notifications of retried jobs).
+    std::uint64_t requestToken() const { return requestToken_; }
 
     // The create-job form body; `isEnterprise` when the destination is an
     // enterprise directory (settings instead of the source). Two calls on an
@@ -123,6 +128,8 @@ private:
     std::int32_t duplex_ = 0;
     std::int32_t collation_ = 0;
     std::int32_t mediaSize_ = 0;
+    std::uint64_t requestToken_ = newRequestToken();
+    static std::uint64_t newRequestToken();
 };
 
 }  // namespace lumora

@@ -1,0 +1,215 @@
+// Print: the gate, the directory's terms, the request and the answer to the
+// job's first notification.
+#include <algorithm>
+
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/ShellServices.h"
+#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
+#include "Destinations/Details/ServiceDetailsViewController.h"
+#include "Destinations/JobOptions/JobSetupView.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/UI/NavigationController.h"
+#include "Services/DataModel/Capability.h"
+#include "Services/DataModel/Disclaimer.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/Facade/KVLumoraService.h"
+#include "Services/Helpers/TextCompare.h"
+#include "Services/Tasks/Jobs/PrintArguments.h"
+#include "Sources/Model/PrintableContent.h"
+
+namespace lumora {
+
+namespace {
+
+// The retail photo-order directory, whose delivery method 3 sends no mail.
+constexpr const char* kRetailPhotoDirectory = "wgreens";
+
+bool retailPhotoOrder(const LMDirectory& directory) {
+    const auto capabilities = directory.Capabilities();
+    const auto methods = capabilities ? capabilities->contentDeliveryMethods() : std::nullopt;
+    return methods && methods->find('3') != std::string::npos &&
+           equalsIgnoringCase(directory.DirectoryId().value_or(""), kRetailPhotoDirectory);
+}
+
+void showErrorBanner(const char* key, const std::shared_ptr<platform::View>& view) {
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        platform::localizedString(key), NotificationViewType::Error, true, {}, view);
+}
+
+}  // namespace
+
+void ServiceDetailsViewController::print() {
+    if (!isInternetReachable()) {
+        showErrorBanner("notification9", view());
+        return;
+    }
+    // Enterprise printers never show terms here; the virtual call lets a
+    // subclass replace only the last stage after the same gate.
+    if (isEnterpriseScreen()) {
+        printForReal();
+    } else if (shouldShowTerms()) {
+        showTermsBeforeSubmit();
+    } else {
+        printForReal();
+    }
+}
+
+bool ServiceDetailsViewController::shouldShowTerms() const {
+    const auto directory = screenDirectory();
+    if (!directory || directory->isWIFI()) return false;
+    const auto disclaimers = directory->Disclaimers();
+    // Nothing to agree to: an empty terms sheet would have no way to answer.
+    if (disclaimers.empty()) return false;
+    const bool allAgreed = std::all_of(disclaimers.begin(), disclaimers.end(), [](const auto& disclaimer) {
+        return disclaimer && disclaimer->UserAgrees().value_or(false);
+    });
+    // A directory without a display rule asks only until everything is agreed.
+    const auto display = directory->DisclaimerDisplay();
+    return (display && equalsIgnoringCase(*display, "ALWAYS")) || !allAgreed;
+}
+
+void ServiceDetailsViewController::showTermsBeforeSubmit() {
+    const auto directory = screenDirectory();
+    if (!directory) return;
+    termsView_ = std::make_shared<DirectoryTermsOfUse>(directory->Disclaimers());
+    termsView_->setDelegate(weakSelf<DirectoryTermsOfUseDelegate>());
+    termsView_->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+    if (auto nav = navigationController()) nav->presentViewController(termsView_, true);
+}
+
+void ServiceDetailsViewController::userAcceptsLicense() {
+    if (!termsView_) return;
+    termsView_->setDelegate({});
+    auto weak = weakSelf<ServiceDetailsViewController>();
+    // The job starts only once the terms have gone, so that its wait box
+    // shows over this screen and not over the sheet.
+    termsView_->dismissViewController(true, [weak] {
+        if (auto self = weak.lock()) self->printForReal();
+    });
+}
+
+void ServiceDetailsViewController::userDeniesLicense() {
+    if (termsView_) {
+        termsView_->setDelegate({});
+        termsView_->dismissViewController(true);
+    }
+    showErrorBanner("notification19", view());
+}
+
+std::vector<std::shared_ptr<PrintableContentBase>> ServiceDetailsViewController::filterCheckedPrintContent(
+    bool notEnterprise) const {
+    std::vector<std::shared_ptr<PrintableContentBase>> files;
+    const auto directory = screenDirectory();
+    if (!directory) return files;
+    for (const auto& selection : printContent_) {
+        if (!selection->selected || !selection->printableContent) continue;
+        const auto& content = selection->printableContent;
+        // A mail body comes in two renditions: the one the service renders
+        // (".html") goes to public and partner services, the other (".mht")
+        // to enterprise printers.
+        if (content->type() == PrintableContentType::EmailBody &&
+            content->shouldRenderOnServer() != notEnterprise)
+            continue;
+        if (!content->isContentSupportedForDirectory(*directory)) continue;
+        files.push_back(content);
+    }
+    return files;
+}
+
+void ServiceDetailsViewController::printForReal() {
+    activityView_ = std::make_shared<CustomActivityView>(platform::localizedString("Creating print job"),
+                                                         platform::localizedString("notification5"));
+    activityView_->setDelegate(weakSelf<platform::AlertViewDelegate>());
+    activityView_->show();
+
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    if (!defaults.hasKey(kJobConfirmationKey)) {
+        defaults.setBool(kJobConfirmationKey, true);
+        defaults.synchronize();
+    }
+
+    const auto directory = screenDirectory();
+    auto arguments = std::make_shared<PrintArguments>();
+    if (currentService_) {
+        arguments->setService(currentService_);
+    } else {
+        arguments->setDirectory(currentDirectory_);
+    }
+    const auto type = directory ? directory->Type() : std::nullopt;
+    if (!(directory && retailPhotoOrder(*directory)))
+        arguments->setNotifyEmail(defaults.boolForKey(kJobConfirmationKey));
+    if (auto shell = shellServices()) arguments->setSource(shell->sourceToPrint());
+    arguments->setFiles(filterCheckedPrintContent(type && !equalsIgnoringCase(*type, "ENTERPRISE")));
+
+    // Every item was dropped by the support test made again now (a file
+    // changed or went since the page was built): a job without files would
+    // be created and then fail, so none is.
+    if (arguments->files().empty()) {
+        activityView_->close();
+        showErrorBanner("notification_no_printable_files", view());
+        return;
+    }
+
+    if (jobSetupView_) {
+        arguments->setNCopies(jobSetupView_->numberOfCopies());
+        arguments->setDuplex(static_cast<std::int32_t>(jobSetupView_->duplex()));
+        arguments->setColor(static_cast<std::int32_t>(jobSetupView_->color()));
+        arguments->setMediaSize(static_cast<std::int32_t>(jobSetupView_->mediaSize()));
+        // Remembered for the next enterprise job; a job without the panel
+        // has no options to remember and leaves the last ones alone.
+        defaults.setInteger(kJobDuplexKey, arguments->duplex());
+        defaults.setInteger(kJobColorKey, arguments->color());
+        defaults.setInteger(kJobMediaSizeKey, arguments->mediaSize());
+        defaults.synchronize();
+    } else {
+        arguments->setNCopies(0);
+        arguments->setDuplex(0);
+        arguments->setColor(0);
+        arguments->setMediaSize(0);
+    }
+    arguments->setCollation(1);
+
+    submittedRequest_ = arguments->requestToken();
+    appService().printToService(arguments);
+}
+
+void ServiceDetailsViewController::printJobChanged(const PrintJobEvent& event) {
+    // Only the job this screen submitted moves it: another job's statuses
+    // reach the job screens.
+    if (submittedRequest_ == 0 || event.requestToken != submittedRequest_) return;
+    switch (event.status) {
+        case PrintJobNotificationStatus::ReadyWaitEnded:
+        case PrintJobNotificationStatus::CreateFailed:
+        case PrintJobNotificationStatus::JobCancelled:
+            submittedRequest_ = 0;
+            if (activityView_) activityView_->close();
+            showErrorBanner("notification21", view());
+            break;
+        case PrintJobNotificationStatus::JobCreated: {
+            submittedRequest_ = 0;
+            auto weak = weakSelf<ServiceDetailsViewController>();
+            // One more turn of the main loop, as the job list expects to be
+            // pushed after the wait box has gone.
+            platform::dispatchAsyncMain([weak] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (self->activityView_) self->activityView_->close();
+                auto nav = self->navigationController();
+                NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                    platform::localizedString("notification20"), NotificationViewType::Success, true, {},
+                    nav ? nav->view() : self->view());
+                AppAdditions::pushJobHistory(*self, true);
+            });
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace lumora

@@ -1,0 +1,264 @@
+// Print on the details screen: the connection gate, the directory's terms,
+// the request the simulated service receives, and what the job's first
+// notification does to the screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Kit/ListenerEvents.h"
+#include "Destinations/JobOptions/JobSetupView.h"
+#include "Services/DataModel/Disclaimer.h"
+#include "Simulator/PrintState.h"
+#include "tests/servicedetails/ServiceDetailsFixture.h"
+
+namespace lumora::test {
+namespace {
+
+class SubmissionTest : public ServiceDetailsTest {
+protected:
+    void TearDown() override {
+        platform::Reachability::setSimulatedStatus(platform::Reachability::NetworkStatus::ReachableViaWiFi);
+        ServiceDetailsTest::TearDown();
+    }
+
+    // The simulated partner's details, chosen on the printer selection the
+    // print entry opened: its directory as the service synchronised it,
+    // with two disclaimers shown "once".
+    std::shared_ptr<ServiceDetailsViewController> openPartner(
+        std::vector<std::shared_ptr<PrintableContent>> items) {
+        activateAndSync();
+        open("phone568", std::move(items));
+        if (!searchesSettled()) return nullptr;
+        screen_->directoryGridDidSelectDirectoryOfType(kSamplePartnerId, "PARTNER");
+        step(1);
+        return std::dynamic_pointer_cast<ServiceDetailsViewController>(
+            shell->navControl()->topViewController());
+    }
+
+    std::vector<SimPrintJob> simulatedJobs() {
+        std::lock_guard lock(sim.state().mutex);
+        std::vector<SimPrintJob> jobs;
+        for (const auto& [id, job] : sim.state().print.jobs) jobs.push_back(job);
+        return jobs;
+    }
+
+    std::string topName() const { return shell->navControl()->topViewController()->className(); }
+
+    static void rememberOptions(int duplex, int color, int mediaSize) {
+        auto& defaults = platform::UserDefaults::standardUserDefaults();
+        defaults.setInteger("duplex", duplex);
+        defaults.setInteger("color", color);
+        defaults.setInteger("mediasize", mediaSize);
+    }
+    static std::vector<std::int64_t> rememberedOptions() {
+        auto& defaults = platform::UserDefaults::standardUserDefaults();
+        return {defaults.integerForKey("duplex"), defaults.integerForKey("color"),
+                defaults.integerForKey("mediasize")};
+    }
+
+    // A stored directory with disclaimers agreed as given (nothing: never
+    // answered) and a display rule.
+    std::shared_ptr<LMDirectory> directoryWithTerms(const std::string& id, const std::string& type,
+                                                    std::optional<std::string> display,
+                                                    const std::vector<std::optional<bool>>& agreed) {
+        auto directory = storeDirectory({.id = id, .type = type});
+        auto main = mainContext();
+        directory->setDisclaimerDisplay(std::move(display));
+        for (const auto& answer : agreed) {
+            auto disclaimer = main->insertNew<Disclaimer>();
+            disclaimer->setTitle(std::string("Terms"));
+            disclaimer->setText(std::string("Agree to print."));
+            disclaimer->setUserAgrees(answer);
+            directory->addDisclaimersObject(disclaimer);
+        }
+        EXPECT_TRUE(main->save());
+        return directory;
+    }
+
+    std::shared_ptr<ServiceDetailsViewController> directoryScreen(
+        const std::shared_ptr<LMDirectory>& directory, std::vector<std::shared_ptr<PrintableContent>> items) {
+        auto screen =
+            ScreenCatalogue::shared().makeAs<ServiceDetailsViewController>("ServiceDetailsViewController");
+        screen->setPendingDirectoryPrint(std::move(items), directory, nullptr);
+        return screen;
+    }
+
+    std::shared_ptr<PrintableContent> mailRendition(const std::string& name, bool renderedByService) {
+        const auto path = files_.path() / name;
+        std::ofstream(path, std::ios::binary) << "<html></html>";
+        return PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
+            std::nullopt, PrintableContentType::EmailBody, name, path, renderedByService);
+    }
+};
+
+TEST_F(SubmissionTest, TermsFirstThenTheJobThenTheJobList) {
+    rememberOptions(2, 1, 2);
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey("jobConfirmation");
+    auto details = openPartner({item("photo.jpg")});
+    ASSERT_TRUE(details) << topClass();
+
+    details->print();
+    step(1);
+    auto terms = details->termsView();
+    ASSERT_TRUE(terms) << "the partner's disclaimers were never agreed";
+    EXPECT_EQ(platform::Application::sharedApplication().topViewController(), terms);
+    EXPECT_EQ(details->submittedRequest(), 0u) << "nothing is sent before the answer";
+
+    terms->acceptClick();
+    step(0.5);
+    EXPECT_TRUE(simulatedJobs().empty()) << "one disclaimer of two agreed";
+    terms->acceptClick();
+    ASSERT_TRUE(until([&] { return topName() == "JobHistoryViewController"; })) << topName();
+
+    const auto jobs = simulatedJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].directoryId, kSamplePartnerId);
+    ASSERT_EQ(jobs[0].files.size(), 1u);
+    EXPECT_EQ(jobs[0].createFields.count("settings"), 0u) << "no job options for a partner";
+    EXPECT_EQ(jobs[0].createFields.at("source"), "PICTURESAPP");
+    EXPECT_EQ(jobs[0].createFields.at("notifyemail"), "1") << "the first job asks for the mail";
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().boolForKey("jobConfirmation"));
+    EXPECT_TRUE(bannerShows(platform::localizedString("notification20")));
+    EXPECT_EQ(rememberedOptions(), (std::vector<std::int64_t>{2, 1, 2}))
+        << "a partner job leaves the enterprise printer's remembered options alone";
+}
+
+TEST_F(SubmissionTest, DeniedTermsAndNoConnectionMakeNoJob) {
+    auto details = openPartner({item("photo.jpg")});
+    ASSERT_TRUE(details) << topClass();
+
+    platform::Reachability::setSimulatedStatus(platform::Reachability::NetworkStatus::NotReachable);
+    details->print();
+    step(1);
+    EXPECT_TRUE(bannerShows(platform::localizedString("notification9")));
+    EXPECT_FALSE(details->termsView()) << "no connection: no terms";
+    EXPECT_FALSE(details->activityView() && details->activityView()->isShowing()) << "and no wait box";
+
+    platform::Reachability::setSimulatedStatus(platform::Reachability::NetworkStatus::ReachableViaWiFi);
+    details->print();
+    step(1);
+    ASSERT_TRUE(details->termsView());
+    details->termsView()->denyClick();
+    step(1);
+    EXPECT_EQ(platform::Application::sharedApplication().topViewController(), details);
+    EXPECT_TRUE(bannerShows(platform::localizedString("notification19")));
+    settleQueues();
+    EXPECT_TRUE(simulatedJobs().empty());
+    EXPECT_EQ(details->submittedRequest(), 0u);
+}
+
+TEST_F(SubmissionTest, WhenTheTermsShow) {
+    launchOn("phone568");
+    struct Case {
+        const char* type;
+        std::optional<std::string> display;
+        std::vector<std::optional<bool>> agreed;
+        bool shows;
+    };
+    const std::vector<Case> cases = {
+        {"PARTNER", "ALWAYS", {true}, true},
+        {"PARTNER", "always", {true, true}, true},
+        {"PUBLIC", "Always", {true}, true},
+        {"PARTNER", "once", {true, true}, false},
+        {"PARTNER", "once", {true, std::nullopt}, true},
+        {"PARTNER", "once", {false}, true},
+        // No rule: asked until everything is agreed.
+        {"PARTNER", std::nullopt, {true}, false},
+        {"PARTNER", std::nullopt, {std::nullopt}, true},
+        // Nothing to agree to: no empty sheet.
+        {"PARTNER", "ALWAYS", {}, false},
+        {"PARTNER", std::nullopt, {}, false},
+        {"WIFI", "ALWAYS", {std::nullopt}, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto directory = directoryWithTerms("terms" + std::to_string(n++), c.type, c.display, c.agreed);
+        auto screen = directoryScreen(directory, {item("a.jpg")});
+        EXPECT_EQ(screen->shouldShowTerms(), c.shows)
+            << c.type << " " << c.display.value_or("(none)") << " with " << c.agreed.size() << " disclaimers";
+    }
+}
+
+TEST_F(SubmissionTest, AnEnterprisePrinterNeverShowsTermsAndWritesItsOptions) {
+    // Not options the panel offers, so that a write shows.
+    rememberOptions(9, 9, 9);
+    auto directory = directoryWithTerms("corp", "ENTERPRISE", "ALWAYS", {std::nullopt});
+    auto service = storeService(directory, {.name = "Office printer"});
+    openService(service, {item("report.pdf")});
+    ASSERT_TRUE(details_->jobSetupView());
+
+    details_->print();
+    EXPECT_FALSE(details_->termsView());
+    const auto panel = details_->jobSetupView();
+    EXPECT_NE(rememberedOptions(), (std::vector<std::int64_t>{9, 9, 9}));
+    EXPECT_EQ(rememberedOptions(),
+              (std::vector<std::int64_t>{static_cast<std::int64_t>(panel->duplex()),
+                                         static_cast<std::int64_t>(panel->color()),
+                                         static_cast<std::int64_t>(panel->mediaSize())}));
+    // The stored printer is unknown to the service: the creation fails and
+    // the screen says so.
+    ASSERT_TRUE(until([&] { return bannerShows(platform::localizedString("notification21")); }));
+    EXPECT_EQ(details_->submittedRequest(), 0u);
+    EXPECT_FALSE(details_->activityView()->isShowing());
+    EXPECT_EQ(topName(), "ServiceDetailsViewController");
+}
+
+TEST_F(SubmissionTest, OnlyItsOwnJobMovesTheScreen) {
+    auto directory = storeDirectory({.id = "plainPartner"});
+    openDirectory(directory, {item("a.jpg")}, nullptr);
+    const auto before = shell->navControl()->viewControllers().size();
+    for (const auto status :
+         {PrintJobNotificationStatus::JobCreated, PrintJobNotificationStatus::CreateFailed,
+          PrintJobNotificationStatus::JobCancelled}) {
+        PrintJobEvent event;
+        event.status = status;
+        event.jobId = "J-other";
+        event.requestToken = 4242;
+        details_->printJobChanged(event);
+        event.requestToken = 0;
+        details_->printJobChanged(event);
+    }
+    step(1);
+    EXPECT_EQ(shell->navControl()->viewControllers().size(), before);
+    EXPECT_FALSE(bannerShows(platform::localizedString("notification21")));
+    EXPECT_FALSE(bannerShows(platform::localizedString("notification20")));
+}
+
+TEST_F(SubmissionTest, TheSelectionIsJudgedAgainAtSubmission) {
+    auto directory = storeDirectory({.id = "mailPartner", .fileTypes = "jpg,html,mht,pdf"});
+    openDirectory(directory,
+                  {item("photo.jpg"), item("skipped.jpg"), item("no-longer.pdf"),
+                   mailRendition("Email Message.html", true), mailRendition("Email Message.mht", false)},
+                  nullptr);
+    for (const auto& selection : details_->printContent()) {
+        selection->selected = selection->printableContent->fileName() != "skipped.jpg";
+    }
+    // The service's next list says the directory takes no PDF any more.
+    details_->currentDirectory()->Capabilities()->setFileTypesSupported(std::string("jpg,html,mht"));
+    ASSERT_TRUE(mainContext()->save());
+
+    const auto names = [](const std::vector<std::shared_ptr<PrintableContentBase>>& files) {
+        std::vector<std::string> out;
+        for (const auto& file : files) out.push_back(file->fileName());
+        return out;
+    };
+    EXPECT_EQ(names(details_->filterCheckedPrintContent(true)),
+              (std::vector<std::string>{"photo.jpg", "Email Message.html"}));
+    EXPECT_EQ(names(details_->filterCheckedPrintContent(false)),
+              (std::vector<std::string>{"photo.jpg", "Email Message.mht"}));
+
+    // Nothing left: nothing is sent, and the user hears why.
+    for (const auto& selection : details_->printContent())
+        selection->selected = selection->printableContent->fileName() == "no-longer.pdf";
+    details_->print();
+    step(0.5);
+    EXPECT_EQ(details_->submittedRequest(), 0u);
+    EXPECT_TRUE(bannerShows(platform::localizedString("notification_no_printable_files")));
+    EXPECT_FALSE(details_->activityView() && details_->activityView()->isShowing());
+}
+
+}  // namespace
+}  // namespace lumora::test
