@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Kit/Helpers/DateHelper.h"
+#include "Platform/UI/TextMeasure.h"
 #include "tests/joblist/JobListFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 
