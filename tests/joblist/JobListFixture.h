@@ -79,6 +79,8 @@ protected:
         auto main = mainContext();
         for (const auto& row : main->executeFetchRequest(platform::FetchRequest("JobHistory")))
             main->deleteObject(row);
+        // A cancel reaches for the public directory: a closed port on loopback.
+        DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main)->setDirectoryUrl(std::string("http://127.0.0.1:9/ppl"));
         ASSERT_TRUE(main->save());
         facade().jobPrintQueue().setSuspended(true);
         facade().informationSyncQueue().setSuspended(true);
@@ -161,7 +163,18 @@ protected:
             job->setServiceInfo(info);
         }
         EXPECT_TRUE(main->save());
+        // What a merge of saved data would tell the list.
+        main->processPendingChanges();
         return job;
+    }
+    // The release code of the job in that row ends `seconds` from now (the
+    // clock moved on since the job was stored).
+    void expireIn(std::size_t row, double seconds) {
+        auto job = std::dynamic_pointer_cast<JobInfo>(list_->controller()->fetchedObjects().at(row));
+        ASSERT_TRUE(job);
+        job->setReleaseCodeExpiration(platform::Runtime::clock().wallNow() +
+                                      std::chrono::duration_cast<platform::StoreDate::duration>(
+                                          std::chrono::duration<double>(seconds)));
     }
 
     // The list as the dashboard's printouts button opens it.

@@ -93,6 +93,8 @@ TEST_F(JobListRowsTest, EachStateShowsItsTextIconBarAndReleaseBlock) {
         if (c.uploading) facade().retryPrintJob(job);
     }
     open();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].job.expiresIn) expireIn(i, *cases[i].job.expiresIn);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.what);
@@ -116,6 +118,7 @@ TEST_F(JobListRowsTest, TheValidityTextsEndAtTheirPlaceInTheirColours) {
     store({.id = "later", .releaseType = 1, .releaseText = "Code", .code = "1", .expiresIn = 2 * 86400.0,
            .minute = -1});
     open();
+    expireIn(0, 5400);
     auto today = row(0);
     EXPECT_EQ(today->expirationLabel()->textColor(), kTextOrange);
     EXPECT_TRUE(today->expirationLabel()->isBold());
@@ -171,6 +174,7 @@ TEST_F(JobListRowsTest, TheCheckoutRowOffersTheStepUnderTheTransactionsLabel) {
     store({.id = "corp", .releaseType = 6, .releaseText = "Pay", .finUrl = "https://pay.example/y",
            .finLabel = "Pay", .directory = "ENTERPRISE", .minute = -1});
     open();
+    expireIn(0, 7200);
     auto cell = row(0);
     EXPECT_FALSE(cell->checkoutButton()->isHidden());
     EXPECT_EQ(cell->checkoutButton()->currentTitle(), "Pay now");

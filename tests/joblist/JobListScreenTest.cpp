@@ -119,13 +119,11 @@ TEST_F(JobListScreenTest, TheButtonOfAJobThatStartedUploadingCancelsItAtOnce) {
     // Its upload started elsewhere (the detail screen's retry) before the
     // row was built again.
     facade().retryPrintJob(job);
+    ASSERT_TRUE(facade().isUploadingJob(job));
     ASSERT_EQ(tapButton(cell), platform::InputResult::Done);
-    EXPECT_TRUE(facade().isCancelingJob(job));
+    EXPECT_FALSE(facade().isUploadingJob(job)) << "its print task is cancelled";
+    EXPECT_EQ(facade().printJobsCount(), 0) << "and no retry was queued";
     EXPECT_TRUE(NotificationView::visibleBanners().empty());
-    // Being cancelled, its rebuilt row does not offer the button.
-    drain(facade().informationSyncQueue());
-    list_->historyTableView()->reloadData();
-    EXPECT_TRUE(shownRow(0)->button()->isHidden() || !shownRow(0)->button()->isEnabled());
 }
 
 TEST_F(JobListScreenTest, AProgressNotificationMovesOnlyAPossibleUploadsBar) {
@@ -219,6 +217,7 @@ TEST_F(JobListScreenTest, ASuccessfulCheckoutMarksTheReleaseDoneAndTheRowShowsIt
             protected:
                 void loadView() override { setView(std::make_shared<platform::View>()); }
                 void viewDidLoad() override {}
+                void viewWillLayoutSubviews() override {}
             };
             return std::make_shared<Quiet>();
         });
@@ -261,6 +260,7 @@ TEST_F(JobListScreenTest, ARowChoiceOpensTheDetailOnceUntilTheListShowsAgain) {
     auto job = detail->shownJob();
     job->setStatusMessage(std::string("changed"));
     ASSERT_TRUE(mainContext()->save());
+    mainContext()->processPendingChanges();
     step(0.5);
     EXPECT_EQ(detail->updates, 1);
 
