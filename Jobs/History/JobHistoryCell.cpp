@@ -146,12 +146,24 @@ void JobHistoryCell::paintStatusColor(Color color) {
     statusColorView_->setBackgroundColor(color);
 }
 
-void JobHistoryCell::statusColorClear() { paintStatusColor(kStatusClear); }
-void JobHistoryCell::statusColorBlue() { paintStatusColor(kStatusBlue); }
-void JobHistoryCell::statusColorGrey() { paintStatusColor(kStatusGrey); }
-void JobHistoryCell::statusColorOrange() { paintStatusColor(kStatusOrange); }
-void JobHistoryCell::statusColorRed() { paintStatusColor(kStatusRed); }
-void JobHistoryCell::statusColorSalmon() { paintStatusColor(kStatusSalmon); }
+void JobHistoryCell::statusColorClear() {
+    paintStatusColor(kStatusClear);
+}
+void JobHistoryCell::statusColorBlue() {
+    paintStatusColor(kStatusBlue);
+}
+void JobHistoryCell::statusColorGrey() {
+    paintStatusColor(kStatusGrey);
+}
+void JobHistoryCell::statusColorOrange() {
+    paintStatusColor(kStatusOrange);
+}
+void JobHistoryCell::statusColorRed() {
+    paintStatusColor(kStatusRed);
+}
+void JobHistoryCell::statusColorSalmon() {
+    paintStatusColor(kStatusSalmon);
+}
 
 void JobHistoryCell::setHighlighted(bool on, bool /*animated*/) {
     highlighted_ = on;

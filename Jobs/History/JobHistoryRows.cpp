@@ -113,7 +113,8 @@ double JobHistoryViewController::lastUploadFraction() {
 
 std::shared_ptr<JobHistoryCell> JobHistoryViewController::rowFor(platform::TableView& table,
                                                                  const std::string& identifier) {
-    if (auto reused = std::dynamic_pointer_cast<JobHistoryCell>(table.dequeueReusableCellWithIdentifier(identifier)))
+    if (auto reused =
+            std::dynamic_pointer_cast<JobHistoryCell>(table.dequeueReusableCellWithIdentifier(identifier)))
         return reused;
     auto cell = JobHistoryCell::cellFromNib();
     if (!cell) return nullptr;
@@ -124,14 +125,18 @@ std::shared_ptr<JobHistoryCell> JobHistoryViewController::rowFor(platform::Table
 }
 
 void JobHistoryViewController::resetRow(JobHistoryCell& cell) {
-    for (const auto& view :
-         {std::static_pointer_cast<platform::View>(cell.iconView()), std::static_pointer_cast<platform::View>(cell.releaseIconImageView()),
-          std::static_pointer_cast<platform::View>(cell.releaseIconBackgroundButton()),
-          std::static_pointer_cast<platform::View>(cell.jobExpiredLabel()), std::static_pointer_cast<platform::View>(cell.releaseLabel()),
-          std::static_pointer_cast<platform::View>(cell.expirationLabel()), std::static_pointer_cast<platform::View>(cell.jobDescription()),
-          std::static_pointer_cast<platform::View>(cell.expirationDateLabel()), std::static_pointer_cast<platform::View>(cell.uploadingView()),
-          std::static_pointer_cast<platform::View>(cell.fileList()), std::static_pointer_cast<platform::View>(cell.checkoutButton()),
-          std::static_pointer_cast<platform::View>(cell.progressBarInfinite())})
+    for (const auto& view : {std::static_pointer_cast<platform::View>(cell.iconView()),
+                             std::static_pointer_cast<platform::View>(cell.releaseIconImageView()),
+                             std::static_pointer_cast<platform::View>(cell.releaseIconBackgroundButton()),
+                             std::static_pointer_cast<platform::View>(cell.jobExpiredLabel()),
+                             std::static_pointer_cast<platform::View>(cell.releaseLabel()),
+                             std::static_pointer_cast<platform::View>(cell.expirationLabel()),
+                             std::static_pointer_cast<platform::View>(cell.jobDescription()),
+                             std::static_pointer_cast<platform::View>(cell.expirationDateLabel()),
+                             std::static_pointer_cast<platform::View>(cell.uploadingView()),
+                             std::static_pointer_cast<platform::View>(cell.fileList()),
+                             std::static_pointer_cast<platform::View>(cell.checkoutButton()),
+                             std::static_pointer_cast<platform::View>(cell.progressBarInfinite())})
         view->setHidden(true);
     cell.statusLabel()->setHidden(false);
     cell.deactivateButton();
@@ -139,8 +144,9 @@ void JobHistoryViewController::resetRow(JobHistoryCell& cell) {
     cell.fileList()->setTextColor(kRowTextBlack);
     // Nothing of the job the row showed before survives: every text, the
     // spinner, the bar, the button's state and its actions start afresh.
-    for (const auto& label : {cell.statusLabel(), cell.jobDescription(), cell.releaseLabel(), cell.jobExpiredLabel(),
-                              cell.printerDescription(), cell.expirationLabel(), cell.expirationDateLabel()})
+    for (const auto& label :
+         {cell.statusLabel(), cell.jobDescription(), cell.releaseLabel(), cell.jobExpiredLabel(),
+          cell.printerDescription(), cell.expirationLabel(), cell.expirationDateLabel()})
         label->setText("");
     cell.activView()->stopAnimating();
     cell.progressView()->setHidden(true);
@@ -333,7 +339,7 @@ void JobHistoryViewController::buildReleaseBlock(JobHistoryCell& cell, const Job
             label.setBold(false);
         } else if (type == 6) {
             label.setText(localizedString(job.externalReleaseDone().value_or(false) ? "Checkout complete"
-                                                                                     : "Uploaded"));
+                                                                                    : "Uploaded"));
             label.setFontSize(12);
             label.setBold(true);
         } else {
@@ -348,13 +354,15 @@ void JobHistoryViewController::buildReleaseBlock(JobHistoryCell& cell, const Job
 void JobHistoryViewController::buildCheckoutButton(JobHistoryCell& cell, const RowState& state, std::size_t) {
     auto& button = *cell.checkoutButton();
     const auto normal = platform::ResizableImage::named("ServiceDetails_BTN_Print_N_").stretchableImage(8, 0);
-    const auto pressed = platform::ResizableImage::named("ServiceDetails_BTN_Print_P_").stretchableImage(8, 0);
+    const auto pressed =
+        platform::ResizableImage::named("ServiceDetails_BTN_Print_P_").stretchableImage(8, 0);
     button.setBackgroundImageForState(normal, platform::ControlStateNormal);
     button.setBackgroundImageForState(pressed, platform::ControlStateHighlighted);
     const auto title = state.checkoutLabel.value_or("");
     button.setTitleForState(title, platform::ControlStateNormal);
     const auto& font = button.titleLabel();
-    const double measured = platform::TextMeasure::sizeOfText(title, font.fontSize(), 0, 1, font.isBold()).width;
+    const double measured =
+        platform::TextMeasure::sizeOfText(title, font.fontSize(), 0, 1, font.isBold()).width;
     auto frame = button.frame();
     frame.size.width = std::min(measured, kCheckoutTitleMax) + kCheckoutTitlePadding;
     button.setFrame(frame);
@@ -397,8 +405,9 @@ void JobHistoryViewController::finishRow(JobHistoryCell& cell, const JobInfo& jo
     }
 }
 
-void JobHistoryViewController::populateExpirationLabelJobIsTodayIsExpired(JobHistoryCell& cell, const JobInfo& job,
-                                                                          bool isToday, bool isExpired) {
+void JobHistoryViewController::populateExpirationLabelJobIsTodayIsExpired(JobHistoryCell& cell,
+                                                                          const JobInfo& job, bool isToday,
+                                                                          bool isExpired) {
     auto& label = *cell.expirationLabel();
     auto& date = *cell.expirationDateLabel();
     const auto expiry = job.ReleaseCodeExpiration();
@@ -467,10 +476,9 @@ void JobHistoryViewController::updateFastRefresh(const PrintJobEvent& event) {
     gLastUploadFraction = fraction;
     cell->progressView()->setProgress(fraction);
     const int remaining = event.estimatedTimeRemaining < 1 ? 0 : event.estimatedTimeRemaining;
-    cell->jobDescription()->setText(localizedFormat("notification54",
-                                                    NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
-                                                    NumberHelper::stringFromFileSize(static_cast<float>(total)),
-                                                    DateHelper::timeFormatted(remaining)));
+    cell->jobDescription()->setText(localizedFormat(
+        "notification54", NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
+        NumberHelper::stringFromFileSize(static_cast<float>(total)), DateHelper::timeFormatted(remaining)));
     cell->jobDescription()->setHidden(false);
 }
 

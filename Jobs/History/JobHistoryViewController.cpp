@@ -111,8 +111,8 @@ void JobHistoryViewController::viewDidLoad() {
         mutableDictCache_.clear();
         platform::FetchRequest request("JobHistory");
         request.sortDescriptors = {{"Timestamp", false}};
-        controller_ = std::make_shared<platform::FetchedResultsController>(std::move(request), jobListContext(),
-                                                                           kCacheName);
+        controller_ = std::make_shared<platform::FetchedResultsController>(std::move(request),
+                                                                           jobListContext(), kCacheName);
         controller_->setDelegate(weakSelf<platform::FetchedResultsControllerDelegate>());
         // A failed fetch leaves the list empty; the list shows what the
         // main data context holds.
@@ -163,7 +163,8 @@ void JobHistoryViewController::viewWillAppear(bool animated) {
     reloadDataMT();
     // Decided here only: a job that arrives while the list shows does not
     // take the panel away until the list is shown again.
-    const auto sections = controller_ ? controller_->sections() : std::vector<platform::FetchedResultsSectionInfo>{};
+    const auto sections =
+        controller_ ? controller_->sections() : std::vector<platform::FetchedResultsSectionInfo>{};
     emptyView_->setHidden(!(sections.empty() || sections.front().numberOfObjects() == 0));
 }
 
@@ -313,7 +314,8 @@ void JobHistoryViewController::controllerDidChangeObjectAtIndexPathForChangeType
             break;
         case FetchedResultsChangeType::Delete:
             if (indexPath)
-                historyTableView_->deleteRowsAtIndexPaths({*indexPath}, platform::TableViewRowAnimation::Fade);
+                historyTableView_->deleteRowsAtIndexPaths({*indexPath},
+                                                          platform::TableViewRowAnimation::Fade);
             break;
         case FetchedResultsChangeType::Update: {
             // The detail screen this list opened rebuilds its page for a

@@ -80,7 +80,8 @@ protected:
         for (const auto& row : main->executeFetchRequest(platform::FetchRequest("JobHistory")))
             main->deleteObject(row);
         // A cancel reaches for the public directory: a closed port on loopback.
-        DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main)->setDirectoryUrl(std::string("http://127.0.0.1:9/ppl"));
+        DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main)
+            ->setDirectoryUrl(std::string("http://127.0.0.1:9/ppl"));
         ASSERT_TRUE(main->save());
         facade().jobPrintQueue().setSuspended(true);
         facade().informationSyncQueue().setSuspended(true);
@@ -109,7 +110,8 @@ protected:
     static void drain(platform::OperationQueue& queue) {
         queue.cancelAllOperations();
         queue.setSuspended(false);
-        platform::RunLoop::main().runUntil([&] { return queue.operationCount() == 0; }, platform::seconds(60));
+        platform::RunLoop::main().runUntil([&] { return queue.operationCount() == 0; },
+                                           platform::seconds(60));
         queue.setSuspended(true);
     }
     // The refreshes queued since the last call.
@@ -125,7 +127,8 @@ protected:
         job->setJobId(spec.id);
         job->setStatusCode(spec.status);
         job->setTimestamp(platform::Runtime::clock().wallNow() + std::chrono::minutes(spec.minute));
-        job->setReleaseTypeId(spec.releaseType ? std::optional<std::int64_t>(*spec.releaseType) : std::nullopt);
+        job->setReleaseTypeId(spec.releaseType ? std::optional<std::int64_t>(*spec.releaseType)
+                                               : std::nullopt);
         job->setReleaseTypeText(spec.releaseText);
         job->setReleaseCode(spec.code);
         job->setReleaseUser(spec.user);
@@ -191,7 +194,8 @@ protected:
     }
     // The row the list builds for a row number (in view or not).
     std::shared_ptr<JobHistoryCell> row(std::size_t n) {
-        auto cell = list_->tableViewCellForRowAtIndexPath(*list_->historyTableView(), platform::IndexPath{0, n});
+        auto cell =
+            list_->tableViewCellForRowAtIndexPath(*list_->historyTableView(), platform::IndexPath{0, n});
         return std::dynamic_pointer_cast<JobHistoryCell>(cell);
     }
     // The row on screen (nothing when it is out of view).
@@ -208,8 +212,8 @@ protected:
         return false;
     }
     // A facade notification about the job, from this thread.
-    static void post(PrintJobNotificationStatus status, const std::shared_ptr<JobInfo>& job, double uploaded = 0,
-                     double total = 0, int remaining = 0) {
+    static void post(PrintJobNotificationStatus status, const std::shared_ptr<JobInfo>& job,
+                     double uploaded = 0, double total = 0, int remaining = 0) {
         auto payload = std::make_shared<PrintJobDelegateArguments>();
         payload->setStatus(status);
         payload->setJob(job);

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "App/Kit/Helpers/NumberHelper.h"
 #include "App/Kit/Helpers/DateHelper.h"
+#include "App/Kit/Helpers/NumberHelper.h"
 #include "Jobs/Checkout/JobFinalizeWebViewController.h"
 #include "Platform/Runtime/Timer.h"
 #include "Platform/UI/ScreenInput.h"
@@ -150,8 +150,12 @@ TEST_F(JobListScreenTest, AProgressNotificationMovesOnlyAPossibleUploadsBar) {
         double uploaded;
         double total;
     } impossible[] = {
-        {"no total", 10, 0},          {"negative total", 10, -5}, {"more than the total", 3000, 2048},
-        {"negative uploaded", -1, 2048}, {"not a number", nan, 2048}, {"total not a number", 10, nan},
+        {"no total", 10, 0},
+        {"negative total", 10, -5},
+        {"more than the total", 3000, 2048},
+        {"negative uploaded", -1, 2048},
+        {"not a number", nan, 2048},
+        {"total not a number", 10, nan},
     };
     for (const auto& c : impossible) {
         SCOPED_TRACE(c.what);
@@ -203,7 +207,10 @@ TEST_F(JobListScreenTest, ProgressOfARowOutOfViewOrUnderAnotherScreenChangesNoth
 }
 
 TEST_F(JobListScreenTest, ASuccessfulCheckoutMarksTheReleaseDoneAndTheRowShowsIt) {
-    auto job = store({.id = "pay", .releaseType = 6, .releaseText = "Pay", .finUrl = "https://pay.example/x",
+    auto job = store({.id = "pay",
+                      .releaseType = 6,
+                      .releaseText = "Pay",
+                      .finUrl = "https://pay.example/x",
                       .finLabel = "Pay now"});
     auto entry = job->transactions().front();
     entry->setCookies(std::string("a=1"));
@@ -212,7 +219,8 @@ TEST_F(JobListScreenTest, ASuccessfulCheckoutMarksTheReleaseDoneAndTheRowShowsIt
     // The step itself is tested with its page; here it only has to be made
     // with the job's transaction and to report back.
     auto previous = ScreenCatalogue::shared().replace(
-        "JobFinalizeWebViewController", [](const ScreenRequest&) -> std::shared_ptr<platform::ViewController> {
+        "JobFinalizeWebViewController",
+        [](const ScreenRequest&) -> std::shared_ptr<platform::ViewController> {
             class Quiet : public JobFinalizeWebViewController {
             protected:
                 void loadView() override { setView(std::make_shared<platform::View>()); }
@@ -224,7 +232,8 @@ TEST_F(JobListScreenTest, ASuccessfulCheckoutMarksTheReleaseDoneAndTheRowShowsIt
     shownRow(0)->checkoutButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     step(0.5);
     ScreenCatalogue::shared().replace("JobFinalizeWebViewController", previous);
-    auto step_ = std::dynamic_pointer_cast<JobFinalizeWebViewController>(list_->navigationController()->topViewController());
+    auto step_ = std::dynamic_pointer_cast<JobFinalizeWebViewController>(
+        list_->navigationController()->topViewController());
     ASSERT_TRUE(step_);
     EXPECT_EQ(step_->loadURL(), "https://pay.example/x");
     EXPECT_EQ(step_->titleFromServer(), "Pay now");
@@ -251,7 +260,8 @@ TEST_F(JobListScreenTest, ARowChoiceOpensTheDetailOnceUntilTheListShowsAgain) {
     table.userSelectRowAtIndexPath(platform::IndexPath{0, 1});
     EXPECT_EQ(detailsMade, 1);
     step(0.5);
-    auto detail = std::dynamic_pointer_cast<StandInJobDetail>(list_->navigationController()->topViewController());
+    auto detail =
+        std::dynamic_pointer_cast<StandInJobDetail>(list_->navigationController()->topViewController());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->shownJob()->JobId(), std::optional<std::string>("a"));
     EXPECT_EQ(list_->jobDetailViewControl(), detail);
