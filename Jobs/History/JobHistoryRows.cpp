@@ -463,7 +463,7 @@ void JobHistoryViewController::updateFastRefresh(const PrintJobEvent& event) {
 
     mergePendingSaves();
     std::lock_guard lock(appMergeLock());
-    auto context = DataModelService::sharedDataModelService().managedObjectContext();
+    auto context = dataContext();
     auto job = context ? context->objectWithId<JobInfo>(event.job) : nullptr;
     if (!job || !isUploadStatus(job->StatusCode().value_or(0))) return;
 

@@ -29,10 +29,6 @@ using platform::localizedString;
 
 namespace {
 
-std::shared_ptr<LMManagedObjectContext> jobListContext() {
-    return DataModelService::sharedDataModelService().managedObjectContext();
-}
-
 std::string jobIdText(const JobInfo& job) {
     return job.JobId().value_or("");
 }
@@ -49,6 +45,10 @@ JobHistoryViewController::~JobHistoryViewController() {
     // Only the timer this list made: a later list's timer is that list's.
     auto own = timer_.lock();
     if (own && heldJobRefreshTimer() == own) stopTimer();
+}
+
+std::shared_ptr<LMManagedObjectContext> JobHistoryViewController::dataContext() const {
+    return context_ ? context_ : DataModelService::sharedDataModelService().managedObjectContext();
 }
 
 void JobHistoryViewController::stopTimer() {
@@ -112,7 +112,7 @@ void JobHistoryViewController::viewDidLoad() {
         platform::FetchRequest request("JobHistory");
         request.sortDescriptors = {{"Timestamp", false}};
         controller_ = std::make_shared<platform::FetchedResultsController>(std::move(request),
-                                                                           jobListContext(), kCacheName);
+                                                                           dataContext(), kCacheName);
         controller_->setDelegate(weakSelf<platform::FetchedResultsControllerDelegate>());
         // A failed fetch leaves the list empty; the list shows what the
         // main data context holds.
@@ -264,7 +264,7 @@ void JobHistoryViewController::finalizeJob(platform::Button& button) {
 
 void JobHistoryViewController::didFinalizeJobWithSuccess(std::shared_ptr<JobInfo> job, bool success) {
     if (!success || !job) return;
-    auto context = jobListContext();
+    auto context = dataContext();
     if (!context) return;
     auto again = context->objectWithId<JobInfo>(job->objectId());
     if (!again) return;
@@ -278,7 +278,7 @@ void JobHistoryViewController::tableViewDidSelectRowAtIndexPath(platform::TableV
     table.deselectRowAtIndexPath(ip, false);
     if (didSelectRow_) return;
     auto job = jobAtRow(ip.row);
-    auto context = jobListContext();
+    auto context = dataContext();
     auto again = job && context ? context->objectWithId<JobInfo>(job->objectId()) : nullptr;
     if (!again) return;
     didSelectRow_ = true;

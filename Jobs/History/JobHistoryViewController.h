@@ -27,6 +27,7 @@ class Timer;
 namespace lumora {
 
 class JobInfo;
+class LMManagedObjectContext;
 
 // The "Printouts" screen: every stored job, newest first, one row each
 // (JobHistoryCell), with the access-control row above the list when its
@@ -70,6 +71,11 @@ public:
     // The fraction of the last upload progress of any job (0 to 1), where a
     // new uploading row starts its bar.
     static double lastUploadFraction();
+
+    // The data context the list reads, before its view loads: the main
+    // data context unless given (a benchmark compares stores of two sizes).
+    void setDataContext(std::shared_ptr<LMManagedObjectContext> context) { context_ = std::move(context); }
+    std::shared_ptr<LMManagedObjectContext> dataContext() const;
 
     // Actions.
     void back();
@@ -165,6 +171,7 @@ private:
     std::shared_ptr<platform::Label> kvacCellLabel_;
     std::shared_ptr<platform::Button> kvacCellButton_;
 
+    std::shared_ptr<LMManagedObjectContext> context_;
     std::shared_ptr<platform::FetchedResultsController> controller_;
     std::map<std::string, std::shared_ptr<JobHistoryCell>> mutableDictCache_;
     std::shared_ptr<platform::ViewController> jobDetailViewControl_;
