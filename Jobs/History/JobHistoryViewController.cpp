@@ -111,8 +111,8 @@ void JobHistoryViewController::viewDidLoad() {
         mutableDictCache_.clear();
         platform::FetchRequest request("JobHistory");
         request.sortDescriptors = {{"Timestamp", false}};
-        controller_ = std::make_shared<platform::FetchedResultsController>(std::move(request),
-                                                                           dataContext(), kCacheName);
+        controller_ = std::make_shared<platform::FetchedResultsController>(std::move(request), dataContext(),
+                                                                           kCacheName);
         controller_->setDelegate(weakSelf<platform::FetchedResultsControllerDelegate>());
         // A failed fetch leaves the list empty; the list shows what the
         // main data context holds.
