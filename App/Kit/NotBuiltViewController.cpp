@@ -35,7 +35,6 @@ const std::map<std::string, std::string>& featureNames() {
         {"DropboxPluginViewController", "Printing from Dropbox"},
         {"BoxPluginViewController", "Printing from Box"},
         {"DummyPluginViewController", "This content source"},
-        {"JobHistoryViewController", "The list of your printouts"},
         {"JobHistoryDetailViewController", "The printout details"},
         {"SelectPrinterViewController", "Choosing a printer"},
         {"ServiceDetailsViewController", "The printer details"},

@@ -34,6 +34,8 @@
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Destinations/Terms/DirectoryTermsOfUse.h"
 #include "Jobs/Checkout/JobFinalizeWebViewController.h"
+#include "Jobs/History/JobHistoryCell.h"
+#include "Jobs/History/JobHistoryViewController.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -140,6 +142,8 @@ const std::map<std::string, OwnerLoad>& owners() {
         {HeaderIconBigCell::kInterface, cellOwner<HeaderIconBigCell>()},
         {HeaderIconSmallCell::kInterface, cellOwner<HeaderIconSmallCell>()},
         {JobFinalizeWebViewController::kInterfaceName, screenOwner<JobFinalizeWebViewController>()},
+        {JobHistoryCell::kInterface, cellOwner<JobHistoryCell>()},
+        {JobHistoryViewController::kInterfaceName, screenOwner<JobHistoryViewController>()},
         {KVTermsOfUseViewController::kTermsInterface,
          screenOwner<KVTermsOfUseViewController>(KVTermsOfUseViewController::kTermsInterface)},
         {KVTermsOfUseViewController::kLicenseInterface,

@@ -600,6 +600,11 @@ from service_details import PICTURES as SERVICE_DETAILS_PICTURES  # noqa: E402
 PICTURES.update(SERVICE_DETAILS_PICTURES)
 
 
+# The job list: its rows' status marks, the checkout row and the retry button.
+from job_list import PICTURES as JOB_LIST_PICTURES  # noqa: E402
+PICTURES.update(JOB_LIST_PICTURES)
+
+
 # The heads of the destinations that take only some of the pending files, or none.
 PICTURES.update({
     "status_alert_": (20, 20, filled_badge("alert", (0.97, 0.58, 0.12))),
