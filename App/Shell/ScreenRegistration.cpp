@@ -10,6 +10,7 @@
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
 #include "Destinations/Terms/TermsAndSecurityScreens.h"
 #include "Jobs/Checkout/CheckoutScreens.h"
+#include "Jobs/Detail/JobDetailScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 
 namespace lumora {
@@ -27,6 +28,7 @@ void registerApplicationScreens() {
         registerServiceDetailsScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);
         registerCheckoutScreens(catalogue);
+        registerJobDetailScreens(catalogue);
         catalogue.serveStoryboards();
         return true;
     }();

@@ -31,6 +31,7 @@
 #include "Destinations/Nearby/NearbyLocations.h"
 #include "Destinations/Results/SearchResultCell.h"
 #include "Destinations/Security/SecurityDetailsViewController.h"
+#include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Destinations/Terms/DirectoryTermsOfUse.h"
 #include "Jobs/Checkout/JobFinalizeWebViewController.h"
@@ -140,6 +141,7 @@ const std::map<std::string, OwnerLoad>& owners() {
         {HeaderIconBigCell::kInterface, cellOwner<HeaderIconBigCell>()},
         {HeaderIconSmallCell::kInterface, cellOwner<HeaderIconSmallCell>()},
         {JobFinalizeWebViewController::kInterfaceName, screenOwner<JobFinalizeWebViewController>()},
+        {JobHistoryDetailViewController::kInterfaceName, screenOwner<JobHistoryDetailViewController>()},
         {KVTermsOfUseViewController::kTermsInterface,
          screenOwner<KVTermsOfUseViewController>(KVTermsOfUseViewController::kTermsInterface)},
         {KVTermsOfUseViewController::kLicenseInterface,

@@ -607,6 +607,11 @@ PICTURES.update({
 })
 
 
+# The status row of a print job's details page.
+from job_details import PICTURES as JOB_DETAILS_PICTURES  # noqa: E402
+PICTURES.update(JOB_DETAILS_PICTURES)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "Resources", "Images")
