@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Destinations/Details/ServiceDetailsViewController.h"
+#include "Services/Tasks/Search/SearchArguments.h"
 #include "tests/selectprinter/SelectPrinterFixture.h"
 
 namespace lumora::test {
