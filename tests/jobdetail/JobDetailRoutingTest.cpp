@@ -3,6 +3,8 @@
 // what it should, and the cancellation runs on a thread of its own.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "App/Kit/Widgets/NotificationView.h"
 #include "tests/jobdetail/JobDetailFixture.h"
 
@@ -124,20 +126,34 @@ TEST_F(JobDetailTest, ListenerHearsOnlyWhileTheScreenIsShown) {
 }
 
 TEST_F(JobDetailTest, CancelDisablesItsButtonAndCancelsOnAnotherThread) {
-    auto job = storeJobAs({.jobId = "R-7", .status = 2});
-    holdPrintTaskOf(job);
+    activatePublic(true);
+    auto job = storeJobAs({.jobId = "R-7", .status = 6, .files = {"a.pdf"}});
     openJob(job);
     auto& facade = KVLumoraService::sharedKVLumoraService();
+    // The retried print task waits on its first exchange.
+    sim.scriptFault("/ppl/job", SimFault::stalling());
+    detail_->retry();
+    // Its exchange runs on a worker: the main loop turns without moving the
+    // clock until the request waits.
+    while (sim.stalledCount() == 0) {
+        platform::RunLoop::main().runFor(std::chrono::milliseconds(0));
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(facade.isUploadingJob(job));
+
+    const int builds = detail_->pageBuilds();
     platform::Button cancelButton;
     detail_->cancel(&cancelButton);
     EXPECT_FALSE(cancelButton.isEnabled());
     EXPECT_TRUE(detail_->isCancelAwaitingStatus());
     step(0.1);
     EXPECT_TRUE(bannerShows(localizedString("notification27")));
-    ASSERT_TRUE(until([&] { return facade.isCancelingJob(job); }));
-    // The job's next status ends the wait.
-    postFromWorker(Status::JobCancelled, job);
-    EXPECT_FALSE(detail_->isCancelAwaitingStatus());
+    // The task ends cancelled and says so: the page is built again and the
+    // wait is over.
+    ASSERT_TRUE(until([&] { return !detail_->isCancelAwaitingStatus(); }));
+    EXPECT_GT(detail_->pageBuilds(), builds);
+    EXPECT_FALSE(facade.isUploadingJob(job));
+    sim.releaseStalls();
 }
 
 TEST_F(JobDetailTest, RetryWaitsForTheJobsNextStatus) {
