@@ -2,6 +2,7 @@
 
 #include "tools/lumora-app/DeviceCommands.h"
 #include "tools/lumora-app/InputCommands.h"
+#include "tools/lumora-app/JobCommands.h"
 #include "tools/lumora-app/PhotoCommands.h"
 #include "tools/lumora-app/ScreenCommands.h"
 #include "tools/lumora-app/ScriptCommands.h"
@@ -44,6 +45,7 @@ CommandTable runnerCommandTable() {
     registerShellCommands(table);
     // An area of the application registers its commands here, one line each.
     table.add(photoCommand());
+    table.add(jobCommand());
     return table;
 }
 
