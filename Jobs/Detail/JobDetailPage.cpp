@@ -53,7 +53,8 @@ std::shared_ptr<platform::ImageView> jobCardPiece(Rect frame, std::string_view n
 // text).
 void fitLabel(platform::Label& label) {
     auto frame = label.frame();
-    frame.size.height = label.text().empty() ? 0 : std::ceil(InterfaceHelper::adjustUILabelHeight(label).height());
+    frame.size.height =
+        label.text().empty() ? 0 : std::ceil(InterfaceHelper::adjustUILabelHeight(label).height());
     label.setFrame(frame);
 }
 
@@ -112,7 +113,8 @@ void JobHistoryDetailViewController::buildPage() {
     auto& page = *jobDetailsScrollView_;
     const auto old = page.subviews();
     for (const auto& subview : old) subview->removeFromSuperview();
-    for (auto* field : {&serviceInformationButton_, &whatYouWillPrintButton_, &moreButton_, &callButton_, &mapButton_})
+    for (auto* field :
+         {&serviceInformationButton_, &whatYouWillPrintButton_, &moreButton_, &callButton_, &mapButton_})
         field->reset();
     for (auto* field : {&failureLabel_, &whatYouWillPrintLabel_, &whatYouWillPrintNumberLabel_, &moreLabel_,
                         &addressLabel_, &supportLabelTitle_, &supportLabel_})
@@ -172,8 +174,9 @@ double JobHistoryDetailViewController::buildHeader() {
     if (icon) serviceIconImageView_->setImage(platform::ResizableImage::fromImage(icon));
 
     // On a tablet the name takes the width up to the page's right margin.
-    serviceNameLabel_ = jobPageLabel(tablet ? Rect::make(110, 10, width - 58 - 110, 52) : Rect::make(72, 10, 212, 52),
-                                     17, true, kJobPageDarkText);
+    serviceNameLabel_ =
+        jobPageLabel(tablet ? Rect::make(110, 10, width - 58 - 110, 52) : Rect::make(72, 10, 212, 52), 17,
+                     true, kJobPageDarkText);
     serviceNameLabel_->setNumberOfLines(2);
     serviceNameLabel_->setText(name);
     page.addSubview(serviceNameLabel_);
@@ -211,14 +214,13 @@ double JobHistoryDetailViewController::buildStatusRow(const Panel& panel) {
     statusSpinner_->setStyle(platform::ActivityIndicatorStyle::Gray);
     statusSpinner_->setHidesWhenStopped(true);
     statusLabel_ = jobPageLabel(
-        panel.tablet ? Rect::make(88, rowTop, width - 140, 15) : Rect::make(50, rowTop, width - 80, 15), 17, true,
-        kJobPageDarkText);
+        panel.tablet ? Rect::make(88, rowTop, width - 140, 15) : Rect::make(50, rowTop, width - 80, 15), 17,
+        true, kJobPageDarkText);
     statusLabel_->setNumberOfLines(0);
 
     const std::int64_t status = jobInfo_ ? jobInfo_->StatusCode().value_or(0) : 0;
     const bool uploading = jobInfo_ && (status == 1 || status == 2) && appService().isUploadingJob(jobInfo_);
-    const bool expired =
-        jobInfo_ && status == 4 && isReleaseExpired(*jobInfo_, platform::Runtime::wallNow());
+    const bool expired = jobInfo_ && status == 4 && isReleaseExpired(*jobInfo_, platform::Runtime::wallNow());
     const auto row = statusRowFor(status, uploading, expired);
     if (row.image) {
         statusImageView_->setImageNamed(*row.image);
@@ -233,10 +235,11 @@ double JobHistoryDetailViewController::buildStatusRow(const Panel& panel) {
     page.addSubview(statusLabel_);
 
     // The service's word on a ready or denied job.
-    const bool explained = (status == 4 || status == 11) && jobInfo_ && !jobInfo_->StatusMessage().value_or("").empty();
+    const bool explained =
+        (status == 4 || status == 11) && jobInfo_ && !jobInfo_->StatusMessage().value_or("").empty();
     if (explained) {
-        serviceInformationButton_ = std::make_shared<platform::Button>(
-            Rect::make(panel.tablet ? 444 : 270, panel.top + 8, 40, 40));
+        serviceInformationButton_ =
+            std::make_shared<platform::Button>(Rect::make(panel.tablet ? 444 : 270, panel.top + 8, 40, 40));
         auto& info = *serviceInformationButton_;
         info.setExclusiveTouch(true);
         info.setBackgroundColor(kJobPageClear);
@@ -245,7 +248,8 @@ double JobHistoryDetailViewController::buildStatusRow(const Panel& panel) {
         info.setBackgroundImageForState(platform::ResizableImage::named("JobDetails__ServiceInfo2_P_"),
                                         platform::ControlStateHighlighted);
         info.setAccessibilityLabel(platform::localizedString("Service information"));
-        info.addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) { serviceInformation(); });
+        info.addAction(platform::ControlEventTouchUpInside,
+                       [this](platform::Control&) { serviceInformation(); });
         page.addSubview(serviceInformationButton_);
     }
     return std::floor(rowTop + statusLabel_->frame().height() + 15);
@@ -263,7 +267,8 @@ double JobHistoryDetailViewController::buildPanelContent(double contentTop) {
         kJobPageDefaultFont, false, kJobPageMutedText);
     failureLabel_->setText(jobInfo_->StatusMessage().value_or(""));
     fitLabel(*failureLabel_);
-    failureLabel_->setNumberOfLines(static_cast<std::size_t>(std::floor(failureLabel_->frame().height() / 15)));
+    failureLabel_->setNumberOfLines(
+        static_cast<std::size_t>(std::floor(failureLabel_->frame().height() / 15)));
     jobDetailsScrollView_->addSubview(failureLabel_);
     return std::floor(contentTop + failureLabel_->frame().height() + 15);
 }

@@ -228,7 +228,8 @@ void JobHistoryDetailViewController::updateFastRefresh(const PrintJobEvent& even
     if (progressView_) progressView_->setProgress(static_cast<float>(share));
     const long long remaining = event.estimatedTimeRemaining < 1 ? 0 : event.estimatedTimeRemaining;
     progressLabel_->setText(platform::formatString(
-        platform::localizedString("notification54"), NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
+        platform::localizedString("notification54"),
+        NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
         NumberHelper::stringFromFileSize(static_cast<float>(total)), DateHelper::timeFormatted(remaining)));
 }
 
@@ -314,8 +315,8 @@ void JobHistoryDetailViewController::moreAboutThisNormal() {
 }
 
 void JobHistoryDetailViewController::notifyInformationOnMainThread(const std::string& text) {
-    NotificationView::showNotificationTypeWithTimerDelegateShowView(text, NotificationViewType::Information, true,
-                                                                    {}, view());
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(text, NotificationViewType::Information,
+                                                                    true, {}, view());
 }
 
 void JobHistoryDetailViewController::cancel(platform::Control* pressed) {
@@ -360,8 +361,8 @@ void JobHistoryDetailViewController::finalizeJob(platform::Control*) {
             cookies = entry->cookies();
         }
     }
-    auto step =
-        ScreenCatalogue::shared().makeAs<JobFinalizeWebViewController>(JobFinalizeWebViewController::kInterfaceName);
+    auto step = ScreenCatalogue::shared().makeAs<JobFinalizeWebViewController>(
+        JobFinalizeWebViewController::kInterfaceName);
     if (!step) return;
     step->setLoadURL(std::move(url));
     step->setTitleFromServer(std::move(label));
@@ -465,7 +466,8 @@ bool JobHistoryDetailViewController::isReleaseExpired(const JobInfo& job,
                                                       std::chrono::system_clock::time_point now) {
     const auto expiry = job.ReleaseCodeExpiration();
     if (!expiry || *expiry >= now) return false;
-    const bool externalDone = job.ReleaseTypeId().value_or(0) == 6 && job.externalReleaseDone().value_or(false);
+    const bool externalDone =
+        job.ReleaseTypeId().value_or(0) == 6 && job.externalReleaseDone().value_or(false);
     return !externalDone;
 }
 
@@ -485,10 +487,10 @@ double JobHistoryDetailViewController::moveViewsBelowPanel(
 void JobHistoryDetailViewController::changedLocationsHeightTo(double change) {
     platform::View::animateWithDuration(kResizeSeconds, [this, change] {
         using Views = std::vector<std::shared_ptr<platform::View>>;
-        const double height = moveViewsBelowPanel(
-            Views{moreButton_, partnerImageView_, addressLabel_, mapButton_, callButton_, supportLabel_,
-                  supportLabelTitle_, whatYouWillPrintButton_},
-            partnerImageView_, change);
+        const double height =
+            moveViewsBelowPanel(Views{moreButton_, partnerImageView_, addressLabel_, mapButton_, callButton_,
+                                      supportLabel_, supportLabelTitle_, whatYouWillPrintButton_},
+                                partnerImageView_, change);
         const double width = isViewLoaded() ? view()->bounds().width() : 0;
         if (jobDetailsScrollView_) jobDetailsScrollView_->setContentSize({width, height});
         if (whiteBackground_) whiteBackground_->setFrame(platform::Rect::make(0, 0, width, height));

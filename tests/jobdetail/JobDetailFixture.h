@@ -122,8 +122,8 @@ protected:
             args->setUploadedBytes(uploaded);
             args->setTotalBytes(total);
             args->setEstimatedTimeRemaining(remaining);
-            KVLumoraService::sharedKVLumoraService().executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange,
-                                                                     args);
+            KVLumoraService::sharedKVLumoraService().executeDelegate(
+                &KVLumoraServiceProtocol::printJobStatusChange, args);
             done = true;
         });
         until([&] { return done.load(); });

@@ -30,8 +30,17 @@ TEST_F(JobDetailTest, StatusRowFollowsTheJobsState) {
     const std::vector<StatusCase> cases = {
         {"created, uploading", {.jobId = "S1", .status = 1}, true, "", true, "Submitting"},
         {"in progress, uploading", {.jobId = "S2", .status = 2}, true, "", true, "Submitting"},
-        {"created, nobody uploading", {.jobId = "S3", .status = 1}, false, "status_alert_", false, "Incomplete"},
-        {"in progress, nobody uploading", {.jobId = "S4", .status = 2}, false, "status_alert_", false,
+        {"created, nobody uploading",
+         {.jobId = "S3", .status = 1},
+         false,
+         "status_alert_",
+         false,
+         "Incomplete"},
+        {"in progress, nobody uploading",
+         {.jobId = "S4", .status = 2},
+         false,
+         "status_alert_",
+         false,
          "Incomplete"},
         {"processing", {.jobId = "S5", .status = 3}, false, "", true, "Processing"},
         {"ready, no expiry", {.jobId = "S6", .status = 4}, false, "status_success_", false, "Ready"},
@@ -48,7 +57,11 @@ TEST_F(JobDetailTest, StatusRowFollowsTheJobsState) {
          false,
          "hint70"},
         {"expired, external release done",
-         {.jobId = "S9", .status = 4, .releaseExpiry = now - hours(1), .releaseType = 6, .externalReleaseDone = true},
+         {.jobId = "S9",
+          .status = 4,
+          .releaseExpiry = now - hours(1),
+          .releaseType = 6,
+          .externalReleaseDone = true},
          false,
          "status_success_",
          false,
@@ -60,7 +73,11 @@ TEST_F(JobDetailTest, StatusRowFollowsTheJobsState) {
          false,
          "hint70"},
         {"expired, released otherwise though done",
-         {.jobId = "S11", .status = 4, .releaseExpiry = now - hours(1), .releaseType = 1, .externalReleaseDone = true},
+         {.jobId = "S11",
+          .status = 4,
+          .releaseExpiry = now - hours(1),
+          .releaseType = 1,
+          .externalReleaseDone = true},
          false,
          "status_notallowed_",
          false,
@@ -106,7 +123,8 @@ TEST_F(JobDetailTest, StatusRowFollowsTheJobsState) {
 }
 
 TEST_F(JobDetailTest, PanelHoldsTheFailureMessageAndClosesBelowIt) {
-    const std::string message = "The printer refused the job because its paper size is not loaded at this location.";
+    const std::string message =
+        "The printer refused the job because its paper size is not loaded at this location.";
     openJob(storeJobAs({.status = 10, .message = message}));
     const auto failure = detail_->failureLabel();
     ASSERT_TRUE(failure);
@@ -136,8 +154,12 @@ TEST_F(JobDetailTest, InformationButtonOnlyForAReadyOrDeniedJobWithAMessage) {
         bool shown;
     };
     const std::vector<Case> cases = {
-        {4, "Collect at the front desk", true}, {11, "Over quota", true},   {4, std::nullopt, false},
-        {4, "", false},                         {10, "Cancelled by you", false}, {12, "Printer jammed", false},
+        {4, "Collect at the front desk", true},
+        {11, "Over quota", true},
+        {4, std::nullopt, false},
+        {4, "", false},
+        {10, "Cancelled by you", false},
+        {12, "Printer jammed", false},
         {3, "Busy", false},
     };
     launchOn("phone480");
@@ -145,7 +167,8 @@ TEST_F(JobDetailTest, InformationButtonOnlyForAReadyOrDeniedJobWithAMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.message.value_or("(none)"));
         ScreenRequest request;
-        request.job = storeJobAs({.jobId = "I" + std::to_string(++n), .status = c.status, .message = c.message});
+        request.job =
+            storeJobAs({.jobId = "I" + std::to_string(++n), .status = c.status, .message = c.message});
         auto screen = ScreenCatalogue::shared().makeAs<JobHistoryDetailViewController>(
             JobHistoryDetailViewController::kInterfaceName, request);
         dashboard()->navigationController()->pushViewController(screen, false);
@@ -155,7 +178,8 @@ TEST_F(JobDetailTest, InformationButtonOnlyForAReadyOrDeniedJobWithAMessage) {
             EXPECT_EQ(screen->serviceInformationButton()->frame(),
                       platform::Rect::make(270, screen->topBorder()->frame().minY() + 8, 40, 40));
             // Its tap opens the service's information page.
-            ASSERT_EQ(platform::ScreenInput::tap(localizedString("Service information")), platform::InputResult::Done);
+            ASSERT_EQ(platform::ScreenInput::tap(localizedString("Service information")),
+                      platform::InputResult::Done);
             step(0.5);
             EXPECT_EQ(topClass(), "ServiceDetailsEvenMoreViewController");
         }
@@ -214,7 +238,8 @@ TEST_F(JobDetailTest, FileMixNamesTheKindAllFilesShare) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        JobHistoryDetailViewController screen(storeJobAs({.jobId = "F" + std::to_string(++n), .files = c.files}));
+        JobHistoryDetailViewController screen(
+            storeJobAs({.jobId = "F" + std::to_string(++n), .files = c.files}));
         EXPECT_EQ(screen.getWhatYouWillPrintIcon(), c.icon);
         EXPECT_EQ(screen.getWhatYouWillPrintText(), c.files.size() == 1 ? c.text : localizedString(c.text));
     }
@@ -289,7 +314,8 @@ TEST_F(JobDetailTest, RetryWithoutNetworkOnlySaysSo) {
 }
 
 TEST_F(JobDetailTest, SuccessfulCheckoutMarksTheReleaseDoneAndRebuilds) {
-    auto job = storeJobAs({.status = 4, .releaseExpiry = platform::Runtime::wallNow() - hours(2), .releaseType = 6});
+    auto job =
+        storeJobAs({.status = 4, .releaseExpiry = platform::Runtime::wallNow() - hours(2), .releaseType = 6});
     auto main = mainContext();
     for (const auto& [type, url] : std::vector<std::pair<std::string, std::string>>{
              {"fin", "https://127.0.0.1:1/checkout"}, {"PAY", "https://127.0.0.1:1/pay"}}) {
@@ -363,8 +389,10 @@ TEST_F(JobDetailTest, MissingServiceIsFetchedBehindAWorkingBanner) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.fault) sim.scriptFault("/ppl/service/search/", *c.fault);
-        auto job =
-            storeJobAs({.jobId = "C" + std::to_string(++n), .status = 3, .withService = false, .serviceId = c.serviceId});
+        auto job = storeJobAs({.jobId = "C" + std::to_string(++n),
+                               .status = 3,
+                               .withService = false,
+                               .serviceId = c.serviceId});
         ScreenRequest request;
         request.job = job;
         auto screen = ScreenCatalogue::shared().makeAs<JobHistoryDetailViewController>(
@@ -377,7 +405,8 @@ TEST_F(JobDetailTest, MissingServiceIsFetchedBehindAWorkingBanner) {
         step(1);
         EXPECT_FALSE(bannerShows(localizedString("notification0")));
         EXPECT_EQ(static_cast<bool>(job->Service()), c.attached);
-        EXPECT_EQ(screen->serviceNameLabel()->text(), c.attached ? "Front desk printer" : "Front Desk Printing");
+        EXPECT_EQ(screen->serviceNameLabel()->text(),
+                  c.attached ? "Front desk printer" : "Front Desk Printing");
         dashboard()->navigationController()->popToRootViewControllerAnimated(false);
         step(0.2);
     }

@@ -49,9 +49,9 @@ TEST_F(JobDetailTest, EachStatusRebuildsOrNot) {
         bool rebuilds;
     };
     const std::vector<Case> cases = {
-        {Status::ReadyWaitEnded, true}, {Status::JobCreated, true},   {Status::FilesUploaded, false},
-        {Status::JobClosed, true},      {Status::JobReady, true},     {Status::CreateFailed, true},
-        {Status::UploadFailed, true},   {Status::CloseFailed, true},  {Status::UploadProgress, false},
+        {Status::ReadyWaitEnded, true}, {Status::JobCreated, true},       {Status::FilesUploaded, false},
+        {Status::JobClosed, true},      {Status::JobReady, true},         {Status::CreateFailed, true},
+        {Status::UploadFailed, true},   {Status::CloseFailed, true},      {Status::UploadProgress, false},
         {Status::JobCancelled, true},   {static_cast<Status>(42), false},
     };
     auto job = storeJobAs({.jobId = "R-3", .status = 3});
@@ -79,8 +79,8 @@ TEST_F(JobDetailTest, AJobDeletedBeforeItsNotificationLeavesThePage) {
         auto args = std::make_shared<PrintJobDelegateArguments>();
         args->setStatus(Status::JobClosed);
         args->setJob(context->objectWithId<JobInfo>(id));
-        KVLumoraService::sharedKVLumoraService().executeDelegate(&KVLumoraServiceProtocol::printJobStatusChange,
-                                                                 args);
+        KVLumoraService::sharedKVLumoraService().executeDelegate(
+            &KVLumoraServiceProtocol::printJobStatusChange, args);
         done = true;
     });
     until([&] { return done.load(); });

@@ -41,7 +41,8 @@ CommandAnswer addJob(const CommandWords& w) {
 
 CommandAnswer openJob(const CommandWords& w) {
     if (w.size() != 3) return kJobUsage;
-    auto shell = std::dynamic_pointer_cast<KV_LumoraAppDelegate>(platform::Application::sharedApplication().delegate());
+    auto shell = std::dynamic_pointer_cast<KV_LumoraAppDelegate>(
+        platform::Application::sharedApplication().delegate());
     if (!shell) return "no application running";
     if (!shell->showJobDetailsWithJobId(unquote(w[2]))) return "no job " + unquote(w[2]);
     return std::nullopt;
@@ -52,8 +53,9 @@ CommandAnswer openJob(const CommandWords& w) {
 Command jobCommand() {
     return {.name = "job",
             .usage = kJobUsage,
-            .description = "add: store a job with status S and message M; open: its details, as its "
-                           "notification opens them",
+            .description =
+                "add: store a job with status S and message M; open: its details, as its "
+                "notification opens them",
             .minArguments = 2,
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
                 CommandAnswer answer = w[1] == "add" ? addJob(w) : w[1] == "open" ? openJob(w) : kJobUsage;
