@@ -34,15 +34,6 @@ constexpr double kJobPageDefaultFont = 17;
 // The card's pieces keep their rounded corners at any width.
 constexpr double kJobCardCap = 12;
 
-std::shared_ptr<platform::Label> jobPageLabel(Rect frame, double fontSize, bool bold, Color colour) {
-    auto label = std::make_shared<platform::Label>(frame);
-    label->setFontSize(fontSize);
-    label->setBold(bold);
-    label->setTextColor(colour);
-    label->setBackgroundColor(kJobPageClear);
-    return label;
-}
-
 std::shared_ptr<platform::ImageView> jobCardPiece(Rect frame, std::string_view name) {
     auto image = std::make_shared<platform::ImageView>(frame);
     image->setImage(platform::ResizableImage::named(name).stretchableImage(kJobCardCap, 0));
@@ -174,9 +165,9 @@ double JobHistoryDetailViewController::buildHeader() {
     if (icon) serviceIconImageView_->setImage(platform::ResizableImage::fromImage(icon));
 
     // On a tablet the name takes the width up to the page's right margin.
-    serviceNameLabel_ =
-        jobPageLabel(tablet ? Rect::make(110, 10, width - 58 - 110, 52) : Rect::make(72, 10, 212, 52), 17,
-                     true, kJobPageDarkText);
+    serviceNameLabel_ = InterfaceHelper::pageLabel(
+        tablet ? Rect::make(110, 10, width - 58 - 110, 52) : Rect::make(72, 10, 212, 52), 17, true,
+        kJobPageDarkText);
     serviceNameLabel_->setNumberOfLines(2);
     serviceNameLabel_->setText(name);
     page.addSubview(serviceNameLabel_);
@@ -213,7 +204,7 @@ double JobHistoryDetailViewController::buildStatusRow(const Panel& panel) {
     statusSpinner_ = std::make_shared<platform::ActivityIndicatorView>(badge);
     statusSpinner_->setStyle(platform::ActivityIndicatorStyle::Gray);
     statusSpinner_->setHidesWhenStopped(true);
-    statusLabel_ = jobPageLabel(
+    statusLabel_ = InterfaceHelper::pageLabel(
         panel.tablet ? Rect::make(88, rowTop, width - 140, 15) : Rect::make(50, rowTop, width - 80, 15), 17,
         true, kJobPageDarkText);
     statusLabel_->setNumberOfLines(0);
@@ -262,7 +253,7 @@ double JobHistoryDetailViewController::buildPanelContent(double contentTop) {
     if (status != 10 && status != 11 && status != 12) return contentTop;
     const bool tablet = AppAdditions::isTablet();
     const double width = view()->bounds().width();
-    failureLabel_ = jobPageLabel(
+    failureLabel_ = InterfaceHelper::pageLabel(
         tablet ? Rect::make(88, contentTop, width - 140, 15) : Rect::make(50, contentTop, width - 80, 15),
         kJobPageDefaultFont, false, kJobPageMutedText);
     failureLabel_->setText(jobInfo_->StatusMessage().value_or(""));
