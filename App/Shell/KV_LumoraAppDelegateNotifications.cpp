@@ -11,6 +11,7 @@
 #include "App/Settings/MoreViewController.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "App/Shell/SavedDataMerge.h"
+#include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/MainThread.h"
@@ -312,8 +313,13 @@ bool KV_LumoraAppDelegate::showJobDetailsWithJobId(const std::string& jobId) {
     const auto jobs = main->fetch<JobInfo>(
         platform::FetchRequest("JobHistory", platform::Predicate::parse("JobId == %@", {jobId})));
     if (jobs.empty()) return false;
-    auto details = ScreenCatalogue::shared().make(kJobDetailClass);
+    ScreenRequest request;
+    request.job = jobs.front();
+    auto details = ScreenCatalogue::shared().make(kJobDetailClass, request);
     if (AppAdditions::isTablet()) {
+        // In a sheet of its own: its way back is the home button.
+        if (auto screen = std::dynamic_pointer_cast<JobHistoryDetailViewController>(details))
+            screen->setHideBackButton(true);
         if (dashViewController_) AppAdditions::forceHome(*dashViewController_, false);
         navControl_->popToRootViewControllerAnimated(false);
         if (!std::dynamic_pointer_cast<platform::SplitViewController>(navControl_->topViewController())) {

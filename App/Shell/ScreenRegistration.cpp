@@ -11,6 +11,7 @@
 #include "Destinations/Terms/TermsAndSecurityScreens.h"
 #include "Jobs/Checkout/CheckoutScreens.h"
 #include "Jobs/History/JobHistoryScreens.h"
+#include "Jobs/Detail/JobDetailScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 
 namespace lumora {
@@ -29,6 +30,7 @@ void registerApplicationScreens() {
         registerTermsAndSecurityScreens(catalogue);
         registerCheckoutScreens(catalogue);
         registerJobHistoryScreens(catalogue);
+        registerJobDetailScreens(catalogue);
         catalogue.serveStoryboards();
         return true;
     }();

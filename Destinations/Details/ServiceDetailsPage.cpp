@@ -37,15 +37,6 @@ constexpr Color kPageBlue = Color::fromRgb(41, 126, 157);
 constexpr std::uint32_t kKeptCentred =
     platform::ViewAutoresizingFlexibleLeftMargin | platform::ViewAutoresizingFlexibleRightMargin;
 
-std::shared_ptr<platform::Label> pageLabel(Rect frame, double fontSize, bool bold, Color colour) {
-    auto label = std::make_shared<platform::Label>(frame);
-    label->setFontSize(fontSize);
-    label->setBold(bold);
-    label->setTextColor(colour);
-    label->setBackgroundColor(kPageClear);
-    return label;
-}
-
 std::shared_ptr<platform::ImageView> pageImage(Rect frame, std::string_view name) {
     auto image = std::make_shared<platform::ImageView>(frame);
     image->setImageNamed(name);
@@ -285,8 +276,8 @@ void ServiceDetailsViewController::buildHeader(double& y) {
     serviceIconImageView_ = std::make_shared<platform::ImageView>(Rect::make(0, 0, 48, 48));
     base->addSubview(serviceIconImageView_);
     container->addSubview(base);
-    serviceNameLabel_ =
-        pageLabel(Rect::make(58, 0, column.tablet ? column.width - 58 : 212, 52), 17, true, kPageText);
+    serviceNameLabel_ = InterfaceHelper::pageLabel(
+        Rect::make(58, 0, column.tablet ? column.width - 58 : 212, 52), 17, true, kPageText);
     serviceNameLabel_->setNumberOfLines(2);
     container->addSubview(serviceNameLabel_);
 
@@ -323,7 +314,8 @@ void ServiceDetailsViewController::buildHeader(double& y) {
 
 void ServiceDetailsViewController::buildDescription(double& y) {
     const auto column = pageColumn(*view());
-    descriptionLabel_ = pageLabel(Rect::make(column.left, y, column.width, 0), 13, false, kPageGray);
+    descriptionLabel_ =
+        InterfaceHelper::pageLabel(Rect::make(column.left, y, column.width, 0), 13, false, kPageGray);
     descriptionLabel_->setNumberOfLines(0);
     descriptionLabel_->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth);
     const auto directory = screenDirectory();
@@ -361,8 +353,8 @@ void ServiceDetailsViewController::buildDistanceAndPrint(double& y) {
     if (showDistance) {
         printButton_->setClipsToBounds(false);
         printButton_->addSubview(pageImage(Rect::make(0, -14, 12, 12), "distance_ico_"));
-        serviceDistanceLabel_ =
-            pageLabel(Rect::make(12, -13, pageWidth - 40, 10), 10, true, Color::fromRgb(28, 117, 188));
+        serviceDistanceLabel_ = InterfaceHelper::pageLabel(Rect::make(12, -13, pageWidth - 40, 10), 10, true,
+                                                           Color::fromRgb(28, 117, 188));
         serviceDistanceLabel_->setText(NumberHelper::stringWithDistance(distance));
         printButton_->addSubview(serviceDistanceLabel_);
     }
@@ -379,7 +371,8 @@ void ServiceDetailsViewController::createSwitchPrinterButton(double& y) {
     switchPrinterButton_->setAccessibilityLabel(platform::localizedString("Change Printer"));
     switchPrinterButton_->addAction(platform::ControlEventTouchUpInside,
                                     [this](platform::Control&) { switchPrinterClick(); });
-    auto label = pageLabel(Rect::make(0, 0, 200, 46), 17, true, Color::fromRgb(255, 255, 255));
+    auto label =
+        InterfaceHelper::pageLabel(Rect::make(0, 0, 200, 46), 17, true, Color::fromRgb(255, 255, 255));
     label->setText(platform::localizedString("Change Printer"));
     const double textWidth =
         std::min(200.0, std::ceil(platform::TextMeasure::sizeOfText(label->text(), 17, 200, 1, true).width));
@@ -420,8 +413,9 @@ void ServiceDetailsViewController::buildSecurityBadge(double& y) {
     const double maxWidth = securityInfoButton_->frame().minX() - 50 - 35;
     const double width =
         std::ceil(std::min(maxWidth, platform::TextMeasure::sizeOfText(text, 13, maxWidth, 2, true).width));
-    securityLabel_ = pageLabel(Rect::make(printFrame.minX() + 35, y, width, 32), 13, true,
-                               trusted ? Color::fromRgb(0, 132, 36) : Color::fromRgb(247, 147, 30));
+    securityLabel_ =
+        InterfaceHelper::pageLabel(Rect::make(printFrame.minX() + 35, y, width, 32), 13, true,
+                                   trusted ? Color::fromRgb(0, 132, 36) : Color::fromRgb(247, 147, 30));
     securityLabel_->setTag(kSecurityLabelTag);
     securityLabel_->setNumberOfLines(2);
     securityLabel_->setText(text);
@@ -484,13 +478,15 @@ void ServiceDetailsViewController::buildFileRow(double& y, const Counts& counts)
     whatYouWillPrintIconImageView_ = pageImage(Rect::make(10, 21, 24, 24), getWhatYouWillPrintIcon());
     whatYouWillPrintIconImageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
     row.addSubview(whatYouWillPrintIconImageView_);
-    whatYouWillPrintLabel_ = pageLabel(Rect::make(42, 0, rowWidth - 80, 66), 17, true, kPageText);
+    whatYouWillPrintLabel_ =
+        InterfaceHelper::pageLabel(Rect::make(42, 0, rowWidth - 80, 66), 17, true, kPageText);
     whatYouWillPrintLabel_->setText(getWhatYouWillPrintText());
     row.setAccessibilityLabel(whatYouWillPrintLabel_->text());
     whatYouWillPrintLabel_->setAdjustsFontSizeToFitWidth(true);
     whatYouWillPrintLabel_->setMinimumScaleFactor(0.7);
     row.addSubview(whatYouWillPrintLabel_);
-    whatYouWillPrintNumberLabel_ = pageLabel(Rect::make(rowWidth - 100, 23, 72, 20), 14, false, kPageBlue);
+    whatYouWillPrintNumberLabel_ =
+        InterfaceHelper::pageLabel(Rect::make(rowWidth - 100, 23, 72, 20), 14, false, kPageBlue);
     whatYouWillPrintNumberLabel_->setTextAlignment(platform::TextAlignment::Right);
     const auto directory = screenDirectory();
     const auto capabilities = directory ? directory->Capabilities() : nullptr;
@@ -517,11 +513,12 @@ void ServiceDetailsViewController::buildFileRow(double& y, const Counts& counts)
         const double titleHeight = textHeight(verdict.title, textWidth, 13, true);
         const double detailHeight = textHeight(verdict.detail, textWidth, 13, false);
         statusLabelColor_ = supportLevel_ == 1 ? Color::fromRgb(233, 97, 36) : Color::fromRgb(153, 27, 30);
-        statusLabel_ = pageLabel(Rect::make(45, 55, textWidth, titleHeight), 13, true, statusLabelColor_);
+        statusLabel_ = InterfaceHelper::pageLabel(Rect::make(45, 55, textWidth, titleHeight), 13, true,
+                                                  statusLabelColor_);
         statusLabel_->setNumberOfLines(0);
         statusLabel_->setText(verdict.title);
-        supportLabel_ =
-            pageLabel(Rect::make(45, titleHeight + 60, textWidth, detailHeight), 13, false, kPageGray);
+        supportLabel_ = InterfaceHelper::pageLabel(Rect::make(45, titleHeight + 60, textWidth, detailHeight),
+                                                   13, false, kPageGray);
         supportLabel_->setNumberOfLines(0);
         supportLabel_->setText(verdict.detail);
         row.addSubview(statusLabel_);
@@ -569,7 +566,7 @@ void ServiceDetailsViewController::buildMoreRow(double& y) {
                            [this](platform::Control&) { moreAboutThisNormal(); });
     moreButton_->addAction(platform::ControlEventTouchUpInside,
                            [this](platform::Control&) { moreAboutThis(); });
-    moreLabel_ = pageLabel(Rect::make(10, 0, rowWidth - 20, 66), 17, true, kPageBlue);
+    moreLabel_ = InterfaceHelper::pageLabel(Rect::make(10, 0, rowWidth - 20, 66), 17, true, kPageBlue);
     moreLabel_->setText(platform::localizedString("More information"));
     moreButton_->setAccessibilityLabel(moreLabel_->text());
     moreArrowImageView_ = pageImage(Rect::make(rowWidth - 23, 26, 13, 13), "lista_seta_N_");

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "App/Kit/NearbyLocationsResizeDelegate.h"
 #include "Destinations/Nearby/ServiceInfoLocal.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -16,15 +17,6 @@ namespace lumora {
 
 class Service;
 class ServiceInfo;
-
-// The host of a nearby-locations panel hears how much taller the panel
-// became (new height less old height), and moves the views below it by
-// that much.
-class NearbyLocationsResizeDelegate {
-public:
-    virtual ~NearbyLocationsResizeDelegate() = default;
-    virtual void changedLocationsHeightTo(double change) = 0;
-};
 
 // The expandable list of print locations near a service or a job, from the
 // interface file "NearbyLocations" (the panel, then its row cell). Each row

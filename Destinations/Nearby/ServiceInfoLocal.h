@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Destinations/Nearby/LinkLocal.h"
+#include "App/Kit/LinkLocal.h"
 
 namespace lumora {
 

@@ -36,6 +36,7 @@
 #include "Jobs/Checkout/JobFinalizeWebViewController.h"
 #include "Jobs/History/JobHistoryCell.h"
 #include "Jobs/History/JobHistoryViewController.h"
+#include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -144,6 +145,7 @@ const std::map<std::string, OwnerLoad>& owners() {
         {JobFinalizeWebViewController::kInterfaceName, screenOwner<JobFinalizeWebViewController>()},
         {JobHistoryCell::kInterface, cellOwner<JobHistoryCell>()},
         {JobHistoryViewController::kInterfaceName, screenOwner<JobHistoryViewController>()},
+        {JobHistoryDetailViewController::kInterfaceName, screenOwner<JobHistoryDetailViewController>()},
         {KVTermsOfUseViewController::kTermsInterface,
          screenOwner<KVTermsOfUseViewController>(KVTermsOfUseViewController::kTermsInterface)},
         {KVTermsOfUseViewController::kLicenseInterface,

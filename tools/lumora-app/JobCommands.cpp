@@ -1,19 +1,58 @@
 #include "tools/lumora-app/JobCommands.h"
 
+#include <charconv>
 #include <memory>
 #include <mutex>
 
 #include "App/Kit/ServiceAccess.h"
+#include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Jobs/Support/JobDetailScreen.h"
 #include "Platform/UI/Application.h"
+#include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/JobInfo.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/ServiceInfo.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/CommandText.h"
 
 namespace lumora::app {
 
 namespace {
+
+constexpr const char* kJobUsage = "job [add|open ID]";
+
+// A job of the public directory, as the history keeps one, named after the
+// place it was sent to.
+CommandAnswer addJob(const CommandWords& w) {
+    if (w.size() < 4) return kJobUsage;
+    std::int64_t status = 0;
+    const auto& text = w[3];
+    if (std::from_chars(text.data(), text.data() + text.size(), status).ec != std::errc{})
+        return "job status is a number: " + text;
+    auto main = DataModelService::sharedDataModelService().managedObjectContext();
+    auto job = main->insertNew<JobInfo>();
+    job->setJobId(unquote(w[2]));
+    job->setStatusCode(status);
+    if (w.size() > 4) job->setStatusMessage(joinUnquoted(w, 4));
+    job->setDirectory(DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main));
+    auto place = main->insertNew<ServiceInfo>();
+    place->setName(std::string("Front desk printer"));
+    place->setDisplay(std::string("Front Desk Printing, 100 Main Street"));
+    job->setServiceInfo(place);
+    if (!main->save()) return "job not stored";
+    return std::nullopt;
+}
+
+CommandAnswer openJob(const CommandWords& w) {
+    if (w.size() != 3) return kJobUsage;
+    auto shell = std::dynamic_pointer_cast<KV_LumoraAppDelegate>(
+        platform::Application::sharedApplication().delegate());
+    if (!shell) return "no application running";
+    if (!shell->showJobDetailsWithJobId(unquote(w[2]))) return "no job " + unquote(w[2]);
+    return std::nullopt;
+}
 
 // The job whose detail screen is on top; on the job list, the newest job.
 std::shared_ptr<JobInfo> jobOnTop() {
@@ -30,30 +69,45 @@ std::shared_ptr<JobInfo> jobOnTop() {
     return jobs.empty() ? nullptr : jobs.front();
 }
 
+// The state of the job on top, one line in the tracker's words.
+CommandAnswer sayJobOnTop(AppSession& session) {
+    session.settle();
+    std::string line;
+    {
+        // What a background save brought is merged first, as the screens
+        // read it.
+        mergePendingSaves();
+        std::lock_guard lock(appMergeLock());
+        const auto job = jobOnTop();
+        if (!job) return "no job on top: open the job list or a job's details";
+        const auto status = static_cast<int>(job->StatusCode().value_or(0));
+        line = "job " + job->JobId().value_or("(not created)") + ": " +
+               PPLConfigurationConstants::PPLPrintJobStatusString(status);
+    }
+    session.say(line);
+    return std::nullopt;
+}
+
 }  // namespace
 
 Command jobCommand() {
+    // Bare, it only looks, so its line is the last a walk prints; add and
+    // open change the screen and describe it themselves.
     return {
         .name = "job",
-        .usage = "job",
-        .description = "print the state of the job on top (its detail screen, or the newest on the job list)",
+        .usage = kJobUsage,
+        .description =
+            "the state of the job on top (its details, or the newest on the job list); add ID S [M]: "
+            "store a job with status S and message M; open ID: its details, as its notification opens them",
         .minArguments = 0,
-        .handler = [](AppSession& session, const CommandWords&) -> CommandAnswer {
-            session.settle();
-            std::string line;
-            {
-                // What a background save brought is merged first, as the
-                // screens read it.
-                mergePendingSaves();
-                std::lock_guard lock(appMergeLock());
-                const auto job = jobOnTop();
-                if (!job) return "no job on top: open the job list or a job's details";
-                const auto status = static_cast<int>(job->StatusCode().value_or(0));
-                const std::string state = PPLConfigurationConstants::PPLPrintJobStatusString(status);
-                line = "job " + job->JobId().value_or("(not created)") + ": " + state;
+        .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+            if (w.size() == 1) return sayJobOnTop(session);
+            CommandAnswer answer = w[1] == "add" ? addJob(w) : w[1] == "open" ? openJob(w) : kJobUsage;
+            if (!answer) {
+                session.settle();
+                session.say(session.describe());
             }
-            session.say(line);
-            return std::nullopt;
+            return answer;
         },
         .describesAfter = false,
         .picturedAfter = false,

@@ -4,8 +4,10 @@
 
 namespace lumora::app {
 
-// The state of the print job a person is looking at, in the words the job
-// tracker and the facade-level program use ("job J12: Ready").
+// Print jobs for a person to look at: the state of the job on top, in the
+// words the job tracker and the facade-level program use ("job J12:
+// Ready"); a job added to the history; one opened as its job notification
+// opens it.
 Command jobCommand();
 
 }  // namespace lumora::app

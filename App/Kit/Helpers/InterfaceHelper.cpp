@@ -206,4 +206,14 @@ platform::Rect InterfaceHelper::adjustUILabelHeight(const platform::Label& label
     return adjustUILabelHeightWithMax(label, static_cast<double>(std::numeric_limits<float>::max()));
 }
 
+std::shared_ptr<platform::Label> InterfaceHelper::pageLabel(platform::Rect frame, double fontSize, bool bold,
+                                                            platform::Color colour) {
+    auto label = std::make_shared<platform::Label>(frame);
+    label->setFontSize(fontSize);
+    label->setBold(bold);
+    label->setTextColor(colour);
+    label->setBackgroundColor(platform::Color{0, 0, 0, 0});
+    return label;
+}
+
 }  // namespace lumora

@@ -112,6 +112,10 @@ public:
     static platform::Rect adjustUILabelHeightWithMax(const platform::Label& label, double maxHeight);
     // The same without a limit (the largest finite float).
     static platform::Rect adjustUILabelHeight(const platform::Label& label);
+    // A label of a page built in code (the detail pages): its frame, font
+    // size and weight and text colour, on a clear background.
+    static std::shared_ptr<platform::Label> pageLabel(platform::Rect frame, double fontSize, bool bold,
+                                                      platform::Color colour);
 
     // A plain bar button showing the named image, tinted mediumGrayColor,
     // with the image "1x1" as its background in the normal state. The

@@ -1,0 +1,229 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Kit/LinkLocal.h"
+#include "App/Kit/NearbyLocationsResizeDelegate.h"
+#include "App/Kit/ScreenListener.h"
+#include "Jobs/Checkout/JobFinalizeWebViewDelegate.h"
+#include "Jobs/Detail/JobDetailListener.h"
+#include "Jobs/Support/JobDetailScreen.h"
+#include "Platform/Store/ObjectId.h"
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/ProgressView.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/TableView.h"
+#include "Platform/UI/ViewController.h"
+
+namespace lumora {
+
+class JobInfo;
+class NotificationView;
+class PrintJobDelegateArguments;
+class Section;
+
+// One stored print job: its service, its state in the status panel, and
+// what the user may do about it (cancel an upload, retry an incomplete one,
+// finish an external release in the checkout web step, call or map the
+// location, open the service's and the files' pages).
+//
+// The page is built in code inside the scroll view and rebuilt from scratch
+// by update() from the job as the main data context holds it (at every
+// appearance, on the job's status notifications, when the job's service or
+// one of its directory's images arrives, after a successful checkout).
+// Upload progress between two builds only rewrites the progress bar and its
+// text.
+//
+// Notifications are matched by the job's JobId text. The facade's listener
+// (JobDetailListener) makes that decision on the posting thread against a
+// guarded copy of the shown job's JobId, and only what concerns this job is
+// handed, as plain values, to the main thread; objects of the main data
+// context never leave the main thread. The screen listens from will-appear
+// to will-disappear. Main thread only.
+class JobHistoryDetailViewController : public platform::ViewController,
+                                       public JobDetailScreen,
+                                       public ScreenListener,
+                                       public NearbyLocationsResizeDelegate,
+                                       public JobFinalizeWebViewDelegate {
+public:
+    static constexpr const char* kInterfaceName = "JobHistoryDetailViewController";
+    // The page's measures that the controller itself needs.
+    static constexpr double kResizeSeconds = 0.4;
+    static constexpr double kPageFootRoom = 25;
+    // Image numbers of the image provider: the directory's icon.
+    static constexpr int kDirectoryIconImage = 5;
+
+    // The job is one of the main data context (may be none: an empty page).
+    explicit JobHistoryDetailViewController(std::shared_ptr<JobInfo> job = nullptr,
+                                            std::string interfaceName = kInterfaceName);
+    ~JobHistoryDetailViewController() override;
+    std::string className() const override { return "JobHistoryDetailViewController"; }
+
+    // Takes effect when the view loads, so it is set before the screen shows.
+    void setHideBackButton(bool hide) { hideBackButton_ = hide; }
+    bool hideBackButton() const { return hideBackButton_; }
+
+    // JobDetailScreen: the shown job, and the page rebuilt, a payload's job
+    // (fetched again in the main data context) becoming the shown job.
+    std::shared_ptr<JobInfo> shownJob() const override { return jobInfo_; }
+    void update(const std::shared_ptr<PrintJobDelegateArguments>& payload) override;
+    // The same with the stored job's identifier (none: the shown job as it
+    // is). A job that is no longer stored leaves the page as it was.
+    void updateWithJob(const platform::ObjectId& job);
+
+    // Navigation.
+    void back();
+    void home();
+
+    // Actions of the page's controls.
+    void call();
+    void map();
+    void serviceInformation();
+    void whatYouWillPrint();
+    void whatYouWillPrintHighlight();
+    void whatYouWillPrintNormal();
+    void moreAboutThis();
+    void moreAboutThisHighlight();
+    void moreAboutThisNormal();
+    // The pressed button is disabled until the job's next status.
+    void cancel(platform::Control* pressed);
+    // The pressed button, when given, is disabled until the job's next
+    // status; a second retry before that status does nothing.
+    void retry(platform::Control* pressed = nullptr);
+    void finalizeJob(platform::Control* pressed = nullptr);
+
+    // Helpers of the page build.
+    void populateSectionArray();
+    static std::shared_ptr<Section> getSectionSections(const std::string& type,
+                                                       const std::vector<std::shared_ptr<Section>>& sections);
+    std::string getWhatYouWillPrintIcon() const;
+    std::string getWhatYouWillPrintText() const;
+    void notifyInformationOnMainThread(const std::string& text);
+    void updateFastRefresh(const PrintJobEvent& event);
+
+    // Whether a released job's code is no longer valid: it has an expiry
+    // before `now`, and it is not an external release already finished.
+    static bool isReleaseExpired(const JobInfo& job, std::chrono::system_clock::time_point now);
+
+    // The nearby panel grew by `change` points (NearbyLocationsResizeDelegate).
+    void changedLocationsHeightTo(double change) override;
+    // Moves each view that exists down by `change` (sizes unchanged) and
+    // answers the page height below `partner`: its bottom edge plus the
+    // foot room (the room alone without it).
+    static double moveViewsBelowPanel(const std::vector<std::shared_ptr<platform::View>>& views,
+                                      const std::shared_ptr<platform::View>& partner, double change);
+
+    // The checkout step ended (JobFinalizeWebViewDelegate).
+    void didFinalizeJobWithSuccess(std::shared_ptr<JobInfo> job, bool success) override;
+
+    // Facade notifications, on the main thread (ScreenListener).
+    void printJobChanged(const PrintJobEvent& event) override;
+    void serviceFetched(const ServiceFetchEvent& event) override;
+    void imagesLoaded(const ImagesLoadedEvent& event) override;
+
+    // State a person and the tests read.
+    bool isListening() const { return static_cast<bool>(listener_); }
+    bool isNearbyExpanded() const { return isNearbyExpanded_; }
+    bool isRetryAwaitingStatus() const { return retryAwaitingStatus_; }
+    bool isCancelAwaitingStatus() const { return cancelAwaitingStatus_; }
+    const std::vector<LinkLocal>& linksArray() const { return linksArray_; }
+    const std::string& callNumber() const { return callNumber_; }
+    void setCallNumber(std::string number) { callNumber_ = std::move(number); }
+    std::shared_ptr<NotificationView> loadingMoreNotification() const { return loadingMoreNotification_; }
+    std::shared_ptr<platform::ScrollView> jobDetailsScrollView() const { return jobDetailsScrollView_; }
+    std::shared_ptr<platform::TableView> historyTableView() const { return historyTableView_; }
+    std::shared_ptr<platform::View> whiteBackground() const { return whiteBackground_; }
+    std::shared_ptr<platform::ImageView> serviceIconImageView() const { return serviceIconImageView_; }
+    std::shared_ptr<platform::Label> serviceNameLabel() const { return serviceNameLabel_; }
+    std::shared_ptr<platform::ImageView> topBorder() const { return topBorder_; }
+    std::shared_ptr<platform::ImageView> middleBorder() const { return middleBorder_; }
+    std::shared_ptr<platform::ImageView> bottomBorder() const { return bottomBorder_; }
+    std::shared_ptr<platform::ImageView> statusImageView() const { return statusImageView_; }
+    std::shared_ptr<platform::ActivityIndicatorView> statusSpinner() const { return statusSpinner_; }
+    std::shared_ptr<platform::Label> statusLabel() const { return statusLabel_; }
+    std::shared_ptr<platform::Label> failureLabel() const { return failureLabel_; }
+    std::shared_ptr<platform::Button> serviceInformationButton() const { return serviceInformationButton_; }
+    std::shared_ptr<platform::ProgressView> progressView() const { return progressView_; }
+    std::shared_ptr<platform::Label> progressLabel() const { return progressLabel_; }
+    // How many times the page was built (a person's and the tests' count).
+    int pageBuilds() const { return pageBuilds_; }
+
+protected:
+    void bindInterface(platform::InterfaceBindings& bindings) override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+
+private:
+    struct Panel;
+
+    void setShownJob(std::shared_ptr<JobInfo> job);
+    void startListening();
+    void stopListening();
+    void completeService();
+    void pushScreen(std::shared_ptr<platform::ViewController> screen);
+    // The job fetched again in the main data context; none when it is gone.
+    static std::shared_ptr<JobInfo> storedJob(const platform::ObjectId& id);
+
+    // The page (JobDetailPage.cpp), each block from a running position.
+    void buildPage();
+    double buildHeader();
+    Panel buildPanelImages(double top);
+    double buildStatusRow(const Panel& panel);
+    double buildPanelContent(double contentTop);
+    double closePanel(const Panel& panel, double contentEnd);
+
+    std::shared_ptr<JobInfo> jobInfo_;
+    bool hideBackButton_ = false;
+    std::vector<LinkLocal> linksArray_;
+    std::shared_ptr<NotificationView> loadingMoreNotification_;
+    bool isNearbyExpanded_ = false;
+    std::string callNumber_;
+    bool retryAwaitingStatus_ = false;
+    bool cancelAwaitingStatus_ = false;
+    int pageBuilds_ = 0;
+
+    // The shown job's JobId, read by the listener on the posting threads.
+    std::shared_ptr<ShownJobId> shownJobId_ = std::make_shared<ShownJobId>();
+    std::shared_ptr<JobDetailListener> listener_;
+
+    std::shared_ptr<platform::ScrollView> jobDetailsScrollView_;
+    std::shared_ptr<platform::TableView> historyTableView_;
+    std::shared_ptr<platform::View> whiteBackground_;
+    std::shared_ptr<platform::ImageView> serviceIconImageView_;
+    std::shared_ptr<platform::Label> serviceNameLabel_;
+    std::shared_ptr<platform::ImageView> topBorder_;
+    std::shared_ptr<platform::ImageView> middleBorder_;
+    std::shared_ptr<platform::ImageView> bottomBorder_;
+    std::shared_ptr<platform::ImageView> statusImageView_;
+    std::shared_ptr<platform::ActivityIndicatorView> statusSpinner_;
+    std::shared_ptr<platform::Label> statusLabel_;
+    std::shared_ptr<platform::Label> failureLabel_;
+    std::shared_ptr<platform::Button> serviceInformationButton_;
+    std::shared_ptr<platform::ProgressView> progressView_;
+    std::shared_ptr<platform::Label> progressLabel_;
+    // The blocks below the status panel, placed by later parts of the page;
+    // the controller recolours and moves them when they are there.
+    std::shared_ptr<platform::Button> whatYouWillPrintButton_;
+    std::shared_ptr<platform::Label> whatYouWillPrintLabel_;
+    std::shared_ptr<platform::Label> whatYouWillPrintNumberLabel_;
+    std::shared_ptr<platform::ImageView> whatYouWillPrintArrowImageView_;
+    std::shared_ptr<platform::Button> moreButton_;
+    std::shared_ptr<platform::Label> moreLabel_;
+    std::shared_ptr<platform::ImageView> moreArrowImageView_;
+    std::shared_ptr<platform::Button> callButton_;
+    std::shared_ptr<platform::Button> mapButton_;
+    std::shared_ptr<platform::Label> addressLabel_;
+    std::shared_ptr<platform::Label> supportLabelTitle_;
+    std::shared_ptr<platform::Label> supportLabel_;
+    std::shared_ptr<platform::ImageView> partnerImageView_;
+};
+
+}  // namespace lumora

@@ -1,0 +1,180 @@
+// The job detail screen hears the facade from the print tasks' threads: only
+// its own job's notifications reach it (matched by JobId), each status does
+// what it should, and the cancellation runs on a thread of its own.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "App/Kit/Widgets/NotificationView.h"
+#include "tests/jobdetail/JobDetailFixture.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::localizedString;
+using Status = PrintJobNotificationStatus;
+
+TEST_F(JobDetailTest, OnlyNotificationsOfTheShownJobReachThePage) {
+    auto shown = storeJobAs({.jobId = "R-1", .status = 3});
+    auto other = storeJobAs({.jobId = "R-2", .status = 3});
+    openJob(shown);
+    const int builds = detail_->pageBuilds();
+    const auto events = ratingEvents();
+
+    // Another job's readiness changes nothing.
+    other->setStatusCode(4);
+    ASSERT_TRUE(mainContext()->save());
+    postFromWorker(Status::JobReady, other);
+    EXPECT_EQ(detail_->pageBuilds(), builds);
+    EXPECT_EQ(ratingEvents(), events);
+    EXPECT_EQ(detail_->shownJob()->JobId(), "R-1");
+
+    // Its own does, once, with one event for the rating prompt.
+    shown->setStatusCode(4);
+    ASSERT_TRUE(mainContext()->save());
+    postFromWorker(Status::JobReady, shown);
+    EXPECT_EQ(detail_->pageBuilds(), builds + 1);
+    EXPECT_EQ(ratingEvents(), events + 1);
+    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("Ready"));
+
+    // A notification without a job counts as this job's.
+    postFromWorker(Status::JobCancelled, nullptr);
+    EXPECT_EQ(detail_->pageBuilds(), builds + 2);
+    EXPECT_EQ(ratingEvents(), events + 1);
+}
+
+TEST_F(JobDetailTest, EachStatusRebuildsOrNot) {
+    struct Case {
+        Status status;
+        bool rebuilds;
+    };
+    const std::vector<Case> cases = {
+        {Status::ReadyWaitEnded, true}, {Status::JobCreated, true},       {Status::FilesUploaded, false},
+        {Status::JobClosed, true},      {Status::JobReady, true},         {Status::CreateFailed, true},
+        {Status::UploadFailed, true},   {Status::CloseFailed, true},      {Status::UploadProgress, false},
+        {Status::JobCancelled, true},   {static_cast<Status>(42), false},
+    };
+    auto job = storeJobAs({.jobId = "R-3", .status = 3});
+    openJob(job);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        const int builds = detail_->pageBuilds();
+        const auto events = ratingEvents();
+        postFromWorker(c.status, job);
+        EXPECT_EQ(detail_->pageBuilds(), builds + (c.rebuilds ? 1 : 0));
+        EXPECT_EQ(ratingEvents(), events + (c.status == Status::JobReady ? 1 : 0));
+    }
+}
+
+TEST_F(JobDetailTest, AJobDeletedBeforeItsNotificationLeavesThePage) {
+    auto job = storeJobAs({.jobId = "R-4", .status = 3});
+    openJob(job);
+    const int builds = detail_->pageBuilds();
+    const auto label = detail_->statusLabel();
+    // The worker's copy is read before the row goes.
+    const auto id = job->objectId();
+    std::atomic<bool> done{false};
+    auto poster = platform::Runtime::startThread("test.job-poster", [&] {
+        auto context = DataModelService::sharedDataModelService().newPrivateContext();
+        auto args = std::make_shared<PrintJobDelegateArguments>();
+        args->setStatus(Status::JobClosed);
+        args->setJob(context->objectWithId<JobInfo>(id));
+        KVLumoraService::sharedKVLumoraService().executeDelegate(
+            &KVLumoraServiceProtocol::printJobStatusChange, args);
+        done = true;
+    });
+    until([&] { return done.load(); });
+    poster.join();
+    mainContext()->deleteObject(job);
+    ASSERT_TRUE(mainContext()->save());
+    step(0.1);
+    EXPECT_EQ(detail_->pageBuilds(), builds);
+    EXPECT_EQ(detail_->statusLabel(), label);
+}
+
+TEST_F(JobDetailTest, ProgressWithoutItsSectionOnThePageDoesNothing) {
+    auto job = storeJobAs({.jobId = "R-5", .status = 2});
+    holdPrintTaskOf(job);
+    openJob(job);
+    ASSERT_EQ(detail_->statusLabel()->text(), localizedString("Submitting"));
+    const int builds = detail_->pageBuilds();
+    postFromWorker(Status::UploadProgress, job, 512, 1024, 12);
+    EXPECT_EQ(detail_->pageBuilds(), builds);
+    EXPECT_FALSE(detail_->progressLabel());
+}
+
+TEST_F(JobDetailTest, ListenerHearsOnlyWhileTheScreenIsShown) {
+    auto job = storeJobAs({.jobId = "R-6", .status = 3});
+    openJob(job);
+    ASSERT_TRUE(detail_->isListening());
+    auto next = std::make_shared<platform::ViewController>();
+    dashboard()->navigationController()->pushViewController(next, false);
+    step(0.2);
+    EXPECT_FALSE(detail_->isListening());
+    const int covered = detail_->pageBuilds();
+    postFromWorker(Status::JobReady, job);
+    EXPECT_EQ(detail_->pageBuilds(), covered);
+    dashboard()->navigationController()->popViewControllerAnimated(false);
+    step(0.2);
+    EXPECT_TRUE(detail_->isListening());
+    // Appearing builds the page again.
+    EXPECT_EQ(detail_->pageBuilds(), covered + 1);
+    detail_->back();
+    step(0.5);
+    EXPECT_FALSE(detail_->isListening());
+    EXPECT_EQ(topClass(), "DashBoardViewController");
+}
+
+TEST_F(JobDetailTest, CancelDisablesItsButtonAndCancelsOnAnotherThread) {
+    activatePublic(true);
+    auto job = storeJobAs({.jobId = "R-7", .status = 6, .files = {"a.pdf"}});
+    openJob(job);
+    auto& facade = KVLumoraService::sharedKVLumoraService();
+    // The retried print task waits on its first exchange.
+    sim.scriptFault("/ppl/job", SimFault::stalling());
+    detail_->retry();
+    // Its exchange runs on a worker: the main loop turns without moving the
+    // clock until the request waits.
+    while (sim.stalledCount() == 0) {
+        platform::RunLoop::main().runFor(std::chrono::milliseconds(0));
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(facade.isUploadingJob(job));
+
+    const int builds = detail_->pageBuilds();
+    platform::Button cancelButton;
+    detail_->cancel(&cancelButton);
+    EXPECT_FALSE(cancelButton.isEnabled());
+    EXPECT_TRUE(detail_->isCancelAwaitingStatus());
+    step(0.1);
+    EXPECT_TRUE(bannerShows(localizedString("notification27")));
+    // The task ends cancelled and says so: the page is built again and the
+    // wait is over.
+    ASSERT_TRUE(until([&] { return !detail_->isCancelAwaitingStatus(); }));
+    EXPECT_GT(detail_->pageBuilds(), builds);
+    EXPECT_FALSE(facade.isUploadingJob(job));
+    sim.releaseStalls();
+}
+
+TEST_F(JobDetailTest, RetryWaitsForTheJobsNextStatus) {
+    auto job = storeJobAs({.jobId = "R-8", .status = 6});
+    openJob(job);
+    auto& facade = KVLumoraService::sharedKVLumoraService();
+    facade.jobPrintQueue().setSuspended(true);
+    detail_->retry();
+    ASSERT_TRUE(detail_->isRetryAwaitingStatus());
+    EXPECT_EQ(facade.printJobsCount(), 1);
+    // Progress is not a status; another job's status is not this one's.
+    postFromWorker(Status::UploadProgress, job, 1, 2, 1);
+    postFromWorker(Status::JobCreated, storeJobAs({.jobId = "R-9", .status = 1}));
+    EXPECT_TRUE(detail_->isRetryAwaitingStatus());
+    detail_->retry();
+    EXPECT_EQ(facade.printJobsCount(), 1);
+    postFromWorker(Status::FilesUploaded, job);
+    EXPECT_FALSE(detail_->isRetryAwaitingStatus());
+    detail_->retry();
+    EXPECT_EQ(facade.printJobsCount(), 2);
+}
+
+}  // namespace
+}  // namespace lumora::test
