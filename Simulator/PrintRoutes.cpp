@@ -64,8 +64,10 @@ std::string externalReleaseXml(const SimExternalRelease& release, const std::str
 
 std::string jobXml(const SimPrintJob& job, const SimPrintState& print) {
     std::string xml = "<job id=\"" + xmlEscape(job.jobId) + "\" directory=\"" + xmlEscape(job.directoryId) +
-                      "\" serviceid=\"" + xmlEscape(job.serviceId) + "\"><status><code>" +
-                      std::to_string(job.state) + "</code></status><content><files>";
+                      "\" serviceid=\"" + xmlEscape(job.serviceId) + "\"" +
+                      // The creation time the client sent: the job list sorts by it.
+                      (job.timestampMs != 0 ? " timestamp=\"" + std::to_string(job.timestampMs) + "\"" : "") +
+                      "><status><code>" + std::to_string(job.state) + "</code></status><content><files>";
     for (const auto& file : job.files) {
         xml += "<file status=\"" + std::string(file.received ? "RECEIVED" : "PARTIAL") + "\" size=\"" +
                std::to_string(file.size) + "\">" + xmlEscape(file.name) + "</file>";

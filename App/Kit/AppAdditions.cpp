@@ -139,12 +139,26 @@ void AppAdditions::pushJobHistory(platform::ViewController& self, bool push) {
     auto jobs = ScreenCatalogue::shared().make("JobHistoryViewController");
     if (isTablet()) {
         auto nav = mainNavigation();
+        // Printed from a sheet over a screen of the main stack (the photo
+        // source's split view) that the pop to the dashboard takes away:
+        // the sheet would stay behind with nobody to close it. It closes
+        // first, and the list opens in a sheet of its own over the
+        // dashboard, with its way out, as the dashboard's button opens it.
+        auto own = self.navigationController();
+        if (push && own && own->presentingViewController() && nav && !nav->viewControllers().empty()) {
+            auto root = nav->viewControllers().front();
+            own->dismissViewController(false);
+            nav->popToRootViewControllerAnimated(false);
+            showMainBarUnlessSplit(nav, true);
+            presentModalNavigationController(*root, std::move(jobs));
+            return;
+        }
         if (nav) {
             nav->popToRootViewControllerAnimated(false);
             showMainBarUnlessSplit(nav, true);
         }
         if (push) {
-            if (auto own = self.navigationController()) own->pushViewController(std::move(jobs), true);
+            if (own) own->pushViewController(std::move(jobs), true);
         } else {
             presentModalNavigationController(self, std::move(jobs));
         }
