@@ -10,8 +10,8 @@
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
 #include "Destinations/Terms/TermsAndSecurityScreens.h"
 #include "Jobs/Checkout/CheckoutScreens.h"
-#include "Jobs/History/JobHistoryScreens.h"
 #include "Jobs/Detail/JobDetailScreens.h"
+#include "Jobs/History/JobHistoryScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 
 namespace lumora {
