@@ -37,6 +37,7 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Helpers/JobFolders.h"
 #include "Sources/Model/PrintableContent.h"
+#include "bench/ScreenBench.h"
 #include "bench/Steady.h"
 
 namespace {
@@ -48,19 +49,7 @@ using GridBenchClock = std::chrono::steady_clock;
 // application's, the store in a folder removed at exit.
 void gridBenchSetUp() {
     static const bool ready = [] {
-        static const std::filesystem::path root =
-            std::filesystem::temp_directory_path() / ("lumora-bench-grid-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        ::setenv("LUMORA_DATA_ROOT", root.c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(root, ignored);
-        });
-        platform::Runtime::adoptMainThread();
-        platform::DeviceState::setProfile(*platform::DeviceState::profileNamed("phone568"));
-        platform::Application::sharedApplication().reset();
-        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
-        platform::Image::setMainScreenScale(2.0);
+        lumora::bench::prepareScreenBench("grid");
         platform::LocationManager::setAuthorizationStatus(
             platform::LocationAuthorizationStatus::AuthorizedWhenInUse);
         return true;

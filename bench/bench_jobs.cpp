@@ -21,6 +21,7 @@
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "bench/ScratchStore.h"
+#include "bench/ScreenBench.h"
 #include "bench/Steady.h"
 
 namespace {
@@ -32,20 +33,7 @@ using JobsBenchClock = std::chrono::steady_clock;
 // stays "uploading".
 void jobsBenchSetUp() {
     static const bool ready = [] {
-        static const std::filesystem::path root =
-            std::filesystem::temp_directory_path() / ("lumora-bench-jobs-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        ::setenv("LUMORA_DATA_ROOT", root.c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(root, ignored);
-        });
-        platform::Runtime::adoptMainThread();
-        platform::DeviceState::setProfile(*platform::DeviceState::profileNamed("phone568"));
-        platform::Application::sharedApplication().reset();
-        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
-        platform::Image::setMainScreenScale(2.0);
-        lumora::registerWidgetInterfaceClasses();
+        lumora::bench::prepareScreenBench("jobs");
         lumora::KVLumoraService::sharedKVLumoraService().jobPrintQueue().setSuspended(true);
         return true;
     }();
