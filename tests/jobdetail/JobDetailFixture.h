@@ -106,6 +106,16 @@ protected:
         ASSERT_TRUE(detail_);
         dashboard()->navigationController()->pushViewController(detail_, false);
         step(0.5);
+        // The directory's pictures the launch asked for rebuild the page
+        // when they arrive: a slow machine would count that rebuild as the
+        // case's own.
+        auto& facade = KVLumoraService::sharedKVLumoraService();
+        ASSERT_TRUE(settleQueues());
+        ASSERT_TRUE(until([&] {
+            return facade.imageSyncQueue().operationCount() == 0 &&
+                   facade.genericQueue().operationCount() == 0;
+        }));
+        step(0.5);
     }
 
     // The facade tells its listeners from a worker thread, as a print task

@@ -3,8 +3,6 @@
 // what it should, and the cancellation runs on a thread of its own.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "App/Kit/Widgets/NotificationView.h"
 #include "tests/jobdetail/JobDetailFixture.h"
 
@@ -71,9 +69,10 @@ TEST_F(JobDetailTest, AJobDeletedBeforeItsNotificationLeavesThePage) {
     openJob(job);
     const int builds = detail_->pageBuilds();
     const auto label = detail_->statusLabel();
-    // The worker's copy is read before the row goes.
+    // The worker's copy is read before the row goes. The main loop does not
+    // run until the deletion is saved, so the notification reaches the
+    // screen only after it.
     const auto id = job->objectId();
-    std::atomic<bool> done{false};
     auto poster = platform::Runtime::startThread("test.job-poster", [&] {
         auto context = DataModelService::sharedDataModelService().newPrivateContext();
         auto args = std::make_shared<PrintJobDelegateArguments>();
@@ -81,9 +80,7 @@ TEST_F(JobDetailTest, AJobDeletedBeforeItsNotificationLeavesThePage) {
         args->setJob(context->objectWithId<JobInfo>(id));
         KVLumoraService::sharedKVLumoraService().executeDelegate(
             &KVLumoraServiceProtocol::printJobStatusChange, args);
-        done = true;
     });
-    until([&] { return done.load(); });
     poster.join();
     mainContext()->deleteObject(job);
     ASSERT_TRUE(mainContext()->save());
