@@ -31,7 +31,7 @@
 namespace lumora::test {
 
 // A stored job as a case names it.
-struct JobSpec {
+struct ListedJob {
     std::string id = "J1";
     int status = 4;
     std::optional<int> releaseType{};
@@ -121,47 +121,47 @@ protected:
         return n;
     }
 
-    static std::shared_ptr<JobInfo> store(const JobSpec& spec) {
+    static std::shared_ptr<JobInfo> store(const ListedJob& wanted) {
         auto main = mainContext();
         auto job = main->insertNew<JobInfo>();
-        job->setJobId(spec.id);
-        job->setStatusCode(spec.status);
-        job->setTimestamp(platform::Runtime::clock().wallNow() + std::chrono::minutes(spec.minute));
-        job->setReleaseTypeId(spec.releaseType ? std::optional<std::int64_t>(*spec.releaseType)
-                                               : std::nullopt);
-        job->setReleaseTypeText(spec.releaseText);
-        job->setReleaseCode(spec.code);
-        job->setReleaseUser(spec.user);
-        job->setStatusMessage(spec.statusMessage);
-        if (spec.expiresIn) {
+        job->setJobId(wanted.id);
+        job->setStatusCode(wanted.status);
+        job->setTimestamp(platform::Runtime::clock().wallNow() + std::chrono::minutes(wanted.minute));
+        job->setReleaseTypeId(wanted.releaseType ? std::optional<std::int64_t>(*wanted.releaseType)
+                                                 : std::nullopt);
+        job->setReleaseTypeText(wanted.releaseText);
+        job->setReleaseCode(wanted.code);
+        job->setReleaseUser(wanted.user);
+        job->setStatusMessage(wanted.statusMessage);
+        if (wanted.expiresIn) {
             const auto offset = std::chrono::duration_cast<platform::StoreDate::duration>(
-                std::chrono::duration<double>(*spec.expiresIn));
+                std::chrono::duration<double>(*wanted.expiresIn));
             job->setReleaseCodeExpiration(platform::Runtime::clock().wallNow() + offset);
         }
-        if (spec.releaseDone) job->setExternalReleaseDone(true);
-        for (int i = 0; i < spec.files; ++i) {
+        if (wanted.releaseDone) job->setExternalReleaseDone(true);
+        for (int i = 0; i < wanted.files; ++i) {
             auto file = main->insertNew<FileInfo>();
             file->setName("page" + std::to_string(i) + ".pdf");
             job->addFilesObject(file);
         }
-        if (spec.finUrl || spec.finLabel) {
+        if (wanted.finUrl || wanted.finLabel) {
             auto entry = main->insertNew<TransactionEntry>();
             entry->setType(std::string("fin"));
-            entry->setUrl(spec.finUrl);
-            entry->setLabel(spec.finLabel);
+            entry->setUrl(wanted.finUrl);
+            entry->setLabel(wanted.finLabel);
             job->addTransactionsObject(entry);
         }
-        if (spec.directory == "ENTERPRISE") {
+        if (wanted.directory == "ENTERPRISE") {
             auto directory = main->insertNew<LMDirectory>();
             directory->setDirectoryId(std::string("corp"));
             directory->setType(std::string("ENTERPRISE"));
             job->setDirectory(directory);
-        } else if (!spec.directory.empty()) {
-            job->setDirectory(DataAccessHelper::getDirectoryOfTypeOnContext(spec.directory, main));
+        } else if (!wanted.directory.empty()) {
+            job->setDirectory(DataAccessHelper::getDirectoryOfTypeOnContext(wanted.directory, main));
         }
-        if (spec.place) {
+        if (wanted.place) {
             auto info = main->insertNew<ServiceInfo>();
-            info->setName(spec.place);
+            info->setName(wanted.place);
             info->setDisplay(std::string("2nd floor"));
             job->setServiceInfo(info);
         }

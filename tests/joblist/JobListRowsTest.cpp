@@ -25,7 +25,7 @@ constexpr Color kTextOrange = Color::fromRgb(233, 97, 36);
 
 struct RowCase {
     const char* what;
-    JobSpec job;
+    ListedJob job;
     bool uploading = false;
     // Expected: status text, icon, bar, the release text, the validity
     // text, the date label, the second line.
@@ -192,9 +192,9 @@ TEST_F(JobListRowsTest, EachStateShowsItsTextIconBarAndReleaseBlock) {
     };
     int minute = 0;
     for (const auto& c : cases) {
-        auto spec = c.job;
-        spec.minute = minute--;
-        auto job = store(spec);
+        auto wanted = c.job;
+        wanted.minute = minute--;
+        auto job = store(wanted);
         if (c.uploading) facade().retryPrintJob(job);
     }
     open();
