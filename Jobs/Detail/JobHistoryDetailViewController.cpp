@@ -230,7 +230,7 @@ void JobHistoryDetailViewController::updateFastRefresh(const PrintJobEvent& even
     progressLabel_->setText(platform::formatString(
         platform::localizedString("notification54"),
         NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
-        NumberHelper::stringFromFileSize(static_cast<float>(total)), DateHelper::timeFormatted(remaining)));
+        NumberHelper::stringFromFileSize(static_cast<float>(total)), DateHelper::durationFormatted(remaining)));
 }
 
 void JobHistoryDetailViewController::back() {
