@@ -254,7 +254,8 @@ double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
 double JobHistoryDetailViewController::buildPanelContent(const Panel& panel, double contentTop) {
     const std::int64_t status = jobInfo_ ? jobInfo_->StatusCode().value_or(0) : 0;
     if (status == 1 || status == 2) {
-        return panel.uploading ? drawProgressUpdateOnHeight(contentTop) : drawIncompleteUploadOnHeight(contentTop);
+        return panel.uploading ? drawProgressUpdateOnHeight(contentTop)
+                               : drawIncompleteUploadOnHeight(contentTop);
     }
     // The release block (4) is a later part of the page; until it is on the
     // page its room stays empty.

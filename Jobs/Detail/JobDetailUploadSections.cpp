@@ -70,7 +70,8 @@ StoredUpload storedUploadOf(const JobInfo& job, std::chrono::system_clock::time_
     // Whole percent of the average, the fraction cut.
     const long long percent = progressSum / count;
     upload.bar = std::clamp(static_cast<double>(percent) / 100, 0.0, 1.0);
-    upload.uploadedBytes = upload.totalBytes * static_cast<double>(progressSum) / static_cast<double>(count) / 100;
+    upload.uploadedBytes =
+        upload.totalBytes * static_cast<double>(progressSum) / static_cast<double>(count) / 100;
     // What is left of the estimate at the pace so far; nothing to say before
     // the first percent, without a start, or once every file is sent.
     const auto started = job.UploadStartedAt();
@@ -78,7 +79,8 @@ StoredUpload storedUploadOf(const JobInfo& job, std::chrono::system_clock::time_
     const double elapsed = std::chrono::duration<double>(now - *started).count();
     const double estimate = elapsed * 100 / static_cast<double>(percent);
     const double remaining = estimate - elapsed;
-    if (remaining > 0 && std::isfinite(remaining)) upload.remainingSeconds = static_cast<long long>(remaining);
+    if (remaining > 0 && std::isfinite(remaining))
+        upload.remainingSeconds = static_cast<long long>(remaining);
     return upload;
 }
 
@@ -86,7 +88,8 @@ StoredUpload storedUploadOf(const JobInfo& job, std::chrono::system_clock::time_
 std::shared_ptr<platform::Button> uploadControl(Rect frame, const std::string& images) {
     auto button = std::make_shared<platform::Button>(frame);
     button->setExclusiveTouch(true);
-    button->setBackgroundImageForState(platform::ResizableImage::named(images + "N_"), platform::ControlStateNormal);
+    button->setBackgroundImageForState(platform::ResizableImage::named(images + "N_"),
+                                       platform::ControlStateNormal);
     button->setBackgroundImageForState(platform::ResizableImage::named(images + "P_"),
                                        platform::ControlStateHighlighted);
     button->setBackgroundImageForState(platform::ResizableImage::named(images + "UN_"),
@@ -95,8 +98,8 @@ std::shared_ptr<platform::Button> uploadControl(Rect frame, const std::string& i
 }
 
 std::shared_ptr<platform::Label> uploadControlCaption(bool tablet, double top, const std::string& key) {
-    auto caption = InterfaceHelper::pageLabel(Rect::make(tablet ? 142 : 104, top, 240, kUploadControlSide), 15,
-                                              true, kUploadControlText);
+    auto caption = InterfaceHelper::pageLabel(Rect::make(tablet ? 142 : 104, top, 240, kUploadControlSide),
+                                              15, true, kUploadControlText);
     caption->setText(platform::localizedString(key));
     return caption;
 }
@@ -114,15 +117,15 @@ double JobHistoryDetailViewController::drawProgressUpdateOnHeight(double y) {
     progressView_->setProgress(upload.bar);
     page.addSubview(progressView_);
 
-    progressLabel_ = InterfaceHelper::pageLabel(Rect::make(left, y + kUploadBarHeight, width, kUploadTextHeight),
-                                                11, false, kUploadProgressText);
+    progressLabel_ = InterfaceHelper::pageLabel(
+        Rect::make(left, y + kUploadBarHeight, width, kUploadTextHeight), 11, false, kUploadProgressText);
     // The same text as the print task's progress reports write between two
     // builds.
-    progressLabel_->setText(platform::formatString(
-        platform::localizedString("notification54"),
-        NumberHelper::stringFromFileSize(static_cast<float>(upload.uploadedBytes)),
-        NumberHelper::stringFromFileSize(static_cast<float>(upload.totalBytes)),
-        DateHelper::durationFormatted(upload.remainingSeconds)));
+    progressLabel_->setText(
+        platform::formatString(platform::localizedString("notification54"),
+                               NumberHelper::stringFromFileSize(static_cast<float>(upload.uploadedBytes)),
+                               NumberHelper::stringFromFileSize(static_cast<float>(upload.totalBytes)),
+                               DateHelper::durationFormatted(upload.remainingSeconds)));
     page.addSubview(progressLabel_);
 
     const double top = y + kUploadBarHeight + kUploadTextHeight + 15;

@@ -79,14 +79,24 @@ TEST_F(JobUploadTest, ProgressSectionShowsTheStoredFilesAndTheRemainingTime) {
     const std::vector<UploadCase> cases = {
         {"a file at 40", {{40, "2048000"}}, std::nullopt, 0.4, 819200, 2048000, "00:00"},
         {"a quarter in 30 s leaves 90 s", {{25, "4000"}}, seconds(30), 0.25, 1000, 4000, "01:30"},
-        {"one of two files sent is half done", {{100, "1000"}, {0, "1000"}}, seconds(30), 0.5, 1000, 2000,
+        {"one of two files sent is half done",
+         {{100, "1000"}, {0, "1000"}},
+         seconds(30),
+         0.5,
+         1000,
+         2000,
          "00:30"},
         {"the average cuts its fraction", {{33, "100"}, {34, "100"}}, std::nullopt, 0.33, 67, 200, "00:00"},
         {"every file sent", {{100, "500"}, {100, "700"}}, seconds(30), 1, 1200, 1200, "00:00"},
         {"nothing sent yet", {{0, "500"}}, seconds(30), 0, 0, 500, "00:00"},
         {"an hour or more keeps its hours", {{50, "10"}}, seconds(3725), 0.5, 5, 10, "1:02:05"},
         {"a start ahead of the clock", {{50, "10"}}, seconds(-60), 0.5, 5, 10, "00:00"},
-        {"a size that is no number counts as none", {{50, "12kB"}, {50, "100"}}, std::nullopt, 0.5, 50, 100,
+        {"a size that is no number counts as none",
+         {{50, "12kB"}, {50, "100"}},
+         std::nullopt,
+         0.5,
+         50,
+         100,
          "00:00"},
         {"no files: full bar, nothing to send", {}, seconds(30), 1, 0, 0, "00:00"},
     };
@@ -99,9 +109,9 @@ TEST_F(JobUploadTest, ProgressSectionShowsTheStoredFilesAndTheRemainingTime) {
         ASSERT_TRUE(detail_->progressLabel());
         EXPECT_NEAR(detail_->progressView()->progress(), c.bar, 1e-9);
         EXPECT_EQ(detail_->progressLabel()->text(),
-                  platform::formatString(localizedString("notification54"),
-                                         NumberHelper::stringFromFileSize(c.uploadedBytes),
-                                         NumberHelper::stringFromFileSize(c.totalBytes), std::string(c.time)));
+                  platform::formatString(
+                      localizedString("notification54"), NumberHelper::stringFromFileSize(c.uploadedBytes),
+                      NumberHelper::stringFromFileSize(c.totalBytes), std::string(c.time)));
         EXPECT_FALSE(detail_->uploadRetryButton());
         dashboard()->navigationController()->popViewControllerAnimated(false);
         step(0.1);
@@ -116,7 +126,8 @@ struct SectionGeometryCase {
 };
 
 // Phone and tablet: the sections' column and their controls' captions.
-class JobUploadGeometryTest : public JobUploadTest, public ::testing::WithParamInterface<SectionGeometryCase> {};
+class JobUploadGeometryTest : public JobUploadTest,
+                              public ::testing::WithParamInterface<SectionGeometryCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Devices, JobUploadGeometryTest,
                          ::testing::Values(SectionGeometryCase{"phone568", 50, 210, 104},
@@ -125,52 +136,48 @@ INSTANTIATE_TEST_SUITE_P(Devices, JobUploadGeometryTest,
 
 TEST_P(JobUploadGeometryTest, ProgressSectionStacksBarTextAndCancelAndClosesThePanel) {
     const auto& c = GetParam();
-    {
-        launchOn(c.profile);
-        show(storeUpload(std::string("G-") + c.profile, {{10, "100"}}));
-        const double y = contentTop();
-        EXPECT_EQ(detail_->progressView()->frame(), platform::Rect::make(c.left, y, c.width, 25));
-        EXPECT_EQ(detail_->progressLabel()->frame(), platform::Rect::make(c.left, y + 25, c.width, 25));
-        auto cancel = detail_->uploadCancelButton();
-        ASSERT_TRUE(cancel);
-        EXPECT_EQ(cancel->frame(), platform::Rect::make(c.left, y + 65, 44, 44));
-        EXPECT_TRUE(cancel->isEnabled());
-        // The panel's middle image ends where the section does.
-        EXPECT_EQ(detail_->middleBorder()->frame().maxY(), y + 114);
-        bool captioned = false;
-        for (const auto& view : detail_->jobDetailsScrollView()->subviews()) {
-            auto label = std::dynamic_pointer_cast<platform::Label>(view);
-            if (!label || label->text() != localizedString("Tap to cancel")) continue;
-            captioned = true;
-            EXPECT_EQ(label->frame(), platform::Rect::make(c.captionLeft, y + 65, 240, 44));
-        }
-        EXPECT_TRUE(captioned);
+    launchOn(c.profile);
+    show(storeUpload(std::string("G-") + c.profile, {{10, "100"}}));
+    const double y = contentTop();
+    EXPECT_EQ(detail_->progressView()->frame(), platform::Rect::make(c.left, y, c.width, 25));
+    EXPECT_EQ(detail_->progressLabel()->frame(), platform::Rect::make(c.left, y + 25, c.width, 25));
+    auto cancel = detail_->uploadCancelButton();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->frame(), platform::Rect::make(c.left, y + 65, 44, 44));
+    EXPECT_TRUE(cancel->isEnabled());
+    // The panel's middle image ends where the section does.
+    EXPECT_EQ(detail_->middleBorder()->frame().maxY(), y + 114);
+    bool captioned = false;
+    for (const auto& view : detail_->jobDetailsScrollView()->subviews()) {
+        auto label = std::dynamic_pointer_cast<platform::Label>(view);
+        if (!label || label->text() != localizedString("Tap to cancel")) continue;
+        captioned = true;
+        EXPECT_EQ(label->frame(), platform::Rect::make(c.captionLeft, y + 65, 240, 44));
     }
+    EXPECT_TRUE(captioned);
 }
 
 TEST_P(JobUploadGeometryTest, IncompleteSectionPlacesRetryBelowTheFittedMessage) {
     const auto& c = GetParam();
-    {
-        launchOn(c.profile);
-        show(storeUpload(std::string("I-") + c.profile, {{10, "100"}}, false));
-        const double y = contentTop();
-        EXPECT_FALSE(detail_->progressView());
-        EXPECT_FALSE(detail_->progressLabel());
-        auto message = detail_->incompleteUploadLabel();
-        ASSERT_TRUE(message);
-        EXPECT_EQ(message->text(), localizedString("notification24"));
-        const double height = message->frame().height();
-        // The note wraps in the narrow column: it is fitted, not one line.
-        EXPECT_GT(height, 15);
-        EXPECT_EQ(message->frame(), platform::Rect::make(c.left, y, c.width, height));
-        auto retry = detail_->uploadRetryButton();
-        ASSERT_TRUE(retry);
-        const double top = std::floor(y + height + 15);
-        EXPECT_EQ(retry->frame(), platform::Rect::make(c.left, top, 44, 44));
-        EXPECT_TRUE(retry->isEnabled());
-        EXPECT_EQ(detail_->middleBorder()->frame().maxY(), top + 59);
-        EXPECT_FALSE(detail_->uploadCancelButton());
-    }
+    launchOn(c.profile);
+    show(storeUpload(std::string("I-") + c.profile, {{10, "100"}}, false));
+    const double y = contentTop();
+    EXPECT_FALSE(detail_->progressView());
+    EXPECT_FALSE(detail_->progressLabel());
+    auto message = detail_->incompleteUploadLabel();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), localizedString("notification24"));
+    const double height = message->frame().height();
+    // The note wraps in the narrow column: it is fitted, not one line.
+    EXPECT_GT(height, 15);
+    EXPECT_EQ(message->frame(), platform::Rect::make(c.left, y, c.width, height));
+    auto retry = detail_->uploadRetryButton();
+    ASSERT_TRUE(retry);
+    const double top = std::floor(y + height + 15);
+    EXPECT_EQ(retry->frame(), platform::Rect::make(c.left, top, 44, 44));
+    EXPECT_TRUE(retry->isEnabled());
+    EXPECT_EQ(detail_->middleBorder()->frame().maxY(), top + 59);
+    EXPECT_FALSE(detail_->uploadCancelButton());
 }
 
 TEST_F(JobUploadTest, RetryTapQueuesOneTaskAndThePageThenShowsTheUpload) {
