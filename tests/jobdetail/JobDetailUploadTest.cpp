@@ -201,20 +201,24 @@ TEST_F(JobUploadTest, RetryTapQueuesOneTaskAndThePageThenShowsTheUpload) {
     EXPECT_FALSE(detail_->uploadRetryButton());
 }
 
-TEST_F(JobUploadTest, CancelTapDisablesTheControlAcrossRebuildsUntilTheNextStatus) {
+TEST_F(JobUploadTest, CancelTapStopsTheTaskAndTheNextStatusOffersARetry) {
     launchOn("phone568");
     auto job = storeUpload("C-1", {{20, "100"}});
     show(job);
     auto cancel = detail_->uploadCancelButton();
     ASSERT_TRUE(cancel);
     cancel->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-    step(0.1);
     EXPECT_FALSE(cancel->isEnabled());
     EXPECT_TRUE(detail_->isCancelAwaitingStatus());
-    // A page built meanwhile (an image arriving) offers no second cancel.
-    detail_->updateWithJob({});
-    ASSERT_TRUE(detail_->uploadCancelButton());
-    EXPECT_FALSE(detail_->uploadCancelButton()->isEnabled());
+    auto& facade = KVLumoraService::sharedKVLumoraService();
+    until([&] { return facade.isCancelingJob(job); });
+    EXPECT_FALSE(facade.isUploadingJob(job));
+
+    postFromWorker(PrintJobNotificationStatus::JobCancelled, job);
+    EXPECT_FALSE(detail_->isCancelAwaitingStatus());
+    EXPECT_FALSE(detail_->uploadCancelButton());
+    ASSERT_TRUE(detail_->uploadRetryButton());
+    EXPECT_TRUE(detail_->uploadRetryButton()->isEnabled());
 }
 
 }  // namespace
