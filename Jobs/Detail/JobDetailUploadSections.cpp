@@ -84,9 +84,16 @@ StoredUpload storedUploadOf(const JobInfo& job, std::chrono::system_clock::time_
     return upload;
 }
 
-// A round control of the upload sections with its images by state.
-std::shared_ptr<platform::Button> uploadControl(Rect frame, const std::string& images) {
-    auto button = std::make_shared<platform::Button>(frame);
+// A round control of the upload sections with its images by state and its
+// caption beside it, placed on the page at `top`. A control whose action
+// already waits for the job's next status is built disabled, so a page
+// built meanwhile (an image arriving) offers no second tap.
+std::shared_ptr<platform::Button> placeUploadControl(platform::ScrollView& page, double top,
+                                                     const std::string& images, const std::string& captionKey,
+                                                     bool enabled, platform::Control::Action action) {
+    const bool tablet = AppAdditions::isTablet();
+    auto button = std::make_shared<platform::Button>(
+        Rect::make(tablet ? 88 : 50, top, kUploadControlSide, kUploadControlSide));
     button->setExclusiveTouch(true);
     button->setBackgroundImageForState(platform::ResizableImage::named(images + "N_"),
                                        platform::ControlStateNormal);
@@ -94,14 +101,14 @@ std::shared_ptr<platform::Button> uploadControl(Rect frame, const std::string& i
                                        platform::ControlStateHighlighted);
     button->setBackgroundImageForState(platform::ResizableImage::named(images + "UN_"),
                                        platform::ControlStateDisabled);
-    return button;
-}
-
-std::shared_ptr<platform::Label> uploadControlCaption(bool tablet, double top, const std::string& key) {
+    button->setEnabled(enabled);
+    button->addAction(platform::ControlEventTouchUpInside, std::move(action));
+    page.addSubview(button);
     auto caption = InterfaceHelper::pageLabel(Rect::make(tablet ? 142 : 104, top, 240, kUploadControlSide),
                                               15, true, kUploadControlText);
-    caption->setText(platform::localizedString(key));
-    return caption;
+    caption->setText(platform::localizedString(captionKey));
+    page.addSubview(caption);
+    return button;
 }
 
 }  // namespace
@@ -130,13 +137,8 @@ double JobHistoryDetailViewController::drawProgressUpdateOnHeight(double y) {
 
     const double top = y + kUploadBarHeight + kUploadTextHeight + 15;
     uploadCancelButton_ =
-        uploadControl(Rect::make(left, top, kUploadControlSide, kUploadControlSide), "btn_details_CANCEL_");
-    // A cancellation already asked for waits for the job's next status.
-    uploadCancelButton_->setEnabled(!isCancelAwaitingStatus());
-    uploadCancelButton_->addAction(platform::ControlEventTouchUpInside,
-                                   [this](platform::Control& pressed) { cancel(&pressed); });
-    page.addSubview(uploadCancelButton_);
-    page.addSubview(uploadControlCaption(tablet, top, "Tap to cancel"));
+        placeUploadControl(page, top, "btn_details_CANCEL_", "Tap to cancel", !isCancelAwaitingStatus(),
+                           [this](platform::Control& pressed) { cancel(&pressed); });
     return std::floor(top + kUploadControlSide + 5);
 }
 
@@ -153,14 +155,8 @@ double JobHistoryDetailViewController::drawIncompleteUploadOnHeight(double y) {
 
     const double top = std::floor(y + incompleteUploadLabel_->frame().height() + 15);
     uploadRetryButton_ =
-        uploadControl(Rect::make(left, top, kUploadControlSide, kUploadControlSide), "btn_details_RELOAD_");
-    // A retry already asked for waits for the job's next status: a page
-    // built meanwhile (an image arriving) offers no second one.
-    uploadRetryButton_->setEnabled(!isRetryAwaitingStatus());
-    uploadRetryButton_->addAction(platform::ControlEventTouchUpInside,
-                                  [this](platform::Control& pressed) { retry(&pressed); });
-    page.addSubview(uploadRetryButton_);
-    page.addSubview(uploadControlCaption(tablet, top, "Tap to retry"));
+        placeUploadControl(page, top, "btn_details_RELOAD_", "Tap to retry", !isRetryAwaitingStatus(),
+                           [this](platform::Control& pressed) { retry(&pressed); });
     return std::floor(top + kUploadControlSide + 15);
 }
 

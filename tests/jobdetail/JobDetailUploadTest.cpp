@@ -39,17 +39,6 @@ protected:
         return job;
     }
 
-    // The screen of the job pushed on the already launched shell.
-    void show(const std::shared_ptr<JobInfo>& job) {
-        ScreenRequest request;
-        request.job = job;
-        detail_ = ScreenCatalogue::shared().makeAs<JobHistoryDetailViewController>(
-            JobHistoryDetailViewController::kInterfaceName, request);
-        ASSERT_TRUE(detail_);
-        dashboard()->navigationController()->pushViewController(detail_, false);
-        step(0.5);
-    }
-
     // The page built again with the upload started `ago` before now (none:
     // no start stored), at one instant of the test clock.
     void rebuildStartedAgo(std::optional<seconds> ago) {
@@ -103,7 +92,7 @@ TEST_F(JobUploadTest, ProgressSectionShowsTheStoredFilesAndTheRemainingTime) {
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        show(storeUpload("U" + std::to_string(++number), c.files));
+        showJob(storeUpload("U" + std::to_string(++number), c.files));
         rebuildStartedAgo(c.startedAgo);
         ASSERT_TRUE(detail_->progressView());
         ASSERT_TRUE(detail_->progressLabel());
@@ -137,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, JobUploadGeometryTest,
 TEST_P(JobUploadGeometryTest, ProgressSectionStacksBarTextAndCancelAndClosesThePanel) {
     const auto& c = GetParam();
     launchOn(c.profile);
-    show(storeUpload(std::string("G-") + c.profile, {{10, "100"}}));
+    showJob(storeUpload(std::string("G-") + c.profile, {{10, "100"}}));
     const double y = contentTop();
     EXPECT_EQ(detail_->progressView()->frame(), platform::Rect::make(c.left, y, c.width, 25));
     EXPECT_EQ(detail_->progressLabel()->frame(), platform::Rect::make(c.left, y + 25, c.width, 25));
@@ -160,7 +149,7 @@ TEST_P(JobUploadGeometryTest, ProgressSectionStacksBarTextAndCancelAndClosesTheP
 TEST_P(JobUploadGeometryTest, IncompleteSectionPlacesRetryBelowTheFittedMessage) {
     const auto& c = GetParam();
     launchOn(c.profile);
-    show(storeUpload(std::string("I-") + c.profile, {{10, "100"}}, false));
+    showJob(storeUpload(std::string("I-") + c.profile, {{10, "100"}}, false));
     const double y = contentTop();
     EXPECT_FALSE(detail_->progressView());
     EXPECT_FALSE(detail_->progressLabel());
@@ -183,7 +172,7 @@ TEST_P(JobUploadGeometryTest, IncompleteSectionPlacesRetryBelowTheFittedMessage)
 TEST_F(JobUploadTest, RetryTapQueuesOneTaskAndThePageThenShowsTheUpload) {
     launchOn("phone568");
     auto job = storeUpload("R-1", {{0, "100"}}, false);
-    show(job);
+    showJob(job);
     auto& facade = KVLumoraService::sharedKVLumoraService();
     facade.jobPrintQueue().setSuspended(true);
     auto retry = detail_->uploadRetryButton();
@@ -204,7 +193,7 @@ TEST_F(JobUploadTest, RetryTapQueuesOneTaskAndThePageThenShowsTheUpload) {
 TEST_F(JobUploadTest, CancelTapStopsTheTaskAndTheNextStatusOffersARetry) {
     launchOn("phone568");
     auto job = storeUpload("C-1", {{20, "100"}});
-    show(job);
+    showJob(job);
     auto cancel = detail_->uploadCancelButton();
     ASSERT_TRUE(cancel);
     cancel->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
