@@ -118,10 +118,14 @@ struct SectionGeometryCase {
 class JobUploadGeometryTest : public JobUploadTest,
                               public ::testing::WithParamInterface<SectionGeometryCase> {};
 
+std::string deviceName(const ::testing::TestParamInfo<SectionGeometryCase>& device) {
+    return device.param.profile;
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, JobUploadGeometryTest,
                          ::testing::Values(SectionGeometryCase{"phone568", 50, 210, 104},
                                            SectionGeometryCase{"tablet", 88, 380, 142}),
-                         [](const auto& info) { return std::string(info.param.profile); });
+                         deviceName);
 
 TEST_P(JobUploadGeometryTest, ProgressSectionStacksBarTextAndCancelAndClosesThePanel) {
     const auto& c = GetParam();
