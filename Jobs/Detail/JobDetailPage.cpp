@@ -40,15 +40,6 @@ std::shared_ptr<platform::ImageView> jobCardPiece(Rect frame, std::string_view n
     return image;
 }
 
-// The label's height set to what its text needs at its width (0 without
-// text).
-void fitLabel(platform::Label& label) {
-    auto frame = label.frame();
-    frame.size.height =
-        label.text().empty() ? 0 : std::ceil(InterfaceHelper::adjustUILabelHeight(label).height());
-    label.setFrame(frame);
-}
-
 // What the status row shows for a state.
 struct StatusRow {
     std::optional<std::string> image;  // none: hidden
@@ -80,6 +71,13 @@ StatusRow statusRowFor(std::int64_t status, bool uploading, bool expired) {
 
 }  // namespace
 
+void JobHistoryDetailViewController::fitLabel(platform::Label& label) {
+    auto frame = label.frame();
+    frame.size.height =
+        label.text().empty() ? 0 : std::ceil(InterfaceHelper::adjustUILabelHeight(label).height());
+    label.setFrame(frame);
+}
+
 // The status panel's geometry: its column, its top (T) and where its middle
 // image starts (M).
 struct JobHistoryDetailViewController::Panel {
@@ -88,6 +86,9 @@ struct JobHistoryDetailViewController::Panel {
     double centre = 0;
     double top = 0;
     double middleTop = 0;
+    // Asked of the facade once per build, so the status row and the upload
+    // section below it agree.
+    bool uploading = false;
 };
 
 void JobHistoryDetailViewController::buildPage() {
@@ -100,6 +101,9 @@ void JobHistoryDetailViewController::buildPage() {
     if (jobInfo_) setShownJob(jobInfo_);
     progressView_.reset();
     progressLabel_.reset();
+    uploadCancelButton_.reset();
+    uploadRetryButton_.reset();
+    incompleteUploadLabel_.reset();
     populateSectionArray();
     auto& page = *jobDetailsScrollView_;
     const auto old = page.subviews();
@@ -120,9 +124,9 @@ void JobHistoryDetailViewController::buildPage() {
     page.addSubview(whiteBackground_);
 
     const double top = buildHeader();
-    const auto panel = buildPanelImages(top);
+    auto panel = buildPanelImages(top);
     const double contentTop = buildStatusRow(panel);
-    const double contentEnd = buildPanelContent(contentTop);
+    const double contentEnd = buildPanelContent(panel, contentTop);
     const double next = closePanel(panel, contentEnd);
 
     // The page ends below the status panel.
@@ -194,7 +198,7 @@ JobHistoryDetailViewController::Panel JobHistoryDetailViewController::buildPanel
     return panel;
 }
 
-double JobHistoryDetailViewController::buildStatusRow(const Panel& panel) {
+double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
     auto& page = *jobDetailsScrollView_;
     const double width = view()->bounds().width();
     const double rowTop = panel.top + 15;
@@ -212,6 +216,7 @@ double JobHistoryDetailViewController::buildStatusRow(const Panel& panel) {
     const std::int64_t status = jobInfo_ ? jobInfo_->StatusCode().value_or(0) : 0;
     const bool uploading = jobInfo_ && (status == 1 || status == 2) && appService().isUploadingJob(jobInfo_);
     const bool expired = jobInfo_ && status == 4 && isReleaseExpired(*jobInfo_, platform::Runtime::wallNow());
+    panel.uploading = uploading;
     const auto row = statusRowFor(status, uploading, expired);
     if (row.image) {
         statusImageView_->setImageNamed(*row.image);
@@ -246,10 +251,14 @@ double JobHistoryDetailViewController::buildStatusRow(const Panel& panel) {
     return std::floor(rowTop + statusLabel_->frame().height() + 15);
 }
 
-double JobHistoryDetailViewController::buildPanelContent(double contentTop) {
+double JobHistoryDetailViewController::buildPanelContent(const Panel& panel, double contentTop) {
     const std::int64_t status = jobInfo_ ? jobInfo_->StatusCode().value_or(0) : 0;
-    // The upload sections (1, 2) and the release block (4) are the page's
-    // later parts; until they are on the page their room stays empty.
+    if (status == 1 || status == 2) {
+        return panel.uploading ? drawProgressUpdateOnHeight(contentTop)
+                               : drawIncompleteUploadOnHeight(contentTop);
+    }
+    // The release block (4) is a later part of the page; until it is on the
+    // page its room stays empty.
     if (status != 10 && status != 11 && status != 12) return contentTop;
     const bool tablet = AppAdditions::isTablet();
     const double width = view()->bounds().width();

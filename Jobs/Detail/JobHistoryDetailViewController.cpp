@@ -227,10 +227,11 @@ void JobHistoryDetailViewController::updateFastRefresh(const PrintJobEvent& even
     if (!valid) return;
     if (progressView_) progressView_->setProgress(static_cast<float>(share));
     const long long remaining = event.estimatedTimeRemaining < 1 ? 0 : event.estimatedTimeRemaining;
-    progressLabel_->setText(platform::formatString(
-        platform::localizedString("notification54"),
-        NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
-        NumberHelper::stringFromFileSize(static_cast<float>(total)), DateHelper::timeFormatted(remaining)));
+    progressLabel_->setText(
+        platform::formatString(platform::localizedString("notification54"),
+                               NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
+                               NumberHelper::stringFromFileSize(static_cast<float>(total)),
+                               DateHelper::durationFormatted(remaining)));
 }
 
 void JobHistoryDetailViewController::back() {

@@ -151,6 +151,11 @@ public:
     std::shared_ptr<platform::Button> serviceInformationButton() const { return serviceInformationButton_; }
     std::shared_ptr<platform::ProgressView> progressView() const { return progressView_; }
     std::shared_ptr<platform::Label> progressLabel() const { return progressLabel_; }
+    // The upload sections' controls and message, while their section is on
+    // the page.
+    std::shared_ptr<platform::Button> uploadCancelButton() const { return uploadCancelButton_; }
+    std::shared_ptr<platform::Button> uploadRetryButton() const { return uploadRetryButton_; }
+    std::shared_ptr<platform::Label> incompleteUploadLabel() const { return incompleteUploadLabel_; }
     // How many times the page was built (a person's and the tests' count).
     int pageBuilds() const { return pageBuilds_; }
 
@@ -176,8 +181,16 @@ private:
     void buildPage();
     double buildHeader();
     Panel buildPanelImages(double top);
-    double buildStatusRow(const Panel& panel);
-    double buildPanelContent(double contentTop);
+    double buildStatusRow(Panel& panel);
+    double buildPanelContent(const Panel& panel, double contentTop);
+    // The upload sections (JobDetailUploadSections.cpp) of a job being
+    // created or sent: each from the running position, answering the
+    // position below it.
+    double drawProgressUpdateOnHeight(double y);
+    double drawIncompleteUploadOnHeight(double y);
+    // The label's height set to what its text needs at its width (0 without
+    // text).
+    static void fitLabel(platform::Label& label);
     double closePanel(const Panel& panel, double contentEnd);
 
     std::shared_ptr<JobInfo> jobInfo_;
@@ -209,6 +222,9 @@ private:
     std::shared_ptr<platform::Button> serviceInformationButton_;
     std::shared_ptr<platform::ProgressView> progressView_;
     std::shared_ptr<platform::Label> progressLabel_;
+    std::shared_ptr<platform::Button> uploadCancelButton_;
+    std::shared_ptr<platform::Button> uploadRetryButton_;
+    std::shared_ptr<platform::Label> incompleteUploadLabel_;
     // The blocks below the status panel, placed by later parts of the page;
     // the controller recolours and moves them when they are there.
     std::shared_ptr<platform::Button> whatYouWillPrintButton_;

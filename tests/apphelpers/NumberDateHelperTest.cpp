@@ -118,6 +118,15 @@ TEST_F(DateHelperTest, MinutesAndSecondsDropWholeHours) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(DateHelper::timeFormatted(seconds), text) << seconds;
 }
 
+TEST_F(DateHelperTest, DurationsKeepTheirWholeHours) {
+    const std::pair<long long, const char*> cases[] = {
+        {0, "00:00"},      {59, "00:59"},       {3599, "59:59"},     {3600, "1:00:00"},
+        {3725, "1:02:05"}, {36000, "10:00:00"}, {90061, "25:01:01"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(DateHelper::durationFormatted(seconds), text) << seconds;
+}
+
 TEST_F(DateHelperTest, DateStylesInTwoLocales) {
     struct Case {
         const char* locale;

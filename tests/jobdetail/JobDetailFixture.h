@@ -99,6 +99,10 @@ protected:
     // The screen of the job, made through the catalogue and pushed.
     void openJob(const std::shared_ptr<JobInfo>& job, const std::string& profile = "phone568") {
         launchOn(profile);
+        showJob(job);
+    }
+    // The same on the shell already launched.
+    void showJob(const std::shared_ptr<JobInfo>& job) {
         ScreenRequest request;
         request.job = job;
         detail_ = ScreenCatalogue::shared().makeAs<JobHistoryDetailViewController>(

@@ -3,7 +3,9 @@
 // what it should, and the cancellation runs on a thread of its own.
 #include <gtest/gtest.h>
 
+#include "App/Kit/Helpers/NumberHelper.h"
 #include "App/Kit/Widgets/NotificationView.h"
+#include "Platform/Foundation/FormatString.h"
 #include "tests/jobdetail/JobDetailFixture.h"
 
 namespace lumora::test {
@@ -90,14 +92,34 @@ TEST_F(JobDetailTest, AJobDeletedBeforeItsNotificationLeavesThePage) {
 }
 
 TEST_F(JobDetailTest, ProgressWithoutItsSectionOnThePageDoesNothing) {
+    // Nobody uploads the job: the page shows the incomplete-upload note.
     auto job = storeJobAs({.jobId = "R-5", .status = 2});
-    holdPrintTaskOf(job);
     openJob(job);
-    ASSERT_EQ(detail_->statusLabel()->text(), localizedString("Submitting"));
+    ASSERT_EQ(detail_->statusLabel()->text(), localizedString("Incomplete"));
     const int builds = detail_->pageBuilds();
     postFromWorker(Status::UploadProgress, job, 512, 1024, 12);
     EXPECT_EQ(detail_->pageBuilds(), builds);
     EXPECT_FALSE(detail_->progressLabel());
+    EXPECT_TRUE(detail_->uploadRetryButton());
+}
+
+TEST_F(JobDetailTest, ProgressRewritesTheUploadSectionWithoutARebuild) {
+    auto job = storeJobAs({.jobId = "R-5b", .status = 2});
+    holdPrintTaskOf(job);
+    openJob(job);
+    ASSERT_TRUE(detail_->progressLabel());
+    const int builds = detail_->pageBuilds();
+    const auto label = detail_->progressLabel();
+    postFromWorker(Status::UploadProgress, job, 512, 2048, 3725);
+    EXPECT_EQ(detail_->pageBuilds(), builds);
+    EXPECT_EQ(detail_->progressLabel(), label);
+    EXPECT_NEAR(detail_->progressView()->progress(), 0.25, 1e-6);
+    EXPECT_EQ(label->text(),
+              platform::formatString(localizedString("notification54"), NumberHelper::stringFromFileSize(512),
+                                     NumberHelper::stringFromFileSize(2048), std::string("1:02:05")));
+    // A report whose numbers do not add up leaves the section as it was.
+    postFromWorker(Status::UploadProgress, job, 4096, 2048, 1);
+    EXPECT_NEAR(detail_->progressView()->progress(), 0.25, 1e-6);
 }
 
 TEST_F(JobDetailTest, ListenerHearsOnlyWhileTheScreenIsShown) {

@@ -605,6 +605,11 @@ from job_list import PICTURES as JOB_LIST_PICTURES  # noqa: E402
 PICTURES.update(JOB_LIST_PICTURES)
 
 
+# The job detail page: the cancel button and the disabled round buttons.
+from job_detail import PICTURES as JOB_DETAIL_PICTURES  # noqa: E402
+PICTURES.update(JOB_DETAIL_PICTURES)
+
+
 # The heads of the destinations that take only some of the pending files, or none.
 PICTURES.update({
     "status_alert_": (20, 20, filled_badge("alert", (0.97, 0.58, 0.12))),

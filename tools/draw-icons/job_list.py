@@ -17,6 +17,7 @@ GREY = (0.55, 0.55, 0.57)
 CHECKOUT_BLUE = (0.11, 0.46, 0.74)
 RELOAD_BLUE = (0.0, 0.478, 1.0)
 RELOAD_BLUE_DARK = (0.0, 0.36, 0.80)
+DISABLED_GREY = (0.70, 0.70, 0.72)
 
 
 def ok_mark(cr, w, h):
@@ -46,17 +47,24 @@ def not_allowed_mark(cr, w, h):
     cr.fill()
 
 
-def reload_button(pressed):
+def button_ring(cr, w, h, pressed, disabled):
+    """The round button's ring in its state's colour; answers the colour,
+    the centre and the radius for the sign inside."""
+    colour = DISABLED_GREY if disabled else RELOAD_BLUE_DARK if pressed else RELOAD_BLUE
+    c, r = w / 2, min(w, h) / 2 - 1.5
+    cr.arc(c, h / 2, r, 0, 2 * math.pi)
+    cr.set_source_rgba(*colour, 0.25 if pressed else 0.08)
+    cr.fill_preserve()
+    cr.set_source_rgb(*colour)
+    cr.set_line_width(1.5)
+    cr.stroke()
+    return colour, c, r
+
+
+def reload_button(pressed, disabled=False):
     """A circular arrow in a ring: try the upload again (or stop it)."""
     def paint(cr, w, h):
-        colour = RELOAD_BLUE_DARK if pressed else RELOAD_BLUE
-        c, r = w / 2, min(w, h) / 2 - 1.5
-        cr.arc(c, h / 2, r, 0, 2 * math.pi)
-        cr.set_source_rgba(*colour, 0.25 if pressed else 0.08)
-        cr.fill_preserve()
-        cr.set_source_rgb(*colour)
-        cr.set_line_width(1.5)
-        cr.stroke()
+        _, c, r = button_ring(cr, w, h, pressed, disabled)
         inner = r * 0.5
         cr.set_line_width(2.2)
         cr.set_line_cap(cairo.LINE_CAP_ROUND)

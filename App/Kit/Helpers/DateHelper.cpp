@@ -24,4 +24,10 @@ std::string DateHelper::timeFormatted(long long totalSeconds) {
     return platform::formatString("%02d:%02d", minutes, seconds);
 }
 
+std::string DateHelper::durationFormatted(long long totalSeconds) {
+    const long long hours = totalSeconds / 3600;
+    if (hours <= 0) return timeFormatted(totalSeconds);
+    return platform::formatString("%d:", hours) + timeFormatted(totalSeconds);
+}
+
 }  // namespace lumora

@@ -21,6 +21,9 @@ public:
     // "mm:ss" of the minutes within the hour and the seconds within the
     // minute; whole hours are dropped (3725 gives "02:05").
     static std::string timeFormatted(long long totalSeconds);
+    // The same for a duration that may last an hour or more: whole hours
+    // lead without padding (3725 gives "1:02:05", 125 gives "02:05").
+    static std::string durationFormatted(long long totalSeconds);
 };
 
 }  // namespace lumora
