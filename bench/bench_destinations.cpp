@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
-#include "Destinations/Nearby/NearbyLocations.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/PendingPrint.h"
 #include "App/Kit/ScreenListener.h"
 #include "App/Kit/ServiceAccess.h"
-#include "Destinations/Nearby/NearbyLocations.h"
 #include "Destinations/Support/PrintContentSelection.h"
 #include "Destinations/Terms/DirectoryTermsOfUse.h"
 #include "Platform/UI/AlertViewDelegate.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/Nearby/NearbyLocations.h"
+#include "App/Kit/Nearby/ServiceInfoLocal.h"
 #include "App/Kit/TelephoneCall.h"
-#include "Destinations/Nearby/NearbyLocations.h"
-#include "Destinations/Nearby/ServiceInfoLocal.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/Link.h"

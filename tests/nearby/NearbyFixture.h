@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "Destinations/Nearby/NearbyLocations.h"
-#include "Destinations/Nearby/ServiceInfoLocal.h"
+#include "App/Kit/Nearby/NearbyLocations.h"
+#include "App/Kit/Nearby/ServiceInfoLocal.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Foundation/UserDefaults.h"

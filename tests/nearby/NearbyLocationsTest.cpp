@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "App/Kit/Helpers/NumberHelper.h"
+#include "App/Kit/Nearby/MapLocationsTaker.h"
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/Widgets/NotificationView.h"
-#include "Destinations/Nearby/MapLocationsTaker.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ImageView.h"

@@ -3,8 +3,8 @@
 // the image refresh, the ways off the screen and the nearby panel's room.
 #include <gtest/gtest.h>
 
+#include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
-#include "Destinations/Nearby/NearbyLocations.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Services/DataModel/Link.h"
 #include "tests/servicedetails/ServiceDetailsFixture.h"

@@ -1,4 +1,4 @@
-#include "Destinations/Nearby/ServiceInfoLocal.h"
+#include "App/Kit/Nearby/ServiceInfoLocal.h"
 
 #include <charconv>
 #include <cmath>

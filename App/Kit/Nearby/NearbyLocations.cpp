@@ -1,14 +1,14 @@
-#include "Destinations/Nearby/NearbyLocations.h"
+#include "App/Kit/Nearby/NearbyLocations.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/NumberHelper.h"
+#include "App/Kit/Nearby/MapLocationsTaker.h"
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/TelephoneCall.h"
 #include "App/Kit/Widgets/NotificationView.h"
-#include "Destinations/Nearby/MapLocationsTaker.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/MainThreadCheck.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Destinations/Nearby/ServiceInfoLocal.h"
+#include "App/Kit/Nearby/ServiceInfoLocal.h"
 #include "Platform/UI/View.h"
 
 namespace lumora {
