@@ -78,19 +78,6 @@ void JobHistoryDetailViewController::fitLabel(platform::Label& label) {
     label.setFrame(frame);
 }
 
-// The status panel's geometry: its column, its top (T) and where its middle
-// image starts (M).
-struct JobHistoryDetailViewController::Panel {
-    bool tablet = false;
-    double width = 0;
-    double centre = 0;
-    double top = 0;
-    double middleTop = 0;
-    // Asked of the facade once per build, so the status row and the upload
-    // section below it agree.
-    bool uploading = false;
-};
-
 void JobHistoryDetailViewController::buildPage() {
     if (!isViewLoaded() || !jobDetailsScrollView_) return;
     // No save of another thread is merged into the main data context while
@@ -127,10 +114,15 @@ void JobHistoryDetailViewController::buildPage() {
     auto panel = buildPanelImages(top);
     const double contentTop = buildStatusRow(panel);
     const double contentEnd = buildPanelContent(panel, contentTop);
-    const double next = closePanel(panel, contentEnd);
-
-    // The page ends below the status panel.
-    const double height = std::floor(next + kPageFootRoom);
+    double next = closePanel(panel, contentEnd);
+    if (jobInfo_ && jobInfo_->StatusCode().value_or(0) == 4) next = drawCheckoutStep(panel, next);
+    next = drawNearbyPanel(next);
+    next = drawFilesRow(next);
+    next = drawUnsupportedFilesWarning(next);
+    next = drawCallAndMap(next);
+    next = drawAddress(next);
+    next = drawMoreInformation(next);
+    const double height = drawPartnerImage(next);
     page.setContentSize({width, height});
     whiteBackground_->setFrame(Rect::make(0, 0, width, height));
 }
@@ -257,8 +249,7 @@ double JobHistoryDetailViewController::buildPanelContent(const Panel& panel, dou
         return panel.uploading ? drawProgressUpdateOnHeight(contentTop)
                                : drawIncompleteUploadOnHeight(contentTop);
     }
-    // The release block (4) is a later part of the page; until it is on the
-    // page its room stays empty.
+    if (status == 4) return drawReleaseBlock(panel, contentTop);
     if (status != 10 && status != 11 && status != 12) return contentTop;
     const bool tablet = AppAdditions::isTablet();
     const double width = view()->bounds().width();

@@ -24,6 +24,7 @@
 namespace lumora {
 
 class JobInfo;
+class NearbyLocations;
 class NotificationView;
 class PrintJobDelegateArguments;
 class Section;
@@ -167,7 +168,18 @@ protected:
     void viewWillLayoutSubviews() override;
 
 private:
-    struct Panel;
+    // The status panel's geometry: its column, its top (T) and where its middle
+    // image starts (M).
+    struct Panel {
+        bool tablet = false;
+        double width = 0;
+        double centre = 0;
+        double top = 0;
+        double middleTop = 0;
+        // Asked of the facade once per build, so the status row and the upload
+        // section below it agree.
+        bool uploading = false;
+    };
 
     void setShownJob(std::shared_ptr<JobInfo> job);
     void startListening();
@@ -188,6 +200,22 @@ private:
     // position below it.
     double drawProgressUpdateOnHeight(double y);
     double drawIncompleteUploadOnHeight(double y);
+    // The release part (JobDetailRelease.cpp) of a ready job: the release
+    // block from the panel's content top, answering the content's end, and
+    // the checkout step below the closed panel, answering the running
+    // position below it.
+    double drawReleaseBlock(const Panel& panel, double y);
+    double drawCheckoutStep(const Panel& panel, double y);
+    // The blocks below the status panel (JobDetailPageBlocks.cpp), each from
+    // the running position, answering the position below it; the last
+    // answers the page's height.
+    double drawNearbyPanel(double y);
+    double drawFilesRow(double y);
+    double drawUnsupportedFilesWarning(double y);
+    double drawCallAndMap(double y);
+    double drawAddress(double y);
+    double drawMoreInformation(double y);
+    double drawPartnerImage(double y);
     // The label's height set to what its text needs at its width (0 without
     // text).
     static void fitLabel(platform::Label& label);
@@ -240,6 +268,9 @@ private:
     std::shared_ptr<platform::Label> supportLabelTitle_;
     std::shared_ptr<platform::Label> supportLabel_;
     std::shared_ptr<platform::ImageView> partnerImageView_;
+    std::shared_ptr<NearbyLocations> nearbyLocationsView_;
+
+    // The release block's and the checkout card's views.
 };
 
 }  // namespace lumora
