@@ -1,11 +1,13 @@
 // Parsing cost of a large services reply: expat alone, the dispatcher with
 // section parsers that do nothing, and the full parse-and-reconcile into a
-// store that already holds the services.
+// store that already holds the services; the dispatcher against expat and
+// a large reconcile against a small one, each pair timed in turn.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,14 +67,18 @@ std::string servicesReply(int count) {
     return xml;
 }
 
+// A parse by expat alone, with no handlers: the floor for any reader.
+bool bareExpatParse(const std::string& xml) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    const bool ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
 void BM_BareExpat(benchmark::State& state) {
     const std::string xml = servicesReply(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        const bool ok =
-            XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
-        XML_ParserFree(parser);
-        if (!ok) {
+        if (!bareExpatParse(xml)) {
             state.SkipWithError("parse failed");
             break;
         }
@@ -98,20 +104,30 @@ private:
     std::string section_;
 };
 
-void BM_Dispatcher(benchmark::State& state) {
-    const std::string xml = servicesReply(static_cast<int>(state.range(0)));
-    auto header = std::make_shared<IdleSectionParser>("/response/header");
-    auto body = std::make_shared<IdleSectionParser>("/response/body/services");
-    for (auto _ : state) {
-        // The reply is handed over as a task hands over what it received
-        // (moved in); making the copy is not the dispatcher's work.
-        state.PauseTiming();
-        std::string reply = xml;
-        state.ResumeTiming();
+// The header parser and the services parser of a task, idle.
+struct IdleParsers {
+    std::shared_ptr<IdleSectionParser> header = std::make_shared<IdleSectionParser>("/response/header");
+    std::shared_ptr<IdleSectionParser> body = std::make_shared<IdleSectionParser>("/response/body/services");
+
+    // The reply is handed over as a task hands over what it received
+    // (moved in); the dispatcher is made, fed and freed as a task does.
+    bool dispatch(std::string reply) const {
         lumora::XmlParserHelper helper(std::move(reply));
         helper.addDelegate(header);
         helper.addDelegate(body);
-        if (!helper.parse()) {
+        return helper.parse();
+    }
+};
+
+void BM_Dispatcher(benchmark::State& state) {
+    const std::string xml = servicesReply(static_cast<int>(state.range(0)));
+    const IdleParsers parsers;
+    for (auto _ : state) {
+        // Making the copy is not the dispatcher's work.
+        state.PauseTiming();
+        std::string reply = xml;
+        state.ResumeTiming();
+        if (!parsers.dispatch(std::move(reply))) {
             state.SkipWithError("parse failed");
             break;
         }
@@ -119,6 +135,57 @@ void BM_Dispatcher(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
 BENCHMARK(BM_Dispatcher)->Arg(5000)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
+
+// Seconds of CPU the whole process has used: the store's work may run on
+// other threads too, and time spent waiting for a core does not count.
+double xmlBenchCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs `ours` and `reference` in turn, the one that goes first changing
+// each time so that neither always finds the caches warmed by the other;
+// adds the CPU seconds of each to its total. False when either failed.
+template <typename Ours, typename Reference>
+bool timeInTurn(bool oursFirst, Ours&& ours, double& oursTime, Reference&& reference, double& referenceTime) {
+    const auto timed = [](auto& run, double& total) {
+        const double start = xmlBenchCpuSeconds();
+        const bool ok = run();
+        total += xmlBenchCpuSeconds() - start;
+        return ok;
+    };
+    if (oursFirst) {
+        const bool ok = timed(ours, oursTime);
+        return timed(reference, referenceTime) && ok;
+    }
+    const bool ok = timed(reference, referenceTime);
+    return timed(ours, oursTime) && ok;
+}
+
+// The dispatcher against expat alone on the same 5,000-service reply: what
+// the dispatcher adds (paths, section matching, text, calls to the parsers)
+// over the parse itself.
+void BM_DispatcherRatio(benchmark::State& state) {
+    const std::string xml = servicesReply(5000);
+    const IdleParsers parsers;
+    double ours = 0;
+    double expat = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        std::string reply = xml;
+        const bool ok = timeInTurn(
+            oursFirst, [&] { return parsers.dispatch(std::move(reply)); }, ours,
+            [&] { return bareExpatParse(xml); }, expat);
+        if (!ok) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        oursFirst = !oursFirst;
+    }
+    state.counters["ratio"] = expat > 0 ? ours / expat : 0;
+}
+BENCHMARK(BM_DispatcherRatio)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 
 using ScratchStore = lumora::bench::ScratchStore;
 
@@ -132,37 +199,82 @@ bool parseServices(const std::string& xml, const std::shared_ptr<lumora::LMManag
     return helper.parse();
 }
 
-// The public directory's reply naming services of its four partner
-// directories, parsed into a store that already holds every one of them.
-void BM_Reconcile(benchmark::State& state) {
-    const std::string xml = servicesReply(static_cast<int>(state.range(0)));
-    ScratchStore store("xml");
-    std::shared_ptr<lumora::LMDirectory> publicDirectory;
-    {
-        auto context = store.service().newPrivateContext();
-        publicDirectory = context->insertNew<lumora::LMDirectory>();
-        publicDirectory->setDirectoryId("lumoraPPL");
-        publicDirectory->setType("PPL");
+// The public directory's reply naming `count` services of its four partner
+// directories, and a store that already holds every one of them.
+class ReconcileBench {
+public:
+    explicit ReconcileBench(int count) : xml_(servicesReply(count)), store_("xml") {
+        auto context = store_.service().newPrivateContext();
+        publicDirectory_ = context->insertNew<lumora::LMDirectory>();
+        publicDirectory_->setDirectoryId("lumoraPPL");
+        publicDirectory_->setType("PPL");
         for (int i = 0; i < 4; ++i) {
             auto partner = context->insertNew<lumora::LMDirectory>();
             partner->setDirectoryId("partner" + std::to_string(i));
             partner->setType("PARTNER");
         }
-        if (!parseServices(xml, context, publicDirectory) || !context->save()) {
-            state.SkipWithError("could not fill the store");
-            return;
-        }
+        ready_ = parseServices(xml_, context, publicDirectory_) && context->save();
+    }
+
+    bool ready() const { return ready_; }
+
+    // The reply read again into a fresh context: every service found and
+    // compared, nothing saved.
+    bool reconcile() {
+        auto context = store_.service().newPrivateContext();
+        if (!parseServices(xml_, context, publicDirectory_)) return false;
+        benchmark::DoNotOptimize(context->hasChanges());
+        return true;
+    }
+
+private:
+    std::string xml_;
+    ScratchStore store_;
+    std::shared_ptr<lumora::LMDirectory> publicDirectory_;
+    bool ready_ = false;
+};
+
+void BM_Reconcile(benchmark::State& state) {
+    ReconcileBench bench(static_cast<int>(state.range(0)));
+    if (!bench.ready()) {
+        state.SkipWithError("could not fill the store");
+        return;
     }
     for (auto _ : state) {
-        auto context = store.service().newPrivateContext();
-        if (!parseServices(xml, context, publicDirectory)) {
+        if (!bench.reconcile()) {
             state.SkipWithError("parse failed");
             break;
         }
-        benchmark::DoNotOptimize(context->hasChanges());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
 }
 BENCHMARK(BM_Reconcile)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
+
+// The reconcile of 5,000 services against that of 500, each in its own
+// store: ten times the services should cost about ten times as much, not
+// more (a lookup or a bookkeeping step that grows with the store shows
+// here first).
+void BM_ReconcileRatio(benchmark::State& state) {
+    ReconcileBench many(5000);
+    ReconcileBench few(500);
+    if (!many.ready() || !few.ready()) {
+        state.SkipWithError("could not fill the stores");
+        return;
+    }
+    double manyTime = 0;
+    double fewTime = 0;
+    bool manyFirst = true;
+    for (auto _ : state) {
+        if (!timeInTurn(
+                manyFirst, [&] { return many.reconcile(); }, manyTime, [&] { return few.reconcile(); },
+                fewTime)) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        manyFirst = !manyFirst;
+    }
+    state.counters["ratio"] = fewTime > 0 ? manyTime / fewTime : 0;
+}
+BENCHMARK(BM_ReconcileRatio)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 
 }  // namespace
