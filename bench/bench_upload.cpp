@@ -6,8 +6,9 @@
 // receiver's (the simulator parses and keeps every body). Both run in a
 // child process (this program started again), so that nothing they hold
 // counts against the uploader's memory. Each benchmark reports
-// rss_growth_mib: the uploader's peak resident memory growth during the
-// upload.
+// rss_growth_mib: the uploader's peak resident memory during an upload over
+// that before the first (curl's: its whole peak). BM_UploadThroughputRatio
+// times the two in turn.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -228,30 +230,48 @@ private:
     std::shared_ptr<lumora::FileInfo> file_;
 };
 
+// One upload through the upload task: the job's file in place again and a
+// fresh task, made before the clock starts.
+class TaskUpload {
+public:
+    explicit TaskUpload(Upload& upload)
+        : executor_(lumora::Task::taskExecutorForThisTask<lumora::PPLContentUploadTask>()) {
+        auto task = executor_->taskAs<lumora::PPLContentUploadTask>();
+        task->setDirectory(upload.directory());
+        task->setFile(upload.freshFile());
+        task->setArgs(upload.args());
+        task->setArguments(upload.args());
+    }
+
+    // Runs the upload; false when the task gave up. growthMib: the largest
+    // peak resident memory of an upload so far over baselineKib, the
+    // resident memory before the first (what one upload holds, and what
+    // the uploads kept).
+    bool run(std::int64_t baselineKib, double& growthMib) {
+        resetPeak();
+        executor_->start();
+        growthMib = std::max(growthMib, static_cast<double>(statusKib("VmHWM:") - baselineKib) / 1024.0);
+        return !executor_->isCancelled();
+    }
+
+private:
+    std::shared_ptr<lumora::TaskExecutor> executor_;
+};
+
 void BM_UploadTask(benchmark::State& state) {
     auto& upload = Upload::shared(static_cast<std::size_t>(state.range(0)));
     if (!upload.ready()) {
         state.SkipWithError("simulator or job not ready");
         return;
     }
+    const auto baseline = statusKib("VmRSS:");
     double growthMib = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto file = upload.freshFile();
-        auto executor = lumora::Task::taskExecutorForThisTask<lumora::PPLContentUploadTask>();
-        auto task = executor->taskAs<lumora::PPLContentUploadTask>();
-        task->setDirectory(upload.directory());
-        task->setFile(file);
-        task->setArgs(upload.args());
-        task->setArguments(upload.args());
-        resetPeak();
-        const auto before = statusKib("VmRSS:");
+        TaskUpload task(upload);
         state.ResumeTiming();
-        executor->start();
-        state.PauseTiming();
-        growthMib = std::max(growthMib, static_cast<double>(statusKib("VmHWM:") - before) / 1024.0);
-        if (executor->isCancelled()) state.SkipWithError("upload failed");
-        state.ResumeTiming();
+        const bool ok = task.run(baseline, growthMib);
+        if (!ok) state.SkipWithError("upload failed");
     }
     state.counters["rss_growth_mib"] = growthMib;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload.size()));
@@ -262,37 +282,107 @@ BENCHMARK(BM_UploadTask)
     ->UseRealTime()
     ->Apply(lumora::bench::steadyLong);
 
-void BM_CurlCli(benchmark::State& state) {
-    auto& upload = Upload::shared(static_cast<std::size_t>(state.range(0)));
-    if (!upload.ready()) {
-        state.SkipWithError("simulator or job not ready");
-        return;
-    }
-    const std::string form =
-        "print.bin=@" + upload.source().string() + ";filename=print.bin;type=application/octet-stream";
-    const std::string url = upload.address() + "/ppl/job/J1";
-    double growthMib = 0;
-    for (auto _ : state) {
+// The file sent by the curl command-line tool as one form part, to the same
+// place. curl's own peak resident memory goes to peakMib (the whole tool is
+// the uploader there).
+class CurlUpload {
+public:
+    explicit CurlUpload(const Upload& upload)
+        : form_("print.bin=@" + upload.source().string() +
+                ";filename=print.bin;type=application/octet-stream"),
+          url_(upload.address() + "/ppl/job/J1") {}
+
+    bool run(double& peakMib) const {
         const pid_t child = ::fork();
         if (child == 0) {
             const int devnull = ::open("/dev/null", O_WRONLY);
             ::dup2(devnull, STDOUT_FILENO);
-            ::execlp("curl", "curl", "-s", "-f", "-H", "Expect:", "-F", form.c_str(), url.c_str(),
+            ::execlp("curl", "curl", "-s", "-f", "-H", "Expect:", "-F", form_.c_str(), url_.c_str(),
                      static_cast<char*>(nullptr));
             std::_Exit(127);
         }
         int status = 0;
         rusage usage{};
         ::wait4(child, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
-        // The whole tool is the uploader here: its peak is its growth.
-        growthMib = std::max(growthMib, static_cast<double>(usage.ru_maxrss) / 1024.0);
+        peakMib = std::max(peakMib, static_cast<double>(usage.ru_maxrss) / 1024.0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    std::string form_;
+    std::string url_;
+};
+
+void BM_CurlCli(benchmark::State& state) {
+    auto& upload = Upload::shared(static_cast<std::size_t>(state.range(0)));
+    if (!upload.ready()) {
+        state.SkipWithError("simulator or job not ready");
+        return;
+    }
+    const CurlUpload curl(upload);
+    double growthMib = 0;
+    for (auto _ : state) {
+        if (!curl.run(growthMib)) state.SkipWithError("curl failed");
     }
     state.counters["rss_growth_mib"] = growthMib;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload.size()));
 }
 BENCHMARK(BM_CurlCli)
     ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(lumora::bench::steadyLong);
+
+using UploadBenchClock = std::chrono::steady_clock;
+
+// The upload task against curl, the same file to the same sink, one after
+// the other in each iteration (the one that goes first changing each time).
+// Wall time: an upload's speed is what the person waits for. `ratio` is our
+// time over curl's, so a throughput of at least 0.95 of curl's is a ratio of
+// at most 1/0.95 (about 1.053); rss_growth_mib is our peak resident memory
+// over that before the run, curl_peak_mib curl's own peak.
+void BM_UploadThroughputRatio(benchmark::State& state) {
+    auto& upload = Upload::shared(256);
+    if (!upload.ready()) {
+        state.SkipWithError("simulator or job not ready");
+        return;
+    }
+    const CurlUpload curl(upload);
+    const auto baseline = statusKib("VmRSS:");
+    double ours = 0;
+    double reference = 0;
+    double growthMib = 0;
+    double curlPeakMib = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const auto runOurs = [&] {
+            TaskUpload task(upload);
+            const auto start = UploadBenchClock::now();
+            const bool ok = task.run(baseline, growthMib);
+            ours += std::chrono::duration<double>(UploadBenchClock::now() - start).count();
+            if (!ok) state.SkipWithError("upload failed");
+        };
+        const auto runCurl = [&] {
+            const auto start = UploadBenchClock::now();
+            const bool ok = curl.run(curlPeakMib);
+            reference += std::chrono::duration<double>(UploadBenchClock::now() - start).count();
+            if (!ok) state.SkipWithError("curl failed");
+        };
+        if (oursFirst) {
+            runOurs();
+            runCurl();
+        } else {
+            runCurl();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+    }
+    state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+    state.counters["rss_growth_mib"] = growthMib;
+    state.counters["curl_peak_mib"] = curlPeakMib;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 2 * upload.size()));
+}
+BENCHMARK(BM_UploadThroughputRatio)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Apply(lumora::bench::steadyLong);
