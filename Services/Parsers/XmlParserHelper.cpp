@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace lumora {
@@ -101,22 +102,40 @@ void XmlParserHelper::reset() {
     // A parser's section never changes: asked once per parse, not per element.
     sections_.clear();
     for (const auto& delegate : delegates_) {
-        sections_.push_back(delegate->parseSection());
+        const std::string_view section = delegate->parseSection();
+        sections_.push_back(Section{section, section.rfind('/')});
     }
 }
 
 void XmlParserHelper::computeSectionMatches(XmlElement& frame, std::uint64_t parentMatches) const {
-    // Only occurrences that end in the newly appended "/name" can be new.
+    // Only occurrences that reach into the newly appended "/name" can be
+    // new. Names hold no '/', so such an occurrence of a section with a '/'
+    // has its last '/' on the one before the name: there is one place to
+    // compare, not a search. A section without '/' can only lie inside the
+    // name.
+    const std::size_t slash = frame.parentPathLength;
+    const std::string_view path = xmlPath_;
     std::uint64_t matches = parentMatches;
     for (std::size_t i = 0; i < delegates_.size(); ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         if ((matches & bit) != 0) {
             continue;
         }
-        const std::string_view section = sections_[i];
-        const std::size_t from =
-            frame.parentPathLength + 1 > section.size() ? frame.parentPathLength + 1 - section.size() : 0;
-        if (section.empty() || xmlPath_.find(section, from) != std::string::npos) {
+        const Section& section = sections_[i];
+        bool found = false;
+        if (section.text.empty()) {
+            found = true;
+        } else if (section.lastSlash == std::string_view::npos) {
+            found = path.find(section.text, slash + 1) != std::string_view::npos;
+        } else if (section.lastSlash <= slash) {
+            // Last characters first: most sections miss there (on the name
+            // or the length), without a call.
+            const std::size_t begin = slash - section.lastSlash;
+            const std::size_t length = section.text.size();
+            found = path.size() - begin >= length && path[begin + length - 1] == section.text.back() &&
+                    std::memcmp(path.data() + begin, section.text.data(), length) == 0;
+        }
+        if (found) {
             matches |= bit;
         }
     }

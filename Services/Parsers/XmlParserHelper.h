@@ -117,8 +117,13 @@ private:
 
     std::string data_;
     std::vector<std::shared_ptr<XmlParserHelperProtocol>> delegates_;
-    // Their sections, read at the start of a parse (used with the masks).
-    std::vector<std::string_view> sections_;
+    // Their sections, read at the start of a parse (used with the masks),
+    // each with the place of its last '/' (npos when it has none).
+    struct Section {
+        std::string_view text;
+        std::size_t lastSlash = std::string_view::npos;
+    };
+    std::vector<Section> sections_;
     // Frames are reused across elements so that a long reply does not
     // allocate a string per element; depth_ counts the open ones.
     std::vector<XmlElement> elementStack_;
