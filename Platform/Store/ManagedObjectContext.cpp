@@ -73,7 +73,11 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDes
     auto object = e.make();
     object->entity_ = &e;
     object->id_ = id;
-    object->values_.assign(std::make_move_iterator(row.begin() + 1), std::make_move_iterator(row.end()));
+    // The row's own storage becomes the values, without the key in front:
+    // one allocation less per object read (a large reconcile reads tens of
+    // thousands).
+    row.erase(row.begin());
+    object->values_ = std::move(row);
     object->changed_.assign(e.slotCount(), 0);
     if (keepsLists(e)) object->related_.assign(e.relationships().size(), {});
     object->state_ = ManagedObject::State::Clean;
