@@ -33,7 +33,14 @@ ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordi
 }
 
 ManagedObjectContext::~ManagedObjectContext() {
-    for (auto& [id, object] : registered_) object->context_ = nullptr;
+    // One pass: each object learns that its context is gone and is let go
+    // at once. A large context's objects lie far apart in memory, and a pass
+    // to tell them followed by another to free them missed the cache twice
+    // on every one.
+    for (auto it = registered_.begin(); it != registered_.end();) {
+        it->second->context_ = nullptr;
+        it = registered_.erase(it);
+    }
 }
 
 const EntityDescription& ManagedObjectContext::entityOf(std::uint32_t index) const {
