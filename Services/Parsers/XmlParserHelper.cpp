@@ -157,6 +157,7 @@ bool XmlParserHelper::parse() {
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, &Callbacks::start, &Callbacks::end);
     XML_SetCharacterDataHandler(parser, &Callbacks::characters);
+    textHandlerOn_ = true;
     XML_SetStartDoctypeDeclHandler(parser, &Callbacks::doctype);
     XML_SetEntityDeclHandler(parser, &Callbacks::entityDeclaration);
     XML_SetExternalEntityRefHandler(parser, &Callbacks::externalEntity);
@@ -232,7 +233,10 @@ void XmlParserHelper::elementStart(const char* name, const char* const* attribut
     XmlElement& frame = elementStack_[depth_++];
     // The new element's leading text is wanted (elementEnd turns the
     // handler off again).
-    XML_SetCharacterDataHandler(parser_, &Callbacks::characters);
+    if (!textHandlerOn_) {
+        XML_SetCharacterDataHandler(parser_, &Callbacks::characters);
+        textHandlerOn_ = true;
+    }
     frame.text.clear();
     frame.shouldAppendText = true;
     frame.parentPathLength = xmlPath_.size();
@@ -256,8 +260,9 @@ void XmlParserHelper::elementEnd() {
     // Back in the parent, which has had a child: the rest of its text is
     // dropped anyway, so expat need not hand it over at all (the white
     // space between sibling elements is much of a reply's characters).
-    if (depth_ > 0 && parser_ != nullptr) {
+    if (depth_ > 0 && parser_ != nullptr && textHandlerOn_) {
         XML_SetCharacterDataHandler(parser_, nullptr);
+        textHandlerOn_ = false;
     }
 }
 

@@ -133,6 +133,9 @@ private:
     // Off when there are too many parsers for a mask or the list changed
     // during the parse.
     bool useSectionMasks_ = true;
+    // Whether expat hands over character data now (only an element's text
+    // before its first child is kept).
+    bool textHandlerOn_ = false;
     bool stopped_ = false;                 // no more events, for whatever reason
     std::exception_ptr pendingException_;  // thrown by a handler, rethrown by parse()
     bool aborted_ = false;                 // stopped by a section parser
