@@ -16,4 +16,19 @@ inline void steadyLong(benchmark::internal::Benchmark* b) {
     b->MinTime(3.0)->Repetitions(3)->DisplayAggregatesOnly(true);
 }
 
+// Runs the two sides of a ratio one after the other, the one that goes
+// first changing at every call, so that neither always finds the caches
+// warmed (or the machine's spare time used up) by the other.
+template <typename First, typename Second>
+void inTurn(bool& firstGoesFirst, First&& first, Second&& second) {
+    if (firstGoesFirst) {
+        first();
+        second();
+    } else {
+        second();
+        first();
+    }
+    firstGoesFirst = !firstGoesFirst;
+}
+
 }  // namespace lumora::bench

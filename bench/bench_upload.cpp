@@ -368,14 +368,7 @@ void BM_UploadThroughputRatio(benchmark::State& state) {
             reference += std::chrono::duration<double>(UploadBenchClock::now() - start).count();
             if (!ok) state.SkipWithError("curl failed");
         };
-        if (oursFirst) {
-            runOurs();
-            runCurl();
-        } else {
-            runCurl();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        lumora::bench::inTurn(oursFirst, runOurs, runCurl);
     }
     state.counters["ratio"] = reference > 0 ? ours / reference : 0;
     state.counters["rss_growth_mib"] = growthMib;

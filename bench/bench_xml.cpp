@@ -144,23 +144,20 @@ double xmlBenchCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Runs `ours` and `reference` in turn, the one that goes first changing
-// each time so that neither always finds the caches warmed by the other;
-// adds the CPU seconds of each to its total. False when either failed.
+// Runs `ours` and `reference` in turn (see lumora::bench::inTurn), adding
+// the CPU seconds of each to its total. False when either failed.
 template <typename Ours, typename Reference>
-bool timeInTurn(bool oursFirst, Ours&& ours, double& oursTime, Reference&& reference, double& referenceTime) {
-    const auto timed = [](auto& run, double& total) {
+bool timeInTurn(bool& oursFirst, Ours&& ours, double& oursTime, Reference&& reference,
+                double& referenceTime) {
+    bool ok = true;
+    const auto timed = [&ok](auto& run, double& total) {
         const double start = xmlBenchCpuSeconds();
-        const bool ok = run();
+        ok = run() && ok;
         total += xmlBenchCpuSeconds() - start;
-        return ok;
     };
-    if (oursFirst) {
-        const bool ok = timed(ours, oursTime);
-        return timed(reference, referenceTime) && ok;
-    }
-    const bool ok = timed(reference, referenceTime);
-    return timed(ours, oursTime) && ok;
+    lumora::bench::inTurn(
+        oursFirst, [&] { timed(ours, oursTime); }, [&] { timed(reference, referenceTime); });
+    return ok;
 }
 
 // The dispatcher against expat alone on the same 5,000-service reply: what
@@ -181,7 +178,6 @@ void BM_DispatcherRatio(benchmark::State& state) {
             state.SkipWithError("parse failed");
             break;
         }
-        oursFirst = !oursFirst;
     }
     state.counters["ratio"] = expat > 0 ? ours / expat : 0;
 }
@@ -271,7 +267,6 @@ void BM_ReconcileRatio(benchmark::State& state) {
             state.SkipWithError("parse failed");
             break;
         }
-        manyFirst = !manyFirst;
     }
     state.counters["ratio"] = fewTime > 0 ? manyTime / fewTime : 0;
 }
