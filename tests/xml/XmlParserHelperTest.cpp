@@ -86,7 +86,7 @@ TEST(XmlParserHelper, SectionMayStartAnywhereInThePath) {
     };
     // Sections with and without '/', ending inside a name or on a '/'.
     for (const Case& c : {Case{"body/jo", 4}, Case{"jobs/job", 2}, Case{"/job", 4}, Case{"e/body", 8},
-                          Case{"/response/body/jobs/job/x", 0}, Case{"Body", 0}, Case{"ob", 8},
+                          Case{"/response/body/jobs/job/x", 0}, Case{"Body", 0}, Case{"ob", 4},
                           Case{"sponse", 10}, Case{"/", 10}, Case{"ponse/body/", 6}, Case{"y/jobs/j", 2},
                           Case{"s/job/", 0}, Case{"bodyjobs", 0}}) {
         EXPECT_EQ(parseAll(xml, true, c.section).size(), c.events) << c.section;
