@@ -4,18 +4,6 @@
 
 namespace lumora::bench {
 
-// Every benchmark runs for a minimum time rather than a fixed number of
-// iterations, three times over, and reports the median (with mean and
-// spread) of the three: stable on a shared machine.
-inline void steady(benchmark::internal::Benchmark* b) {
-    b->MinTime(1.0)->Repetitions(3)->DisplayAggregatesOnly(true);
-}
-
-// The same for runs of a quarter second or more per iteration.
-inline void steadyLong(benchmark::internal::Benchmark* b) {
-    b->MinTime(3.0)->Repetitions(3)->DisplayAggregatesOnly(true);
-}
-
 // Runs the two sides of a ratio one after the other, the one that goes
 // first changing at every call, so that neither always finds the caches
 // warmed (or the machine's spare time used up) by the other.
@@ -29,6 +17,18 @@ void inTurn(bool& firstGoesFirst, First&& first, Second&& second) {
         first();
     }
     firstGoesFirst = !firstGoesFirst;
+}
+
+// Every benchmark runs for a minimum time rather than a fixed number of
+// iterations, three times over, and reports the median (with mean and
+// spread) of the three: stable on a shared machine.
+inline void steady(benchmark::internal::Benchmark* b) {
+    b->MinTime(1.0)->Repetitions(3)->DisplayAggregatesOnly(true);
+}
+
+// The same for runs of a quarter second or more per iteration.
+inline void steadyLong(benchmark::internal::Benchmark* b) {
+    b->MinTime(3.0)->Repetitions(3)->DisplayAggregatesOnly(true);
 }
 
 }  // namespace lumora::bench
