@@ -229,6 +229,11 @@ std::optional<SimFault> CloudSimulator::takeFault(const std::string& path) {
     return std::nullopt;
 }
 
+void CloudSimulator::setRequestHook(RequestHook hook) {
+    std::lock_guard lock(mutex_);
+    requestHook_ = std::move(hook);
+}
+
 void CloudSimulator::releaseStalls() {
     {
         std::lock_guard lock(mutex_);
@@ -253,9 +258,11 @@ bool CloudSimulator::waitInStall() {
 
 void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault& fault, bool& faulted) {
     Handler handler;
+    RequestHook hook;
     {
         std::lock_guard lock(mutex_);
         log_.push_back(request);
+        hook = requestHook_;
         std::size_t best = 0;
         for (const auto& route : routes_) {
             bool methodOk = route.method == "*" || route.method == request.method;
@@ -265,6 +272,7 @@ void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault&
             }
         }
     }
+    if (hook) hook(request);
     if (auto scripted = takeFault(request.path)) {
         fault = *scripted;
         faulted = true;

@@ -78,6 +78,11 @@ public:
     // with the prefix; faults of one prefix apply in the order scripted.
     void scriptFault(std::string pathPrefix, SimFault fault);
     void releaseStalls();
+    // Called on the serving thread with every request, after it is logged
+    // and before its fault and route; it may block, which holds the request
+    // (a test that ends the client mid-request). Null removes it.
+    using RequestHook = std::function<void(const SimRequest&)>;
+    void setRequestHook(RequestHook hook);
     // Requests waiting in a stall right now.
     int stalledCount() const;
 
@@ -123,6 +128,7 @@ private:
     int stalled_ = 0;
     std::vector<Route> routes_;
     std::vector<ScriptedFault> faults_;
+    RequestHook requestHook_;
     std::vector<SimRequest> log_;
 };
 
