@@ -28,21 +28,21 @@ namespace {
 constexpr std::chrono::milliseconds kChildLimit{180000};
 
 // A stored job as the restarted program lists it.
-struct ListedJob {
+struct RestartedJob {
     std::string id;
     int state = 0;
     int files = 0;
 };
 
 // The lines "<label> <id> <state> <files>" of a child's output.
-std::vector<ListedJob> listed(const std::string& output, const std::string& label) {
-    std::vector<ListedJob> jobs;
+std::vector<RestartedJob> restartedJobs(const std::string& output, const std::string& label) {
+    std::vector<RestartedJob> jobs;
     std::istringstream lines(output);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(line);
         std::string word;
-        ListedJob job;
+        RestartedJob job;
         if (words >> word && word == label && words >> job.id >> job.state >> job.files) jobs.push_back(job);
     }
     return jobs;
@@ -143,13 +143,13 @@ TEST_F(CrashMidJobTest, AJobKilledDuringItsSecondUploadIsIncompleteAfterARestart
     EXPECT_EQ(test::integrityOf(storeFile("root")), "ok");
 
     const auto output = resumed("root");
-    const auto stored = listed(output, "stored");
+    const auto stored = restartedJobs(output, "stored");
     ASSERT_EQ(stored.size(), 1u) << output;
     EXPECT_TRUE(stored[0].state == 1 || stored[0].state == 2) << output;
     EXPECT_EQ(stored[0].files, 2);
     EXPECT_NE(output.find("retry " + stored[0].id), std::string::npos) << output;
     EXPECT_NE(output.find("step " + stored[0].id + " JobReady"), std::string::npos) << output;
-    const auto after = listed(output, "after");
+    const auto after = restartedJobs(output, "after");
     ASSERT_EQ(after.size(), 1u) << output;
     EXPECT_EQ(after[0].id, stored[0].id);
     EXPECT_EQ(after[0].state, 4);
@@ -197,14 +197,14 @@ TEST_F(CrashMidJobTest, AKillInsideAnySaveLeavesTheStoreAsBeforeOrAfterThatSave)
         // each retry ends one way or the other (a file the service
         // already had may be gone locally).
         const auto output = resumed(root);
-        const auto stored = listed(output, "stored");
+        const auto stored = restartedJobs(output, "stored");
         EXPECT_EQ(stored.size(), tableRows(recovered, "JobHistory").size()) << output;
         std::set<std::string> ids;
         for (const auto& job : stored) {
             EXPECT_TRUE(ids.insert(job.id).second) << "doubled " << job.id;
             EXPECT_EQ(job.files, 2) << job.id;
         }
-        const auto afterRetry = listed(output, "after");
+        const auto afterRetry = restartedJobs(output, "after");
         ASSERT_EQ(afterRetry.size(), stored.size()) << output;
         for (std::size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(afterRetry[i].id, stored[i].id);
         EXPECT_EQ(test::integrityOf(storeFile(root)), "ok");
