@@ -207,6 +207,8 @@ int main(int argc, char** argv) {
     platform::Runtime::setClock(clock);
     platform::Runtime::adoptMainThread();
     platform::Reachability::resetSimulation();
+    // A first line of its own, so that every later line follows a newline.
+    say("started");
     int status = 2;
     if (args.size() >= 3 && args[0] == "print") {
         if (args.size() >= 5) {
