@@ -75,8 +75,8 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 void dieInSave(sqlite3* connection) {
     const int save = ++savesSeen;
     if (save != killAtSave.load()) return;
-    writeText(dumpFolder / "after.txt", dumpStore(connection));
-    writeText(dumpFolder / "before.txt", dumpStoreFile(sqlite3_db_filename(connection, "main")));
+    writeText(dumpFolder / "after.txt", test::dumpStore(connection));
+    writeText(dumpFolder / "before.txt", test::dumpStoreFile(sqlite3_db_filename(connection, "main")));
     say("killed in save " + std::to_string(save));
     ::raise(SIGKILL);
 }
