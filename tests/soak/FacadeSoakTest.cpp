@@ -15,25 +15,10 @@
 namespace lumora {
 namespace {
 
-class FacadeSoakTest : public test::ManualClockFixture {
-protected:
-    void SetUp() override {
-        ManualClockFixture::SetUp();
-        platform::Reachability::resetSimulation();
-        ASSERT_TRUE(sim.start()) << sim.startError();
-    }
-    void TearDown() override {
-        sim.stop();
-        platform::Reachability::resetSimulation();
-        ManualClockFixture::TearDown();
-    }
-
-    test::CloudSimulator sim;
-};
-
 // The sampler reads this process: a descriptor and a thread more show.
-// First in the file, before the soak's queues start workers of their own.
-TEST_F(FacadeSoakTest, TheSamplerSeesADescriptorAndAThreadMore) {
+// First in the file and without the soak's fixture: no simulator, queue
+// or worker starts a thread of its own while it counts.
+TEST(SoakSamplerTest, SeesADescriptorAndAThreadMore) {
     const auto before = soak::sampleProcess(0);
     FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
@@ -51,6 +36,22 @@ TEST_F(FacadeSoakTest, TheSamplerSeesADescriptorAndAThreadMore) {
     EXPECT_FALSE(soak::resourceGrowth({before, during}, 0).empty());
     EXPECT_TRUE(soak::resourceGrowth({before, during}, 1).empty());
 }
+
+class FacadeSoakTest : public test::ManualClockFixture {
+protected:
+    void SetUp() override {
+        ManualClockFixture::SetUp();
+        platform::Reachability::resetSimulation();
+        ASSERT_TRUE(sim.start()) << sim.startError();
+    }
+    void TearDown() override {
+        sim.stop();
+        platform::Reachability::resetSimulation();
+        ManualClockFixture::TearDown();
+    }
+
+    test::CloudSimulator sim;
+};
 
 TEST_F(FacadeSoakTest, FiftyJobsEndAndLeaveTheStoreAndTheProcessAsTheyShouldBe) {
     soak::SoakOptions options;

@@ -122,31 +122,32 @@ std::string runTag() {
     return std::to_string(::getpid()) + "-" + std::to_string(++runs);
 }
 
+// A directory of the type at the address, with a signed-in account.
+std::shared_ptr<LMDirectory> signedInDirectory(const std::shared_ptr<LMManagedObjectContext>& context,
+                                               const std::string& type, const std::string& id,
+                                               const std::string& address) {
+    auto account = context->insertNew<UserAccount>();
+    account->setUserTag("tag-" + id);
+    account->setPinMigrated(true);
+    auto directory = context->insertNew<LMDirectory>();
+    directory->setDirectoryId(id);
+    directory->setType(type);
+    directory->setDirectoryUrl(address);
+    directory->setUserAccount(account);
+    return directory;
+}
+
 // A partner directory talking through a public directory of its own, and an
-// enterprise directory, each with one service and a signed-in account.
+// enterprise directory, each with one service.
 std::optional<std::vector<Destination>> makeDestinations(
     const std::string& cloud, const std::shared_ptr<LMManagedObjectContext>& context) {
     const auto tag = runTag();
-    auto account = context->insertNew<UserAccount>();
-    account->setUserTag("tag-soak-" + tag);
-    account->setPinMigrated(true);
-    auto ppl = context->insertNew<LMDirectory>();
-    ppl->setDirectoryId("ppl-soak-" + tag);
-    ppl->setType("PPL");
-    ppl->setDirectoryUrl(cloud + "/ppl");
-    ppl->setUserAccount(account);
+    auto ppl = signedInDirectory(context, "PPL", "ppl-soak-" + tag, cloud + "/ppl");
     auto partner = context->insertNew<LMDirectory>();
     partner->setDirectoryId("partner-soak-" + tag);
     partner->setType("PARTNER");
     partner->addDirectoryObject(ppl);
-    auto enterpriseAccount = context->insertNew<UserAccount>();
-    enterpriseAccount->setUserTag("tag-soak-enterprise-" + tag);
-    enterpriseAccount->setPinMigrated(true);
-    auto enterprise = context->insertNew<LMDirectory>();
-    enterprise->setDirectoryId("enterprise-soak-" + tag);
-    enterprise->setType("ENTERPRISE");
-    enterprise->setDirectoryUrl(cloud + "/gd");
-    enterprise->setUserAccount(enterpriseAccount);
+    auto enterprise = signedInDirectory(context, "ENTERPRISE", "enterprise-soak-" + tag, cloud + "/gd");
     std::vector<Destination> destinations;
     for (const auto& [directory, base] :
          {std::pair{partner, std::string("/ppl")}, std::pair{enterprise, std::string("/gd")}}) {
