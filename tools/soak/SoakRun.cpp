@@ -264,7 +264,8 @@ SoakReport runSoak(test::CloudSimulator& simulator, const SoakOptions& options,
         const auto& destination = (*destinations)[static_cast<std::size_t>(job % 2)];
         const auto fault = faultOfJob(job, options.injectFaults);
         if (fault == Fault::DropMidUpload) {
-            // Both attempts at the first file lose their answer halfway.
+            // Up to two upload answers are cut halfway (in runs so far the
+            // facade met one and sent the file again).
             auto dropped = test::SimFault::droppingAfter(30);
             dropped.times = 2;
             simulator.scriptFault(destination.base + "/job/J", dropped);
