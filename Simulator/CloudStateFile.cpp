@@ -139,14 +139,14 @@ Json printJobJson(const SimPrintJob& job) {
                          {"receivedBytes", f.receivedBytes}});
     Json json{{"jobId", job.jobId},
               {"directoryId", job.directoryId},
-            {"serviceId", job.serviceId},
-            {"state", job.state},
-            {"files", files},
-            {"closed", job.closed},
-            {"cancelled", job.cancelled},
-            {"closeQuery", job.closeQuery},
-            {"transports", pairs(job.transports)},
-            {"statePolls", job.statePolls},
+              {"serviceId", job.serviceId},
+              {"state", job.state},
+              {"files", files},
+              {"closed", job.closed},
+              {"cancelled", job.cancelled},
+              {"closeQuery", job.closeQuery},
+              {"transports", pairs(job.transports)},
+              {"statePolls", job.statePolls},
               {"timestampMs", job.timestampMs},
               {"delivery", job.delivery}};
     if (const auto& release = job.release) {

@@ -101,7 +101,8 @@ std::string jobXml(const SimPrintJob& job, const SimPrintState& print) {
         xml += "<transport><data type=\"" + xmlEscape(type) + "\" field=\"" + xmlEscape(field) +
                "\"/></transport>";
     }
-    if (auto release = print.externalReleases.find(job.directoryId); release != print.externalReleases.end()) {
+    if (auto release = print.externalReleases.find(job.directoryId);
+        release != print.externalReleases.end()) {
         xml += externalReleaseXml(release->second, job.jobId);
     } else if (job.release && job.state == 4) {
         xml += issuedReleaseXml(*job.release);

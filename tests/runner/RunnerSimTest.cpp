@@ -39,8 +39,7 @@ TEST(RunnerSimTest, EachLineSetsTheNextJobOrIsRefusedLeavingItAsItWas) {
         {{"sim", "release", "0"}, "release type is 1 to 6: 0"},
         {{"sim", "release", "7"}, "release type is 1 to 6: 7"},
         {{"sim", "release", "12"}, "release type is 1 to 6: 12"},
-        {{"sim", "release", "1", "2h"},
-         "release seconds are a whole number within ten years either way: 2h"},
+        {{"sim", "release", "1", "2h"}, "release seconds are a whole number within ten years either way: 2h"},
         {{"sim", "release", "1", "315360001"},
          "release seconds are a whole number within ten years either way: 315360001"},
         {{"sim", "release", "1", "-315360001"},
@@ -49,7 +48,8 @@ TEST(RunnerSimTest, EachLineSetsTheNextJobOrIsRefusedLeavingItAsItWas) {
          "release seconds are a whole number within ten years either way: 99999999999999999999"},
     };
     for (const auto& line : lines) {
-        SCOPED_TRACE(line.words[1] + " " + line.words[2] + (line.words.size() > 3 ? " " + line.words[3] : ""));
+        SCOPED_TRACE(line.words[1] + " " + line.words[2] +
+                     (line.words.size() > 3 ? " " + line.words[3] : ""));
         std::vector<std::string> said;
         AppSession session([&said](const std::string& text) { said.push_back(text); });
         test::CloudState state;
@@ -65,7 +65,8 @@ TEST(RunnerSimTest, EachLineSetsTheNextJobOrIsRefusedLeavingItAsItWas) {
         }
         // A line that set something says so in one line, never with the code.
         EXPECT_EQ(said.size(), line.answer ? 0u : 1u);
-        for (const auto& text : said) EXPECT_EQ(text.find(test::kSampleReleaseCode), std::string::npos) << text;
+        for (const auto& text : said)
+            EXPECT_EQ(text.find(test::kSampleReleaseCode), std::string::npos) << text;
     }
 }
 
