@@ -17,18 +17,18 @@
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Jobs/History/JobHistoryViewController.h"
 #include "Platform/Foundation/DeviceState.h"
-#include "Platform/Foundation/MainBundle.h"
-#include "Platform/Graphics/Image.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/MainBundle.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Application.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
-#include "Services/DataModel/Service.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
+#include "Services/DataModel/Service.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "bench/ScratchStore.h"
 #include "bench/ScreenBench.h"
@@ -117,20 +117,8 @@ void BM_JobListFastRefreshRatio(benchmark::State& state) {
         state.SkipWithError("the uploading row did not move");
         return;
     }
-    double manyTime = 0;
-    double fewTime = 0;
-    bool manyFirst = true;
-    for (auto _ : state) {
-        if (manyFirst) {
-            manyTime += many.refreshSeconds();
-            fewTime += few.refreshSeconds();
-        } else {
-            fewTime += few.refreshSeconds();
-            manyTime += many.refreshSeconds();
-        }
-        manyFirst = !manyFirst;
-    }
-    state.counters["ratio"] = fewTime > 0 ? manyTime / fewTime : 0;
+    state.counters["ratio"] = lumora::bench::alternatingRatio(
+        state, [&many] { return many.refreshSeconds(); }, [&few] { return few.refreshSeconds(); });
 }
 BENCHMARK(BM_JobListFastRefreshRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
@@ -184,7 +172,8 @@ struct JobDetailBenchPage {
     // The next progress step: a few more bytes, a second less to go.
     void advance() {
         event.uploadedBytes = event.uploadedBytes >= event.totalBytes ? 0 : event.uploadedBytes + 4096;
-        event.estimatedTimeRemaining = event.estimatedTimeRemaining <= 0 ? 4000 : event.estimatedTimeRemaining - 1;
+        event.estimatedTimeRemaining =
+            event.estimatedTimeRemaining <= 0 ? 4000 : event.estimatedTimeRemaining - 1;
     }
     // Seconds of the screen's fast refresh with the next step.
     double refreshSeconds() {
@@ -200,11 +189,11 @@ struct JobDetailBenchPage {
         const double uploaded = event.uploadedBytes;
         const double total = event.totalBytes;
         detail->progressView()->setProgress(static_cast<float>(uploaded / total));
-        detail->progressLabel()->setText(platform::formatString(
-            platform::localizedString("notification54"),
-            lumora::NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
-            lumora::NumberHelper::stringFromFileSize(static_cast<float>(total)),
-            lumora::DateHelper::durationFormatted(event.estimatedTimeRemaining)));
+        detail->progressLabel()->setText(
+            platform::formatString(platform::localizedString("notification54"),
+                                   lumora::NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
+                                   lumora::NumberHelper::stringFromFileSize(static_cast<float>(total)),
+                                   lumora::DateHelper::durationFormatted(event.estimatedTimeRemaining)));
         return std::chrono::duration<double>(JobsBenchClock::now() - start).count();
     }
     // The progress section is on the page and the refresh moves its bar.
@@ -234,20 +223,8 @@ void BM_JobDetailPageBuildRatio(benchmark::State& state) {
         state.SkipWithError("the detail page shows no upload progress");
         return;
     }
-    double manyTime = 0;
-    double oneTime = 0;
-    bool manyFirst = true;
-    for (auto _ : state) {
-        if (manyFirst) {
-            manyTime += many.buildSeconds();
-            oneTime += one.buildSeconds();
-        } else {
-            oneTime += one.buildSeconds();
-            manyTime += many.buildSeconds();
-        }
-        manyFirst = !manyFirst;
-    }
-    state.counters["ratio"] = oneTime > 0 ? manyTime / oneTime : 0;
+    state.counters["ratio"] = lumora::bench::alternatingRatio(
+        state, [&many] { return many.buildSeconds(); }, [&one] { return one.buildSeconds(); });
 }
 BENCHMARK(BM_JobDetailPageBuildRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
@@ -262,21 +239,9 @@ void BM_JobDetailFastRefreshRatio(benchmark::State& state) {
         return;
     }
     const int builds = page.detail->pageBuilds();
-    double refreshTime = 0;
-    double directTime = 0;
-    bool refreshFirst = true;
-    for (auto _ : state) {
-        if (refreshFirst) {
-            refreshTime += page.refreshSeconds();
-            directTime += page.directSeconds();
-        } else {
-            directTime += page.directSeconds();
-            refreshTime += page.refreshSeconds();
-        }
-        refreshFirst = !refreshFirst;
-    }
+    state.counters["ratio"] = lumora::bench::alternatingRatio(
+        state, [&page] { return page.refreshSeconds(); }, [&page] { return page.directSeconds(); });
     if (page.detail->pageBuilds() != builds) state.SkipWithError("a progress step rebuilt the page");
-    state.counters["ratio"] = directTime > 0 ? refreshTime / directTime : 0;
 }
 BENCHMARK(BM_JobDetailFastRefreshRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 

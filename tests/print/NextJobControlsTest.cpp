@@ -17,21 +17,12 @@
 namespace lumora {
 namespace {
 
-using test::PrintFixture;
-using Step = PrintJobNotificationStatus;
-using StepList = std::vector<Step>;
+// The print steps by name.
+using P = PrintJobNotificationStatus;
+using Steps = std::vector<P>;
 
-class NextJobControlsTest : public PrintFixture {
+class NextJobControlsTest : public test::ManualClockPrintFixture {
 protected:
-    void SetUp() override {
-        clock_ = std::make_unique<test::ScopedManualClock>(true);
-        PrintFixture::SetUp();
-    }
-    void TearDown() override {
-        PrintFixture::TearDown();
-        clock_.reset();
-    }
-
     // A print of two files, queued as the facade queues one.
     std::shared_ptr<TaskExecutor> queuePrint() {
         const auto a = writeFile("a.pdf", 4000);
@@ -67,17 +58,15 @@ protected:
     std::shared_ptr<JobInfo> storedJob(const std::shared_ptr<TaskExecutor>& executor) {
         return stored(executor->taskAs<PPLPrintTask>()->job());
     }
-    StepList stepsFrom(std::size_t first) const {
+    Steps stepsFrom(std::size_t first) const {
         const auto steps = listener->printSteps();
-        return StepList(steps.begin() + static_cast<std::ptrdiff_t>(first), steps.end());
+        return Steps(steps.begin() + static_cast<std::ptrdiff_t>(first), steps.end());
     }
     std::size_t uploads() const {
         std::size_t n = 0;
         for (const auto& r : sim.requestsTo("/ppl/job/J")) n += r.method == "POST" ? 1 : 0;
         return n;
     }
-
-    std::unique_ptr<test::ScopedManualClock> clock_;
 };
 
 TEST_F(NextJobControlsTest, TheNextJobReachesReadyWithItsReleaseValidFromThenAndOnlyThatJob) {
@@ -128,7 +117,7 @@ TEST_F(NextJobControlsTest, DroppedUploadsLeaveTheJobIncompleteUntilItsRetryMake
     test::answerNextJobUploads(sim.state(), test::SimUploadMode::Drop);
     const auto first = queuePrint();
     waitForPrints();
-    EXPECT_EQ(listener->printSteps(), (StepList{Step::JobCreated, Step::UploadFailed, Step::JobCancelled}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::UploadFailed, P::JobCancelled}));
     // The first file's two attempts were cut off; the second was never sent.
     EXPECT_EQ(uploads(), 2u);
     const auto job = storedJob(first);
@@ -145,8 +134,7 @@ TEST_F(NextJobControlsTest, DroppedUploadsLeaveTheJobIncompleteUntilItsRetryMake
     const auto before = listener->printSteps().size();
     facade().retryPrintJob(job);
     waitForPrints();
-    EXPECT_EQ(stepsFrom(before),
-              (StepList{Step::JobCreated, Step::FilesUploaded, Step::JobClosed, Step::JobReady}));
+    EXPECT_EQ(stepsFrom(before), (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}));
     EXPECT_EQ(uploads(), 4u);
     EXPECT_EQ(stored(job)->StatusCode(), 4);
     const auto state = printState();
@@ -157,8 +145,7 @@ TEST_F(NextJobControlsTest, ASlowUploadReportsProgressWhileEachFileWaitsForItsAn
     test::answerNextJobUploads(sim.state(), test::SimUploadMode::Slow);
     queuePrint();
     const auto took = stepUntilPrintsEnd();
-    EXPECT_EQ(listener->printSteps(),
-              (StepList{Step::JobCreated, Step::FilesUploaded, Step::JobClosed, Step::JobReady}));
+    EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}));
     // Each file's answer was held; neither attempt ran out of time and
     // started again.
     EXPECT_GE(took, 2 * test::kSlowUploadAnswer);
@@ -168,8 +155,8 @@ TEST_F(NextJobControlsTest, ASlowUploadReportsProgressWhileEachFileWaitsForItsAn
     // the bytes were sent, again and again.
     std::size_t halfway = 0;
     for (const auto& event : listener->printJobs()) {
-        if (event->status() == Step::FilesUploaded) break;
-        if (event->status() != Step::UploadProgress) continue;
+        if (event->status() == P::FilesUploaded) break;
+        if (event->status() != P::UploadProgress) continue;
         if (event->uploadedBytes() > 0 && event->uploadedBytes() < event->totalBytes()) ++halfway;
     }
     EXPECT_GE(halfway, 10u);
