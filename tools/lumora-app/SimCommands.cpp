@@ -37,8 +37,8 @@ CommandAnswer setUploads(AppSession& session, test::CloudState& state, const Com
         session.say("next job: each file answered after " + std::to_string(slowAnswerSeconds()) + " s");
     } else {
         test::answerNextJobUploads(state, test::SimUploadMode::Drop);
-        session.say("next job: the connection closes under its first " + std::to_string(test::kDroppedUploads) +
-                    " uploads, so a retry is needed");
+        session.say("next job: the connection closes under its first " +
+                    std::to_string(test::kDroppedUploads) + " uploads, so a retry is needed");
     }
     return std::nullopt;
 }
@@ -65,26 +65,26 @@ CommandAnswer setRelease(AppSession& session, test::CloudState& state, const Com
 }  // namespace
 
 Command simCommand() {
-    return {.name = "sim",
-            .usage = kSimUsage,
-            .description =
-                "how the built-in simulator treats the next job: each file answered after " +
-                std::to_string(slowAnswerSeconds()) + " s (slow), or its first " +
-                std::to_string(test::kDroppedUploads) +
-                " uploads cut off, so it stays incomplete until retried (drop); once ready it states "
-                "release type 1 to 6 with the sample code, valid SECONDS (default " +
-                std::to_string(kDefaultReleaseSeconds) + ", below 0 expired) from then",
-            .minArguments = 2,
-            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
-                auto* state = session.simulatorState();
-                if (state == nullptr) return "sim needs the built-in simulator (not with --cloud)";
-                if (w[1] == "upload") return setUploads(session, *state, w);
-                if (w[1] == "release") return setRelease(session, *state, w);
-                return kSimUsage;
-            },
-            .describesAfter = false,
-            .picturedAfter = false,
-            .startsStep = false};
+    return {
+        .name = "sim",
+        .usage = kSimUsage,
+        .description = "how the built-in simulator treats the next job: each file answered after " +
+                       std::to_string(slowAnswerSeconds()) + " s (slow), or its first " +
+                       std::to_string(test::kDroppedUploads) +
+                       " uploads cut off, so it stays incomplete until retried (drop); once ready it states "
+                       "release type 1 to 6 with the sample code, valid SECONDS (default " +
+                       std::to_string(kDefaultReleaseSeconds) + ", below 0 expired) from then",
+        .minArguments = 2,
+        .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+            auto* state = session.simulatorState();
+            if (state == nullptr) return "sim needs the built-in simulator (not with --cloud)";
+            if (w[1] == "upload") return setUploads(session, *state, w);
+            if (w[1] == "release") return setRelease(session, *state, w);
+            return kSimUsage;
+        },
+        .describesAfter = false,
+        .picturedAfter = false,
+        .startsStep = false};
 }
 
 }  // namespace lumora::app
