@@ -104,8 +104,10 @@ bool CloudSimulator::start() {
         (void)saveState();
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-        if (faulted && fault.dropAfterBytes) {
-            const std::size_t keep = std::min(*fault.dropAfterBytes, reply.body.size());
+        std::optional<std::size_t> dropAfter = faulted ? fault.dropAfterBytes : std::nullopt;
+        if (reply.closesConnection) dropAfter = 0;
+        if (dropAfter) {
+            const std::size_t keep = std::min(*dropAfter, reply.body.size());
             auto body = std::make_shared<std::string>(std::move(reply.body));
             res.set_content_provider(body->size(), reply.contentType,
                                      [body, keep](std::size_t, std::size_t, httplib::DataSink& sink) {
@@ -192,6 +194,7 @@ void CloudSimulator::stop() {
         stopping_ = true;
     }
     stallReleased_.notify_all();
+    heldAnswersEnd_.notifyAll();
     server_->stop();
     if (listener_.joinable()) listener_.join();
     server_.reset();
@@ -256,6 +259,12 @@ bool CloudSimulator::waitInStall() {
     return !stopping_;
 }
 
+bool CloudSimulator::holdAnswer(platform::Duration wait) {
+    std::unique_lock lock(mutex_);
+    heldAnswersEnd_.waitFor(lock, wait, [&] { return stopping_; });
+    return !stopping_;
+}
+
 void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault& fault, bool& faulted) {
     Handler handler;
     RequestHook hook;
@@ -283,6 +292,10 @@ void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault&
         return;
     }
     reply = handler ? handler(request, state_) : SimReply::raw(404, "no route", "text/plain");
+    if (reply.answerAfter && !holdAnswer(*reply.answerAfter)) {
+        reply = SimReply::raw(503, "");
+        return;
+    }
     if (!faulted) {
         if (reply.cloudEnvelope) reply.body = renderCloudReply(reply.header, reply.body);
         return;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Runtime/Condition.h"
 #include "Simulator/CloudState.h"
 #include "Simulator/SimTypes.h"
 
@@ -110,6 +111,9 @@ private:
     void serve(const SimRequest& request, SimReply& reply, SimFault& fault, bool& faulted);
     std::optional<SimFault> takeFault(const std::string& path);
     bool waitInStall();
+    // Waits `wait` on the Runtime clock before an answer leaves; false when
+    // the simulator stops meanwhile.
+    bool holdAnswer(platform::Duration wait);
     bool isStopping() const;
 
     Options options_;
@@ -123,6 +127,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable stallReleased_;
+    platform::Condition heldAnswersEnd_;
     std::uint64_t stallGeneration_ = 0;
     bool stopping_ = false;
     int stalled_ = 0;
