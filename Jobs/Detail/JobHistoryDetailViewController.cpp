@@ -212,7 +212,8 @@ void JobHistoryDetailViewController::updateFastRefresh(const PrintJobEvent& even
     mergePendingSaves();
     std::lock_guard lock(appMergeLock());
     if (event.job) {
-        if (auto again = storedJob(event.job)) setShownJob(std::move(again));
+        // Most reports name the shown job: its guarded JobId copy stays.
+        if (auto again = storedJob(event.job); again && again != jobInfo_) setShownJob(std::move(again));
     }
     populateSectionArray();
     if (!jobInfo_) return;
