@@ -7,6 +7,7 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/ServiceAccess.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"

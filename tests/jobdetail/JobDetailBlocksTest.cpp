@@ -117,7 +117,8 @@ TEST_P(JobDetailBlocksDeviceTest, FilesRowCountsTheFilesAndOpensTheirList) {
     const auto row = detail_->whatYouWillPrintButton();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->frame(), Rect::make(device.columnLeft(), belowPanel(), width, 66));
-    EXPECT_EQ(row->backgroundImageForState(platform::ControlStateNormal).name(), "ServiceDetails_BTN_more_N_");
+    EXPECT_EQ(row->backgroundImageForState(platform::ControlStateNormal).name(),
+              "ServiceDetails_BTN_more_N_");
     EXPECT_EQ(detail_->whatYouWillPrintLabel()->text(), localizedString("Submitted files"));
     EXPECT_EQ(detail_->whatYouWillPrintLabel()->frame(), Rect::make(42, 0, width - 80, 66));
     EXPECT_EQ(detail_->whatYouWillPrintNumberLabel()->text(), "3");
@@ -129,7 +130,8 @@ TEST_P(JobDetailBlocksDeviceTest, FilesRowCountsTheFilesAndOpensTheirList) {
     ASSERT_EQ(platform::ScreenInput::touch(label, {S::Down}), platform::InputResult::Done);
     EXPECT_EQ(detail_->whatYouWillPrintLabel()->textColor(), platform::Color::fromRgb(255, 255, 255));
     EXPECT_EQ(detail_->whatYouWillPrintArrowImageView()->image().name(), "lista_seta_P_");
-    ASSERT_EQ(platform::ScreenInput::touch(label, {S::Down, S::DragOutside, S::Up}), platform::InputResult::Done);
+    ASSERT_EQ(platform::ScreenInput::touch(label, {S::Down, S::DragOutside, S::Up}),
+              platform::InputResult::Done);
     EXPECT_EQ(detail_->whatYouWillPrintLabel()->textColor(), platform::Color::fromRgb(60, 60, 60));
     EXPECT_EQ(topClass(), "JobHistoryDetailViewController");
     ASSERT_EQ(platform::ScreenInput::tap(label), platform::InputResult::Done);
@@ -153,17 +155,43 @@ TEST_F(JobDetailBlocksTest, UnsupportedFilesWarningFollowsTheDirectorysLists) {
         const char* title;  // "" no warning
     };
     const std::vector<Case> cases = {
-        {"excluded pdf and .doc, not .PDF", true, "pdf, .doc", "*", {"a.pdf", "b.doc", "c.PDF"},
+        {"excluded pdf and .doc, not .PDF",
+         true,
+         "pdf, .doc",
+         "*",
+         {"a.pdf", "b.doc", "c.PDF"},
          "Some selected files are not supported"},
-        {"every file excluded", true, "pdf, .doc", "*", {"a.pdf", "b.doc"}, "Selected files are not supported"},
-        {"star takes what is not excluded", true, std::nullopt, "*", {"a.pdf", "b.xyz"}, ""},
-        {"pieces trimmed of punctuation, then blanks", true, std::nullopt, " jpg;,\n(pdf) ", {"a.jpg", "b.pdf"},
-         ""},
-        {"letter case counts", true, std::nullopt, "PDF,jpg", {"a.pdf", "b.jpg"},
-         "Some selected files are not supported"},
-        {"star inside a list is a piece like any", true, std::nullopt, "*,pdf", {"a.jpg"},
+        {"every file excluded",
+         true,
+         "pdf, .doc",
+         "*",
+         {"a.pdf", "b.doc"},
          "Selected files are not supported"},
-        {"no supported list", true, std::nullopt, std::nullopt, {"a.pdf"}, "Selected files are not supported"},
+        {"star takes what is not excluded", true, std::nullopt, "*", {"a.pdf", "b.xyz"}, ""},
+        {"pieces trimmed of punctuation, then blanks",
+         true,
+         std::nullopt,
+         " jpg;,\n(pdf) ",
+         {"a.jpg", "b.pdf"},
+         ""},
+        {"letter case counts",
+         true,
+         std::nullopt,
+         "PDF,jpg",
+         {"a.pdf", "b.jpg"},
+         "Some selected files are not supported"},
+        {"star inside a list is a piece like any",
+         true,
+         std::nullopt,
+         "*,pdf",
+         {"a.jpg"},
+         "Selected files are not supported"},
+        {"no supported list",
+         true,
+         std::nullopt,
+         std::nullopt,
+         {"a.pdf"},
+         "Selected files are not supported"},
         {"no capabilities", false, std::nullopt, std::nullopt, {"a.pdf"}, "Selected files are not supported"},
         {"no capabilities, no files", false, std::nullopt, std::nullopt, {}, ""},
         {"no files", true, "pdf", "pdf", {}, ""},
@@ -325,7 +353,10 @@ TEST_F(JobDetailBlocksTest, AddressJoinsItsLinesInOrderOrFallsBack) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"lines by their order", {{3, "Springfield"}, {1, "12 Main St"}, {2, "Floor 2"}}, true, "Desk",
+        {"lines by their order",
+         {{3, "Springfield"}, {1, "12 Main St"}, {2, "Floor 2"}},
+         true,
+         "Desk",
          "12 Main St, Floor 2, Springfield"},
         {"Wi-Fi directory", {}, true, "Desk", localizedString("Wi-Fi Printer")},
         {"the summary's display", {}, false, "Front desk, level 1", "Front desk, level 1"},
@@ -368,7 +399,7 @@ TEST_F(JobDetailBlocksTest, AddressJoinsItsLinesInOrderOrFallsBack) {
 TEST_F(JobDetailBlocksTest, MoreInformationRowOnlyWithSomethingToShow) {
     struct Case {
         const char* name;
-        const char* company;  // "" none
+        const char* company;      // "" none
         const char* sectionType;  // "" none
         bool sectionLines;
         bool message;
@@ -454,8 +485,8 @@ TEST_P(JobDetailBlocksDeviceTest, PageEndsBelowTheBrandImage) {
 TEST_F(JobDetailBlocksTest, NearbyPanelPushesTheRowsBelowIt) {
     auto job = storeProcessingJob("NB", {"a.pdf"});
     addLinks(job, {{"PHONE", "111", "Desk"}, {"MAP", "here", "Map"}});
-    for (const auto& [name, distance] : std::vector<std::pair<std::string, std::string>>{
-             {"High Street", "850"}, {"Station Road", "1200"}}) {
+    for (const auto& [name, distance] :
+         std::vector<std::pair<std::string, std::string>>{{"High Street", "850"}, {"Station Road", "1200"}}) {
         auto location = mainContext()->insertNew<ServiceInfo>();
         location->setName(name);
         location->setDisplay(name);
