@@ -14,6 +14,7 @@
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
@@ -24,6 +25,7 @@
 #include "Services/DataModel/ServiceInfo.h"
 #include "Services/Facade/ImageProvider.h"
 #include "Services/Facade/KVLumoraService.h"
+#include "Services/Helpers/StringHelper.h"
 #include "Sources/Model/PrintableContent.h"
 
 namespace lumora {
@@ -96,11 +98,19 @@ void setLinkButtonPictures(platform::Button& button, std::string_view normal, st
 }
 
 // Whether a piece of the directory's list names the extension, letter case
-// included.
+// included. A piece loses punctuation and blanks at its ends until neither
+// is left, so that " .doc" after a comma names "doc" as plainly as "doc".
 bool fileTypeListNames(const std::optional<std::string>& list, const std::string& extension) {
     if (!list) return false;
-    const auto pieces = PrintableContent::fileTypeListPieces(*list);
-    return std::find(pieces.begin(), pieces.end(), extension) != pieces.end();
+    for (auto piece : PrintableContent::fileTypeListPieces(*list)) {
+        for (std::string before; piece != before;) {
+            before = piece;
+            piece =
+                StringHelper::stringByTrimmingWhiteSpaces(platform::UnicodeText::trimmingPunctuation(piece));
+        }
+        if (piece == extension) return true;
+    }
+    return false;
 }
 
 // Whether the directory takes a file of that name: not excluded, and among

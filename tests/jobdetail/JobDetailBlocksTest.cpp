@@ -104,11 +104,13 @@ struct Device {
 
 class JobDetailBlocksDeviceTest : public JobDetailBlocksTest, public ::testing::WithParamInterface<Device> {};
 
+std::string blocksDeviceName(const ::testing::TestParamInfo<Device>& tested) {
+    return tested.param.tablet ? "Tablet" : "Phone";
+}
+
 INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, JobDetailBlocksDeviceTest,
                          ::testing::Values(Device{"phone568", 320, false}, Device{"tablet", 768, true}),
-                         [](const ::testing::TestParamInfo<Device>& info) {
-                             return std::string(info.param.tablet ? "Tablet" : "Phone");
-                         });
+                         blocksDeviceName);
 
 TEST_P(JobDetailBlocksDeviceTest, FilesRowCountsTheFilesAndOpensTheirList) {
     const auto device = GetParam();
@@ -124,14 +126,14 @@ TEST_P(JobDetailBlocksDeviceTest, FilesRowCountsTheFilesAndOpensTheirList) {
     EXPECT_EQ(detail_->whatYouWillPrintNumberLabel()->text(), "3");
     EXPECT_EQ(detail_->whatYouWillPrintNumberLabel()->frame(), Rect::make(width - 75, 0, 42, 66));
     EXPECT_EQ(detail_->whatYouWillPrintArrowImageView()->frame(), Rect::make(width - 23, 26, 13, 13));
-    // A press recolours the row; dragging off it gives the normal look back.
+    // A press recolours the row; the finger dragged off it and lifted gives
+    // the normal look back.
     using S = platform::TouchStep;
     const auto label = localizedString("Submitted files");
     ASSERT_EQ(platform::ScreenInput::touch(label, {S::Down}), platform::InputResult::Done);
     EXPECT_EQ(detail_->whatYouWillPrintLabel()->textColor(), platform::Color::fromRgb(255, 255, 255));
     EXPECT_EQ(detail_->whatYouWillPrintArrowImageView()->image().name(), "lista_seta_P_");
-    ASSERT_EQ(platform::ScreenInput::touch(label, {S::Down, S::DragOutside, S::Up}),
-              platform::InputResult::Done);
+    ASSERT_EQ(platform::ScreenInput::touch(label, {S::DragOutside, S::Up}), platform::InputResult::Done);
     EXPECT_EQ(detail_->whatYouWillPrintLabel()->textColor(), platform::Color::fromRgb(60, 60, 60));
     EXPECT_EQ(topClass(), "JobHistoryDetailViewController");
     ASSERT_EQ(platform::ScreenInput::tap(label), platform::InputResult::Done);
@@ -566,7 +568,9 @@ TEST_F(JobDetailBlocksTest, NoPanelWithoutSuggestionsOrTheLocation) {
         EXPECT_EQ(detail_->whatYouWillPrintButton()->frame().minY(),
                   placed ? panel->frame().maxY() + 10 : belowPanel());
         // Without a new panel the field keeps the one it had.
-        if (!placed) EXPECT_EQ(panel, earlier);
+        if (!placed) {
+            EXPECT_EQ(panel, earlier);
+        }
     }
 }
 
