@@ -7,6 +7,7 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/ServiceAccess.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -103,6 +104,7 @@ void JobHistoryDetailViewController::buildPage() {
         field->reset();
     for (auto* field : {&whatYouWillPrintArrowImageView_, &moreArrowImageView_, &partnerImageView_})
         field->reset();
+    callAndMapRow_.reset();
     page.setScrollsToTop(true);
     page.setShowsVerticalScrollIndicator(true);
     const double width = view()->bounds().width();
@@ -125,6 +127,10 @@ void JobHistoryDetailViewController::buildPage() {
     const double height = drawPartnerImage(next);
     page.setContentSize({width, height});
     whiteBackground_->setFrame(Rect::make(0, 0, width, height));
+    // The user expanded the panel before: this build's panel opens again,
+    // and its growth moves the blocks below it. A panel of an earlier build
+    // is no longer on the page and stays as it is.
+    if (isNearbyExpanded_ && isNearbyPanelOnPage()) nearbyLocationsView_->expand();
 }
 
 double JobHistoryDetailViewController::buildHeader() {

@@ -218,8 +218,7 @@ void JobHistoryDetailViewController::updateFastRefresh(const PrintJobEvent& even
     populateSectionArray();
     if (!jobInfo_) return;
     const auto status = jobInfo_->StatusCode().value_or(0);
-    // The nearby panel's locations are refreshed by the page part that
-    // places the panel; without a panel on the page there is nothing to do.
+    if (isNearbyPanelOnPage()) giveSuggestionsToNearbyPanel();
     if (status != 1 && status != 2) return;
     const double uploaded = event.uploadedBytes;
     const double total = event.totalBytes;
@@ -490,9 +489,12 @@ void JobHistoryDetailViewController::changedLocationsHeightTo(double change) {
     platform::View::animateWithDuration(kResizeSeconds, [this, change] {
         using Views = std::vector<std::shared_ptr<platform::View>>;
         const double height =
-            moveViewsBelowPanel(Views{moreButton_, partnerImageView_, addressLabel_, mapButton_, callButton_,
-                                      supportLabel_, supportLabelTitle_, whatYouWillPrintButton_},
-                                partnerImageView_, change);
+            // Both link buttons move with the row that holds them.
+            moveViewsBelowPanel(
+                Views{moreButton_, partnerImageView_, addressLabel_, callAndMapRow_ ? nullptr : mapButton_,
+                      callAndMapRow_ ? nullptr : callButton_, callAndMapRow_, supportLabel_,
+                      supportLabelTitle_, whatYouWillPrintButton_},
+                partnerImageView_, change);
         const double width = isViewLoaded() ? view()->bounds().width() : 0;
         if (jobDetailsScrollView_) jobDetailsScrollView_->setContentSize({width, height});
         if (whiteBackground_) whiteBackground_->setFrame(platform::Rect::make(0, 0, width, height));

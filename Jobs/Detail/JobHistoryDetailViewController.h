@@ -57,8 +57,10 @@ public:
     // The page's measures that the controller itself needs.
     static constexpr double kResizeSeconds = 0.4;
     static constexpr double kPageFootRoom = 25;
-    // Image numbers of the image provider: the directory's icon.
+    // Image numbers of the image provider: the directory's icon and its
+    // brand image.
     static constexpr int kDirectoryIconImage = 5;
+    static constexpr int kPartnerImage = 48;
 
     // The job is one of the main data context (may be none: an empty page).
     explicit JobHistoryDetailViewController(std::shared_ptr<JobInfo> job = nullptr,
@@ -157,6 +159,29 @@ public:
     std::shared_ptr<platform::Button> uploadCancelButton() const { return uploadCancelButton_; }
     std::shared_ptr<platform::Button> uploadRetryButton() const { return uploadRetryButton_; }
     std::shared_ptr<platform::Label> incompleteUploadLabel() const { return incompleteUploadLabel_; }
+    // The blocks below the status panel, while they are on the page (the
+    // call and map buttons exist after every build, hidden when not used;
+    // the row holds them when both are shown). The nearby panel is the one
+    // the last build that placed one made.
+    std::shared_ptr<NearbyLocations> nearbyLocationsView() const { return nearbyLocationsView_; }
+    std::shared_ptr<platform::Button> whatYouWillPrintButton() const { return whatYouWillPrintButton_; }
+    std::shared_ptr<platform::Label> whatYouWillPrintLabel() const { return whatYouWillPrintLabel_; }
+    std::shared_ptr<platform::Label> whatYouWillPrintNumberLabel() const {
+        return whatYouWillPrintNumberLabel_;
+    }
+    std::shared_ptr<platform::ImageView> whatYouWillPrintArrowImageView() const {
+        return whatYouWillPrintArrowImageView_;
+    }
+    std::shared_ptr<platform::Label> supportLabelTitle() const { return supportLabelTitle_; }
+    std::shared_ptr<platform::Label> supportLabel() const { return supportLabel_; }
+    std::shared_ptr<platform::Button> callButton() const { return callButton_; }
+    std::shared_ptr<platform::Button> mapButton() const { return mapButton_; }
+    std::shared_ptr<platform::View> callAndMapRow() const { return callAndMapRow_; }
+    std::shared_ptr<platform::Label> addressLabel() const { return addressLabel_; }
+    std::shared_ptr<platform::Button> moreButton() const { return moreButton_; }
+    std::shared_ptr<platform::Label> moreLabel() const { return moreLabel_; }
+    std::shared_ptr<platform::ImageView> moreArrowImageView() const { return moreArrowImageView_; }
+    std::shared_ptr<platform::ImageView> partnerImageView() const { return partnerImageView_; }
     // How many times the page was built (a person's and the tests' count).
     int pageBuilds() const { return pageBuilds_; }
 
@@ -216,6 +241,10 @@ private:
     double drawAddress(double y);
     double drawMoreInformation(double y);
     double drawPartnerImage(double y);
+    // The nearby panel placed by this build, when there is one on the page.
+    bool isNearbyPanelOnPage() const;
+    // A copy of the job's suggested locations handed to the panel.
+    void giveSuggestionsToNearbyPanel();
     // The label's height set to what its text needs at its width (0 without
     // text).
     static void fitLabel(platform::Label& label);
@@ -269,6 +298,9 @@ private:
     std::shared_ptr<platform::Label> supportLabel_;
     std::shared_ptr<platform::ImageView> partnerImageView_;
     std::shared_ptr<NearbyLocations> nearbyLocationsView_;
+    // The row that holds both link buttons side by side; it, not the buttons
+    // inside it, moves when the nearby panel grows.
+    std::shared_ptr<platform::View> callAndMapRow_;
 
     // The release block's and the checkout card's views.
 };

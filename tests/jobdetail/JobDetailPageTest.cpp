@@ -136,11 +136,14 @@ TEST_F(JobDetailTest, PanelHoldsTheFailureMessageAndClosesBelowIt) {
     EXPECT_GT(failure->frame().height(), 15);
     EXPECT_EQ(failure->numberOfLines(), static_cast<std::size_t>(failure->frame().height() / 15));
     // The middle image stops 15 below the message; the bottom one covers its
-    // last 30 points and the page ends 20 + 25 below the panel.
+    // last 30 points, the blocks below start 20 below the panel and the page
+    // ends 25 below the brand image.
     const auto middle = detail_->middleBorder()->frame();
     EXPECT_EQ(middle.maxY(), std::floor(failure->frame().maxY() + 15));
     EXPECT_EQ(detail_->bottomBorder()->frame().minY(), middle.maxY() - 30);
-    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height, middle.maxY() + 20 + 25);
+    EXPECT_EQ(detail_->whatYouWillPrintButton()->frame().minY(), middle.maxY() + 20);
+    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height,
+              detail_->partnerImageView()->frame().maxY() + 25);
     // The header: the service's name, the panel 20 below its label.
     EXPECT_EQ(detail_->serviceNameLabel()->text(), "Front desk printer");
     EXPECT_EQ(detail_->topBorder()->frame().minY(), 72);
@@ -262,11 +265,13 @@ TEST_F(JobDetailTest, NearbyGrowthMovesTheViewsBelowAndSizesThePage) {
 
     openJob(storeJobAs({.status = 3}));
     EXPECT_FALSE(detail_->isNearbyExpanded());
+    const double partnerBottom = detail_->partnerImageView()->frame().maxY();
     detail_->changedLocationsHeightTo(140);
     step(0.5);
     EXPECT_TRUE(detail_->isNearbyExpanded());
-    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height, 25);
-    EXPECT_EQ(detail_->whiteBackground()->frame(), Rect::make(0, 0, 320, 25));
+    EXPECT_EQ(detail_->partnerImageView()->frame().maxY(), partnerBottom + 140);
+    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height, partnerBottom + 140 + 25);
+    EXPECT_EQ(detail_->whiteBackground()->frame(), Rect::make(0, 0, 320, partnerBottom + 140 + 25));
 }
 
 TEST_F(JobDetailTest, CallDialsTheNumberWithoutBracketsAndBlanks) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "App/Kit/ServiceAccess.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
@@ -10,8 +11,10 @@
 #include "Platform/UI/Application.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/Link.h"
 #include "Services/DataModel/ServiceInfo.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "tools/lumora-app/AppSession.h"
@@ -24,7 +27,8 @@ namespace {
 constexpr const char* kJobUsage = "job [add|open ID]";
 
 // A job of the public directory, as the history keeps one, named after the
-// place it was sent to.
+// place it was sent to, with the place's telephone and map links and one
+// file.
 CommandAnswer addJob(const CommandWords& w) {
     if (w.size() < 4) return kJobUsage;
     std::int64_t status = 0;
@@ -40,7 +44,18 @@ CommandAnswer addJob(const CommandWords& w) {
     auto place = main->insertNew<ServiceInfo>();
     place->setName(std::string("Front desk printer"));
     place->setDisplay(std::string("Front Desk Printing, 100 Main Street"));
+    for (const auto& [type, data, title] : {std::tuple{"PHONE", "+1 555 0100", "Call the front desk"},
+                                            std::tuple{"MAP", "40.7128,-74.0060", "Map"}}) {
+        auto link = main->insertNew<Link>();
+        link->setType(std::string(type));
+        link->setData(std::string(data));
+        link->setText(std::string(title));
+        place->addLinksObject(link);
+    }
     job->setServiceInfo(place);
+    auto file = main->insertNew<FileInfo>();
+    file->setName(std::string("Quarterly report.pdf"));
+    job->addFilesObject(file);
     if (!main->save()) return "job not stored";
     return std::nullopt;
 }
