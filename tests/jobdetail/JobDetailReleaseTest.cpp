@@ -226,6 +226,9 @@ TEST_F(JobDetailReleaseTest, ReleaseBlockShowsTheLinesOfItsTypeMutedOnceExpired)
             EXPECT_DOUBLE_EQ(holder->alpha(), c.expired ? 0.3 : 1.0);
             EXPECT_EQ(detail_->releaseIconView()->superview(), holder.get());
             EXPECT_EQ(detail_->releaseIconView()->frame(), platform::Rect::make(5, 5, 25, 25));
+            // The method's picture of the directory the job's service belongs
+            // to (its placeholder while the directory's own is fetched).
+            EXPECT_FALSE(detail_->releaseIconView()->image().isEmpty());
             // Below the code's field, 5 and 10 more apart; else at the
             // content's top.
             EXPECT_EQ(

@@ -49,8 +49,9 @@ constexpr const char* kRunnerHelp =
     "  photo add FILE [ALBUM]   copy a picture file into an album of the photo library (the camera roll "
     "without "
     "one)\n"
-    "  job [add|open ID]        the state of the job on top (its details, or the newest on the job list); "
-    "add ID S [M]: store a job with status S and message M; open ID: its details, as its notification "
+    "  job [add|release|open ID] the state of the job on top (its details, or the newest on the job list); "
+    "add ID S [M]: store a job with status S and message M; release ID T SECONDS|none [CODE [USER]]: give it "
+    "a release of type T ending that many seconds from now; open ID: its details, as its notification "
     "opens them\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 
