@@ -35,12 +35,6 @@ constexpr double kJobPageDefaultFont = 17;
 // The card's pieces keep their rounded corners at any width.
 constexpr double kJobCardCap = 12;
 
-std::shared_ptr<platform::ImageView> jobCardPiece(Rect frame, std::string_view name) {
-    auto image = std::make_shared<platform::ImageView>(frame);
-    image->setImage(platform::ResizableImage::named(name).stretchableImage(kJobCardCap, 0));
-    return image;
-}
-
 // What the status row shows for a state.
 struct StatusRow {
     std::optional<std::string> image;  // none: hidden
@@ -72,6 +66,13 @@ StatusRow statusRowFor(std::int64_t status, bool uploading, bool expired) {
 
 }  // namespace
 
+std::shared_ptr<platform::ImageView> JobHistoryDetailViewController::cardPiece(Rect frame,
+                                                                               std::string_view name) {
+    auto image = std::make_shared<platform::ImageView>(frame);
+    image->setImage(platform::ResizableImage::named(name).stretchableImage(kJobCardCap, 0));
+    return image;
+}
+
 void JobHistoryDetailViewController::fitLabel(platform::Label& label) {
     auto frame = label.frame();
     frame.size.height =
@@ -92,6 +93,7 @@ void JobHistoryDetailViewController::buildPage() {
     uploadCancelButton_.reset();
     uploadRetryButton_.reset();
     incompleteUploadLabel_.reset();
+    clearReleaseViews();
     populateSectionArray();
     auto& page = *jobDetailsScrollView_;
     const auto old = page.subviews();
@@ -184,10 +186,10 @@ JobHistoryDetailViewController::Panel JobHistoryDetailViewController::buildPanel
     panel.centre = view()->bounds().width() / 2;
     panel.top = top;
     const double left = panel.centre - panel.width / 2;
-    topBorder_ = jobCardPiece(Rect::make(left, top, panel.width, 35), "JobDetails__Top_");
+    topBorder_ = cardPiece(Rect::make(left, top, panel.width, 35), "JobDetails__Top_");
     panel.middleTop = std::floor(top + topBorder_->frame().height());
-    middleBorder_ = jobCardPiece(Rect::make(left, panel.middleTop, panel.width, 35), "JobDetails__Middle_");
-    bottomBorder_ = jobCardPiece(Rect::make(left, panel.middleTop, panel.width, 35), "JobDetails__Bottom_");
+    middleBorder_ = cardPiece(Rect::make(left, panel.middleTop, panel.width, 35), "JobDetails__Middle_");
+    bottomBorder_ = cardPiece(Rect::make(left, panel.middleTop, panel.width, 35), "JobDetails__Bottom_");
     // Before anything that lies on the panel, so the panel's content is
     // drawn above them.
     page.addSubview(topBorder_);
@@ -213,9 +215,13 @@ double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
 
     const std::int64_t status = jobInfo_ ? jobInfo_->StatusCode().value_or(0) : 0;
     const bool uploading = jobInfo_ && (status == 1 || status == 2) && appService().isUploadingJob(jobInfo_);
-    const bool expired = jobInfo_ && status == 4 && isReleaseExpired(*jobInfo_, platform::Runtime::wallNow());
     panel.uploading = uploading;
-    const auto row = statusRowFor(status, uploading, expired);
+    // Only a ready job's code can be expired or expiring.
+    if (jobInfo_) {
+        panel.release = releaseValidityOf(*jobInfo_, platform::Runtime::wallNow());
+        if (status != 4) panel.release.expired = panel.release.expiringWithinDay = false;
+    }
+    const auto row = statusRowFor(status, uploading, panel.release.expired);
     if (row.image) {
         statusImageView_->setImageNamed(*row.image);
     } else {

@@ -354,9 +354,9 @@ void JobHistoryDetailViewController::finalizeJob(platform::Control*) {
     std::string label;
     std::optional<std::string> cookies;
     if (jobInfo_) {
-        // An unordered set: the last "FIN" entry met wins.
-        for (const auto& entry : jobInfo_->transactions()) {
-            if (!entry || !equalsIgnoringCase(entry->type(), "FIN")) continue;
+        // The entry the checkout card offers; without one the step opens
+        // without an address and only offers the way back.
+        if (const auto entry = checkoutTransaction(*jobInfo_)) {
             url = entry->url().value_or("");
             label = entry->label().value_or("");
             cookies = entry->cookies();
@@ -461,15 +461,6 @@ std::string JobHistoryDetailViewController::getWhatYouWillPrintText() const {
         if (files.size() == 1 && files.front()) return files.front()->Name().value_or("");
     }
     return platform::localizedString(fileMixRow(fileMixOf(jobInfo_)).second);
-}
-
-bool JobHistoryDetailViewController::isReleaseExpired(const JobInfo& job,
-                                                      std::chrono::system_clock::time_point now) {
-    const auto expiry = job.ReleaseCodeExpiration();
-    if (!expiry || *expiry >= now) return false;
-    const bool externalDone =
-        job.ReleaseTypeId().value_or(0) == 6 && job.externalReleaseDone().value_or(false);
-    return !externalDone;
 }
 
 double JobHistoryDetailViewController::moveViewsBelowPanel(

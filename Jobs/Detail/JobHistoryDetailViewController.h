@@ -11,6 +11,7 @@
 #include "Jobs/Checkout/JobFinalizeWebViewDelegate.h"
 #include "Jobs/Detail/JobDetailListener.h"
 #include "Jobs/Support/JobDetailScreen.h"
+#include "Jobs/Support/ReleaseValidity.h"
 #include "Platform/Store/ObjectId.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
@@ -110,10 +111,6 @@ public:
     void notifyInformationOnMainThread(const std::string& text);
     void updateFastRefresh(const PrintJobEvent& event);
 
-    // Whether a released job's code is no longer valid: it has an expiry
-    // before `now`, and it is not an external release already finished.
-    static bool isReleaseExpired(const JobInfo& job, std::chrono::system_clock::time_point now);
-
     // The nearby panel grew by `change` points (NearbyLocationsResizeDelegate).
     void changedLocationsHeightTo(double change) override;
     // Moves each view that exists down by `change` (sizes unchanged) and
@@ -184,6 +181,26 @@ public:
     std::shared_ptr<platform::ImageView> partnerImageView() const { return partnerImageView_; }
     // How many times the page was built (a person's and the tests' count).
     int pageBuilds() const { return pageBuilds_; }
+    // The release block, the validity lines and the checkout card of a ready
+    // job, while they are on the page.
+    std::shared_ptr<platform::Label> releaseCodeTitleLabel() const { return releaseCodeTitleLabel_; }
+    std::shared_ptr<platform::Label> releaseCodeField() const { return releaseCodeField_; }
+    std::shared_ptr<platform::ImageView> releaseIconHolder() const { return releaseIconHolder_; }
+    std::shared_ptr<platform::ImageView> releaseIconView() const { return releaseIconView_; }
+    std::shared_ptr<platform::Label> releaseTypeLabel() const { return releaseTypeLabel_; }
+    std::shared_ptr<platform::Label> releaseUserTitleLabel() const { return releaseUserTitleLabel_; }
+    std::shared_ptr<platform::Label> releaseUserLabel() const { return releaseUserLabel_; }
+    std::shared_ptr<platform::Label> releaseUserCodeTitleLabel() const { return releaseUserCodeTitleLabel_; }
+    std::shared_ptr<platform::Label> releaseUserCodeLabel() const { return releaseUserCodeLabel_; }
+    std::shared_ptr<platform::Label> validityDateLabel() const { return validityDateLabel_; }
+    std::shared_ptr<platform::Label> validityLabel() const { return validityLabel_; }
+    std::shared_ptr<platform::ImageView> checkoutTopBorder() const { return checkoutTopBorder_; }
+    std::shared_ptr<platform::ImageView> checkoutMiddleBorder() const { return checkoutMiddleBorder_; }
+    std::shared_ptr<platform::ImageView> checkoutBottomBorder() const { return checkoutBottomBorder_; }
+    std::shared_ptr<platform::ImageView> checkoutAlertImageView() const { return checkoutAlertImageView_; }
+    std::shared_ptr<platform::Label> checkoutTitleLabel() const { return checkoutTitleLabel_; }
+    std::shared_ptr<platform::Label> checkoutNoteLabel() const { return checkoutNoteLabel_; }
+    std::shared_ptr<platform::Button> checkoutButton() const { return checkoutButton_; }
 
 protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
@@ -204,6 +221,10 @@ private:
         // Asked of the facade once per build, so the status row and the upload
         // section below it agree.
         bool uploading = false;
+        // The release code's validity, seen once per build at the same
+        // moment, so the status row, the release block and the checkout step
+        // agree.
+        ReleaseValidity release;
     };
 
     void setShownJob(std::shared_ptr<JobInfo> job);
@@ -231,6 +252,12 @@ private:
     // position below it.
     double drawReleaseBlock(const Panel& panel, double y);
     double drawCheckoutStep(const Panel& panel, double y);
+    double drawReleaseCodeLines(const Panel& panel, double y);
+    double drawReleaseIconRow(const Panel& panel, double y);
+    double drawReleaseUserLines(const Panel& panel, double y);
+    double drawValidityLines(const Panel& panel, double y);
+    // The release part's views of an earlier build are let go.
+    void clearReleaseViews();
     // The blocks below the status panel (JobDetailPageBlocks.cpp), each from
     // the running position, answering the position below it; the last
     // answers the page's height.
@@ -248,6 +275,9 @@ private:
     // The label's height set to what its text needs at its width (0 without
     // text).
     static void fitLabel(platform::Label& label);
+    // A piece of a card (top, middle or bottom image), stretched so that its
+    // rounded corners keep their size.
+    static std::shared_ptr<platform::ImageView> cardPiece(platform::Rect frame, std::string_view name);
     double closePanel(const Panel& panel, double contentEnd);
 
     std::shared_ptr<JobInfo> jobInfo_;
@@ -303,6 +333,25 @@ private:
     std::shared_ptr<platform::View> callAndMapRow_;
 
     // The release block's and the checkout card's views.
+    std::shared_ptr<platform::Label> releaseCodeTitleLabel_;
+    // The code as a label: it is shown, never edited.
+    std::shared_ptr<platform::Label> releaseCodeField_;
+    std::shared_ptr<platform::ImageView> releaseIconHolder_;
+    std::shared_ptr<platform::ImageView> releaseIconView_;
+    std::shared_ptr<platform::Label> releaseTypeLabel_;
+    std::shared_ptr<platform::Label> releaseUserTitleLabel_;
+    std::shared_ptr<platform::Label> releaseUserLabel_;
+    std::shared_ptr<platform::Label> releaseUserCodeTitleLabel_;
+    std::shared_ptr<platform::Label> releaseUserCodeLabel_;
+    std::shared_ptr<platform::Label> validityDateLabel_;
+    std::shared_ptr<platform::Label> validityLabel_;
+    std::shared_ptr<platform::ImageView> checkoutTopBorder_;
+    std::shared_ptr<platform::ImageView> checkoutMiddleBorder_;
+    std::shared_ptr<platform::ImageView> checkoutBottomBorder_;
+    std::shared_ptr<platform::ImageView> checkoutAlertImageView_;
+    std::shared_ptr<platform::Label> checkoutTitleLabel_;
+    std::shared_ptr<platform::Label> checkoutNoteLabel_;
+    std::shared_ptr<platform::Button> checkoutButton_;
 };
 
 }  // namespace lumora

@@ -56,6 +56,7 @@ TEST_F(JobDetailTest, StatusRowFollowsTheJobsState) {
          "status_notallowed_",
          false,
          "hint70"},
+        // The checkout step then says the release is done.
         {"expired, external release done",
          {.jobId = "S9",
           .status = 4,
@@ -65,7 +66,7 @@ TEST_F(JobDetailTest, StatusRowFollowsTheJobsState) {
          false,
          "status_success_",
          false,
-         "Ready"},
+         "Checkout complete"},
         {"expired, external release waiting",
          {.jobId = "S10", .status = 4, .releaseExpiry = now - hours(1), .releaseType = 6},
          false,
@@ -354,7 +355,8 @@ TEST_F(JobDetailTest, SuccessfulCheckoutMarksTheReleaseDoneAndRebuilds) {
     EXPECT_FALSE(job->externalReleaseDone().value_or(false));
     detail_->didFinalizeJobWithSuccess(nullptr, true);
     EXPECT_EQ(detail_->pageBuilds(), builds + 1);
-    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("Ready"));
+    EXPECT_EQ(detail_->statusImageView()->image().name(), "status_success_");
+    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("Checkout complete"));
     // Saved: a fresh context reads it.
     auto other = DataModelService::sharedDataModelService().newPrivateContext();
     EXPECT_TRUE(other->objectWithId<JobInfo>(job->objectId())->externalReleaseDone().value_or(false));
