@@ -19,12 +19,12 @@ using platform::Color;
 using platform::localizedFormat;
 using platform::localizedString;
 
-constexpr Color kMuted = Color::fromRgb(120, 120, 120);
+constexpr Color kReleaseMuted = Color::fromRgb(120, 120, 120);
 constexpr Color kReleaseGrey = Color::fromRgb(60, 60, 60);
-constexpr Color kBlack = Color::fromRgb(0, 0, 0);
-constexpr Color kRed = Color::fromRgb(186, 0, 0);
-constexpr Color kOrange = Color::fromRgb(233, 97, 36);
-constexpr Color kValidityGrey = Color::fromRgb(130, 130, 130);
+constexpr Color kReleaseCodeBlack = Color::fromRgb(0, 0, 0);
+constexpr Color kExpiryRed = Color::fromRgb(186, 0, 0);
+constexpr Color kExpiryOrange = Color::fromRgb(233, 97, 36);
+constexpr Color kReleaseValidityGrey = Color::fromRgb(130, 130, 130);
 
 TEST_F(JobDetailReleaseTest, ValidityThresholdsCountFromBothSides) {
     struct Case {
@@ -97,17 +97,21 @@ TEST_F(JobDetailReleaseTest, ValidityLinesFollowTheCodesState) {
     };
     const std::string validUpTo = localizedString("Valid up to:") + " ";
     const std::vector<Case> cases = {
-        {"a day or more", 86400, true, kOrange, kValidityGrey, false, validUpTo, "Ready"},
-        {"a second short of a day", 86399, false, kOrange, kOrange, true, localizedFormat("Expires in", 24),
+        {"a day or more", 86400, true, kExpiryOrange, kReleaseValidityGrey, false, validUpTo, "Ready"},
+        {"a second short of a day", 86399, false, kExpiryOrange, kExpiryOrange, true,
+         localizedFormat("Expires in", 24), "Ready"},
+        {"two hours", 7200, false, kExpiryOrange, kExpiryOrange, true, localizedFormat("Expires in", 2),
          "Ready"},
-        {"two hours", 7200, false, kOrange, kOrange, true, localizedFormat("Expires in", 2), "Ready"},
-        {"an hour and a half", 5400, false, kOrange, kOrange, true, localizedFormat("Expires in", 2),
+        {"an hour and a half", 5400, false, kExpiryOrange, kExpiryOrange, true,
+         localizedFormat("Expires in", 2), "Ready"},
+        {"an hour", 3600, false, kExpiryOrange, kExpiryOrange, true, localizedFormat("Expires in2", 60),
          "Ready"},
-        {"an hour", 3600, false, kOrange, kOrange, true, localizedFormat("Expires in2", 60), "Ready"},
-        {"twenty seconds", 20, false, kOrange, kOrange, true, localizedFormat("Expires in2", 0), "Ready"},
-        {"this very moment", 0, false, kOrange, kOrange, true, localizedFormat("Expires in2", 0), "Ready"},
-        {"a second past", -1, true, kRed, kRed, false, validUpTo, "hint70"},
-        {"no expiry", std::nullopt, false, kOrange, kOrange, false, "", "Ready"},
+        {"twenty seconds", 20, false, kExpiryOrange, kExpiryOrange, true, localizedFormat("Expires in2", 0),
+         "Ready"},
+        {"this very moment", 0, false, kExpiryOrange, kExpiryOrange, true, localizedFormat("Expires in2", 0),
+         "Ready"},
+        {"a second past", -1, true, kExpiryRed, kExpiryRed, false, validUpTo, "hint70"},
+        {"no expiry", std::nullopt, false, kExpiryOrange, kExpiryOrange, false, "", "Ready"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,11 +214,11 @@ TEST_F(JobDetailReleaseTest, ReleaseBlockShowsTheLinesOfItsTypeMutedOnceExpired)
             const auto title = detail_->releaseCodeTitleLabel();
             const auto code = detail_->releaseCodeField();
             EXPECT_EQ(title->text(), localizedString("Release code:"));
-            EXPECT_EQ(title->textColor(), kMuted);
+            EXPECT_EQ(title->textColor(), kReleaseMuted);
             EXPECT_EQ(title->frame().minY(), contentTop);
             EXPECT_EQ(code->text(), "8812");
             EXPECT_EQ(code->fontSize(), 36);
-            EXPECT_EQ(code->textColor(), c.expired ? kMuted : kBlack);
+            EXPECT_EQ(code->textColor(), c.expired ? kReleaseMuted : kReleaseCodeBlack);
             EXPECT_EQ(code->frame().minY(), title->frame().maxY() + 2);
             EXPECT_EQ(code->frame().height(), std::ceil(platform::TextMeasure::lineHeight(36)));
             EXPECT_EQ(code->frame().minX(), 50);
@@ -238,7 +242,7 @@ TEST_F(JobDetailReleaseTest, ReleaseBlockShowsTheLinesOfItsTypeMutedOnceExpired)
             const auto text = detail_->releaseTypeLabel();
             EXPECT_EQ(text->text(), "Release at the printer with your card");
             EXPECT_EQ(text->numberOfLines(), 2u);
-            EXPECT_EQ(text->textColor(), c.expired ? kMuted : kReleaseGrey);
+            EXPECT_EQ(text->textColor(), c.expired ? kReleaseMuted : kReleaseGrey);
             EXPECT_EQ(text->frame(), platform::Rect::make(95, holder->frame().minY(), 175, 35));
         }
         if (c.userLines) {
@@ -261,7 +265,7 @@ TEST_F(JobDetailReleaseTest, ReleaseBlockShowsTheLinesOfItsTypeMutedOnceExpired)
                 EXPECT_EQ(label->frame().minY(), above + gaps[i]);
                 const bool value = i % 2 == 1;
                 EXPECT_EQ(label->fontSize(), value ? 17 : 12);
-                EXPECT_EQ(label->textColor(), value && !c.expired ? kReleaseGrey : kMuted);
+                EXPECT_EQ(label->textColor(), value && !c.expired ? kReleaseGrey : kReleaseMuted);
                 above = label->frame().maxY();
             }
             EXPECT_EQ(detail_->validityDateLabel()->frame().minY(), above);
@@ -270,7 +274,7 @@ TEST_F(JobDetailReleaseTest, ReleaseBlockShowsTheLinesOfItsTypeMutedOnceExpired)
             // Only the validity lines, from the content's top.
             EXPECT_EQ(detail_->validityDateLabel()->frame().minY(), contentTop);
         }
-        EXPECT_EQ(detail_->validityDateLabel()->textColor(), c.expired ? kRed : kOrange);
+        EXPECT_EQ(detail_->validityDateLabel()->textColor(), c.expired ? kExpiryRed : kExpiryOrange);
         // An external release waiting for its checkout says it is uploaded.
         EXPECT_EQ(detail_->statusLabel()->text(), localizedString(c.expired     ? "hint70"
                                                                   : c.type == 6 ? "Uploaded"
