@@ -55,8 +55,8 @@ TEST_F(JobDetailReleaseTest, WaitingCheckoutGetsACardBelowThePanel) {
     EXPECT_EQ(middle.minY(), top + 35);
     EXPECT_EQ(middle.maxY(), button->frame().maxY() + 15);
     EXPECT_EQ(detail_->checkoutBottomBorder()->frame(), Rect::make(10, middle.maxY() - 30, 300, 35));
-    // The page goes on 20 below the card.
-    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height, middle.maxY() + 20 + 25);
+    // The page goes on 20 below the card (with no nearby panel, the files row).
+    EXPECT_EQ(detail_->whatYouWillPrintButton()->frame().minY(), middle.maxY() + 20);
 
     // Its tap opens the checkout step on that entry's page.
     ASSERT_EQ(platform::ScreenInput::tapOnView(*button), platform::InputResult::Done);
@@ -123,8 +123,8 @@ TEST_F(JobDetailReleaseTest, CheckoutCardOnlyWhileASecureCheckoutWaits) {
         EXPECT_EQ(static_cast<bool>(detail_->checkoutTopBorder()), c.card);
         if (!c.card) {
             // The page goes on right below the status panel.
-            EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height,
-                      detail_->middleBorder()->frame().maxY() + 20 + 25);
+            EXPECT_EQ(detail_->whatYouWillPrintButton()->frame().minY(),
+                      detail_->middleBorder()->frame().maxY() + 20);
         }
         // The status text keeps the height it was fitted to.
         EXPECT_EQ(detail_->statusLabel()->frame().height(),
