@@ -102,6 +102,8 @@ std::shared_ptr<platform::Button> placeUploadControl(platform::ScrollView& page,
     button->setBackgroundImageForState(platform::ResizableImage::named(images + "UN_"),
                                        platform::ControlStateDisabled);
     button->setEnabled(enabled);
+    // The round control has no title of its own: it reads as its caption.
+    button->setAccessibilityLabel(platform::localizedString(captionKey));
     button->addAction(platform::ControlEventTouchUpInside, std::move(action));
     page.addSubview(button);
     auto caption = InterfaceHelper::pageLabel(Rect::make(tablet ? 142 : 104, top, 240, kUploadControlSide),
