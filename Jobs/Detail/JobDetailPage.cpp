@@ -9,6 +9,7 @@
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/ServiceAccess.h"
+#include "Jobs/Detail/JobDetailPageStyle.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/Runtime.h"
@@ -27,11 +28,6 @@ using platform::Rect;
 
 namespace {
 
-constexpr Color kJobPageClear{0, 0, 0, 0};
-constexpr Color kJobPageDarkText = Color::fromRgb(60, 60, 60);
-constexpr Color kJobPageMutedText = Color::fromRgb(120, 120, 120);
-// The platform's default label font size.
-constexpr double kJobPageDefaultFont = 17;
 // The card's pieces keep their rounded corners at any width.
 constexpr double kJobCardCap = 12;
 
@@ -111,7 +107,7 @@ void JobHistoryDetailViewController::buildPage() {
     page.setShowsVerticalScrollIndicator(true);
     const double width = view()->bounds().width();
     whiteBackground_ = std::make_shared<platform::View>();
-    whiteBackground_->setBackgroundColor(kJobPageClear);
+    whiteBackground_->setBackgroundColor(jobpage::kClear);
     page.addSubview(whiteBackground_);
 
     const double top = buildHeader();
@@ -171,7 +167,7 @@ double JobHistoryDetailViewController::buildHeader() {
     // On a tablet the name takes the width up to the page's right margin.
     serviceNameLabel_ = InterfaceHelper::pageLabel(
         tablet ? Rect::make(110, 10, width - 58 - 110, 52) : Rect::make(72, 10, 212, 52), 17, true,
-        kJobPageDarkText);
+        jobpage::kDarkText);
     serviceNameLabel_->setNumberOfLines(2);
     serviceNameLabel_->setText(name);
     page.addSubview(serviceNameLabel_);
@@ -210,7 +206,7 @@ double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
     statusSpinner_->setHidesWhenStopped(true);
     statusLabel_ = InterfaceHelper::pageLabel(
         panel.tablet ? Rect::make(88, rowTop, width - 140, 15) : Rect::make(50, rowTop, width - 80, 15), 17,
-        true, kJobPageDarkText);
+        true, jobpage::kDarkText);
     statusLabel_->setNumberOfLines(0);
 
     const std::int64_t status = jobInfo_ ? jobInfo_->StatusCode().value_or(0) : 0;
@@ -242,7 +238,7 @@ double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
             std::make_shared<platform::Button>(Rect::make(panel.tablet ? 444 : 270, panel.top + 8, 40, 40));
         auto& info = *serviceInformationButton_;
         info.setExclusiveTouch(true);
-        info.setBackgroundColor(kJobPageClear);
+        info.setBackgroundColor(jobpage::kClear);
         info.setBackgroundImageForState(platform::ResizableImage::named("JobDetails__ServiceInfo2_N_"),
                                         platform::ControlStateNormal);
         info.setBackgroundImageForState(platform::ResizableImage::named("JobDetails__ServiceInfo2_P_"),
@@ -267,7 +263,7 @@ double JobHistoryDetailViewController::buildPanelContent(const Panel& panel, dou
     const double width = view()->bounds().width();
     failureLabel_ = InterfaceHelper::pageLabel(
         tablet ? Rect::make(88, contentTop, width - 140, 15) : Rect::make(50, contentTop, width - 80, 15),
-        kJobPageDefaultFont, false, kJobPageMutedText);
+        jobpage::kDefaultFont, false, jobpage::kMutedText);
     failureLabel_->setText(jobInfo_->StatusMessage().value_or(""));
     fitLabel(*failureLabel_);
     failureLabel_->setNumberOfLines(

@@ -11,6 +11,7 @@
 #include "App/Kit/MoreAboutThis.h"
 #include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/ServiceAccess.h"
+#include "Jobs/Detail/JobDetailPageStyle.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -35,11 +36,6 @@ using platform::Rect;
 
 namespace {
 
-constexpr Color kBlocksClear{0, 0, 0, 0};
-constexpr Color kBlocksDarkText = Color::fromRgb(60, 60, 60);
-constexpr Color kBlocksLinkBlue = Color::fromRgb(41, 126, 157);
-constexpr Color kBlocksWarningRed = Color::fromRgb(153, 27, 0);
-constexpr Color kBlocksWarningGrey = Color::fromRgb(130, 130, 130);
 constexpr std::uint32_t kBlocksKeptCentred =
     platform::ViewAutoresizingFlexibleLeftMargin | platform::ViewAutoresizingFlexibleRightMargin;
 // The link buttons' pictures keep their rounded ends at any width.
@@ -188,8 +184,8 @@ double JobHistoryDetailViewController::drawFilesRow(double y) {
     icon->setContentMode(platform::ContentMode::ScaleAspectFit);
     row.addSubview(icon);
 
-    whatYouWillPrintLabel_ =
-        InterfaceHelper::pageLabel(Rect::make(42, 0, width - 80, 66), kFilesRowFont, true, kBlocksDarkText);
+    whatYouWillPrintLabel_ = InterfaceHelper::pageLabel(Rect::make(42, 0, width - 80, 66), kFilesRowFont,
+                                                        true, jobpage::kDarkText);
     whatYouWillPrintLabel_->setText(getWhatYouWillPrintText());
     whatYouWillPrintLabel_->setAdjustsFontSizeToFitWidth(true);
     whatYouWillPrintLabel_->setMinimumScaleFactor(kFilesRowSmallestFont / kFilesRowFont);
@@ -198,7 +194,7 @@ double JobHistoryDetailViewController::drawFilesRow(double y) {
 
     const int files = jobInfo_ ? static_cast<int>(jobInfo_->Files().size()) : 0;
     whatYouWillPrintNumberLabel_ =
-        InterfaceHelper::pageLabel(Rect::make(width - 75, 0, 42, 66), 17, false, kBlocksLinkBlue);
+        InterfaceHelper::pageLabel(Rect::make(width - 75, 0, 42, 66), 17, false, jobpage::kLinkBlue);
     whatYouWillPrintNumberLabel_->setTextAlignment(platform::TextAlignment::Right);
     whatYouWillPrintNumberLabel_->setText(platform::formatString("%d", files));
     row.addSubview(whatYouWillPrintNumberLabel_);
@@ -225,13 +221,14 @@ double JobHistoryDetailViewController::drawUnsupportedFilesWarning(double y) {
     if (supported == files) return y;
 
     const double x = AppAdditions::isTablet() ? 48 : 10;
-    supportLabelTitle_ = InterfaceHelper::pageLabel(Rect::make(x, y, 302, 15), 13, true, kBlocksWarningRed);
+    supportLabelTitle_ =
+        InterfaceHelper::pageLabel(Rect::make(x, y, 302, 15), 13, true, jobpage::kWarningRed);
     supportLabelTitle_->setTextAlignment(platform::TextAlignment::Center);
     supportLabelTitle_->setText(platform::localizedString(
         supported > 0 ? "Some selected files are not supported" : "Selected files are not supported"));
     const double detailTop = std::floor(y + supportLabelTitle_->frame().height() + 5);
     supportLabel_ =
-        InterfaceHelper::pageLabel(Rect::make(x, detailTop, 302, 30), 13, false, kBlocksWarningGrey);
+        InterfaceHelper::pageLabel(Rect::make(x, detailTop, 302, 30), 13, false, jobpage::kGrey130);
     supportLabel_->setTextAlignment(platform::TextAlignment::Center);
     supportLabel_->setText(platform::localizedString("Some selected files are not supported"));
     jobDetailsScrollView_->addSubview(supportLabelTitle_);
@@ -242,7 +239,7 @@ double JobHistoryDetailViewController::drawUnsupportedFilesWarning(double y) {
 double JobHistoryDetailViewController::drawCallAndMap(double y) {
     const auto linkButton = [this](std::function<void()> tapped) {
         auto button = blockButton(Rect{}, std::move(tapped));
-        button->setBackgroundColor(kBlocksClear);
+        button->setBackgroundColor(jobpage::kClear);
         auto& title = button->titleLabel();
         title.setFontSize(13);
         title.setBold(true);
@@ -295,7 +292,7 @@ double JobHistoryDetailViewController::drawCallAndMap(double y) {
 double JobHistoryDetailViewController::drawAddress(double y) {
     const bool tablet = AppAdditions::isTablet();
     addressLabel_ = InterfaceHelper::pageLabel(
-        tablet ? Rect::make(48, y, 444, 30) : Rect::make(10, y, 302, 30), 13, false, kBlocksDarkText);
+        tablet ? Rect::make(48, y, 444, 30) : Rect::make(10, y, 302, 30), 13, false, jobpage::kDarkText);
     addressLabel_->setNumberOfLines(0);
     addressLabel_->setTextAlignment(platform::TextAlignment::Center);
     std::string text = jobInfo_ ? serviceAddress(jobInfo_->Service()) : std::string();
@@ -320,11 +317,11 @@ double JobHistoryDetailViewController::drawMoreInformation(double y) {
     const auto column = blockColumn(view()->bounds().width());
     moreButton_ = blockButton(Rect::make(column.left, y, column.width, 66), [this] { moreAboutThis(); });
     auto& row = *moreButton_;
-    row.setBackgroundColor(kBlocksClear);
+    row.setBackgroundColor(jobpage::kClear);
     setRowBackground(row);
     bindPressedLook(
         row, [this] { moreAboutThisHighlight(); }, [this] { moreAboutThisNormal(); });
-    moreLabel_ = InterfaceHelper::pageLabel(Rect::make(20, 0, 282, 66), 17, true, kBlocksLinkBlue);
+    moreLabel_ = InterfaceHelper::pageLabel(Rect::make(20, 0, 282, 66), 17, true, jobpage::kLinkBlue);
     moreLabel_->setText(platform::localizedString("More information"));
     row.setAccessibilityLabel(moreLabel_->text());
     moreArrowImageView_ =

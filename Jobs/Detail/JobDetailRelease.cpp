@@ -10,6 +10,7 @@
 #include "App/Kit/Helpers/DateHelper.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/ServiceAccess.h"
+#include "Jobs/Detail/JobDetailPageStyle.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -28,16 +29,6 @@ using platform::Rect;
 
 namespace {
 
-constexpr Color kReleaseMutedText = Color::fromRgb(120, 120, 120);
-constexpr Color kReleaseText = Color::fromRgb(60, 60, 60);
-constexpr Color kReleaseCodeBlack = Color::fromRgb(0, 0, 0);
-constexpr Color kReleaseExpiryRed = Color::fromRgb(186, 0, 0);
-constexpr Color kReleaseExpiryOrange = Color::fromRgb(233, 97, 36);
-constexpr Color kReleaseValidityGrey = Color::fromRgb(130, 130, 130);
-constexpr Color kCheckoutDarkText = Color::fromRgb(60, 60, 60);
-constexpr Color kCheckoutTitleWhite = Color::fromRgb(255, 255, 255);
-// The platform's default label font size.
-constexpr double kReleaseDefaultFont = 17;
 // Release-method icons are the directory's image numbers 9 + release type.
 constexpr int kReleaseIconImageBase = 9;
 constexpr double kReleaseIconSide = 35;
@@ -86,14 +77,14 @@ double JobHistoryDetailViewController::drawReleaseCodeLines(const Panel& panel, 
     const double width = view()->bounds().width();
     const double left = panel.tablet ? 88 : 50;
     const double lineWidth = panel.tablet ? width - 140 : width - 80;
-    releaseCodeTitleLabel_ = releaseLabel(Rect::make(left, y, lineWidth, 15), kReleaseDefaultFont, false,
-                                          kReleaseMutedText, platform::localizedString("Release code:"));
+    releaseCodeTitleLabel_ = releaseLabel(Rect::make(left, y, lineWidth, 15), jobpage::kDefaultFont, false,
+                                          jobpage::kMutedText, platform::localizedString("Release code:"));
     fitLabel(*releaseCodeTitleLabel_);
     page.addSubview(releaseCodeTitleLabel_);
 
     const double fieldTop = std::floor(y + releaseCodeTitleLabel_->frame().height() + 2);
     releaseCodeField_ = releaseLabel(Rect::make(left, fieldTop, lineWidth, 15), 36, false,
-                                     panel.release.expired ? kReleaseMutedText : kReleaseCodeBlack,
+                                     panel.release.expired ? jobpage::kMutedText : jobpage::kBlack,
                                      jobInfo_->ReleaseCode().value_or(""));
     fitLabel(*releaseCodeField_);
     page.addSubview(releaseCodeField_);
@@ -120,7 +111,7 @@ double JobHistoryDetailViewController::drawReleaseIconRow(const Panel& panel, do
     page.addSubview(releaseIconHolder_);
 
     releaseTypeLabel_ = releaseLabel(Rect::make(panel.tablet ? 133 : 95, y, 175, kReleaseIconSide), 13, false,
-                                     panel.release.expired ? kReleaseMutedText : kReleaseText,
+                                     panel.release.expired ? jobpage::kMutedText : jobpage::kDarkText,
                                      jobInfo_->ReleaseTypeText().value_or(""));
     releaseTypeLabel_->setNumberOfLines(2);
     page.addSubview(releaseTypeLabel_);
@@ -130,7 +121,7 @@ double JobHistoryDetailViewController::drawReleaseIconRow(const Panel& panel, do
 double JobHistoryDetailViewController::drawReleaseUserLines(const Panel& panel, double y) {
     auto& page = *jobDetailsScrollView_;
     const double left = panel.tablet ? 88 : 50;
-    const Color valueColour = panel.release.expired ? kReleaseMutedText : kReleaseText;
+    const Color valueColour = panel.release.expired ? jobpage::kMutedText : jobpage::kDarkText;
     // Each line under the one before it, fitted to its text.
     auto line = [&](double top, double height, double fontSize, Color colour, const std::string& text) {
         auto label = releaseLabel(Rect::make(left, top, 175, height), fontSize, false, colour, text);
@@ -142,11 +133,11 @@ double JobHistoryDetailViewController::drawReleaseUserLines(const Panel& panel, 
         return std::floor(label->frame().minY() + label->frame().height() + gap);
     };
     releaseUserTitleLabel_ =
-        line(std::floor(y + 14), 12, 12, kReleaseMutedText, platform::localizedString("hint60"));
+        line(std::floor(y + 14), 12, 12, jobpage::kMutedText, platform::localizedString("hint60"));
     releaseUserLabel_ =
         line(below(releaseUserTitleLabel_, 3), 15, 17, valueColour, jobInfo_->ReleaseUser().value_or(""));
     releaseUserCodeTitleLabel_ =
-        line(below(releaseUserLabel_, 10), 12, 12, kReleaseMutedText, platform::localizedString("hint61"));
+        line(below(releaseUserLabel_, 10), 12, 12, jobpage::kMutedText, platform::localizedString("hint61"));
     releaseUserCodeLabel_ =
         line(below(releaseUserCodeTitleLabel_, 3), 15, 17, valueColour, jobInfo_->ReleaseCode().value_or(""));
     return below(releaseUserCodeLabel_, 0);
@@ -159,7 +150,7 @@ double JobHistoryDetailViewController::drawValidityLines(const Panel& panel, dou
     const double width = view()->bounds().width();
     const Rect line = panel.tablet ? Rect::make(58, y, width - 116, kValidityLineHeight)
                                    : Rect::make(20, y, width - 40, kValidityLineHeight);
-    validityDateLabel_ = InterfaceHelper::pageLabel(line, 12, false, kReleaseExpiryOrange);
+    validityDateLabel_ = InterfaceHelper::pageLabel(line, 12, false, jobpage::kExpiryOrange);
     validityDateLabel_->setTextAlignment(platform::TextAlignment::Right);
     validityDateLabel_->setText(DateHelper::stringFromDateDateFormatTimeFormat(*expiry, 1, 1));
     // The label before the date ends where the date's text begins.
@@ -170,17 +161,17 @@ double JobHistoryDetailViewController::drawValidityLines(const Panel& panel, dou
                                        .width;
     validityLabel_ = InterfaceHelper::pageLabel(
         Rect::make(line.minX(), line.minY(), line.width() - dateWidth, line.height()), 12, false,
-        kReleaseValidityGrey);
+        jobpage::kGrey130);
     validityLabel_->setTextAlignment(platform::TextAlignment::Right);
     validityLabel_->setText(platform::formatString("%@ ", platform::localizedString("Valid up to:")));
 
     if (panel.release.expired) {
-        validityDateLabel_->setTextColor(kReleaseExpiryRed);
-        validityLabel_->setTextColor(kReleaseExpiryRed);
+        validityDateLabel_->setTextColor(jobpage::kExpiryRed);
+        validityLabel_->setTextColor(jobpage::kExpiryRed);
     } else if (panel.release.expiringWithinDay) {
         validityDateLabel_->setHidden(true);
         validityLabel_->setBold(true);
-        validityLabel_->setTextColor(kReleaseExpiryOrange);
+        validityLabel_->setTextColor(jobpage::kExpiryOrange);
         const auto countdown = releaseCountdown(releaseSecondsLeft(*jobInfo_, platform::Runtime::wallNow()));
         validityLabel_->setText(platform::localizedFormat(countdown.key, countdown.amount));
     }
@@ -218,14 +209,14 @@ double JobHistoryDetailViewController::drawCheckoutStep(const Panel& panel, doub
     page.addSubview(checkoutAlertImageView_);
 
     const double textLeft = panel.tablet ? 88 : 50;
-    checkoutTitleLabel_ = releaseLabel(Rect::make(textLeft, y + 15, 250, 15), 17, true, kCheckoutDarkText,
+    checkoutTitleLabel_ = releaseLabel(Rect::make(textLeft, y + 15, 250, 15), 17, true, jobpage::kDarkText,
                                        platform::localizedString("Action Pending"));
     fitLabel(*checkoutTitleLabel_);
     page.addSubview(checkoutTitleLabel_);
 
     checkoutNoteLabel_ =
-        releaseLabel(Rect::make(textLeft, y + 39, panel.tablet ? 380 : 250, 15), kReleaseDefaultFont, false,
-                     kReleaseMutedText, platform::localizedString("notification63"));
+        releaseLabel(Rect::make(textLeft, y + 39, panel.tablet ? 380 : 250, 15), jobpage::kDefaultFont, false,
+                     jobpage::kMutedText, platform::localizedString("notification63"));
     fitLabel(*checkoutNoteLabel_);
     page.addSubview(checkoutNoteLabel_);
 
@@ -237,7 +228,7 @@ double JobHistoryDetailViewController::drawCheckoutStep(const Panel& panel, doub
     button.setExclusiveTouch(true);
     button.titleLabel().setFontSize(16);
     button.titleLabel().setBold(true);
-    button.setTitleColorForState(kCheckoutTitleWhite, platform::ControlStateNormal);
+    button.setTitleColorForState(jobpage::kWhite, platform::ControlStateNormal);
     button.setBackgroundImageForState(
         platform::ResizableImage::named("ServiceDetails_BTN_Print_N_").stretchableImage(8, 0),
         platform::ControlStateNormal);
