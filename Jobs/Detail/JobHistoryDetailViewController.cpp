@@ -188,6 +188,9 @@ void JobHistoryDetailViewController::printJobChanged(const PrintJobEvent& event)
     retryAwaitingStatus_ = false;
     cancelAwaitingStatus_ = false;
     if (!rebuildsPage(event.status)) return;
+    // The status follows a save on another thread (the cancel's reply among
+    // them): the page reads the job as saved.
+    mergePendingSaves();
     updateWithJob(event.job);
     if (event.status == PrintJobNotificationStatus::JobReady)
         platform::RatingPrompt::shared().userDidSignificantEvent(true);
