@@ -11,6 +11,7 @@
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/UI/Application.h"
+#include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/FileInfo.h"
@@ -28,6 +29,8 @@ namespace lumora::app {
 namespace {
 
 constexpr const char* kJobUsage = "job [add|release|open ID]";
+// The file types the public service states for its printers.
+constexpr const char* kPublicFileTypes = "jpg,jpeg,png,pdf,txt,doc,docx";
 
 // A job of the public directory, as the history keeps one, named after the
 // place it was sent to, with the place's telephone and map links and one
@@ -43,7 +46,14 @@ CommandAnswer addJob(const CommandWords& w) {
     job->setJobId(unquote(w[2]));
     job->setStatusCode(status);
     if (w.size() > 4) job->setStatusMessage(joinUnquoted(w, 4));
-    job->setDirectory(DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main));
+    auto directory = DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main);
+    // Before its first sync the public directory states no file types, and
+    // the page would warn that its file cannot be printed: it takes the
+    // types its service states.
+    if (auto capabilities = directory ? directory->Capabilities() : nullptr;
+        capabilities && capabilities->FileTypesSupported().value_or("").empty())
+        capabilities->setFileTypesSupported(std::string(kPublicFileTypes));
+    job->setDirectory(directory);
     auto place = main->insertNew<ServiceInfo>();
     place->setName(std::string("Front desk printer"));
     place->setDisplay(std::string("Front Desk Printing, 100 Main Street"));
