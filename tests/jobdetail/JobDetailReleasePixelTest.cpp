@@ -1,5 +1,6 @@
-// The release part of the job page as drawn: the expired code's lines in
-// their red, and the checkout card's button where its frame says.
+// The job page as drawn: the status row's icon and words by status, the
+// expired code's lines in their red, and the checkout card's button where
+// its frame says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,93 @@ int pixelsNear(const platform::Image& image, platform::Rect r, const Rgba& colou
         for (double x = r.minX() + 0.25; x < r.maxX(); x += 0.5)
             if (near(pixelAt(image, x, y), colour, tolerance)) ++count;
     return count;
+}
+
+// The ink of a rectangle by its colour family: strong green, strong red
+// (little green), orange (red with half as much green) and grey.
+struct InkFamilies {
+    int green = 0;
+    int red = 0;
+    int orange = 0;
+    int grey = 0;
+};
+
+InkFamilies inkFamilies(const platform::Image& image, platform::Rect r) {
+    InkFamilies ink;
+    for (double y = r.minY() + 0.25; y < r.maxY(); y += 0.5) {
+        for (double x = r.minX() + 0.25; x < r.maxX(); x += 0.5) {
+            const auto p = pixelAt(image, x, y);
+            const int red = p[0], green = p[1], blue = p[2];
+            if (green > red + 50 && green > blue + 30)
+                ++ink.green;
+            else if (red > 150 && green < 90 && blue < 90)
+                ++ink.red;
+            else if (red > 180 && green >= 90 && green < 190 && blue < 90)
+                ++ink.orange;
+            else if (std::max({red, green, blue}) - std::min({red, green, blue}) < 12 && red < 200)
+                ++ink.grey;
+        }
+    }
+    return ink;
+}
+
+TEST_F(JobDetailReleaseTest, StatusRowIsDrawnInTheColoursOfItsState) {
+    struct Case {
+        const char* name;
+        StoredJob job;
+        // Which family the icon is drawn in, and whether a spinner turns
+        // in its place instead.
+        enum { Green, Red, Orange, Grey, Spinner } icon;
+    };
+    const std::vector<Case> cases = {
+        {"ready", {.jobId = "P1", .status = 4}, Case::Green},
+        {"processing", {.jobId = "P2", .status = 3}, Case::Spinner},
+        {"incomplete", {.jobId = "P3", .status = 2, .files = {"a.pdf"}}, Case::Orange},
+        {"cancelled", {.jobId = "P4", .status = 10}, Case::Red},
+        {"denied", {.jobId = "P5", .status = 11}, Case::Red},
+        {"expired",
+         {.jobId = "P6", .status = 4, .releaseExpiry = inSeconds(-3600), .releaseType = 1},
+         Case::Grey},
+    };
+    launchOn("phone568");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        showJob(storeJobAs(c.job));
+        const auto image = drawPage(*detail_);
+        const auto label = detail_->statusLabel()->frame();
+        // The words are dark ink inside the label, and some of them.
+        EXPECT_GT(countInk(*image, label, {255, 255, 255, 255}).inside, 40);
+        EXPECT_GT(pixelsNear(*image, label, {60, 60, 60, 255}, 40), 10);
+        const auto spinner = detail_->statusSpinner();
+        if (c.icon == Case::Spinner) {
+            ASSERT_TRUE(spinner && !spinner->isHidden());
+            const auto turning = inkFamilies(*image, spinner->frame());
+            EXPECT_GT(turning.grey, 10);
+            EXPECT_EQ(turning.green + turning.red + turning.orange, 0);
+            detail_->back();
+            step(0.5);
+            continue;
+        }
+        const auto icon = inkFamilies(*image, detail_->statusImageView()->frame());
+        const int coloured = icon.green + icon.red + icon.orange;
+        if (c.icon == Case::Grey) {
+            // The refusal sign has no colour of its own.
+            EXPECT_GT(icon.grey, 40);
+            EXPECT_EQ(coloured, 0);
+        } else {
+            const int wanted = c.icon == Case::Green ? icon.green
+                               : c.icon == Case::Red ? icon.red
+                                                     : icon.orange;
+            EXPECT_GT(wanted, 40) << "green " << icon.green << " red " << icon.red << " orange "
+                                  << icon.orange;
+            EXPECT_GT(wanted, 4 * (coloured - wanted));
+        }
+        if (spinner) {
+            EXPECT_TRUE(spinner->isHidden() || !spinner->superview());
+        }
+        detail_->back();
+        step(0.5);
+    }
 }
 
 TEST_F(JobDetailReleaseTest, ExpiredLinesAreDrawnInRed) {
