@@ -31,4 +31,26 @@ inline void steadyLong(benchmark::internal::Benchmark* b) {
     b->MinTime(3.0)->Repetitions(3)->DisplayAggregatesOnly(true);
 }
 
+// A ratio benchmark's two sides over its iterations, `ours` over
+// `reference`: each iteration times both, alternating which goes first, so
+// that neither always finds the caches warmed by the other. Each side
+// answers the seconds it took.
+template <class Ours, class Reference>
+double alternatingRatio(benchmark::State& state, Ours ours, Reference reference) {
+    double oursTime = 0;
+    double referenceTime = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst) {
+            oursTime += ours();
+            referenceTime += reference();
+        } else {
+            referenceTime += reference();
+            oursTime += ours();
+        }
+        oursFirst = !oursFirst;
+    }
+    return referenceTime > 0 ? oursTime / referenceTime : 0;
+}
+
 }  // namespace lumora::bench
