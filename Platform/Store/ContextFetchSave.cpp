@@ -43,7 +43,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetchLocked(co
         }
         sortSlots.push_back(*slot);
     }
-    std::optional<std::string> where = std::string();
+    std::optional<Predicate::Sql> where = Predicate::Sql();
     std::vector<Value> bindings;
     try {
         if (request.predicate) where = request.predicate->toSql(model, *e, bindings);
@@ -64,8 +64,9 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetchLocked(co
             report(error, kStoreErrorNoStore, "there is no store in this run");
             return {};
         }
+        const auto& sql = where ? *where : Predicate::Sql();
         if (!store->select(
-                *e, where.value_or(std::string()), bindings, sqlLimit,
+                *e, sql.joins, sql.where, bindings, sqlLimit,
                 [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, error))
             return {};
     }
