@@ -349,23 +349,35 @@ void BM_StoreInsertRatio(benchmark::State& state) {
             return;
         }
     }
+    // Each side makes its file, writes and closes it before the other
+    // starts, so that neither writes into memory the other has just freed
+    // (fresh memory costs page faults, which count for the side that takes
+    // it).
     double ours = 0;
     double reference = 0;
     bool oursFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto store = std::make_unique<ScratchStore>("insert");
-        auto bare = std::make_unique<BareStore>();
-        state.ResumeTiming();
         const auto runOurs = [&] {
+            state.PauseTiming();
+            auto store = std::make_unique<ScratchStore>("insert");
+            state.ResumeTiming();
             const double start = storeCpuSeconds();
             fillJobs(store->service(), kRatioJobs);
             ours += storeCpuSeconds() - start;
+            state.PauseTiming();
+            store.reset();
+            state.ResumeTiming();
         };
         const auto runReference = [&] {
+            state.PauseTiming();
+            auto bare = std::make_unique<BareStore>();
+            state.ResumeTiming();
             const double start = storeCpuSeconds();
             bareFillJobs(bare->db(), kRatioJobs);
             reference += storeCpuSeconds() - start;
+            state.PauseTiming();
+            bare.reset();
+            state.ResumeTiming();
         };
         if (oursFirst) {
             runOurs();
@@ -375,10 +387,6 @@ void BM_StoreInsertRatio(benchmark::State& state) {
             runOurs();
         }
         oursFirst = !oursFirst;
-        state.PauseTiming();
-        store.reset();
-        bare.reset();
-        state.ResumeTiming();
     }
     state.counters["ratio"] = reference > 0 ? ours / reference : 0;
 }

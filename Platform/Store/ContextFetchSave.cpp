@@ -128,6 +128,10 @@ bool ManagedObjectContext::save(StoreError* error) {
 bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notification) {
     if (!hasChanges()) return true;
     std::vector<std::shared_ptr<ManagedObject>> objects;
+    std::size_t counts[4] = {0, 0, 0, 0};  // by state
+    for (const auto& set : changed_)
+        for (auto* o : set) ++counts[static_cast<std::size_t>(o->state_)];
+    objects.reserve(counts[0] + counts[1] + counts[2] + counts[3]);
     for (const auto& set : changed_)
         for (auto* o : set) objects.push_back(o->shared_from_this());
     {
@@ -144,6 +148,8 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
         auto exists = [&](const ObjectId& target) {
             if (present.count(target)) return true;
             auto t = registered(target);
+            // A row inserted by this save is there: no need to remember it.
+            if (t && t->state_ == ManagedObject::State::Inserted) return true;
             bool found = t ? (t->state_ == ManagedObject::State::Inserted ||
                               (t->state_ != ManagedObject::State::Deleted &&
                                store->rowExists(t->entity(), target.key)))
@@ -187,6 +193,9 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
     }
     notification.context = this;
     notification.coordinator = coordinator_;
+    notification.inserted.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Inserted)]);
+    notification.updated.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Updated)]);
+    notification.deleted.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Deleted)]);
     for (const auto& o : objects) {
         switch (o->state_) {
             case ManagedObject::State::Deleted:
