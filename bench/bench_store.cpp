@@ -457,10 +457,10 @@ void BM_StoreFetchRatio(benchmark::State& state) {
     BareConnection reader(store.storeFile(), SQLITE_OPEN_READONLY);
     BareJobLookup lookup(reader);
     const std::string probe = jobId(kRatioJobs / 2);
-    const auto probed =
-        DataAccessHelper::getJobWithIdDirectoryIdOnContext(probe, kDirectoryId, store.service().newPrivateContext());
-    if (!probed || probed->JobId() != probe || lookup.find(probe, kDirectoryId) != 1 || lookup.text(1) != probe ||
-        lookup.find(probe, "another-directory") != 0) {
+    const auto probed = DataAccessHelper::getJobWithIdDirectoryIdOnContext(
+        probe, kDirectoryId, store.service().newPrivateContext());
+    if (!probed || probed->JobId() != probe || lookup.find(probe, kDirectoryId) != 1 ||
+        lookup.text(1) != probe || lookup.find(probe, "another-directory") != 0) {
         state.SkipWithError("the two lookups do not find the same job");
         return;
     }

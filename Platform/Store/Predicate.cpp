@@ -313,8 +313,8 @@ struct SqlBuilder {
         for (const auto& [path, alias] : joined)
             if (path == key) return alias;
         std::string alias = "t" + std::to_string(++aliases);
-        joins += " LEFT JOIN " + sqlName(dest.name()) + " AS " + alias + " ON " + alias + ".\"_pk\" = " + from +
-                 "." + sqlName(name);
+        joins += " LEFT JOIN " + sqlName(dest.name()) + " AS " + alias + " ON " + alias +
+                 ".\"_pk\" = " + from + "." + sqlName(name);
         joined.emplace_back(key, alias);
         return alias;
     }
@@ -346,7 +346,8 @@ struct SqlBuilder {
         std::string plain = condition(column, n);
         if (alias == "t0") return plain;
         if (n.op == Op::Ne) return "(" + alias + ".\"_pk\" IS NULL OR " + plain + ")";
-        if (n.op == Op::Eq && isNothing(n.constant)) return "(" + alias + ".\"_pk\" IS NOT NULL AND " + plain + ")";
+        if (n.op == Op::Eq && isNothing(n.constant))
+            return "(" + alias + ".\"_pk\" IS NOT NULL AND " + plain + ")";
         return plain;
     }
 
@@ -441,13 +442,15 @@ bool Predicate::evaluate(const ManagedObject& object) const {
     return evalNode(root_, object);
 }
 
-std::optional<Predicate::Sql> Predicate::toSql(const ManagedObjectModel& model, const EntityDescription& entity,
+std::optional<Predicate::Sql> Predicate::toSql(const ManagedObjectModel& model,
+                                               const EntityDescription& entity,
                                                std::vector<Value>& bindings) const {
     std::vector<Value> local;
     SqlBuilder builder{model, local, {}, {}};
     auto where = builder.build(root_, entity);
     if (!where) return std::nullopt;
-    bindings.insert(bindings.end(), std::make_move_iterator(local.begin()), std::make_move_iterator(local.end()));
+    bindings.insert(bindings.end(), std::make_move_iterator(local.begin()),
+                    std::make_move_iterator(local.end()));
     return Sql{std::move(builder.joins), std::move(*where)};
 }
 

@@ -468,8 +468,8 @@ bool SqliteStore::select(const EntityDescription& e, const std::string& joins, c
     return runSelect(st, e, onRow, error);
 }
 
-bool SqliteStore::runSelect(sqlite3_stmt* st, const EntityDescription& e, const std::function<void(Row&&)>& onRow,
-                            StoreError* error) {
+bool SqliteStore::runSelect(sqlite3_stmt* st, const EntityDescription& e,
+                            const std::function<void(Row&&)>& onRow, StoreError* error) {
     int rc;
     std::vector<Row> rows;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.push_back(readRow(st, e));

@@ -48,8 +48,8 @@ public:
 
     // Rows of the entity (alias t0, with the joins given) that meet `where`.
     bool select(const EntityDescription& entity, const std::string& joins, const std::string& where,
-                const std::vector<Value>& bindings, std::size_t limit, const std::function<void(Row&&)>& onRow,
-                StoreError* error);
+                const std::vector<Value>& bindings, std::size_t limit,
+                const std::function<void(Row&&)>& onRow, StoreError* error);
     std::optional<Row> selectRow(const EntityDescription& entity, std::int64_t key);
     bool rowExists(const EntityDescription& entity, std::int64_t key);
     std::int64_t maxKey(const EntityDescription& entity);
