@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -116,12 +115,6 @@ constexpr std::int64_t kRatioJobs = 10000;
 // Lookups per side and iteration: enough that reading the CPU clock (a
 // system call) is lost in the time measured.
 constexpr int kFetchBatch = 64;
-
-double storeCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // One SQLite connection, closed with the object; throws when it cannot be
 // opened.
@@ -353,42 +346,33 @@ void BM_StoreInsertRatio(benchmark::State& state) {
     // starts, so that neither writes into memory the other has just freed
     // (fresh memory costs page faults, which count for the side that takes
     // it).
-    double ours = 0;
-    double reference = 0;
-    bool oursFirst = true;
+    lumora::bench::AlternatingRatio ratio;
     for (auto _ : state) {
-        const auto runOurs = [&] {
-            state.PauseTiming();
-            auto store = std::make_unique<ScratchStore>("insert");
-            state.ResumeTiming();
-            const double start = storeCpuSeconds();
-            fillJobs(store->service(), kRatioJobs);
-            ours += storeCpuSeconds() - start;
-            state.PauseTiming();
-            store.reset();
-            state.ResumeTiming();
-        };
-        const auto runReference = [&] {
-            state.PauseTiming();
-            auto bare = std::make_unique<BareStore>();
-            state.ResumeTiming();
-            const double start = storeCpuSeconds();
-            bareFillJobs(bare->db(), kRatioJobs);
-            reference += storeCpuSeconds() - start;
-            state.PauseTiming();
-            bare.reset();
-            state.ResumeTiming();
-        };
-        if (oursFirst) {
-            runOurs();
-            runReference();
-        } else {
-            runReference();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        ratio.run(
+            [&] {
+                state.PauseTiming();
+                auto store = std::make_unique<ScratchStore>("insert");
+                state.ResumeTiming();
+                const double seconds =
+                    lumora::bench::cpuSecondsOf([&] { fillJobs(store->service(), kRatioJobs); });
+                state.PauseTiming();
+                store.reset();
+                state.ResumeTiming();
+                return seconds;
+            },
+            [&] {
+                state.PauseTiming();
+                auto bare = std::make_unique<BareStore>();
+                state.ResumeTiming();
+                const double seconds =
+                    lumora::bench::cpuSecondsOf([&] { bareFillJobs(bare->db(), kRatioJobs); });
+                state.PauseTiming();
+                bare.reset();
+                state.ResumeTiming();
+                return seconds;
+            });
     }
-    state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+    state.counters["ratio"] = ratio.ratio();
 }
 BENCHMARK(BM_StoreInsertRatio)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steadyLong);
 
@@ -467,41 +451,34 @@ void BM_StoreFetchRatio(benchmark::State& state) {
     std::vector<std::string> ids;
     for (std::int64_t i = 0; i < kRatioJobs; ++i) ids.push_back(jobId(i));
     std::size_t next = 0;
-    double ours = 0;
-    double reference = 0;
-    bool oursFirst = true;
+    lumora::bench::AlternatingRatio ratio;
     for (auto _ : state) {
         const std::size_t first = next;
         next = (next + kFetchBatch) % ids.size();
-        const auto runOurs = [&] {
-            auto context = store.service().newPrivateContext();
-            const double start = storeCpuSeconds();
-            for (int k = 0; k < kFetchBatch; ++k) {
-                auto job = DataAccessHelper::getJobWithIdDirectoryIdOnContext(
-                    ids[(first + static_cast<std::size_t>(k)) % ids.size()], kDirectoryId, context);
-                if (!job) state.SkipWithError("the store did not find the job");
-                benchmark::DoNotOptimize(job);
-            }
-            ours += storeCpuSeconds() - start;
+        const auto idAt = [&](int k) -> const std::string& {
+            return ids[(first + static_cast<std::size_t>(k)) % ids.size()];
         };
-        const auto runReference = [&] {
-            const double start = storeCpuSeconds();
-            for (int k = 0; k < kFetchBatch; ++k) {
-                if (lookup.find(ids[(first + static_cast<std::size_t>(k)) % ids.size()], kDirectoryId) != 1)
-                    state.SkipWithError("bare SQLite did not find the job");
-            }
-            reference += storeCpuSeconds() - start;
-        };
-        if (oursFirst) {
-            runOurs();
-            runReference();
-        } else {
-            runReference();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        ratio.run(
+            [&] {
+                auto context = store.service().newPrivateContext();
+                return lumora::bench::cpuSecondsOf([&] {
+                    for (int k = 0; k < kFetchBatch; ++k) {
+                        auto job = DataAccessHelper::getJobWithIdDirectoryIdOnContext(idAt(k), kDirectoryId,
+                                                                                      context);
+                        if (!job) state.SkipWithError("the store did not find the job");
+                        benchmark::DoNotOptimize(job);
+                    }
+                });
+            },
+            [&] {
+                return lumora::bench::cpuSecondsOf([&] {
+                    for (int k = 0; k < kFetchBatch; ++k)
+                        if (lookup.find(idAt(k), kDirectoryId) != 1)
+                            state.SkipWithError("bare SQLite did not find the job");
+                });
+            });
     }
-    state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+    state.counters["ratio"] = ratio.ratio();
 }
 BENCHMARK(BM_StoreFetchRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
