@@ -104,8 +104,10 @@ bool CloudSimulator::start() {
         (void)saveState();
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-        if (faulted && fault.dropAfterBytes) {
-            const std::size_t keep = std::min(*fault.dropAfterBytes, reply.body.size());
+        std::optional<std::size_t> dropAfter = faulted ? fault.dropAfterBytes : std::nullopt;
+        if (reply.closesConnection) dropAfter = 0;
+        if (dropAfter) {
+            const std::size_t keep = std::min(*dropAfter, reply.body.size());
             auto body = std::make_shared<std::string>(std::move(reply.body));
             res.set_content_provider(body->size(), reply.contentType,
                                      [body, keep](std::size_t, std::size_t, httplib::DataSink& sink) {
@@ -192,6 +194,7 @@ void CloudSimulator::stop() {
         stopping_ = true;
     }
     stallReleased_.notify_all();
+    heldAnswersEnd_.notifyAll();
     server_->stop();
     if (listener_.joinable()) listener_.join();
     server_.reset();
@@ -229,6 +232,11 @@ std::optional<SimFault> CloudSimulator::takeFault(const std::string& path) {
     return std::nullopt;
 }
 
+void CloudSimulator::setRequestHook(RequestHook hook) {
+    std::lock_guard lock(mutex_);
+    requestHook_ = std::move(hook);
+}
+
 void CloudSimulator::releaseStalls() {
     {
         std::lock_guard lock(mutex_);
@@ -251,11 +259,19 @@ bool CloudSimulator::waitInStall() {
     return !stopping_;
 }
 
+bool CloudSimulator::holdAnswer(platform::Duration wait) {
+    std::unique_lock lock(mutex_);
+    heldAnswersEnd_.waitFor(lock, wait, [&] { return stopping_; });
+    return !stopping_;
+}
+
 void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault& fault, bool& faulted) {
     Handler handler;
+    RequestHook hook;
     {
         std::lock_guard lock(mutex_);
         log_.push_back(request);
+        hook = requestHook_;
         std::size_t best = 0;
         for (const auto& route : routes_) {
             bool methodOk = route.method == "*" || route.method == request.method;
@@ -265,6 +281,7 @@ void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault&
             }
         }
     }
+    if (hook) hook(request);
     if (auto scripted = takeFault(request.path)) {
         fault = *scripted;
         faulted = true;
@@ -275,6 +292,10 @@ void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault&
         return;
     }
     reply = handler ? handler(request, state_) : SimReply::raw(404, "no route", "text/plain");
+    if (reply.answerAfter && !holdAnswer(*reply.answerAfter)) {
+        reply = SimReply::raw(503, "");
+        return;
+    }
     if (!faulted) {
         if (reply.cloudEnvelope) reply.body = renderCloudReply(reply.header, reply.body);
         return;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Runtime/Condition.h"
 #include "Simulator/CloudState.h"
 #include "Simulator/SimTypes.h"
 
@@ -78,6 +79,11 @@ public:
     // with the prefix; faults of one prefix apply in the order scripted.
     void scriptFault(std::string pathPrefix, SimFault fault);
     void releaseStalls();
+    // Called on the serving thread with every request, after it is logged
+    // and before its fault and route; it may block, which holds the request
+    // (a test that ends the client mid-request). Null removes it.
+    using RequestHook = std::function<void(const SimRequest&)>;
+    void setRequestHook(RequestHook hook);
     // Requests waiting in a stall right now.
     int stalledCount() const;
 
@@ -105,6 +111,9 @@ private:
     void serve(const SimRequest& request, SimReply& reply, SimFault& fault, bool& faulted);
     std::optional<SimFault> takeFault(const std::string& path);
     bool waitInStall();
+    // Waits `wait` on the Runtime clock before an answer leaves; false when
+    // the simulator stops meanwhile.
+    bool holdAnswer(platform::Duration wait);
     bool isStopping() const;
 
     Options options_;
@@ -118,11 +127,13 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable stallReleased_;
+    platform::Condition heldAnswersEnd_;
     std::uint64_t stallGeneration_ = 0;
     bool stopping_ = false;
     int stalled_ = 0;
     std::vector<Route> routes_;
     std::vector<ScriptedFault> faults_;
+    RequestHook requestHook_;
     std::vector<SimRequest> log_;
 };
 

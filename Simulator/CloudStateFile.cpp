@@ -137,18 +137,27 @@ Json printJobJson(const SimPrintJob& job) {
                          {"size", f.size},
                          {"received", f.received},
                          {"receivedBytes", f.receivedBytes}});
-    return {{"jobId", job.jobId},
-            {"directoryId", job.directoryId},
-            {"serviceId", job.serviceId},
-            {"state", job.state},
-            {"files", files},
-            {"closed", job.closed},
-            {"cancelled", job.cancelled},
-            {"closeQuery", job.closeQuery},
-            {"transports", pairs(job.transports)},
-            {"statePolls", job.statePolls},
-            {"timestampMs", job.timestampMs},
-            {"delivery", job.delivery}};
+    Json json{{"jobId", job.jobId},
+              {"directoryId", job.directoryId},
+              {"serviceId", job.serviceId},
+              {"state", job.state},
+              {"files", files},
+              {"closed", job.closed},
+              {"cancelled", job.cancelled},
+              {"closeQuery", job.closeQuery},
+              {"transports", pairs(job.transports)},
+              {"statePolls", job.statePolls},
+              {"timestampMs", job.timestampMs},
+              {"delivery", job.delivery}};
+    if (const auto& release = job.release) {
+        json["release"] = {{"typeId", release->typeId},
+                           {"typeText", release->typeText},
+                           {"code", release->code},
+                           {"user", release->user},
+                           {"validSeconds", release->validSeconds},
+                           {"expirationMs", release->expirationMs}};
+    }
+    return json;
 }
 
 SimPrintJob printJobOf(const Json& json) {
@@ -167,6 +176,15 @@ SimPrintJob printJobOf(const Json& json) {
     job.statePolls = json.at("statePolls").get<int>();
     job.timestampMs = json.at("timestampMs").get<long long>();
     job.delivery = json.at("delivery").get<int>();
+    // Kept only for a job that was created with a release.
+    if (const auto release = json.find("release"); release != json.end()) {
+        job.release = SimJobRelease{release->at("typeId").get<int>(),
+                                    release->at("typeText").get<std::string>(),
+                                    release->at("code").get<std::string>(),
+                                    release->at("user").get<std::string>(),
+                                    release->at("validSeconds").get<long long>(),
+                                    release->at("expirationMs").get<long long>()};
+    }
     return job;
 }
 

@@ -1,8 +1,11 @@
 #include "Simulator/PrintRoutes.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
+#include "Platform/Runtime/Runtime.h"
 #include "Simulator/CheckoutRoutes.h"
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/SampleCheckout.h"
@@ -62,6 +65,27 @@ std::string externalReleaseXml(const SimExternalRelease& release, const std::str
            "</entry></transaction></release>";
 }
 
+// The release the service issued for a ready job, as the job replies state
+// it: the type (id and text), the code with the end of its validity, the
+// user.
+std::string issuedReleaseXml(const SimJobRelease& release) {
+    return "<release><type id=\"" + std::to_string(release.typeId) + "\">" + xmlEscape(release.typeText) +
+           "</type><code expiration=\"" + std::to_string(release.expirationMs) + "\">" +
+           xmlEscape(release.code) + "</code><user>" + xmlEscape(release.user) + "</user></release>";
+}
+
+// A job's state moves on; the code of its release is valid from the moment
+// it turns ready.
+void moveJobTo(SimPrintJob& job, int state) {
+    if (state == 4 && job.state != 4 && job.release) {
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             platform::Runtime::wallNow().time_since_epoch())
+                             .count();
+        job.release->expirationMs = now + job.release->validSeconds * 1000;
+    }
+    job.state = state;
+}
+
 std::string jobXml(const SimPrintJob& job, const SimPrintState& print) {
     std::string xml = "<job id=\"" + xmlEscape(job.jobId) + "\" directory=\"" + xmlEscape(job.directoryId) +
                       "\" serviceid=\"" + xmlEscape(job.serviceId) + "\"" +
@@ -77,8 +101,12 @@ std::string jobXml(const SimPrintJob& job, const SimPrintState& print) {
         xml += "<transport><data type=\"" + xmlEscape(type) + "\" field=\"" + xmlEscape(field) +
                "\"/></transport>";
     }
-    if (auto release = print.externalReleases.find(job.directoryId); release != print.externalReleases.end())
+    if (auto release = print.externalReleases.find(job.directoryId);
+        release != print.externalReleases.end()) {
         xml += externalReleaseXml(release->second, job.jobId);
+    } else if (job.release && job.state == 4) {
+        xml += issuedReleaseXml(*job.release);
+    }
     return xml + "</job>";
 }
 
@@ -131,6 +159,8 @@ SimReply create(const SimRequest& request, CloudState& state) {
     const auto list = formValue(request.body, "filenames");
     print.createdFileLists.push_back(list);
     job.files = parseFileList(list);
+    job.release = std::exchange(print.nextJob.release, std::nullopt);
+    job.upload = std::exchange(print.nextJob.upload, SimUploadMode::Normal);
     auto& stored = print.jobs[job.jobId] = std::move(job);
     return jobsReply(print, {&stored});
 }
@@ -141,6 +171,15 @@ SimReply upload(const SimRequest& request, CloudState& state) {
     const auto segments = jobSegments(request.path);
     auto it = segments.empty() ? print.jobs.end() : print.jobs.find(segments[0]);
     if (it == print.jobs.end()) return unknownJob();
+    auto& job = it->second;
+    if (job.upload == SimUploadMode::Drop && job.uploadsDropped < kDroppedUploads) {
+        // Nothing of the file is kept: the service never had it whole. The
+        // answer's length is announced and none of it follows.
+        ++job.uploadsDropped;
+        auto dropped = jobsReply(print, {&job});
+        dropped.closesConnection = true;
+        return dropped;
+    }
     const auto type = request.header("Content-Type").value_or("");
     const auto marker = type.find("boundary=");
     std::string boundary = marker == std::string::npos ? std::string{} : type.substr(marker + 9);
@@ -167,14 +206,16 @@ SimReply upload(const SimRequest& request, CloudState& state) {
     }
     print.uploadedNames.push_back(name);
     const std::uint64_t bytes = body.size() - closing.size() - (headEnd + 4);
-    for (auto& file : it->second.files) {
+    for (auto& file : job.files) {
         if (file.name == name && !file.received) {
             file.received = true;
             file.receivedBytes = bytes;
             break;
         }
     }
-    return jobsReply(state.print, {&it->second});
+    auto reply = jobsReply(state.print, {&job});
+    if (job.upload == SimUploadMode::Slow) reply.answerAfter = kSlowUploadAnswer;
+    return reply;
 }
 
 SimReply closeJob(const SimRequest& request, CloudState& state) {
@@ -185,7 +226,7 @@ SimReply closeJob(const SimRequest& request, CloudState& state) {
     if (it == print.jobs.end()) return unknownJob();
     it->second.closed = true;
     it->second.closeQuery = request.query;
-    it->second.state = print.closeState;
+    moveJobTo(it->second, print.closeState);
     return jobsReply(state.print, {&it->second});
 }
 
@@ -213,7 +254,7 @@ SimReply jobState(const SimRequest& request, CloudState& state) {
     auto& job = it->second;
     if (job.closed && job.state == 3) {
         ++job.statePolls;
-        if (print.readyAfterPolls >= 0 && job.statePolls >= print.readyAfterPolls) job.state = 4;
+        if (print.readyAfterPolls >= 0 && job.statePolls >= print.readyAfterPolls) moveJobTo(job, 4);
     }
     return jobsReply(print, {&job});
 }

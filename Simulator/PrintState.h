@@ -2,13 +2,54 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Platform/Runtime/Clock.h"
 #include "Simulator/CheckoutState.h"
 
 namespace lumora::test {
+
+// How a printout is collected once its job is ready: the release type (an
+// id and its text), the code and the user the service issued, and how long
+// the code stays valid.
+struct SimJobRelease {
+    int typeId = 0;
+    std::string typeText;
+    std::string code;
+    std::string user;
+    // Seconds of validity from the moment the job turns ready.
+    long long validSeconds = 0;
+    // When the code stops being valid, in milliseconds since 1970 on the
+    // simulator's clock; 0 until the job is ready.
+    long long expirationMs = 0;
+};
+
+// How the service answers the uploads of a job.
+enum class SimUploadMode {
+    Normal,
+    // Each file is answered only after `kSlowUploadAnswer`.
+    Slow,
+    // The connection closes instead of the answer, for the first
+    // `kDroppedUploads` uploads; later ones (a retry) go through.
+    Drop,
+};
+
+// Long enough for a person (or the runner) to watch the upload and cancel
+// it, and well inside the upload's own 60 silent seconds, after which the
+// application would give the attempt up.
+inline constexpr platform::Duration kSlowUploadAnswer = std::chrono::seconds(15);
+// A print run tries each file twice: two closed connections end it with
+// the job incomplete.
+inline constexpr int kDroppedUploads = 2;
+
+// What the next job created gets; the create takes it (one shot).
+struct SimNextJob {
+    std::optional<SimJobRelease> release;
+    SimUploadMode upload = SimUploadMode::Normal;
+};
 
 // One file of a simulated print job.
 struct SimPrintFile {
@@ -38,6 +79,10 @@ struct SimPrintJob {
     // More fields of the create request, decoded, by name: "settings",
     // "source" and "notifyemail" when the request had them.
     std::map<std::string, std::string> createFields;
+    // Stated once the job is ready (SimNextJob).
+    std::optional<SimJobRelease> release;
+    SimUploadMode upload = SimUploadMode::Normal;
+    int uploadsDropped = 0;
 };
 
 // The print side of the simulated service, and how it behaves.
@@ -50,6 +95,8 @@ struct SimPrintState {
     // Directories whose jobs are released through a checkout page, by
     // directory id.
     std::map<std::string, SimExternalRelease> externalReleases;
+    // Set by the controls (SimJobControls.h) for the next job created.
+    SimNextJob nextJob;
     // The state a new job gets (1 or 2 accept it).
     int createState = 1;
     // The state the close moves a job to.

@@ -55,6 +55,12 @@ struct SimReply {
     std::vector<std::pair<std::string, std::string>> headers;
     bool cloudEnvelope = false;
     CloudHeader header;
+    // The answer leaves only after this long on the Runtime clock (a stop
+    // cuts the wait short).
+    std::optional<platform::Duration> answerAfter;
+    // No answer: the status line and the body's length go out, then the
+    // connection closes (the body must not be empty).
+    bool closesConnection = false;
 
     static SimReply cloud(std::string bodyXml, CloudHeader header = {});
     static SimReply raw(int status, std::string body, std::string contentType = "application/octet-stream");

@@ -58,4 +58,13 @@ private:
     bool oursFirst_ = true;
 };
 
+// A ratio benchmark's two sides over its iterations, `ours` over
+// `reference`, run in turn as above.
+template <class Ours, class Reference>
+double alternatingRatio(benchmark::State& state, Ours ours, Reference reference) {
+    AlternatingRatio ratio;
+    for (auto _ : state) ratio.run(ours, reference);
+    return ratio.ratio();
+}
+
 }  // namespace lumora::bench

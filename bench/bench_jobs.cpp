@@ -1,5 +1,6 @@
-// Cost of the job list's work per upload progress notification, on the
-// phone568 profile with the application's resources and stores of their own.
+// Cost of the job list's work per upload progress notification, and of the
+// job detail page's build and progress refresh, on the phone568 profile with
+// the application's resources and stores of their own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,15 +11,24 @@
 #include <string>
 
 #include "App/Kit/AppAdditions.h"
+#include "App/Kit/Helpers/DateHelper.h"
+#include "App/Kit/Helpers/NumberHelper.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
+#include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Jobs/History/JobHistoryViewController.h"
 #include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/FormatString.h"
+#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Application.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
+#include "Services/DataModel/Service.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "bench/ScratchStore.h"
 #include "bench/ScreenBench.h"
@@ -107,21 +117,132 @@ void BM_JobListFastRefreshRatio(benchmark::State& state) {
         state.SkipWithError("the uploading row did not move");
         return;
     }
-    double manyTime = 0;
-    double fewTime = 0;
-    bool manyFirst = true;
-    for (auto _ : state) {
-        if (manyFirst) {
-            manyTime += many.refreshSeconds();
-            fewTime += few.refreshSeconds();
-        } else {
-            fewTime += few.refreshSeconds();
-            manyTime += many.refreshSeconds();
-        }
-        manyFirst = !manyFirst;
-    }
-    state.counters["ratio"] = fewTime > 0 ? manyTime / fewTime : 0;
+    state.counters["ratio"] = lumora::bench::alternatingRatio(
+        state, [&many] { return many.refreshSeconds(); }, [&few] { return few.refreshSeconds(); });
 }
 BENCHMARK(BM_JobListFastRefreshRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
+
+// An uploading job of `files` files (its print task queued on the held
+// queue, so the facade counts it as uploading) in the main data context, as
+// the detail screen reads it, and its detail screen on a navigation stack
+// of its own, built once.
+struct JobDetailBenchPage {
+    explicit JobDetailBenchPage(std::size_t files) {
+        auto main = lumora::DataModelService::sharedDataModelService().managedObjectContext();
+        job = main->insertNew<lumora::JobInfo>();
+        job->setJobId("detail-" + std::to_string(files) + "-" + std::to_string(++pages));
+        job->setStatusCode(2);
+        job->setDirectory(lumora::DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main));
+        job->setUploadStartedAt(platform::Runtime::clock().wallNow() - std::chrono::seconds(20));
+        auto service = main->insertNew<lumora::Service>();
+        service->setServiceId("detail-service-" + std::to_string(pages));
+        service->setName(std::string("Front desk printer"));
+        job->setService(service);
+        for (std::size_t i = 0; i < files; ++i) {
+            auto file = main->insertNew<lumora::FileInfo>();
+            file->setName("page-" + std::to_string(i) + ".pdf");
+            file->setFileSize(std::string("40000"));
+            file->setProgress(i % 2 == 0 ? 100 : 30);
+            file->setStatus(std::string("PARTIAL"));
+            job->addFilesObject(file);
+        }
+        if (!main->save()) throw std::runtime_error("the bench job was not saved");
+        lumora::KVLumoraService::sharedKVLumoraService().retryPrintJob(job);
+
+        detail = std::make_shared<lumora::JobHistoryDetailViewController>(job);
+        nav = lumora::AppNavigationController::withRoot(detail);
+        nav->view()->setFrame(platform::Application::sharedApplication().screenBounds());
+        nav->layoutViewIfNeeded();
+        detail->layoutViewIfNeeded();
+        detail->update(nullptr);
+
+        event.status = lumora::PrintJobNotificationStatus::UploadProgress;
+        event.jobId = *job->JobId();
+        event.job = job->objectId();
+        event.totalBytes = 40000.0 * static_cast<double>(files);
+        event.estimatedTimeRemaining = 4000;
+    }
+
+    // Seconds of one page build.
+    double buildSeconds() {
+        const auto start = JobsBenchClock::now();
+        detail->update(nullptr);
+        return std::chrono::duration<double>(JobsBenchClock::now() - start).count();
+    }
+    // The next progress step: a few more bytes, a second less to go.
+    void advance() {
+        event.uploadedBytes = event.uploadedBytes >= event.totalBytes ? 0 : event.uploadedBytes + 4096;
+        event.estimatedTimeRemaining =
+            event.estimatedTimeRemaining <= 0 ? 4000 : event.estimatedTimeRemaining - 1;
+    }
+    // Seconds of the screen's fast refresh with the next step.
+    double refreshSeconds() {
+        advance();
+        const auto start = JobsBenchClock::now();
+        detail->updateFastRefresh(event);
+        return std::chrono::duration<double>(JobsBenchClock::now() - start).count();
+    }
+    // Seconds of the same bar value and text set straight on the views.
+    double directSeconds() {
+        advance();
+        const auto start = JobsBenchClock::now();
+        const double uploaded = event.uploadedBytes;
+        const double total = event.totalBytes;
+        detail->progressView()->setProgress(static_cast<float>(uploaded / total));
+        detail->progressLabel()->setText(
+            platform::formatString(platform::localizedString("notification54"),
+                                   lumora::NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
+                                   lumora::NumberHelper::stringFromFileSize(static_cast<float>(total)),
+                                   lumora::DateHelper::durationFormatted(event.estimatedTimeRemaining)));
+        return std::chrono::duration<double>(JobsBenchClock::now() - start).count();
+    }
+    // The progress section is on the page and the refresh moves its bar.
+    bool refreshes() {
+        if (!detail->progressView() || !detail->progressLabel()) return false;
+        event.uploadedBytes = event.totalBytes / 2;
+        detail->updateFastRefresh(event);
+        return detail->progressView()->progress() == 0.5f && detail->pageBuilds() > 0;
+    }
+
+    static inline int pages = 0;
+    std::shared_ptr<lumora::JobInfo> job;
+    std::shared_ptr<lumora::JobHistoryDetailViewController> detail;
+    std::shared_ptr<platform::NavigationController> nav;
+    lumora::PrintJobEvent event;
+};
+
+// The detail page of an uploading job of 200 files against one of a single
+// file: the ratio of the two build times, which must stay under 2 (the page
+// shows the files as one row and one progress figure, so its work should
+// hardly grow with them).
+void BM_JobDetailPageBuildRatio(benchmark::State& state) {
+    jobsBenchSetUp();
+    JobDetailBenchPage many(200);
+    JobDetailBenchPage one(1);
+    if (!many.refreshes() || !one.refreshes()) {
+        state.SkipWithError("the detail page shows no upload progress");
+        return;
+    }
+    state.counters["ratio"] = lumora::bench::alternatingRatio(
+        state, [&many] { return many.buildSeconds(); }, [&one] { return one.buildSeconds(); });
+}
+BENCHMARK(BM_JobDetailPageBuildRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
+
+// The detail screen's progress refresh of the 200-file page against setting
+// the same bar value and text on its views directly (no page build, no
+// store fetch): the ratio of the two, which must stay under 1.2.
+void BM_JobDetailFastRefreshRatio(benchmark::State& state) {
+    jobsBenchSetUp();
+    JobDetailBenchPage page(200);
+    if (!page.refreshes()) {
+        state.SkipWithError("the detail page shows no upload progress");
+        return;
+    }
+    const int builds = page.detail->pageBuilds();
+    state.counters["ratio"] = lumora::bench::alternatingRatio(
+        state, [&page] { return page.refreshSeconds(); }, [&page] { return page.directSeconds(); });
+    if (page.detail->pageBuilds() != builds) state.SkipWithError("a progress step rebuilt the page");
+}
+BENCHMARK(BM_JobDetailFastRefreshRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "App/Kit/ShellServices.h"
 #include "App/Kit/Widgets/LMNavigationBar.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Platform/Location/LocationManager.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
@@ -74,6 +75,12 @@ std::shared_ptr<AppNavigationController> AppNavigationController::withRoot(
 bool AppAdditions::isTablet() {
     return platform::Application::sharedApplication().userInterfaceIdiom() ==
            platform::UserInterfaceIdiom::Pad;
+}
+
+bool AppAdditions::isLocationUseAllowed() {
+    const auto status = platform::LocationManager::authorizationStatus();
+    return status == platform::LocationAuthorizationStatus::AuthorizedAlways ||
+           status == platform::LocationAuthorizationStatus::AuthorizedWhenInUse;
 }
 
 platform::InterfaceOrientationMask AppAdditions::supportedInterfaceOrientations() {

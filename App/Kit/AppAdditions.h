@@ -32,6 +32,10 @@ public:
     // is a phone.
     static bool isTablet();
 
+    // The user let the application use the location (always, or while in
+    // use): pages show distances and nearby locations only then.
+    static bool isLocationUseAllowed();
+
     static platform::InterfaceOrientationMask supportedInterfaceOrientations();
 
     static bool shouldAutorotate();

@@ -10,7 +10,6 @@
 #include "Destinations/JobOptions/JobSetupView.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
-#include "Platform/Location/LocationManager.h"
 #include "Platform/UI/TextMeasure.h"
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataModelService.h"
@@ -57,10 +56,6 @@ std::shared_ptr<platform::ImageView> cardPiece(Rect frame, std::string_view name
 double textHeight(const std::string& text, double width, double fontSize, bool bold) {
     if (text.empty()) return 0;
     return std::ceil(platform::TextMeasure::sizeOfText(text, fontSize, width, 0, bold).height);
-}
-
-bool locationAuthorised() {
-    return static_cast<int>(platform::LocationManager::authorizationStatus()) >= 3;
 }
 
 std::shared_ptr<platform::Image> directoryImage(int number, const std::shared_ptr<LMDirectory>& directory) {
@@ -339,7 +334,7 @@ void ServiceDetailsViewController::buildDistanceAndPrint(double& y) {
     const auto directory = screenDirectory();
     const double distance = currentService_ ? currentService_->GeoDistance().value_or(0) : 0;
     const bool showDistance = currentService_ && std::isfinite(distance) && distance > 0 &&
-                              !(directory && directory->isWIFI()) && locationAuthorised();
+                              !(directory && directory->isWIFI()) && AppAdditions::isLocationUseAllowed();
     // The distance rides on the button just above its top edge; the room
     // for it is made before the button is placed.
     if (showDistance) y = std::floor(y - 3 + 10 + 7);
@@ -537,7 +532,7 @@ void ServiceDetailsViewController::buildFileRow(double& y, const Counts& counts)
 }
 
 void ServiceDetailsViewController::buildNearby(double& y) {
-    if (suggestionServices_.empty() || !locationAuthorised()) return;
+    if (suggestionServices_.empty() || !AppAdditions::isLocationUseAllowed()) return;
     nearbyLocationsView_ = NearbyLocations::viewFromNib();
     if (!nearbyLocationsView_) return;
     serviceDetailsScrollView_->addSubview(nearbyLocationsView_);

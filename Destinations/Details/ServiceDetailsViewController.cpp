@@ -4,6 +4,7 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/MoreAboutThis.h"
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/NotificationView.h"
@@ -380,18 +381,7 @@ std::shared_ptr<LMDirectory> ServiceDetailsViewController::getDirectoryFromServi
 }
 
 bool ServiceDetailsViewController::showMoreAboutThisWithService(const std::shared_ptr<Service>& service) {
-    if (!service) return false;
-    for (const auto& text :
-         {service->CompanyName(), service->CompanyDepartment(), service->CompanyOrganization()})
-        if (text && !text->empty()) return true;
-    static const char* const kKinds[] = {"OPERATION", "CONTACT", "MESSAGE",      "IMPORTANT",
-                                         "PRICING",   "TRAVEL",  "ORGANIZATION", "CAPABILITIES"};
-    for (const auto& section : service->Sections()) {
-        const auto type = section->Type().value_or("");
-        if (std::find(std::begin(kKinds), std::end(kKinds), type) == std::end(kKinds)) continue;
-        if (!section->SectionTags().empty()) return true;
-    }
-    return false;
+    return MoreAboutThis::showMoreAboutThisWithService(service);
 }
 
 }  // namespace lumora

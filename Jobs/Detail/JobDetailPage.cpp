@@ -7,7 +7,9 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/ServiceAccess.h"
+#include "Jobs/Detail/JobDetailPageStyle.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/Runtime.h"
@@ -26,19 +28,8 @@ using platform::Rect;
 
 namespace {
 
-constexpr Color kJobPageClear{0, 0, 0, 0};
-constexpr Color kJobPageDarkText = Color::fromRgb(60, 60, 60);
-constexpr Color kJobPageMutedText = Color::fromRgb(120, 120, 120);
-// The platform's default label font size.
-constexpr double kJobPageDefaultFont = 17;
 // The card's pieces keep their rounded corners at any width.
 constexpr double kJobCardCap = 12;
-
-std::shared_ptr<platform::ImageView> jobCardPiece(Rect frame, std::string_view name) {
-    auto image = std::make_shared<platform::ImageView>(frame);
-    image->setImage(platform::ResizableImage::named(name).stretchableImage(kJobCardCap, 0));
-    return image;
-}
 
 // What the status row shows for a state.
 struct StatusRow {
@@ -71,6 +62,13 @@ StatusRow statusRowFor(std::int64_t status, bool uploading, bool expired) {
 
 }  // namespace
 
+std::shared_ptr<platform::ImageView> JobHistoryDetailViewController::cardPiece(Rect frame,
+                                                                               std::string_view name) {
+    auto image = std::make_shared<platform::ImageView>(frame);
+    image->setImage(platform::ResizableImage::named(name).stretchableImage(kJobCardCap, 0));
+    return image;
+}
+
 void JobHistoryDetailViewController::fitLabel(platform::Label& label) {
     auto frame = label.frame();
     frame.size.height =
@@ -91,6 +89,7 @@ void JobHistoryDetailViewController::buildPage() {
     uploadCancelButton_.reset();
     uploadRetryButton_.reset();
     incompleteUploadLabel_.reset();
+    clearReleaseViews();
     populateSectionArray();
     auto& page = *jobDetailsScrollView_;
     const auto old = page.subviews();
@@ -103,11 +102,12 @@ void JobHistoryDetailViewController::buildPage() {
         field->reset();
     for (auto* field : {&whatYouWillPrintArrowImageView_, &moreArrowImageView_, &partnerImageView_})
         field->reset();
+    callAndMapRow_.reset();
     page.setScrollsToTop(true);
     page.setShowsVerticalScrollIndicator(true);
     const double width = view()->bounds().width();
     whiteBackground_ = std::make_shared<platform::View>();
-    whiteBackground_->setBackgroundColor(kJobPageClear);
+    whiteBackground_->setBackgroundColor(jobpage::kClear);
     page.addSubview(whiteBackground_);
 
     const double top = buildHeader();
@@ -125,6 +125,10 @@ void JobHistoryDetailViewController::buildPage() {
     const double height = drawPartnerImage(next);
     page.setContentSize({width, height});
     whiteBackground_->setFrame(Rect::make(0, 0, width, height));
+    // The user expanded the panel before: this build's panel opens again,
+    // and its growth moves the blocks below it. A panel of an earlier build
+    // is no longer on the page and stays as it is.
+    if (isNearbyExpanded_ && isNearbyPanelOnPage()) nearbyLocationsView_->expand();
 }
 
 double JobHistoryDetailViewController::buildHeader() {
@@ -163,7 +167,7 @@ double JobHistoryDetailViewController::buildHeader() {
     // On a tablet the name takes the width up to the page's right margin.
     serviceNameLabel_ = InterfaceHelper::pageLabel(
         tablet ? Rect::make(110, 10, width - 58 - 110, 52) : Rect::make(72, 10, 212, 52), 17, true,
-        kJobPageDarkText);
+        jobpage::kDarkText);
     serviceNameLabel_->setNumberOfLines(2);
     serviceNameLabel_->setText(name);
     page.addSubview(serviceNameLabel_);
@@ -178,10 +182,10 @@ JobHistoryDetailViewController::Panel JobHistoryDetailViewController::buildPanel
     panel.centre = view()->bounds().width() / 2;
     panel.top = top;
     const double left = panel.centre - panel.width / 2;
-    topBorder_ = jobCardPiece(Rect::make(left, top, panel.width, 35), "JobDetails__Top_");
+    topBorder_ = cardPiece(Rect::make(left, top, panel.width, 35), "JobDetails__Top_");
     panel.middleTop = std::floor(top + topBorder_->frame().height());
-    middleBorder_ = jobCardPiece(Rect::make(left, panel.middleTop, panel.width, 35), "JobDetails__Middle_");
-    bottomBorder_ = jobCardPiece(Rect::make(left, panel.middleTop, panel.width, 35), "JobDetails__Bottom_");
+    middleBorder_ = cardPiece(Rect::make(left, panel.middleTop, panel.width, 35), "JobDetails__Middle_");
+    bottomBorder_ = cardPiece(Rect::make(left, panel.middleTop, panel.width, 35), "JobDetails__Bottom_");
     // Before anything that lies on the panel, so the panel's content is
     // drawn above them.
     page.addSubview(topBorder_);
@@ -202,14 +206,18 @@ double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
     statusSpinner_->setHidesWhenStopped(true);
     statusLabel_ = InterfaceHelper::pageLabel(
         panel.tablet ? Rect::make(88, rowTop, width - 140, 15) : Rect::make(50, rowTop, width - 80, 15), 17,
-        true, kJobPageDarkText);
+        true, jobpage::kDarkText);
     statusLabel_->setNumberOfLines(0);
 
     const std::int64_t status = jobInfo_ ? jobInfo_->StatusCode().value_or(0) : 0;
     const bool uploading = jobInfo_ && (status == 1 || status == 2) && appService().isUploadingJob(jobInfo_);
-    const bool expired = jobInfo_ && status == 4 && isReleaseExpired(*jobInfo_, platform::Runtime::wallNow());
     panel.uploading = uploading;
-    const auto row = statusRowFor(status, uploading, expired);
+    // Only a ready job's code can be expired or expiring.
+    if (jobInfo_) {
+        panel.release = releaseValidityOf(*jobInfo_, platform::Runtime::wallNow());
+        if (status != 4) panel.release.expired = panel.release.expiringWithinDay = false;
+    }
+    const auto row = statusRowFor(status, uploading, panel.release.expired);
     if (row.image) {
         statusImageView_->setImageNamed(*row.image);
     } else {
@@ -230,7 +238,7 @@ double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
             std::make_shared<platform::Button>(Rect::make(panel.tablet ? 444 : 270, panel.top + 8, 40, 40));
         auto& info = *serviceInformationButton_;
         info.setExclusiveTouch(true);
-        info.setBackgroundColor(kJobPageClear);
+        info.setBackgroundColor(jobpage::kClear);
         info.setBackgroundImageForState(platform::ResizableImage::named("JobDetails__ServiceInfo2_N_"),
                                         platform::ControlStateNormal);
         info.setBackgroundImageForState(platform::ResizableImage::named("JobDetails__ServiceInfo2_P_"),
@@ -255,7 +263,7 @@ double JobHistoryDetailViewController::buildPanelContent(const Panel& panel, dou
     const double width = view()->bounds().width();
     failureLabel_ = InterfaceHelper::pageLabel(
         tablet ? Rect::make(88, contentTop, width - 140, 15) : Rect::make(50, contentTop, width - 80, 15),
-        kJobPageDefaultFont, false, kJobPageMutedText);
+        jobpage::kDefaultFont, false, jobpage::kMutedText);
     failureLabel_->setText(jobInfo_->StatusMessage().value_or(""));
     fitLabel(*failureLabel_);
     failureLabel_->setNumberOfLines(

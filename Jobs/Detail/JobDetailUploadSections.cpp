@@ -10,6 +10,7 @@
 #include "App/Kit/Helpers/DateHelper.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Helpers/NumberHelper.h"
+#include "Jobs/Detail/JobDetailPageStyle.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -24,11 +25,6 @@ using platform::Rect;
 
 namespace {
 
-constexpr Color kUploadProgressText = Color::fromRgb(60, 60, 60);
-constexpr Color kIncompleteUploadText = Color::fromRgb(120, 120, 120);
-constexpr Color kUploadControlText = Color::fromRgb(0, 0, 0);
-// The platform's default label font size.
-constexpr double kIncompleteUploadFont = 17;
 constexpr double kUploadBarHeight = 25;
 constexpr double kUploadTextHeight = 25;
 constexpr double kUploadControlSide = 44;
@@ -102,10 +98,12 @@ std::shared_ptr<platform::Button> placeUploadControl(platform::ScrollView& page,
     button->setBackgroundImageForState(platform::ResizableImage::named(images + "UN_"),
                                        platform::ControlStateDisabled);
     button->setEnabled(enabled);
+    // The round control has no title of its own: it reads as its caption.
+    button->setAccessibilityLabel(platform::localizedString(captionKey));
     button->addAction(platform::ControlEventTouchUpInside, std::move(action));
     page.addSubview(button);
     auto caption = InterfaceHelper::pageLabel(Rect::make(tablet ? 142 : 104, top, 240, kUploadControlSide),
-                                              15, true, kUploadControlText);
+                                              15, true, jobpage::kBlack);
     caption->setText(platform::localizedString(captionKey));
     page.addSubview(caption);
     return button;
@@ -125,7 +123,7 @@ double JobHistoryDetailViewController::drawProgressUpdateOnHeight(double y) {
     page.addSubview(progressView_);
 
     progressLabel_ = InterfaceHelper::pageLabel(
-        Rect::make(left, y + kUploadBarHeight, width, kUploadTextHeight), 11, false, kUploadProgressText);
+        Rect::make(left, y + kUploadBarHeight, width, kUploadTextHeight), 11, false, jobpage::kDarkText);
     // The same text as the print task's progress reports write between two
     // builds.
     progressLabel_->setText(
@@ -147,7 +145,7 @@ double JobHistoryDetailViewController::drawIncompleteUploadOnHeight(double y) {
     const bool tablet = AppAdditions::isTablet();
     const double left = tablet ? 88 : 50;
     incompleteUploadLabel_ = InterfaceHelper::pageLabel(Rect::make(left, y, tablet ? 380 : 210, 15),
-                                                        kIncompleteUploadFont, false, kIncompleteUploadText);
+                                                        jobpage::kDefaultFont, false, jobpage::kMutedText);
     incompleteUploadLabel_->setNumberOfLines(0);
     incompleteUploadLabel_->setText(platform::localizedString("notification24"));
     fitLabel(*incompleteUploadLabel_);

@@ -188,6 +188,9 @@ void JobHistoryDetailViewController::printJobChanged(const PrintJobEvent& event)
     retryAwaitingStatus_ = false;
     cancelAwaitingStatus_ = false;
     if (!rebuildsPage(event.status)) return;
+    // The status follows a save on another thread (the cancel's reply among
+    // them): the page reads the job as saved.
+    mergePendingSaves();
     updateWithJob(event.job);
     if (event.status == PrintJobNotificationStatus::JobReady)
         platform::RatingPrompt::shared().userDidSignificantEvent(true);
@@ -212,13 +215,13 @@ void JobHistoryDetailViewController::updateFastRefresh(const PrintJobEvent& even
     mergePendingSaves();
     std::lock_guard lock(appMergeLock());
     if (event.job) {
-        if (auto again = storedJob(event.job)) setShownJob(std::move(again));
+        // Most reports name the shown job: its guarded JobId copy stays.
+        if (auto again = storedJob(event.job); again && again != jobInfo_) setShownJob(std::move(again));
     }
     populateSectionArray();
     if (!jobInfo_) return;
     const auto status = jobInfo_->StatusCode().value_or(0);
-    // The nearby panel's locations are refreshed by the page part that
-    // places the panel; without a panel on the page there is nothing to do.
+    if (isNearbyPanelOnPage()) giveSuggestionsToNearbyPanel();
     if (status != 1 && status != 2) return;
     const double uploaded = event.uploadedBytes;
     const double total = event.totalBytes;
@@ -354,9 +357,9 @@ void JobHistoryDetailViewController::finalizeJob(platform::Control*) {
     std::string label;
     std::optional<std::string> cookies;
     if (jobInfo_) {
-        // An unordered set: the last "FIN" entry met wins.
-        for (const auto& entry : jobInfo_->transactions()) {
-            if (!entry || !equalsIgnoringCase(entry->type(), "FIN")) continue;
+        // The entry the checkout card offers; without one the step opens
+        // without an address and only offers the way back.
+        if (const auto entry = checkoutTransaction(*jobInfo_)) {
             url = entry->url().value_or("");
             label = entry->label().value_or("");
             cookies = entry->cookies();
@@ -463,15 +466,6 @@ std::string JobHistoryDetailViewController::getWhatYouWillPrintText() const {
     return platform::localizedString(fileMixRow(fileMixOf(jobInfo_)).second);
 }
 
-bool JobHistoryDetailViewController::isReleaseExpired(const JobInfo& job,
-                                                      std::chrono::system_clock::time_point now) {
-    const auto expiry = job.ReleaseCodeExpiration();
-    if (!expiry || *expiry >= now) return false;
-    const bool externalDone =
-        job.ReleaseTypeId().value_or(0) == 6 && job.externalReleaseDone().value_or(false);
-    return !externalDone;
-}
-
 double JobHistoryDetailViewController::moveViewsBelowPanel(
     const std::vector<std::shared_ptr<platform::View>>& views, const std::shared_ptr<platform::View>& partner,
     double change) {
@@ -489,9 +483,12 @@ void JobHistoryDetailViewController::changedLocationsHeightTo(double change) {
     platform::View::animateWithDuration(kResizeSeconds, [this, change] {
         using Views = std::vector<std::shared_ptr<platform::View>>;
         const double height =
-            moveViewsBelowPanel(Views{moreButton_, partnerImageView_, addressLabel_, mapButton_, callButton_,
-                                      supportLabel_, supportLabelTitle_, whatYouWillPrintButton_},
-                                partnerImageView_, change);
+            // Both link buttons move with the row that holds them.
+            moveViewsBelowPanel(
+                Views{moreButton_, partnerImageView_, addressLabel_, callAndMapRow_ ? nullptr : mapButton_,
+                      callAndMapRow_ ? nullptr : callButton_, callAndMapRow_, supportLabel_,
+                      supportLabelTitle_, whatYouWillPrintButton_},
+                partnerImageView_, change);
         const double width = isViewLoaded() ? view()->bounds().width() : 0;
         if (jobDetailsScrollView_) jobDetailsScrollView_->setContentSize({width, height});
         if (whiteBackground_) whiteBackground_->setFrame(platform::Rect::make(0, 0, width, height));

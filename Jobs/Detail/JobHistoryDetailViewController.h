@@ -11,6 +11,7 @@
 #include "Jobs/Checkout/JobFinalizeWebViewDelegate.h"
 #include "Jobs/Detail/JobDetailListener.h"
 #include "Jobs/Support/JobDetailScreen.h"
+#include "Jobs/Support/ReleaseValidity.h"
 #include "Platform/Store/ObjectId.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
@@ -57,8 +58,10 @@ public:
     // The page's measures that the controller itself needs.
     static constexpr double kResizeSeconds = 0.4;
     static constexpr double kPageFootRoom = 25;
-    // Image numbers of the image provider: the directory's icon.
+    // Image numbers of the image provider: the directory's icon and its
+    // brand image.
     static constexpr int kDirectoryIconImage = 5;
+    static constexpr int kPartnerImage = 48;
 
     // The job is one of the main data context (may be none: an empty page).
     explicit JobHistoryDetailViewController(std::shared_ptr<JobInfo> job = nullptr,
@@ -108,10 +111,6 @@ public:
     void notifyInformationOnMainThread(const std::string& text);
     void updateFastRefresh(const PrintJobEvent& event);
 
-    // Whether a released job's code is no longer valid: it has an expiry
-    // before `now`, and it is not an external release already finished.
-    static bool isReleaseExpired(const JobInfo& job, std::chrono::system_clock::time_point now);
-
     // The nearby panel grew by `change` points (NearbyLocationsResizeDelegate).
     void changedLocationsHeightTo(double change) override;
     // Moves each view that exists down by `change` (sizes unchanged) and
@@ -157,8 +156,51 @@ public:
     std::shared_ptr<platform::Button> uploadCancelButton() const { return uploadCancelButton_; }
     std::shared_ptr<platform::Button> uploadRetryButton() const { return uploadRetryButton_; }
     std::shared_ptr<platform::Label> incompleteUploadLabel() const { return incompleteUploadLabel_; }
+    // The blocks below the status panel, while they are on the page (the
+    // call and map buttons exist after every build, hidden when not used;
+    // the row holds them when both are shown). The nearby panel is the one
+    // the last build that placed one made.
+    std::shared_ptr<NearbyLocations> nearbyLocationsView() const { return nearbyLocationsView_; }
+    std::shared_ptr<platform::Button> whatYouWillPrintButton() const { return whatYouWillPrintButton_; }
+    std::shared_ptr<platform::Label> whatYouWillPrintLabel() const { return whatYouWillPrintLabel_; }
+    std::shared_ptr<platform::Label> whatYouWillPrintNumberLabel() const {
+        return whatYouWillPrintNumberLabel_;
+    }
+    std::shared_ptr<platform::ImageView> whatYouWillPrintArrowImageView() const {
+        return whatYouWillPrintArrowImageView_;
+    }
+    std::shared_ptr<platform::Label> supportLabelTitle() const { return supportLabelTitle_; }
+    std::shared_ptr<platform::Label> supportLabel() const { return supportLabel_; }
+    std::shared_ptr<platform::Button> callButton() const { return callButton_; }
+    std::shared_ptr<platform::Button> mapButton() const { return mapButton_; }
+    std::shared_ptr<platform::View> callAndMapRow() const { return callAndMapRow_; }
+    std::shared_ptr<platform::Label> addressLabel() const { return addressLabel_; }
+    std::shared_ptr<platform::Button> moreButton() const { return moreButton_; }
+    std::shared_ptr<platform::Label> moreLabel() const { return moreLabel_; }
+    std::shared_ptr<platform::ImageView> moreArrowImageView() const { return moreArrowImageView_; }
+    std::shared_ptr<platform::ImageView> partnerImageView() const { return partnerImageView_; }
     // How many times the page was built (a person's and the tests' count).
     int pageBuilds() const { return pageBuilds_; }
+    // The release block, the validity lines and the checkout card of a ready
+    // job, while they are on the page.
+    std::shared_ptr<platform::Label> releaseCodeTitleLabel() const { return releaseCodeTitleLabel_; }
+    std::shared_ptr<platform::Label> releaseCodeField() const { return releaseCodeField_; }
+    std::shared_ptr<platform::ImageView> releaseIconHolder() const { return releaseIconHolder_; }
+    std::shared_ptr<platform::ImageView> releaseIconView() const { return releaseIconView_; }
+    std::shared_ptr<platform::Label> releaseTypeLabel() const { return releaseTypeLabel_; }
+    std::shared_ptr<platform::Label> releaseUserTitleLabel() const { return releaseUserTitleLabel_; }
+    std::shared_ptr<platform::Label> releaseUserLabel() const { return releaseUserLabel_; }
+    std::shared_ptr<platform::Label> releaseUserCodeTitleLabel() const { return releaseUserCodeTitleLabel_; }
+    std::shared_ptr<platform::Label> releaseUserCodeLabel() const { return releaseUserCodeLabel_; }
+    std::shared_ptr<platform::Label> validityDateLabel() const { return validityDateLabel_; }
+    std::shared_ptr<platform::Label> validityLabel() const { return validityLabel_; }
+    std::shared_ptr<platform::ImageView> checkoutTopBorder() const { return checkoutTopBorder_; }
+    std::shared_ptr<platform::ImageView> checkoutMiddleBorder() const { return checkoutMiddleBorder_; }
+    std::shared_ptr<platform::ImageView> checkoutBottomBorder() const { return checkoutBottomBorder_; }
+    std::shared_ptr<platform::ImageView> checkoutAlertImageView() const { return checkoutAlertImageView_; }
+    std::shared_ptr<platform::Label> checkoutTitleLabel() const { return checkoutTitleLabel_; }
+    std::shared_ptr<platform::Label> checkoutNoteLabel() const { return checkoutNoteLabel_; }
+    std::shared_ptr<platform::Button> checkoutButton() const { return checkoutButton_; }
 
 protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
@@ -179,6 +221,10 @@ private:
         // Asked of the facade once per build, so the status row and the upload
         // section below it agree.
         bool uploading = false;
+        // The release code's validity, seen once per build at the same
+        // moment, so the status row, the release block and the checkout step
+        // agree.
+        ReleaseValidity release;
     };
 
     void setShownJob(std::shared_ptr<JobInfo> job);
@@ -206,6 +252,12 @@ private:
     // position below it.
     double drawReleaseBlock(const Panel& panel, double y);
     double drawCheckoutStep(const Panel& panel, double y);
+    double drawReleaseCodeLines(const Panel& panel, double y);
+    double drawReleaseIconRow(const Panel& panel, double y);
+    double drawReleaseUserLines(const Panel& panel, double y);
+    double drawValidityLines(const Panel& panel, double y);
+    // The release part's views of an earlier build are let go.
+    void clearReleaseViews();
     // The blocks below the status panel (JobDetailPageBlocks.cpp), each from
     // the running position, answering the position below it; the last
     // answers the page's height.
@@ -216,9 +268,16 @@ private:
     double drawAddress(double y);
     double drawMoreInformation(double y);
     double drawPartnerImage(double y);
+    // The nearby panel placed by this build, when there is one on the page.
+    bool isNearbyPanelOnPage() const;
+    // A copy of the job's suggested locations handed to the panel.
+    void giveSuggestionsToNearbyPanel();
     // The label's height set to what its text needs at its width (0 without
     // text).
     static void fitLabel(platform::Label& label);
+    // A piece of a card (top, middle or bottom image), stretched so that its
+    // rounded corners keep their size.
+    static std::shared_ptr<platform::ImageView> cardPiece(platform::Rect frame, std::string_view name);
     double closePanel(const Panel& panel, double contentEnd);
 
     std::shared_ptr<JobInfo> jobInfo_;
@@ -269,8 +328,30 @@ private:
     std::shared_ptr<platform::Label> supportLabel_;
     std::shared_ptr<platform::ImageView> partnerImageView_;
     std::shared_ptr<NearbyLocations> nearbyLocationsView_;
+    // The row that holds both link buttons side by side; it, not the buttons
+    // inside it, moves when the nearby panel grows.
+    std::shared_ptr<platform::View> callAndMapRow_;
 
     // The release block's and the checkout card's views.
+    std::shared_ptr<platform::Label> releaseCodeTitleLabel_;
+    // The code as a label: it is shown, never edited.
+    std::shared_ptr<platform::Label> releaseCodeField_;
+    std::shared_ptr<platform::ImageView> releaseIconHolder_;
+    std::shared_ptr<platform::ImageView> releaseIconView_;
+    std::shared_ptr<platform::Label> releaseTypeLabel_;
+    std::shared_ptr<platform::Label> releaseUserTitleLabel_;
+    std::shared_ptr<platform::Label> releaseUserLabel_;
+    std::shared_ptr<platform::Label> releaseUserCodeTitleLabel_;
+    std::shared_ptr<platform::Label> releaseUserCodeLabel_;
+    std::shared_ptr<platform::Label> validityDateLabel_;
+    std::shared_ptr<platform::Label> validityLabel_;
+    std::shared_ptr<platform::ImageView> checkoutTopBorder_;
+    std::shared_ptr<platform::ImageView> checkoutMiddleBorder_;
+    std::shared_ptr<platform::ImageView> checkoutBottomBorder_;
+    std::shared_ptr<platform::ImageView> checkoutAlertImageView_;
+    std::shared_ptr<platform::Label> checkoutTitleLabel_;
+    std::shared_ptr<platform::Label> checkoutNoteLabel_;
+    std::shared_ptr<platform::Button> checkoutButton_;
 };
 
 }  // namespace lumora

@@ -7,6 +7,7 @@
 #include "App/Kit/Helpers/DateHelper.h"
 #include "App/Kit/Helpers/NumberHelper.h"
 #include "Jobs/History/JobHistoryViewController.h"
+#include "Jobs/Support/ReleaseValidity.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/NavigationController.h"
@@ -65,15 +66,6 @@ std::optional<std::string> rowName(const JobInfo& job) {
 std::string placeDisplay(const JobInfo& job) {
     auto info = job.ServiceInfo();
     return info ? info->Display().value_or("") : std::string();
-}
-
-bool releaseIsDone(const JobInfo& job) {
-    return job.ReleaseTypeId().value_or(0) == 6 && job.externalReleaseDone().value_or(false);
-}
-
-double secondsUntil(platform::StoreDate date) {
-    const auto left = date - platform::Runtime::clock().wallNow();
-    return std::chrono::duration<double>(left).count();
 }
 
 void fitToText(platform::Label& label) {
@@ -178,9 +170,7 @@ std::shared_ptr<platform::TableViewCell> JobHistoryViewController::tableViewCell
     if (!job) return cell;
 
     if (job->ReleaseTypeId().value_or(0) == 6 && !job->externalReleaseDone().value_or(false)) {
-        // An unordered set: the last "FIN" entry met wins.
-        for (const auto& entry : job->transactions()) {
-            if (!entry || !equalsIgnoringCase(entry->type(), "FIN")) continue;
+        if (const auto entry = checkoutTransaction(*job)) {
             state.checkoutUrl = entry->url();
             state.checkoutLabel = entry->label();
         }
@@ -229,11 +219,9 @@ void JobHistoryViewController::buildOtherStatuses(JobHistoryCell& cell, const Jo
     cell.fileList()->setHidden(false);
     cell.fileList()->setText(state.fileCount);
 
-    if (auto expiry = job.ReleaseCodeExpiration(); expiry && !releaseIsDone(job)) {
-        const double left = secondsUntil(*expiry);
-        state.isExpired = left < 0;
-        state.isToday = left >= 0 && left < kExpiresTodaySeconds;
-    }
+    const auto validity = releaseValidityOf(job, platform::Runtime::clock().wallNow());
+    state.isExpired = validity.expired;
+    state.isToday = validity.expiringWithinDay;
     state.checkoutRow =
         state.status == 4 && state.checkoutUrl && !state.checkoutUrl->empty() && !state.isExpired;
 
@@ -411,7 +399,7 @@ void JobHistoryViewController::populateExpirationLabelJobIsTodayIsExpired(JobHis
     auto& label = *cell.expirationLabel();
     auto& date = *cell.expirationDateLabel();
     const auto expiry = job.ReleaseCodeExpiration();
-    if (!expiry || releaseIsDone(job)) {
+    if (!expiry || isExternalReleaseDone(job)) {
         label.setHidden(true);
         date.setHidden(true);
         return;
@@ -436,14 +424,12 @@ void JobHistoryViewController::populateExpirationLabelJobIsTodayIsExpired(JobHis
         return;
     }
     if (isToday) {
-        const double left = secondsUntil(*expiry);
-        const bool inHours = left > kMinutesBelowSeconds;
-        // Rounded half up.
-        const int amount = static_cast<int>(std::floor((inHours ? left / 3600.0 : left / 60.0) + 0.5));
+        const auto countdown =
+            releaseCountdown(releaseSecondsLeft(job, platform::Runtime::clock().wallNow()));
         date.setHidden(true);
         label.setFontSize(12);
         label.setBold(true);
-        label.setText(localizedFormat(inHours ? "Expires in" : "Expires in2", amount));
+        label.setText(localizedFormat(countdown.key, countdown.amount));
         label.setTextColor(kValidityOrange);
         fitToText(label);
         placeRightEdge(label, kValidityRight, date.frame().minY());

@@ -8,6 +8,7 @@
 #include "Jobs/Checkout/JobFinalizeWebViewController.h"
 #include "Jobs/History/JobRefreshTimer.h"
 #include "Jobs/Support/JobDetailScreen.h"
+#include "Jobs/Support/ReleaseValidity.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/MainThread.h"
@@ -245,8 +246,7 @@ void JobHistoryViewController::finalizeJob(platform::Button& button) {
     std::optional<std::string> url;
     std::optional<std::string> label;
     std::optional<std::string> cookies;
-    for (const auto& entry : job->transactions()) {
-        if (!entry || !equalsIgnoringCase(entry->type(), "FIN")) continue;
+    if (const auto entry = checkoutTransaction(*job)) {
         url = entry->url();
         label = entry->label();
         cookies = entry->cookies();

@@ -56,10 +56,6 @@ public:
     static constexpr double kRowHeight = 130;
     static constexpr double kRefreshSeconds = 30.0;
     static constexpr const char* kCacheName = "JobHistoryCache";
-    // Seconds left below which a release code "expires today", and below
-    // which its time is told in minutes instead of hours.
-    static constexpr double kExpiresTodaySeconds = 86400;
-    static constexpr double kMinutesBelowSeconds = 3600;
 
     JobHistoryViewController();
     explicit JobHistoryViewController(std::string interfaceName);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -514,7 +515,14 @@ std::int64_t SqliteStore::maxKey(const EntityDescription& e) {
 bool SqliteStore::begin(StoreError* error) {
     return exec("BEGIN IMMEDIATE", error);
 }
+namespace {
+std::atomic<SqliteStore::CommitProbe> commitProbe{nullptr};
+}  // namespace
+void SqliteStore::setCommitProbeForTests(CommitProbe probe) {
+    commitProbe.store(probe);
+}
 bool SqliteStore::commit(StoreError* error) {
+    if (const auto probe = commitProbe.load()) probe(db_);
     return exec("COMMIT", error);
 }
 void SqliteStore::rollback() {

@@ -56,6 +56,12 @@ public:
 
     bool begin(StoreError* error);
     bool commit(StoreError* error);
+    // For crash tests only: called inside every save's transaction, its rows
+    // written, just before the commit, with the connection that wrote them
+    // (a test may read the uncommitted rows, or end the process there).
+    // Null, the default, calls nothing.
+    using CommitProbe = void (*)(sqlite3* connection);
+    static void setCommitProbeForTests(CommitProbe probe);
     void rollback();
     bool insertRow(const EntityDescription& entity, std::int64_t key, const std::vector<Value>& slots,
                    StoreError* error);

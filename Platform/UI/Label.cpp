@@ -17,7 +17,7 @@ Label::Label(Rect frame) : View(frame) {
 
 double Label::effectiveFontSize() const {
     if (!adjustsFontSize_ || numberOfLines_ != 1 || frame().size.width <= 0) return fontSize_;
-    double width = TextMeasure::sizeOfText(text_, fontSize_, 0, 0, bold_).width;
+    double width = TextMeasure::sizeOfText(text_, fontSize_, 0, 0, bold_, leadColor_.has_value()).width;
     if (width <= frame().size.width) return fontSize_;
     double scaled = fontSize_ * frame().size.width / width;
     double floorSize = fontSize_ * minimumScaleFactor_;
@@ -26,7 +26,8 @@ double Label::effectiveFontSize() const {
 
 Size Label::sizeThatFits(Size size) const {
     double width = numberOfLines_ == 1 ? 0 : size.width;
-    return TextMeasure::sizeOfText(text_, effectiveFontSize(), width, numberOfLines_, bold_);
+    return TextMeasure::sizeOfText(text_, effectiveFontSize(), width, numberOfLines_, bold_,
+                                   leadColor_.has_value());
 }
 
 std::string Label::describeContent() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "Platform/UI/View.h"
@@ -39,6 +40,12 @@ public:
     void setAdjustsFontSizeToFitWidth(bool on) { adjustsFontSize_ = on; }
     double minimumScaleFactor() const { return minimumScaleFactor_; }
     void setMinimumScaleFactor(double f) { minimumScaleFactor_ = f; }
+    // A title line over the text: when set and the text holds a line break,
+    // the part before the first break is drawn in the bold font of the
+    // label's size and in this colour, the rest as the label says. Sizes
+    // are measured the same way.
+    const std::optional<Color>& leadColor() const { return leadColor_; }
+    void setLeadColor(std::optional<Color> color) { leadColor_ = color; }
 
     // The font size the text is drawn at: the set size, or, when the label
     // shrinks to fit and is one line, the largest size down to the minimum
@@ -61,6 +68,7 @@ private:
     TextAlignment alignment_ = TextAlignment::Left;
     bool adjustsFontSize_ = false;
     double minimumScaleFactor_ = 0;
+    std::optional<Color> leadColor_;
 };
 
 }  // namespace platform

@@ -44,6 +44,22 @@ std::vector<std::shared_ptr<LongPressGestureRecognizer>> recognizersOf(const Vie
     return view.gestureRecognizers();
 }
 
+// Whether a tap on the view reaches something that answers it.
+bool reachesTapHandler(const View& target) {
+    for (const View* v = &target; v; v = v->superview()) {
+        if (v->acceptsTap() || v->handlesTouches()) return true;
+    }
+    return false;
+}
+
+// Among views of one name, the one a person would tap: a caption that names
+// the round button beside it is read as well, but only the button answers.
+View* findTappable(View& root, const std::function<bool(const View&)>& match) {
+    if (View* found = findShown(root, [&](const View& v) { return match(v) && reachesTapHandler(v); }))
+        return found;
+    return findShown(root, match);
+}
+
 InputResult tapView(View* target) {
     View* handler = target;
     while (handler && !handler->acceptsTap() && !handler->handlesTouches()) handler = handler->superview();
@@ -126,13 +142,13 @@ InputResult tapMatching(const std::function<bool(const View&)>& viewMatch,
     auto& app = Application::sharedApplication();
     if (app.topAlert()) return InputResult::Blocked;
     if (auto overlay = app.frontOverlay()) {
-        View* found = findShown(*overlay, viewMatch);
+        View* found = findTappable(*overlay, viewMatch);
         return found ? tapView(found) : InputResult::Blocked;
     }
     auto top = inputScreen(app);
     if (!top) return InputResult::NotFound;
     auto root = top->view();
-    if (View* found = findShown(*root, viewMatch)) return tapView(found);
+    if (View* found = findTappable(*root, viewMatch)) return tapView(found);
     for (const auto& nav : barsOf(top)) {
         for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
             if (item && itemMatch(*item))

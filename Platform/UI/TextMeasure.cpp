@@ -75,6 +75,22 @@ TextLayout::TextLayout(std::string_view text, const TextLayoutOptions& options)
     pango_layout_set_font_description(layout_, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+    if (const auto lead = text.find('\n'); options.leadColor && lead != std::string_view::npos && lead > 0) {
+        const auto end = static_cast<guint>(lead);
+        PangoAttrList* attributes = pango_attr_list_new();
+        auto add = [&](PangoAttribute* attribute) {
+            attribute->start_index = 0;
+            attribute->end_index = end;
+            pango_attr_list_insert(attributes, attribute);
+        };
+        const Color c = *options.leadColor;
+        add(pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+        add(pango_attr_foreground_new(static_cast<guint16>(c.red * 257), static_cast<guint16>(c.green * 257),
+                                      static_cast<guint16>(c.blue * 257)));
+        add(pango_attr_foreground_alpha_new(static_cast<guint16>(c.alpha * 257)));
+        pango_layout_set_attributes(layout_, attributes);
+        pango_attr_list_unref(attributes);
+    }
     if (limitsWidth(options.width)) {
         pango_layout_set_width(layout_, toPango(options.width));
         pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
@@ -162,12 +178,14 @@ std::vector<std::string> TextMeasure::lines(std::string_view text, double fontSi
 }
 
 Size TextMeasure::sizeOfText(std::string_view text, double fontSize, double maxWidth, std::size_t maxLines,
-                             bool bold) {
+                             bool bold, bool boldLead) {
     if (text.empty()) return {};
     TextLayoutOptions options;
     options.fontSize = fontSize;
     options.bold = bold;
     options.width = maxWidth;
+    // Only the weight changes a size; the colour is any.
+    if (boldLead) options.leadColor = Color{0, 0, 0, 255};
     TextLayout layout(text, options);
     if (maxLines == 0 || layout.lineCount() <= static_cast<int>(maxLines)) return layout.size();
     // The kept lines: the widest of them by the height down to the last one.

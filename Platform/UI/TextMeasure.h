@@ -34,9 +34,10 @@ public:
     // all); each without its trailing spaces or newline.
     static std::vector<std::string> lines(std::string_view text, double fontSize, double maxWidth,
                                           std::size_t maxLines = 0, bool bold = false);
-    // The size the lines need: the widest line by the lines' height.
+    // The size the lines need: the widest line by the lines' height. With
+    // `boldLead`, the part before the text's first line break is bold.
     static Size sizeOfText(std::string_view text, double fontSize, double maxWidth, std::size_t maxLines = 0,
-                           bool bold = false);
+                           bool bold = false, bool boldLead = false);
 };
 
 }  // namespace platform

@@ -154,6 +154,14 @@ std::uint64_t PrintableContent::fileSizeReads() {
     return fileSizeReadCount.load(std::memory_order_relaxed);
 }
 
+std::vector<std::string> PrintableContent::fileTypeListPieces(const std::string& list) {
+    return listPieces(list);
+}
+
+std::string PrintableContent::fileNameExtension(const std::string& fileName) {
+    return pathExtension(fileName);
+}
+
 bool PrintableContent::isContentSupportedForDirectory(const LMDirectory& directory, SizeReading size) {
     const std::string extension = pathExtension(fileName());
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Graphics/Image.h"
 #include "Services/Tasks/Jobs/PrintableContentBase.h"
@@ -70,6 +71,14 @@ public:
     // returned value.
     bool isContentSupportedForDirectory(const LMDirectory& directory,
                                         SizeReading size = SizeReading::Measure);
+
+    // The pieces of a directory's comma-separated list of file types, each
+    // trimmed of punctuation at both ends and then of white space; a list
+    // has one piece more than it has commas.
+    static std::vector<std::string> fileTypeListPieces(const std::string& list);
+    // The text after the last "." of the name's last path element; empty
+    // when there is none.
+    static std::string fileNameExtension(const std::string& fileName);
 
     // Reads the stored file's size into fileSize (0 for no file).
     void measureFileSize();

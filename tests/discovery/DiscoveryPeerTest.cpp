@@ -159,8 +159,11 @@ TEST_F(DiscoveryPeerTest, BrowseEndsAfterItsSlicesWhenNoReportEndsItEarlier) {
     ASSERT_TRUE(pumpUntil([&] { return isResolving("Ghost Printer"); }, kPeerWait));
 
     // The loop watches the daemon's socket, which holds the manual clock
-    // still; the test moves it in quarter seconds while the slices run.
-    RealTimeTicker ticker(2ms, [&] { clock().advance(seconds(0.25)); });
+    // still; the test moves it in small steps while the slices run. A slice
+    // ends at the first step that reaches its end, so under load each may run
+    // over by up to one step, never by a whole slice.
+    const auto step = seconds(0.05);
+    RealTimeTicker ticker(2ms, [&] { clock().advance(step); });
     auto before = clock().elapsed();
     int slices = find_->runSlices(15, seconds(1), [] { return false; });
 
@@ -168,7 +171,7 @@ TEST_F(DiscoveryPeerTest, BrowseEndsAfterItsSlicesWhenNoReportEndsItEarlier) {
     EXPECT_FALSE(find_->browser().isSearching());
     auto took = clock().elapsed() - before;
     EXPECT_GE(took, seconds(16));
-    EXPECT_LT(took, seconds(16.5));
+    EXPECT_LE(took, 16 * (seconds(1) + step));
     // The ghost's own time-out fell inside the browse and ended its wait.
     ASSERT_EQ(delegate_.found.size(), 1u);
     EXPECT_EQ(delegate_.found[0].service, nullptr);

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/Kit/ScreenCatalogue.h"
@@ -140,7 +142,13 @@ protected:
                 &KVLumoraServiceProtocol::printJobStatusChange, args);
             done = true;
         });
-        until([&] { return done.load(); });
+        // Turned without moving the clock: on a slow machine an idle wait
+        // would carry the clock past the page's 30 s refresh, whose reports
+        // rebuild the page as well.
+        while (!done.load()) {
+            platform::RunLoop::main().runFor(std::chrono::milliseconds(0));
+            std::this_thread::yield();
+        }
         poster.join();
         step(0.1);
     }

@@ -56,6 +56,7 @@ TEST_F(JobDetailTest, StatusRowFollowsTheJobsState) {
          "status_notallowed_",
          false,
          "hint70"},
+        // The checkout step then says the release is done.
         {"expired, external release done",
          {.jobId = "S9",
           .status = 4,
@@ -65,7 +66,7 @@ TEST_F(JobDetailTest, StatusRowFollowsTheJobsState) {
          false,
          "status_success_",
          false,
-         "Ready"},
+         "Checkout complete"},
         {"expired, external release waiting",
          {.jobId = "S10", .status = 4, .releaseExpiry = now - hours(1), .releaseType = 6},
          false,
@@ -136,11 +137,14 @@ TEST_F(JobDetailTest, PanelHoldsTheFailureMessageAndClosesBelowIt) {
     EXPECT_GT(failure->frame().height(), 15);
     EXPECT_EQ(failure->numberOfLines(), static_cast<std::size_t>(failure->frame().height() / 15));
     // The middle image stops 15 below the message; the bottom one covers its
-    // last 30 points and the page ends 20 + 25 below the panel.
+    // last 30 points, the blocks below start 20 below the panel and the page
+    // ends 25 below the brand image.
     const auto middle = detail_->middleBorder()->frame();
     EXPECT_EQ(middle.maxY(), std::floor(failure->frame().maxY() + 15));
     EXPECT_EQ(detail_->bottomBorder()->frame().minY(), middle.maxY() - 30);
-    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height, middle.maxY() + 20 + 25);
+    EXPECT_EQ(detail_->whatYouWillPrintButton()->frame().minY(), middle.maxY() + 20);
+    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height,
+              detail_->partnerImageView()->frame().maxY() + 25);
     // The header: the service's name, the panel 20 below its label.
     EXPECT_EQ(detail_->serviceNameLabel()->text(), "Front desk printer");
     EXPECT_EQ(detail_->topBorder()->frame().minY(), 72);
@@ -262,11 +266,13 @@ TEST_F(JobDetailTest, NearbyGrowthMovesTheViewsBelowAndSizesThePage) {
 
     openJob(storeJobAs({.status = 3}));
     EXPECT_FALSE(detail_->isNearbyExpanded());
+    const double partnerBottom = detail_->partnerImageView()->frame().maxY();
     detail_->changedLocationsHeightTo(140);
     step(0.5);
     EXPECT_TRUE(detail_->isNearbyExpanded());
-    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height, 25);
-    EXPECT_EQ(detail_->whiteBackground()->frame(), Rect::make(0, 0, 320, 25));
+    EXPECT_EQ(detail_->partnerImageView()->frame().maxY(), partnerBottom + 140);
+    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height, partnerBottom + 140 + 25);
+    EXPECT_EQ(detail_->whiteBackground()->frame(), Rect::make(0, 0, 320, partnerBottom + 140 + 25));
 }
 
 TEST_F(JobDetailTest, CallDialsTheNumberWithoutBracketsAndBlanks) {
@@ -349,7 +355,8 @@ TEST_F(JobDetailTest, SuccessfulCheckoutMarksTheReleaseDoneAndRebuilds) {
     EXPECT_FALSE(job->externalReleaseDone().value_or(false));
     detail_->didFinalizeJobWithSuccess(nullptr, true);
     EXPECT_EQ(detail_->pageBuilds(), builds + 1);
-    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("Ready"));
+    EXPECT_EQ(detail_->statusImageView()->image().name(), "status_success_");
+    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("Checkout complete"));
     // Saved: a fresh context reads it.
     auto other = DataModelService::sharedDataModelService().newPrivateContext();
     EXPECT_TRUE(other->objectWithId<JobInfo>(job->objectId())->externalReleaseDone().value_or(false));

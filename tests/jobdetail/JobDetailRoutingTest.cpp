@@ -6,6 +6,7 @@
 #include "App/Kit/Helpers/NumberHelper.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/Foundation/FormatString.h"
+#include "Simulator/PrintState.h"
 #include "tests/jobdetail/JobDetailFixture.h"
 
 namespace lumora::test {
@@ -147,6 +148,12 @@ TEST_F(JobDetailTest, ListenerHearsOnlyWhileTheScreenIsShown) {
 TEST_F(JobDetailTest, CancelDisablesItsButtonAndCancelsOnAnotherThread) {
     activatePublic(true);
     auto job = storeJobAs({.jobId = "R-7", .status = 6, .files = {"a.pdf"}});
+    {
+        SimPrintJob known;
+        known.jobId = "R-7";
+        std::lock_guard lock(sim.state().mutex);
+        sim.state().print.jobs["R-7"] = known;
+    }
     openJob(job);
     auto& facade = KVLumoraService::sharedKVLumoraService();
     // The retried print task waits on its first exchange.
@@ -172,6 +179,9 @@ TEST_F(JobDetailTest, CancelDisablesItsButtonAndCancelsOnAnotherThread) {
     ASSERT_TRUE(until([&] { return !detail_->isCancelAwaitingStatus(); }));
     EXPECT_GT(detail_->pageBuilds(), builds);
     EXPECT_FALSE(facade.isUploadingJob(job));
+    // The page shows what the service answered to the cancel, not the
+    // interrupted upload it knew before.
+    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("Cancelled"));
     sim.releaseStalls();
 }
 

@@ -12,7 +12,7 @@ namespace lumora::test {
 namespace {
 
 using platform::localizedString;
-using std::chrono::seconds;
+using Seconds = std::chrono::seconds;
 
 struct StoredFile {
     std::int64_t progress = 0;
@@ -41,7 +41,7 @@ protected:
 
     // The page built again with the upload started `ago` before now (none:
     // no start stored), at one instant of the test clock.
-    void rebuildStartedAgo(std::optional<seconds> ago) {
+    void rebuildStartedAgo(std::optional<Seconds> ago) {
         auto job = detail_->shownJob();
         std::optional<platform::StoreDate> started;
         if (ago) started = platform::Runtime::wallNow() - *ago;
@@ -56,7 +56,7 @@ protected:
 struct UploadCase {
     const char* name;
     std::vector<StoredFile> files;
-    std::optional<seconds> startedAgo;
+    std::optional<Seconds> startedAgo;
     double bar;
     float uploadedBytes;
     float totalBytes;
@@ -67,19 +67,19 @@ TEST_F(JobUploadTest, ProgressSectionShowsTheStoredFilesAndTheRemainingTime) {
     launchOn("phone568");
     const std::vector<UploadCase> cases = {
         {"a file at 40", {{40, "2048000"}}, std::nullopt, 0.4, 819200, 2048000, "00:00"},
-        {"a quarter in 30 s leaves 90 s", {{25, "4000"}}, seconds(30), 0.25, 1000, 4000, "01:30"},
+        {"a quarter in 30 s leaves 90 s", {{25, "4000"}}, Seconds(30), 0.25, 1000, 4000, "01:30"},
         {"one of two files sent is half done",
          {{100, "1000"}, {0, "1000"}},
-         seconds(30),
+         Seconds(30),
          0.5,
          1000,
          2000,
          "00:30"},
         {"the average cuts its fraction", {{33, "100"}, {34, "100"}}, std::nullopt, 0.33, 67, 200, "00:00"},
-        {"every file sent", {{100, "500"}, {100, "700"}}, seconds(30), 1, 1200, 1200, "00:00"},
-        {"nothing sent yet", {{0, "500"}}, seconds(30), 0, 0, 500, "00:00"},
-        {"an hour or more keeps its hours", {{50, "10"}}, seconds(3725), 0.5, 5, 10, "1:02:05"},
-        {"a start ahead of the clock", {{50, "10"}}, seconds(-60), 0.5, 5, 10, "00:00"},
+        {"every file sent", {{100, "500"}, {100, "700"}}, Seconds(30), 1, 1200, 1200, "00:00"},
+        {"nothing sent yet", {{0, "500"}}, Seconds(30), 0, 0, 500, "00:00"},
+        {"an hour or more keeps its hours", {{50, "10"}}, Seconds(3725), 0.5, 5, 10, "1:02:05"},
+        {"a start ahead of the clock", {{50, "10"}}, Seconds(-60), 0.5, 5, 10, "00:00"},
         {"a size that is no number counts as none",
          {{50, "12kB"}, {50, "100"}},
          std::nullopt,
@@ -87,7 +87,7 @@ TEST_F(JobUploadTest, ProgressSectionShowsTheStoredFilesAndTheRemainingTime) {
          50,
          100,
          "00:00"},
-        {"no files: full bar, nothing to send", {}, seconds(30), 1, 0, 0, "00:00"},
+        {"no files: full bar, nothing to send", {}, Seconds(30), 1, 0, 0, "00:00"},
     };
     int number = 0;
     for (const auto& c : cases) {

@@ -19,6 +19,7 @@
 #include "Services/Listener/PrintJobDelegateArguments.h"
 #include "Services/Tasks/Jobs/PrintArguments.h"
 #include "Simulator/CloudSimulator.h"
+#include "tests/support/ManualClockFixture.h"
 #include "tests/support/RecordingListener.h"
 #include "tests/support/TempDir.h"
 
@@ -116,6 +117,22 @@ protected:
     std::shared_ptr<Service> service;
     std::vector<std::shared_ptr<LMManagedObjectContext>> contexts_;
     static inline int counter = 0;
+};
+
+// The same with time on a manual clock that moves by itself to the next
+// due wait once every Runtime thread waits.
+class ManualClockPrintFixture : public PrintFixture {
+protected:
+    void SetUp() override {
+        clock_ = std::make_unique<ScopedManualClock>(true);
+        PrintFixture::SetUp();
+    }
+    void TearDown() override {
+        PrintFixture::TearDown();
+        clock_.reset();
+    }
+
+    std::unique_ptr<ScopedManualClock> clock_;
 };
 
 }  // namespace lumora::test

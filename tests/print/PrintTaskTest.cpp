@@ -14,24 +14,14 @@
 namespace lumora {
 namespace {
 
-using test::PrintFixture;
 using test::SimFault;
 
 // The print steps by name.
 using P = PrintJobNotificationStatus;
 using Steps = std::vector<P>;
 
-class PrintTaskTest : public PrintFixture {
+class PrintTaskTest : public test::ManualClockPrintFixture {
 protected:
-    void SetUp() override {
-        clock_ = std::make_unique<test::ScopedManualClock>(true);
-        PrintFixture::SetUp();
-    }
-    void TearDown() override {
-        PrintFixture::TearDown();
-        clock_.reset();
-    }
-
     std::shared_ptr<TaskExecutor> makeTask(const std::shared_ptr<PrintArguments>& args) {
         return Task::taskExecutorForThisTaskWithArguments<PPLPrintTask>(args);
     }
@@ -67,7 +57,6 @@ protected:
         return refused;
     }
 
-    std::unique_ptr<test::ScopedManualClock> clock_;
     std::filesystem::path pathA, pathB;
 };
 

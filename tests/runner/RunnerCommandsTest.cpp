@@ -49,9 +49,14 @@ constexpr const char* kRunnerHelp =
     "  photo add FILE [ALBUM]   copy a picture file into an album of the photo library (the camera roll "
     "without "
     "one)\n"
-    "  job [add|open ID]        the state of the job on top (its details, or the newest on the job list); "
-    "add ID S [M]: store a job with status S and message M; open ID: its details, as its notification "
+    "  job [add|release|open ID] the state of the job on top (its details, or the newest on the job list); "
+    "add ID S [M]: store a job with status S and message M; release ID T SECONDS|none [CODE [USER]]: give it "
+    "a release of type T ending that many seconds from now; open ID: its details, as its notification "
     "opens them\n"
+    "  sim upload slow|drop | release TYPE [SECONDS] how the built-in simulator treats the next job: each "
+    "file answered after 15 s (slow), or its first 2 uploads cut off, so it stays incomplete until retried "
+    "(drop); once ready it states release type 1 to 6 with the sample code, valid SECONDS (default 259200, "
+    "below 0 expired) from then\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 
 TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder) {
@@ -76,12 +81,13 @@ TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder
 TEST(RunnerCommandsTest, AnUnknownWordOrTooFewWordsAnswerTheUnknownCommandText) {
     AppSession session([](const std::string&) {});
     const std::vector<CommandWords> lines = {
-        {"bogus"},  {"Tap", "1"},    {"tap"},         {"type", "1"},
-        {"clear"},  {"alert"},       {"row"},         {"scroll", "#1", "0"},
-        {"wait"},   {"push"},        {"open"},        {"app"},
-        {"rotate"}, {"net"},         {"loc"},         {"expect"},
-        {"sheet"},  {"pinch", "#1"}, {"hold", "1"},   {"camera"},
-        {"tab"},    {"seg", "x"},    {"switch", "x"}, {"point", "1"},
+        {"bogus"},  {"Tap", "1"},      {"tap"},         {"type", "1"},
+        {"clear"},  {"alert"},         {"row"},         {"scroll", "#1", "0"},
+        {"wait"},   {"push"},          {"open"},        {"app"},
+        {"rotate"}, {"net"},           {"loc"},         {"expect"},
+        {"sheet"},  {"pinch", "#1"},   {"hold", "1"},   {"camera"},
+        {"tab"},    {"seg", "x"},      {"switch", "x"}, {"point", "1"},
+        {"sim"},    {"sim", "upload"},
     };
     for (const auto& words : lines) {
         EXPECT_EQ(session.commands().run(session, words),

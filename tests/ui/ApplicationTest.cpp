@@ -11,6 +11,7 @@
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/TextField.h"
@@ -237,6 +238,18 @@ TEST_F(ApplicationTest, TapsFindTheFrontMostShownTarget) {
     plain->setTag(43);
     plain->setTapHandler([&] { log.push_back("plain"); });
     screen->view()->addSubview(plain);
+    // A round control named by the caption beside it: the caption, in front,
+    // reads the same but answers nothing.
+    auto round = std::make_shared<Button>();
+    round->setAccessibilityLabel("Tap to cancel");
+    round->addAction(ControlEventTouchUpInside, [&log](Control&) { log.push_back("round"); });
+    screen->view()->addSubview(round);
+    auto caption = std::make_shared<Label>();
+    caption->setText("Tap to cancel");
+    screen->view()->addSubview(caption);
+    auto lone = std::make_shared<Label>();
+    lone->setText("Just words");
+    screen->view()->addSubview(lone);
 
     struct Case {
         const char* what;
@@ -251,6 +264,8 @@ TEST_F(ApplicationTest, TapsFindTheFrontMostShownTarget) {
          InputResult::NotInteractive},
         {"a view nothing reacts to", [] { return ScreenInput::tapTag(42); }, InputResult::NoEffect},
         {"a view with a tap handler", [] { return ScreenInput::tapTag(43); }, InputResult::Done},
+        {"a control behind its caption", [] { return ScreenInput::tap("Tap to cancel"); }, InputResult::Done},
+        {"words nothing answers", [] { return ScreenInput::tap("Just words"); }, InputResult::NoEffect},
         {"nothing of that name", [] { return ScreenInput::tap("Nope"); }, InputResult::NotFound},
         {"no name at all", [] { return ScreenInput::tap(""); }, InputResult::NotFound},
     };
@@ -258,7 +273,7 @@ TEST_F(ApplicationTest, TapsFindTheFrontMostShownTarget) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.tap(), c.result);
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"front", "plain"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"front", "plain", "round"}));
 }
 
 TEST_F(ApplicationTest, TheTopScreenWalksPresentedAndNavigationStacks) {

@@ -16,6 +16,9 @@
 namespace lumora {
 class KV_LumoraAppDelegate;
 }
+namespace lumora::test {
+struct CloudState;
+}
 
 namespace lumora::app {
 
@@ -66,6 +69,10 @@ public:
     void setMailWatcher(std::function<std::vector<std::string>()> watcher) {
         mailWatcher_ = std::move(watcher);
     }
+    // The built-in simulator's state, which the `sim` command sets; none
+    // when the application talks to another service. Outlives the session.
+    void setSimulatorState(test::CloudState* state) { simulatorState_ = state; }
+    test::CloudState* simulatorState() const { return simulatorState_; }
     // The mails told so far, oldest first.
     const std::vector<std::string>& mailsSeen() const { return mailsSeen_; }
     // The change lines ("* ...") told since the last command that acted on
@@ -105,6 +112,7 @@ private:
     // What the running command printed, while the page waits for it.
     std::optional<std::string> collected_;
     std::function<std::vector<std::string>()> mailWatcher_;
+    test::CloudState* simulatorState_ = nullptr;
     std::vector<std::string> mailsSeen_;
 };
 

@@ -3,16 +3,23 @@
 #include <charconv>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "App/Kit/ServiceAccess.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Jobs/Support/JobDetailScreen.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/Store/FetchRequest.h"
 #include "Platform/UI/Application.h"
+#include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/Link.h"
 #include "Services/DataModel/ServiceInfo.h"
+#include "Services/DataModel/TransactionEntry.h"
 #include "Services/Helpers/PPLConfigurationConstants.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/CommandText.h"
@@ -21,10 +28,13 @@ namespace lumora::app {
 
 namespace {
 
-constexpr const char* kJobUsage = "job [add|open ID]";
+constexpr const char* kJobUsage = "job [add|release|open ID]";
+// The file types the public service states for its printers.
+constexpr const char* kPublicFileTypes = "jpg,jpeg,png,pdf,txt,doc,docx";
 
 // A job of the public directory, as the history keeps one, named after the
-// place it was sent to.
+// place it was sent to, with the place's telephone and map links and one
+// file.
 CommandAnswer addJob(const CommandWords& w) {
     if (w.size() < 4) return kJobUsage;
     std::int64_t status = 0;
@@ -36,11 +46,69 @@ CommandAnswer addJob(const CommandWords& w) {
     job->setJobId(unquote(w[2]));
     job->setStatusCode(status);
     if (w.size() > 4) job->setStatusMessage(joinUnquoted(w, 4));
-    job->setDirectory(DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main));
+    auto directory = DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main);
+    // Before its first sync the public directory states no file types, and
+    // the page would warn that its file cannot be printed: it takes the
+    // types its service states.
+    if (auto capabilities = directory ? directory->Capabilities() : nullptr;
+        capabilities && capabilities->FileTypesSupported().value_or("").empty())
+        capabilities->setFileTypesSupported(std::string(kPublicFileTypes));
+    job->setDirectory(directory);
     auto place = main->insertNew<ServiceInfo>();
     place->setName(std::string("Front desk printer"));
     place->setDisplay(std::string("Front Desk Printing, 100 Main Street"));
+    for (const auto& [type, data, title] : {std::tuple{"PHONE", "+1 555 0100", "Call the front desk"},
+                                            std::tuple{"MAP", "40.7128,-74.0060", "Map"}}) {
+        auto link = main->insertNew<Link>();
+        link->setType(std::string(type));
+        link->setData(std::string(data));
+        link->setText(std::string(title));
+        place->addLinksObject(link);
+    }
     job->setServiceInfo(place);
+    auto file = main->insertNew<FileInfo>();
+    file->setName(std::string("Quarterly report.pdf"));
+    job->addFilesObject(file);
+    if (!main->save()) return "job not stored";
+    return std::nullopt;
+}
+
+// Gives a stored job a release: its type, when its code ends (seconds from
+// now, or "none"), and its code and user. An external release (6) gets the
+// checkout transaction of a secure page.
+CommandAnswer releaseJob(const CommandWords& w) {
+    if (w.size() < 5 || w.size() > 7) return kJobUsage;
+    std::int64_t type = 0;
+    if (std::from_chars(w[3].data(), w[3].data() + w[3].size(), type).ec != std::errc{})
+        return "release type is a number: " + w[3];
+    std::optional<std::int64_t> seconds;
+    if (w[4] != "none") {
+        std::int64_t value = 0;
+        if (std::from_chars(w[4].data(), w[4].data() + w[4].size(), value).ec != std::errc{})
+            return "seconds left is a number or none: " + w[4];
+        seconds = value;
+    }
+    auto main = DataModelService::sharedDataModelService().managedObjectContext();
+    const auto id = unquote(w[2]);
+    const auto jobs = main->fetch<JobInfo>(
+        platform::FetchRequest("JobHistory", platform::Predicate::parse("JobId == %@", {id})));
+    if (jobs.empty()) return "no job " + id;
+    const auto& found = jobs.front();
+    found->setReleaseTypeId(type);
+    found->setReleaseTypeText(std::string(type == 5 ? "Sign in at the printer with your user and code"
+                                                    : "Hold your card to the printer's reader"));
+    found->setReleaseCodeExpiration(
+        seconds ? std::optional(platform::Runtime::wallNow() + std::chrono::seconds(*seconds))
+                : std::nullopt);
+    if (w.size() > 5) found->setReleaseCode(unquote(w[5]));
+    if (w.size() > 6) found->setReleaseUser(unquote(w[6]));
+    if (type == 6) {
+        auto entry = main->insertNew<TransactionEntry>();
+        entry->setType(std::string("FIN"));
+        entry->setUrl(std::string("https://pay.example/checkout"));
+        entry->setLabel(std::string("Check out"));
+        found->addTransactionsObject(entry);
+    }
     if (!main->save()) return "job not stored";
     return std::nullopt;
 }
@@ -93,25 +161,29 @@ CommandAnswer sayJobOnTop(AppSession& session) {
 Command jobCommand() {
     // Bare, it only looks, so its line is the last a walk prints; add and
     // open change the screen and describe it themselves.
-    return {
-        .name = "job",
-        .usage = kJobUsage,
-        .description =
-            "the state of the job on top (its details, or the newest on the job list); add ID S [M]: "
-            "store a job with status S and message M; open ID: its details, as its notification opens them",
-        .minArguments = 0,
-        .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
-            if (w.size() == 1) return sayJobOnTop(session);
-            CommandAnswer answer = w[1] == "add" ? addJob(w) : w[1] == "open" ? openJob(w) : kJobUsage;
-            if (!answer) {
-                session.settle();
-                session.say(session.describe());
-            }
-            return answer;
-        },
-        .describesAfter = false,
-        .picturedAfter = false,
-        .startsStep = false};
+    return {.name = "job",
+            .usage = kJobUsage,
+            .description =
+                "the state of the job on top (its details, or the newest on the job list); add ID S [M]: "
+                "store a job with status S and message M; release ID T SECONDS|none [CODE [USER]]: give it a "
+                "release of type T "
+                "ending that many seconds from now; open ID: its details, as its notification opens them",
+            .minArguments = 0,
+            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+                if (w.size() == 1) return sayJobOnTop(session);
+                CommandAnswer answer = w[1] == "add"       ? addJob(w)
+                                       : w[1] == "release" ? releaseJob(w)
+                                       : w[1] == "open"    ? openJob(w)
+                                                           : kJobUsage;
+                if (!answer) {
+                    session.settle();
+                    session.say(session.describe());
+                }
+                return answer;
+            },
+            .describesAfter = false,
+            .picturedAfter = false,
+            .startsStep = false};
 }
 
 }  // namespace lumora::app

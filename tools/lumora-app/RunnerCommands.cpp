@@ -6,6 +6,7 @@
 #include "tools/lumora-app/PhotoCommands.h"
 #include "tools/lumora-app/ScreenCommands.h"
 #include "tools/lumora-app/ScriptCommands.h"
+#include "tools/lumora-app/SimCommands.h"
 
 namespace lumora::app {
 
@@ -46,6 +47,7 @@ CommandTable runnerCommandTable() {
     // An area of the application registers its commands here, one line each.
     table.add(photoCommand());
     table.add(jobCommand());
+    table.add(simCommand());
     return table;
 }
 

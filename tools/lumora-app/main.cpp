@@ -198,6 +198,7 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
 
     run.session = std::make_unique<lumora::app::AppSession>(say);
     run.session->setShotsFolder(options.shots);
+    if (run.simulator) run.session->setSimulatorState(&run.simulator->state());
     watchMails(run);
     run.session->launch(options.device, options.landscape);
     say(run.session->describe());

@@ -195,9 +195,9 @@ std::string InterfaceHelper::getAppVersion() {
 
 platform::Rect InterfaceHelper::adjustUILabelHeightWithMax(const platform::Label& label, double maxHeight) {
     platform::Rect frame = label.frame();
-    const double needed =
-        platform::TextMeasure::sizeOfText(label.text(), label.fontSize(), frame.width(), 0, label.isBold())
-            .height;
+    const double needed = platform::TextMeasure::sizeOfText(label.text(), label.fontSize(), frame.width(), 0,
+                                                            label.isBold(), label.leadColor().has_value())
+                              .height;
     frame.size.height = std::min(needed, maxHeight);
     return frame;
 }

@@ -73,6 +73,7 @@ void DrawContext::drawText(std::string_view text, Rect r, const TextStyle& style
     options.maxLines = style.maxLines;
     options.maxHeight = r.height();
     options.alignment = style.alignment;
+    options.leadColor = style.leadColor;
     TextLayout layout(text, options);
     const Size size = layout.size();
     const double y = style.centerVertically ? r.minY() + (r.height() - size.height) / 2 : r.minY();

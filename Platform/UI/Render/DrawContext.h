@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <optional>
 #include <string_view>
 
 #include "Platform/Graphics/Color.h"
@@ -20,6 +21,8 @@ struct TextStyle {
     TextAlignment alignment = TextAlignment::Left;
     std::size_t maxLines = 1;      // 0: as many as the rectangle holds
     bool centerVertically = true;  // else from the top
+    // The part before the first line break bold and in this colour.
+    std::optional<Color> leadColor;
 };
 
 // What a view draws on: a cairo context in points (the scale to pixels is

@@ -12,6 +12,7 @@ void Label::draw(DrawContext& context) const {
     style.color = textColor_;
     style.alignment = alignment_;
     style.maxLines = numberOfLines_;
+    style.leadColor = leadColor_;
     context.drawText(text_, bounds(), style);
 }
 

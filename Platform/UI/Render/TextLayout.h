@@ -3,8 +3,10 @@
 #include <pango/pango.h>
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
+#include "Platform/Graphics/Color.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/Label.h"
 
@@ -21,6 +23,9 @@ struct TextLayoutOptions {
     bool ellipsize = false;    // end the last line kept with an ellipsis
     bool wrap = true;          // false: one line, cut by the ellipsis
     TextAlignment alignment{};
+    // When set and the text holds a line break: the part before the first
+    // break in the bold font and in this colour (a title line over its text).
+    std::optional<Color> leadColor;
 };
 
 // An owned pango layout.

@@ -1,0 +1,90 @@
+#include "tools/lumora-app/SimCommands.h"
+
+#include <charconv>
+#include <chrono>
+#include <string>
+
+#include "Simulator/NextJobControls.h"
+#include "tools/lumora-app/AppSession.h"
+
+namespace lumora::app {
+namespace {
+
+constexpr const char* kSimUsage = "sim upload slow|drop | release TYPE [SECONDS]";
+// Three days, as a service would keep a printout waiting.
+constexpr long long kDefaultReleaseSeconds = 86400LL * 3;
+// Ten years either way; a negative validity gives a code that has expired.
+constexpr long long kMostReleaseSeconds = 86400LL * 3650;
+
+// A whole number of seconds, a minus sign allowed, within ten years.
+std::optional<long long> releaseSeconds(const std::string& word) {
+    long long value = 0;
+    const auto* last = word.data() + word.size();
+    const auto [end, error] = std::from_chars(word.data(), last, value);
+    if (word.empty() || error != std::errc{} || end != last) return std::nullopt;
+    if (value < -kMostReleaseSeconds || value > kMostReleaseSeconds) return std::nullopt;
+    return value;
+}
+
+long long slowAnswerSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(test::kSlowUploadAnswer).count();
+}
+
+CommandAnswer setUploads(AppSession& session, test::CloudState& state, const CommandWords& w) {
+    if (w.size() != 3 || (w[2] != "slow" && w[2] != "drop")) return kSimUsage;
+    if (w[2] == "slow") {
+        test::answerNextJobUploads(state, test::SimUploadMode::Slow);
+        session.say("next job: each file answered after " + std::to_string(slowAnswerSeconds()) + " s");
+    } else {
+        test::answerNextJobUploads(state, test::SimUploadMode::Drop);
+        session.say("next job: the connection closes under its first " +
+                    std::to_string(test::kDroppedUploads) + " uploads, so a retry is needed");
+    }
+    return std::nullopt;
+}
+
+CommandAnswer setRelease(AppSession& session, test::CloudState& state, const CommandWords& w) {
+    if (w.size() < 3 || w.size() > 4) return kSimUsage;
+    const auto& typeWord = w[2];
+    if (typeWord.size() != 1 || typeWord[0] < '1' || typeWord[0] > '6')
+        return "release type is 1 to 6: " + typeWord;
+    long long seconds = kDefaultReleaseSeconds;
+    if (w.size() == 4) {
+        const auto given = releaseSeconds(w[3]);
+        if (!given) return "release seconds are a whole number within ten years either way: " + w[3];
+        seconds = *given;
+    }
+    const int type = typeWord[0] - '0';
+    test::releaseNextJob(state, test::sampleRelease(type, seconds));
+    // The code itself is never printed: it stands for a secret.
+    session.say("next job: release type " + typeWord + ", its code valid for " + std::to_string(seconds) +
+                " s from when the job is ready");
+    return std::nullopt;
+}
+
+}  // namespace
+
+Command simCommand() {
+    return {
+        .name = "sim",
+        .usage = kSimUsage,
+        .description = "how the built-in simulator treats the next job: each file answered after " +
+                       std::to_string(slowAnswerSeconds()) + " s (slow), or its first " +
+                       std::to_string(test::kDroppedUploads) +
+                       " uploads cut off, so it stays incomplete until retried (drop); once ready it states "
+                       "release type 1 to 6 with the sample code, valid SECONDS (default " +
+                       std::to_string(kDefaultReleaseSeconds) + ", below 0 expired) from then",
+        .minArguments = 2,
+        .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+            auto* state = session.simulatorState();
+            if (state == nullptr) return "sim needs the built-in simulator (not with --cloud)";
+            if (w[1] == "upload") return setUploads(session, *state, w);
+            if (w[1] == "release") return setRelease(session, *state, w);
+            return kSimUsage;
+        },
+        .describesAfter = false,
+        .picturedAfter = false,
+        .startsStep = false};
+}
+
+}  // namespace lumora::app
