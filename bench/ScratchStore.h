@@ -31,6 +31,8 @@ public:
     ScratchStore& operator=(const ScratchStore&) = delete;
 
     lumora::DataModelService& service() { return *service_; }
+    // The store file itself, for benchmarks that read it with SQLite alone.
+    std::filesystem::path storeFile() const { return path_ / lumora::DataModelService::kStoreFileName; }
 
 private:
     static inline int counter_ = 0;

@@ -2,22 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-namespace lumora::bench {
+#include <ctime>
 
-// Runs the two sides of a ratio one after the other, the one that goes
-// first changing at every call, so that neither always finds the caches
-// warmed (or the machine's spare time used up) by the other.
-template <typename First, typename Second>
-void inTurn(bool& firstGoesFirst, First&& first, Second&& second) {
-    if (firstGoesFirst) {
-        first();
-        second();
-    } else {
-        second();
-        first();
-    }
-    firstGoesFirst = !firstGoesFirst;
-}
+namespace lumora::bench {
 
 // Every benchmark runs for a minimum time rather than a fixed number of
 // iterations, three times over, and reports the median (with mean and
@@ -31,26 +18,53 @@ inline void steadyLong(benchmark::internal::Benchmark* b) {
     b->MinTime(3.0)->Repetitions(3)->DisplayAggregatesOnly(true);
 }
 
+// The process's CPU time in seconds.
+inline double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The process CPU seconds that a call takes.
+template <class Work>
+double cpuSecondsOf(Work&& work) {
+    const double start = processCpuSeconds();
+    work();
+    return processCpuSeconds() - start;
+}
+
+// The two sides of a ratio benchmark, run in turn: each call runs both, the
+// other one first next time, so that neither always finds the caches as the
+// other left them. Each side answers the seconds it measured.
+class AlternatingRatio {
+public:
+    template <class Ours, class Reference>
+    void run(Ours&& ours, Reference&& reference) {
+        if (oursFirst_) {
+            ours_ += ours();
+            reference_ += reference();
+        } else {
+            reference_ += reference();
+            ours_ += ours();
+        }
+        oursFirst_ = !oursFirst_;
+    }
+    // Ours over the reference (0 before anything was measured).
+    double ratio() const { return reference_ > 0 ? ours_ / reference_ : 0; }
+
+private:
+    double ours_ = 0;
+    double reference_ = 0;
+    bool oursFirst_ = true;
+};
+
 // A ratio benchmark's two sides over its iterations, `ours` over
-// `reference`: each iteration times both, alternating which goes first, so
-// that neither always finds the caches warmed by the other. Each side
-// answers the seconds it took.
+// `reference`, run in turn as above.
 template <class Ours, class Reference>
 double alternatingRatio(benchmark::State& state, Ours ours, Reference reference) {
-    double oursTime = 0;
-    double referenceTime = 0;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        if (oursFirst) {
-            oursTime += ours();
-            referenceTime += reference();
-        } else {
-            referenceTime += reference();
-            oursTime += ours();
-        }
-        oursFirst = !oursFirst;
-    }
-    return referenceTime > 0 ? oursTime / referenceTime : 0;
+    AlternatingRatio ratio;
+    for (auto _ : state) ratio.run(ours, reference);
+    return ratio.ratio();
 }
 
 }  // namespace lumora::bench

@@ -136,50 +136,24 @@ void BM_Dispatcher(benchmark::State& state) {
 }
 BENCHMARK(BM_Dispatcher)->Arg(5000)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 
-// Seconds of CPU the whole process has used: the store's work may run on
-// other threads too, and time spent waiting for a core does not count.
-double xmlBenchCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Runs `ours` and `reference` in turn (see lumora::bench::inTurn), adding
-// the CPU seconds of each to its total. False when either failed.
-template <typename Ours, typename Reference>
-bool timeInTurn(bool& oursFirst, Ours&& ours, double& oursTime, Reference&& reference,
-                double& referenceTime) {
-    bool ok = true;
-    const auto timed = [&ok](auto& run, double& total) {
-        const double start = xmlBenchCpuSeconds();
-        ok = run() && ok;
-        total += xmlBenchCpuSeconds() - start;
-    };
-    lumora::bench::inTurn(
-        oursFirst, [&] { timed(ours, oursTime); }, [&] { timed(reference, referenceTime); });
-    return ok;
-}
-
 // The dispatcher against expat alone on the same 5,000-service reply: what
 // the dispatcher adds (paths, section matching, text, calls to the parsers)
 // over the parse itself.
 void BM_DispatcherRatio(benchmark::State& state) {
     const std::string xml = servicesReply(5000);
     const IdleParsers parsers;
-    double ours = 0;
-    double expat = 0;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        std::string reply = xml;
-        const bool ok = timeInTurn(
-            oursFirst, [&] { return parsers.dispatch(std::move(reply)); }, ours,
-            [&] { return bareExpatParse(xml); }, expat);
-        if (!ok) {
-            state.SkipWithError("parse failed");
-            break;
-        }
-    }
-    state.counters["ratio"] = expat > 0 ? ours / expat : 0;
+    // Times in process CPU seconds: time spent waiting for a core does not
+    // count.
+    bool ok = true;
+    const double ratio = lumora::bench::alternatingRatio(
+        state,
+        [&] {
+            std::string reply = xml;
+            return lumora::bench::cpuSecondsOf([&] { ok = parsers.dispatch(std::move(reply)) && ok; });
+        },
+        [&] { return lumora::bench::cpuSecondsOf([&] { ok = bareExpatParse(xml) && ok; }); });
+    if (!ok) state.SkipWithError("parse failed");
+    state.counters["ratio"] = ratio;
 }
 BENCHMARK(BM_DispatcherRatio)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 
@@ -257,18 +231,13 @@ void BM_ReconcileRatio(benchmark::State& state) {
         state.SkipWithError("could not fill the stores");
         return;
     }
-    double manyTime = 0;
-    double fewTime = 0;
-    bool manyFirst = true;
-    for (auto _ : state) {
-        if (!timeInTurn(
-                manyFirst, [&] { return many.reconcile(); }, manyTime, [&] { return few.reconcile(); },
-                fewTime)) {
-            state.SkipWithError("parse failed");
-            break;
-        }
-    }
-    state.counters["ratio"] = fewTime > 0 ? manyTime / fewTime : 0;
+    // The store's work may run on other threads too: process CPU time.
+    bool ok = true;
+    const double ratio = lumora::bench::alternatingRatio(
+        state, [&] { return lumora::bench::cpuSecondsOf([&] { ok = many.reconcile() && ok; }); },
+        [&] { return lumora::bench::cpuSecondsOf([&] { ok = few.reconcile() && ok; }); });
+    if (!ok) state.SkipWithError("parse failed");
+    state.counters["ratio"] = ratio;
 }
 BENCHMARK(BM_ReconcileRatio)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
 

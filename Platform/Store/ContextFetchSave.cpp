@@ -43,7 +43,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetchLocked(co
         }
         sortSlots.push_back(*slot);
     }
-    std::optional<std::string> where = std::string();
+    std::optional<Predicate::Sql> where = Predicate::Sql();
     std::vector<Value> bindings;
     try {
         if (request.predicate) where = request.predicate->toSql(model, *e, bindings);
@@ -64,8 +64,9 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetchLocked(co
             report(error, kStoreErrorNoStore, "there is no store in this run");
             return {};
         }
+        const auto& sql = where ? *where : Predicate::Sql();
         if (!store->select(
-                *e, where.value_or(std::string()), bindings, sqlLimit,
+                *e, sql.joins, sql.where, bindings, sqlLimit,
                 [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, error))
             return {};
     }
@@ -127,6 +128,10 @@ bool ManagedObjectContext::save(StoreError* error) {
 bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notification) {
     if (!hasChanges()) return true;
     std::vector<std::shared_ptr<ManagedObject>> objects;
+    std::size_t counts[4] = {0, 0, 0, 0};  // by state
+    for (const auto& set : changed_)
+        for (auto* o : set) ++counts[static_cast<std::size_t>(o->state_)];
+    objects.reserve(counts[0] + counts[1] + counts[2] + counts[3]);
     for (const auto& set : changed_)
         for (auto* o : set) objects.push_back(o->shared_from_this());
     {
@@ -143,6 +148,8 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
         auto exists = [&](const ObjectId& target) {
             if (present.count(target)) return true;
             auto t = registered(target);
+            // A row inserted by this save is there: no need to remember it.
+            if (t && t->state_ == ManagedObject::State::Inserted) return true;
             bool found = t ? (t->state_ == ManagedObject::State::Inserted ||
                               (t->state_ != ManagedObject::State::Deleted &&
                                store->rowExists(t->entity(), target.key)))
@@ -186,6 +193,9 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
     }
     notification.context = this;
     notification.coordinator = coordinator_;
+    notification.inserted.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Inserted)]);
+    notification.updated.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Updated)]);
+    notification.deleted.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Deleted)]);
     for (const auto& o : objects) {
         switch (o->state_) {
             case ManagedObject::State::Deleted:

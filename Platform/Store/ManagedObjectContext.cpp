@@ -195,7 +195,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects
             auto lock = coordinator_->lockStore();
             if (auto* store = coordinator_->store())
                 store->select(
-                    dest, "t0.\"" + inverse.name + "\" = ?", {Value(to.id_.key)}, 0,
+                    dest, {}, "t0.\"" + inverse.name + "\" = ?", {Value(to.id_.key)}, 0,
                     [&](SqliteStore::Row&& row) { rows.push_back(std::move(row)); }, nullptr);
         }
         // The context's own view wins over the store's: a row read here that

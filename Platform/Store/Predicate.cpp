@@ -302,13 +302,28 @@ const char* sqlOp(Op op) {
 struct SqlBuilder {
     const ManagedObjectModel& model;
     std::vector<Value>& bindings;
+    std::string joins;
+    // The alias of each relationship joined so far, by the alias it leaves
+    // from and its name: paths through the same relationship share a join.
+    std::vector<std::pair<std::string, std::string>> joined;
     int aliases = 0;
+
+    std::string joinAlias(const std::string& from, const std::string& name, const EntityDescription& dest) {
+        const std::string key = from + "." + name;
+        for (const auto& [path, alias] : joined)
+            if (path == key) return alias;
+        std::string alias = "t" + std::to_string(++aliases);
+        joins += " LEFT JOIN " + sqlName(dest.name()) + " AS " + alias + " ON " + alias +
+                 ".\"_pk\" = " + from + "." + sqlName(name);
+        joined.emplace_back(key, alias);
+        return alias;
+    }
 
     std::optional<std::string> compare(const Predicate::Node& n, const EntityDescription& entity,
                                        const std::string& alias, std::size_t at) {
         const auto& name = n.keyPath[at];
         bool last = at + 1 == n.keyPath.size();
-        if (last && entity.attributeIndex(name)) return condition(alias + "." + sqlName(name), n);
+        if (last && entity.attributeIndex(name)) return reached(alias, alias + "." + sqlName(name), n);
         auto ri = entity.relationshipIndex(name);
         if (!ri) throw std::invalid_argument("entity " + entity.name() + " has no key " + name);
         const auto& r = entity.relationships()[*ri];
@@ -318,17 +333,22 @@ struct SqlBuilder {
         if (last) {
             if (!isNothing(n.constant) && !std::holds_alternative<std::int64_t>(n.constant))
                 throw std::invalid_argument("a relationship compares only with nil");
-            return condition(column, n);
+            return reached(alias, column, n);
         }
         const auto& dest = model.entity(r.destinationIndex);
-        std::string sub = "t" + std::to_string(++aliases);
-        auto inner = compare(n, dest, sub, at + 1);
-        if (!inner) return std::nullopt;
-        // A missing destination makes every comparison false except !=.
-        std::string in = column + " IN (SELECT " + sub + ".\"_pk\" FROM " + sqlName(dest.name()) + " AS " +
-                         sub + " WHERE " + *inner + ")";
-        if (n.op == Op::Ne) return "(" + column + " IS NULL OR " + in + ")";
-        return in;
+        return compare(n, dest, joinAlias(alias, name, dest), at + 1);
+    }
+
+    // The comparison of a column of the row reached through the joins (alias
+    // t1 and on) or of the entity's own row (t0). A missing destination
+    // makes every comparison false except !=, which it makes true.
+    std::string reached(const std::string& alias, const std::string& column, const Predicate::Node& n) {
+        std::string plain = condition(column, n);
+        if (alias == "t0") return plain;
+        if (n.op == Op::Ne) return "(" + alias + ".\"_pk\" IS NULL OR " + plain + ")";
+        if (n.op == Op::Eq && isNothing(n.constant))
+            return "(" + alias + ".\"_pk\" IS NOT NULL AND " + plain + ")";
+        return plain;
     }
 
     std::string condition(const std::string& column, const Predicate::Node& n) {
@@ -422,13 +442,16 @@ bool Predicate::evaluate(const ManagedObject& object) const {
     return evalNode(root_, object);
 }
 
-std::optional<std::string> Predicate::toSql(const ManagedObjectModel& model, const EntityDescription& entity,
-                                            std::vector<Value>& bindings) const {
+std::optional<Predicate::Sql> Predicate::toSql(const ManagedObjectModel& model,
+                                               const EntityDescription& entity,
+                                               std::vector<Value>& bindings) const {
     std::vector<Value> local;
-    SqlBuilder builder{model, local};
-    auto sql = builder.build(root_, entity);
-    if (sql) bindings.insert(bindings.end(), local.begin(), local.end());
-    return sql;
+    SqlBuilder builder{model, local, {}, {}};
+    auto where = builder.build(root_, entity);
+    if (!where) return std::nullopt;
+    bindings.insert(bindings.end(), std::make_move_iterator(local.begin()),
+                    std::make_move_iterator(local.end()));
+    return Sql{std::move(builder.joins), std::move(*where)};
 }
 
 std::vector<std::string> Predicate::keyPaths() const {

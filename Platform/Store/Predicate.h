@@ -38,12 +38,19 @@ public:
     // Evaluates against an object as its context sees it.
     bool evaluate(const ManagedObject& object) const;
 
-    // The SQL condition over the entity's table (alias "t0") and the values to
-    // bind, in order; nothing when the condition walks a relationship whose key
-    // the other side holds (the fetch then evaluates it in memory). Throws
+    // The SQL condition over the entity's table (alias "t0"): the joins that
+    // key paths through to-one relationships need (a LEFT JOIN per
+    // relationship, so a missing destination reads as nothing) and the WHERE
+    // condition, with the values to bind in order.
+    struct Sql {
+        std::string joins;
+        std::string where;
+    };
+    // Nothing when the condition walks a relationship whose key the other
+    // side holds (the fetch then evaluates it in memory). Throws
     // std::invalid_argument for a key path that the entity does not have.
-    std::optional<std::string> toSql(const ManagedObjectModel& model, const EntityDescription& entity,
-                                     std::vector<Value>& bindings) const;
+    std::optional<Sql> toSql(const ManagedObjectModel& model, const EntityDescription& entity,
+                             std::vector<Value>& bindings) const;
 
     // Attributes reached at the end of key paths (for the index choice).
     std::vector<std::string> keyPaths() const;

@@ -40,9 +40,11 @@ std::int64_t toNanos(StoreDate d) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(d.time_since_epoch()).count();
 }
 
+// Texts are bound without a copy: every caller steps the statement while the
+// value lives and clears the bindings before it returns (finish).
 void bindValue(sqlite3_stmt* st, int index, const Value& v) {
     if (auto* s = std::get_if<std::string>(&v)) {
-        sqlite3_bind_text(st, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, index, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
     } else if (auto* i = std::get_if<std::int64_t>(&v)) {
         sqlite3_bind_int64(st, index, *i);
     } else if (auto* d = std::get_if<double>(&v)) {
@@ -72,6 +74,13 @@ std::string columnDefinition(const ManagedObjectModel& model, const EntityDescri
            "(\"_pk\") ON DELETE " + onDelete(model, r) + " DEFERRABLE INITIALLY DEFERRED";
 }
 
+// Makes a statement ready for its next use: reset, and every parameter
+// back to NULL, so that no bound text outlives its value.
+void finish(sqlite3_stmt* st) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+}
+
 void setAside(const fs::path& file) {
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -92,16 +101,25 @@ std::vector<std::string> SqliteStore::slotColumns(const EntityDescription& e) {
     return cols;
 }
 
-SqliteStore::SqliteStore(sqlite3* db, const ManagedObjectModel& model) : db_(db), model_(model) {
+SqliteStore::SqliteStore(sqlite3* db, const ManagedObjectModel& model)
+    : db_(db), model_(model), entityStatements_(model.entities().size()) {
     for (const auto& e : model.entities()) {
         std::string sql = "SELECT t0.\"_pk\"";
-        for (const auto& c : slotColumns(*e)) sql += ", t0." + sqlName(c);
+        std::string insert = "INSERT INTO " + sqlName(e->name()) + " (\"_pk\"";
+        std::string marks = "?";
+        for (const auto& c : slotColumns(*e)) {
+            sql += ", t0." + sqlName(c);
+            insert += ", " + sqlName(c);
+            marks += ", ?";
+        }
         selectPrefix_.push_back(sql + " FROM " + sqlName(e->name()) + " AS t0");
+        insertSql_.push_back(insert + ") VALUES (" + marks + ")");
     }
 }
 
 SqliteStore::~SqliteStore() {
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    for (auto& [key, st] : selects_) sqlite3_finalize(st);
     sqlite3_close_v2(db_);
 }
 
@@ -113,7 +131,6 @@ sqlite3_stmt* SqliteStore::statement(const std::string& sql, StoreError* error) 
     auto it = statements_.find(sql);
     if (it != statements_.end()) {
         sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
         return it->second;
     }
     sqlite3_stmt* st = nullptr;
@@ -123,6 +140,11 @@ sqlite3_stmt* SqliteStore::statement(const std::string& sql, StoreError* error) 
     }
     statements_.emplace(sql, st);
     return st;
+}
+
+sqlite3_stmt* SqliteStore::entityStatement(sqlite3_stmt*& slot, const std::string& sql, StoreError* error) {
+    if (!slot) slot = statement(sql, error);
+    return slot;
 }
 
 bool SqliteStore::exec(const std::string& sql, StoreError* error) {
@@ -419,19 +441,40 @@ SqliteStore::Row SqliteStore::readRow(sqlite3_stmt* st, const EntityDescription&
     return row;
 }
 
-bool SqliteStore::select(const EntityDescription& e, const std::string& where,
+bool SqliteStore::select(const EntityDescription& e, const std::string& joins, const std::string& where,
                          const std::vector<Value>& bindings, std::size_t limit,
                          const std::function<void(Row&&)>& onRow, StoreError* error) {
-    std::string sql = selectPrefix_.at(e.index());
-    if (!where.empty()) sql += " WHERE " + where;
-    if (limit) sql += " LIMIT " + std::to_string(limit);
-    sqlite3_stmt* st = statement(sql, error);
-    if (!st) return false;
+    selectKey_.assign(std::to_string(e.index()));
+    selectKey_ += ':';
+    selectKey_ += std::to_string(limit);
+    selectKey_ += ':';
+    selectKey_ += joins;
+    selectKey_ += ':';
+    selectKey_ += where;
+    auto it = selects_.find(selectKey_);
+    sqlite3_stmt* st = nullptr;
+    if (it != selects_.end()) {
+        st = it->second;
+    } else {
+        std::string sql = selectPrefix_.at(e.index()) + joins;
+        if (!where.empty()) sql += " WHERE " + where;
+        if (limit) sql += " LIMIT " + std::to_string(limit);
+        if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+            if (error) *error = fail("prepare");
+            return false;
+        }
+        selects_.emplace(selectKey_, st);
+    }
     for (std::size_t i = 0; i < bindings.size(); ++i) bindValue(st, static_cast<int>(i) + 1, bindings[i]);
+    return runSelect(st, e, onRow, error);
+}
+
+bool SqliteStore::runSelect(sqlite3_stmt* st, const EntityDescription& e,
+                            const std::function<void(Row&&)>& onRow, StoreError* error) {
     int rc;
     std::vector<Row> rows;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.push_back(readRow(st, e));
-    sqlite3_reset(st);
+    finish(st);
     if (rc != SQLITE_DONE) {
         if (error) *error = fail("fetch " + e.name());
         return false;
@@ -441,14 +484,19 @@ bool SqliteStore::select(const EntityDescription& e, const std::string& where,
 }
 
 std::optional<SqliteStore::Row> SqliteStore::selectRow(const EntityDescription& e, std::int64_t key) {
+    sqlite3_stmt* st = entityStatement(entityStatements_[e.index()].byKey,
+                                       selectPrefix_[e.index()] + " WHERE t0.\"_pk\" = ?", nullptr);
+    if (!st) return std::nullopt;
+    sqlite3_bind_int64(st, 1, key);
     std::optional<Row> found;
-    select(
-        e, "t0.\"_pk\" = ?", {Value(key)}, 0, [&](Row&& r) { found = std::move(r); }, nullptr);
+    runSelect(
+        st, e, [&](Row&& r) { found = std::move(r); }, nullptr);
     return found;
 }
 
 bool SqliteStore::rowExists(const EntityDescription& e, std::int64_t key) {
-    sqlite3_stmt* st = statement("SELECT 1 FROM " + sqlName(e.name()) + " WHERE \"_pk\" = ?", nullptr);
+    sqlite3_stmt* st = entityStatement(entityStatements_[e.index()].exists,
+                                       "SELECT 1 FROM " + sqlName(e.name()) + " WHERE \"_pk\" = ?", nullptr);
     if (!st) return false;
     sqlite3_bind_int64(st, 1, key);
     bool exists = sqlite3_step(st) == SQLITE_ROW;
@@ -483,18 +531,14 @@ void SqliteStore::rollback() {
 
 bool SqliteStore::insertRow(const EntityDescription& e, std::int64_t key, const std::vector<Value>& slots,
                             StoreError* error) {
-    std::string sql = "INSERT INTO " + sqlName(e.name()) + " (\"_pk\"";
-    std::string marks = "?";
-    for (const auto& c : slotColumns(e)) {
-        sql += ", " + sqlName(c);
-        marks += ", ?";
-    }
-    sqlite3_stmt* st = statement(sql + ") VALUES (" + marks + ")", error);
+    sqlite3_stmt* st = entityStatement(entityStatements_[e.index()].insert, insertSql_[e.index()], error);
     if (!st) return false;
+    // Every parameter is NULL after finish(): only values are bound.
     sqlite3_bind_int64(st, 1, key);
-    for (std::size_t i = 0; i < slots.size(); ++i) bindValue(st, static_cast<int>(i) + 2, slots[i]);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (!isNothing(slots[i])) bindValue(st, static_cast<int>(i) + 2, slots[i]);
     int rc = sqlite3_step(st);
-    sqlite3_reset(st);
+    finish(st);
     if (rc != SQLITE_DONE) {
         if (error) *error = fail("insert into " + e.name());
         return false;
@@ -518,7 +562,7 @@ bool SqliteStore::updateRow(const EntityDescription& e, std::int64_t key, const 
     for (std::size_t i = 0; i < values.size(); ++i) bindValue(st, static_cast<int>(i) + 1, *values[i]);
     sqlite3_bind_int64(st, static_cast<int>(values.size()) + 1, key);
     int rc = sqlite3_step(st);
-    sqlite3_reset(st);
+    finish(st);
     if (rc != SQLITE_DONE) {
         if (error) *error = fail("update " + e.name());
         return false;
@@ -527,7 +571,8 @@ bool SqliteStore::updateRow(const EntityDescription& e, std::int64_t key, const 
 }
 
 bool SqliteStore::deleteRow(const EntityDescription& e, std::int64_t key, StoreError* error) {
-    sqlite3_stmt* st = statement("DELETE FROM " + sqlName(e.name()) + " WHERE \"_pk\" = ?", error);
+    sqlite3_stmt* st = entityStatement(entityStatements_[e.index()].remove,
+                                       "DELETE FROM " + sqlName(e.name()) + " WHERE \"_pk\" = ?", error);
     if (!st) return false;
     sqlite3_bind_int64(st, 1, key);
     int rc = sqlite3_step(st);
@@ -544,7 +589,7 @@ bool SqliteStore::selectLinked(const EntityDescription& e, const std::string& jo
                                StoreError* error) {
     const char* mine = rowsAreSources ? "\"source\"" : "\"destination\"";
     const char* theirs = rowsAreSources ? "\"destination\"" : "\"source\"";
-    return select(e,
+    return select(e, {},
                   std::string("t0.\"_pk\" IN (SELECT ") + mine + " FROM " + sqlName(joinTable) + " WHERE " +
                       theirs + " = ?)",
                   {Value(otherKey)}, 0, onRow, error);

@@ -46,8 +46,10 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    bool select(const EntityDescription& entity, const std::string& where, const std::vector<Value>& bindings,
-                std::size_t limit, const std::function<void(Row&&)>& onRow, StoreError* error);
+    // Rows of the entity (alias t0, with the joins given) that meet `where`.
+    bool select(const EntityDescription& entity, const std::string& joins, const std::string& where,
+                const std::vector<Value>& bindings, std::size_t limit,
+                const std::function<void(Row&&)>& onRow, StoreError* error);
     std::optional<Row> selectRow(const EntityDescription& entity, std::int64_t key);
     bool rowExists(const EntityDescription& entity, std::int64_t key);
     std::int64_t maxKey(const EntityDescription& entity);
@@ -79,8 +81,21 @@ public:
     static std::vector<std::string> slotColumns(const EntityDescription& entity);
 
 private:
+    // The statements every entity uses row by row, prepared on first use
+    // and kept (owned by statements_).
+    struct EntityStatements {
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_stmt* byKey = nullptr;
+        sqlite3_stmt* exists = nullptr;
+        sqlite3_stmt* remove = nullptr;
+    };
+
     SqliteStore(sqlite3* db, const ManagedObjectModel& model);
     sqlite3_stmt* statement(const std::string& sql, StoreError* error);
+    // The entity's statement in `slot`, prepared from `sql` the first time.
+    sqlite3_stmt* entityStatement(sqlite3_stmt*& slot, const std::string& sql, StoreError* error);
+    bool runSelect(sqlite3_stmt* st, const EntityDescription& entity, const std::function<void(Row&&)>& onRow,
+                   StoreError* error);
     bool exec(const std::string& sql, StoreError* error);
     bool createOrMigrateSchema(bool fresh, StoreError* error);
     bool createJoinTable(const EntityDescription& entity, const RelationshipDescription& relationship,
@@ -93,6 +108,12 @@ private:
     const ManagedObjectModel& model_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::vector<std::string> selectPrefix_;  // per entity: "SELECT cols FROM table AS t0"
+    std::vector<std::string> insertSql_;     // per entity: every column, the key first
+    std::vector<EntityStatements> entityStatements_;
+    // Selects by entity, condition and limit (the condition alone is far
+    // shorter than the whole statement, which names every column).
+    std::unordered_map<std::string, sqlite3_stmt*> selects_;
+    std::string selectKey_;  // kept to spare an allocation per select
 };
 
 }  // namespace platform

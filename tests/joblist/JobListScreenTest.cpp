@@ -122,7 +122,10 @@ TEST_F(JobListScreenTest, TheButtonOfAJobThatStartedUploadingCancelsItAtOnce) {
     ASSERT_TRUE(facade().isUploadingJob(job));
     ASSERT_EQ(tapButton(cell), platform::InputResult::Done);
     EXPECT_FALSE(facade().isUploadingJob(job)) << "its print task is cancelled";
-    EXPECT_EQ(facade().printJobsCount(), 0) << "and no retry was queued";
+    // The cancelled task may still be queued until a worker takes it off;
+    // a retry would be a task that is not cancelled.
+    for (const auto& operation : facade().jobPrintQueue().operations())
+        EXPECT_TRUE(operation->isCancelled()) << "no retry was queued";
     EXPECT_TRUE(NotificationView::visibleBanners().empty());
 }
 

@@ -54,6 +54,12 @@ const Case kCases[] = {
     {"Directory.Type != 'PPL'", {}, {"S2", "S3"}},
     {"Directory == nil", {}, {"S3"}},
     {"Directory.DirectoryId == 'A' OR Directory.DirectoryId == 'B'", {}, {"S1", "S2"}},
+    // Two paths through one relationship; a missing directory is false for
+    // every comparison but !=.
+    {"Directory.Type == 'PARTNER' AND Directory.DirectoryId == 'B'", {}, {"S2"}},
+    {"Directory.Type != 'PPL' AND Directory.DirectoryId != 'B'", {}, {"S3"}},
+    {"Directory.Type < 'Q'", {}, {"S1", "S2"}},
+    {"Directory.DirectoryId ==[c] 'a' OR Top == 5", {}, {"S1", "S2"}},
     {"NOT (ServiceId == 'S1') AND (Top == 5 OR Name == 'shop')", {}, {"S2", "S3"}},
     {"Favorite != nil", {}, {"S1"}},  // the key is on the far side: evaluated in memory
     {"TRUEPREDICATE", {}, {"S1", "S2", "S3"}},
