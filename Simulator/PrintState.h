@@ -40,7 +40,7 @@ enum class SimUploadMode {
 // Long enough for a person (or the runner) to watch the upload and cancel
 // it, and well inside the upload's own 60 silent seconds, after which the
 // application would give the attempt up.
-inline constexpr platform::Duration kSlowUploadAnswer = std::chrono::seconds(15);
+inline constexpr platform::Duration kSlowUploadAnswer = std::chrono::seconds(40);
 // A print run tries each file twice: two closed connections end it with
 // the job incomplete.
 inline constexpr int kDroppedUploads = 2;
