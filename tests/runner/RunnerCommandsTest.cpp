@@ -54,7 +54,7 @@ constexpr const char* kRunnerHelp =
     "a release of type T ending that many seconds from now; open ID: its details, as its notification "
     "opens them\n"
     "  sim upload slow|drop | release TYPE [SECONDS] how the built-in simulator treats the next job: each "
-    "file answered after 15 s (slow), or its first 2 uploads cut off, so it stays incomplete until retried "
+    "file answered after 40 s (slow), or its first 2 uploads cut off, so it stays incomplete until retried "
     "(drop); once ready it states release type 1 to 6 with the sample code, valid SECONDS (default 259200, "
     "below 0 expired) from then\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
