@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
                     lumora::soak::expectedEnding(fault).c_str(), tally.timeoutsHeard, tally.errorsHeard);
     }
     auto problems = report.problems;
-    for (const auto& growth : lumora::soak::resourceGrowth(report.samples, 2)) problems.push_back(growth);
+    for (const auto& growth : lumora::soak::resourceGrowth(report.samples, 0)) problems.push_back(growth);
     for (const auto& problem : problems) std::printf("problem: %s\n", problem.c_str());
     std::fflush(stdout);
     std::error_code ignored;

@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +15,7 @@
 
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Operation.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/DataAccessHelper.h"
@@ -340,6 +340,29 @@ void checkStore(test::CloudSimulator& simulator, std::size_t storedBefore, SoakR
     }
 }
 
+// The simulator serves from this process: its threads close a
+// connection's socket on their own time after the client let go (a stalled
+// close is answered only once the client gave up), so a sample may catch
+// one on its way out. A sample above the one before is read again for a
+// moment and the lowest reading kept; a leak stays and still shows. The
+// first sample keeps the lowest of a few readings.
+ProcessSample settledSample(int job, const std::optional<ProcessSample>& before) {
+    constexpr auto kSettleWindow = std::chrono::milliseconds(500);
+    constexpr auto kFirstWindow = std::chrono::milliseconds(20);
+    const auto until = std::chrono::steady_clock::now() + (before ? kSettleWindow : kFirstWindow);
+    auto sample = sampleProcess(job);
+    const auto settled = [&] {
+        return before && sample.descriptors <= before->descriptors && sample.threads <= before->threads;
+    };
+    while (!settled() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+        const auto again = sampleProcess(job);
+        sample.descriptors = std::min(sample.descriptors, again.descriptors);
+        sample.threads = std::min(sample.threads, again.threads);
+    }
+    return sample;
+}
+
 }  // namespace
 
 const char* faultName(SoakFault fault) {
@@ -422,8 +445,19 @@ SoakReport runSoak(test::CloudSimulator& simulator, const SoakOptions& options,
             if (fault == SoakFault::CloseStalls)
                 driver.emplace(simulator, manualClock, [&listener] { return listener->ended(); });
             facade.printToService(args);
-            ended = loop.runUntil([&] { return listener->ended() && queue.operationCount() == 0; },
-                                  std::chrono::hours(2));
+            // The print task's upload queue, its worker thread and that
+            // thread's loop go with the task, which its queue's worker lets
+            // go only after the queue counts it done: the sample waits for
+            // the task itself to be gone.
+            std::vector<std::weak_ptr<platform::Operation>> printing;
+            for (const auto& operation : queue.operations()) printing.push_back(operation);
+            ended = loop.runUntil(
+                [&] {
+                    return listener->ended() && queue.operationCount() == 0 &&
+                           std::all_of(printing.begin(), printing.end(),
+                                       [](const auto& operation) { return operation.expired(); });
+                },
+                std::chrono::hours(2));
         }
         ++report.jobs;
         const auto endings = listener->endings();
@@ -433,7 +467,6 @@ SoakReport runSoak(test::CloudSimulator& simulator, const SoakOptions& options,
         ++tally.endings[ending];
         tally.timeoutsHeard += listener->timeouts();
         tally.errorsHeard += listener->errors();
-        if (std::getenv("SOAK_DEBUG")) std::fprintf(stderr, "DBG job %d fault %s ending %s t%d e%d\n", job + 1, faultName(fault), ending.c_str(), listener->timeouts(), listener->errors());
         const std::string which = "job " + std::to_string(job + 1);
         if (!ended || endings.empty()) {
             report.problems.push_back(which + " did not end");
@@ -451,9 +484,10 @@ SoakReport runSoak(test::CloudSimulator& simulator, const SoakOptions& options,
         // The log keeps every body: emptied, so the samples see the facade.
         simulator.clearLog();
         if (job + 1 >= options.sampleFrom) {
-            report.samples.push_back(sampleProcess(job + 1));
+            report.samples.push_back(settledSample(job + 1, report.samples.empty()
+                                                                ? std::nullopt
+                                                                : std::optional(report.samples.back())));
             if (onSample) onSample(report.samples.back());
-            if (std::getenv("SOAK_DEBUG")) std::fprintf(stderr, "DBG job %d fd %d thr %d\n", job + 1, report.samples.back().descriptors, report.samples.back().threads);
         }
     }
     loop.cancelTimer(tick);
