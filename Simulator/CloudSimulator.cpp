@@ -292,7 +292,8 @@ void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault&
         return;
     }
     if (faulted && fault.failsBeforeRoute) {
-        reply = SimReply::cloudStatus(fault.httpStatus.value_or(500), fault.cloudStatus.value_or(kStatusServerError));
+        reply = SimReply::cloudStatus(fault.httpStatus.value_or(500),
+                                      fault.cloudStatus.value_or(kStatusServerError));
         reply.body = renderCloudReply(reply.header, reply.body);
         return;
     }

@@ -434,7 +434,8 @@ SoakReport runSoak(test::CloudSimulator& simulator, const SoakOptions& options,
         const auto& destination = (*destinations)[enterprise ? 1 : 0];
         const auto fault = faultOfJob(job, options.injectFaults);
         scriptFault(simulator, fault, destination.base, enterprise);
-        listener->expectRun(fault == SoakFault::MalformedState ? std::optional(destination.base) : std::nullopt);
+        listener->expectRun(fault == SoakFault::MalformedState ? std::optional(destination.base)
+                                                               : std::nullopt);
         auto args = std::make_shared<PrintArguments>();
         args->setDirectory(destination.directory);
         args->setService(destination.service);
@@ -478,15 +479,14 @@ SoakReport runSoak(test::CloudSimulator& simulator, const SoakOptions& options,
             report.problems.push_back(which + " ended with " + std::string(statusName(endings.front())));
         }
         if (ended && ending != expectedEnding(fault)) {
-            report.problems.push_back(which + " (fault: " + faultName(fault) + ") ended " + ending + ", not " +
-                                      expectedEnding(fault));
+            report.problems.push_back(which + " (fault: " + faultName(fault) + ") ended " + ending +
+                                      ", not " + expectedEnding(fault));
         }
         // The log keeps every body: emptied, so the samples see the facade.
         simulator.clearLog();
         if (job + 1 >= options.sampleFrom) {
-            report.samples.push_back(settledSample(job + 1, report.samples.empty()
-                                                                ? std::nullopt
-                                                                : std::optional(report.samples.back())));
+            report.samples.push_back(settledSample(
+                job + 1, report.samples.empty() ? std::nullopt : std::optional(report.samples.back())));
             if (onSample) onSample(report.samples.back());
         }
     }
