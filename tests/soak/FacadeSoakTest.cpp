@@ -1,4 +1,4 @@
-// Fifty print jobs in a row through the facade, one in ten meeting a fault:
+// A hundred print jobs in a row through the facade, one in ten meeting a fault:
 // every job ends, the store holds exactly what the service created, and
 // the process's descriptors and threads stay where they settled.
 #include <gtest/gtest.h>
@@ -76,21 +76,21 @@ protected:
     test::CloudSimulator sim;
 };
 
-// Fifty jobs meet each kind of fault once, in turn, and each faulted job
-// ends as the print task's rules say for its fault: a single failed upload
+// A hundred jobs meet each kind of fault twice, once per destination, and
+// each faulted job ends as the print task's rules say for its fault: a single failed upload
 // attempt is sent again, two end the upload with UploadFailed and the
 // cancel after it, a close that fails (a server error, or no answer before
 // the time-out) ends CloseFailed, and a malformed state reply is asked
 // again. The clean jobs all end Ready.
-TEST_F(FacadeSoakTest, FiftyJobsEndAsTheirFaultsSayAndLeaveTheStoreAndTheProcessAsTheyShouldBe) {
+TEST_F(FacadeSoakTest, AHundredJobsEndAsTheirFaultsSayAndLeaveTheStoreAndTheProcessAsTheyShouldBe) {
     soak::SoakOptions options;
-    options.jobs = 50;
+    options.jobs = 100;
     options.sampleFrom = 10;
     const auto report = soak::runSoak(sim, options);
     EXPECT_TRUE(report.problems.empty()) << ::testing::PrintToString(report.problems);
-    EXPECT_EQ(report.jobs, 50);
-    EXPECT_EQ(report.ready, 47);
-    EXPECT_EQ(report.failedReported, 3);
+    EXPECT_EQ(report.jobs, 100);
+    EXPECT_EQ(report.ready, 94);
+    EXPECT_EQ(report.failedReported, 6);
 
     struct KindCase {
         soak::SoakFault fault;
@@ -99,16 +99,16 @@ TEST_F(FacadeSoakTest, FiftyJobsEndAsTheirFaultsSayAndLeaveTheStoreAndTheProcess
         int errors;
     };
     const KindCase kinds[] = {
-        {soak::SoakFault::None, {{"JobReady", 45}}, 0, 0},
-        // One failed attempt; the listeners hear of the exchange that
-        // failed it (an enterprise directory's silent first try aside).
-        {soak::SoakFault::DropOnce, {{"JobReady", 1}}, 0, 1},
-        {soak::SoakFault::DropBoth, {{"UploadFailed then JobCancelled", 1}}, 0, 2},
+        {soak::SoakFault::None, {{"JobReady", 90}}, 0, 0},
+        // One failed attempt per job; the listeners hear of the exchange
+        // that failed it (an enterprise directory's silent first try aside).
+        {soak::SoakFault::DropOnce, {{"JobReady", 2}}, 0, 2},
+        {soak::SoakFault::DropBoth, {{"UploadFailed then JobCancelled", 2}}, 0, 4},
         // A reply, if an error one: nothing for the listeners' connection
         // notifications.
-        {soak::SoakFault::CloseFails, {{"CloseFailed", 1}}, 0, 0},
-        {soak::SoakFault::CloseStalls, {{"CloseFailed", 1}}, 1, 0},
-        {soak::SoakFault::MalformedState, {{"JobReady", 1}}, 0, 0},
+        {soak::SoakFault::CloseFails, {{"CloseFailed", 2}}, 0, 0},
+        {soak::SoakFault::CloseStalls, {{"CloseFailed", 2}}, 2, 0},
+        {soak::SoakFault::MalformedState, {{"JobReady", 2}}, 0, 0},
     };
     ASSERT_EQ(report.faults.size(), std::size(kinds));
     for (const auto& kind : kinds) {
@@ -119,11 +119,11 @@ TEST_F(FacadeSoakTest, FiftyJobsEndAsTheirFaultsSayAndLeaveTheStoreAndTheProcess
         EXPECT_EQ(found->second.timeoutsHeard, kind.timeouts);
         EXPECT_EQ(found->second.errorsHeard, kind.errors);
         if (kind.fault != soak::SoakFault::None) {
-            EXPECT_EQ(found->second.jobs, 1);
+            EXPECT_EQ(found->second.jobs, 2);
         }
     }
 
-    ASSERT_EQ(report.samples.size(), 41u);
+    ASSERT_EQ(report.samples.size(), 91u);
     EXPECT_TRUE(soak::resourceGrowth(report.samples, 0).empty())
         << ::testing::PrintToString(soak::resourceGrowth(report.samples, 0));
     for (const auto& sample : report.samples) {

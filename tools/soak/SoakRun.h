@@ -85,8 +85,11 @@ struct SoakReport {
 // Prints `jobs` jobs in a row through the shared facade against the
 // simulator (started, on this process's loopback), alternating a partner
 // directory of the public directory and an enterprise directory, and
-// photos, a PDF, or both. Runs on the main thread, on the manual clock the
-// caller installed (auto-advancing), over the data root the caller chose;
+// photos, a PDF, or both; with `injectFaults` one job in ten meets a fault
+// (faultOfJob) and must end as expectedEnding() says. Runs on the main
+// thread, on the manual clock the caller installed (auto-advancing; a
+// stalled request's time-out is reached by moving it from a helper thread
+// that lives only during that job), over the data root the caller chose;
 // then checks that the store holds exactly the jobs the service created,
 // each with its files. `onSample` sees every sample as it is taken.
 SoakReport runSoak(test::CloudSimulator& simulator, const SoakOptions& options,
