@@ -291,6 +291,12 @@ void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault&
         reply = SimReply::raw(503, "");
         return;
     }
+    if (faulted && fault.failsBeforeRoute) {
+        reply = SimReply::cloudStatus(fault.httpStatus.value_or(500),
+                                      fault.cloudStatus.value_or(kStatusServerError));
+        reply.body = renderCloudReply(reply.header, reply.body);
+        return;
+    }
     reply = handler ? handler(request, state_) : SimReply::raw(404, "no route", "text/plain");
     if (reply.answerAfter && !holdAnswer(*reply.answerAfter)) {
         reply = SimReply::raw(503, "");

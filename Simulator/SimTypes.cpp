@@ -82,6 +82,14 @@ SimFault SimFault::status(int httpStatus) {
     return f;
 }
 
+SimFault SimFault::serverError(int httpStatus, int cloudStatus) {
+    SimFault f;
+    f.httpStatus = httpStatus;
+    f.cloudStatus = cloudStatus;
+    f.failsBeforeRoute = true;
+    return f;
+}
+
 SimFault SimFault::replacingBody(std::string body) {
     SimFault f;
     f.body = std::move(body);

@@ -86,6 +86,10 @@ struct SimFault {
     std::optional<std::size_t> tricklePiece;
     platform::Duration trickleInterval{};
     std::optional<int> httpStatus;
+    // The service fails before doing anything: the route does not run (no
+    // job is created, closed or changed) and the answer is `httpStatus`
+    // with a cloud reply holding only its header (`cloudStatus`).
+    bool failsBeforeRoute = false;
     // Replaces the body (malformed XML and the like).
     std::optional<std::string> body;
     // Cuts the body to this length (a complete HTTP reply holding a
@@ -103,6 +107,8 @@ struct SimFault {
     static SimFault droppingAfter(std::size_t bytes);
     static SimFault trickling(std::size_t pieceBytes, platform::Duration interval);
     static SimFault status(int httpStatus);
+    // A server error that left the service as it was (failsBeforeRoute).
+    static SimFault serverError(int httpStatus, int cloudStatus);
     static SimFault replacingBody(std::string body);
     static SimFault truncatedAt(std::size_t length);
     static SimFault cloud(int status, int severity, std::optional<std::string> message = std::nullopt);
@@ -111,6 +117,7 @@ struct SimFault {
 // Cloud status codes of the replies' headers.
 inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusUnauthorized = 1;
+inline constexpr int kStatusServerError = 3;
 inline constexpr int kStatusNotFound = 4;
 inline constexpr int kStatusRequestInvalid = 7;
 inline constexpr int kStatusNeedsActivation = 10;

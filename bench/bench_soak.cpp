@@ -2,9 +2,11 @@
 // says otherwise) against the in-process simulator on an auto-advancing
 // manual clock, with one job in ten meeting a fault of the service. Not a
 // timed benchmark: it prints resident memory, open descriptors and threads
-// from job 100 on, and fails (exit status 1) when a job did not end Ready
-// or with a reported failure, the store does not hold exactly the jobs
-// created with their files, or descriptors or threads grew.
+// from job 100 on and, per kind of fault, how its jobs ended; it fails
+// (exit status 1) when a job did not end Ready or with a reported failure,
+// a faulted job ended otherwise than its fault says, the store does not
+// hold exactly the jobs created with their files, or descriptors or
+// threads grew.
 //
 //   bench_soak [JOBS]
 #include <stdlib.h>
@@ -65,8 +67,14 @@ int main(int argc, char** argv) {
     std::printf(
         "%d jobs: %d ready, %d failed with a reported error; resident %ld kB at job %d, peak %ld kB\n",
         report.jobs, report.ready, report.failedReported, firstKb, options.sampleFrom, peakKb);
+    for (const auto& [fault, tally] : report.faults) {
+        std::printf("%-32s %4d jobs:", lumora::soak::faultName(fault), tally.jobs);
+        for (const auto& [ending, count] : tally.endings) std::printf("  %d %s", count, ending.c_str());
+        std::printf("  (expected %s; %d time-outs, %d connection errors heard)\n",
+                    lumora::soak::expectedEnding(fault).c_str(), tally.timeoutsHeard, tally.errorsHeard);
+    }
     auto problems = report.problems;
-    for (const auto& growth : lumora::soak::resourceGrowth(report.samples, 2)) problems.push_back(growth);
+    for (const auto& growth : lumora::soak::resourceGrowth(report.samples, 0)) problems.push_back(growth);
     for (const auto& problem : problems) std::printf("problem: %s\n", problem.c_str());
     std::fflush(stdout);
     std::error_code ignored;

@@ -97,6 +97,13 @@ TEST_F(PrintTaskTest, EachFailingStepEndsTheRunWithItsStatus) {
          {P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady},
          3},
         {"close refused", "/ppl/job/process/", refused, {P::JobCreated, P::FilesUploaded, P::CloseFailed}, 2},
+        // A server error whose reply holds no job: read like any reply, it
+        // leaves the job where it was.
+        {"close failing with a server error",
+         "/ppl/job/process/",
+         SimFault::serverError(500, test::kStatusServerError),
+         {P::JobCreated, P::FilesUploaded, P::CloseFailed},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

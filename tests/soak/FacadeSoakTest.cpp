@@ -1,10 +1,13 @@
-// Fifty print jobs in a row through the facade, one in ten meeting a fault:
+// A hundred print jobs in a row through the facade, one in ten meeting a fault:
 // every job ends, the store holds exactly what the service created, and
 // the process's descriptors and threads stay where they settled.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
+#include <iterator>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "Platform/Net/Reachability.h"
@@ -37,6 +40,26 @@ TEST(SoakSamplerTest, SeesADescriptorAndAThreadMore) {
     EXPECT_TRUE(soak::resourceGrowth({before, during}, 1).empty());
 }
 
+// One job in ten meets a fault, the kinds in turn; over a hundred jobs each
+// kind meets both destinations (even jobs go to the partner directory, odd
+// ones to the enterprise directory), once each.
+TEST(SoakFaultScheduleTest, EachKindMeetsBothDestinationsOnceInAHundredJobs) {
+    std::map<std::pair<soak::SoakFault, int>, int> met;
+    for (int ten = 0; ten < 10; ++ten) {
+        int faulted = 0;
+        for (int job = ten * 10; job < ten * 10 + 10; ++job) {
+            const auto fault = soak::faultOfJob(job, true);
+            EXPECT_EQ(soak::faultOfJob(job, false), soak::SoakFault::None);
+            if (fault == soak::SoakFault::None) continue;
+            ++faulted;
+            ++met[{fault, job % 2}];
+        }
+        EXPECT_EQ(faulted, 1) << "jobs " << ten * 10 << " to " << ten * 10 + 9;
+    }
+    EXPECT_EQ(met.size(), 2 * std::size(soak::kSoakFaults));
+    for (const auto& [kind, count] : met) EXPECT_EQ(count, 1) << soak::faultName(kind.first);
+}
+
 class FacadeSoakTest : public test::ManualClockFixture {
 protected:
     void SetUp() override {
@@ -53,21 +76,56 @@ protected:
     test::CloudSimulator sim;
 };
 
-TEST_F(FacadeSoakTest, FiftyJobsEndAndLeaveTheStoreAndTheProcessAsTheyShouldBe) {
+// A hundred jobs meet each kind of fault twice, once per destination, and
+// each faulted job ends as the print task's rules say for its fault: a single failed upload
+// attempt is sent again, two end the upload with UploadFailed and the
+// cancel after it, a close that fails (a server error, or no answer before
+// the time-out) ends CloseFailed, and a malformed state reply is asked
+// again. The clean jobs all end Ready.
+TEST_F(FacadeSoakTest, AHundredJobsEndAsTheirFaultsSayAndLeaveTheStoreAndTheProcessAsTheyShouldBe) {
     soak::SoakOptions options;
-    options.jobs = 50;
+    options.jobs = 100;
     options.sampleFrom = 10;
     const auto report = soak::runSoak(sim, options);
     EXPECT_TRUE(report.problems.empty()) << ::testing::PrintToString(report.problems);
-    EXPECT_EQ(report.jobs, 50);
-    // Every job ended Ready or with a failure the listener heard of; the
-    // faults' jobs may survive theirs (an upload's answer is sent again, a
-    // close answered with 500 may still carry the closed job).
-    EXPECT_EQ(report.ready + report.failedReported, 50);
-    EXPECT_GE(report.ready, 45);
-    ASSERT_EQ(report.samples.size(), 41u);
-    EXPECT_TRUE(soak::resourceGrowth(report.samples, 2).empty())
-        << ::testing::PrintToString(soak::resourceGrowth(report.samples, 2));
+    EXPECT_EQ(report.jobs, 100);
+    EXPECT_EQ(report.ready, 94);
+    EXPECT_EQ(report.failedReported, 6);
+
+    struct KindCase {
+        soak::SoakFault fault;
+        std::map<std::string, int> endings;
+        int timeouts;
+        int errors;
+    };
+    const KindCase kinds[] = {
+        {soak::SoakFault::None, {{"JobReady", 90}}, 0, 0},
+        // One failed attempt per job; the listeners hear of the exchange
+        // that failed it (an enterprise directory's silent first try aside).
+        {soak::SoakFault::DropOnce, {{"JobReady", 2}}, 0, 2},
+        {soak::SoakFault::DropBoth, {{"UploadFailed then JobCancelled", 2}}, 0, 4},
+        // A reply, if an error one: nothing for the listeners' connection
+        // notifications.
+        {soak::SoakFault::CloseFails, {{"CloseFailed", 2}}, 0, 0},
+        {soak::SoakFault::CloseStalls, {{"CloseFailed", 2}}, 2, 0},
+        {soak::SoakFault::MalformedState, {{"JobReady", 2}}, 0, 0},
+    };
+    ASSERT_EQ(report.faults.size(), std::size(kinds));
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(soak::faultName(kind.fault));
+        const auto found = report.faults.find(kind.fault);
+        ASSERT_NE(found, report.faults.end());
+        EXPECT_EQ(found->second.endings, kind.endings);
+        EXPECT_EQ(found->second.timeoutsHeard, kind.timeouts);
+        EXPECT_EQ(found->second.errorsHeard, kind.errors);
+        if (kind.fault != soak::SoakFault::None) {
+            EXPECT_EQ(found->second.jobs, 2);
+        }
+    }
+
+    ASSERT_EQ(report.samples.size(), 91u);
+    EXPECT_TRUE(soak::resourceGrowth(report.samples, 0).empty())
+        << ::testing::PrintToString(soak::resourceGrowth(report.samples, 0));
     for (const auto& sample : report.samples) {
         EXPECT_GT(sample.descriptors, 0);
         EXPECT_GT(sample.threads, 1);

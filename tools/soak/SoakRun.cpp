@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +11,13 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Operation.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/FileInfo.h"
@@ -41,25 +46,42 @@ int entriesIn(const char* folder) {
     return count;
 }
 
-// The faults one job in ten meets, in turn. A stall past the time-out is
-// not among them: on the manual clock a client waiting on its socket holds
-// time still, so no time-out ever falls due.
-enum class Fault { None, DropMidUpload, CloseFails, MalformedState };
+// One upload, close or state exchange of a print task, as the service sees
+// it: an enterprise directory's executor sends a request once more when the
+// first try meets a transport error (a dropped answer, a time-out), so one
+// failed attempt there is two failed requests.
+int requestsPerAttempt(bool enterprise) {
+    return enterprise ? 2 : 1;
+}
 
-Fault faultOfJob(int job, bool inject) {
-    if (!inject || job % 10 != 9) return Fault::None;
-    switch ((job / 10) % 3) {
-        case 0:
-            return Fault::DropMidUpload;
-        case 1:
-            return Fault::CloseFails;
+std::vector<Step> endingSteps(SoakFault fault) {
+    switch (fault) {
+        case SoakFault::DropBoth:
+            // The task is cancelled with error after the second failure, and
+            // still reports the file left unsent before its cancel.
+            return {Step::UploadFailed, Step::JobCancelled};
+        case SoakFault::CloseFails:
+        case SoakFault::CloseStalls:
+            // The close left the job below Processing: cancelled without
+            // error, so no JobCancelled follows.
+            return {Step::CloseFailed};
         default:
-            return Fault::MalformedState;
+            return {Step::JobReady};
     }
 }
 
-// Follows one run at a time: its last step, its job, and whether it ended.
-// Notifications come on the print task's thread.
+std::string endingText(const std::vector<Step>& steps) {
+    std::string text;
+    for (const auto step : steps) {
+        if (!text.empty()) text += " then ";
+        text += statusName(step);
+    }
+    return text.empty() ? std::string("nothing") : text;
+}
+
+// Follows one run at a time: the steps that end it, its job, and the
+// connection failures the listeners heard. Notifications come on the print
+// task's thread.
 class SoakListener : public KVLumoraServiceProtocol {
 public:
     explicit SoakListener(test::CloudSimulator& simulator) : simulator_(simulator) {}
@@ -68,18 +90,27 @@ public:
     // replies under that path are malformed, once.
     void expectRun(std::optional<std::string> stateFaultBase) {
         std::lock_guard lock(mutex_);
-        ended_ = false;
-        last_.reset();
+        endings_.clear();
         jobId_.clear();
+        timeouts_ = 0;
+        errors_ = 0;
         stateFaultBase_ = std::move(stateFaultBase);
     }
     bool ended() const {
         std::lock_guard lock(mutex_);
-        return ended_;
+        return !endings_.empty();
     }
-    std::optional<Step> last() const {
+    std::vector<Step> endings() const {
         std::lock_guard lock(mutex_);
-        return last_;
+        return endings_;
+    }
+    int timeouts() const {
+        std::lock_guard lock(mutex_);
+        return timeouts_;
+    }
+    int errors() const {
+        std::lock_guard lock(mutex_);
+        return errors_;
     }
 
     void printJobStatusChange(const std::shared_ptr<PrintJobDelegateArguments>& a) override {
@@ -94,20 +125,102 @@ public:
                                    test::SimFault::replacingBody("<response><header><status>0</sta"));
         }
         if (step == Step::JobCreated || step == Step::FilesUploaded || step == Step::JobClosed) return;
-        // A failing run may post twice (its cancel, then the failure): the
-        // failure is what it ended with.
-        if (!last_ || *last_ == Step::JobCancelled) last_ = step;
-        ended_ = true;
+        endings_.push_back(step);
+    }
+    void connectionTimeout(const platform::Error&) override {
+        std::lock_guard lock(mutex_);
+        ++timeouts_;
+    }
+    void connectionError(const platform::Error&) override {
+        std::lock_guard lock(mutex_);
+        ++errors_;
     }
 
 private:
     test::CloudSimulator& simulator_;
     mutable std::mutex mutex_;
-    bool ended_ = false;
-    std::optional<Step> last_;
+    std::vector<Step> endings_;
     std::string jobId_;
+    int timeouts_ = 0;
+    int errors_ = 0;
     std::optional<std::string> stateFaultBase_;
 };
+
+// A client waiting on its socket holds the manual clock still, so the idle
+// time-out of a request the simulator stalls would never fall due: while a
+// request is stalled and the job has not ended, this moves the clock on a
+// second at a time, giving the client's loop a moment of real time to see
+// each second. At the end it releases the stalled requests (answered to a
+// client long gone), so that no server thread stays held.
+class StallDriver {
+public:
+    StallDriver(test::CloudSimulator& simulator, std::shared_ptr<platform::ManualClock> clock,
+                std::function<bool()> ended)
+        : simulator_(simulator), clock_(std::move(clock)), ended_(std::move(ended)) {
+        if (clock_) thread_ = std::thread([this] { drive(); });
+    }
+    ~StallDriver() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        simulator_.releaseStalls();
+    }
+    StallDriver(const StallDriver&) = delete;
+    StallDriver& operator=(const StallDriver&) = delete;
+
+private:
+    void drive() {
+        // A little more than the run loops' polling slice under a manual
+        // clock, so that a waiting client turns at least once per second.
+        constexpr auto kSettle = std::chrono::milliseconds(20);
+        while (!stop_) {
+            if (simulator_.stalledCount() == 0 || ended_()) {
+                std::this_thread::yield();
+                continue;
+            }
+            clock_->advance(platform::seconds(1));
+            const auto until = std::chrono::steady_clock::now() + kSettle;
+            while (!stop_ && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        }
+    }
+
+    test::CloudSimulator& simulator_;
+    std::shared_ptr<platform::ManualClock> clock_;
+    std::function<bool()> ended_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Scripts the job's fault at the simulator before the job is printed (the
+// malformed state reply is scripted by the listener, once the job is
+// closed).
+void scriptFault(test::CloudSimulator& simulator, SoakFault fault, const std::string& base, bool enterprise) {
+    const int perAttempt = requestsPerAttempt(enterprise);
+    switch (fault) {
+        case SoakFault::DropOnce:
+        case SoakFault::DropBoth: {
+            // The service takes the whole file and then cuts its answer: the
+            // client cannot tell the file arrived.
+            auto dropped = test::SimFault::droppingAfter(30);
+            dropped.times = fault == SoakFault::DropOnce ? perAttempt : 2 * perAttempt;
+            simulator.scriptFault(base + "/job/J", dropped);
+            break;
+        }
+        case SoakFault::CloseFails:
+            // A server error is no transport error: the client reads the
+            // reply once, and it holds no job.
+            simulator.scriptFault(base + "/job/process/",
+                                  test::SimFault::serverError(500, test::kStatusServerError));
+            break;
+        case SoakFault::CloseStalls: {
+            auto stalled = test::SimFault::stalling();
+            stalled.times = perAttempt;
+            simulator.scriptFault(base + "/job/process/", stalled);
+            break;
+        }
+        default:
+            break;
+    }
+}
 
 // One place to print to: a directory, its service, and the path its job
 // requests take at the simulator.
@@ -227,7 +340,62 @@ void checkStore(test::CloudSimulator& simulator, std::size_t storedBefore, SoakR
     }
 }
 
+// The simulator serves from this process: its threads close a
+// connection's socket on their own time after the client let go (a stalled
+// close is answered only once the client gave up), so a sample may catch
+// one on its way out. A sample above the one before is read again for a
+// moment and the lowest reading kept; a leak stays and still shows. The
+// first sample keeps the lowest of a few readings.
+ProcessSample settledSample(int job, const std::optional<ProcessSample>& before) {
+    constexpr auto kSettleWindow = std::chrono::milliseconds(500);
+    constexpr auto kFirstWindow = std::chrono::milliseconds(20);
+    const auto until = std::chrono::steady_clock::now() + (before ? kSettleWindow : kFirstWindow);
+    auto sample = sampleProcess(job);
+    const auto settled = [&] {
+        return before && sample.descriptors <= before->descriptors && sample.threads <= before->threads;
+    };
+    while (!settled() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+        const auto again = sampleProcess(job);
+        sample.descriptors = std::min(sample.descriptors, again.descriptors);
+        sample.threads = std::min(sample.threads, again.threads);
+    }
+    return sample;
+}
+
 }  // namespace
+
+const char* faultName(SoakFault fault) {
+    switch (fault) {
+        case SoakFault::None:
+            return "none";
+        case SoakFault::DropOnce:
+            return "upload answer dropped once";
+        case SoakFault::DropBoth:
+            return "upload answers dropped twice";
+        case SoakFault::CloseFails:
+            return "HTTP 500 on the close";
+        case SoakFault::CloseStalls:
+            return "close stalled past the time-out";
+        case SoakFault::MalformedState:
+            return "malformed state reply";
+    }
+    return "?";
+}
+
+SoakFault faultOfJob(int job, bool inject) {
+    if (!inject || job < 0) return SoakFault::None;
+    // The last job of a ten goes to the enterprise directory, the one before
+    // it to the partner directory: every other ten the faulted job moves,
+    // so that over ten tens each kind meets both.
+    const int ten = job / 10;
+    if (job % 10 != 9 - ten % 2) return SoakFault::None;
+    return kSoakFaults[static_cast<std::size_t>(ten) % std::size(kSoakFaults)];
+}
+
+std::string expectedEnding(SoakFault fault) {
+    return endingText(endingSteps(fault));
+}
 
 ProcessSample sampleProcess(int job) {
     ProcessSample sample;
@@ -260,46 +428,65 @@ SoakReport runSoak(test::CloudSimulator& simulator, const SoakOptions& options,
     auto& queue = facade.jobPrintQueue();
     // A notification on a worker does not wake the loop: a tick looks again.
     const auto tick = loop.addTimer(platform::milliseconds(50), true, [] {});
+    const auto manualClock = std::dynamic_pointer_cast<platform::ManualClock>(platform::Runtime::clockPtr());
     for (int job = 0; job < options.jobs; ++job) {
-        const auto& destination = (*destinations)[static_cast<std::size_t>(job % 2)];
+        const bool enterprise = job % 2 == 1;
+        const auto& destination = (*destinations)[enterprise ? 1 : 0];
         const auto fault = faultOfJob(job, options.injectFaults);
-        if (fault == Fault::DropMidUpload) {
-            // Up to two upload answers are cut halfway (in runs so far the
-            // facade met one and sent the file again).
-            auto dropped = test::SimFault::droppingAfter(30);
-            dropped.times = 2;
-            simulator.scriptFault(destination.base + "/job/J", dropped);
-        } else if (fault == Fault::CloseFails) {
-            simulator.scriptFault(destination.base + "/job/process/", test::SimFault::status(500));
-        }
-        listener->expectRun(fault == Fault::MalformedState ? std::optional(destination.base) : std::nullopt);
+        scriptFault(simulator, fault, destination.base, enterprise);
+        listener->expectRun(fault == SoakFault::MalformedState ? std::optional(destination.base)
+                                                               : std::nullopt);
         auto args = std::make_shared<PrintArguments>();
         args->setDirectory(destination.directory);
         args->setService(destination.service);
         args->setFiles(filesOfJob(job));
-        facade.printToService(args);
-        const bool ended = loop.runUntil([&] { return listener->ended() && queue.operationCount() == 0; },
-                                         std::chrono::hours(2));
+        bool ended = false;
+        {
+            std::optional<StallDriver> driver;
+            if (fault == SoakFault::CloseStalls)
+                driver.emplace(simulator, manualClock, [&listener] { return listener->ended(); });
+            facade.printToService(args);
+            // The print task's upload queue, its worker thread and that
+            // thread's loop go with the task, which its queue's worker lets
+            // go only after the queue counts it done: the sample waits for
+            // the task itself to be gone.
+            std::vector<std::weak_ptr<platform::Operation>> printing;
+            for (const auto& operation : queue.operations()) printing.push_back(operation);
+            ended = loop.runUntil(
+                [&] {
+                    return listener->ended() && queue.operationCount() == 0 &&
+                           std::all_of(printing.begin(), printing.end(),
+                                       [](const auto& operation) { return operation.expired(); });
+                },
+                std::chrono::hours(2));
+        }
         ++report.jobs;
-        const auto last = listener->last();
+        const auto endings = listener->endings();
+        const auto ending = endingText(endings);
+        auto& tally = report.faults[fault];
+        ++tally.jobs;
+        ++tally.endings[ending];
+        tally.timeoutsHeard += listener->timeouts();
+        tally.errorsHeard += listener->errors();
         const std::string which = "job " + std::to_string(job + 1);
-        if (!ended || !last) {
+        if (!ended || endings.empty()) {
             report.problems.push_back(which + " did not end");
-        } else if (*last == Step::JobReady) {
+        } else if (endings.front() == Step::JobReady) {
             ++report.ready;
-        } else if (isFailure(*last)) {
+        } else if (isFailure(endings.front())) {
             ++report.failedReported;
         } else {
-            report.problems.push_back(which + " ended with " + std::string(statusName(*last)));
+            report.problems.push_back(which + " ended with " + std::string(statusName(endings.front())));
         }
-        // A job without a fault that would stop it ends ready.
-        if (last && *last != Step::JobReady && fault != Fault::DropMidUpload && fault != Fault::CloseFails)
-            report.problems.push_back(which + " met no stopping fault and ended " +
-                                      std::string(statusName(*last)));
+        if (ended && ending != expectedEnding(fault)) {
+            report.problems.push_back(which + " (fault: " + faultName(fault) + ") ended " + ending +
+                                      ", not " + expectedEnding(fault));
+        }
         // The log keeps every body: emptied, so the samples see the facade.
         simulator.clearLog();
         if (job + 1 >= options.sampleFrom) {
-            report.samples.push_back(sampleProcess(job + 1));
+            report.samples.push_back(settledSample(
+                job + 1, report.samples.empty() ? std::nullopt : std::optional(report.samples.back())));
             if (onSample) onSample(report.samples.back());
         }
     }
