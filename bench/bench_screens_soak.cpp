@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,6 +147,14 @@ public:
     }
     const std::string& problem() const { return problem_; }
 
+    // The last line the runner printed that begins so; empty when none is kept.
+    std::string lastLineStarting(const std::string& prefix) const {
+        for (auto line = kept_.rbegin(); line != kept_.rend(); ++line) {
+            if (line->rfind(prefix, 0) == 0) return *line;
+        }
+        return {};
+    }
+
     // The last lines the runner printed, to show where a failure stood.
     void printKept() const {
         for (const auto& line : kept_) std::printf("  | %s\n", line.c_str());
@@ -181,8 +190,10 @@ bool readWalk(const std::filesystem::path& file, std::map<std::string, std::stri
 
 // One round's checks besides the walk's own: the job list one job longer
 // when it shows (before its first row is opened), the details at "Ready"
-// at the end; then back to the dashboard.
-bool runRound(ScreensSoak& soak, const std::vector<std::string>& printPart, long jobsBefore, int round) {
+// at the end and of a job no round showed before; then back to the
+// dashboard.
+bool runRound(ScreensSoak& soak, const std::vector<std::string>& printPart, long jobsBefore, int round,
+              std::set<std::string>& jobsSeen) {
     bool listChecked = false;
     const auto checkList = [&](const std::string& line) {
         if (line.rfind("row ", 0) != 0 || listChecked) return true;
@@ -200,6 +211,13 @@ bool runRound(ScreensSoak& soak, const std::vector<std::string>& printPart, long
     if (topScreen() != "JobHistoryDetailViewController" ||
         soak.session().describe().find("Ready") == std::string::npos)
         return soak.fail("round " + std::to_string(round) + ": the job's details do not show Ready");
+    // The walk's last line, `job`, names the job on top: a new one each round.
+    const std::string jobLine = soak.lastLineStarting("job ");
+    const auto colon = jobLine.find(": ");
+    if (colon == std::string::npos || jobLine.substr(colon) != ": Ready" ||
+        !jobsSeen.insert(jobLine.substr(0, colon)).second)
+        return soak.fail("round " + std::to_string(round) +
+                         ": the details show an earlier job or one not Ready (" + jobLine + ")");
     if (const long stored = storedJobs(); stored != jobsBefore + 1)
         return soak.fail("round " + std::to_string(round) + ": the store holds " + std::to_string(stored) +
                          " jobs, not " + std::to_string(jobsBefore + 1));
@@ -257,10 +275,11 @@ int main(int argc, char** argv) {
     soak->session().launch(options.device, false);
 
     std::vector<RoundSample> samples;
+    std::set<std::string> jobsSeen;
     bool sound = soak->run(once, {});
     int done = 0;
     for (int round = 1; sound && round <= rounds; ++round) {
-        sound = runRound(*soak, printPart, round - 1, round);
+        sound = runRound(*soak, printPart, round - 1, round, jobsSeen);
         if (!sound) break;
         done = round;
         if (round < firstSampled) continue;
