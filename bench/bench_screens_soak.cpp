@@ -9,7 +9,8 @@
 // round (resident memory, descriptors, threads, and the processes under it:
 // the web views' browser and its helpers). The exit status is 1 when a round
 // failed, resident memory grew by 16 MiB or more from the first sample to
-// the last, or descriptors, threads or processes grew.
+// the last (or from the lowest sample to the last), or descriptors, threads
+// or processes grew.
 //
 //   bench_screens_soak [ROUNDS]
 #include <dirent.h>
@@ -306,15 +307,26 @@ int main(int argc, char** argv) {
         const auto& first = samples.front();
         const auto& last = samples.back();
         const long growthKb = last.process.residentKb - first.process.residentKb;
+        // A first sample taken high (caches not yet trimmed) must not hide a
+        // growth that starts later: the end is measured against the lowest
+        // sample too.
+        const long lowestKb =
+            std::min_element(samples.begin(), samples.end(), [](const RoundSample& a, const RoundSample& b) {
+                return a.process.residentKb < b.process.residentKb;
+            })->process.residentKb;
+        const long growthOverLowestKb = last.process.residentKb - lowestKb;
         std::printf(
-            "%d rounds: resident %+.1f MiB from round %d to %d; descriptors %d to %d, threads %d to %d, "
+            "%d rounds: resident %+.1f MiB from round %d to %d (%+.1f MiB over the lowest sample); "
+            "descriptors %d to %d, threads %d to %d, "
             "processes "
             "under it %d to %d\n",
             done, static_cast<double>(growthKb) / 1024.0, first.process.job, last.process.job,
-            first.process.descriptors, last.process.descriptors, first.process.threads, last.process.threads,
-            first.processes, last.processes);
-        if (growthKb >= kResidentGrowthLimitKb)
-            problems.push_back("resident memory grew by " + std::to_string(growthKb) + " kB");
+            static_cast<double>(growthOverLowestKb) / 1024.0, first.process.descriptors,
+            last.process.descriptors, first.process.threads, last.process.threads, first.processes,
+            last.processes);
+        if (std::max(growthKb, growthOverLowestKb) >= kResidentGrowthLimitKb)
+            problems.push_back("resident memory grew by " +
+                               std::to_string(std::max(growthKb, growthOverLowestKb)) + " kB");
         if (last.process.descriptors > first.process.descriptors) problems.push_back("descriptors grew");
         if (last.process.threads > first.process.threads) problems.push_back("threads grew");
         if (last.processes > first.processes) problems.push_back("processes under the runner grew");
