@@ -14,6 +14,7 @@
 //
 //   bench_screens_soak [ROUNDS]
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,7 +96,16 @@ int descendantProcesses() {
 struct RoundSample {
     lumora::soak::ProcessSample process{};
     int processes = 0;
+    // What the allocator hands out at the moment: unlike resident memory it
+    // does not hide a slow growth behind pages freed elsewhere, and it tells
+    // what each round keeps.
+    long heapInUseKb = 0;
 };
+
+long heapInUseKb() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
 
 // The rows the table on screen holds, over all its sections; -1 without one.
 long rowsOfTable(const platform::View& view) {
@@ -284,14 +294,14 @@ int main(int argc, char** argv) {
         if (!sound) break;
         done = round;
         if (round < firstSampled) continue;
-        RoundSample sample{lumora::soak::sampleProcess(round), descendantProcesses()};
+        RoundSample sample{lumora::soak::sampleProcess(round), descendantProcesses(), heapInUseKb()};
         samples.push_back(sample);
         if (round == firstSampled || round % 10 == 0 || round == rounds) {
             std::printf(
-                "round %4d  resident %7ld kB  descriptors %4d  threads %3d  processes under it %2d  clock "
-                "+%llds\n",
-                round, sample.process.residentKb, sample.process.descriptors, sample.process.threads,
-                sample.processes,
+                "round %4d  resident %7ld kB  heap in use %7ld kB  descriptors %4d  threads %3d  processes "
+                "under it %2d  clock +%llds\n",
+                round, sample.process.residentKb, sample.heapInUseKb, sample.process.descriptors,
+                sample.process.threads, sample.processes,
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::seconds>(clock->elapsed()).count()));
             std::fflush(stdout);
@@ -316,12 +326,11 @@ int main(int argc, char** argv) {
             })->process.residentKb;
         const long growthOverLowestKb = last.process.residentKb - lowestKb;
         std::printf(
-            "%d rounds: resident %+.1f MiB from round %d to %d (%+.1f MiB over the lowest sample); "
-            "descriptors %d to %d, threads %d to %d, "
-            "processes "
-            "under it %d to %d\n",
+            "%d rounds: resident %+.1f MiB from round %d to %d (%+.1f MiB over the lowest sample), "
+            "heap in use %+.1f MiB; descriptors %d to %d, threads %d to %d, processes under it %d to %d\n",
             done, static_cast<double>(growthKb) / 1024.0, first.process.job, last.process.job,
-            static_cast<double>(growthOverLowestKb) / 1024.0, first.process.descriptors,
+            static_cast<double>(growthOverLowestKb) / 1024.0,
+            static_cast<double>(last.heapInUseKb - first.heapInUseKb) / 1024.0, first.process.descriptors,
             last.process.descriptors, first.process.threads, last.process.threads, first.processes,
             last.processes);
         if (std::max(growthKb, growthOverLowestKb) >= kResidentGrowthLimitKb)
