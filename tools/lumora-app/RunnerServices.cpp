@@ -44,6 +44,7 @@ namespace {
 bool setUpCheckout(RunnerServices& services, const std::function<void(const std::string&)>& say) {
     CloudSimulator::Options https;
     https.https = true;
+    https.keepRequestLog = false;
     services.checkoutPages = std::make_unique<CloudSimulator>(https);
     if (!services.checkoutPages->start()) {
         std::cerr << "lumora-app: cannot start the checkout pages' simulator\n";
@@ -68,6 +69,7 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
         // The application keeps the service's address with its account: the
         // service stays at its port, with its accounts, from run to run.
         CloudSimulator::Options kept;
+        kept.keepRequestLog = false;
         kept.stateFile = platform::FileManagerPaths::dataRoot() / "cloud-sim" / "state.json";
         services.simulator = std::make_unique<CloudSimulator>(kept);
         if (!services.simulator->start()) {
@@ -91,6 +93,7 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
     if (options.enterprise) {
         CloudSimulator::Options https;
         https.https = true;
+        https.keepRequestLog = false;
         if (options.expiredCertificate) https.certificateValidDays = -1;
         services.enterprise = std::make_unique<CloudSimulator>(https);
         if (!services.enterprise->start()) {
