@@ -270,7 +270,7 @@ void CloudSimulator::serve(const SimRequest& request, SimReply& reply, SimFault&
     RequestHook hook;
     {
         std::lock_guard lock(mutex_);
-        log_.push_back(request);
+        if (options_.keepRequestLog) log_.push_back(request);
         hook = requestHook_;
         std::size_t best = 0;
         for (const auto& route : routes_) {

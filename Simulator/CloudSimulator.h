@@ -43,6 +43,11 @@ public:
         // The HTTPS certificate is valid from an hour ago for this many days;
         // a negative number gives one that expired.
         int certificateValidDays = 30;
+        // Whether every request, body included, is kept for requests(): what
+        // tests read. A service that runs for a person (the runner's, the
+        // cloud-sim program's) keeps none, since nobody reads them and each
+        // upload's bytes would stay in memory for the rest of the run.
+        bool keepRequestLog = true;
     };
     using Handler = std::function<SimReply(const SimRequest&, CloudState&)>;
 
@@ -87,6 +92,7 @@ public:
     // Requests waiting in a stall right now.
     int stalledCount() const;
 
+    // The requests served so far (none without Options::keepRequestLog).
     std::vector<SimRequest> requests() const;
     std::vector<SimRequest> requestsTo(const std::string& pathPrefix) const;
     void clearLog();

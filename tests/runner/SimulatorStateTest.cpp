@@ -234,5 +234,25 @@ TEST_F(SimulatorStateTest, AFileOfTheEarlierFormStillStarts) {
     EXPECT_TRUE(directory.services[0].sections.empty());
 }
 
+// The runner's services run as long as a person works with them: they keep
+// no request (an upload's bytes would stay for the rest of the run), while a
+// test's simulator keeps each one it served. Either way the request hook
+// sees every request and the answer is the same.
+TEST_F(SimulatorStateTest, OnlyASimulatorThatKeepsItsLogHoldsTheRequestsItServed) {
+    for (const bool keep : {true, false}) {
+        CloudSimulator::Options options;
+        options.keepRequestLog = keep;
+        CloudSimulator sim(options);
+        ASSERT_TRUE(sim.start()) << sim.startError();
+        int hooked = 0;
+        sim.setRequestHook([&hooked](const SimRequest&) { ++hooked; });
+        EXPECT_EQ(checkStatus(sim, "tag-none"), checkStatus(sim, "tag-none")) << keep;
+        sim.stop();
+        EXPECT_EQ(hooked, 2) << keep;
+        EXPECT_EQ(sim.requests().size(), keep ? 2u : 0u) << keep;
+        EXPECT_EQ(sim.requestsTo("/ppl/auth/check/").size(), keep ? 2u : 0u) << keep;
+    }
+}
+
 }  // namespace
 }  // namespace lumora::test

@@ -40,6 +40,8 @@ int usage() {
 
 int main(int argc, char** argv) {
     lumora::test::CloudSimulator::Options options;
+    // Nobody reads the requests of a service run on its own.
+    options.keepRequestLog = false;
     std::string mailedCode;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -24,42 +24,31 @@
 // <data root>/cloud-sim/state.json, so that a second run on the same data
 // root finds the account the application holds. Log lines go to the data
 // root's log file, never between a command and its description.
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainBundle.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/TlsTrustHook.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
-#include "Platform/UI/Web/WebBrowser.h"
-#include "Services/Facade/LumoraServiceSettings.h"
 #include "Simulator/CloudSimulator.h"
-#include "Simulator/SampleCheckout.h"
-#include "Simulator/SampleEnterprise.h"
-#include "Simulator/SamplePartner.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/BrowserFace.h"
 #include "tools/lumora-app/RunnerOptions.h"
+#include "tools/lumora-app/RunnerServices.h"
 
 namespace {
 
 using lumora::app::RunnerOptions;
-using lumora::test::CloudSimulator;
 
 void say(const std::string& line) {
     std::cout << line << std::endl;
@@ -67,112 +56,10 @@ void say(const std::string& line) {
 
 // What a run holds between setUp and tearDown.
 struct Run {
-    std::optional<std::filesystem::path> ownRoot;  // the data folder made for this run
-    std::unique_ptr<CloudSimulator> simulator;
-    std::unique_ptr<CloudSimulator> enterprise;
-    std::unique_ptr<CloudSimulator> checkoutPages;
-    std::string enterpriseAddress;
+    lumora::app::RunnerServices services;
     std::unique_ptr<lumora::app::AppSession> session;
     std::unique_ptr<lumora::app::BrowserFace> browser;
 };
-
-// The application's data: the named folder, or a fresh one removed at the end.
-bool setUpDataRoot(const RunnerOptions& options, Run& run) {
-    if (options.dataRoot) {
-        std::error_code ignored;
-        std::filesystem::create_directories(*options.dataRoot, ignored);
-        platform::FileManagerPaths::setDataRoot(*options.dataRoot);
-        return true;
-    }
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumora-app-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    run.ownRoot = pattern;
-    platform::FileManagerPaths::setDataRoot(run.ownRoot);
-    return true;
-}
-
-// The checkout partner of the built-in simulator and its pages.
-bool setUpCheckout(Run& run) {
-    CloudSimulator::Options https;
-    https.https = true;
-    run.checkoutPages = std::make_unique<CloudSimulator>(https);
-    if (!run.checkoutPages->start()) {
-        std::cerr << "lumora-app: cannot start the checkout pages' simulator\n";
-        return false;
-    }
-    lumora::test::addSampleCheckout(*run.simulator, *run.checkoutPages);
-    platform::WebBrowser::shared().trustServerKey(run.checkoutPages->certificateKeyHash());
-    say("checkout pages at " + run.checkoutPages->baseUrl() + " (trusted by the web views by their key)");
-    return true;
-}
-
-// The cloud service the application talks to, and the enterprise server.
-bool setUpServices(const RunnerOptions& options, Run& run) {
-    std::string cloud;
-    if (options.cloud) {
-        cloud = *options.cloud;
-        if (options.checkout) std::cerr << "lumora-app: --checkout needs the built-in simulator; left out\n";
-    } else {
-        // The application keeps the service's address with its account: the
-        // service stays at its port, with its accounts, from run to run.
-        CloudSimulator::Options kept;
-        kept.stateFile = platform::FileManagerPaths::dataRoot() / "cloud-sim" / "state.json";
-        run.simulator = std::make_unique<CloudSimulator>(kept);
-        if (!run.simulator->start()) {
-            std::cerr << "lumora-app: cannot start the cloud-service simulator: "
-                      << run.simulator->startError() << "\n";
-            if (run.simulator->startError().find("is taken") != std::string::npos) {
-                std::cerr << "lumora-app: the application on this data root knows the service at that port; "
-                             "end the program that holds it (another lumora-app on the same data root?) "
-                             "or use another --data-root\n";
-            }
-            return false;
-        }
-        lumora::test::addSamplePartner(*run.simulator);
-        if (options.checkout && !setUpCheckout(run)) return false;
-        cloud = run.simulator->baseUrl();
-        say("cloud-service simulator at " + cloud + " (kept in " + kept.stateFile.string() + ")");
-    }
-    platform::UserDefaults::standardUserDefaults().setString(
-        lumora::LumoraServiceSettings::kCloudBaseAddressKey, cloud);
-
-    if (options.enterprise) {
-        CloudSimulator::Options https;
-        https.https = true;
-        if (options.expiredCertificate) https.certificateValidDays = -1;
-        run.enterprise = std::make_unique<CloudSimulator>(https);
-        if (!run.enterprise->start()) {
-            std::cerr << "lumora-app: cannot start the enterprise server simulator\n";
-            return false;
-        }
-        // Its directory offers an office printer and a secure queue, with job options.
-        lumora::test::addSampleEnterprisePrinters(*run.enterprise);
-        run.enterpriseAddress = run.enterprise->hostAndPort();
-        say("enterprise print server at https://" + run.enterpriseAddress +
-            " (a certificate no system trusts)");
-    }
-    return true;
-}
-
-// Each mail a built-in simulator sent, one line each.
-void watchMails(Run& run) {
-    std::vector<lumora::test::CloudState*> mailers;
-    if (run.simulator) mailers.push_back(&run.simulator->state());
-    if (run.enterprise) mailers.push_back(&run.enterprise->state());
-    if (mailers.empty()) return;
-    run.session->setMailWatcher([mailers] {
-        std::vector<std::string> mails;
-        for (auto* state : mailers) {
-            std::lock_guard lock(state->mutex);
-            for (const auto& mail : state->mails) {
-                std::string line = "to " + mail.to + ": activation code " + mail.code;
-                if (!mail.link.empty()) line += ", link " + mail.link;
-                mails.push_back(std::move(line));
-            }
-        }
-        return mails;
-    });
-}
 
 // Everything up to the first command: the trusted CA, the data folder, the
 // resources, the services, the launched application and the browser face.
@@ -182,7 +69,7 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
         std::cerr << "lumora-app: cannot read a PEM certificate from " << *options.caFile << "\n";
         return 1;
     }
-    if (!setUpDataRoot(options, run)) return 1;
+    if (!lumora::app::setUpRunnerDataRoot(options, run.services)) return 1;
     // The terminal shows commands, descriptions and changes; the log's
     // lines would land between them.
     platform::Log::setStandardErrorEnabled(false);
@@ -194,12 +81,12 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
     }
 
     platform::Runtime::adoptMainThread();
-    if (!setUpServices(options, run)) return 1;
+    if (!lumora::app::setUpRunnerServices(options, run.services, say)) return 1;
 
     run.session = std::make_unique<lumora::app::AppSession>(say);
     run.session->setShotsFolder(options.shots);
-    if (run.simulator) run.session->setSimulatorState(&run.simulator->state());
-    watchMails(run);
+    if (run.services.simulator) run.session->setSimulatorState(&run.services.simulator->state());
+    lumora::app::watchRunnerMails(run.services, *run.session);
     run.session->launch(options.device, options.landscape);
     say(run.session->describe());
 
@@ -214,35 +101,6 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
     return std::nullopt;
 }
 
-// The line with each $NAME (capitals, digits, _) replaced by its value. A
-// name without a value is asked for on the terminal once (an activation
-// code a real service mailed); the ENTERPRISE of a run without the
-// enterprise server stays as it is written.
-std::string withValues(const std::string& line, std::map<std::string, std::string>& values) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const auto dollar = line.find('$', at);
-        if (dollar == std::string::npos) break;
-        auto end = dollar + 1;
-        while (end < line.size() && ((line[end] >= 'A' && line[end] <= 'Z') ||
-                                     (line[end] >= '0' && line[end] <= '9') || line[end] == '_'))
-            ++end;
-        out += line.substr(at, dollar - at);
-        const std::string name = line.substr(dollar + 1, end - dollar - 1);
-        auto found = values.find(name);
-        if (!name.empty() && found == values.end() && name != "ENTERPRISE") {
-            std::cout << name << ": " << std::flush;
-            std::string answer;
-            std::getline(std::cin, answer);
-            found = values.emplace(name, answer).first;
-        }
-        out += found == values.end() ? line.substr(dollar, end - dollar) : found->second;
-        at = end;
-    }
-    return out + line.substr(std::min(at, line.size()));
-}
-
 // The script's lines, echoed; a browser face stays up after the last one.
 int runScript(Run& run, const std::filesystem::path& script, std::map<std::string, std::string> values) {
     std::ifstream file(script);
@@ -250,12 +108,12 @@ int runScript(Run& run, const std::filesystem::path& script, std::map<std::strin
         std::cerr << "lumora-app: cannot read " << script.string() << "\n";
         std::_Exit(1);
     }
-    if (run.enterprise) values["ENTERPRISE"] = run.enterpriseAddress;
+    if (run.services.enterprise) values["ENTERPRISE"] = run.services.enterpriseAddress;
     std::string line;
     bool going = true;
     while (going && std::getline(file, line)) {
         if (line.empty() || line[0] == '#') continue;
-        line = withValues(line, values);
+        line = lumora::app::withScriptValues(line, values);
         say("> " + line);
         going = run.session->execute(line);
     }
@@ -288,19 +146,7 @@ int runTerminal(Run& run) {
 void tearDown(Run& run) {
     std::cout.flush();
     if (run.browser) run.browser->stop();
-    if (run.simulator) {
-        if (const auto error = run.simulator->saveState())
-            std::cerr << "lumora-app: the simulator's state is not kept: " << *error << "\n";
-        run.simulator->stop();
-    }
-    if (run.enterprise) run.enterprise->stop();
-    if (run.checkoutPages) run.checkoutPages->stop();
-    // The web views' browser ends with the application (its profile too).
-    platform::WebBrowser::shared().shutDown();
-    if (run.ownRoot) {
-        std::error_code ignored;
-        std::filesystem::remove_all(*run.ownRoot, ignored);
-    }
+    lumora::app::stopRunnerServices(run.services);
 }
 
 }  // namespace

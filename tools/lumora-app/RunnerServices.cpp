@@ -1,0 +1,172 @@
+#include "tools/lumora-app/RunnerServices.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+#include <vector>
+
+#include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Web/WebBrowser.h"
+#include "Services/Facade/LumoraServiceSettings.h"
+#include "Simulator/CloudSimulator.h"
+#include "Simulator/SampleCheckout.h"
+#include "Simulator/SampleEnterprise.h"
+#include "Simulator/SamplePartner.h"
+#include "tools/lumora-app/AppSession.h"
+
+namespace lumora::app {
+
+using test::CloudSimulator;
+
+RunnerServices::RunnerServices() = default;
+RunnerServices::~RunnerServices() = default;
+
+bool setUpRunnerDataRoot(const RunnerOptions& options, RunnerServices& services) {
+    if (options.dataRoot) {
+        std::error_code ignored;
+        std::filesystem::create_directories(*options.dataRoot, ignored);
+        platform::FileManagerPaths::setDataRoot(*options.dataRoot);
+        return true;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumora-app-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    services.ownRoot = pattern;
+    platform::FileManagerPaths::setDataRoot(services.ownRoot);
+    return true;
+}
+
+namespace {
+
+// The checkout partner of the built-in simulator and its pages.
+bool setUpCheckout(RunnerServices& services, const std::function<void(const std::string&)>& say) {
+    CloudSimulator::Options https;
+    https.https = true;
+    https.keepRequestLog = false;
+    services.checkoutPages = std::make_unique<CloudSimulator>(https);
+    if (!services.checkoutPages->start()) {
+        std::cerr << "lumora-app: cannot start the checkout pages' simulator\n";
+        return false;
+    }
+    test::addSampleCheckout(*services.simulator, *services.checkoutPages);
+    platform::WebBrowser::shared().trustServerKey(services.checkoutPages->certificateKeyHash());
+    say("checkout pages at " + services.checkoutPages->baseUrl() +
+        " (trusted by the web views by their key)");
+    return true;
+}
+
+}  // namespace
+
+bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
+                         const std::function<void(const std::string&)>& say) {
+    std::string cloud;
+    if (options.cloud) {
+        cloud = *options.cloud;
+        if (options.checkout) std::cerr << "lumora-app: --checkout needs the built-in simulator; left out\n";
+    } else {
+        // The application keeps the service's address with its account: the
+        // service stays at its port, with its accounts, from run to run.
+        CloudSimulator::Options kept;
+        kept.keepRequestLog = false;
+        kept.stateFile = platform::FileManagerPaths::dataRoot() / "cloud-sim" / "state.json";
+        services.simulator = std::make_unique<CloudSimulator>(kept);
+        if (!services.simulator->start()) {
+            std::cerr << "lumora-app: cannot start the cloud-service simulator: "
+                      << services.simulator->startError() << "\n";
+            if (services.simulator->startError().find("is taken") != std::string::npos) {
+                std::cerr << "lumora-app: the application on this data root knows the service at that port; "
+                             "end the program that holds it (another lumora-app on the same data root?) "
+                             "or use another --data-root\n";
+            }
+            return false;
+        }
+        test::addSamplePartner(*services.simulator);
+        if (options.checkout && !setUpCheckout(services, say)) return false;
+        cloud = services.simulator->baseUrl();
+        say("cloud-service simulator at " + cloud + " (kept in " + kept.stateFile.string() + ")");
+    }
+    platform::UserDefaults::standardUserDefaults().setString(LumoraServiceSettings::kCloudBaseAddressKey,
+                                                             cloud);
+
+    if (options.enterprise) {
+        CloudSimulator::Options https;
+        https.https = true;
+        https.keepRequestLog = false;
+        if (options.expiredCertificate) https.certificateValidDays = -1;
+        services.enterprise = std::make_unique<CloudSimulator>(https);
+        if (!services.enterprise->start()) {
+            std::cerr << "lumora-app: cannot start the enterprise server simulator\n";
+            return false;
+        }
+        // Its directory offers an office printer and a secure queue, with job options.
+        test::addSampleEnterprisePrinters(*services.enterprise);
+        services.enterpriseAddress = services.enterprise->hostAndPort();
+        say("enterprise print server at https://" + services.enterpriseAddress +
+            " (a certificate no system trusts)");
+    }
+    return true;
+}
+
+void watchRunnerMails(RunnerServices& services, AppSession& session) {
+    std::vector<test::CloudState*> mailers;
+    if (services.simulator) mailers.push_back(&services.simulator->state());
+    if (services.enterprise) mailers.push_back(&services.enterprise->state());
+    if (mailers.empty()) return;
+    session.setMailWatcher([mailers] {
+        std::vector<std::string> mails;
+        for (auto* state : mailers) {
+            std::lock_guard lock(state->mutex);
+            for (const auto& mail : state->mails) {
+                std::string line = "to " + mail.to + ": activation code " + mail.code;
+                if (!mail.link.empty()) line += ", link " + mail.link;
+                mails.push_back(std::move(line));
+            }
+        }
+        return mails;
+    });
+}
+
+std::string withScriptValues(const std::string& line, std::map<std::string, std::string>& values) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const auto dollar = line.find('$', at);
+        if (dollar == std::string::npos) break;
+        auto end = dollar + 1;
+        while (end < line.size() && ((line[end] >= 'A' && line[end] <= 'Z') ||
+                                     (line[end] >= '0' && line[end] <= '9') || line[end] == '_'))
+            ++end;
+        out += line.substr(at, dollar - at);
+        const std::string name = line.substr(dollar + 1, end - dollar - 1);
+        auto found = values.find(name);
+        if (!name.empty() && found == values.end() && name != "ENTERPRISE") {
+            std::cout << name << ": " << std::flush;
+            std::string answer;
+            std::getline(std::cin, answer);
+            found = values.emplace(name, answer).first;
+        }
+        out += found == values.end() ? line.substr(dollar, end - dollar) : found->second;
+        at = end;
+    }
+    return out + line.substr(std::min(at, line.size()));
+}
+
+void stopRunnerServices(RunnerServices& services) {
+    if (services.simulator) {
+        if (const auto error = services.simulator->saveState())
+            std::cerr << "lumora-app: the simulator's state is not kept: " << *error << "\n";
+        services.simulator->stop();
+    }
+    if (services.enterprise) services.enterprise->stop();
+    if (services.checkoutPages) services.checkoutPages->stop();
+    // The web views' browser ends with the application (its profile too).
+    platform::WebBrowser::shared().shutDown();
+    if (services.ownRoot) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*services.ownRoot, ignored);
+    }
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/lumora-app/RunnerOptions.h"
+
+namespace lumora::test {
+class CloudSimulator;
+}
+
+namespace lumora::app {
+
+class AppSession;
+
+// What a run of the application talks to, and the data folder it keeps
+// there: the runner's program and the screens' soak set it up alike.
+struct RunnerServices {
+    RunnerServices();
+    ~RunnerServices();
+    RunnerServices(const RunnerServices&) = delete;
+    RunnerServices& operator=(const RunnerServices&) = delete;
+
+    std::optional<std::filesystem::path> ownRoot{};  // the data folder made for this run
+    std::unique_ptr<test::CloudSimulator> simulator{};
+    std::unique_ptr<test::CloudSimulator> enterprise{};
+    std::unique_ptr<test::CloudSimulator> checkoutPages{};
+    std::string enterpriseAddress{};
+};
+
+// The application's data: the named folder, or a fresh one that
+// stopRunnerServices removes.
+bool setUpRunnerDataRoot(const RunnerOptions& options, RunnerServices& services);
+
+// The cloud service the application talks to (the built-in simulator unless
+// --cloud names one), its checkout partner, and the enterprise server. Tells
+// where each one listens through `say`; why one did not start goes to the
+// standard error.
+bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
+                         const std::function<void(const std::string&)>& say);
+
+// Each mail a built-in simulator sent becomes a change line of the session.
+void watchRunnerMails(RunnerServices& services, AppSession& session);
+
+// The line with each $NAME (capitals, digits, _) replaced by its value. A
+// name without a value is asked for on the terminal once (an activation
+// code a real service mailed); the ENTERPRISE of a run without the
+// enterprise server stays as it is written.
+std::string withScriptValues(const std::string& line, std::map<std::string, std::string>& values);
+
+// Keeps the built-in simulator's state, stops every service, ends the web
+// views' browser and removes a data folder made for the run.
+void stopRunnerServices(RunnerServices& services);
+
+}  // namespace lumora::app
