@@ -2,6 +2,10 @@
 // thumbnails, damaged photos, the held photo's preview and the first-use tip.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/Label.h"
 #include "tests/photosource/PhotoSourceFixture.h"
@@ -98,6 +102,11 @@ TEST_F(PhotoGridTest, ADamagedPhotoHasAPlaceholderAndOpensNoPreview) {
     addPhotos("Holiday", 1);
     const auto damaged = AssetsLibrary::photosFolder() / "Holiday" / "zz-damaged.jpg";
     std::ofstream(damaged, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0 not really a photo");
+    // The file system stamps a plain write with its coarse clock, which may
+    // lie behind the exact time the album gave the photo just added: the
+    // damaged file is made the newest outright.
+    std::filesystem::last_write_time(damaged,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     openSource("phone480");
     openAlbum("Holiday");
     ASSERT_EQ(grid()->thumbnails().size(), 2u);
