@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,15 +143,20 @@ protected:
                 &KVLumoraServiceProtocol::printJobStatusChange, args);
             done = true;
         });
-        // Turned without moving the clock: on a slow machine an idle wait
-        // would carry the clock past the page's 30 s refresh, whose reports
-        // rebuild the page as well.
-        while (!done.load()) {
+        // An idle wait would move the clock on, and on a slow machine far
+        // enough for timed work elsewhere to report and rebuild the page.
+        turnWithoutMovingClockUntil([&] { return done.load(); });
+        poster.join();
+        step(0.1);
+    }
+
+    // Turns the main loop, the clock standing still, until `done` holds:
+    // for work of another thread that takes real time.
+    static void turnWithoutMovingClockUntil(const std::function<bool()>& done) {
+        while (!done()) {
             platform::RunLoop::main().runFor(std::chrono::milliseconds(0));
             std::this_thread::yield();
         }
-        poster.join();
-        step(0.1);
     }
 
     // The print task of the job queued and held: the facade counts the job

@@ -161,10 +161,7 @@ TEST_F(JobDetailTest, CancelDisablesItsButtonAndCancelsOnAnotherThread) {
     detail_->retry();
     // Its exchange runs on a worker: the main loop turns without moving the
     // clock until the request waits.
-    while (sim.stalledCount() == 0) {
-        platform::RunLoop::main().runFor(std::chrono::milliseconds(0));
-        std::this_thread::yield();
-    }
+    turnWithoutMovingClockUntil([&] { return sim.stalledCount() > 0; });
     ASSERT_TRUE(facade.isUploadingJob(job));
 
     const int builds = detail_->pageBuilds();
