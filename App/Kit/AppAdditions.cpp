@@ -257,9 +257,23 @@ void AppAdditions::printContentSource(platform::ViewController& self, std::share
     printMultipleContentSource(self, {std::move(item)}, source);
 }
 
+namespace {
+
+AppAdditions::PrintEntryWatcher& printEntryWatcher() {
+    static AppAdditions::PrintEntryWatcher watcher;
+    return watcher;
+}
+
+}  // namespace
+
+void AppAdditions::setPrintEntryWatcher(PrintEntryWatcher watcher) {
+    printEntryWatcher() = std::move(watcher);
+}
+
 void AppAdditions::printMultipleContentSource(platform::ViewController& self,
                                               std::vector<std::shared_ptr<PrintableContent>> items,
                                               const std::string& source) {
+    if (const auto& watcher = printEntryWatcher()) watcher(items, source);
     auto shell = shellServices();
     if (shell) shell->setSourceToPrint(source);
     auto& catalogue = ScreenCatalogue::shared();

@@ -76,6 +76,11 @@ public:
     static void printMultipleContentSource(platform::ViewController& self,
                                            std::vector<std::shared_ptr<PrintableContent>> items,
                                            const std::string& source);
+    // Who hears each hand-off to the print entry, on the main thread, before
+    // the destination opens (the runner reports it); nothing to stop hearing.
+    using PrintEntryWatcher =
+        std::function<void(const std::vector<std::shared_ptr<PrintableContent>>&, const std::string& source)>;
+    static void setPrintEntryWatcher(PrintEntryWatcher watcher);
 };
 
 // A navigation stack of the application: it turns as every screen of the

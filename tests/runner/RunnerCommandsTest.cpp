@@ -57,6 +57,9 @@ constexpr const char* kRunnerHelp =
     "file answered after 40 s (slow), or its first 2 uploads cut off, so it stays incomplete until retried "
     "(drop); once ready it states release type 1 to 6 with the sample code, valid SECONDS (default 259200, "
     "below 0 expired) from then\n"
+    "  pending                  the items of the last hand-off to the print entry: name, type, bytes, "
+    "source, "
+    "pages\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 
 TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder) {

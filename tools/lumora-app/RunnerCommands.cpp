@@ -7,6 +7,7 @@
 #include "tools/lumora-app/ScreenCommands.h"
 #include "tools/lumora-app/ScriptCommands.h"
 #include "tools/lumora-app/SimCommands.h"
+#include "tools/lumora-app/SourceCommands.h"
 
 namespace lumora::app {
 
@@ -48,6 +49,7 @@ CommandTable runnerCommandTable() {
     table.add(photoCommand());
     table.add(jobCommand());
     table.add(simCommand());
+    table.add(pendingCommand());
     return table;
 }
 
