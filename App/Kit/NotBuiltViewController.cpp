@@ -28,7 +28,6 @@ const std::map<std::string, std::string>& featureNames() {
         {"EmailPluginChooseProviderViewController", "Printing e-mail"},
         {"EmailPluginListProviderViewController", "Printing e-mail"},
         {"ChoosePicturePluginViewController", "Printing pictures"},
-        {"ClipboardPluginViewController", "Printing the clipboard"},
         {"iTunesSharedPluginViewController", "Printing shared files"},
         {"iTunesSharedPluginPreviewView", "The file preview"},
         {"WebPluginViewController", "Printing web pages"},

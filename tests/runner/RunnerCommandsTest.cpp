@@ -60,6 +60,9 @@ constexpr const char* kRunnerHelp =
     "  pending                  the items of the last hand-off to the print entry: name, type, bytes, "
     "source, "
     "pages\n"
+    "  clip clear | add text|png|jpeg|gif|jpeg2000|image|pdf|webarchive FILE|\"TEXT\" empty the pasteboard, "
+    "or "
+    "put a text or a file's bytes on it as that kind, after what is there\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 
 TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder) {

@@ -181,7 +181,9 @@ TEST_F(DashboardTest, TilesOpenTheirSourcesWithTheDashboardAsDelegate) {
         ASSERT_TRUE(plugin);
         EXPECT_EQ(plugin->delegate(), dashboard());
         // A placeholder says plainly that the feature is missing.
-        if (i != 1) {
+        static const std::set<std::string> built = {"ChoosePicturePluginViewController",
+                                                    "ClipboardPluginViewController"};
+        if (built.count(top->className()) == 0) {
             EXPECT_NE(app().describeScreen().find("is not built yet."), std::string::npos);
         }
         AppAdditions::backForce(*top);

@@ -9,6 +9,7 @@
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/Runtime.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/ClipCommands.h"
 
 namespace lumora::app {
 
@@ -22,6 +23,7 @@ body { font-family: sans-serif; background: #e5e8e8; margin: 16px; }
 #side { margin-left: 16px; }
 #mailbox { background: #fff; padding: 8px; font-size: 12px; max-width: 520px; }
 #mails li { margin: 4px 0; word-break: break-all; }
+#clipboard { background: #fff; padding: 8px; font-size: 12px; max-width: 520px; margin-top: 8px; }
 pre { font-size: 11px; background: #fff; padding: 8px; max-height: 600px; overflow: auto; }
 button, input { margin: 2px; }
 </style></head>
@@ -34,7 +36,12 @@ button, input { margin: 2px; }
 <button id="ret">Return</button></div>
 <div><input id="command" placeholder="command (help lists them)"><button id="run">Run</button></div>
 <pre id="out"></pre>
-<div id="mailbox"><b>Mail from the cloud service</b><ul id="mails"><li>none yet</li></ul></div></div></div>
+<div id="mailbox"><b>Mail from the cloud service</b><ul id="mails"><li>none yet</li></ul></div>
+<div id="clipboard"><b>The device's clipboard</b> (as another app copied it; the clipboard source reads it when opened)
+<div><input id="cliptext" placeholder="text to copy"><button id="copytext">Copy text</button></div>
+<div><input type="file" id="clipfile"><select id="clipkind"><option>png</option><option>jpeg</option>
+<option>gif</option><option>jpeg2000</option><option>image</option><option>pdf</option><option>webarchive</option>
+</select><button id="copyfile">Copy file</button><button id="clipclear">Clear</button></div></div></div></div>
 <script>
 let version = 0;
 const img = document.getElementById('screen');
@@ -95,6 +102,13 @@ document.getElementById('fg').onclick = () => post('/command', 'app fg');
 document.getElementById('type').onclick = () => post('/type', document.getElementById('text').value);
 document.getElementById('ret').onclick = () => post('/command', 'return');
 document.getElementById('run').onclick = () => post('/command', document.getElementById('command').value);
+document.getElementById('copytext').onclick = () =>
+  post('/clipboard?kind=text', document.getElementById('cliptext').value);
+document.getElementById('copyfile').onclick = () => {
+  const file = document.getElementById('clipfile').files[0];
+  if (file) post('/clipboard?kind=' + document.getElementById('clipkind').value, file);
+};
+document.getElementById('clipclear').onclick = () => post('/command', 'clip clear');
 fetch('/describe').then(r => r.text()).then(t => out.textContent = t);
 // Each mail the simulator sent: its code, and its link to open in the application.
 let mailCount = -1;
@@ -225,6 +239,19 @@ bool BrowserFace::start() {
                             // included; a check that held printed nothing.
                             const auto printed = session_.executeCollecting(req.body);
                             return printed.empty() ? session_.describe() : printed;
+                        }),
+                        "text/plain; charset=utf-8");
+    });
+    // The clipboard panel: the bytes of a text or a file, put on the
+    // pasteboard as the kind chosen beside them.
+    s.Post("/clipboard", [](const httplib::Request& req, httplib::Response& res) {
+        const auto kind = req.get_param_value("kind");
+        res.set_content(onMain([&] {
+                            const auto error =
+                                addToPasteboard(kind, platform::Data(req.body.begin(), req.body.end()));
+                            return error ? *error + "\n"
+                                         : "on the clipboard: " + std::to_string(req.body.size()) +
+                                               " bytes as " + kind + "\n";
                         }),
                         "text/plain; charset=utf-8");
     });

@@ -1,5 +1,6 @@
 #include "tools/lumora-app/RunnerCommands.h"
 
+#include "tools/lumora-app/ClipCommands.h"
 #include "tools/lumora-app/DeviceCommands.h"
 #include "tools/lumora-app/InputCommands.h"
 #include "tools/lumora-app/JobCommands.h"
@@ -50,6 +51,7 @@ CommandTable runnerCommandTable() {
     table.add(jobCommand());
     table.add(simCommand());
     table.add(pendingCommand());
+    table.add(clipCommand());
     return table;
 }
 

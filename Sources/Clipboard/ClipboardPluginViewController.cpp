@@ -1,0 +1,265 @@
+#include "Sources/Clipboard/ClipboardPluginViewController.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "App/Kit/Alerts.h"
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/ShellServices.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Utf8.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/InterfaceBindings.h"
+#include "Platform/UI/Pasteboard.h"
+#include "Services/Facade/KVLumoraService.h"
+#include "Sources/Model/LMFileManager.h"
+
+namespace lumora {
+
+namespace {
+
+bool startsWith(const platform::Data& bytes, std::string_view magic) {
+    return bytes.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), bytes.begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// The generic image type says nothing of the format: the bytes do.
+std::string genericImageName(const platform::Data& bytes) {
+    if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return "image.png";
+    if (startsWith(bytes, "\xFF\xD8\xFF")) return "image.jpg";
+    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return "image.gif";
+    if (startsWith(bytes, std::string_view("II*\0", 4)) || startsWith(bytes, std::string_view("MM\0*", 4)))
+        return "image.tif";
+    if (startsWith(bytes, "BM")) return "image.bmp";
+    return "image";
+}
+
+std::string fileUrl(const std::filesystem::path& path) {
+    return "file://" + path.lexically_normal().string();
+}
+
+}  // namespace
+
+ClipboardPluginViewController::ClipboardPluginViewController(std::string interfaceName)
+    : PluginViewController(interfaceName.empty() ? std::string(kInterfaceName) : std::move(interfaceName)) {}
+
+ClipboardPluginViewController::~ClipboardPluginViewController() {
+    if (cleanupTimer_) cleanupTimer_->invalidate();
+}
+
+void ClipboardPluginViewController::bindInterface(platform::InterfaceBindings& bindings) {
+    bindings.bindOutlet("webView", &webView_);
+    bindings.bindOutlet("emptyView", &emptyView_);
+    bindings.bindOutlet("emptyClipboardLabel", &emptyClipboardLabel_);
+    bindings.bindOutlet("noContentLabel", &noContentLabel_);
+}
+
+void ClipboardPluginViewController::viewDidLoad() {
+    PluginViewController::viewDidLoad();
+    emptyClipboardLabel_->setText(platform::localizedString("Empty clipboard"));
+    noContentLabel_->setText(platform::localizedString(AppAdditions::isTablet() ? "hint114" : "hint55"));
+    auto weak = weakSelf<ClipboardPluginViewController>();
+    AppAdditions::setBackButton(*this, [weak] {
+        if (auto self = weak.lock()) self->back();
+    });
+    setTitle(platform::localizedString("Clipboard"));
+    // Nothing shows until the pasteboard has been read.
+    emptyView_->setHidden(true);
+    currentCleanupWait_ = platform::Runtime::now();
+    initClipboard();
+}
+
+void ClipboardPluginViewController::viewWillAppear(bool animated) {
+    PluginViewController::viewWillAppear(animated);
+    // The empty view lies above the preview, so it stays readable.
+    if (pdfView_ && !pdfView_->isHidden()) return;
+    webView_->setHidden(false);
+}
+
+void ClipboardPluginViewController::back() {
+    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void ClipboardPluginViewController::initClipboard() {
+    waitForCleanup();
+}
+
+// A running clean-up removes files no job refers to, the one about to be
+// written among them: the reading waits for its end, at most kMaxCleanupWait,
+// on the clock's timers so that the main thread stays free.
+void ClipboardPluginViewController::waitForCleanup() {
+    auto shell = shellServices();
+    const bool running = shell && shell->service().isCleanUpRunning();
+    const bool waitedEnough = platform::Runtime::now() - *currentCleanupWait_ > kMaxCleanupWait;
+    if (!running || waitedEnough) {
+        if (cleanupTimer_) cleanupTimer_->invalidate();
+        cleanupTimer_.reset();
+        readPasteboard();
+        return;
+    }
+    if (cleanupTimer_) return;
+    auto weak = weakSelf<ClipboardPluginViewController>();
+    cleanupTimer_ = platform::Timer::scheduledTimer(kCleanupPoll, true, [weak] {
+        if (auto self = weak.lock()) self->waitForCleanup();
+    });
+}
+
+void ClipboardPluginViewController::readPasteboard() {
+    auto& pasteboard = platform::Pasteboard::generalPasteboard();
+    bool stopped = false;
+    for (const auto& type : pasteboard.pasteboardTypes()) {
+        const auto bytes = pasteboard.dataForPasteboardType(type);
+        if (!bytes) continue;
+        if (type == platform::kPasteboardTypeWebArchive) {
+            if (!takeWebArchive(*bytes)) {
+                stopped = true;
+                break;
+            }
+        } else if (type == platform::kUTTypeUTF8PlainText || type == platform::kUTTypeText) {
+            if (!validContent_) takeText(*bytes);
+        } else if (type == platform::kUTTypeGIF || type == platform::kUTTypeJPEG ||
+                   type == platform::kUTTypePNG || type == platform::kUTTypeJPEG2000 ||
+                   type == platform::kUTTypeImage) {
+            takeImage(type, *bytes);
+        } else if (type == platform::kUTTypePDF) {
+            takePdf(*bytes);
+        }
+    }
+    if (stopped) {
+        // A copied page that is no dictionary leaves nothing to trust of
+        // this reading: nothing is offered.
+        pContent_.reset();
+        validContent_ = false;
+        needsRendering_ = false;
+    }
+    hasRead_ = true;
+    showOutcome();
+}
+
+bool ClipboardPluginViewController::takeWebArchive(const platform::Data& bytes) {
+    const auto archive = platform::readWebArchive(bytes);
+    if (!archive.isDictionary) return false;
+    platform::WebResource main;
+    if (archive.mainResource) main = *archive.mainResource;
+    // A page that is no UTF-8 shows blank, as its text decodes to nothing.
+    platform::Data html;
+    if (platform::isValidUtf8(main.data)) html = main.data;
+    previewWeb(html, main.mimeType.empty() ? "text/html" : main.mimeType, main.textEncodingName);
+    needsRendering_ = true;
+    validContent_ = true;
+    return true;
+}
+
+bool ClipboardPluginViewController::takeText(const platform::Data& bytes) {
+    // Text that is no UTF-8 is no content: nothing written, nothing offered.
+    if (!platform::isValidUtf8(bytes)) return false;
+    const auto file = LMFileManager::writeDataToFilename(bytes, "clipboard.txt");
+    if (!file) return false;
+    pContent_ = PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
+        std::nullopt, PrintableContentType::PlainText, "clipboard.txt", *file, false);
+    previewFile(LMFileManager::findFileInSecureStorage(*file));
+    validContent_ = true;
+    return true;
+}
+
+bool ClipboardPluginViewController::takeImage(const std::string& type, const platform::Data& bytes) {
+    std::string name;
+    if (type == platform::kUTTypeGIF)
+        name = "image.gif";
+    else if (type == platform::kUTTypeJPEG)
+        name = "image.jpg";
+    else if (type == platform::kUTTypePNG)
+        name = "image.png";
+    else if (type == platform::kUTTypeJPEG2000)
+        name = "image.jp2";
+    else
+        name = genericImageName(bytes);
+    const auto file = LMFileManager::writeDataToFilename(bytes, name);
+    if (!file) return false;
+    pContent_ = PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
+        std::nullopt, PrintableContentType::Image, name, *file, false);
+    previewWeb(bytes, pContent_->getMimeType().value_or("image/jpeg"), "");
+    validContent_ = true;
+    return true;
+}
+
+bool ClipboardPluginViewController::takePdf(const platform::Data& bytes) {
+    const auto file = LMFileManager::writeDataToFilename(bytes, "clipboard.pdf");
+    if (!file) return false;
+    pContent_ = PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
+        std::nullopt, PrintableContentType::PDF, "clipboard.pdf", *file, false);
+    previewPdf(*file);
+    validContent_ = true;
+    return true;
+}
+
+void ClipboardPluginViewController::previewWeb(const platform::Data& bytes, const std::string& mimeType,
+                                               const std::string& encoding) {
+    if (pdfView_) pdfView_->setHidden(true);
+    webView_->setScalesPageToFit(true);
+    webView_->loadData(bytes, mimeType, encoding, "");
+}
+
+void ClipboardPluginViewController::previewFile(const std::filesystem::path& file) {
+    if (pdfView_) pdfView_->setHidden(true);
+    platform::UrlRequest request;
+    request.url = fileUrl(file);
+    webView_->loadRequest(request);
+}
+
+// The browser shows no PDF: its pages are drawn over the web view.
+void ClipboardPluginViewController::previewPdf(const std::filesystem::path& file) {
+    if (!pdfView_) {
+        pdfView_ = std::make_shared<PdfPagesView>(webView_->frame());
+        pdfView_->setAutoresizingMask(webView_->autoresizingMask());
+        // Above the web view, below the empty view.
+        const auto& siblings = view()->subviews();
+        const auto at = std::find(siblings.begin(), siblings.end(), webView_);
+        view()->insertSubviewAtIndex(pdfView_, at == siblings.end()
+                                                   ? siblings.size()
+                                                   : static_cast<std::size_t>(at - siblings.begin()) + 1);
+    }
+    pdfView_->setFrame(webView_->frame());
+    pdfView_->setHidden(false);
+    pdfView_->showFile(file);
+}
+
+void ClipboardPluginViewController::showOutcome() {
+    if (validContent_) {
+        webView_->setScalesPageToFit(true);
+        emptyView_->setHidden(true);
+        webView_->setHidden(false);
+        auto weak = weakSelf<ClipboardPluginViewController>();
+        navigationItem().rightBarButtonItem = InterfaceHelper::barButtonBlueWithTextAndActionForTarget(
+            platform::localizedString("Next"), [weak](auto&) {
+                if (auto self = weak.lock()) self->selectPrinter();
+            });
+    } else {
+        if (pdfView_) pdfView_->setHidden(true);
+        emptyView_->setHidden(false);
+        webView_->setHidden(true);
+        navigationItem().rightBarButtonItem = nullptr;
+    }
+}
+
+void ClipboardPluginViewController::selectPrinter() {
+    if (!validContent_) {
+        showInformationAlert(platform::localizedString("hint12"), platform::localizedString("hint13"));
+        return;
+    }
+    if (needsRendering_) {
+        startRendering();
+        return;
+    }
+    if (pContent_) AppAdditions::printContentSource(*this, pContent_, kContentSource);
+}
+
+void ClipboardPluginViewController::startRendering() {
+    // The page renderer arrives with the web source.
+}
+
+}  // namespace lumora

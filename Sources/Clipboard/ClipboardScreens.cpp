@@ -1,0 +1,12 @@
+#include "Sources/Clipboard/ClipboardScreens.h"
+
+#include "App/Kit/ScreenCatalogue.h"
+#include "Sources/Clipboard/ClipboardPluginViewController.h"
+
+namespace lumora {
+
+void registerClipboardScreens(ScreenCatalogue& catalogue) {
+    catalogue.add("ClipboardPluginViewController", interfaceScreen<ClipboardPluginViewController>());
+}
+
+}  // namespace lumora

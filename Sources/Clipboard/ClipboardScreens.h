@@ -1,0 +1,9 @@
+#pragma once
+
+namespace lumora {
+
+class ScreenCatalogue;
+
+void registerClipboardScreens(ScreenCatalogue& catalogue);
+
+}  // namespace lumora
