@@ -9,7 +9,9 @@
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Net/CookieStore.h"
+#include "Platform/Net/Url.h"
 #include "Platform/Net/UrlConnection.h"
+#include "Platform/Net/UrlCredentialStorage.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Web/WebBrowser.h"
 
@@ -178,6 +180,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
             return;
         }
         static const char* const wanted[] = {"Fetch.requestPaused",
+                                             "Fetch.authRequired",
                                              "Page.lifecycleEvent",
                                              "Network.loadingFailed",
                                              "Page.frameRequestedNavigation",
@@ -200,7 +203,8 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     conn_->send("Page.setLifecycleEventsEnabled", {{"enabled", true}}, sessionId_);
     conn_->send("Network.enable", Json::object(), sessionId_);
     conn_->send("Fetch.enable",
-                {{"patterns", Json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}}})}},
+                {{"patterns", Json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}}})},
+                 {"handleAuthRequests", true}},
                 sessionId_);
     appliedViewport_.reset();
     applyViewport();
@@ -343,6 +347,7 @@ void WebPage::goForward() {
 
 void WebPage::onEvent(const std::string& method, const Json& params) {
     if (method == "Fetch.requestPaused") return onDocumentPaused(params);
+    if (method == "Fetch.authRequired") return onAuthRequired(params);
     if (method == "Page.frameRequestedNavigation") {
         if (params.value("frameId", std::string()) == targetId_)
             pageNavigation_ = typeOfReason(params.value("reason", std::string()));
@@ -448,6 +453,39 @@ void WebPage::onDocumentPaused(const Json& params) {
     }
 }
 
+void WebPage::onAuthRequired(const Json& params) {
+    if (!conn_) return;
+    const auto requestId = params.value("requestId", std::string());
+    const Json& asked = params.contains("authChallenge") ? params["authChallenge"] : Json::object();
+    const Json& req = params.contains("request") ? params["request"] : Json::object();
+    ProtectionSpace space;
+    if (auto origin = Url::parse(asked.value("origin", std::string()))) {
+        space.protocol = origin->scheme();
+        space.host = origin->host();
+        space.port = origin->port();
+    }
+    space.realm = asked.value("realm", std::string());
+    space.authenticationMethod = asciiLowercased(asked.value("scheme", std::string()));
+    // Only this page's latest requests are remembered.
+    if (credentialsGiven_.size() > 64) credentialsGiven_.clear();
+    const int failures = credentialsGiven_.count(requestId) ? credentialsGiven_[requestId] : 0;
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    auto challenge = std::make_shared<WebAuthenticationChallenge>(
+        space, failures, req.value("url", std::string()), conn_, sessionId_, requestId, [weak, requestId] {
+            if (auto self = weak.lock()) ++self->credentialsGiven_[requestId];
+        });
+    // A proxy's challenge is not the page's to answer.
+    if (asked.value("source", std::string()) != "Server") return challenge->performDefaultHandling();
+    if (failures == 0) {
+        if (auto stored = UrlCredentialStorage::shared().defaultCredentialForProtectionSpace(space))
+            return challenge->useCredential(*stored);
+    }
+    if (client_)
+        client_->pageDidReceiveAuthenticationChallenge(challenge);
+    else
+        challenge->performDefaultHandling();
+}
+
 void WebPage::finishLoad(std::optional<Error> error) {
     loadingLoader_.reset();
     Size size;
@@ -506,6 +544,11 @@ std::optional<Size> WebPage::contentSize() {
     if (!reply.ok() || !reply.result.contains("cssContentSize")) return std::nullopt;
     const auto& s = reply.result["cssContentSize"];
     return Size{s.value("width", 0.0), s.value("height", 0.0)};
+}
+
+std::optional<WebPdfPrinter> WebPage::printer() const {
+    if (!conn_ || sessionId_.empty() || !conn_->isAlive() || !haveLoaded_) return std::nullopt;
+    return WebPdfPrinter(conn_, sessionId_);
 }
 
 std::optional<std::string> WebPage::evaluate(const std::string& script) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,8 @@
 #include "Platform/Net/UrlRequest.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/Web/DevToolsConnection.h"
+#include "Platform/UI/Web/WebAuthenticationChallenge.h"
+#include "Platform/UI/Web/WebPdfPrinter.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 
 namespace platform {
@@ -24,6 +27,12 @@ public:
     virtual void pageDidStart() = 0;
     virtual void pageDidFinish(Size contentSize) = 0;
     virtual void pageDidFail(const Error& error) = 0;
+    // A server asks for a user name and a password, which no stored
+    // credential answers (see WebAuthenticationChallenge).
+    virtual void pageDidReceiveAuthenticationChallenge(
+        std::shared_ptr<WebAuthenticationChallenge> challenge) {
+        challenge->performDefaultHandling();
+    }
 };
 
 // One page (target) of the shared browser, the protocol side of a web view.
@@ -67,6 +76,9 @@ public:
     bool isSettled() const;
     std::optional<Size> contentSize();
     std::optional<std::string> evaluate(const std::string& script);
+    // The shown page's printer (see WebPdfPrinter); nothing before a page
+    // was shown or when its browser is gone.
+    std::optional<WebPdfPrinter> printer() const;
 
     // The user's hands.
     bool tap(Point point);
@@ -84,6 +96,7 @@ private:
     void applyViewport();
     void onEvent(const std::string& method, const DevToolsConnection::Json& params);
     void onDocumentPaused(const DevToolsConnection::Json& params);
+    void onAuthRequired(const DevToolsConnection::Json& params);
     void finishLoad(std::optional<Error> error);
     void failSoon(Error error);
     DevToolsConnection::Reply call(const std::string& method, DevToolsConnection::Json params);
@@ -104,6 +117,9 @@ private:
     double viewScale_ = 1;
     bool mobile_ = false;
     std::optional<std::tuple<int, int, double, bool>> appliedViewport_;
+    // Credentials given per challenged request: a request asked again
+    // after one was given had it refused.
+    std::map<std::string, int> credentialsGiven_;
 };
 
 // The platform's error for a failed page load (URLErrorDomain) from the

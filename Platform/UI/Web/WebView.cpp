@@ -137,6 +137,10 @@ std::optional<std::string> WebView::stringByEvaluatingJavaScriptFromString(const
     return page_->evaluate(script);
 }
 
+std::optional<WebPdfPrinter> WebView::pdfPrinter() const {
+    return page_->printer();
+}
+
 bool WebView::canPerformAction(std::string_view action) const {
     return action == "copy" || action == "paste" || action == "cut" || action == "select" ||
            action == "selectAll";
@@ -207,6 +211,14 @@ void WebView::pageDidFinish(Size contentSize) {
 
 void WebView::pageDidFail(const Error& error) {
     if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, error);
+}
+
+void WebView::pageDidReceiveAuthenticationChallenge(std::shared_ptr<WebAuthenticationChallenge> challenge) {
+    if (auto d = delegate()) {
+        d->webViewDidReceiveAuthenticationChallenge(*this, std::move(challenge));
+    } else {
+        challenge->performDefaultHandling();
+    }
 }
 
 void WebView::registerInterfaceClass(ViewClassRegistry& registry) {

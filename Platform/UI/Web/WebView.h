@@ -72,6 +72,10 @@ public:
     // or no page is shown).
     std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);
 
+    // Prints the page shown (see WebPdfPrinter): nothing before a page was
+    // shown or when its browser is gone.
+    std::optional<WebPdfPrinter> pdfPrinter() const;
+
     // Whether an edit action ("copy", "paste", "cut", "select", "selectAll")
     // may run on the page.
     virtual bool canPerformAction(std::string_view action) const;
@@ -101,6 +105,8 @@ private:
     void pageDidStart() override;
     void pageDidFinish(Size contentSize) override;
     void pageDidFail(const Error& error) override;
+    void pageDidReceiveAuthenticationChallenge(
+        std::shared_ptr<WebAuthenticationChallenge> challenge) override;
     void updateViewport() const;
     class ScrollForwarder;
 

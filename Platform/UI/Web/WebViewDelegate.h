@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "Platform/Foundation/Error.h"
 #include "Platform/Net/UrlRequest.h"
+#include "Platform/UI/Web/WebAuthenticationChallenge.h"
 
 namespace platform {
 
@@ -26,6 +29,14 @@ public:
     virtual void webViewDidStartLoad(WebView&) {}
     virtual void webViewDidFinishLoad(WebView&) {}
     virtual void webViewDidFailLoadWithError(WebView&, const Error&) {}
+    // A server asks for a user name and a password that no credential of
+    // the run answers. The page waits until the challenge is answered, now
+    // or later (keep it to answer after a prompt); the default handling
+    // sends nothing and shows the server's refusal.
+    virtual void webViewDidReceiveAuthenticationChallenge(
+        WebView&, std::shared_ptr<WebAuthenticationChallenge> challenge) {
+        challenge->performDefaultHandling();
+    }
 };
 
 }  // namespace platform

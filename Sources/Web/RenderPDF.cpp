@@ -1,0 +1,107 @@
+#include "Sources/Web/RenderPDF.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/MainThreadCheck.h"
+#include "Sources/Model/LMFileManager.h"
+#include "Sources/Model/PrintableContent.h"
+
+namespace lumora {
+
+namespace {
+
+// One CSS pixel is three quarters of a point at the browser's print scale
+// 1; this scale makes it one point.
+constexpr double kPointPerPixelScale = 4.0 / 3.0;
+// The browser's smallest print scale.
+constexpr double kLeastRenderScale = 0.1;
+
+}  // namespace
+
+RenderPDF::Geometry RenderPDF::geometryFor(platform::Size frame, platform::Size content) {
+    Geometry g;
+    const double width = frame.width;
+    const double height = frame.height;
+    if (!(height >= 1) || !(width > 0)) return g;
+    g.sheetWidth = width + kSheetMargin;
+    g.sheetHeight = height + kSheetMargin;
+    g.printScale = kPointPerPixelScale;
+    if (content.width > width)
+        g.printScale = std::max(kLeastRenderScale, kPointPerPixelScale * width / content.width);
+    // Points of the page as printed: the scale over the one that makes a
+    // pixel a point.
+    const double pagePoints = content.height * g.printScale / kPointPerPixelScale;
+    if (!(pagePoints >= 1) || !std::isfinite(pagePoints)) return g;
+    const auto pageHeight = static_cast<long long>(pagePoints);
+    const auto sheetContent = static_cast<long long>(height);
+    g.sheets = static_cast<int>(pageHeight / sheetContent + (pageHeight % sheetContent > 0 ? 1 : 0));
+    return g;
+}
+
+bool RenderPDF::renderPDFStart() {
+    platform::assertMainThread();
+    if (running_ || !internalWebView_) return false;
+    const auto frame = internalWebView_->frame().size;
+    if (!(frame.height >= 1)) return false;
+    auto scroll = internalWebView_->scrollView();
+    if (scroll) scroll->setBackgroundColor(platform::Color{255, 255, 255, 255});
+    const auto content = scroll ? scroll->contentSize() : platform::Size{};
+    const auto geometry = geometryFor(frame, content);
+    auto printer = internalWebView_->pdfPrinter();
+    running_ = true;
+    std::weak_ptr<RenderPDF> weak = weak_from_this();
+    platform::Runtime::startThread("RenderPDF", [weak, geometry, printer] {
+        auto hop = [weak](std::filesystem::path folder, std::optional<std::filesystem::path> file) {
+            platform::dispatchAsyncMain([weak, folder, file] {
+                if (auto self = weak.lock()) {
+                    self->finish(folder, file);
+                } else if (!folder.empty()) {
+                    // Nobody is left to take the file.
+                    std::error_code ignored;
+                    std::filesystem::remove_all(folder, ignored);
+                }
+            });
+        };
+        // An empty page makes no job folder.
+        if (geometry.sheets == 0 || !printer) return hop({}, std::nullopt);
+        auto folder = PrintableContent::makePathForJob();
+        if (!folder) return hop({}, std::nullopt);
+        const auto file = *folder / kOutputName;
+        platform::PdfPaper paper;
+        paper.width = geometry.sheetWidth;
+        paper.height = geometry.sheetHeight;
+        paper.marginRight = kSheetMargin;
+        paper.marginBottom = kSheetMargin;
+        paper.scale = geometry.printScale;
+        paper.lastSheet = geometry.sheets;
+        if (auto error = printer->printToFile(paper, file)) {
+            platform::Log::warning(platform::LogCategory::App,
+                                   "the page was not rendered to PDF: " + platform::describeError(*error));
+            return hop(*folder, std::nullopt);
+        }
+        hop(*folder, file);
+    }).detach();
+    return true;
+}
+
+void RenderPDF::finish(const std::filesystem::path& folder,
+                       const std::optional<std::filesystem::path>& file) {
+    running_ = false;
+    if (!file) {
+        if (!folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+        if (auto d = delegate()) d->renderFailed();
+        return;
+    }
+    const auto path = LMFileManager::moveFileToSecureStorage(*file);
+    if (auto d = delegate()) d->renderFinished(path.string());
+}
+
+}  // namespace lumora

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/Web/WebBrowser.h"
+#include "Platform/UI/Web/WebView.h"
+#include "Services/Helpers/JobFolders.h"
+#include "Simulator/WebTestSite.h"
+#include "Sources/Model/LMFileManager.h"
+#include "Sources/Web/RenderPDF.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::PdfDocument;
+
+// The browser lives in real time: waits are on its events, bounded.
+constexpr auto kRenderLimit = std::chrono::seconds(90);
+
+struct RenderLoadWaiter : platform::WebViewDelegate {
+    int ended = 0;
+    bool failed = false;
+    void webViewDidFinishLoad(platform::WebView&) override { ++ended; }
+    void webViewDidFailLoadWithError(platform::WebView&, const platform::Error&) override {
+        ++ended;
+        failed = true;
+    }
+};
+
+struct RenderRecorder : RenderPDFDelegate {
+    std::vector<std::string> finished;
+    int failed = 0;
+    bool onMain = true;
+    void renderFinished(const std::string& path) override {
+        onMain = onMain && platform::Runtime::isMainThread();
+        finished.push_back(path);
+    }
+    void renderFailed() override {
+        onMain = onMain && platform::Runtime::isMainThread();
+        ++failed;
+    }
+    int outcomes() const { return static_cast<int>(finished.size()) + failed; }
+};
+
+std::set<std::string> renderJobFolders() {
+    std::set<std::string> out;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(JobFolders::printFolder(), ignored))
+        out.insert(e.path().filename().string());
+    return out;
+}
+
+class RenderPDFTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        site = new WebTestSite();
+        ASSERT_TRUE(site->start());
+    }
+    static void TearDownTestSuite() {
+        delete site;
+        site = nullptr;
+    }
+    void SetUp() override {
+        std::filesystem::create_directories(JobFolders::printFolder());
+        makeView(platform::Rect::make(0, 0, 320, 400));
+    }
+    void makeView(platform::Rect frame) {
+        view = std::make_shared<platform::WebView>(frame);
+        view->setScalesPageToFit(true);
+        loads = std::make_shared<RenderLoadWaiter>();
+        view->setDelegate(loads);
+        recorder = std::make_shared<RenderRecorder>();
+        renderer = std::make_shared<RenderPDF>();
+        renderer->setInternalWebView(view);
+        renderer->setDelegate(recorder);
+    }
+    bool load(const std::string& path) {
+        const int before = loads->ended;
+        platform::UrlRequest request;
+        request.url = site->url(path);
+        view->loadRequest(request);
+        return platform::RunLoop::main().runUntil([&] { return loads->ended > before; }, kRenderLimit) &&
+               !loads->failed;
+    }
+    bool waitForOutcome(int count = 1) {
+        return platform::RunLoop::main().runUntil([&] { return recorder->outcomes() >= count; },
+                                                  kRenderLimit);
+    }
+
+    static WebTestSite* site;
+    std::shared_ptr<platform::WebView> view;
+    std::shared_ptr<RenderLoadWaiter> loads;
+    std::shared_ptr<RenderRecorder> recorder;
+    std::shared_ptr<RenderPDF> renderer;
+};
+
+WebTestSite* RenderPDFTest::site = nullptr;
+
+TEST(RenderPDFGeometry, SheetsFollowTheTruncatedHeightsAndTheScaledWidth) {
+    struct Case {
+        double frameW, frameH, contentW, contentH;
+        int sheets;
+        double scale;
+    };
+    const double px = 4.0 / 3.0;
+    const Case cases[] = {
+        {320, 400, 320, 2500, 7, px},
+        {320, 400, 320, 800, 2, px},
+        {320, 400, 320, 399.9, 1, px},
+        {320, 400, 320, 400.9, 1, px},
+        {320, 400, 320, 401, 2, px},
+        {320, 400.7, 320, 800.9, 2, px},
+        {320, 400, 320, 0.99, 0, px},
+        {320, 400, 320, 0, 0, px},
+        {320, 400, 1280, 4000, 3, px / 4},
+        {320, 400, 640, 800, 1, px / 2},
+        // Far wider than the view: the browser's least scale, 0.075
+        // points a pixel.
+        {320, 400, 100000, 40000, 8, 0.1},
+        // A view under one point high holds nothing: no division by zero.
+        {320, 0.5, 320, 2500, 0, px},
+        {320, 0, 320, 2500, 0, px},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.frameW << "x" << c.frameH << " page " << c.contentW << "x" << c.contentH);
+        const auto g = RenderPDF::geometryFor({c.frameW, c.frameH}, {c.contentW, c.contentH});
+        EXPECT_EQ(g.sheets, c.sheets);
+        if (c.frameH >= 1) {
+            EXPECT_NEAR(g.printScale, c.scale, 1e-9);
+            EXPECT_DOUBLE_EQ(g.sheetWidth, c.frameW + 10);
+            EXPECT_DOUBLE_EQ(g.sheetHeight, c.frameH + 10);
+        }
+    }
+}
+
+TEST_F(RenderPDFTest, PagesBecomeSheetsOfTheViewsSizeOnTheMainThread) {
+    struct Case {
+        const char* path;
+        int sheets;
+    };
+    const Case cases[] = {
+        {"/block?h=2500", 7},
+        {"/block?h=800", 2},
+        {"/block?h=399.9", 1},
+        // 1,280 by 4,000 pixels scaled to the view's width: 1,000 points.
+        {"/wide", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(load(c.path));
+        const int before = recorder->outcomes();
+        ASSERT_TRUE(renderer->renderPDFStart());
+        EXPECT_TRUE(renderer->isRunning());
+        ASSERT_TRUE(waitForOutcome(before + 1));
+        EXPECT_FALSE(renderer->isRunning());
+        ASSERT_EQ(recorder->failed, 0);
+        const std::filesystem::path file = recorder->finished.back();
+        EXPECT_EQ(file.filename(), "output.pdf");
+        EXPECT_EQ(file.parent_path().parent_path(), JobFolders::printFolder());
+        auto pdf = PdfDocument::open(file);
+        ASSERT_TRUE(pdf);
+        EXPECT_EQ(pdf->pageCount(), c.sheets);
+        for (int i = 0; i < pdf->pageCount(); ++i) {
+            EXPECT_NEAR(pdf->pageSize(i).width, 330, 0.5) << "sheet " << i;
+            EXPECT_NEAR(pdf->pageSize(i).height, 410, 0.5) << "sheet " << i;
+        }
+    }
+    EXPECT_TRUE(recorder->onMain);
+}
+
+TEST_F(RenderPDFTest, EachSheetHoldsTheNextViewHighSliceOfThePage) {
+    ASSERT_TRUE(load("/rows?n=25&h=100"));
+    ASSERT_TRUE(renderer->renderPDFStart());
+    ASSERT_TRUE(waitForOutcome());
+    ASSERT_EQ(recorder->finished.size(), 1u);
+    auto pdf = PdfDocument::open(recorder->finished[0]);
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->pageCount(), 7);
+    std::map<int, int> sheetOfRow;
+    for (int k = 0; k < pdf->pageCount(); ++k) {
+        for (const auto& word : pdf->words(k)) {
+            if (word.text.empty() || word.text.find_first_not_of("0123456789") != std::string::npos) continue;
+            const int row = std::stoi(word.text);
+            EXPECT_EQ(sheetOfRow.count(row), 0u) << "row " << row << " shows twice";
+            sheetOfRow[row] = k;
+            // The row's text is in its middle: y = 100 row + 50 on the
+            // page, less the slices before; never in the blank edge.
+            EXPECT_NEAR(word.y + word.height / 2, 100.0 * row + 50 - 400.0 * k, 15) << "row " << row;
+            EXPECT_LT(word.x + word.width, 320) << "row " << row;
+        }
+    }
+    ASSERT_EQ(sheetOfRow.size(), 25u);
+    for (const auto& [row, sheet] : sheetOfRow) {
+        // Page k holds the rows at y in [400 k, 400 k + 400).
+        EXPECT_EQ(sheet, row * 100 / 400) << "row " << row;
+    }
+}
+
+TEST_F(RenderPDFTest, OneRunAtATimeAndAnotherAfterIt) {
+    ASSERT_TRUE(load("/block?h=2500"));
+    ASSERT_TRUE(renderer->renderPDFStart());
+    EXPECT_FALSE(renderer->renderPDFStart()) << "a second start during a run";
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(recorder->outcomes(), 1);
+    ASSERT_TRUE(renderer->renderPDFStart()) << "a new run after the first ended";
+    ASSERT_TRUE(waitForOutcome(2));
+    ASSERT_EQ(recorder->finished.size(), 2u);
+    EXPECT_NE(recorder->finished[0], recorder->finished[1]) << "each run has its own job folder";
+    EXPECT_TRUE(std::filesystem::exists(recorder->finished[0]));
+    // Settle: nothing further is reported.
+    platform::RunLoop::main().runFor(std::chrono::milliseconds(0));
+    EXPECT_EQ(recorder->outcomes(), 2);
+}
+
+TEST_F(RenderPDFTest, NothingToPrintFailsWithoutAJobFolder) {
+    // A renderer without a view refuses the start.
+    RenderPDF bare;
+    EXPECT_FALSE(bare.renderPDFStart());
+
+    // A view that shows no page has no content: the run fails at once.
+    const auto before = renderJobFolders();
+    ASSERT_TRUE(renderer->renderPDFStart());
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(recorder->failed, 1);
+    EXPECT_TRUE(recorder->finished.empty());
+    EXPECT_EQ(renderJobFolders(), before);
+    EXPECT_FALSE(renderer->isRunning());
+    EXPECT_TRUE(recorder->onMain);
+
+    // A view under one point high refuses the start: its sheets would hold
+    // nothing.
+    makeView(platform::Rect::make(0, 0, 320, 0.5));
+    ASSERT_TRUE(load("/block?h=2500"));
+    EXPECT_FALSE(renderer->renderPDFStart());
+    EXPECT_FALSE(renderer->isRunning());
+}
+
+TEST_F(RenderPDFTest, AFileThatCannotBeMadeFailsAndLeavesNothing) {
+    ASSERT_TRUE(load("/block?h=800"));
+    // No job folder can be made while Print is a file.
+    const auto print = JobFolders::printFolder();
+    std::filesystem::remove_all(print);
+    { std::ofstream(print) << "not a folder"; }
+    ASSERT_TRUE(renderer->renderPDFStart());
+    const bool ended = waitForOutcome();
+    EXPECT_TRUE(std::filesystem::is_regular_file(print)) << "nothing was written in its place";
+    std::filesystem::remove(print);
+    std::filesystem::create_directories(print);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(recorder->failed, 1);
+    EXPECT_TRUE(recorder->finished.empty());
+}
+
+TEST_F(RenderPDFTest, ABrowserThatIsGoneFailsAndLeavesNothing) {
+    ASSERT_TRUE(load("/block?h=800"));
+    platform::WebBrowser::shared().shutDown();
+    const auto before = renderJobFolders();
+    ASSERT_TRUE(renderer->renderPDFStart());
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(recorder->failed, 1);
+    EXPECT_TRUE(recorder->finished.empty());
+    EXPECT_EQ(renderJobFolders(), before);
+}
+
+TEST_F(RenderPDFTest, TheDelegateIsNotKeptAlive) {
+    ASSERT_TRUE(load("/block?h=800"));
+    std::weak_ptr<RenderRecorder> weak = recorder;
+    ASSERT_TRUE(renderer->renderPDFStart());
+    recorder.reset();
+    EXPECT_TRUE(weak.expired()) << "the renderer holds its delegate weakly";
+    // The run still ends, telling no one.
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !renderer->isRunning(); }, kRenderLimit));
+}
+
+}  // namespace
+}  // namespace lumora::test
