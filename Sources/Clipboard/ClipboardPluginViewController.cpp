@@ -149,6 +149,9 @@ bool ClipboardPluginViewController::takeWebArchive(const platform::Data& bytes) 
     platform::Data html;
     if (platform::isValidUtf8(main.data)) html = main.data;
     previewWeb(html, main.mimeType.empty() ? "text/html" : main.mimeType, main.textEncodingName);
+    renderPDF_ = std::make_shared<RenderPDF>();
+    renderPDF_->setDelegate(selfAs<RenderPDFDelegate>());
+    renderPDF_->setInternalWebView(webView_);
     needsRendering_ = true;
     validContent_ = true;
     return true;
@@ -259,7 +262,23 @@ void ClipboardPluginViewController::selectPrinter() {
 }
 
 void ClipboardPluginViewController::startRendering() {
-    // The page renderer arrives with the web source.
+    // A run already going, or a page of no height: Next does nothing.
+    if (!renderPDF_ || !renderPDF_->renderPDFStart()) return;
+    activityView_ = std::make_shared<CustomActivityView>(platform::localizedString("hint14"),
+                                                         platform::localizedString("notification5"));
+    activityView_->show();
+}
+
+void ClipboardPluginViewController::renderFinished(const std::string& path) {
+    if (activityView_) activityView_->close();
+    pContent_ = PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
+        std::nullopt, PrintableContentType::PDF, "clipboard.pdf", std::filesystem::path(path), false);
+    AppAdditions::printContentSource(*this, pContent_, kContentSource);
+}
+
+void ClipboardPluginViewController::renderFailed() {
+    if (activityView_) activityView_->close();
+    webView_->setHidden(false);
 }
 
 }  // namespace lumora

@@ -12,6 +12,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Web/WebView.h"
 #include "Sources/Model/PrintableContent.h"
+#include "Sources/Web/RenderPDF.h"
 
 namespace lumora {
 
@@ -19,7 +20,7 @@ namespace lumora {
 // page, text, a picture or a PDF), read once when the screen loads, written
 // into a job folder of its own, previewed and printed with "CLIPBOARD". A
 // copied web page is printed as the PDF its preview renders to.
-class ClipboardPluginViewController : public PluginViewController {
+class ClipboardPluginViewController : public PluginViewController, public RenderPDFDelegate {
 public:
     static constexpr const char* kInterfaceName = "ClipboardPluginViewController";
     static constexpr const char* kContentSource = "CLIPBOARD";
@@ -45,9 +46,14 @@ public:
     const std::shared_ptr<PdfPagesView>& pdfView() const { return pdfView_; }
     const std::shared_ptr<CustomActivityView>& activityView() const { return activityView_; }
 
+    const std::shared_ptr<RenderPDF>& renderPDF() const { return renderPDF_; }
+
     // Next.
     void selectPrinter();
     void back();
+
+    void renderFinished(const std::string& path) override;
+    void renderFailed() override;
 
 protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
@@ -76,6 +82,8 @@ private:
     std::shared_ptr<platform::Label> noContentLabel_;
     std::shared_ptr<PdfPagesView> pdfView_;
     std::shared_ptr<CustomActivityView> activityView_;
+    // Made anew for each copied page found.
+    std::shared_ptr<RenderPDF> renderPDF_;
     std::shared_ptr<PrintableContent> pContent_;
     std::shared_ptr<platform::Timer> cleanupTimer_;
     std::optional<platform::MonoTime> currentCleanupWait_;

@@ -11,14 +11,18 @@
 
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Kit/AppAdditions.h"
+#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/ImageEncoding.h"
+#include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Pasteboard.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Services/Helpers/JobFolders.h"
 #include "Sources/Clipboard/ClipboardPluginViewController.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/RealTimeTicker.h"
 #include "tests/support/TempDir.h"
 
 namespace lumora::test {
@@ -316,6 +320,29 @@ TEST_F(ClipboardSourceTest, ACopiedPageWritesNothingUntilNext) {
     EXPECT_EQ(jobFolders(), 0u);
     ASSERT_TRUE(next());
     EXPECT_FALSE(clipboard->webView()->isHidden());
+    ASSERT_TRUE(pumpUntil([&] { return clipboard->webView()->scrollView()->contentSize().height > 0; },
+                          std::chrono::seconds(30)));
+
+    // Next renders the preview into a PDF behind the wait box, then prints it.
+    ASSERT_EQ(platform::ScreenInput::tap("Next"), platform::InputResult::Done);
+    ASSERT_TRUE(clipboard->activityView());
+    EXPECT_EQ(clipboard->activityView()->title(), platform::localizedString("hint14"));
+    EXPECT_EQ(clipboard->activityView()->message(), platform::localizedString("notification5"));
+    // The browser prints in real time.
+    ASSERT_TRUE(pumpUntil([&] { return handOffs > 0 || !clipboard->renderPDF()->isRunning(); },
+                          std::chrono::seconds(60)));
+    ASSERT_EQ(handOffs, 1) << "the rendering failed";
+    ASSERT_EQ(handedItems.size(), 1u);
+    EXPECT_EQ(handedSource, "CLIPBOARD");
+    EXPECT_EQ(handedItems[0]->fileName(), "clipboard.pdf");
+    EXPECT_EQ(handedItems[0]->type(), PrintableContentType::PDF);
+    EXPECT_EQ(handedItems[0]->url().filename(), "output.pdf");
+    const auto document = platform::PdfDocument::open(handedItems[0]->url());
+    ASSERT_TRUE(document);
+    EXPECT_GE(document->pageCount(), 1);
+    bool found = false;
+    for (const auto& word : document->words(0)) found = found || word.text == "Copied";
+    EXPECT_TRUE(found) << "the copied page's heading is in the PDF";
 }
 
 // A clean-up of unreferenced files would remove the file about to be
