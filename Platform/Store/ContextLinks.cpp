@@ -154,11 +154,11 @@ bool ManagedObjectContext::dropLinkEditsOf(const ManagedObject& object) {
 }
 
 void ManagedObjectContext::forgetLinkedLists() {
-    for (auto& [id, object] : registered_) {
-        const auto& relationships = object->entity_->relationships();
+    registered_.forEach([](ManagedObject& object) {
+        const auto& relationships = object.entity_->relationships();
         for (std::size_t i = 0; i < relationships.size(); ++i)
-            if (relationships[i].joined()) object->related_[i] = {};
-    }
+            if (relationships[i].joined()) object.related_[i] = {};
+    });
 }
 
 bool ManagedObjectContext::writeLinkEdits(SqliteStore& store,

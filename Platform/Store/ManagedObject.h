@@ -9,6 +9,7 @@
 
 #include "Platform/Store/KeySet.h"
 #include "Platform/Store/ObjectId.h"
+#include "Platform/Store/SlotValues.h"
 #include "Platform/Store/StoreValue.h"
 
 namespace platform {
@@ -103,8 +104,7 @@ private:
     // Place in its context's list of changed objects of the entity.
     static constexpr std::uint32_t kUnchanged = UINT32_MAX;
     std::uint32_t changedAt_ = kUnchanged;
-    std::vector<Value> values_;
-    std::vector<std::uint8_t> changed_;  // per slot: differs from the store
+    SlotValues values_;  // with the marks of the slots that differ from the store
     // Per relationship; empty when every relationship holds its key here.
     mutable std::vector<RelatedKeys> related_;
 };
