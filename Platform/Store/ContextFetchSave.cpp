@@ -127,14 +127,25 @@ bool ManagedObjectContext::save(StoreError* error) {
 
 bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notification) {
     if (!hasChanges()) return true;
-    // The context's identity map keeps every changed object alive until the
-    // deleted ones are let go, last thing for each.
-    std::vector<ManagedObject*> objects;
+    // The objects changed when the save begins, read in place rather than
+    // copied (a large insert's list is hundreds of kilobytes of fresh
+    // memory): a key cleared below may add objects after them, which this
+    // save leaves alone, and the deleted objects are let go only at the end,
+    // so nothing moves meanwhile. The context's identity map keeps them
+    // alive.
+    std::vector<std::size_t> saving;
+    saving.reserve(changed_.size());
     std::size_t counts[4] = {0, 0, 0, 0};  // by state
-    for (const auto& set : changed_)
+    for (const auto& set : changed_) {
+        saving.push_back(set.size());
         for (auto* o : set) ++counts[static_cast<std::size_t>(o->state_)];
-    objects.reserve(counts[0] + counts[1] + counts[2] + counts[3]);
-    for (const auto& set : changed_) objects.insert(objects.end(), set.begin(), set.end());
+    }
+    const auto forEachSaved = [&](auto&& visit) {
+        for (std::size_t e = 0; e < changed_.size(); ++e)
+            for (std::size_t i = 0; i < saving[e]; ++i)
+                if (!visit(changed_[e][i])) return false;
+        return true;
+    };
     {
         auto lock = coordinator_->lockStore();
         auto* store = coordinator_->store();
@@ -158,8 +169,8 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
             if (found) present.insert(target);
             return found;
         };
-        for (auto* o : objects) {
-            if (o->state_ == ManagedObject::State::Deleted) continue;
+        forEachSaved([&](ManagedObject* o) {
+            if (o->state_ == ManagedObject::State::Deleted) return true;
             const auto& e = *o->entity_;
             // Clearing a key keeps its entry (marked): the entries stay put.
             const auto& entries = o->values_.entries();
@@ -170,25 +181,26 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
                 std::size_t rel = e.relationshipOfSlot(entry.slot);
                 if (!exists({e.relationships()[rel].destinationIndex, *key})) setKey(*o, rel, nullptr);
             }
-        }
-        bool ok = true;
-        for (auto* o : objects) {
+            return true;
+        });
+        bool ok = forEachSaved([&](ManagedObject* o) {
+            bool written = true;
             const auto& e = *o->entity_;
             switch (o->state_) {
                 case ManagedObject::State::Inserted:
-                    ok = store->insertRow(e, o->id_.key, o->values_, error);
+                    written = store->insertRow(e, o->id_.key, o->values_, error);
                     break;
                 case ManagedObject::State::Updated:
-                    ok = store->updateRow(e, o->id_.key, o->values_, error);
+                    written = store->updateRow(e, o->id_.key, o->values_, error);
                     break;
                 case ManagedObject::State::Deleted:
-                    if (o->inStore_) ok = store->deleteRow(e, o->id_.key, error);
+                    if (o->inStore_) written = store->deleteRow(e, o->id_.key, error);
                     break;
                 case ManagedObject::State::Clean:
                     break;
             }
-            if (!ok) break;
-        }
+            return written;
+        });
         if (ok) ok = writeLinkEdits(*store, exists, error);
         if (!ok || !store->commit(error)) {
             store->rollback();
@@ -200,12 +212,14 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
     notification.inserted.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Inserted)]);
     notification.updated.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Updated)]);
     notification.deleted.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Deleted)]);
-    for (auto* o : objects) {
+    std::vector<ManagedObject*> leaving;
+    leaving.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Deleted)]);
+    forEachSaved([&](ManagedObject* o) {
         switch (o->state_) {
             case ManagedObject::State::Deleted:
                 if (o->inStore_) notification.deleted.push_back(o->id_);
-                unregisterObject(*o);
-                continue;
+                leaving.push_back(o);
+                return true;
             case ManagedObject::State::Inserted:
                 notification.inserted.push_back(o->id_);
                 break;
@@ -218,7 +232,9 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
         o->state_ = ManagedObject::State::Clean;
         o->inStore_ = true;
         o->values_.clearChanges();
-    }
+        return true;
+    });
+    for (auto* o : leaving) unregisterObject(*o);
     for (auto& set : changed_) set.clear();
     linkEdits_.clear();
     return true;
@@ -236,7 +252,8 @@ void ManagedObjectContext::applyRow(ManagedObject& object, const StoredRow& row,
             for (const Value* v : ends) {
                 auto key = keyIn(*v);
                 if (!key || r.inverseIndex == SIZE_MAX) continue;
-                if (auto t = registered({r.destinationIndex, *key})) t->related_[r.inverseIndex] = {};
+                if (auto* t = registered_.find({r.destinationIndex, *key}))
+                    t->related_.forget(r.inverseIndex);
             }
             indexReference(object, s, false);
             object.values_.setStored(s, stored);

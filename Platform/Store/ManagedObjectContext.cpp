@@ -14,18 +14,6 @@
 
 namespace platform {
 
-namespace {
-
-// Whether objects of the entity keep lists of related keys: only the sides
-// that do not hold their key do. The others (most rows: the leaves of the
-// graph) are spared the allocation.
-bool keepsLists(const EntityDescription& e) {
-    return std::any_of(e.relationships().begin(), e.relationships().end(),
-                       [](const RelationshipDescription& r) { return !r.stored(); });
-}
-
-}  // namespace
-
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator)
     : coordinator_(std::move(coordinator)),
       registered_(coordinator_ ? coordinator_->model().entities().size() : 0) {
@@ -55,12 +43,8 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string
     object->entity_ = &e;
     object->id_ = ObjectId{e.index(), coordinator_->nextKey(e.index())};
     object->values_ = SlotValues(e.slotCount());
-    if (keepsLists(e)) {
-        object->related_.assign(e.relationships().size(), {});
-        // A new key: nothing can point here yet, so every list starts known.
-        for (std::size_t i = 0; i < e.relationships().size(); ++i)
-            if (!e.relationships()[i].stored()) object->related_[i].loaded = true;
-    }
+    // A new key: nothing can point here yet, so every list starts known.
+    object->related_.reset(true);
     object->state_ = ManagedObject::State::Inserted;
     object->inStore_ = false;
     object->context_ = this;
@@ -78,7 +62,6 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDes
     // The row's own storage becomes the values: one allocation less per
     // object read (a large reconcile reads tens of thousands).
     object->values_ = std::move(row.values);
-    if (keepsLists(e)) object->related_.assign(e.relationships().size(), {});
     object->state_ = ManagedObject::State::Clean;
     object->inStore_ = true;
     object->context_ = this;
@@ -142,8 +125,7 @@ void ManagedObjectContext::setKey(ManagedObject& object, std::size_t relationshi
     bool hasInverse = r.inverseIndex != SIZE_MAX;
     if (old) {
         if (auto* previous = registered_.find({r.destinationIndex, *old}); previous && hasInverse) {
-            auto& list = previous->related_[r.inverseIndex];
-            if (list.loaded) list.keys.erase(object.id_.key);
+            if (auto* list = previous->related_.known(r.inverseIndex)) list->keys.erase(object.id_.key);
             if (previous->state_ != ManagedObject::State::Deleted) markChanged(*previous);
         }
     }
@@ -153,8 +135,7 @@ void ManagedObjectContext::setKey(ManagedObject& object, std::size_t relationshi
     markChanged(object);
     if (target && hasInverse) {
         auto& next = const_cast<ManagedObject&>(*target);
-        auto& list = next.related_[r.inverseIndex];
-        if (list.loaded) list.keys.insert(object.id_.key);
+        if (auto* list = next.related_.known(r.inverseIndex)) list->keys.insert(object.id_.key);
         if (next.state_ != ManagedObject::State::Deleted) markChanged(next);
     }
 }
@@ -177,7 +158,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects
         auto key = keyIn(o.values_[inverse.slot]);
         return key && *key == to.id_.key;
     };
-    auto& list = to.related_.at(relationship);
+    auto& list = to.related_[relationship];
     if (!list.loaded) {
         std::vector<std::int64_t> keys;
         std::vector<StoredRow> rows;
@@ -217,11 +198,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::liveObjects(
 
 void ManagedObjectContext::clearRelatedCaches() {
     registered_.forEach([](ManagedObject& object) {
-        if (!object.inStore_) return;
-        for (auto& list : object.related_) {
-            list.loaded = false;
-            list.keys.clear();
-        }
+        if (object.inStore_) object.related_.forgetAll();
     });
 }
 

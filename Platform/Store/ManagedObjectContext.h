@@ -155,6 +155,8 @@ private:
             objects_.clear();
         }
         bool empty() const { return objects_.empty(); }
+        std::size_t size() const { return objects_.size(); }
+        ManagedObject* operator[](std::size_t i) const { return objects_[i]; }
         const_iterator begin() const { return objects_.begin(); }
         const_iterator end() const { return objects_.end(); }
 

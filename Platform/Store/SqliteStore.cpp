@@ -81,6 +81,34 @@ void finish(sqlite3_stmt* st) {
     sqlite3_clear_bindings(st);
 }
 
+// SQLite's page cache takes its pages from one block of memory kept for the
+// whole run rather than from the heap, page by page. A large save (ten
+// thousand jobs) fills the heap with its objects first; its pages then grew
+// the heap, which was handed back to the system once the context was gone
+// and grown again by the next save, page fault by page fault, each many
+// times dearer than writing the page. A block that stays costs each page's
+// fault once. Pages beyond it (a store larger than its working set, several
+// connections at once) come from the heap as before. The block must be
+// handed over before SQLite starts: this runs as the program loads, before
+// any thread; when something started SQLite earlier, SQLite keeps its
+// own way.
+class PageCachePool {
+public:
+    PageCachePool() {
+        int header = 0;
+        if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK) return;
+        const int line = kPageSize + header;
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, pool_, line, static_cast<int>(sizeof(pool_)) / line);
+    }
+
+private:
+    static constexpr int kPageSize = 4096;  // SQLite's default, which the store keeps
+    // 4 MiB: the pages a large save writes (ten thousand jobs with their
+    // files write about 600), untouched (and so not taken) until used.
+    alignas(64) static inline unsigned char pool_[4 << 20];
+};
+const PageCachePool pageCachePool;
+
 void setAside(const fs::path& file) {
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm"}) {
