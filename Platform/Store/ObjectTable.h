@@ -101,9 +101,11 @@ private:
     };
     struct Entity {
         std::unordered_map<std::int64_t, std::unique_ptr<Page>> pages;
-        // The page found last: runs of lookups mostly stay on one page.
-        mutable Page* last = nullptr;
-        mutable std::int64_t lastNumber = 0;
+        // The page inserted into last: a large insert looks up what it has
+        // just made. Lookups only read it, so that a context that is only
+        // read stays free of writes.
+        Page* last = nullptr;
+        std::int64_t lastNumber = 0;
     };
 
     static std::int64_t pageNumber(std::int64_t key) { return key >> kPageBits; }
@@ -114,10 +116,7 @@ private:
         const std::int64_t number = pageNumber(id.key);
         if (entity.last && entity.lastNumber == number) return entity.last;
         auto it = entity.pages.find(number);
-        if (it == entity.pages.end()) return nullptr;
-        entity.last = it->second.get();
-        entity.lastNumber = number;
-        return entity.last;
+        return it == entity.pages.end() ? nullptr : it->second.get();
     }
 
     std::vector<Entity> entities_;
