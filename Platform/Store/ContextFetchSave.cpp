@@ -56,7 +56,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetchLocked(co
     const auto& pending = changed_[e->index()];
     std::size_t sqlLimit =
         (request.fetchLimit && sortSlots.empty() && pending.empty() && !filterHere) ? request.fetchLimit : 0;
-    std::vector<SqliteStore::Row> rows;
+    std::vector<StoredRow> rows;
     {
         auto lock = coordinator_->lockStore();
         auto* store = coordinator_->store();
@@ -73,7 +73,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetchLocked(co
     std::vector<std::shared_ptr<ManagedObject>> out;
     try {
         for (auto& row : rows) {
-            ObjectId id{e->index(), std::get<std::int64_t>(row[0])};
+            ObjectId id{e->index(), row.key};
             auto object = registered(id);
             // Objects with unsaved changes are judged by their own values below.
             if (object && object->state_ != ManagedObject::State::Clean) continue;
@@ -107,7 +107,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::objectWithId(const ObjectId
     if (id.isNull() || id.entity >= changed_.size()) return nullptr;
     if (auto object = registered(id))
         return object->state_ == ManagedObject::State::Deleted ? nullptr : object;
-    std::optional<SqliteStore::Row> row;
+    std::optional<StoredRow> row;
     {
         auto lock = coordinator_->lockStore();
         if (auto* store = coordinator_->store()) row = store->selectRow(entityOf(id.entity), id.key);
@@ -127,13 +127,25 @@ bool ManagedObjectContext::save(StoreError* error) {
 
 bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notification) {
     if (!hasChanges()) return true;
-    std::vector<std::shared_ptr<ManagedObject>> objects;
+    // The objects changed when the save begins, read in place rather than
+    // copied (a large insert's list is hundreds of kilobytes of fresh
+    // memory): a key cleared below may add objects after them, which this
+    // save leaves alone, and the deleted objects are let go only at the end,
+    // so nothing moves meanwhile. The context's identity map keeps them
+    // alive.
+    std::vector<std::size_t> saving;
+    saving.reserve(changed_.size());
     std::size_t counts[4] = {0, 0, 0, 0};  // by state
-    for (const auto& set : changed_)
+    for (const auto& set : changed_) {
+        saving.push_back(set.size());
         for (auto* o : set) ++counts[static_cast<std::size_t>(o->state_)];
-    objects.reserve(counts[0] + counts[1] + counts[2] + counts[3]);
-    for (const auto& set : changed_)
-        for (auto* o : set) objects.push_back(o->shared_from_this());
+    }
+    const auto forEachSaved = [&](auto&& visit) {
+        for (std::size_t e = 0; e < changed_.size(); ++e)
+            for (std::size_t i = 0; i < saving[e]; ++i)
+                if (!visit(changed_[e][i])) return false;
+        return true;
+    };
     {
         auto lock = coordinator_->lockStore();
         auto* store = coordinator_->store();
@@ -147,7 +159,7 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
         std::unordered_set<ObjectId, ObjectIdHash> present;
         auto exists = [&](const ObjectId& target) {
             if (present.count(target)) return true;
-            auto t = registered(target);
+            const ManagedObject* t = registered_.find(target);
             // A row inserted by this save is there: no need to remember it.
             if (t && t->state_ == ManagedObject::State::Inserted) return true;
             bool found = t ? (t->state_ == ManagedObject::State::Inserted ||
@@ -157,34 +169,38 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
             if (found) present.insert(target);
             return found;
         };
-        for (const auto& o : objects) {
-            if (o->state_ == ManagedObject::State::Deleted) continue;
+        forEachSaved([&](ManagedObject* o) {
+            if (o->state_ == ManagedObject::State::Deleted) return true;
             const auto& e = *o->entity_;
-            for (std::size_t s = e.attributes().size(); s < e.slotCount(); ++s) {
-                auto key = keyIn(o->values_[s]);
-                if (!o->changed_[s] || !key) continue;
-                std::size_t rel = e.relationshipOfSlot(s);
+            // Clearing a key keeps its entry (marked): the entries stay put.
+            const auto& entries = o->values_.entries();
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const auto& entry = entries[i];
+                auto key = keyIn(entry.value);
+                if (entry.slot < e.attributes().size() || !entry.changed || !key) continue;
+                std::size_t rel = e.relationshipOfSlot(entry.slot);
                 if (!exists({e.relationships()[rel].destinationIndex, *key})) setKey(*o, rel, nullptr);
             }
-        }
-        bool ok = true;
-        for (const auto& o : objects) {
+            return true;
+        });
+        bool ok = forEachSaved([&](ManagedObject* o) {
+            bool written = true;
             const auto& e = *o->entity_;
             switch (o->state_) {
                 case ManagedObject::State::Inserted:
-                    ok = store->insertRow(e, o->id_.key, o->values_, error);
+                    written = store->insertRow(e, o->id_.key, o->values_, error);
                     break;
                 case ManagedObject::State::Updated:
-                    ok = store->updateRow(e, o->id_.key, o->values_, o->changed_, error);
+                    written = store->updateRow(e, o->id_.key, o->values_, error);
                     break;
                 case ManagedObject::State::Deleted:
-                    if (o->inStore_) ok = store->deleteRow(e, o->id_.key, error);
+                    if (o->inStore_) written = store->deleteRow(e, o->id_.key, error);
                     break;
                 case ManagedObject::State::Clean:
                     break;
             }
-            if (!ok) break;
-        }
+            return written;
+        });
         if (ok) ok = writeLinkEdits(*store, exists, error);
         if (!ok || !store->commit(error)) {
             store->rollback();
@@ -196,12 +212,14 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
     notification.inserted.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Inserted)]);
     notification.updated.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Updated)]);
     notification.deleted.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Deleted)]);
-    for (const auto& o : objects) {
+    std::vector<ManagedObject*> leaving;
+    leaving.reserve(counts[static_cast<std::size_t>(ManagedObject::State::Deleted)]);
+    forEachSaved([&](ManagedObject* o) {
         switch (o->state_) {
             case ManagedObject::State::Deleted:
                 if (o->inStore_) notification.deleted.push_back(o->id_);
-                unregisterObject(*o);
-                continue;
+                leaving.push_back(o);
+                return true;
             case ManagedObject::State::Inserted:
                 notification.inserted.push_back(o->id_);
                 break;
@@ -213,18 +231,20 @@ bool ManagedObjectContext::saveLocked(StoreError* error, SaveNotification& notif
         }
         o->state_ = ManagedObject::State::Clean;
         o->inStore_ = true;
-        std::fill(o->changed_.begin(), o->changed_.end(), 0);
-    }
+        o->values_.clearChanges();
+        return true;
+    });
+    for (auto* o : leaving) unregisterObject(*o);
     for (auto& set : changed_) set.clear();
     linkEdits_.clear();
     return true;
 }
 
-void ManagedObjectContext::applyRow(ManagedObject& object, const std::vector<Value>& row, bool keepChanges) {
+void ManagedObjectContext::applyRow(ManagedObject& object, const StoredRow& row, bool keepChanges) {
     const auto& e = *object.entity_;
     for (std::size_t s = 0; s < e.slotCount(); ++s) {
-        if (keepChanges && object.changed_[s]) continue;
-        const Value& stored = row[s + 1];
+        if (keepChanges && object.values_.changed(s)) continue;
+        const Value& stored = row.values[s];
         if (s >= e.attributes().size() && !(object.values_[s] == stored)) {
             // A key moved: the lists on both ends must be looked up again.
             const auto& r = e.relationships()[e.relationshipOfSlot(s)];
@@ -232,22 +252,22 @@ void ManagedObjectContext::applyRow(ManagedObject& object, const std::vector<Val
             for (const Value* v : ends) {
                 auto key = keyIn(*v);
                 if (!key || r.inverseIndex == SIZE_MAX) continue;
-                if (auto t = registered({r.destinationIndex, *key})) t->related_[r.inverseIndex] = {};
+                if (auto* t = registered_.find({r.destinationIndex, *key}))
+                    t->related_.forget(r.inverseIndex);
             }
             indexReference(object, s, false);
-            object.values_[s] = stored;
+            object.values_.setStored(s, stored);
             indexReference(object, s, true);
         } else {
-            object.values_[s] = stored;
+            object.values_.setStored(s, stored);
         }
-        object.changed_[s] = 0;
     }
 }
 
 void ManagedObjectContext::refreshObjectMergeChanges(const std::shared_ptr<ManagedObject>& object,
                                                      bool mergeChanges) {
     if (!object || object->context_ != this || object->state_ == ManagedObject::State::Inserted) return;
-    std::optional<SqliteStore::Row> row;
+    std::optional<StoredRow> row;
     {
         auto lock = coordinator_->lockStore();
         if (auto* store = coordinator_->store()) row = store->selectRow(*object->entity_, object->id_.key);
@@ -258,10 +278,9 @@ void ManagedObjectContext::refreshObjectMergeChanges(const std::shared_ptr<Manag
     }
     if (!row) return;
     if (mergeChanges) {
-        // Keep the object's own changes: remember which slots differ.
-        auto changed = object->changed_;
+        // Keep the object's own changes: the slots it changed keep their
+        // values and their marks.
         applyRow(*object, *row, true);
-        object->changed_ = std::move(changed);
         return;
     }
     applyRow(*object, *row, false);
@@ -310,11 +329,10 @@ void ManagedObjectContext::rollback() {
 
 void ManagedObjectContext::reset() {
     for (auto& set : changed_) set.clear();
-    for (auto& [id, object] : registered_) {
-        object->willTurnIntoFault();
-        object->context_ = nullptr;
-    }
-    registered_.clear();
+    registered_.clear([](ManagedObject& object) {
+        object.willTurnIntoFault();
+        object.context_ = nullptr;
+    });
     references_.clear();
     linkEdits_.clear();
 }

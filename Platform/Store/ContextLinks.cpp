@@ -69,7 +69,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::linkedObjects(
                                                                                 std::size_t relationship) {
     const auto& r = owner.entity_->relationships().at(relationship);
     const auto& dest = entityOf(r.destinationIndex);
-    auto& list = owner.related_.at(relationship);
+    auto& list = owner.related_[relationship];
     if (!list.loaded) {
         auto keys = storedLinks(owner, dest, r.joinTable, !r.joinSource);
         forEachLinkEdit(owner, relationship, [&](std::int64_t other, bool linked) {
@@ -97,12 +97,11 @@ void ManagedObjectContext::setLink(ManagedObject& owner, std::size_t relationshi
     markChanged(owner);
     const auto& r = owner.entity_->relationships()[relationship];
     if (r.inverseIndex == SIZE_MAX) return;
-    auto& back = target.related_[r.inverseIndex];
-    if (back.loaded) {
+    if (auto* back = target.related_.known(r.inverseIndex)) {
         if (linked)
-            back.keys.insert(owner.id_.key);
+            back->keys.insert(owner.id_.key);
         else
-            back.keys.erase(owner.id_.key);
+            back->keys.erase(owner.id_.key);
     }
     if (target.state_ != ManagedObject::State::Deleted) markChanged(target);
 }
@@ -154,11 +153,11 @@ bool ManagedObjectContext::dropLinkEditsOf(const ManagedObject& object) {
 }
 
 void ManagedObjectContext::forgetLinkedLists() {
-    for (auto& [id, object] : registered_) {
-        const auto& relationships = object->entity_->relationships();
+    registered_.forEach([](ManagedObject& object) {
+        const auto& relationships = object.entity_->relationships();
         for (std::size_t i = 0; i < relationships.size(); ++i)
-            if (relationships[i].joined()) object->related_[i] = {};
-    }
+            if (relationships[i].joined()) object.related_.forget(i);
+    });
 }
 
 bool ManagedObjectContext::writeLinkEdits(SqliteStore& store,

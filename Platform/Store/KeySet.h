@@ -22,6 +22,9 @@ public:
     }
 
     bool insert(std::int64_t key) {
+        // A list mostly holds a handful: room for them at once rather than
+        // growing one by one.
+        if (keys_.capacity() == 0) keys_.reserve(4);
         // New rows get ever larger keys: most inserts go at the end.
         if (keys_.empty() || keys_.back() < key) {
             keys_.push_back(key);

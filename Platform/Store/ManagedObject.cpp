@@ -50,7 +50,7 @@ void ManagedObject::setAt(std::size_t s, Value value) {
     if (context_) {
         context_->setValue(*this, s, std::move(value));
     } else {
-        values_.at(s) = std::move(value);
+        values_.set(s, std::move(value));
     }
 }
 

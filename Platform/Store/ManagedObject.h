@@ -9,6 +9,7 @@
 
 #include "Platform/Store/KeySet.h"
 #include "Platform/Store/ObjectId.h"
+#include "Platform/Store/SlotValues.h"
 #include "Platform/Store/StoreValue.h"
 
 namespace platform {
@@ -85,8 +86,46 @@ private:
     // key this object does not hold, or that a join table links to this one,
     // once asked for (keys of the destination).
     struct RelatedKeys {
-        bool loaded = false;
         KeySet keys;
+        std::uint32_t relationship = 0;
+        bool loaded = false;
+    };
+    // Those lists, kept only for the relationships that have one: a new
+    // object knows every list (all empty) and a large insert fills one or
+    // two of them, where a list per relationship cost each object hundreds
+    // of bytes of empty lists.
+    class RelatedLists {
+    public:
+        // No list kept; those without an entry are known to be empty (a new
+        // row), or not yet read.
+        void reset(bool known) {
+            lists_.clear();
+            known_ = known;
+        }
+        // A relationship's list, made on first use.
+        RelatedKeys& operator[](std::size_t relationship) {
+            for (auto& list : lists_)
+                if (list.relationship == relationship) return list;
+            lists_.push_back(RelatedKeys{{}, static_cast<std::uint32_t>(relationship), known_});
+            return lists_.back();
+        }
+        // The list if it is known, else nothing.
+        RelatedKeys* known(std::size_t relationship) {
+            for (auto& list : lists_)
+                if (list.relationship == relationship) return list.loaded ? &list : nullptr;
+            return known_ ? &(*this)[relationship] : nullptr;
+        }
+        // The list must be read again when next asked for.
+        void forget(std::size_t relationship) {
+            auto& list = (*this)[relationship];
+            list.loaded = false;
+            list.keys.clear();
+        }
+        void forgetAll() { reset(false); }
+
+    private:
+        std::vector<RelatedKeys> lists_;
+        bool known_ = false;
     };
 
     const Value& slot(std::size_t index) const;
@@ -103,10 +142,8 @@ private:
     // Place in its context's list of changed objects of the entity.
     static constexpr std::uint32_t kUnchanged = UINT32_MAX;
     std::uint32_t changedAt_ = kUnchanged;
-    std::vector<Value> values_;
-    std::vector<std::uint8_t> changed_;  // per slot: differs from the store
-    // Per relationship; empty when every relationship holds its key here.
-    mutable std::vector<RelatedKeys> related_;
+    SlotValues values_;  // with the marks of the slots that differ from the store
+    mutable RelatedLists related_;
 };
 
 }  // namespace platform

@@ -14,20 +14,9 @@
 
 namespace platform {
 
-namespace {
-
-// Whether objects of the entity keep lists of related keys: only the sides
-// that do not hold their key do. The others (most rows: the leaves of the
-// graph) are spared the allocation.
-bool keepsLists(const EntityDescription& e) {
-    return std::any_of(e.relationships().begin(), e.relationships().end(),
-                       [](const RelationshipDescription& r) { return !r.stored(); });
-}
-
-}  // namespace
-
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator)
-    : coordinator_(std::move(coordinator)) {
+    : coordinator_(std::move(coordinator)),
+      registered_(coordinator_ ? coordinator_->model().entities().size() : 0) {
     if (!coordinator_) throw std::invalid_argument("a data context needs a coordinator");
     changed_.resize(coordinator_->model().entities().size());
 }
@@ -37,10 +26,7 @@ ManagedObjectContext::~ManagedObjectContext() {
     // at once. A large context's objects lie far apart in memory, and a pass
     // to tell them followed by another to free them missed the cache twice
     // on every one.
-    for (auto it = registered_.begin(); it != registered_.end();) {
-        it->second->context_ = nullptr;
-        it = registered_.erase(it);
-    }
+    registered_.clear([](ManagedObject& object) { object.context_ = nullptr; });
 }
 
 const EntityDescription& ManagedObjectContext::entityOf(std::uint32_t index) const {
@@ -48,8 +34,7 @@ const EntityDescription& ManagedObjectContext::entityOf(std::uint32_t index) con
 }
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::registered(const ObjectId& id) const {
-    auto it = registered_.find(id);
-    return it == registered_.end() ? nullptr : it->second;
+    return registered_.get(id);
 }
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string_view entityName) {
@@ -57,40 +42,30 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string
     auto object = e.make();
     object->entity_ = &e;
     object->id_ = ObjectId{e.index(), coordinator_->nextKey(e.index())};
-    object->values_.assign(e.slotCount(), Value());
-    object->changed_.assign(e.slotCount(), 0);
-    if (keepsLists(e)) {
-        object->related_.assign(e.relationships().size(), {});
-        // A new key: nothing can point here yet, so every list starts known.
-        for (std::size_t i = 0; i < e.relationships().size(); ++i)
-            if (!e.relationships()[i].stored()) object->related_[i].loaded = true;
-    }
+    object->values_ = SlotValues(e.slotCount());
+    // A new key: nothing can point here yet, so every list starts known.
+    object->related_.reset(true);
     object->state_ = ManagedObject::State::Inserted;
     object->inStore_ = false;
     object->context_ = this;
-    registered_.emplace(object->id_, object);
+    registered_.insert(object->id_, object);
     changed_[e.index()].insert(object.get());
     return object;
 }
 
-std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDescription& e,
-                                                                 std::vector<Value> row) {
-    ObjectId id{e.index(), std::get<std::int64_t>(row.at(0))};
+std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDescription& e, StoredRow row) {
+    ObjectId id{e.index(), row.key};
     if (auto existing = registered(id)) return existing;
     auto object = e.make();
     object->entity_ = &e;
     object->id_ = id;
-    // The row's own storage becomes the values, without the key in front:
-    // one allocation less per object read (a large reconcile reads tens of
-    // thousands).
-    row.erase(row.begin());
-    object->values_ = std::move(row);
-    object->changed_.assign(e.slotCount(), 0);
-    if (keepsLists(e)) object->related_.assign(e.relationships().size(), {});
+    // The row's own storage becomes the values: one allocation less per
+    // object read (a large reconcile reads tens of thousands).
+    object->values_ = std::move(row.values);
     object->state_ = ManagedObject::State::Clean;
     object->inStore_ = true;
     object->context_ = this;
-    registered_.emplace(id, object);
+    registered_.insert(id, object);
     indexReferences(*object, true);
     return object;
 }
@@ -122,10 +97,10 @@ void ManagedObjectContext::indexReference(ManagedObject& object, std::size_t slo
 }
 
 void ManagedObjectContext::unregisterObject(ManagedObject& object) {
-    auto keep = registered(object.id_);
     indexReferences(object, false);
     changed_[object.entity_->index()].erase(&object);
-    registered_.erase(object.id_);
+    // Kept until the object has let go of its context.
+    auto keep = registered_.erase(object.id_);
     object.context_ = nullptr;
 }
 
@@ -136,8 +111,7 @@ void ManagedObjectContext::markChanged(ManagedObject& object) {
 
 void ManagedObjectContext::setValue(ManagedObject& object, std::size_t slot, Value value) {
     if (object.values_[slot] == value) return;
-    object.values_[slot] = std::move(value);
-    object.changed_[slot] = 1;
+    object.values_.setChanged(slot, std::move(value));
     markChanged(object);
 }
 
@@ -150,21 +124,18 @@ void ManagedObjectContext::setKey(ManagedObject& object, std::size_t relationshi
     if (old == now) return;
     bool hasInverse = r.inverseIndex != SIZE_MAX;
     if (old) {
-        if (auto previous = registered({r.destinationIndex, *old}); previous && hasInverse) {
-            auto& list = previous->related_[r.inverseIndex];
-            if (list.loaded) list.keys.erase(object.id_.key);
+        if (auto* previous = registered_.find({r.destinationIndex, *old}); previous && hasInverse) {
+            if (auto* list = previous->related_.known(r.inverseIndex)) list->keys.erase(object.id_.key);
             if (previous->state_ != ManagedObject::State::Deleted) markChanged(*previous);
         }
     }
     indexReference(object, r.slot, false);
-    object.values_[r.slot] = now ? Value(*now) : Value();
-    object.changed_[r.slot] = 1;
+    object.values_.setChanged(r.slot, now ? Value(*now) : Value());
     indexReference(object, r.slot, true);
     markChanged(object);
     if (target && hasInverse) {
         auto& next = const_cast<ManagedObject&>(*target);
-        auto& list = next.related_[r.inverseIndex];
-        if (list.loaded) list.keys.insert(object.id_.key);
+        if (auto* list = next.related_.known(r.inverseIndex)) list->keys.insert(object.id_.key);
         if (next.state_ != ManagedObject::State::Deleted) markChanged(next);
     }
 }
@@ -187,10 +158,10 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects
         auto key = keyIn(o.values_[inverse.slot]);
         return key && *key == to.id_.key;
     };
-    auto& list = to.related_.at(relationship);
+    auto& list = to.related_[relationship];
     if (!list.loaded) {
         std::vector<std::int64_t> keys;
-        std::vector<SqliteStore::Row> rows;
+        std::vector<StoredRow> rows;
         if (to.inStore_) {
             auto lock = coordinator_->lockStore();
             if (auto* store = coordinator_->store())
@@ -226,13 +197,9 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::liveObjects(
 }
 
 void ManagedObjectContext::clearRelatedCaches() {
-    for (auto& [id, object] : registered_) {
-        if (!object->inStore_) continue;
-        for (auto& list : object->related_) {
-            list.loaded = false;
-            list.keys.clear();
-        }
-    }
+    registered_.forEach([](ManagedObject& object) {
+        if (object.inStore_) object.related_.forgetAll();
+    });
 }
 
 void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object) {

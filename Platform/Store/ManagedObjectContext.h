@@ -16,6 +16,7 @@
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/Store/ObjectId.h"
+#include "Platform/Store/ObjectTable.h"
 #include "Platform/Store/SaveNotification.h"
 #include "Platform/Store/StoreError.h"
 
@@ -154,6 +155,8 @@ private:
             objects_.clear();
         }
         bool empty() const { return objects_.empty(); }
+        std::size_t size() const { return objects_.size(); }
+        ManagedObject* operator[](std::size_t i) const { return objects_[i]; }
         const_iterator begin() const { return objects_.begin(); }
         const_iterator end() const { return objects_.end(); }
 
@@ -175,14 +178,14 @@ private:
 
     const EntityDescription& entityOf(std::uint32_t index) const;
     std::shared_ptr<ManagedObject> registered(const ObjectId& id) const;
-    std::shared_ptr<ManagedObject> materialize(const EntityDescription& entity, std::vector<Value> row);
+    std::shared_ptr<ManagedObject> materialize(const EntityDescription& entity, StoredRow row);
     void registerObject(const std::shared_ptr<ManagedObject>& object);
     void unregisterObject(ManagedObject& object);
     void indexReferences(ManagedObject& object, bool add);
     void indexReference(ManagedObject& object, std::size_t slot, bool add);
     void markChanged(ManagedObject& object);
     void clearRelatedCaches();
-    void applyRow(ManagedObject& object, const std::vector<Value>& row, bool keepChanges);
+    void applyRow(ManagedObject& object, const StoredRow& row, bool keepChanges);
 
     // Relationship plumbing used by ManagedObject.
     std::shared_ptr<ManagedObject> followKey(const ManagedObject& from, std::size_t relationship);
@@ -221,7 +224,7 @@ private:
     void announceChanges(ContextChanges changes);
 
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
-    std::unordered_map<ObjectId, std::shared_ptr<ManagedObject>, ObjectIdHash> registered_;
+    ObjectTable registered_;
     // Objects with unsaved changes, per entity (inserted, updated, deleted).
     std::vector<ChangedObjects> changed_;
     // Registered objects by the key they hold (entity, relationship, key),

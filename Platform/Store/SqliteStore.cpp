@@ -81,6 +81,34 @@ void finish(sqlite3_stmt* st) {
     sqlite3_clear_bindings(st);
 }
 
+// SQLite's page cache takes its pages from one block of memory kept for the
+// whole run rather than from the heap, page by page. A large save (ten
+// thousand jobs) fills the heap with its objects first; its pages then grew
+// the heap, which was handed back to the system once the context was gone
+// and grown again by the next save, page fault by page fault, each many
+// times dearer than writing the page. A block that stays costs each page's
+// fault once. Pages beyond it (a store larger than its working set, several
+// connections at once) come from the heap as before. The block must be
+// handed over before SQLite starts: this runs as the program loads, before
+// any thread; when something started SQLite earlier, SQLite keeps its
+// own way.
+class PageCachePool {
+public:
+    PageCachePool() {
+        int header = 0;
+        if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK) return;
+        const int line = kPageSize + header;
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, pool_, line, static_cast<int>(sizeof(pool_)) / line);
+    }
+
+private:
+    static constexpr int kPageSize = 4096;  // SQLite's default, which the store keeps
+    // 4 MiB: the pages a large save writes (ten thousand jobs with their
+    // files write about 600), untouched (and so not taken) until used.
+    alignas(64) static inline unsigned char pool_[4 << 20];
+};
+const PageCachePool pageCachePool;
+
 void setAside(const fs::path& file) {
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -407,34 +435,37 @@ bool SqliteStore::createJoinTable(const EntityDescription& e, const Relationship
 }
 
 SqliteStore::Row SqliteStore::readRow(sqlite3_stmt* st, const EntityDescription& e) const {
-    Row row;
-    row.reserve(e.slotCount() + 1);
-    row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, 0)));
+    Row row{sqlite3_column_int64(st, 0), SlotValues(e.slotCount())};
+    // Only the columns that hold something become values: count them first,
+    // for one allocation of the right size.
+    const int columns = static_cast<int>(e.slotCount()) + 1;
+    std::size_t present = 0;
+    for (int col = 1; col < columns; ++col)
+        if (sqlite3_column_type(st, col) != SQLITE_NULL) ++present;
+    row.values.reserve(present);
     for (std::size_t s = 0; s < e.slotCount(); ++s) {
         int col = static_cast<int>(s) + 1;
-        if (sqlite3_column_type(st, col) == SQLITE_NULL) {
-            row.emplace_back();
-            continue;
-        }
+        if (sqlite3_column_type(st, col) == SQLITE_NULL) continue;
         AttributeType type = s < e.attributes().size() ? e.attributes()[s].type : AttributeType::Integer;
         switch (type) {
             case AttributeType::String: {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-                row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
+                row.values.appendStored(
+                    s, std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
                 break;
             }
             case AttributeType::Integer:
-                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, col)));
+                row.values.appendStored(s, static_cast<std::int64_t>(sqlite3_column_int64(st, col)));
                 break;
             case AttributeType::Double:
-                row.emplace_back(sqlite3_column_double(st, col));
+                row.values.appendStored(s, sqlite3_column_double(st, col));
                 break;
             case AttributeType::Boolean:
-                row.emplace_back(sqlite3_column_int64(st, col) != 0);
+                row.values.appendStored(s, sqlite3_column_int64(st, col) != 0);
                 break;
             case AttributeType::Date:
-                row.emplace_back(StoreDate(std::chrono::duration_cast<StoreDate::duration>(
-                    std::chrono::nanoseconds(sqlite3_column_int64(st, col)))));
+                row.values.appendStored(s, StoreDate(std::chrono::duration_cast<StoreDate::duration>(
+                                               std::chrono::nanoseconds(sqlite3_column_int64(st, col)))));
                 break;
         }
     }
@@ -529,16 +560,21 @@ void SqliteStore::rollback() {
     exec("ROLLBACK", nullptr);
 }
 
-bool SqliteStore::insertRow(const EntityDescription& e, std::int64_t key, const std::vector<Value>& slots,
+bool SqliteStore::insertRow(const EntityDescription& e, std::int64_t key, const SlotValues& slots,
                             StoreError* error) {
     sqlite3_stmt* st = entityStatement(entityStatements_[e.index()].insert, insertSql_[e.index()], error);
     if (!st) return false;
-    // Every parameter is NULL after finish(): only values are bound.
+    // Every parameter but the key is NULL between rows: only values are
+    // bound, and only those are set back to NULL afterwards (clearing every
+    // parameter of a wide table cost more than the few values of a row).
     sqlite3_bind_int64(st, 1, key);
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (!isNothing(slots[i])) bindValue(st, static_cast<int>(i) + 2, slots[i]);
+    const auto& entries = slots.entries();
+    for (const auto& entry : entries)
+        if (!isNothing(entry.value)) bindValue(st, static_cast<int>(entry.slot) + 2, entry.value);
     int rc = sqlite3_step(st);
-    finish(st);
+    sqlite3_reset(st);
+    for (const auto& entry : entries)
+        if (!isNothing(entry.value)) sqlite3_bind_null(st, static_cast<int>(entry.slot) + 2);
     if (rc != SQLITE_DONE) {
         if (error) *error = fail("insert into " + e.name());
         return false;
@@ -546,15 +582,15 @@ bool SqliteStore::insertRow(const EntityDescription& e, std::int64_t key, const 
     return true;
 }
 
-bool SqliteStore::updateRow(const EntityDescription& e, std::int64_t key, const std::vector<Value>& slots,
-                            const std::vector<std::uint8_t>& changed, StoreError* error) {
+bool SqliteStore::updateRow(const EntityDescription& e, std::int64_t key, const SlotValues& slots,
+                            StoreError* error) {
     auto cols = slotColumns(e);
     std::string sql;
     std::vector<const Value*> values;
-    for (std::size_t s = 0; s < slots.size(); ++s) {
-        if (!changed[s]) continue;
-        sql += (sql.empty() ? "" : ", ") + sqlName(cols[s]) + " = ?";
-        values.push_back(&slots[s]);
+    for (const auto& entry : slots.entries()) {
+        if (!entry.changed) continue;
+        sql += (sql.empty() ? "" : ", ") + sqlName(cols[entry.slot]) + " = ?";
+        values.push_back(&entry.value);
     }
     if (values.empty()) return true;
     sqlite3_stmt* st = statement("UPDATE " + sqlName(e.name()) + " SET " + sql + " WHERE \"_pk\" = ?", error);

@@ -12,6 +12,7 @@
 
 #include "Platform/Store/ManagedObjectModel.h"
 #include "Platform/Store/PersistentStoreCoordinator.h"
+#include "Platform/Store/SlotValues.h"
 #include "Platform/Store/StoreError.h"
 #include "Platform/Store/StoreValue.h"
 
@@ -29,7 +30,7 @@ namespace platform {
 // coordinator's mutex guards every call.
 class SqliteStore {
 public:
-    using Row = std::vector<Value>;  // [key, slot 0, slot 1, ...]
+    using Row = StoredRow;
 
     // Opens, creates or migrates the store; nothing when the outcome is
     // SetAside or Unavailable.
@@ -63,10 +64,11 @@ public:
     using CommitProbe = void (*)(sqlite3* connection);
     static void setCommitProbeForTests(CommitProbe probe);
     void rollback();
-    bool insertRow(const EntityDescription& entity, std::int64_t key, const std::vector<Value>& slots,
+    bool insertRow(const EntityDescription& entity, std::int64_t key, const SlotValues& slots,
                    StoreError* error);
-    bool updateRow(const EntityDescription& entity, std::int64_t key, const std::vector<Value>& slots,
-                   const std::vector<std::uint8_t>& changed, StoreError* error);
+    // Writes the slots marked changed.
+    bool updateRow(const EntityDescription& entity, std::int64_t key, const SlotValues& slots,
+                   StoreError* error);
     bool deleteRow(const EntityDescription& entity, std::int64_t key, StoreError* error);
 
     // Rows of `entity` linked to the row `otherKey` through a join table:
