@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -97,13 +98,27 @@ private:
     template <typename Arg>
     void deliver(void (XmlParserHelperProtocol::*operation)(const std::string&, const Arg&),
                  const XmlElement& frame, const Arg& argument) {
-        // Indexed, and the mask re-checked per parser: a callback may
-        // unregister a parser, after which the masks no longer apply.
-        for (std::size_t i = 0; i < delegates_.size() && !stopped_; ++i) {
+        // With the masks, only the parsers whose bit is set are visited. A
+        // callback may unregister a parser, after which the masks no longer
+        // apply: the rest of the list is then walked by index and each
+        // section looked for in the path.
+        std::size_t i = 0;
+        if (useSectionMasks_) {
+            for (std::uint64_t left = frame.sectionMatches; left != 0 && !stopped_; left &= left - 1) {
+                i = static_cast<std::size_t>(std::countr_zero(left));
+                (delegates_[i].get()->*operation)(xmlPath_, argument);
+                if (!useSectionMasks_) {
+                    break;
+                }
+            }
+            if (useSectionMasks_) {
+                return;
+            }
+            ++i;
+        }
+        for (; i < delegates_.size() && !stopped_; ++i) {
             XmlParserHelperProtocol* delegate = delegates_[i].get();
-            const bool wanted = useSectionMasks_ ? ((frame.sectionMatches >> i) & 1U) != 0
-                                                 : sectionOccursIn(*delegate, xmlPath_);
-            if (wanted) {
+            if (sectionOccursIn(*delegate, xmlPath_)) {
                 (delegate->*operation)(xmlPath_, argument);
             }
         }
