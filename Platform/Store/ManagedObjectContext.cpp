@@ -76,21 +76,30 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string
 std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDescription& e,
                                                                  std::vector<Value> row) {
     ObjectId id{e.index(), std::get<std::int64_t>(row.at(0))};
-    if (auto existing = registered(id)) return existing;
-    auto object = e.make();
-    object->entity_ = &e;
-    object->id_ = id;
-    // The row's own storage becomes the values, without the key in front:
-    // one allocation less per object read (a large reconcile reads tens of
-    // thousands).
-    row.erase(row.begin());
-    object->values_ = std::move(row);
-    object->changed_.assign(e.slotCount(), 0);
-    if (keepsLists(e)) object->related_.assign(e.relationships().size(), {});
+    // One look into the identity map, not one to ask and one to add: in a
+    // context of tens of thousands of objects each look is a cache miss.
+    auto [slot, added] = registered_.try_emplace(id);
+    if (!added) return slot->second;
+    std::shared_ptr<ManagedObject> object;
+    try {
+        object = e.make();
+        object->entity_ = &e;
+        object->id_ = id;
+        // The row's own storage becomes the values, without the key in front:
+        // one allocation less per object read (a large reconcile reads tens of
+        // thousands).
+        row.erase(row.begin());
+        object->values_ = std::move(row);
+        object->changed_.assign(e.slotCount(), 0);
+        if (keepsLists(e)) object->related_.assign(e.relationships().size(), {});
+    } catch (...) {
+        registered_.erase(slot);
+        throw;
+    }
     object->state_ = ManagedObject::State::Clean;
     object->inStore_ = true;
     object->context_ = this;
-    registered_.emplace(id, object);
+    slot->second = object;
     indexReferences(*object, true);
     return object;
 }
