@@ -77,7 +77,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDes
                                                                  std::vector<Value> row) {
     ObjectId id{e.index(), std::get<std::int64_t>(row.at(0))};
     // One look into the identity map, not one to ask and one to add: in a
-    // context of tens of thousands of objects each look is a cache miss.
+    // context of tens of thousands of objects a look is mostly a cache miss.
     auto [slot, added] = registered_.try_emplace(id);
     if (!added) return slot->second;
     std::shared_ptr<ManagedObject> object;

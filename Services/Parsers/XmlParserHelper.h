@@ -30,8 +30,9 @@ namespace lumora {
 // Replies come from the network, so the document is held to a safe subset of
 // XML: a document type declaration (and with it every entity declaration and
 // external entity) is refused, and elements may nest at most kMaxDepth deep.
-// Memory use is the reply itself, expat's copy of it while the parse runs,
-// and the text of the open elements.
+// Memory use is the reply itself, expat's copy of it, and the text of the
+// open elements. A thread keeps its expat parser, and with it the copy's
+// buffer, for its next reply when the reply was at most 8 MiB.
 class XmlParserHelper {
 public:
     static constexpr std::size_t kMaxDepth = 256;
