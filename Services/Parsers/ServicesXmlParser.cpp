@@ -154,8 +154,15 @@ void ServicesXmlParser::startService(const XmlAttributes& attributes) {
     }
     services_.push_back(row);
     attachToDirectory(row, publicReply ? getDirectoryType(directoryId, "PARTNER") : getDirectoryOnContext());
+    // The service's links and sections are read once here, not again at
+    // every element that looks at them: each read is a lookup per row in the
+    // context, and a reply names every link and section.
+    serviceLinks_.clear();
+    serviceSections_.clear();
     if (found) {
-        markNotOnServer(*row);
+        serviceLinks_ = row->Links();
+        serviceSections_ = row->Sections();
+        markNotOnServer();
     }
 
     row->setServiceId(attributes.text("id"));
@@ -184,11 +191,11 @@ void ServicesXmlParser::attachToDirectory(const std::shared_ptr<Service>& row,
     row->setDirectory(owner);
 }
 
-void ServicesXmlParser::markNotOnServer(Service& row) {
-    for (const auto& link : row.Links()) {
+void ServicesXmlParser::markNotOnServer() {
+    for (const auto& link : serviceLinks_) {
         link->setNotOnServer(true);
     }
-    for (const auto& section : row.Sections()) {
+    for (const auto& section : serviceSections_) {
         section->setNotOnServer(true);
         for (const auto& tag : section->SectionTags()) {
             tag->setNotOnServer(true);
@@ -201,17 +208,20 @@ void ServicesXmlParser::startSection(Service& row, const XmlAttributes& attribut
     const auto type = attributes.text("type");
     const auto icon = attributes.text("icon");
     section_.reset();
-    for (const auto& candidate : row.Sections()) {
+    sectionTags_.clear();
+    for (const auto& candidate : serviceSections_) {
         if (sameText(candidate->Title(), title) && sameText(candidate->Type(), type) &&
             sameText(candidate->Icon(), icon)) {
             section_ = candidate;
             section_->setNotOnServer(false);
+            sectionTags_ = section_->SectionTags();
             break;
         }
     }
     if (!section_) {
         section_ = context()->insertNew<Section>();
         row.addSectionsObject(section_);
+        serviceSections_.push_back(section_);
     }
     section_->setType(type);
     section_->setTitle(title);
@@ -224,7 +234,7 @@ void ServicesXmlParser::endSection() {
         return;
     }
     std::vector<std::shared_ptr<SectionTag>> unseen;
-    for (const auto& tag : section_->SectionTags()) {
+    for (const auto& tag : sectionTags_) {
         if (tag->notOnServer()) {
             unseen.push_back(tag);
         }
@@ -234,6 +244,7 @@ void ServicesXmlParser::endSection() {
         DataAccessHelper::cleanUpCollectionInContext(unseen, context());
     }
     section_.reset();
+    sectionTags_.clear();
 }
 
 void ServicesXmlParser::startTag(const XmlAttributes& attributes) {
@@ -246,7 +257,7 @@ void ServicesXmlParser::endTag(const std::string& text) {
         return;
     }
     const std::optional<std::string> tagText(text);
-    for (const auto& stored : section_->SectionTags()) {
+    for (const auto& stored : sectionTags_) {
         if (sameText(stored->Label(), sectionTag_->label) && sameText(stored->Text(), tagText)) {
             stored->setXmlOrder(sectionTag_->xmlOrder);
             stored->setNotOnServer(false);
@@ -259,6 +270,7 @@ void ServicesXmlParser::endTag(const std::string& text) {
     tag->setXmlOrder(sectionTag_->xmlOrder);
     tag->setText(tagText);
     section_->addSectionTagsObject(tag);
+    sectionTags_.push_back(std::move(tag));
     sectionTag_.reset();
 }
 
@@ -266,7 +278,7 @@ void ServicesXmlParser::startLink(Service& row, const XmlAttributes& attributes)
     const auto type = attributes.text("type");
     const auto data = ReplyText::urlDecodedAttribute(attributes.get("data"));
     link_.reset();
-    for (const auto& candidate : row.Links()) {
+    for (const auto& candidate : serviceLinks_) {
         if (sameText(candidate->Data(), data) && sameText(candidate->Type(), type)) {
             link_ = candidate;
             link_->setNotOnServer(false);
@@ -276,6 +288,7 @@ void ServicesXmlParser::startLink(Service& row, const XmlAttributes& attributes)
     if (!link_) {
         link_ = context()->insertNew<Link>();
         row.addLinksObject(link_);
+        serviceLinks_.push_back(link_);
     }
     link_->setType(type);
     link_->setData(data);
@@ -284,7 +297,7 @@ void ServicesXmlParser::startLink(Service& row, const XmlAttributes& attributes)
 void ServicesXmlParser::endService() {
     auto row = service();
     std::vector<std::shared_ptr<Link>> unseenLinks;
-    for (const auto& link : row->Links()) {
+    for (const auto& link : serviceLinks_) {
         if (link->notOnServer()) {
             unseenLinks.push_back(link);
         }
@@ -294,7 +307,7 @@ void ServicesXmlParser::endService() {
         DataAccessHelper::cleanUpCollectionInContext(unseenLinks, context());
     }
     std::vector<std::shared_ptr<Section>> unseenSections;
-    for (const auto& section : row->Sections()) {
+    for (const auto& section : serviceSections_) {
         if (section->notOnServer()) {
             unseenSections.push_back(section);
         }
@@ -304,6 +317,8 @@ void ServicesXmlParser::endService() {
         // The model deletes a section's tags with it.
         DataAccessHelper::cleanUpCollectionInContext(unseenSections, context());
     }
+    serviceLinks_.clear();
+    serviceSections_.clear();
 }
 
 }  // namespace lumora

@@ -62,7 +62,7 @@ private:
     void startLink(Service& service, const XmlAttributes& attributes);
     void attachToDirectory(const std::shared_ptr<Service>& service,
                            const std::shared_ptr<LMDirectory>& directory);
-    static void markNotOnServer(Service& service);
+    void markNotOnServer();
     bool isPublicDirectoryReply() const;
 
     std::vector<std::shared_ptr<Service>> services_;
@@ -75,6 +75,12 @@ private:
         std::int64_t xmlOrder = 0;
     };
     std::optional<PendingTag> sectionTag_;
+    // The current service's links and sections and the current section's
+    // tags: read from the context once when the element starts, with the
+    // rows this reply adds appended.
+    std::vector<std::shared_ptr<Link>> serviceLinks_;
+    std::vector<std::shared_ptr<Section>> serviceSections_;
+    std::vector<std::shared_ptr<SectionTag>> sectionTags_;
     std::int64_t serviceOrder_ = 10;
     std::int64_t tagOrder_ = 0;
     bool isSearch_ = false;

@@ -8,6 +8,45 @@
 
 namespace lumora {
 
+namespace {
+
+// A thread keeps its last expat parser for the next reply: XML_ParserReset
+// brings a parser back to its first state (no handlers, no user data, a new
+// hash salt, no DTD) but keeps its input buffer, so a worker that reads one
+// large reply after another copies each into memory it already holds instead
+// of fresh pages (each a page fault, and a large reply's copy takes
+// thousands). A parse nested inside a callback finds the slot empty and
+// makes its own. The price is the buffer held between parses: a parser that
+// read more than kKeptParserReply bytes is freed rather than kept.
+constexpr std::size_t kKeptParserReply = 8 * 1024 * 1024;
+
+struct ExpatParserFree {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+using ExpatParser = std::unique_ptr<XML_ParserStruct, ExpatParserFree>;
+
+thread_local ExpatParser keptExpatParser;
+
+ExpatParser borrowExpatParser() {
+    if (keptExpatParser) {
+        return std::move(keptExpatParser);
+    }
+    return ExpatParser(XML_ParserCreate(nullptr));
+}
+
+void keepExpatParser(ExpatParser parser, std::size_t replySize) {
+    if (replySize > kKeptParserReply || keptExpatParser) {
+        return;
+    }
+    // Reset now rather than at the next parse: whatever this reply left in
+    // the parser (its tags, names, encoding) is released at once.
+    if (XML_ParserReset(parser.get(), nullptr) == XML_TRUE) {
+        keptExpatParser = std::move(parser);
+    }
+}
+
+}  // namespace
+
 // expat's C callbacks, forwarding to the dispatcher given as user data.
 struct XmlParserHelper::Callbacks {
     static XmlParserHelper& self(void* userData) { return *static_cast<XmlParserHelper*>(userData); }
@@ -148,11 +187,12 @@ bool XmlParserHelper::parse() {
         error_ = "no data";
         return false;
     }
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    if (parser == nullptr) {
+    ExpatParser owned = borrowExpatParser();
+    if (!owned) {
         error_ = "out of memory";
         return false;
     }
+    XML_Parser parser = owned.get();
     parser_ = parser;
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, &Callbacks::start, &Callbacks::end);
@@ -189,7 +229,7 @@ bool XmlParserHelper::parse() {
         ok = false;  // only a refusal inside a handler can get here
     }
     parser_ = nullptr;
-    XML_ParserFree(parser);
+    keepExpatParser(std::move(owned), data_.size());
     if (pendingException_) {
         std::rethrow_exception(std::exchange(pendingException_, nullptr));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -29,8 +30,9 @@ namespace lumora {
 // Replies come from the network, so the document is held to a safe subset of
 // XML: a document type declaration (and with it every entity declaration and
 // external entity) is refused, and elements may nest at most kMaxDepth deep.
-// Memory use is the reply itself, expat's copy of it while the parse runs,
-// and the text of the open elements.
+// Memory use is the reply itself, expat's copy of it, and the text of the
+// open elements. A thread keeps its expat parser, and with it the copy's
+// buffer, for its next reply when the reply was at most 8 MiB.
 class XmlParserHelper {
 public:
     static constexpr std::size_t kMaxDepth = 256;
@@ -97,13 +99,27 @@ private:
     template <typename Arg>
     void deliver(void (XmlParserHelperProtocol::*operation)(const std::string&, const Arg&),
                  const XmlElement& frame, const Arg& argument) {
-        // Indexed, and the mask re-checked per parser: a callback may
-        // unregister a parser, after which the masks no longer apply.
-        for (std::size_t i = 0; i < delegates_.size() && !stopped_; ++i) {
+        // With the masks, only the parsers whose bit is set are visited. A
+        // callback may unregister a parser, after which the masks no longer
+        // apply: the rest of the list is then walked by index and each
+        // section looked for in the path.
+        std::size_t i = 0;
+        if (useSectionMasks_) {
+            for (std::uint64_t left = frame.sectionMatches; left != 0 && !stopped_; left &= left - 1) {
+                i = static_cast<std::size_t>(std::countr_zero(left));
+                (delegates_[i].get()->*operation)(xmlPath_, argument);
+                if (!useSectionMasks_) {
+                    break;
+                }
+            }
+            if (useSectionMasks_) {
+                return;
+            }
+            ++i;
+        }
+        for (; i < delegates_.size() && !stopped_; ++i) {
             XmlParserHelperProtocol* delegate = delegates_[i].get();
-            const bool wanted = useSectionMasks_ ? ((frame.sectionMatches >> i) & 1U) != 0
-                                                 : sectionOccursIn(*delegate, xmlPath_);
-            if (wanted) {
+            if (sectionOccursIn(*delegate, xmlPath_)) {
                 (delegate->*operation)(xmlPath_, argument);
             }
         }

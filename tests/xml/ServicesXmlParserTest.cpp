@@ -223,6 +223,46 @@ TEST_F(ServicesXmlParserTest, DirectoryNotFoundFallsBackToTheExactStoreQuery) {
               directory->objectId());
 }
 
+// A reply that names the same link, section, tag or service twice: the
+// second mention finds the row the first one made or kept, in a store that
+// is empty and in one that already holds the rows, so nothing is made twice.
+TEST_F(ServicesXmlParserTest, RepeatsWithinOneReplyFindTheRowsOfTheFirstMention) {
+    const std::string service =
+        "<service id=\"R1\" directory=\"lumora\" status=\"ONLINE\"><name>Repeat</name>"
+        "<links><link type=\"PHONE\" data=\"1\">first</link><link type=\"PHONE\" data=\"1\">again</link>"
+        "<link type=\"MAP\" data=\"geo\">Map</link></links>"
+        "<sections><section type=\"ADDRESS\" title=\"Address\" icon=\"a.png\">"
+        "<tag label=\"City\">Paris</tag><tag label=\"City\">Paris</tag><tag "
+        "label=\"Zip\">75001</tag></section>"
+        "<section type=\"ADDRESS\" title=\"Address\" icon=\"a.png\"><tag label=\"City\">Paris</tag></section>"
+        "</sections></service>";
+    const std::string reply =
+        "<response><body><services>" + service + service + "</services></body></response>";
+    auto directory = makeDirectory("lumora", "ENTERPRISE");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto parser = std::make_shared<ServicesXmlParser>();
+        ASSERT_TRUE(parse(reply, newContext(), directory, {parser}));
+        ASSERT_EQ(parser->services().size(), 2u);
+        EXPECT_EQ(parser->services()[0], parser->services()[1]);
+
+        auto check = newContext();
+        ASSERT_EQ(all<Service>(check).size(), 1u);
+        auto links = sortedBy(all<Link>(check), [](const Link& l) { return l.Type(); });
+        ASSERT_EQ(links.size(), 2u);
+        EXPECT_EQ(links[0]->Type(), "MAP");
+        EXPECT_EQ(links[1]->Text(), "again");
+        ASSERT_EQ(all<Section>(check).size(), 1u);
+        // The section's second mention names City alone; Zip, named earlier
+        // in the same service, stays.
+        auto tags = sortedBy(all<SectionTag>(check), [](const SectionTag& t) { return t.Label(); });
+        ASSERT_EQ(tags.size(), 2u);
+        EXPECT_EQ(tags[0]->Label(), "City");
+        EXPECT_EQ(tags[0]->XmlOrder(), 0);
+        EXPECT_EQ(tags[1]->Label(), "Zip");
+    }
+}
+
 TEST_F(ServicesXmlParserTest, SectionWithoutIconIsReplacedEachTime) {
     auto directory = makeDirectory("lumora", "ENTERPRISE");
     parseServices("services_noicon.xml", directory);

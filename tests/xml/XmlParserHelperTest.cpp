@@ -3,7 +3,9 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Services/Parsers/XmlParserHelper.h"
@@ -285,6 +287,77 @@ TEST(XmlParserHelper, NestedParseInsideCallbackCompletesFirst) {
               (Log{"o:S /outer", "o:S /outer/a", "i:S /inner", "i:S /inner/x", "i:E /inner/x [1]",
                    "i:E /inner []", "o:E /outer/a []", "o:S /outer/b", "o:E /outer/b []", "o:E /outer []"}));
     EXPECT_EQ(outer.xmlPath(), "");
+}
+
+// A thread reads one reply after another with the same expat parser: each
+// reply, whatever the one before left behind (a refusal, an abort, a handler
+// that threw, a Latin-1 declaration, an unfinished document), is read as if
+// it were the first, and the refusals hold for every one.
+TEST(XmlParserHelper, OneReplyLeavesNothingForTheNext) {
+    struct Step {
+        const char* xml;
+        bool ok;
+        Log expected;
+        const char* throwAt = nullptr;
+        const char* abortAt = nullptr;
+    };
+    const std::vector<Step> steps = {
+        {"<r><a>1</a></r>", true, {"S /r", "S /r/a", "E /r/a [1]", "E /r []"}},
+        {"<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", false, {}},
+        {"<r><a>1</a></r>", true, {"S /r", "S /r/a", "E /r/a [1]", "E /r []"}},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>", true, {"S /r", "E /r [\xC3\xA9]"}},
+        {"<r>\xC3\xA9</r>", true, {"S /r", "E /r [\xC3\xA9]"}},
+        {"<r><a>1</a><b>", false, {"S /r", "S /r/a", "E /r/a [1]", "S /r/b"}},
+        {"<q><stop/><after/></q>", false, {"S /q", "S /q/stop"}, nullptr, "/q/stop"},
+        {"<q><boom/><after/></q>", false, {"S /q", "S /q/boom"}, "/q/boom"},
+        {"<r><a x=\"1\">t</a></r>", true, {"S /r", "S /r/a x=1", "E /r/a [t]", "E /r []"}},
+        {"<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"/etc/passwd\"><r/>", false, {}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& step : steps) {
+            XmlParserHelper helper(step.xml);
+            auto recorder = std::make_shared<RecordingParser>();
+            recorder->onStart = [&](const std::string& path) {
+                if (step.throwAt != nullptr && path == step.throwAt)
+                    throw std::runtime_error("handler failed");
+                if (step.abortAt != nullptr && path == step.abortAt) recorder->helper()->abortParsing();
+            };
+            helper.addDelegate(recorder);
+            bool ok = false;
+            if (step.throwAt != nullptr) {
+                EXPECT_THROW(helper.parse(), std::runtime_error) << step.xml;
+            } else {
+                ok = helper.parse();
+            }
+            EXPECT_EQ(ok, step.ok) << step.xml << ": " << helper.errorDescription();
+            EXPECT_EQ(helper.wasAborted(), step.abortAt != nullptr) << step.xml;
+            EXPECT_EQ(recorder->log(), step.expected) << step.xml;
+        }
+    }
+}
+
+// Each thread has its own parser: replies read at the same time on several
+// threads do not mix.
+TEST(XmlParserHelper, ThreadsReadRepliesAtTheSameTime) {
+    constexpr int kThreads = 4;
+    constexpr int kReplies = 50;
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < kReplies; ++i) {
+                const std::string id = std::to_string(t) + "-" + std::to_string(i);
+                XmlParserHelper helper("<r><v>" + id + "</v></r>");
+                auto recorder = std::make_shared<RecordingParser>();
+                helper.addDelegate(recorder);
+                if (!helper.parse() ||
+                    recorder->log() != Log{"S /r", "S /r/v", "E /r/v [" + id + "]", "E /r []"})
+                    ++failures[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
 }
 
 TEST(XmlParserHelper, ParsesAgainFromAFreshState) {
