@@ -38,6 +38,18 @@ std::string genericImageName(const platform::Data& bytes) {
     return "image";
 }
 
+// The browser shows an image only under the type its bytes are: a PNG
+// served as JPEG stays blank.
+std::optional<std::string> previewMimeType(const platform::Data& bytes) {
+    const auto name = genericImageName(bytes);
+    if (name == "image.png") return "image/png";
+    if (name == "image.jpg") return "image/jpeg";
+    if (name == "image.gif") return "image/gif";
+    if (name == "image.tif") return "image/tiff";
+    if (name == "image.bmp") return "image/bmp";
+    return std::nullopt;
+}
+
 std::string fileUrl(const std::filesystem::path& path) {
     return "file://" + path.lexically_normal().string();
 }
@@ -185,7 +197,7 @@ bool ClipboardPluginViewController::takeImage(const std::string& type, const pla
     if (!file) return false;
     pContent_ = PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
         std::nullopt, PrintableContentType::Image, name, *file, false);
-    previewWeb(bytes, pContent_->getMimeType().value_or("image/jpeg"), "");
+    previewWeb(bytes, previewMimeType(bytes).value_or(pContent_->getMimeType().value_or("image/jpeg")), "");
     validContent_ = true;
     return true;
 }
