@@ -13,6 +13,7 @@
 #include "Jobs/Detail/JobDetailScreens.h"
 #include "Jobs/History/JobHistoryScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
+#include "Sources/Web/WebPluginViewController.h"
 
 namespace lumora {
 
@@ -25,6 +26,7 @@ void registerApplicationScreens() {
         registerDashboardScreens(catalogue);
         registerSettingsScreens(catalogue);
         registerPhotoScreens(catalogue);
+        registerWebScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);
