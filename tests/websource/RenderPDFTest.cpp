@@ -207,6 +207,35 @@ TEST_F(RenderPDFTest, EachSheetHoldsTheNextViewHighSliceOfThePage) {
     }
 }
 
+// Pixels of the view's picture of its page that are not near white.
+int inkOf(platform::WebView& view) {
+    auto image = view.pageImage();
+    if (!image) return -1;
+    int ink = 0;
+    const auto& px = image->rgba();
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        if (px[i] < 128 && px[i + 1] < 128 && px[i + 2] < 128) ++ink;
+    }
+    return ink;
+}
+
+TEST_F(RenderPDFTest, TheViewStillShowsItsPageAfterARun) {
+    ASSERT_TRUE(load("/rows?n=25&h=100"));
+    const int before = inkOf(*view);
+    ASSERT_GT(before, 0) << "the rows' text shows";
+    ASSERT_TRUE(renderer->renderPDFStart());
+    // The screen keeps drawing the view while the browser prints.
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] {
+            inkOf(*view);
+            return recorder->outcomes() > 0;
+        },
+        kRenderLimit));
+    EXPECT_NEAR(inkOf(*view), before, before / 10);
+    // As the screen draws it: nothing of the view covers the page.
+    EXPECT_FALSE(view->scrollView()->backgroundColor()) << "the scroll view lies over the page's picture";
+}
+
 TEST_F(RenderPDFTest, OneRunAtATimeAndAnotherAfterIt) {
     ASSERT_TRUE(load("/block?h=2500"));
     ASSERT_TRUE(renderer->renderPDFStart());
