@@ -18,6 +18,7 @@
 #include "Simulator/WebTestSite.h"
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Web/RenderPDF.h"
+#include "tests/websource/WebSiteSuite.h"
 
 namespace lumora::test {
 namespace {
@@ -60,16 +61,8 @@ std::set<std::string> renderJobFolders() {
     return out;
 }
 
-class RenderPDFTest : public ::testing::Test {
+class RenderPDFTest : public WebSiteSuite {
 protected:
-    static void SetUpTestSuite() {
-        site = new WebTestSite();
-        ASSERT_TRUE(site->start());
-    }
-    static void TearDownTestSuite() {
-        delete site;
-        site = nullptr;
-    }
     void SetUp() override {
         std::filesystem::create_directories(JobFolders::printFolder());
         makeView(platform::Rect::make(0, 0, 320, 400));
@@ -87,7 +80,7 @@ protected:
     bool load(const std::string& path) {
         const int before = loads->ended;
         platform::UrlRequest request;
-        request.url = site->url(path);
+        request.url = site()->url(path);
         view->loadRequest(request);
         return platform::RunLoop::main().runUntil([&] { return loads->ended > before; }, kRenderLimit) &&
                !loads->failed;
@@ -97,14 +90,11 @@ protected:
                                                   kRenderLimit);
     }
 
-    static WebTestSite* site;
     std::shared_ptr<platform::WebView> view;
     std::shared_ptr<RenderLoadWaiter> loads;
     std::shared_ptr<RenderRecorder> recorder;
     std::shared_ptr<RenderPDF> renderer;
 };
-
-WebTestSite* RenderPDFTest::site = nullptr;
 
 TEST(RenderPDFGeometry, SheetsFollowTheTruncatedHeightsAndTheScaledWidth) {
     struct Case {

@@ -28,6 +28,7 @@
 #include "Sources/Model/PrintableContent.h"
 #include "Sources/Web/WebPluginViewController.h"
 #include "tests/support/WindowedStack.h"
+#include "tests/websource/WebSiteSuite.h"
 
 namespace lumora::test {
 namespace {
@@ -43,16 +44,8 @@ struct WebSourceHandOff {
     std::string source;
 };
 
-class WebSourceTest : public ::testing::Test {
+class WebSourceTest : public WebSiteSuite {
 protected:
-    static void SetUpTestSuite() {
-        site = new WebTestSite();
-        ASSERT_TRUE(site->start());
-    }
-    static void TearDownTestSuite() {
-        delete site;
-        site = nullptr;
-    }
     void SetUp() override {
         platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
         platform::LocalizationTable::shared().reload();
@@ -105,7 +98,7 @@ protected:
     }
     // Loads the site's page and waits until its load ended.
     void load(const std::string& path) {
-        enter(site->url(path));
+        enter(site()->url(path));
         ASSERT_TRUE(
             waitFor([&] { return screen->printButton()->isEnabled() || screen->authenticationAlert(); }));
     }
@@ -134,14 +127,11 @@ protected:
         ASSERT_EQ(ScreenInput::chooseAlertButton(platform::localizedString("Log In")), InputResult::Done);
     }
 
-    static WebTestSite* site;
     std::unique_ptr<WindowedStack> stack;
     std::shared_ptr<WebPluginViewController> screen;
     ScreenCatalogue::Factory formerSelection;
     std::vector<WebSourceHandOff> handOffs;
 };
-
-WebTestSite* WebSourceTest::site = nullptr;
 
 TEST(WebSourceAddress, TypedTextBecomesTheAddressToLoad) {
     const struct {
@@ -192,7 +182,7 @@ TEST_F(WebSourceTest, AnAddressThatIsNoneShowsTheBannerAndLoadsNothing) {
 }
 
 TEST_F(WebSourceTest, ABareHostIsLoadedOverHttpAndTheFieldShowsTheWholeAddress) {
-    const std::string typed = site->hostAndPort() + "/rows?n=3";
+    const std::string typed = site()->hostAndPort() + "/rows?n=3";
     enter(typed);
     EXPECT_EQ(screen->addrTextField()->text(), "http://" + typed);
     ASSERT_TRUE(waitFor([&] { return screen->printButton()->isEnabled(); }));
@@ -208,10 +198,10 @@ TEST_F(WebSourceTest, NextIsDisabledFromEveryStartUntilTheLoadEnds) {
     // nothing.
     auto& view = *screen->webView();
     platform::UrlRequest page;
-    page.url = site->url("/rows?n=5");
+    page.url = site()->url("/rows?n=5");
     page.mainDocumentUrl = page.url;
     platform::UrlRequest frame;
-    frame.url = site->url("/block?h=10");
+    frame.url = site()->url("/block?h=10");
     frame.mainDocumentUrl = page.url;
     const platform::Error refused{"URLErrorDomain", -1004, "refused"};
     const auto other = platform::WebViewNavigationType::Other;
@@ -242,7 +232,7 @@ TEST_F(WebSourceTest, NextIsDisabledFromEveryStartUntilTheLoadEnds) {
 }
 
 TEST_F(WebSourceTest, AProtectedPageAsksOnceAndAWrongPairIsRefused) {
-    const int before = site->protectedRequests();
+    const int before = site()->protectedRequests();
     load("/protected");
     ASSERT_TRUE(screen->authenticationAlert());
     const auto alert = screen->authenticationAlert();
@@ -251,18 +241,18 @@ TEST_F(WebSourceTest, AProtectedPageAsksOnceAndAWrongPairIsRefused) {
     EXPECT_EQ(alert->alertViewStyle(), platform::AlertViewStyle::LoginAndPasswordInput);
     EXPECT_TRUE(screen->isAuthenticating());
     // The page's own request waits for the answer: nothing was asked twice.
-    EXPECT_EQ(site->protectedRequests(), before + 1);
+    EXPECT_EQ(site()->protectedRequests(), before + 1);
     EXPECT_TRUE(screen->webView()->isLoading());
 
     signIn("reader", "wrong");
     ASSERT_TRUE(waitFor([&] { return bannerShows("notification68"); }));
     EXPECT_FALSE(screen->authenticationAlert()) << "no second prompt for the refused pair";
-    EXPECT_EQ(site->protectedRequests(), before + 2);
+    EXPECT_EQ(site()->protectedRequests(), before + 2);
     ASSERT_TRUE(waitFor([&] { return screen->printButton()->isEnabled(); }));
     EXPECT_FALSE(screen->isAuthenticating());
     // The refused pair is not kept: the next visit asks again.
     EXPECT_FALSE(platform::UrlCredentialStorage::shared().defaultCredentialForProtectionSpace(
-        {"http", "127.0.0.1", site->port(), WebTestSite::kRealm, "basic"}));
+        {"http", "127.0.0.1", site()->port(), WebTestSite::kRealm, "basic"}));
 }
 
 TEST_F(WebSourceTest, TheRightPairShowsThePageAndIsKeptForItsPlaceAlone) {
@@ -272,15 +262,15 @@ TEST_F(WebSourceTest, TheRightPairShowsThePageAndIsKeptForItsPlaceAlone) {
     ASSERT_TRUE(waitFor([&] { return screen->printButton()->isEnabled(); }));
     EXPECT_NE(pageText().find("protected page"), std::string::npos);
     EXPECT_FALSE(bannerShows("notification68"));
-    const platform::ProtectionSpace space{"http", "127.0.0.1", site->port(), WebTestSite::kRealm, "basic"};
+    const platform::ProtectionSpace space{"http", "127.0.0.1", site()->port(), WebTestSite::kRealm, "basic"};
     auto kept = platform::UrlCredentialStorage::shared().defaultCredentialForProtectionSpace(space);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->user, WebTestSite::kUser);
     // Another realm, port or scheme of the same host is another place.
     for (auto other :
-         {platform::ProtectionSpace{"http", "127.0.0.1", site->port(), "Other", "basic"},
-          platform::ProtectionSpace{"http", "127.0.0.1", site->port() + 1, WebTestSite::kRealm, "basic"},
-          platform::ProtectionSpace{"https", "127.0.0.1", site->port(), WebTestSite::kRealm, "basic"}}) {
+         {platform::ProtectionSpace{"http", "127.0.0.1", site()->port(), "Other", "basic"},
+          platform::ProtectionSpace{"http", "127.0.0.1", site()->port() + 1, WebTestSite::kRealm, "basic"},
+          platform::ProtectionSpace{"https", "127.0.0.1", site()->port(), WebTestSite::kRealm, "basic"}}) {
         EXPECT_FALSE(platform::UrlCredentialStorage::shared().defaultCredentialForProtectionSpace(other));
     }
 
@@ -295,14 +285,14 @@ TEST_F(WebSourceTest, TheRightPairShowsThePageAndIsKeptForItsPlaceAlone) {
 TEST_F(WebSourceTest, CancelSendsNoCredential) {
     load("/protected");
     ASSERT_TRUE(screen->authenticationAlert());
-    const int before = site->protectedRequests();
+    const int before = site()->protectedRequests();
     ASSERT_EQ(ScreenInput::chooseAlertButton(platform::localizedString("Cancel")), InputResult::Done);
     ASSERT_TRUE(waitFor([&] { return screen->printButton()->isEnabled(); }));
-    EXPECT_EQ(site->protectedRequests(), before) << "nothing more was sent";
+    EXPECT_EQ(site()->protectedRequests(), before) << "nothing more was sent";
     EXPECT_NE(pageText().find("Not signed in"), std::string::npos) << "the server's refusal shows";
     EXPECT_FALSE(bannerShows("notification68"));
     EXPECT_FALSE(platform::UrlCredentialStorage::shared().defaultCredentialForProtectionSpace(
-        {"http", "127.0.0.1", site->port(), WebTestSite::kRealm, "basic"}));
+        {"http", "127.0.0.1", site()->port(), WebTestSite::kRealm, "basic"}));
 }
 
 TEST_F(WebSourceTest, LeavingWhileAskedCancelsTheSignIn) {
@@ -310,19 +300,19 @@ TEST_F(WebSourceTest, LeavingWhileAskedCancelsTheSignIn) {
     ASSERT_TRUE(screen->authenticationAlert());
     auto alert = screen->authenticationAlert();
     auto view = screen->webView();
-    const int asked = site->protectedRequests();
+    const int asked = site()->protectedRequests();
     stack->nav->popViewControllerAnimated(false);
     platform::RunLoop::main().runFor(std::chrono::milliseconds(0));
     EXPECT_FALSE(alert->isShowing());
     EXPECT_FALSE(platform::Application::sharedApplication().topAlert());
     // The page's request is answered (with nothing): its load ends.
     ASSERT_TRUE(waitFor([&] { return !view->isLoading(); }));
-    EXPECT_EQ(site->protectedRequests(), asked) << "no credential went";
+    EXPECT_EQ(site()->protectedRequests(), asked) << "no credential went";
 }
 
 TEST_F(WebSourceTest, AFormIsPostedOnce) {
     load("/form");
-    const int before = site->formPosts();
+    const int before = site()->formPosts();
     // Clicked after the script's answer: the post's navigation waits for
     // this thread.
     screen->webView()->stringByEvaluatingJavaScriptFromString(
@@ -330,7 +320,7 @@ TEST_F(WebSourceTest, AFormIsPostedOnce) {
     ASSERT_TRUE(waitFor([&] { return !screen->printButton()->isEnabled(); }));
     ASSERT_TRUE(waitFor([&] { return screen->printButton()->isEnabled(); }));
     EXPECT_NE(pageText().find("posts " + std::to_string(before + 1)), std::string::npos);
-    EXPECT_EQ(site->formPosts(), before + 1);
+    EXPECT_EQ(site()->formPosts(), before + 1);
 }
 
 TEST_F(WebSourceTest, NextHandsOnePdfItemNamedForTheBrowser) {
