@@ -14,6 +14,7 @@
 #include "Jobs/History/JobHistoryScreens.h"
 #include "Sources/Clipboard/ClipboardScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
+#include "Sources/Web/WebPluginViewController.h"
 
 namespace lumora {
 
@@ -27,6 +28,7 @@ void registerApplicationScreens() {
         registerSettingsScreens(catalogue);
         registerPhotoScreens(catalogue);
         registerClipboardScreens(catalogue);
+        registerWebScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);

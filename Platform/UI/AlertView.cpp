@@ -1,7 +1,11 @@
 #include "Platform/UI/AlertView.h"
 
+#include <algorithm>
+
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/TextMeasure.h"
 
 namespace platform {
 
@@ -16,6 +20,31 @@ AlertView::AlertView(std::string title, std::string message, std::weak_ptr<Alert
         cancelIndex_ = 0;
     }
     for (auto& t : otherButtonTitles) buttons_.push_back(std::move(t));
+}
+
+void AlertView::setAlertViewStyle(AlertViewStyle style) {
+    style_ = style;
+    for (auto& field : fields_) field->removeFromSuperview();
+    fields_.clear();
+    if (style != AlertViewStyle::LoginAndPasswordInput) return;
+    for (int i = 0; i < 2; ++i) {
+        auto field = std::make_shared<TextField>(Rect::make(16, 0, frame().width() - 32, 30));
+        field->setPlaceholder(i == 0 ? "Login" : "Password");
+        field->setSecureTextEntry(i == 1);
+        field->setBorderStyle(TextBorderStyle::RoundedRect);
+        field->setFontSize(15);
+        addSubview(field);
+        fields_.push_back(field);
+    }
+    std::weak_ptr<TextField> password = fields_[1];
+    fields_[0]->addAction(ControlEventEditingDidEndOnExit, [password](Control&) {
+        if (auto next = password.lock()) next->becomeFirstResponder();
+    });
+}
+
+std::shared_ptr<TextField> AlertView::textFieldAtIndex(int index) const {
+    if (index < 0 || index >= static_cast<int>(fields_.size())) return nullptr;
+    return fields_[static_cast<std::size_t>(index)];
 }
 
 int AlertView::addButtonWithTitle(std::string title) {
@@ -46,9 +75,21 @@ void AlertView::show() {
     assertMainThread();
     if (showing_) return;
     showing_ = true;
+    if (!fields_.empty()) {
+        // Below the title and the message, as the box lays them out.
+        const double textWidth = std::max(1.0, frame().width() - 32);
+        double y = 20;
+        if (!title_.empty()) y += TextMeasure::sizeOfText(title_, 17, textWidth, 0, true).height + 4;
+        if (!message_.empty()) y += TextMeasure::sizeOfText(message_, 13, textWidth).height + 4;
+        for (auto& field : fields_) {
+            field->setFrame(Rect::make(16, y + 4, frame().width() - 32, 30));
+            y += 34;
+        }
+    }
     auto& app = Application::sharedApplication();
     setCenter(app.screenBounds().center());
     app.alertDidShow(std::static_pointer_cast<AlertView>(shared_from_this()));
+    if (!fields_.empty()) fields_[0]->becomeFirstResponder();
 }
 
 bool AlertView::clickButtonAtIndex(int index) {
@@ -66,6 +107,9 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
     auto self = shared_from_this();
     if (auto d = delegate()) d->alertViewWillDismissWithButtonIndex(*this, index);
     showing_ = false;
+    for (auto& field : fields_) {
+        if (field->isFirstResponder()) field->resignFirstResponder();
+    }
     Application::sharedApplication().alertDidHide(this);
     if (auto d = delegate()) d->alertViewDidDismissWithButtonIndex(*this, index);
 }

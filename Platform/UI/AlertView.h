@@ -10,6 +10,12 @@
 
 namespace platform {
 
+class TextField;
+
+// What an alert asks besides a button: nothing, or a user name and a
+// password (two fields; the return key in the first moves to the second).
+enum class AlertViewStyle { Default, LoginAndPasswordInput };
+
 // A modal message with buttons. show() puts it on the application's list of
 // alerts on screen (where tests and the runner answer it); a click or a
 // dismissal takes it off. With a cancel title, the cancel button is index 0
@@ -28,6 +34,13 @@ public:
     void setMessage(std::string m) { message_ = std::move(m); }
     void setDelegate(std::weak_ptr<AlertViewDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
+
+    AlertViewStyle alertViewStyle() const { return style_; }
+    // Makes the fields of the style (set it before show()).
+    void setAlertViewStyle(AlertViewStyle style);
+    // The style's fields: 0 the user name ("Login"), 1 the password
+    // ("Password", secure); nothing for another index or style.
+    std::shared_ptr<TextField> textFieldAtIndex(int index) const;
 
     int addButtonWithTitle(std::string title);
     int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
@@ -61,6 +74,8 @@ private:
     std::vector<std::string> buttons_;
     int cancelIndex_ = -1;
     bool showing_ = false;
+    AlertViewStyle style_ = AlertViewStyle::Default;
+    std::vector<std::shared_ptr<TextField>> fields_;
 };
 
 }  // namespace platform

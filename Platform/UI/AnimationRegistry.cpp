@@ -77,7 +77,11 @@ void AnimationRegistry::discardAll() {
     for (auto& [id, r] : running_) {
         if (r.timer != 0) RunLoop::main().cancelTimer(r.timer);
     }
+    // A completion may hold the last reference to a view, whose going asks
+    // this registry to forget it: the list is emptied before that happens.
+    auto discarded = std::move(running_);
     running_.clear();
+    discarded.clear();
 }
 
 void AnimationRegistry::finish(std::uint64_t id, bool finished) {

@@ -140,7 +140,11 @@ InputResult tapMatching(const std::function<bool(const View&)>& viewMatch,
                         const std::function<bool(const BarButtonItem&)>& itemMatch) {
     assertMainThread();
     auto& app = Application::sharedApplication();
-    if (app.topAlert()) return InputResult::Blocked;
+    if (auto alert = app.topAlert()) {
+        // Only the alert's own fields take a finger besides its buttons.
+        View* found = findTappable(*alert, viewMatch);
+        return found ? tapView(found) : InputResult::Blocked;
+    }
     if (auto overlay = app.frontOverlay()) {
         View* found = findTappable(*overlay, viewMatch);
         return found ? tapView(found) : InputResult::Blocked;
@@ -171,8 +175,10 @@ InputResult withFirstResponder(const std::function<bool(TextField&)>& key,
                                const std::function<bool(WebView&)>& pageKey = {}) {
     assertMainThread();
     auto& app = Application::sharedApplication();
-    if (app.topAlert()) return InputResult::Blocked;
     auto field = app.firstResponder();
+    // An alert in front takes keys only for its own fields.
+    if (auto alert = app.topAlert(); alert && !(field && field->isDescendantOfView(alert.get())))
+        return InputResult::Blocked;
     // A field beneath a view laid over the window is out of reach.
     if (auto overlay = app.frontOverlay(); overlay && !(field && field->isDescendantOfView(overlay.get())))
         return InputResult::Blocked;

@@ -48,8 +48,9 @@ bool RenderPDF::renderPDFStart() {
     if (running_ || !internalWebView_) return false;
     const auto frame = internalWebView_->frame().size;
     if (!(frame.height >= 1)) return false;
+    // The scroll view is left as it is: here it lies over the page's
+    // picture, and the sheets take the page's own background.
     auto scroll = internalWebView_->scrollView();
-    if (scroll) scroll->setBackgroundColor(platform::Color{255, 255, 255, 255});
     const auto content = scroll ? scroll->contentSize() : platform::Size{};
     const auto geometry = geometryFor(frame, content);
     auto printer = internalWebView_->pdfPrinter();

@@ -18,6 +18,7 @@
 #include "Simulator/WebTestSite.h"
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Web/RenderPDF.h"
+#include "tests/websource/WebSiteSuite.h"
 
 namespace lumora::test {
 namespace {
@@ -60,16 +61,8 @@ std::set<std::string> renderJobFolders() {
     return out;
 }
 
-class RenderPDFTest : public ::testing::Test {
+class RenderPDFTest : public WebSiteSuite {
 protected:
-    static void SetUpTestSuite() {
-        site = new WebTestSite();
-        ASSERT_TRUE(site->start());
-    }
-    static void TearDownTestSuite() {
-        delete site;
-        site = nullptr;
-    }
     void SetUp() override {
         std::filesystem::create_directories(JobFolders::printFolder());
         makeView(platform::Rect::make(0, 0, 320, 400));
@@ -87,7 +80,7 @@ protected:
     bool load(const std::string& path) {
         const int before = loads->ended;
         platform::UrlRequest request;
-        request.url = site->url(path);
+        request.url = site()->url(path);
         view->loadRequest(request);
         return platform::RunLoop::main().runUntil([&] { return loads->ended > before; }, kRenderLimit) &&
                !loads->failed;
@@ -97,14 +90,11 @@ protected:
                                                   kRenderLimit);
     }
 
-    static WebTestSite* site;
     std::shared_ptr<platform::WebView> view;
     std::shared_ptr<RenderLoadWaiter> loads;
     std::shared_ptr<RenderRecorder> recorder;
     std::shared_ptr<RenderPDF> renderer;
 };
-
-WebTestSite* RenderPDFTest::site = nullptr;
 
 TEST(RenderPDFGeometry, SheetsFollowTheTruncatedHeightsAndTheScaledWidth) {
     struct Case {
@@ -205,6 +195,35 @@ TEST_F(RenderPDFTest, EachSheetHoldsTheNextViewHighSliceOfThePage) {
         // Page k holds the rows at y in [400 k, 400 k + 400).
         EXPECT_EQ(sheet, row * 100 / 400) << "row " << row;
     }
+}
+
+// Pixels of the view's picture of its page that are not near white.
+int inkOf(platform::WebView& view) {
+    auto image = view.pageImage();
+    if (!image) return -1;
+    int ink = 0;
+    const auto& px = image->rgba();
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        if (px[i] < 128 && px[i + 1] < 128 && px[i + 2] < 128) ++ink;
+    }
+    return ink;
+}
+
+TEST_F(RenderPDFTest, TheViewStillShowsItsPageAfterARun) {
+    ASSERT_TRUE(load("/rows?n=25&h=100"));
+    const int before = inkOf(*view);
+    ASSERT_GT(before, 0) << "the rows' text shows";
+    ASSERT_TRUE(renderer->renderPDFStart());
+    // The screen keeps drawing the view while the browser prints.
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] {
+            inkOf(*view);
+            return recorder->outcomes() > 0;
+        },
+        kRenderLimit));
+    EXPECT_NEAR(inkOf(*view), before, before / 10);
+    // As the screen draws it: nothing of the view covers the page.
+    EXPECT_FALSE(view->scrollView()->backgroundColor()) << "the scroll view lies over the page's picture";
 }
 
 TEST_F(RenderPDFTest, OneRunAtATimeAndAnotherAfterIt) {

@@ -48,6 +48,7 @@
 #include "Sources/DetailPane/DummyPluginViewController.h"
 #include "Sources/Photos/ChoosePicturePluginDetailsViewController.h"
 #include "Sources/Photos/ChoosePicturePluginViewController.h"
+#include "Sources/Web/WebPluginViewController.h"
 #include "tests/support/TempDir.h"
 #include "tests/widgets/WidgetsFixture.h"
 
@@ -167,6 +168,7 @@ const std::map<std::string, OwnerLoad>& owners() {
         {SelectPrinterViewController::kInterfaceName, screenOwner<SelectPrinterViewController>()},
         {VerifyHostnameEnterpriseViewController::kInterfaceName,
          screenOwner<VerifyHostnameEnterpriseViewController>()},
+        {WebPluginViewController::kInterfaceName, screenOwner<WebPluginViewController>()},
     };
     return table;
 }

@@ -15,6 +15,7 @@
 #include "Simulator/SampleCheckout.h"
 #include "Simulator/SampleEnterprise.h"
 #include "Simulator/SamplePartner.h"
+#include "Simulator/WebTestSite.h"
 #include "tools/lumora-app/AppSession.h"
 
 namespace lumora::app {
@@ -90,6 +91,13 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
     platform::UserDefaults::standardUserDefaults().setString(LumoraServiceSettings::kCloudBaseAddressKey,
                                                              cloud);
 
+    // Pages for the web source, on loopback: scripts name them $WEB.
+    services.webSite = std::make_unique<test::WebTestSite>();
+    if (!services.webSite->start()) {
+        std::cerr << "lumora-app: cannot start the test web site\n";
+        return false;
+    }
+
     if (options.enterprise) {
         CloudSimulator::Options https;
         https.https = true;
@@ -141,7 +149,7 @@ std::string withScriptValues(const std::string& line, std::map<std::string, std:
         out += line.substr(at, dollar - at);
         const std::string name = line.substr(dollar + 1, end - dollar - 1);
         auto found = values.find(name);
-        if (!name.empty() && found == values.end() && name != "ENTERPRISE") {
+        if (!name.empty() && found == values.end() && name != "ENTERPRISE" && name != "WEB") {
             std::cout << name << ": " << std::flush;
             std::string answer;
             std::getline(std::cin, answer);
@@ -161,6 +169,7 @@ void stopRunnerServices(RunnerServices& services) {
     }
     if (services.enterprise) services.enterprise->stop();
     if (services.checkoutPages) services.checkoutPages->stop();
+    if (services.webSite) services.webSite->stop();
     // The web views' browser ends with the application (its profile too).
     platform::WebBrowser::shared().shutDown();
     if (services.ownRoot) {

@@ -11,7 +11,8 @@
 
 namespace lumora::test {
 class CloudSimulator;
-}
+class WebTestSite;
+}  // namespace lumora::test
 
 namespace lumora::app {
 
@@ -30,6 +31,8 @@ struct RunnerServices {
     std::unique_ptr<test::CloudSimulator> enterprise{};
     std::unique_ptr<test::CloudSimulator> checkoutPages{};
     std::string enterpriseAddress{};
+    // The web pages of the web source's scripts ($WEB: host and port).
+    std::unique_ptr<test::WebTestSite> webSite{};
 };
 
 // The application's data: the named folder, or a fresh one that

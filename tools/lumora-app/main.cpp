@@ -15,7 +15,9 @@
 // a second simulator over HTTPS with a certificate of its own that no
 // system trusts, standing for an organisation's enterprise print server;
 // script lines may name its address (host and port) as $ENTERPRISE. Its
-// enterprise directory offers an office printer and a secure queue.
+// enterprise directory offers an office printer and a secure queue. Pages
+// for the web source are served on loopback; script lines name their host
+// and port as $WEB.
 // --checkout adds to the built-in simulator a partner whose jobs are paid
 // for on a checkout page, served over HTTPS by another simulator whose key
 // the web views trust (and no other certificate they would refuse).
@@ -41,6 +43,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Simulator/CloudSimulator.h"
+#include "Simulator/WebTestSite.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/BrowserFace.h"
 #include "tools/lumora-app/RunnerOptions.h"
@@ -109,6 +112,7 @@ int runScript(Run& run, const std::filesystem::path& script, std::map<std::strin
         std::_Exit(1);
     }
     if (run.services.enterprise) values["ENTERPRISE"] = run.services.enterpriseAddress;
+    if (run.services.webSite) values["WEB"] = run.services.webSite->hostAndPort();
     std::string line;
     bool going = true;
     while (going && std::getline(file, line)) {
