@@ -12,6 +12,7 @@
 #include "Jobs/Checkout/CheckoutScreens.h"
 #include "Jobs/Detail/JobDetailScreens.h"
 #include "Jobs/History/JobHistoryScreens.h"
+#include "Sources/Files/FileScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 
 namespace lumora {
@@ -25,6 +26,7 @@ void registerApplicationScreens() {
         registerDashboardScreens(catalogue);
         registerSettingsScreens(catalogue);
         registerPhotoScreens(catalogue);
+        registerFileScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);

@@ -181,7 +181,7 @@ TEST_F(DashboardTest, TilesOpenTheirSourcesWithTheDashboardAsDelegate) {
         ASSERT_TRUE(plugin);
         EXPECT_EQ(plugin->delegate(), dashboard());
         // A placeholder says plainly that the feature is missing.
-        if (i != 1) {
+        if (i != 1 && i != 3) {
             EXPECT_NE(app().describeScreen().find("is not built yet."), std::string::npos);
         }
         AppAdditions::backForce(*top);

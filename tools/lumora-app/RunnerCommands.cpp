@@ -1,6 +1,7 @@
 #include "tools/lumora-app/RunnerCommands.h"
 
 #include "tools/lumora-app/DeviceCommands.h"
+#include "tools/lumora-app/FileCommands.h"
 #include "tools/lumora-app/InputCommands.h"
 #include "tools/lumora-app/JobCommands.h"
 #include "tools/lumora-app/PhotoCommands.h"
@@ -50,6 +51,7 @@ CommandTable runnerCommandTable() {
     table.add(jobCommand());
     table.add(simCommand());
     table.add(pendingCommand());
+    table.add(fileCommand());
     return table;
 }
 
