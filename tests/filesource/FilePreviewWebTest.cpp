@@ -132,7 +132,8 @@ TEST_F(FilePreviewWebTest, AWidePageIsShownOnceMoreAtHalfTheScaleAndANarrowOneIs
         double scale;
     };
     const Case cases[] = {
-        {"narrow.html", "<p style='margin:0'>narrow</p>", 0, 1.0},
+        {"narrow.html", "<meta name=viewport content='width=device-width'><p style='margin:0'>narrow</p>", 0,
+         1.0},
         {"wide.html", "<div style='width:1200px;height:40px;background:#0a0'>wide</div>", 1, 0.5},
     };
     for (const auto& c : cases) {
@@ -205,7 +206,8 @@ TEST_F(FilePreviewWebTest, ASharedPageReadsNothingButItselfAndRunsNoScript) {
             .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
     const std::string page =
-        "<html><body style='margin:0;background:#fff'>"
+        "<html><head><meta name=viewport content='width=device-width'></head>"
+        "<body style='margin:0;background:#fff'>"
         "<div style='width:80px;height:80px;background:#00f'></div>"
         "<img src='file://" + secret.string() + "' width=120 height=120>"
         "<img src='" + server.url("/tracker.png") + "' width=10 height=10>"
@@ -217,6 +219,7 @@ TEST_F(FilePreviewWebTest, ASharedPageReadsNothingButItselfAndRunsNoScript) {
     auto preview = show(write("shared.html", page), "shared.html");
     ASSERT_TRUE(settled(*preview));
     ASSERT_TRUE(preview->isLoaded());
+    EXPECT_EQ(preview->wideReloads(), 0);
     platform::RunLoop::main().runFor(platform::milliseconds(500));
     EXPECT_TRUE(server.paths().empty()) << "no request beyond the file itself";
     auto picture = preview->webView()->pageImage();
