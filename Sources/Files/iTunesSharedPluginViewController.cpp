@@ -25,8 +25,8 @@ namespace {
 
 // A name is listed when it holds one of these...
 constexpr const char* kListedTexts[] = {".htm", ".doc", ".dotm", ".dotx", ".ppt", ".pps", ".pot",
-                                        ".xls", ".xlt", ".pdf", ".txt", ".rtf", ".mht", ".png",
-                                        ".jpg", ".jpe", ".bmp", ".gif", ".tif", ".csv"};
+                                        ".xls", ".xlt", ".pdf",  ".txt",  ".rtf", ".mht", ".png",
+                                        ".jpg", ".jpe", ".bmp",  ".gif",  ".tif", ".csv"};
 // ...and none of these, which the print service does not take.
 constexpr const char* kRefusedTexts[] = {".ppsx", ".xlsb", ".xltm"};
 
@@ -130,7 +130,8 @@ void iTunesSharedPluginViewController::viewWillLayoutSubviews() {
     applyBadgePlace(badgeShown_);
 }
 
-void iTunesSharedPluginViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) {
+void iTunesSharedPluginViewController::didRotateFromInterfaceOrientation(
+    platform::InterfaceOrientation from) {
     PluginViewController::didRotateFromInterfaceOrientation(from);
     if (iTunesSharedTableView_) applyBadgePlace(badgeShown_);
 }
@@ -170,8 +171,9 @@ void iTunesSharedPluginViewController::loadData() {
 }
 
 bool iTunesSharedPluginViewController::isChosen(const FileSelectedForPrint& file) const {
-    return std::any_of(selectedFiles_.begin(), selectedFiles_.end(),
-                       [&](const FileSelectedForPrint& chosen) { return chosen.sourceUrl == file.sourceUrl; });
+    return std::any_of(selectedFiles_.begin(), selectedFiles_.end(), [&](const FileSelectedForPrint& chosen) {
+        return chosen.sourceUrl == file.sourceUrl;
+    });
 }
 
 std::size_t iTunesSharedPluginViewController::tableViewNumberOfRowsInSection(platform::TableView&,
@@ -235,7 +237,8 @@ void iTunesSharedPluginViewController::tableViewDidSelectRowAtIndexPath(platform
     updateSelectedCount();
     if (AppAdditions::isTablet()) {
         if (auto top = detailTopScreen()) {
-            if (auto& next = top->navigationItem().rightBarButtonItem) next->setEnabled(!selectedFiles_.empty());
+            if (auto& next = top->navigationItem().rightBarButtonItem)
+                next->setEnabled(!selectedFiles_.empty());
         }
     }
 }
@@ -246,7 +249,8 @@ void iTunesSharedPluginViewController::openPreviewAtRow(std::size_t row) {
     if (didSelectRow_ || row >= filesArray_.size()) return;
     const auto file = filesArray_[row];
     // Every preview shows a copy of its own, made now.
-    const auto copy = LMFileManager::copyRegularFileToSecureStorageWithFileName(file.sourceUrl, file.fileName);
+    const auto copy =
+        LMFileManager::copyRegularFileToSecureStorageWithFileName(file.sourceUrl, file.fileName);
     if (!copy) {
         showCopyFailed();
         return;
@@ -259,7 +263,8 @@ void iTunesSharedPluginViewController::openPreviewAtRow(std::size_t row) {
         preview->setNextTargetAndSelector([weak] {
             if (auto self = weak.lock()) self->printerButton();
         });
-        if (auto& next = preview->navigationItem().rightBarButtonItem) next->setEnabled(!selectedFiles_.empty());
+        if (auto& next = preview->navigationItem().rightBarButtonItem)
+            next->setEnabled(!selectedFiles_.empty());
     }
     didSelectRow_ = true;
     AppAdditions::pushControllerOrSetDetailsDidSelectRow(*this, preview, &didSelectRow_);
@@ -278,8 +283,8 @@ void iTunesSharedPluginViewController::printerButton() {
             showCopyFailed();
             return;
         }
-        items.push_back(
-            PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, file.fileName, *copy, false));
+        items.push_back(PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, file.fileName,
+                                                                                 *copy, false));
     }
     if (items.empty()) return;
     AppAdditions::printMultipleContentSource(*this, std::move(items), kContentSource);
@@ -443,7 +448,7 @@ void iTunesSharedPluginViewController::back() {
 }
 
 void iTunesSharedPluginViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert,
-                                                                    int buttonIndex) {
+                                                                     int buttonIndex) {
     if (alert.tag() == kHomeAlertTag && buttonIndex == 0) AppAdditions::backForce(*this);
 }
 

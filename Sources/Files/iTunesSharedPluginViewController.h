@@ -89,7 +89,9 @@ public:
     void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
 
-    const std::shared_ptr<platform::TableView>& iTunesSharedTableView() const { return iTunesSharedTableView_; }
+    const std::shared_ptr<platform::TableView>& iTunesSharedTableView() const {
+        return iTunesSharedTableView_;
+    }
     const std::shared_ptr<platform::View>& emptyView() const { return emptyView_; }
     const std::shared_ptr<platform::Label>& addFilesLabel() const { return addFilesLabel_; }
     const std::shared_ptr<platform::Label>& noFilesLabel() const { return noFilesLabel_; }

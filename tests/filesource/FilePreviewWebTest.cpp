@@ -76,7 +76,8 @@ private:
 bool holdsColour(const platform::Image& image, int r, int g, int b) {
     const auto& px = image.rgba();
     for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-        if (std::abs(px[i] - r) < 30 && std::abs(px[i + 1] - g) < 30 && std::abs(px[i + 2] - b) < 30) return true;
+        if (std::abs(px[i] - r) < 30 && std::abs(px[i + 1] - g) < 30 && std::abs(px[i + 2] - b) < 30)
+            return true;
     }
     return false;
 }
@@ -171,7 +172,8 @@ TEST_F(FilePreviewWebTest, AFileTheViewCannotShowGivesTheEmptyStateAndStillPrint
 }
 
 TEST_F(FilePreviewWebTest, ARetargetedNextWaitsForItsListAndSendsItsAction) {
-    platform::Application::sharedApplication().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    platform::Application::sharedApplication().setDeviceProfile(
+        *platform::DeviceState::profileNamed("tablet"));
     int listPrints = 0;
     auto preview = std::make_shared<iTunesSharedPluginPreviewView>();
     preview->loadContentFileName(write("page.html", "<p>page</p>"), "page.html");
@@ -209,12 +211,24 @@ TEST_F(FilePreviewWebTest, ASharedPageReadsNothingButItselfAndRunsNoScript) {
         "<html><head><meta name=viewport content='width=device-width'></head>"
         "<body style='margin:0;background:#fff'>"
         "<div style='width:80px;height:80px;background:#00f'></div>"
-        "<img src='file://" + secret.string() + "' width=120 height=120>"
-        "<img src='" + server.url("/tracker.png") + "' width=10 height=10>"
-        "<iframe src='" + server.url("/frame") + "' width=50 height=50></iframe>"
-        "<iframe src='file://" + secret.string() + "' width=50 height=50></iframe>"
-        "<link rel=stylesheet href='" + server.url("/style.css") + "'>"
-        "<script>document.body.style.background='#f00';fetch('" + server.url("/script") + "');</script>"
+        "<img src='file://" +
+        secret.string() +
+        "' width=120 height=120>"
+        "<img src='" +
+        server.url("/tracker.png") +
+        "' width=10 height=10>"
+        "<iframe src='" +
+        server.url("/frame") +
+        "' width=50 height=50></iframe>"
+        "<iframe src='file://" +
+        secret.string() +
+        "' width=50 height=50></iframe>"
+        "<link rel=stylesheet href='" +
+        server.url("/style.css") +
+        "'>"
+        "<script>document.body.style.background='#f00';fetch('" +
+        server.url("/script") +
+        "');</script>"
         "</body></html>";
     auto preview = show(write("shared.html", page), "shared.html");
     ASSERT_TRUE(settled(*preview));

@@ -81,7 +81,8 @@ protected:
         platform::UserDefaults::standardUserDefaults().setBool("privacyTermsAccept", true);
         useProfile(profile);
         launch();
-        ASSERT_EQ(platform::ScreenInput::tap(PluginFactory::text(kSharedFilesIndex)), platform::InputResult::Done);
+        ASSERT_EQ(platform::ScreenInput::tap(PluginFactory::text(kSharedFilesIndex)),
+                  platform::InputResult::Done);
         step(1);
         ASSERT_TRUE(list());
     }
@@ -96,7 +97,8 @@ protected:
                           : nullptr;
         }
         for (const auto& screen : shell->navControl()->viewControllers())
-            if (auto found = std::dynamic_pointer_cast<iTunesSharedPluginViewController>(screen)) return found;
+            if (auto found = std::dynamic_pointer_cast<iTunesSharedPluginViewController>(screen))
+                return found;
         return nullptr;
     }
     // The preview shown: pushed on phones, in the detail pane on tablets.
@@ -105,8 +107,9 @@ protected:
         if (auto split = std::dynamic_pointer_cast<PluginSplitViewController>(top)) {
             auto detail =
                 std::dynamic_pointer_cast<platform::NavigationController>(split->detailViewController());
-            return detail ? std::dynamic_pointer_cast<iTunesSharedPluginPreviewView>(detail->topViewController())
-                          : nullptr;
+            return detail
+                       ? std::dynamic_pointer_cast<iTunesSharedPluginPreviewView>(detail->topViewController())
+                       : nullptr;
         }
         return std::dynamic_pointer_cast<iTunesSharedPluginPreviewView>(top);
     }

@@ -49,13 +49,13 @@ TEST(SharedFilesListing, APrintableKindListsUnlessARefusedKindIsThere) {
         bool listed;
     };
     const Case cases[] = {
-        {"Report.PDF", true},     {"plan.xlsx", true},   {"data.csv", true},     {"page.mhtml", true},
-        {"page.HTM", true},       {"letter.dotm", true}, {"letter.dotx", true},  {"old.doc", true},
-        {"deck.ppt", true},       {"show.pps", true},    {"form.xlt", true},     {"notes.txt", true},
-        {"notes.rtf", true},      {"pic.png", true},     {"pic.jpeg", true},     {"pic.jpe", true},
-        {"pic.bmp", true},        {"pic.gif", true},     {"scan.tiff", true},    {"x.pdf.zip", true},
-        {"deck.ppsx", false},     {"book.xlsb", false},  {"macro.XLTM", false},  {"a.pdf.ppsx", false},
-        {"archive.zip", false},   {"Inbox", false},      {"pdf", false},         {"", false},
+        {"Report.PDF", true},      {"plan.xlsx", true},   {"data.csv", true},    {"page.mhtml", true},
+        {"page.HTM", true},        {"letter.dotm", true}, {"letter.dotx", true}, {"old.doc", true},
+        {"deck.ppt", true},        {"show.pps", true},    {"form.xlt", true},    {"notes.txt", true},
+        {"notes.rtf", true},       {"pic.png", true},     {"pic.jpeg", true},    {"pic.jpe", true},
+        {"pic.bmp", true},         {"pic.gif", true},     {"scan.tiff", true},   {"x.pdf.zip", true},
+        {"deck.ppsx", false},      {"book.xlsb", false},  {"macro.XLTM", false}, {"a.pdf.ppsx", false},
+        {"archive.zip", false},    {"Inbox", false},      {"pdf", false},        {"", false},
         {"notes.markdown", false}, {"song.mp3", false},
     };
     for (const auto& c : cases) EXPECT_EQ(lumora::isListedSharedFileName(c.name), c.listed) << c.name;
@@ -95,12 +95,13 @@ TEST_F(SharedFilesTest, OnlyARegularFileIsCopiedAndNothingIsLeftOfARefusal) {
     std::filesystem::create_directory(documents() / "folder.pdf");
     ASSERT_EQ(::mkfifo((documents() / "pipe.pdf").c_str(), 0600), 0);
     for (const char* name : {"linked.pdf", "folder.pdf", "pipe.pdf", "missing.pdf"}) {
-        EXPECT_FALSE(LMFileManager::copyRegularFileToSecureStorageWithFileName(documents() / name, name)) << name;
+        EXPECT_FALSE(LMFileManager::copyRegularFileToSecureStorageWithFileName(documents() / name, name))
+            << name;
     }
     EXPECT_TRUE(jobFolders().empty());
 
-    const auto copy = LMFileManager::copyRegularFileToSecureStorageWithFileName(share("a.pdf", "%PDF bytes"),
-                                                                               "../a.pdf");
+    const auto copy =
+        LMFileManager::copyRegularFileToSecureStorageWithFileName(share("a.pdf", "%PDF bytes"), "../a.pdf");
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->filename(), "a.pdf") << "the name stays inside its job folder";
     EXPECT_EQ(copy->parent_path().parent_path(), lumora::JobFolders::printFolder());
@@ -147,7 +148,8 @@ TEST_F(SharedFilesTest, ChoosingMovesTheBadgeAndEnablesNext) {
         EXPECT_EQ(badge->frame().height(), 33);
         EXPECT_EQ(screen->scoreLabel()->text(), "1");
         EXPECT_TRUE(next->isEnabled());
-        EXPECT_EQ(screen->iTunesSharedTableView()->frame().maxY(), height - 33) << "the list ends at the badge";
+        EXPECT_EQ(screen->iTunesSharedTableView()->frame().maxY(), height - 33)
+            << "the list ends at the badge";
         EXPECT_EQ(screen->iTunesSharedTableView()->frame().minY(), top) << "and starts below the bars";
         choose("b.txt");
         step(0.5);
@@ -245,10 +247,13 @@ TEST_F(SharedFilesTest, AFailedCopyShowsTheErrorHandsNothingOnAndLeavesNoCopies)
     };
     const Case cases[] = {
         {"removed meanwhile", [] { std::filesystem::remove(documents() / "b.pdf"); }, 0},
-        {"replaced by a link", [] {
+        {"replaced by a link",
+         [] {
              std::filesystem::remove(documents() / "b.pdf");
-             std::filesystem::create_symlink(platform::FileManagerPaths::libraryDirectory(), documents() / "b.pdf");
-         }, 0},
+             std::filesystem::create_symlink(platform::FileManagerPaths::libraryDirectory(),
+                                             documents() / "b.pdf");
+         },
+         0},
         {"no room", [] {}, 4096},
     };
     for (const auto& c : cases) {
@@ -270,9 +275,9 @@ TEST_F(SharedFilesTest, AFailedCopyShowsTheErrorHandsNothingOnAndLeavesNoCopies)
         EXPECT_TRUE(handOffs.empty()) << "nothing handed on";
         EXPECT_TRUE(jobFolders().empty()) << "the run's copies are gone";
         const auto texts = bannerTexts();
-        EXPECT_NE(std::find(texts.begin(), texts.end(),
-                            platform::localizedString("notification_file_copy_failed")),
-                  texts.end());
+        EXPECT_NE(
+            std::find(texts.begin(), texts.end(), platform::localizedString("notification_file_copy_failed")),
+            texts.end());
         EXPECT_EQ(shell->navControl()->topViewController(), screen) << "the list stays";
         step(6);
         EXPECT_TRUE(bannerTexts().empty()) << "gone after its five seconds";

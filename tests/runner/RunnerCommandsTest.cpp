@@ -60,7 +60,8 @@ constexpr const char* kRunnerHelp =
     "  pending                  the items of the last hand-off to the print entry: name, type, bytes, "
     "source, "
     "pages\n"
-    "  file add PATH [NAME]     copy a regular file into the shared Documents folder (also: file folder NAME, "
+    "  file add PATH [NAME]     copy a regular file into the shared Documents folder (also: file folder "
+    "NAME, "
     "file link NAME TARGET below the data root)\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 

@@ -41,7 +41,8 @@ std::optional<std::string> readRegularFile(const fs::path& path, std::string& wh
         std::string all;
         std::array<char, 64 * 1024> buffer{};
         ssize_t got = 0;
-        while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) all.append(buffer.data(), static_cast<std::size_t>(got));
+        while ((got = ::read(fd, buffer.data(), buffer.size())) > 0)
+            all.append(buffer.data(), static_cast<std::size_t>(got));
         if (got < 0)
             why = "cannot read " + path.string();
         else
@@ -103,8 +104,9 @@ std::optional<std::string> shareFileBytes(std::string_view name, std::string_vie
 Command fileCommand() {
     return {.name = "file",
             .usage = "file add PATH [NAME]",
-            .description = "copy a regular file into the shared Documents folder (also: file folder NAME, "
-                           "file link NAME TARGET below the data root)",
+            .description =
+                "copy a regular file into the shared Documents folder (also: file folder NAME, "
+                "file link NAME TARGET below the data root)",
             .minArguments = 2,
             .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
                 if (w[1] == "add") return addFile(w);
