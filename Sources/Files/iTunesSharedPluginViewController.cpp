@@ -11,7 +11,6 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ProgressView.h"
-#include "Services/Helpers/JobFolders.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Model/PrintableContent.h"
@@ -32,15 +31,6 @@ constexpr const char* kRefusedTexts[] = {".ppsx", ".xlsb", ".xltm"};
 
 constexpr const char* kBadgeImage = "image_selected_BKG_";
 constexpr const char* kCopyFailedKey = "notification_file_copy_failed";
-
-// Takes away the copies of a run that failed, and their job folders.
-void removeCopies(const std::vector<std::shared_ptr<PrintableContent>>& items) {
-    for (const auto& item : items) {
-        std::error_code ignored;
-        std::filesystem::remove(item->url(), ignored);
-        JobFolders::removeFolder(item->url().parent_path());
-    }
-}
 
 }  // namespace
 
@@ -279,7 +269,7 @@ void iTunesSharedPluginViewController::printerButton() {
             LMFileManager::copyRegularFileToSecureStorageWithFileName(file.sourceUrl, file.fileName);
         if (!copy) {
             // Nothing goes on half copied: the run's copies go too.
-            removeCopies(items);
+            for (const auto& item : items) LMFileManager::discardStoredFile(item->url());
             showCopyFailed();
             return;
         }

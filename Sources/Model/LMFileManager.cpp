@@ -163,6 +163,10 @@ std::optional<fs::path> LMFileManager::copyRegularFileToSecureStorageWithFileNam
     return target;
 }
 
+void LMFileManager::discardStoredFile(const fs::path& path) {
+    discardNewJobFolder(path);
+}
+
 std::optional<platform::Data> LMFileManager::readDataFromSecureStorage(const fs::path& path) {
     // A folder opens like a file on Linux; it is nothing to read.
     std::error_code error;

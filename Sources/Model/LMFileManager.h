@@ -47,6 +47,10 @@ public:
     static std::filesystem::path moveFileToSecureStorage(const std::filesystem::path& path) { return path; }
     static std::filesystem::path findFileInSecureStorage(const std::filesystem::path& path) { return path; }
 
+    // Takes away a stored file and its job folder, which holds nothing
+    // else (a print run that failed part way removes what it made).
+    static void discardStoredFile(const std::filesystem::path& path);
+
     // The whole file, or nothing when it cannot be read.
     static std::optional<platform::Data> readDataFromSecureStorage(const std::filesystem::path& path);
     // Whether a file or folder is at the path.

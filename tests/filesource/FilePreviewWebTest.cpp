@@ -23,6 +23,7 @@
 #include "Platform/UI/Application.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Model/PrintableContent.h"
+#include "tests/support/LoopbackHttp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowedStack.h"
 
@@ -43,12 +44,7 @@ public:
             }
             res.set_content("<p>reached</p>", "text/html");
         });
-        server_.set_keep_alive_max_count(1);
-        server_.set_keep_alive_timeout(1);
-        server_.set_read_timeout(1, 0);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        port_ = listenOnLoopback(server_, thread_);
     }
     ~CountingServer() {
         server_.stop();

@@ -13,35 +13,15 @@
 #include "Platform/UI/AlertView.h"
 #include "Sources/Model/LMFileManager.h"
 #include "tests/filesource/SharedFilesFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
 using namespace platform;
 using lumora::iTunesSharedPluginViewController;
 using lumora::LMFileManager;
+using lumora::test::FileSizeLimit;
 using lumora::test::SharedFilesTest;
-
-// Lowers the size a process may write, for a copy that runs out of room.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = previous_;
-        lowered.rlim_cur = limit;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = SIG_DFL;
-};
 
 TEST(SharedFilesListing, APrintableKindListsUnlessARefusedKindIsThere) {
     struct Case {
