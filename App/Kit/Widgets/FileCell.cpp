@@ -1,6 +1,7 @@
 #include "App/Kit/Widgets/FileCell.h"
 
 #include <array>
+#include <typeinfo>
 
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/DeviceState.h"
@@ -104,18 +105,19 @@ void FileCell::finishFromNib() {
     }
 }
 
-std::shared_ptr<FileCell> FileCell::cellFromNib() {
+template <class Cell>
+std::shared_ptr<Cell> FileCell::rowFromNib(const char* interface) {
     platform::assertMainThread();
     registerInterfaceClasses();
     // Bound into a blank row first: a failed load leaves no row half made.
-    FileCell outlets;
+    Cell outlets;
     platform::InterfaceBindings bindings;
     bindOutlets(bindings, outlets);
-    auto loaded = platform::InterfaceLoader::loadNamed(kInterface, bindings);
+    auto loaded = platform::InterfaceLoader::loadNamed(interface, bindings);
     if (!loaded.ok()) return nullptr;
     for (const auto& object : loaded.objects) {
-        auto cell = std::dynamic_pointer_cast<FileCell>(object);
-        if (!cell || std::dynamic_pointer_cast<FileCellBox>(object)) continue;
+        auto cell = std::dynamic_pointer_cast<Cell>(object);
+        if (!cell || typeid(*cell) != typeid(Cell)) continue;
         cell->copyOutletsFrom(outlets);
         cell->finishFromNib();
         return cell;
@@ -123,22 +125,12 @@ std::shared_ptr<FileCell> FileCell::cellFromNib() {
     return nullptr;
 }
 
+std::shared_ptr<FileCell> FileCell::cellFromNib() {
+    return rowFromNib<FileCell>(kInterface);
+}
+
 std::shared_ptr<FileCellBox> FileCellBox::cellBoxFromNib() {
-    platform::assertMainThread();
-    registerInterfaceClasses();
-    FileCellBox outlets;
-    platform::InterfaceBindings bindings;
-    bindOutlets(bindings, outlets);
-    auto loaded = platform::InterfaceLoader::loadNamed(kBoxInterface, bindings);
-    if (!loaded.ok()) return nullptr;
-    for (const auto& object : loaded.objects) {
-        auto cell = std::dynamic_pointer_cast<FileCellBox>(object);
-        if (!cell) continue;
-        cell->copyOutletsFrom(outlets);
-        cell->finishFromNib();
-        return cell;
-    }
-    return nullptr;
+    return rowFromNib<FileCellBox>(kBoxInterface);
 }
 
 void FileCell::setHighlighted(bool on, bool /*animated*/) {

@@ -100,6 +100,10 @@ protected:
     // After a load: the accessory, the spinner and the picture's fit.
     void finishFromNib();
     void copyOutletsFrom(const FileCell& other);
+    // The first row of the class in the interface file (a FileCell that is
+    // no subclass, for FileCell itself), outlets bound; nothing on failure.
+    template <class Cell>
+    static std::shared_ptr<Cell> rowFromNib(const char* interface);
 
 private:
     std::shared_ptr<platform::Label> titleLabel_;
