@@ -298,4 +298,47 @@ TEST_F(SharedFilesTest, TheTabletsDetailPaneNextPrintsTheListsChoice) {
     EXPECT_FALSE(pane->navigationItem().rightBarButtonItem->isEnabled()) << "nothing chosen";
 }
 
+// What the cloud browsers inherit: the progress banner over a dimmed list,
+// its Cancel, and the list's fades.
+TEST_F(SharedFilesTest, TheProgressBannerDimsTheListUntilItCloses) {
+    share("a.pdf");
+    openSource("phone568");
+    auto screen = list();
+    screen->showLoadingBar("hint14");
+    auto banner = screen->notificationView();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->visible());
+    EXPECT_EQ(banner->notificationLabel()->text(), platform::localizedString("hint14"));
+    EXPECT_EQ(banner->delegate().get(), static_cast<lumora::NotificationViewDelegate*>(screen.get()));
+    auto cover = screen->backgroundView();
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->superview(), screen->view().get());
+    EXPECT_EQ(cover->frame(), screen->iTunesSharedTableView()->frame());
+    EXPECT_EQ(cover->alpha(), 0.5);
+    auto spinner = screen->backgroundActivityIndicatorView();
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(spinner->center(), cover->center());
+
+    // The banner's Cancel closes it all.
+    screen->onCancel();
+    step(1);
+    EXPECT_FALSE(banner->visible());
+    EXPECT_FALSE(cover->superview());
+    EXPECT_FALSE(spinner->superview());
+    EXPECT_TRUE(bannerTexts().empty());
+
+    auto table = screen->iTunesSharedTableView();
+    screen->hideTable();
+    EXPECT_FALSE(table->isHidden()) << "hidden when the fade ends";
+    step(0.3);
+    EXPECT_TRUE(table->isHidden());
+    screen->showTable();
+    EXPECT_FALSE(table->isHidden());
+    EXPECT_EQ(table->alpha(), 1) << "the fade's end value lands at once";
+    EXPECT_EQ(table->runningAnimationNames(), (std::vector<std::string>{"showTable"}));
+    step(0.3);
+    EXPECT_FALSE(table->isHidden());
+}
+
 }  // namespace
