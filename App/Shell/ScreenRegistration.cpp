@@ -13,6 +13,7 @@
 #include "Jobs/Detail/JobDetailScreens.h"
 #include "Jobs/History/JobHistoryScreens.h"
 #include "Sources/Clipboard/ClipboardScreens.h"
+#include "Sources/Files/FileScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 #include "Sources/Web/WebPluginViewController.h"
 
@@ -29,6 +30,7 @@ void registerApplicationScreens() {
         registerPhotoScreens(catalogue);
         registerClipboardScreens(catalogue);
         registerWebScreens(catalogue);
+        registerFileScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);

@@ -1,5 +1,12 @@
 #include "Sources/Model/LMFileManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -80,6 +87,84 @@ std::optional<fs::path> LMFileManager::copyFileToSecureStorageWithFileName(const
         return std::nullopt;
     }
     return target;
+}
+
+namespace {
+
+// A descriptor closed when the holder goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false when the close reported a failed write.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const auto written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies the open source into a new file at `target`; why not, or nothing.
+std::optional<std::string> copyDescriptor(int source, const fs::path& target) {
+    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (out.get() < 0) return std::string("cannot create the copy: ") + std::strerror(errno);
+    std::array<std::uint8_t, 64 * 1024> buffer{};
+    for (;;) {
+        const auto got = ::read(source, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::string("cannot read the file: ") + std::strerror(errno);
+        if (got == 0) break;
+        if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got)))
+            return std::string("cannot write the copy: ") + std::strerror(errno);
+    }
+    if (::fsync(out.get()) != 0 || !out.close())
+        return std::string("cannot finish the copy: ") + std::strerror(errno);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> LMFileManager::copyRegularFileToSecureStorageWithFileName(const fs::path& sourcePath,
+                                                                                  std::string_view fileName) {
+    // Opened without following a link and without waiting on a pipe, then
+    // asked what it is: what is copied is what was checked.
+    FileDescriptor source(::open(sourcePath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (source.get() < 0 || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        logStoreFailure("not a regular file to copy");
+        return std::nullopt;
+    }
+    const auto target = inNewJobFolder(fileName);
+    if (!target) return std::nullopt;
+    if (auto why = copyDescriptor(source.get(), *target); why || !isStoredFile(*target)) {
+        logStoreFailure(why.value_or("the copy is not there"));
+        discardNewJobFolder(*target);
+        return std::nullopt;
+    }
+    return target;
+}
+
+void LMFileManager::discardStoredFile(const fs::path& path) {
+    discardNewJobFolder(path);
 }
 
 std::optional<platform::Data> LMFileManager::readDataFromSecureStorage(const fs::path& path) {

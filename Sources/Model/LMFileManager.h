@@ -38,9 +38,18 @@ public:
     // and answers the copy's address.
     static std::optional<std::filesystem::path> copyFileToSecureStorageWithFileName(
         const std::filesystem::path& sourcePath, std::string_view fileName);
+    // The same for a file from outside (the shared Documents folder): only
+    // a regular file is copied, never through a link (a link there could
+    // point into Library), and a short or failed write answers nothing.
+    static std::optional<std::filesystem::path> copyRegularFileToSecureStorageWithFileName(
+        const std::filesystem::path& sourcePath, std::string_view fileName);
     // A stored file is already in its job folder: both answer their argument.
     static std::filesystem::path moveFileToSecureStorage(const std::filesystem::path& path) { return path; }
     static std::filesystem::path findFileInSecureStorage(const std::filesystem::path& path) { return path; }
+
+    // Takes away a stored file and its job folder, which holds nothing
+    // else (a print run that failed part way removes what it made).
+    static void discardStoredFile(const std::filesystem::path& path);
 
     // The whole file, or nothing when it cannot be read.
     static std::optional<platform::Data> readDataFromSecureStorage(const std::filesystem::path& path);

@@ -2,12 +2,10 @@
 
 #include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Graphics/ImageEncoding.h"
-#include "Services/Helpers/JobFolders.h"
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Model/PrintableContent.h"
 
@@ -25,16 +23,6 @@ void photoDone(std::size_t done) {
         hook = gPhotoDoneHook;
     }
     if (hook) hook(done);
-}
-
-// Takes away the files a failed run wrote and their job folders, which
-// hold nothing else.
-void removeJobFolders(const std::vector<std::shared_ptr<PrintableContent>>& items) {
-    for (const auto& item : items) {
-        std::error_code ignored;
-        std::filesystem::remove(item->url(), ignored);
-        JobFolders::removeFolder(item->url().parent_path());
-    }
 }
 
 }  // namespace
@@ -87,7 +75,8 @@ PhotoConversion::Outcome PhotoConversion::convert(const std::vector<std::shared_
         photoDone(done);
     }
     if (outcome.failed) {
-        removeJobFolders(outcome.items);
+        // What a failed run wrote goes, with its job folders.
+        for (const auto& item : outcome.items) LMFileManager::discardStoredFile(item->url());
         outcome.items.clear();
     }
     return outcome;

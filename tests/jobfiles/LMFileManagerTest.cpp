@@ -16,6 +16,7 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Sources/Model/LMFileManager.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace lumora::test {
 namespace {
@@ -128,30 +129,6 @@ TEST_F(LMFileManagerTest, CopiesAreStoredLikeWrites) {
     EXPECT_EQ(textOf(LMFileManager::readDataFromSecureStorage(copy)), "shared content");
     EXPECT_TRUE(fs::exists(source));
 }
-
-// Holds every file this process writes to `limit` bytes, so that a longer
-// write stops short with EFBIG, as on a full disk; root's permissions
-// cannot fail a write, a file-size limit can.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = previous_;
-        lowered.rlim_cur = limit;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = SIG_DFL;
-};
 
 // Every way a store into a new job folder can fail: it answers nothing, and
 // Print holds what it held before (no empty or half-filled job folder).

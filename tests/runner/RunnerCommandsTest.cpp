@@ -63,6 +63,9 @@ constexpr const char* kRunnerHelp =
     "  clip clear | add text|png|jpeg|gif|jpeg2000|image|pdf|webarchive FILE|\"TEXT\" empty the pasteboard, "
     "or "
     "put a text or a file's bytes on it as that kind, after what is there\n"
+    "  file add PATH [NAME]     copy a regular file into the shared Documents folder (also: file folder "
+    "NAME, "
+    "file link NAME TARGET below the data root)\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 
 TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder) {

@@ -30,6 +30,7 @@
 #include "Platform/UI/Web/BrowserProcess.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebView.h"
+#include "tests/support/LoopbackHttp.h"
 #include "tests/support/TempDir.h"
 
 namespace lumora::test {
@@ -105,16 +106,7 @@ public:
                 res.set_header("Content-Disposition", "attachment; filename=\"report.html\"");
             res.set_content(it != pages_.end() ? it->second : "<p>plain</p>", "text/html; charset=utf-8");
         });
-        // One request a connection: the browser keeps connections open,
-        // and a server waiting out their keep-alive would stop slowly.
-        server_.set_keep_alive_max_count(1);
-        // Connections the browser opens ahead of a request it then drops
-        // would otherwise hold the stop for the default five seconds.
-        server_.set_keep_alive_timeout(1);
-        server_.set_read_timeout(1, 0);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        port_ = listenOnLoopback(server_, thread_);
     }
     ~PageServer() {
         release();

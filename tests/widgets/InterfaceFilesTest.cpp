@@ -22,6 +22,7 @@
 #include "App/Activation/VerifyHostnameEnterpriseViewController.h"
 #include "App/Dashboard/DashBoardViewController.h"
 #include "App/Kit/Nearby/NearbyLocations.h"
+#include "App/Kit/Widgets/FileCell.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/TableCells.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
@@ -46,6 +47,8 @@
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewSnapshot.h"
 #include "Sources/DetailPane/DummyPluginViewController.h"
+#include "Sources/Files/iTunesSharedPluginPreviewView.h"
+#include "Sources/Files/iTunesSharedPluginViewController.h"
 #include "Sources/Photos/ChoosePicturePluginDetailsViewController.h"
 #include "Sources/Photos/ChoosePicturePluginViewController.h"
 #include "Sources/Web/WebPluginViewController.h"
@@ -141,6 +144,16 @@ const std::map<std::string, OwnerLoad>& owners() {
              grid->bindTipInterface(bindings);
              return InterfaceLoader::loadNamed(file, bindings).error;
          }},
+        {FileCell::kInterface, cellOwner<FileCell>()},
+        // The Box row's file, made by its own operation.
+        {FileCellBox::kBoxInterface,
+         [](const std::string& file) -> std::optional<Error> {
+             if (file != FileCellBox::kBoxInterface) return notTheOwner(file, FileCellBox::kBoxInterface);
+             if (!FileCellBox::cellBoxFromNib()) return Error{"test", 0, "no cell made (the log says why)"};
+             return std::nullopt;
+         }},
+        {iTunesSharedPluginViewController::kInterfaceName, screenOwner<iTunesSharedPluginViewController>()},
+        {iTunesSharedPluginPreviewView::kInterfaceName, screenOwner<iTunesSharedPluginPreviewView>()},
         {HeaderIconBigCell::kInterface, cellOwner<HeaderIconBigCell>()},
         {HeaderIconSmallCell::kInterface, cellOwner<HeaderIconSmallCell>()},
         {JobFinalizeWebViewController::kInterfaceName, screenOwner<JobFinalizeWebViewController>()},

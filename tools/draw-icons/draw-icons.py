@@ -480,6 +480,16 @@ def list_row(highlighted):
     return paint
 
 
+def plain_row(cr, w, h):
+    """A file row not chosen: white, with the line beneath."""
+    cr.rectangle(0, 0, w, h)
+    cr.set_source_rgb(1, 1, 1)
+    cr.fill()
+    cr.rectangle(0, h - 1, w, 1)
+    cr.set_source_rgb(0.85, 0.86, 0.87)
+    cr.fill()
+
+
 def empty_pane(symbol):
     """The large grey picture of a pane or album with nothing in it."""
     def paint(cr, w, h):
@@ -572,6 +582,8 @@ PICTURES.update({
     "list_bkg_NORMAL_H_": (320, 76, list_row(True)),
     "empt_IMAGES_": (210, 155, empty_pane(symbol_picture)),
     "empty_EMAIL_": (210, 155, empty_pane(symbol_mail)),
+    "empty_FILES_": (210, 155, empty_pane(symbol_files)),
+    "list_bkg_UNSELECTED_": (320, 76, plain_row),
     "select_": (24, 24, check_disc),
     "image_selected_BKG_large_": (320, 40, count_banner),
     "image_selected_BKG_": (320, 33, count_banner),

@@ -221,6 +221,11 @@ PICTURES = {
     "files_ico_ppt_64_": (24, 24, document((0.93, 0.45, 0.13), glyph_pie)),
     "files_ico_pdf_64_": (24, 24, document((0.84, 0.16, 0.14), glyph_pdf)),
     "files_ico_all_": (24, 24, page_stack),
+    # The file rows' plain text and any other kind of file.
+    "files_ico_txt_64_": (24, 24, document((0.45, 0.50, 0.56), glyph_lines)),
+    "icon_Email_other_64_": (24, 24, document((0.62, 0.63, 0.65), glyph_lines)),
+    # The file row's button that opens the file's preview.
+    "btn_file_info_": (44, 44, info_button(False)),
     "lista_seta_N_": (13, 13, row_chevron(CHEVRON_GREY)),
     "lista_seta_P_": (13, 13, row_chevron(WHITE)),
     # A row's background. Its corners lie within ten points of each end, so it

@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Runtime.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/ClipCommands.h"
+#include "tools/lumora-app/FileCommands.h"
 
 namespace lumora::app {
 
@@ -24,6 +25,7 @@ body { font-family: sans-serif; background: #e5e8e8; margin: 16px; }
 #mailbox { background: #fff; padding: 8px; font-size: 12px; max-width: 520px; }
 #mails li { margin: 4px 0; word-break: break-all; }
 #clipboard { background: #fff; padding: 8px; font-size: 12px; max-width: 520px; margin-top: 8px; }
+#files { background: #fff; padding: 8px; font-size: 12px; max-width: 520px; margin-top: 8px; }
 pre { font-size: 11px; background: #fff; padding: 8px; max-height: 600px; overflow: auto; }
 button, input { margin: 2px; }
 </style></head>
@@ -37,6 +39,8 @@ button, input { margin: 2px; }
 <div><input id="command" placeholder="command (help lists them)"><button id="run">Run</button></div>
 <pre id="out"></pre>
 <div id="mailbox"><b>Mail from the cloud service</b><ul id="mails"><li>none yet</li></ul></div>
+<div id="files"><b>Shared files</b> (the Documents folder: open the source again to see a new file)<br>
+<input type="file" id="upload"><button id="share">Upload</button></div>
 <div id="clipboard"><b>The device's clipboard</b> (as another app copied it; the clipboard source reads it when opened)
 <div><input id="cliptext" placeholder="text to copy"><button id="copytext">Copy text</button></div>
 <div><input type="file" id="clipfile"><select id="clipkind"><option>png</option><option>jpeg</option>
@@ -110,6 +114,11 @@ document.getElementById('copyfile').onclick = () => {
 };
 document.getElementById('clipclear').onclick = () => post('/command', 'clip clear');
 fetch('/describe').then(r => r.text()).then(t => out.textContent = t);
+// A file of this computer into the application's shared Documents folder.
+document.getElementById('share').onclick = () => {
+  const file = document.getElementById('upload').files[0];
+  if (file) post('/share?name=' + encodeURIComponent(file.name), file);
+};
 // Each mail the simulator sent: its code, and its link to open in the application.
 let mailCount = -1;
 async function pollMails() {
@@ -140,6 +149,10 @@ setInterval(poll, 400);
 setInterval(pollMails, 1000);
 </script></body></html>
 )PAGE";
+
+// A little over what the Documents folder takes from the page (64 MiB), so
+// a larger file is refused by shareFileBytes with its reason.
+constexpr std::size_t kLargestUpload = 65ULL * 1024 * 1024;
 
 // Runs on the main thread and answers what it printed.
 template <class Fn>
@@ -252,6 +265,17 @@ bool BrowserFace::start() {
                             return error ? *error + "\n"
                                          : "on the clipboard: " + std::to_string(req.body.size()) +
                                                " bytes as " + kind + "\n";
+                        }),
+                        "text/plain; charset=utf-8");
+    });
+    // The page's upload: the bytes land in Documents under a safe name.
+    s.set_payload_max_length(kLargestUpload);
+    s.Post("/share", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto name = req.get_param_value("name");
+        res.set_content(onMain([&] {
+                            const auto refusal = shareFileBytes(name, req.body);
+                            return refusal ? "file not added: " + *refusal + "\n"
+                                           : "shared " + name + "\n" + session_.describe();
                         }),
                         "text/plain; charset=utf-8");
     });

@@ -2,6 +2,7 @@
 
 #include "tools/lumora-app/ClipCommands.h"
 #include "tools/lumora-app/DeviceCommands.h"
+#include "tools/lumora-app/FileCommands.h"
 #include "tools/lumora-app/InputCommands.h"
 #include "tools/lumora-app/JobCommands.h"
 #include "tools/lumora-app/PhotoCommands.h"
@@ -52,6 +53,7 @@ CommandTable runnerCommandTable() {
     table.add(simCommand());
     table.add(pendingCommand());
     table.add(clipCommand());
+    table.add(fileCommand());
     return table;
 }
 

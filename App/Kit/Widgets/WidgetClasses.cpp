@@ -1,5 +1,6 @@
 #include "App/Kit/Widgets/WidgetClasses.h"
 
+#include "App/Kit/Widgets/FileCell.h"
 #include "App/Kit/Widgets/LumoraWebView.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
 #include "App/Kit/Widgets/TableCells.h"
@@ -12,6 +13,7 @@ void registerWidgetInterfaceClasses() {
     SearchLoadingView::registerInterfaceClass();
     UnderlineButton::registerInterfaceClass();
     registerTableCellClasses();
+    FileCell::registerInterfaceClasses();
 }
 
 }  // namespace lumora

@@ -104,16 +104,43 @@ struct WebPage::Shared {
     std::string dataUrl;
     Data dataBody;
     std::string dataContentType;
+    // The file is shown alone: nothing but it (or the data given) is read.
+    bool fileAlone = false;
 
     bool mayRead(const std::string& url) {
+        std::lock_guard<std::mutex> lk(mutex);
+        if (fileAlone) return mayReadAlone(url);
         if (!startsWith(url, "file:")) return true;
         auto path = filePathOfUrl(url);
-        std::lock_guard<std::mutex> lk(mutex);
         // The document given as data is served from memory, not read.
         if (!dataUrl.empty() && url == dataUrl) return true;
         return path && allowedFile && *path == *allowedFile;
     }
+    // Under the lock.
+    bool mayReadAlone(const std::string& url) const {
+        if (!dataUrl.empty()) return url == dataUrl;
+        auto path = filePathOfUrl(url);
+        return path && allowedFile && *path == *allowedFile;
+    }
 };
+
+void WebPage::setShowsFileAlone(bool on) {
+    {
+        std::lock_guard<std::mutex> lk(shared_->mutex);
+        shared_->fileAlone = on;
+    }
+    applyScriptSetting();
+}
+
+bool WebPage::showsFileAlone() const {
+    std::lock_guard<std::mutex> lk(shared_->mutex);
+    return shared_->fileAlone;
+}
+
+void WebPage::applyScriptSetting() {
+    if (!conn_ || sessionId_.empty()) return;
+    conn_->send("Emulation.setScriptExecutionDisabled", {{"value", showsFileAlone()}}, sessionId_);
+}
 
 WebPage::WebPage(WebPageClient& client) : client_(&client), shared_(std::make_shared<Shared>()) {}
 
@@ -208,6 +235,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                 sessionId_);
     appliedViewport_.reset();
     applyViewport();
+    applyScriptSetting();
     return true;
 }
 

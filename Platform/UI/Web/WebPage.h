@@ -85,6 +85,12 @@ public:
     bool insertText(const std::string& text);
     bool pressReturn();
 
+    // A file shown alone (a file shared from outside): its scripts do not
+    // run, and every request but the file's own is refused, the page's
+    // frames, resources and links to other addresses included.
+    void setShowsFileAlone(bool on);
+    bool showsFileAlone() const;
+
     // The view is going: nothing more is reported.
     void detach() { client_ = nullptr; }
 
@@ -94,6 +100,7 @@ private:
     void dropTarget();
     void navigate(const std::string& url, WebViewNavigationType type);
     void applyViewport();
+    void applyScriptSetting();
     void onEvent(const std::string& method, const DevToolsConnection::Json& params);
     void onDocumentPaused(const DevToolsConnection::Json& params);
     void onAuthRequired(const DevToolsConnection::Json& params);

@@ -133,6 +133,14 @@ void WebView::setScalesPageToFit(bool on) {
     updateViewport();
 }
 
+void WebView::setShowsFileAlone(bool on) {
+    page_->setShowsFileAlone(on);
+}
+
+bool WebView::showsFileAlone() const {
+    return page_->showsFileAlone();
+}
+
 std::optional<std::string> WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     return page_->evaluate(script);
 }

@@ -68,6 +68,12 @@ public:
 
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
 
+    // Shows a file from outside alone: no script of it runs and nothing but
+    // the file itself is read (see WebPage::setShowsFileAlone). Off by
+    // default.
+    void setShowsFileAlone(bool on);
+    bool showsFileAlone() const;
+
     // Runs a script in the page; its value as text (nothing when it threw
     // or no page is shown).
     std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);

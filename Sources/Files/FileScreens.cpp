@@ -1,0 +1,14 @@
+#include "Sources/Files/FileScreens.h"
+
+#include "App/Kit/ScreenCatalogue.h"
+#include "Sources/Files/iTunesSharedPluginPreviewView.h"
+#include "Sources/Files/iTunesSharedPluginViewController.h"
+
+namespace lumora {
+
+void registerFileScreens(ScreenCatalogue& catalogue) {
+    catalogue.add("iTunesSharedPluginViewController", interfaceScreen<iTunesSharedPluginViewController>());
+    catalogue.add("iTunesSharedPluginPreviewView", interfaceScreen<iTunesSharedPluginPreviewView>());
+}
+
+}  // namespace lumora

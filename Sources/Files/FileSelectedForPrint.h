@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace lumora {
+
+// What the cloud-storage browsers keep of their files (their clients'
+// records); defined with those browsers.
+class DropboxMetadata;
+class BoxItem;
+
+// One file the user chose (or may choose) in a file list: where it is, the
+// name it is listed and stored under, and, for the cloud browsers, the
+// client's record of it. Two entries of the shared files are the same file
+// when their sourceUrl texts are equal.
+struct FileSelectedForPrint {
+    // The full path of the file to copy.
+    std::string sourceUrl;
+    std::string fileName;
+    std::shared_ptr<DropboxMetadata> dropboxItem;
+    std::shared_ptr<BoxItem> boxItem;
+};
+
+}  // namespace lumora

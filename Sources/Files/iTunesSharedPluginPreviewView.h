@@ -1,0 +1,104 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Kit/PluginViewController.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/Web/WebView.h"
+#include "Platform/UI/Web/WebViewDelegate.h"
+
+namespace platform {
+class PdfDocument;
+}
+
+namespace lumora {
+
+// The preview of one stored file (a copy in a job folder) with a Next that
+// prints it: pushed by the file lists on phones, their detail pane on
+// tablets. A PDF shows as its pages drawn (the browser shows no PDF); any
+// other file shows in the web view alone, its scripts off and nothing but
+// the file itself read. A list may point Next at its own print action.
+// Main thread.
+class iTunesSharedPluginPreviewView : public PluginViewController, public platform::WebViewDelegate {
+public:
+    static constexpr const char* kInterfaceName = "iTunesSharedPluginPreviewView";
+    static constexpr const char* kContentSource = "ITUNESSHARED";
+    // A page wider than this is shown again at half the scale.
+    static constexpr double kWideContentWidth = 320;
+    static constexpr double kWideContentScale = 0.5;
+    // Pages drawn at most; a longer PDF shows its first pages.
+    static constexpr int kMostPdfPagesShown = 100;
+    static constexpr double kPdfPageGap = 8;
+
+    iTunesSharedPluginPreviewView() : iTunesSharedPluginPreviewView(kInterfaceName) {}
+    explicit iTunesSharedPluginPreviewView(std::string interfaceName);
+    std::string className() const override { return "iTunesSharedPluginPreviewView"; }
+
+    // The file to show and print, before the view loads.
+    void loadContentFileName(const std::filesystem::path& url, std::string fileName);
+    // Next runs `action` instead of printing this file, and starts disabled
+    // (the list enables it).
+    void setNextTargetAndSelector(std::function<void()> action);
+    // Next's own action: the file goes to printing, unless back was pressed.
+    void printer();
+    void back();
+    void home();
+    // Shows the file: its pages for a PDF, else the web view.
+    void loadWebview();
+
+    const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
+    const std::shared_ptr<platform::View>& emptyView() const { return emptyView_; }
+    const std::shared_ptr<platform::Label>& emptyTitle() const { return emptyTitle_; }
+    const std::shared_ptr<platform::Label>& emptyDescription() const { return emptyDescription_; }
+    // The column of a PDF's pages, while one shows.
+    const std::shared_ptr<platform::ScrollView>& pdfPagesView() const { return pdfPagesView_; }
+    const std::filesystem::path& urlForPrinting() const { return urlForPrinting_; }
+    const std::string& fileNameForPrinting() const { return fileNameForPrinting_; }
+    bool isLoaded() const { return loaded_; }
+    bool isLeaving() const { return leaving_; }
+    // The scale the page was shown again at (1 until a wide page).
+    double contentScaleFactor() const { return contentScaleFactor_; }
+    // How many times the page was shown again for its width.
+    int wideReloads() const { return wideReloads_; }
+
+    void webViewDidFinishLoad(platform::WebView& view) override;
+    void webViewDidFailLoadWithError(platform::WebView& view, const platform::Error& error) override;
+
+protected:
+    void bindInterface(platform::InterfaceBindings& bindings) override;
+    void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
+
+private:
+    void showEmptyState();
+    bool showPdfPages();
+    void layoutPdfPages();
+    void setNextEnabled(bool on);
+
+    std::shared_ptr<platform::WebView> webView_;
+    std::shared_ptr<platform::View> emptyView_;
+    std::shared_ptr<platform::Label> emptyTitle_;
+    std::shared_ptr<platform::Label> emptyDescription_;
+    std::shared_ptr<platform::ScrollView> pdfPagesView_;
+    std::vector<std::shared_ptr<platform::ImageView>> pdfPages_;
+    std::shared_ptr<platform::PdfDocument> pdf_;
+    double pdfDrawnWidth_ = 0;
+    std::filesystem::path urlForPrinting_;
+    std::string fileNameForPrinting_;
+    bool loaded_ = false;
+    bool leaving_ = false;
+    double contentScaleFactor_ = 1;
+    int wideReloads_ = 0;
+};
+
+// A file address for a path, its name's characters percent-encoded as an
+// address needs (spaces, "#", "?", "%"...).
+std::string fileUrlForPath(const std::filesystem::path& path);
+
+}  // namespace lumora
