@@ -122,55 +122,17 @@ void iTunesSharedPluginPreviewView::showEmptyState() {
 }
 
 bool iTunesSharedPluginPreviewView::showPdfPages() {
-    std::shared_ptr<platform::PdfDocument> pdf = platform::PdfDocument::open(urlForPrinting_);
-    if (!pdf || pdf->pageCount() < 1) return false;
-    pdf_ = std::move(pdf);
+    auto pages = std::make_shared<PdfPagesView>(webView_->frame());
+    if (!pages->showFile(urlForPrinting_)) return false;
     webView_->setHidden(true);
-    pdfPagesView_ = std::make_shared<platform::ScrollView>(webView_->frame());
+    pdfPagesView_ = std::move(pages);
     pdfPagesView_->setAutoresizingMask(webView_->autoresizingMask());
-    pdfPagesView_->setBackgroundColor(InterfaceHelper::lightBackgroundGrayColor());
-    pdfPagesView_->setAccessibilityLabel("Pages");
     view()->insertSubviewAtIndex(pdfPagesView_, 0);
-    layoutPdfPages();
     // The pages are there: the file counts as shown.
     loaded_ = true;
     emptyView_->setHidden(true);
     if (!AppAdditions::isTablet()) setNextEnabled(true);
     return true;
-}
-
-void iTunesSharedPluginPreviewView::layoutPdfPages() {
-    if (!pdfPagesView_ || !pdf_) return;
-    const double width = pdfPagesView_->bounds().width();
-    if (width <= 0) return;
-    // Drawn once at the width first shown (at the screen's scale); later
-    // widths scale the same pictures.
-    if (pdfPages_.empty()) {
-        pdfDrawnWidth_ = width;
-        const int count = std::min(pdf_->pageCount(), kMostPdfPagesShown);
-        for (int i = 0; i < count; ++i) {
-            const auto size = pdf_->pageSize(i);
-            auto page = std::make_shared<platform::ImageView>();
-            page->setContentMode(platform::ContentMode::ScaleToFill);
-            page->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
-            page->setAccessibilityLabel("Page " + std::to_string(i + 1));
-            if (size.width > 0) {
-                const double scale = width / size.width * platform::Image::mainScreenScale();
-                if (auto image = pdf_->renderPage(i, scale))
-                    page->setImage(platform::ResizableImage::fromImage(image));
-            }
-            pdfPagesView_->addSubview(page);
-            pdfPages_.push_back(std::move(page));
-        }
-    }
-    double y = kPdfPageGap;
-    for (std::size_t i = 0; i < pdfPages_.size(); ++i) {
-        const auto size = pdf_->pageSize(static_cast<int>(i));
-        const double height = size.width > 0 ? std::floor(size.height * width / size.width) : 0;
-        pdfPages_[i]->setFrame(Rect::make(0, y, width, height));
-        y += height + kPdfPageGap;
-    }
-    pdfPagesView_->setContentSize({width, y});
 }
 
 void iTunesSharedPluginPreviewView::viewWillLayoutSubviews() {
@@ -183,7 +145,7 @@ void iTunesSharedPluginPreviewView::viewWillLayoutSubviews() {
     webView_->setFrame(below);
     if (pdfPagesView_) {
         pdfPagesView_->setFrame(below);
-        layoutPdfPages();
+        pdfPagesView_->layoutSubviews();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Kit/PluginViewController.h"
+#include "App/Kit/Widgets/PdfPagesView.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScrollView.h"
@@ -32,9 +33,6 @@ public:
     // A page wider than this is shown again at half the scale.
     static constexpr double kWideContentWidth = 320;
     static constexpr double kWideContentScale = 0.5;
-    // Pages drawn at most; a longer PDF shows its first pages.
-    static constexpr int kMostPdfPagesShown = 100;
-    static constexpr double kPdfPageGap = 8;
 
     iTunesSharedPluginPreviewView() : iTunesSharedPluginPreviewView(kInterfaceName) {}
     explicit iTunesSharedPluginPreviewView(std::string interfaceName);
@@ -57,7 +55,7 @@ public:
     const std::shared_ptr<platform::Label>& emptyTitle() const { return emptyTitle_; }
     const std::shared_ptr<platform::Label>& emptyDescription() const { return emptyDescription_; }
     // The column of a PDF's pages, while one shows.
-    const std::shared_ptr<platform::ScrollView>& pdfPagesView() const { return pdfPagesView_; }
+    const std::shared_ptr<PdfPagesView>& pdfPagesView() const { return pdfPagesView_; }
     const std::filesystem::path& urlForPrinting() const { return urlForPrinting_; }
     const std::string& fileNameForPrinting() const { return fileNameForPrinting_; }
     bool isLoaded() const { return loaded_; }
@@ -78,17 +76,13 @@ protected:
 private:
     void showEmptyState();
     bool showPdfPages();
-    void layoutPdfPages();
     void setNextEnabled(bool on);
 
     std::shared_ptr<platform::WebView> webView_;
     std::shared_ptr<platform::View> emptyView_;
     std::shared_ptr<platform::Label> emptyTitle_;
     std::shared_ptr<platform::Label> emptyDescription_;
-    std::shared_ptr<platform::ScrollView> pdfPagesView_;
-    std::vector<std::shared_ptr<platform::ImageView>> pdfPages_;
-    std::shared_ptr<platform::PdfDocument> pdf_;
-    double pdfDrawnWidth_ = 0;
+    std::shared_ptr<PdfPagesView> pdfPagesView_;
     std::filesystem::path urlForPrinting_;
     std::string fileNameForPrinting_;
     bool loaded_ = false;

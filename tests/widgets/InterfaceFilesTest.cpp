@@ -46,6 +46,7 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewSnapshot.h"
+#include "Sources/Clipboard/ClipboardPluginViewController.h"
 #include "Sources/DetailPane/DummyPluginViewController.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
@@ -182,6 +183,7 @@ const std::map<std::string, OwnerLoad>& owners() {
         {VerifyHostnameEnterpriseViewController::kInterfaceName,
          screenOwner<VerifyHostnameEnterpriseViewController>()},
         {WebPluginViewController::kInterfaceName, screenOwner<WebPluginViewController>()},
+        {ClipboardPluginViewController::kInterfaceName, screenOwner<ClipboardPluginViewController>()},
     };
     return table;
 }

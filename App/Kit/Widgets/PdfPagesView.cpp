@@ -3,36 +3,28 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "App/Kit/Helpers/InterfaceHelper.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Pdf/PdfDocument.h"
-#include "Platform/UI/ImageView.h"
 
 namespace lumora {
 
-template <typename Document>
-bool PdfPagesView::show(Document document) {
-    for (const auto& view : subviews()) view->removeFromSuperview();
+PdfPagesView::PdfPagesView(platform::Rect frame) : ScrollView(frame) {
+    setBackgroundColor(InterfaceHelper::lightBackgroundGrayColor());
+    setAccessibilityLabel("Pages");
+}
+
+PdfPagesView::~PdfPagesView() = default;
+
+bool PdfPagesView::show(std::unique_ptr<platform::PdfDocument> document) {
+    for (const auto& page : pages_) page->removeFromSuperview();
     pages_.clear();
-    pagePoints_.clear();
-    pageCount_ = 0;
-    shownPages_ = 0;
-    laidOutWidth_ = 0;
-    if (!document) {
-        setContentSize({0, 0});
-        return false;
-    }
-    pageCount_ = document->pageCount();
-    shownPages_ = std::min(pageCount_, kMaxShownPages);
-    const double width = std::max(1.0, bounds().size.width);
-    for (int i = 0; i < shownPages_; ++i) {
-        const auto size = document->pageSize(i);
-        const double fit = size.width > 0 ? width / size.width : 1.0;
-        // Drawn for the screen's pixels at the view's width.
-        pages_.push_back(document->renderPage(i, fit * platform::Image::mainScreenScale()));
-        pagePoints_.emplace_back(size.width, size.height);
-    }
-    setBackgroundColor(platform::Color::fromRgb(0xE5, 0xE8, 0xE8));
+    document_.reset();
+    setContentSize({0, 0});
+    if (!document || document->pageCount() < 1) return false;
+    document_ = std::move(document);
     layoutSubviews();
     return true;
 }
@@ -45,31 +37,47 @@ bool PdfPagesView::showData(const platform::Data& bytes) {
     return show(platform::PdfDocument::openData(bytes));
 }
 
+int PdfPagesView::pageCount() const {
+    return document_ ? document_->pageCount() : 0;
+}
+
 void PdfPagesView::layoutSubviews() {
     ScrollView::layoutSubviews();
-    const double width = bounds().size.width;
-    if (pages_.empty() || width == laidOutWidth_) return;
-    laidOutWidth_ = width;
-    for (const auto& view : subviews()) view->removeFromSuperview();
-    double y = 0;
+    const double width = bounds().width();
+    if (!document_ || width <= 0) return;
+    if (pages_.empty()) {
+        const int count = std::min(document_->pageCount(), kMaxShownPages);
+        for (int i = 0; i < count; ++i) {
+            const auto size = document_->pageSize(i);
+            auto page = std::make_shared<platform::ImageView>();
+            page->setContentMode(platform::ContentMode::ScaleToFill);
+            page->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
+            page->setAccessibilityLabel("Page " + std::to_string(i + 1));
+            if (size.width > 0) {
+                const double scale = width / size.width * platform::Image::mainScreenScale();
+                if (auto image = document_->renderPage(i, scale))
+                    page->setImage(platform::ResizableImage::fromImage(image));
+            }
+            addSubview(page);
+            pages_.push_back(std::move(page));
+        }
+    }
+    double y = kPageGap;
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        const auto [pageWidth, pageHeight] = pagePoints_[i];
-        const double height = pageWidth > 0 ? pageHeight * width / pageWidth : 0;
-        auto page = std::make_shared<platform::ImageView>(platform::Rect{0, y, width, height});
-        page->setContentMode(platform::ContentMode::ScaleAspectFit);
-        page->setBackgroundColor(platform::Color::fromRgb(0xFF, 0xFF, 0xFF));
-        if (pages_[i]) page->setImage(platform::ResizableImage::fromImage(pages_[i]));
-        addSubview(page);
+        const auto size = document_->pageSize(static_cast<int>(i));
+        const double height = size.width > 0 ? std::floor(size.height * width / size.width) : 0;
+        pages_[i]->setFrame(platform::Rect::make(0, y, width, height));
         y += height + kPageGap;
     }
-    setContentSize({width, std::max(0.0, y - kPageGap)});
+    setContentSize({width, y});
 }
 
 std::string PdfPagesView::describeContent() const {
-    if (pageCount_ == 0) return "no PDF";
-    if (shownPages_ < pageCount_)
-        return fmt::format("PDF, {} pages, the first {} shown", pageCount_, shownPages_);
-    return fmt::format("PDF, {} page{}", pageCount_, pageCount_ == 1 ? "" : "s");
+    const int count = pageCount();
+    if (count == 0) return "no PDF";
+    if (static_cast<int>(pages_.size()) < count)
+        return fmt::format("PDF, {} pages, the first {} shown", count, pages_.size());
+    return fmt::format("PDF, {} page{}", count, count == 1 ? "" : "s");
 }
 
 }  // namespace lumora
