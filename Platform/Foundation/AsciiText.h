@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,25 @@ inline std::string percentDecoded(std::string_view text, bool plusIsSpace = fals
         }
     }
     return out;
+}
+
+// A file address for a path, its name's characters percent-encoded as an
+// address needs (spaces, "#", "?", "%"...).
+inline std::string fileUrlForPath(const std::filesystem::path& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path.lexically_normal().string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/ShellServices.h"
+#include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Utf8.h"
@@ -27,31 +28,23 @@ bool startsWith(const platform::Data& bytes, std::string_view magic) {
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-// The generic image type says nothing of the format: the bytes do.
-std::string genericImageName(const platform::Data& bytes) {
-    if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return "image.png";
-    if (startsWith(bytes, "\xFF\xD8\xFF")) return "image.jpg";
-    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return "image.gif";
+// What image bytes are, by their first bytes: the generic image type says
+// nothing of the format, and the browser shows an image only under the type
+// its bytes are (a PNG served as JPEG stays blank).
+struct ImageKind {
+    const char* fileName;
+    const char* mimeType;
+};
+
+std::optional<ImageKind> imageKindOf(const platform::Data& bytes) {
+    if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return ImageKind{"image.png", "image/png"};
+    if (startsWith(bytes, "\xFF\xD8\xFF")) return ImageKind{"image.jpg", "image/jpeg"};
+    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a"))
+        return ImageKind{"image.gif", "image/gif"};
     if (startsWith(bytes, std::string_view("II*\0", 4)) || startsWith(bytes, std::string_view("MM\0*", 4)))
-        return "image.tif";
-    if (startsWith(bytes, "BM")) return "image.bmp";
-    return "image";
-}
-
-// The browser shows an image only under the type its bytes are: a PNG
-// served as JPEG stays blank.
-std::optional<std::string> previewMimeType(const platform::Data& bytes) {
-    const auto name = genericImageName(bytes);
-    if (name == "image.png") return "image/png";
-    if (name == "image.jpg") return "image/jpeg";
-    if (name == "image.gif") return "image/gif";
-    if (name == "image.tif") return "image/tiff";
-    if (name == "image.bmp") return "image/bmp";
+        return ImageKind{"image.tif", "image/tiff"};
+    if (startsWith(bytes, "BM")) return ImageKind{"image.bmp", "image/bmp"};
     return std::nullopt;
-}
-
-std::string fileUrl(const std::filesystem::path& path) {
-    return "file://" + path.lexically_normal().string();
 }
 
 }  // namespace
@@ -182,6 +175,7 @@ bool ClipboardPluginViewController::takeText(const platform::Data& bytes) {
 }
 
 bool ClipboardPluginViewController::takeImage(const std::string& type, const platform::Data& bytes) {
+    const auto kind = imageKindOf(bytes);
     std::string name;
     if (type == platform::kUTTypeGIF)
         name = "image.gif";
@@ -192,12 +186,12 @@ bool ClipboardPluginViewController::takeImage(const std::string& type, const pla
     else if (type == platform::kUTTypeJPEG2000)
         name = "image.jp2";
     else
-        name = genericImageName(bytes);
+        name = kind ? kind->fileName : "image";
     const auto file = LMFileManager::writeDataToFilename(bytes, name);
     if (!file) return false;
     pContent_ = PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
         std::nullopt, PrintableContentType::Image, name, *file, false);
-    previewWeb(bytes, previewMimeType(bytes).value_or(pContent_->getMimeType().value_or("image/jpeg")), "");
+    previewWeb(bytes, kind ? kind->mimeType : pContent_->getMimeType().value_or("image/jpeg"), "");
     validContent_ = true;
     return true;
 }
@@ -222,7 +216,7 @@ void ClipboardPluginViewController::previewWeb(const platform::Data& bytes, cons
 void ClipboardPluginViewController::previewFile(const std::filesystem::path& file) {
     if (pdfView_) pdfView_->setHidden(true);
     platform::UrlRequest request;
-    request.url = fileUrl(file);
+    request.url = platform::fileUrlForPath(file);
     webView_->loadRequest(request);
 }
 

@@ -7,6 +7,7 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
+#include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Pdf/PdfDocument.h"
@@ -31,23 +32,6 @@ bool isPdfFile(const std::filesystem::path& path, const std::string& name) {
 }
 
 }  // namespace
-
-std::string fileUrlForPath(const std::filesystem::path& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path.lexically_normal().string()) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    return url;
-}
 
 iTunesSharedPluginPreviewView::iTunesSharedPluginPreviewView(std::string interfaceName)
     : PluginViewController(std::move(interfaceName)) {
@@ -111,7 +95,7 @@ void iTunesSharedPluginPreviewView::loadWebview() {
     }
     webView_->setScalesPageToFit(true);
     platform::UrlRequest request;
-    request.url = fileUrlForPath(urlForPrinting_);
+    request.url = platform::fileUrlForPath(urlForPrinting_);
     webView_->loadRequest(request);
 }
 

@@ -91,8 +91,4 @@ private:
     int wideReloads_ = 0;
 };
 
-// A file address for a path, its name's characters percent-encoded as an
-// address needs (spaces, "#", "?", "%"...).
-std::string fileUrlForPath(const std::filesystem::path& path);
-
 }  // namespace lumora
