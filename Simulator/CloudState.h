@@ -59,6 +59,9 @@ struct SimService {
     // Metres from the searching device, as a nearby search reports it;
     // empty: no location.
     std::string distance = {};
+    // Where it stands, in degrees, sent with the distance; empty: not sent.
+    std::string latitude = {};
+    std::string longitude = {};
     // The line that describes it under its name; empty: not sent.
     std::string display = {};
     // What the device states of itself: colour and duplex "yes" or "no", the

@@ -19,6 +19,8 @@ void addSamplePartner(CloudSimulator& simulator) {
                                      .name = "Front desk printer",
                                      .networkHost = host,
                                      .distance = kSampleServiceDistance,
+                                     .latitude = kSampleServiceLatitude,
+                                     .longitude = kSampleServiceLongitude,
                                      .display = "Front desk, ground floor",
                                      .sections = {{"CONTACT",
                                                    "Contact",
@@ -30,8 +32,8 @@ void addSamplePartner(CloudSimulator& simulator) {
     directory.nearbyName = "Front desk printer";
     directory.nearbyDistance = kSampleServiceDistance;
     directory.nearbyDisplay = "Front Desk Printing, 100 Main Street";
-    directory.nearbyLatitude = "41.8781";
-    directory.nearbyLongitude = "-87.6298";
+    directory.nearbyLatitude = kSampleServiceLatitude;
+    directory.nearbyLongitude = kSampleServiceLongitude;
     directory.nearbyLinks = {{"PHONE", kSamplePartnerPhone, kSamplePartnerPhone}};
     // Pictures and documents, as a print shop's counter takes them.
     directory.capabilities = {{"FileTypesSupported", "jpg,jpeg,png,pdf,txt,doc,docx"}};

@@ -16,6 +16,10 @@ inline constexpr const char* kSampleServiceId = "main-job-1";
 inline constexpr const char* kSampleServicePath = "/frontdesk";
 // Metres from any device that searches.
 inline constexpr const char* kSampleServiceDistance = "850";
+// Where the desk stands (its printer and its nearest location alike), in
+// degrees: the map walk stands the device about that far from it.
+inline constexpr const char* kSampleServiceLatitude = "41.8781";
+inline constexpr const char* kSampleServiceLongitude = "-87.6298";
 // The directory list's premium bits: shown as a provider tile.
 inline constexpr unsigned kSamplePartnerPremium = 2;
 // The desk's telephone number, on its nearest location and on the printer.

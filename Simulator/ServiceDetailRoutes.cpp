@@ -131,7 +131,9 @@ std::string serviceXml(const std::string& directoryId, const SimService& service
     const std::string geolocation =
         service.distance.empty()
             ? ""
-            : "<geolocation><distance>" + xmlEscape(service.distance) + "</distance></geolocation>";
+            : "<geolocation><distance>" + xmlEscape(service.distance) + "</distance>" +
+                  optionalElement("latitude", service.latitude) + optionalElement("longitude", service.longitude) +
+                  "</geolocation>";
     return "<service id=\"" + xmlEscape(service.serviceId) + "\" directory=\"" + xmlEscape(directoryId) +
            "\" status=\"ONLINE\"><name>" + xmlEscape(service.name) + "</name>" +
            optionalElement("display", service.display) + geolocation + "<device>" +

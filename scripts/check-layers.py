@@ -22,7 +22,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 # Folders of the screens, one area each. A new area adds its folder here.
 SCREEN_AREAS = [
     "App/About", "App/Activation", "App/Dashboard", "App/Settings",
-    "Sources", "Destinations", "Jobs", "Email",
+    "Sources", "Destinations/Map", "Destinations", "Jobs", "Email",
 ]
 # Model folders inside screen areas: below the kit, not screens.
 MODELS = ["Sources/Model", "Email/Model"]
@@ -46,7 +46,8 @@ def floor(path):
         return ("kit", None)
     if under(path, SHELL):
         return ("shell", None)
-    for area in SCREEN_AREAS:
+    # The most specific area: a folder inside another area is its own.
+    for area in sorted(SCREEN_AREAS, key=len, reverse=True):
         if under(path, [area]):
             return ("screens", area)
     return (None, None)
@@ -96,11 +97,13 @@ def self_test():
         "App/About/D.cpp": '#include "App/Activation/KVTermsOfUseViewController.h"\n',
         "Platform/UI/E.cpp": '#include "Services/Facade/KVLumoraService.h"\n',
         "Sources/Photos/F.cpp": '#include "App/Shell/ScreenRegistration.h"\n',
+        "Destinations/SelectPrinter/J.cpp": '#include "Destinations/Map/MapSearchResultViewController.h"\n',
     }
     allowed = {
         "App/Settings/G.cpp": '#include "App/Kit/ShellServices.h"\n#include "App/Settings/G.h"\n',
         "App/Shell/H.cpp": '#include "App/Settings/MoreViewController.h"\n',
         "Sources/Photos/I.cpp": '#include "Sources/Model/PrintableContent.h"\n',
+        "Destinations/Map/K.cpp": '#include "Destinations/Map/ServiceAnnotation.h"\n',
     }
     with tempfile.TemporaryDirectory() as top:
         for path, text in {**planted, **allowed}.items():

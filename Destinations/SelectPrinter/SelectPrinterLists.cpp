@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "App/Kit/Nearby/MapLocationsTaker.h"
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/ServiceAccess.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
@@ -250,9 +251,10 @@ void SelectPrinterViewController::directoryGridDidSelectDirectoryOfType(const st
 }
 
 void SelectPrinterViewController::map() {
+    // The map pins the fully supported printers only, and offers printing
+    // the content from their callouts.
     auto next = ScreenCatalogue::shared().make("MapSearchResultViewController");
-    if (auto* taker = dynamic_cast<PendingPrint*>(next.get()))
-        taker->setPendingPrint(printContent_, nullptr, false);
+    if (auto* taker = dynamic_cast<MapLocationsTaker*>(next.get())) taker->setServices(resultListArray_, printContent_);
     pushScreen(std::move(next));
 }
 

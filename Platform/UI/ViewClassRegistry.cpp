@@ -6,6 +6,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/MapView.h"
 #include "Platform/UI/PageControl.h"
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/ScrollView.h"
@@ -76,6 +77,7 @@ void registerPlatformViewClasses(ViewClassRegistry& registry) {
     SegmentedControl::registerInterfaceClass(registry);
     TabBar::registerInterfaceClass(registry);
     SearchBar::registerInterfaceClass(registry);
+    MapView::registerInterfaceClass(registry);
 }
 
 }  // namespace platform
