@@ -14,8 +14,8 @@ namespace lumora::test {
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimLink, type, data, text)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimSection, type, title, tags)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimService, serviceId, name, networkHost, distance, latitude,
-                                                longitude, display, deviceColor, deviceDuplex, deviceMediaSize,
-                                                sections, links, secure)
+                                                longitude, display, deviceColor, deviceDuplex,
+                                                deviceMediaSize, sections, links, secure)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimDisclaimer, title, text, linkUrl, linkText)
 
 namespace {

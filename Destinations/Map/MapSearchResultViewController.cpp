@@ -167,7 +167,8 @@ void MapSearchResultViewController::viewWillLayoutSubviews() {
 
 void MapSearchResultViewController::updateLocation(const platform::MapUserLocation& userLocation) {
     // Nothing to centre on before the first location arrives.
-    if (!mapView_ || !platform::LocationManager::locationServicesEnabled() || !userLocation.location()) return;
+    if (!mapView_ || !platform::LocationManager::locationServicesEnabled() || !userLocation.location())
+        return;
     mapView_->setRegion(platform::coordinateRegionMakeWithDistance(userLocation.coordinate(), kUserSpanMeters,
                                                                    kUserSpanMeters),
                         true);
@@ -191,8 +192,10 @@ std::shared_ptr<platform::AnnotationView> MapSearchResultViewController::mapView
     const auto* service = dynamic_cast<const ServiceAnnotation*>(annotation.get());
     if (printContent_ && service) {
         pin->setServiceIndex(service->index());
-        auto button = std::make_shared<platform::Button>(platform::Rect::make(0, 0, kAccessorySide, kAccessorySide));
-        button->setImageForState(platform::ResizableImage::named(kAccessoryImage), platform::ControlStateNormal);
+        auto button =
+            std::make_shared<platform::Button>(platform::Rect::make(0, 0, kAccessorySide, kAccessorySide));
+        button->setImageForState(platform::ResizableImage::named(kAccessoryImage),
+                                 platform::ControlStateNormal);
         pin->setRightCalloutAccessoryView(std::move(button));
     }
     return pin;
@@ -240,7 +243,8 @@ void MapSearchResultViewController::pushServiceDetailsView() {
     // lists opens it: the cloud's details screen would record a job for it.
     auto details = ScreenCatalogue::shared().make(wifi ? "WiFiPrinterDetailsViewController"
                                                        : "ServiceDetailsViewController");
-    if (auto* taker = dynamic_cast<PendingPrint*>(details.get())) taker->setPendingPrint(*printContent_, service, false);
+    if (auto* taker = dynamic_cast<PendingPrint*>(details.get()))
+        taker->setPendingPrint(*printContent_, service, false);
     didSelectRow_ = true;
     nav->pushViewController(std::move(details), true);
 }
@@ -268,7 +272,8 @@ void MapSearchResultViewController::home() {
     if (const auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
 }
 
-void MapSearchResultViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) {
+void MapSearchResultViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert,
+                                                                  int buttonIndex) {
     if (alert.tag() == kHomeAlertTag && buttonIndex == 0) AppAdditions::forceHome(*this);
 }
 

@@ -62,7 +62,9 @@ public:
                      std::optional<std::vector<std::shared_ptr<PrintableContent>>> printContent) override;
     void setShowConfirmationForHomeButton(bool on) override { showConfirmationForHomeButton_ = on; }
     void setFlipOnBack(bool on) override { flipOnBack_ = on; }
-    void setPreviousView(std::weak_ptr<platform::View> previous) override { previousView_ = std::move(previous); }
+    void setPreviousView(std::weak_ptr<platform::View> previous) override {
+        previousView_ = std::move(previous);
+    }
 
     // Actions.
     void back();

@@ -254,7 +254,8 @@ void SelectPrinterViewController::map() {
     // The map pins the fully supported printers only, and offers printing
     // the content from their callouts.
     auto next = ScreenCatalogue::shared().make("MapSearchResultViewController");
-    if (auto* taker = dynamic_cast<MapLocationsTaker*>(next.get())) taker->setServices(resultListArray_, printContent_);
+    if (auto* taker = dynamic_cast<MapLocationsTaker*>(next.get()))
+        taker->setServices(resultListArray_, printContent_);
     pushScreen(std::move(next));
 }
 

@@ -29,9 +29,9 @@ void MapCalloutView::placeAt(Point anchor, Rect bounds) {
     const double titleLine = TextMeasure::lineHeight(kTitleSize, true);
     const double subtitleLine = subtitleLabel_ ? TextMeasure::lineHeight(kSubtitleSize) : 0;
     const Size accessorySize = accessory_ ? accessory_->frame().size : Size{};
-    const double textWidth =
-        std::max(TextMeasure::sizeOfText(titleLabel_->text(), kTitleSize, 0, 1, true).width,
-                 subtitleLabel_ ? TextMeasure::sizeOfText(subtitleLabel_->text(), kSubtitleSize, 0, 1).width : 0.0);
+    const double textWidth = std::max(
+        TextMeasure::sizeOfText(titleLabel_->text(), kTitleSize, 0, 1, true).width,
+        subtitleLabel_ ? TextMeasure::sizeOfText(subtitleLabel_->text(), kSubtitleSize, 0, 1).width : 0.0);
     const double accessoryRoom = accessory_ ? accessorySize.width + kMargin : 0;
     const double widest = std::max(kMinimumWidth, bounds.width() - 2 * kMargin);
     const double width = std::clamp(textWidth + 2 * kMargin + accessoryRoom, kMinimumWidth, widest);

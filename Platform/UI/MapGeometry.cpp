@@ -22,7 +22,8 @@ bool isValidCoordinate(LocationCoordinate2D c) {
            std::abs(c.longitude) <= 180.0;
 }
 
-MapProjection::MapProjection(CoordinateRegion region, Size viewSize) : center_(region.center), size_(viewSize) {
+MapProjection::MapProjection(CoordinateRegion region, Size viewSize)
+    : center_(region.center), size_(viewSize) {
     const double width = viewSize.width > 0 ? viewSize.width : 1;
     const double height = viewSize.height > 0 ? viewSize.height : 1;
     const double scale = std::max(region.latitudinalMeters / height, region.longitudinalMeters / width);

@@ -23,7 +23,8 @@ struct CoordinateRegion {
     friend constexpr bool operator==(const CoordinateRegion&, const CoordinateRegion&) = default;
 };
 
-inline CoordinateRegion coordinateRegionMakeWithDistance(LocationCoordinate2D center, double latitudinalMeters,
+inline CoordinateRegion coordinateRegionMakeWithDistance(LocationCoordinate2D center,
+                                                         double latitudinalMeters,
                                                          double longitudinalMeters) {
     return CoordinateRegion{center, latitudinalMeters, longitudinalMeters};
 }

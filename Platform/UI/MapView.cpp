@@ -314,7 +314,8 @@ void MapView::showCallout(AnnotationView& view) {
             if (map && shown) map->calloutAccessoryTapped(*shown, sender);
         });
     }
-    callout_ = std::make_shared<MapCalloutView>(*title, annotation->subtitle().value_or(""), std::move(accessory));
+    callout_ =
+        std::make_shared<MapCalloutView>(*title, annotation->subtitle().value_or(""), std::move(accessory));
     addSubview(callout_);
     placeCallout();
 }
@@ -330,7 +331,8 @@ void MapView::placeCallout() {
     auto view = viewForAnnotation(*selected_);
     if (!view) return;
     const Rect f = view->frame();
-    callout_->placeAt(Point{f.midX() + view->calloutOffset().x, f.minY() + view->calloutOffset().y}, bounds());
+    callout_->placeAt(Point{f.midX() + view->calloutOffset().x, f.minY() + view->calloutOffset().y},
+                      bounds());
 }
 
 void MapView::annotationViewChangedCallout(AnnotationView& view) {
@@ -343,8 +345,8 @@ void MapView::calloutAccessoryTapped(AnnotationView& view, Control& control) {
 }
 
 std::string MapView::describeContent() const {
-    return fmt::format(" region {} {:.0f} x {:.0f} m", coordinateText(region_.center), region_.latitudinalMeters,
-                       region_.longitudinalMeters);
+    return fmt::format(" region {} {:.0f} x {:.0f} m", coordinateText(region_.center),
+                       region_.latitudinalMeters, region_.longitudinalMeters);
 }
 
 }  // namespace platform

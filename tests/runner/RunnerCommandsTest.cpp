@@ -66,6 +66,8 @@ constexpr const char* kRunnerHelp =
     "  file add PATH [NAME]     copy a regular file into the shared Documents folder (also: file folder "
     "NAME, "
     "file link NAME TARGET below the data root)\n"
+    "  pin \"title\"              select the pin of that title on the map on screen; on a selected pin, tap "
+    "it\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 
 TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder) {
@@ -96,7 +98,7 @@ TEST(RunnerCommandsTest, AnUnknownWordOrTooFewWordsAnswerTheUnknownCommandText) 
         {"rotate"}, {"net"},           {"loc"},         {"expect"},
         {"sheet"},  {"pinch", "#1"},   {"hold", "1"},   {"camera"},
         {"tab"},    {"seg", "x"},      {"switch", "x"}, {"point", "1"},
-        {"sim"},    {"sim", "upload"},
+        {"sim"},    {"sim", "upload"}, {"pin"},
     };
     for (const auto& words : lines) {
         EXPECT_EQ(session.commands().run(session, words),

@@ -78,14 +78,17 @@ protected:
         });
     }
 
-    // The partner's printer: its description, its contact section with
-    // both lines in order, and its telephone number.
+    // The partner's printer: its description, its place, its contact
+    // section with both lines in order, and its telephone number.
     void expectFrontDeskPrinter(const std::shared_ptr<Service>& printer) {
         ASSERT_TRUE(printer);
         EXPECT_EQ(printer->Name(), "Front desk printer");
         EXPECT_EQ(printer->Display(), "Front desk, ground floor");
         EXPECT_EQ(printer->Status(), "ONLINE");
         EXPECT_EQ(printer->GeoDistance(), 850);
+        // Where its desk stands, so a map pins it.
+        EXPECT_EQ(printer->GeoLatitude(), 41.8781);
+        EXPECT_EQ(printer->GeoLongitude(), -87.6298);
         EXPECT_EQ(printer->NetworkHost(), sim.hostAndPort() + kSampleServicePath);
         const auto sections = printer->Sections();
         ASSERT_EQ(sections.size(), 1u);

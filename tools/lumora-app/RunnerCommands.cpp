@@ -5,6 +5,7 @@
 #include "tools/lumora-app/FileCommands.h"
 #include "tools/lumora-app/InputCommands.h"
 #include "tools/lumora-app/JobCommands.h"
+#include "tools/lumora-app/MapCommands.h"
 #include "tools/lumora-app/PhotoCommands.h"
 #include "tools/lumora-app/ScreenCommands.h"
 #include "tools/lumora-app/ScriptCommands.h"
@@ -54,6 +55,7 @@ CommandTable runnerCommandTable() {
     table.add(pendingCommand());
     table.add(clipCommand());
     table.add(fileCommand());
+    table.add(pinCommand());
     return table;
 }
 

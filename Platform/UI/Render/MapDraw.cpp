@@ -52,8 +52,8 @@ void drawGraticule(const MapView& map, DrawContext& context) {
     const double longitudeStep = roundStepAtMost(longitudeSpan / 4);
     const double width = context.hairline() * 1.5;
     if (latitudeStep > 0) {
-        for (double lat = std::ceil(bottomRight.latitude / latitudeStep) * latitudeStep; lat <= topLeft.latitude;
-             lat += latitudeStep) {
+        for (double lat = std::ceil(bottomRight.latitude / latitudeStep) * latitudeStep;
+             lat <= topLeft.latitude; lat += latitudeStep) {
             const double y = projection.pointForCoordinate({lat, topLeft.longitude}).y;
             context.line({b.minX(), y}, {b.maxX(), y}, kGraticule, width);
         }
