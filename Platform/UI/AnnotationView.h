@@ -67,13 +67,14 @@ private:
 
 enum class PinAnnotationColor { Red, Green, Purple };
 
-// A pin whose needle's tip stands on the coordinate.
+// A pin whose needle's tip stands on the coordinate. The view leaves a few
+// clear points above the head, where a callout's arrow may reach.
 class PinAnnotationView : public AnnotationView {
 public:
     static constexpr double kWidth = 18;
-    static constexpr double kHeight = 34;
+    static constexpr double kHeight = 40;
     // The pin's round head, from its view's top left corner.
-    static constexpr Point kHeadCenter{9, 8};
+    static constexpr Point kHeadCenter{9, 14};
     static constexpr double kHeadRadius = 7;
 
     PinAnnotationView(std::shared_ptr<MapAnnotation> annotation, std::string reuseIdentifier);
