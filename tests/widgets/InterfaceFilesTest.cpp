@@ -30,6 +30,7 @@
 #include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Destinations/Grid/DirectoryGridTile.h"
 #include "Destinations/JobOptions/JobSetupView.h"
+#include "Destinations/Map/MapSearchResultViewController.h"
 #include "Destinations/Results/SearchResultCell.h"
 #include "Destinations/Security/SecurityDetailsViewController.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
@@ -165,6 +166,7 @@ const std::map<std::string, OwnerLoad>& owners() {
          screenOwner<KVTermsOfUseViewController>(KVTermsOfUseViewController::kTermsInterface)},
         {KVTermsOfUseViewController::kLicenseInterface,
          screenOwner<KVTermsOfUseViewController>(KVTermsOfUseViewController::kLicenseInterface)},
+        {MapSearchResultViewController::kInterfaceName, screenOwner<MapSearchResultViewController>()},
         {MoreViewController::kInterfaceName, screenOwner<MoreViewController>()},
         {NearbyLocations::kInterface, viewOwner<NearbyLocations>()},
         {NotificationView::kPlainInterface, screenOwner<NotificationView>(NotificationView::kPlainInterface)},
