@@ -35,7 +35,7 @@ using platform::Rect;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A coordinate `north` and `east` metres from another on the sphere.
-LocationCoordinate2D moved(LocationCoordinate2D from, double north, double east) {
+LocationCoordinate2D placeMovedBy(LocationCoordinate2D from, double north, double east) {
     return {from.latitude + north / MapProjection::metersPerDegreeOfLatitude(),
             from.longitude + east / MapProjection::metersPerDegreeOfLongitude(from.latitude)};
 }
@@ -131,10 +131,10 @@ TEST_F(MapViewTest, AKilometreIsAsManyPointsAsTheRegionsScaleSays) {
         EXPECT_NEAR(middle.x, c.size.width / 2, 1e-6);
         EXPECT_NEAR(middle.y, c.size.height / 2, 1e-6);
         const double kilometre = 1000 / c.metersPerPoint;
-        const Point north = projection.pointForCoordinate(moved(c.centre, 1000, 0));
+        const Point north = projection.pointForCoordinate(placeMovedBy(c.centre, 1000, 0));
         EXPECT_NEAR(north.x, middle.x, 1e-6);
         EXPECT_NEAR(middle.y - north.y, kilometre, 1e-6) << "up by a kilometre";
-        const Point east = projection.pointForCoordinate(moved(c.centre, 0, 1000));
+        const Point east = projection.pointForCoordinate(placeMovedBy(c.centre, 0, 1000));
         EXPECT_NEAR(east.x - middle.x, kilometre, 1e-6) << "right by a kilometre";
         EXPECT_NEAR(east.y, middle.y, 1e-6);
         // The degrees of a kilometre at the equator are fewer metres away from
@@ -146,7 +146,7 @@ TEST_F(MapViewTest, AKilometreIsAsManyPointsAsTheRegionsScaleSays) {
                     1e-6);
         // And back.
         const LocationCoordinate2D back = projection.coordinateForPoint(north);
-        EXPECT_NEAR(back.latitude, moved(c.centre, 1000, 0).latitude, 1e-9);
+        EXPECT_NEAR(back.latitude, placeMovedBy(c.centre, 1000, 0).latitude, 1e-9);
         EXPECT_NEAR(back.longitude, c.centre.longitude, 1e-9);
     }
 }
@@ -199,8 +199,8 @@ TEST_F(MapViewTest, ARegionNeedsAPlaceAndSpansAboveZeroAndIsCutAtSixteenKilometr
 }
 
 TEST_F(MapViewTest, ViewsAreAskedForOnceAtTheFirstLayoutAndStandOnTheirCoordinates) {
-    const auto near = placeNamed(moved(kCentre, 1000, 1000), "Near", "Copy shop");
-    const auto far = placeNamed(moved(kCentre, 30000, 0), "Far");
+    const auto near = placeNamed(placeMovedBy(kCentre, 1000, 1000), "Near", "Copy shop");
+    const auto far = placeNamed(placeMovedBy(kCentre, 30000, 0), "Far");
     map_->addAnnotations({near, far, near});
     EXPECT_TRUE(recorder_->log.empty()) << "nothing asked before the map lays out";
     EXPECT_FALSE(map_->viewForAnnotation(*near));
@@ -230,7 +230,7 @@ TEST_F(MapViewTest, ViewsAreAskedForOnceAtTheFirstLayoutAndStandOnTheirCoordinat
 
     // Without a delegate's view the map stands a plain pin.
     recorder_->giveViews = false;
-    const auto third = placeNamed(moved(kCentre, -500, 0), "Third");
+    const auto third = placeNamed(placeMovedBy(kCentre, -500, 0), "Third");
     map_->addAnnotation(third);
     map_->layoutIfNeeded();
     ASSERT_TRUE(map_->viewForAnnotation(*third));
@@ -239,8 +239,9 @@ TEST_F(MapViewTest, ViewsAreAskedForOnceAtTheFirstLayoutAndStandOnTheirCoordinat
 }
 
 TEST_F(MapViewTest, SelectionShowsOneCalloutWithinTheMapAndTellsTheDelegate) {
-    const auto left = placeNamed(moved(kCentre, 0, -3900), "Left edge printer with a long name", "Copy shop");
-    const auto right = placeNamed(moved(kCentre, 0, 3900), "Right");
+    const auto left =
+        placeNamed(placeMovedBy(kCentre, 0, -3900), "Left edge printer with a long name", "Copy shop");
+    const auto right = placeNamed(placeMovedBy(kCentre, 0, 3900), "Right");
     map_->addAnnotations({left, right});
     map_->layoutIfNeeded();
     takeLog(recorder_->log);
@@ -345,7 +346,7 @@ TEST_F(MapViewTest, WithTheLocationServicesOffTheMapSaysSoAndPicksUpOnceAllowed)
 // Pixels: the canvas, a pin's head where its coordinate falls (and not where
 // it does not), the user's blue dot, the bubble's white.
 TEST_F(MapViewTest, APinIsDrawnWhereItsCoordinateFalls) {
-    const auto pin = placeNamed(moved(kCentre, 1500, 1200), "Desk");
+    const auto pin = placeNamed(placeMovedBy(kCentre, 1500, 1200), "Desk");
     map_->addAnnotation(pin);
     platform::LocationServices::setCurrentLocation(
         platform::Location{kCentre.latitude, kCentre.longitude, {}});

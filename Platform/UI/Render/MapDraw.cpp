@@ -35,7 +35,7 @@ double roundStepAtMost(double most) {
     return power;
 }
 
-std::string distanceText(double meters) {
+std::string scaleBarText(double meters) {
     if (meters >= 1000) return fmt::format("{:g} km", meters / 1000);
     return fmt::format("{:g} m", meters);
 }
@@ -83,7 +83,7 @@ void drawScaleBar(const MapView& map, DrawContext& context) {
     TextStyle style;
     style.fontSize = 10;
     style.color = kScaleInk;
-    context.drawText(distanceText(meters), Rect::make(kLeft, y - 17, std::max(length, 60.0), 13), style);
+    context.drawText(scaleBarText(meters), Rect::make(kLeft, y - 17, std::max(length, 60.0), 13), style);
 }
 
 }  // namespace
