@@ -13,9 +13,9 @@ namespace lumora::test {
 // lookup to find them.
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimLink, type, data, text)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimSection, type, title, tags)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimService, serviceId, name, networkHost, distance, display,
-                                                deviceColor, deviceDuplex, deviceMediaSize, sections, links,
-                                                secure)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimService, serviceId, name, networkHost, distance, latitude,
+                                                longitude, display, deviceColor, deviceDuplex,
+                                                deviceMediaSize, sections, links, secure)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimDisclaimer, title, text, linkUrl, linkText)
 
 namespace {
@@ -76,6 +76,7 @@ Json directoryJson(const SimDirectory& d) {
             {"name", d.name},
             {"services", d.services},
             {"listed", d.listed},
+            {"keywordSearchOnly", d.keywordSearchOnly},
             {"version", d.version},
             {"premium", d.premium},
             {"icon", d.icon},
@@ -99,6 +100,7 @@ SimDirectory directoryOf(const Json& json) {
     d.name = json.at("name").get<std::string>();
     d.services = json.at("services").get<std::vector<SimService>>();
     d.listed = json.at("listed").get<bool>();
+    d.keywordSearchOnly = json.value("keywordSearchOnly", false);
     d.version = json.at("version").get<std::string>();
     d.premium = json.at("premium").get<int>();
     d.icon = json.at("icon").get<std::string>();
