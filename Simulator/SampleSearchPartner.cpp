@@ -35,8 +35,8 @@ void addSampleSearchPartners(CloudSimulator& simulator) {
                     "2.3376", "1160"),
         shopPrinter(host, "city-bastille", "City Print Bastille", "Place de la Bastille, the kiosk",
                     "48.8532", "2.3691", "1290"),
-        shopPrinter(host, "city-montparnasse", "City Print Montparnasse", "Inside the station, hall 2",
-                    "48.8422", "2.3211", "2780"),
+        shopPrinter(host, "city-opera", "City Print Opera", "Avenue de l'Opera, by the metro", "48.8720",
+                    "2.3316", "2280"),
     };
     shops.capabilities = {{"FileTypesSupported", "jpg,jpeg,png,pdf,txt,doc,docx"}};
     state.directories[shops.directoryId] = shops;
@@ -46,8 +46,8 @@ void addSampleSearchPartners(CloudSimulator& simulator) {
     docs.type = "PARTNER";
     docs.name = "City Docs";
     docs.keywordSearchOnly = true;
-    docs.services = {shopPrinter(host, "city-docs-lyon", "City Docs Gare de Lyon",
-                                 "PDF documents only, hall 1", "48.8443", "2.3744", "2120")};
+    docs.services = {shopPrinter(host, "city-docs-lyon", "City Docs Lyon",
+                                 "Gare de Lyon, hall 1: PDF documents only", "48.8443", "2.3744", "2120")};
     docs.capabilities = {{"FileTypesSupported", "pdf"}};
     state.directories[docs.directoryId] = docs;
 }

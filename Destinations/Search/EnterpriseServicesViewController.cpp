@@ -118,7 +118,8 @@ void EnterpriseServicesViewController::viewWillLayoutSubviews() {
 void EnterpriseServicesViewController::layoutContent() {
     layoutBelowSearchBar(*view(), topLayoutGuideLength(), *serviceSearchBar_,
                          {resultTableView_.get(), emptyEnterprise_.get(), searchBlackLayer_.get(),
-                          loadingView_.get(), errorNotificationContainer_.get()});
+                          errorNotificationContainer_.get()},
+                         *loadingView_);
 }
 
 // Searching.

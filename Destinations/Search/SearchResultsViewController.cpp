@@ -129,7 +129,8 @@ void SearchResultsViewController::viewWillLayoutSubviews() {
 void SearchResultsViewController::layoutContent() {
     layoutBelowSearchBar(*view(), topLayoutGuideLength(), *serviceSearchBar_,
                          {resultTableView_.get(), emptyView_.get(), searchBlackLayer_.get(),
-                          loadingView_.get(), errorNotificationContainer_.get()});
+                          errorNotificationContainer_.get()},
+                         *loadingView_);
 }
 
 // Searching.

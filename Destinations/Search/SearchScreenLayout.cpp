@@ -4,8 +4,15 @@
 
 namespace lumora {
 
+namespace {
+
+// How far below the search bar the loading box stands.
+constexpr double kLoadingBoxDrop = 40;
+
+}  // namespace
+
 void layoutBelowSearchBar(const platform::View& root, double top, platform::SearchBar& bar,
-                          std::initializer_list<platform::View*> coverings) {
+                          std::initializer_list<platform::View*> coverings, platform::View& loading) {
     const double width = root.bounds().width();
     const double listTop = top + platform::SearchBar::kHeight;
     const auto list =
@@ -13,6 +20,9 @@ void layoutBelowSearchBar(const platform::View& root, double top, platform::Sear
     bar.setFrame(platform::Rect::make(0, top, width, platform::SearchBar::kHeight));
     for (auto* covering : coverings)
         if (covering) covering->setFrame(list);
+    auto box = loading.frame();
+    box.origin = {(width - box.width()) / 2, listTop + kLoadingBoxDrop};
+    loading.setFrame(box);
 }
 
 }  // namespace lumora

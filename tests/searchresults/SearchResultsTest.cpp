@@ -59,7 +59,7 @@ TEST_F(SearchResultsTest, TagsTheSearchAsItsOwnAndSendsItWhenItsViewLoads) {
     EXPECT_EQ(results_->serviceSearchBar()->text(), "City");
     // Nothing pending: every printer found takes all of it.
     EXPECT_EQ(groupNames(0), (std::vector<std::string>{"City Print Louvre", "City Print Bastille",
-                                                       "City Docs Gare de Lyon", "City Print Montparnasse"}));
+                                                       "City Docs Lyon", "City Print Opera"}));
     EXPECT_TRUE(groupNames(1).empty());
     EXPECT_TRUE(groupNames(2).empty());
     pushOnDashboard(results_);
@@ -76,8 +76,8 @@ TEST_F(SearchResultsTest, GroupsBySupportWithHeadsForFilledPartialAndUnsupported
     ASSERT_TRUE(answered());
     EXPECT_EQ(sentWords(), std::vector<std::string>{"e"});
     EXPECT_EQ(groupNames(0), (std::vector<std::string>{"Front desk printer", "City Print Louvre",
-                                                       "City Print Bastille", "City Print Montparnasse"}));
-    EXPECT_EQ(groupNames(1), (std::vector<std::string>{"Copy Corner counter", "City Docs Gare de Lyon"}));
+                                                       "City Print Bastille", "City Print Opera"}));
+    EXPECT_EQ(groupNames(1), (std::vector<std::string>{"Copy Corner counter", "City Docs Lyon"}));
     EXPECT_EQ(groupNames(2), std::vector<std::string>{"Plain Text desk"});
     auto& table = *results_->resultTableView();
     EXPECT_EQ(results_->numberOfSectionsInTableView(table), 3u);
