@@ -6,8 +6,10 @@
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
+#include "Destinations/Results/MainContextServices.h"
 #include "Destinations/Results/SearchResultCell.h"
 #include "Destinations/Results/ServiceDetailsOpening.h"
+#include "Destinations/Search/DimmingSearchBarDelegate.h"
 #include "Destinations/Search/SearchScreenLayout.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/InterfaceBindings.h"
@@ -58,7 +60,6 @@ void EnterpriseServicesViewController::viewDidLoad() {
     AppAdditions::setBackButton(*this, [this] { back(); });
     setTitle(localizedString("Enterprise"));
     serviceSearchBar_->setPlaceholder(localizedString("hint48"));
-    serviceSearchBar_->setDelegate(weakSelf<platform::SearchBarDelegate>());
     backgrounds_ = ResultRowBackgrounds::load();
 
     emptyTitleLabel_->setText(localizedString("hint69"));
@@ -69,6 +70,12 @@ void EnterpriseServicesViewController::viewDidLoad() {
     errorNotificationContainer_->setUserInteractionEnabled(false);
     resultTableView_->setDataSource(weakSelf<platform::TableViewDataSource>());
     resultTableView_->setDelegate(weakSelf<platform::TableViewDelegate>());
+    std::weak_ptr<EnterpriseServicesViewController> weak = weakSelf<EnterpriseServicesViewController>();
+    searchBarDelegate_ =
+        std::make_shared<DimmingSearchBarDelegate>(searchBlackLayer_, [weak](const std::string& text) {
+            if (auto screen = weak.lock()) screen->showSearchResults(text);
+        });
+    serviceSearchBar_->setDelegate(searchBarDelegate_);
 
     loadSecurePrinters();
     enterpriseArray_.clear();
@@ -148,15 +155,10 @@ void EnterpriseServicesViewController::showSearchResults(const std::string& keyw
 
 void EnterpriseServicesViewController::serviceSearchChanged(const ServiceSearchEvent& event) {
     if (event.tag != std::optional<std::string>(kSearchTag)) return;
-    switch (event.status) {
-        case ServiceSearchStatus::Failed:
-            directorySearchFinishedWithErrorMainThread(localizedString("Connection Error"));
-            break;
-        case ServiceSearchStatus::AllResults:
-            updateUI(event.services);
-            break;
-        default:
-            break;
+    if (event.status == ServiceSearchStatus::Failed) {
+        directorySearchFinishedWithErrorMainThread(localizedString("Connection Error"));
+    } else if (event.status == ServiceSearchStatus::AllResults) {
+        updateUI(event.services);
     }
 }
 
@@ -165,11 +167,7 @@ void EnterpriseServicesViewController::updateUI(const std::vector<platform::Obje
     mergePendingSaves();
     {
         std::lock_guard lock(appMergeLock());
-        auto context = DataModelService::sharedDataModelService().managedObjectContext();
-        std::vector<std::shared_ptr<Service>> found;
-        for (const auto& id : results)
-            if (auto service = context ? context->objectWithId<Service>(id) : nullptr)
-                found.push_back(service);
+        auto found = servicesInMainContext(results);
         InterfaceHelper::sortResultsUsingMethodForArray(InterfaceHelper::kSortTopThenDistance, found);
         for (auto& service : found) enterpriseArray_.push_back({std::move(service), nullptr});
     }
@@ -220,27 +218,6 @@ void EnterpriseServicesViewController::leave() {
     // Only its own searches: the nearby search of the screen beneath goes on.
     appService().cancelSearchsWithTag(kSearchTag);
     listening_.stop();
-}
-
-// The search bar.
-
-void EnterpriseServicesViewController::searchBarTextDidBeginEditing(platform::SearchBar& bar) {
-    bar.setShowsCancelButton(true, true);
-    searchBlackLayer_->setHidden(false);
-}
-
-void EnterpriseServicesViewController::searchBarTextDidEndEditing(platform::SearchBar& bar) {
-    bar.setShowsCancelButton(false, true);
-    searchBlackLayer_->setHidden(true);
-}
-
-void EnterpriseServicesViewController::searchBarCancelButtonClicked(platform::SearchBar& bar) {
-    bar.resignFirstResponder();
-}
-
-void EnterpriseServicesViewController::searchBarSearchButtonClicked(platform::SearchBar& bar) {
-    bar.resignFirstResponder();
-    showSearchResults(bar.text());
 }
 
 // The table.

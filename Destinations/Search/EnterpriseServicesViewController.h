@@ -37,7 +37,6 @@ class Service;
 class EnterpriseServicesViewController : public platform::ViewController,
                                          public PendingPrint,
                                          public ScreenListener,
-                                         public platform::SearchBarDelegate,
                                          public platform::TableViewDataSource,
                                          public platform::TableViewDelegate {
 public:
@@ -75,12 +74,6 @@ public:
     void updateUI(const std::vector<platform::ObjectId>& results);
     void reloadResultTableView();
     void directorySearchFinishedWithErrorMainThread(const std::string& message);
-
-    // The search bar.
-    void searchBarTextDidBeginEditing(platform::SearchBar& bar) override;
-    void searchBarTextDidEndEditing(platform::SearchBar& bar) override;
-    void searchBarSearchButtonClicked(platform::SearchBar& bar) override;
-    void searchBarCancelButtonClicked(platform::SearchBar& bar) override;
 
     // The table: one section, a row per entry.
     std::size_t numberOfSectionsInTableView(platform::TableView& table) override;
@@ -130,6 +123,8 @@ private:
     bool didSelectRow_ = false;
 
     std::shared_ptr<platform::SearchBar> serviceSearchBar_;
+    // Its bar's delegate: the dimming while it is edited, the search key.
+    std::shared_ptr<platform::SearchBarDelegate> searchBarDelegate_;
     std::shared_ptr<platform::TableView> resultTableView_;
     std::shared_ptr<SearchLoadingView> loadingView_;
     std::shared_ptr<platform::View> emptyEnterprise_;

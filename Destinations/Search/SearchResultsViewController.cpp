@@ -10,14 +10,15 @@
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
+#include "Destinations/Results/MainContextServices.h"
 #include "Destinations/Results/ResultSectionHead.h"
 #include "Destinations/Results/SearchResultCell.h"
 #include "Destinations/Results/ServiceDetailsOpening.h"
+#include "Destinations/Search/DimmingSearchBarDelegate.h"
 #include "Destinations/Search/SearchScreenLayout.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
-#include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 #include "Services/Facade/KVLumoraService.h"
@@ -81,7 +82,12 @@ void SearchResultsViewController::viewDidLoad() {
     resultTableView_->setDataSource(weakSelf<platform::TableViewDataSource>());
     resultTableView_->setDelegate(weakSelf<platform::TableViewDelegate>());
     serviceSearchBar_->setPlaceholder(localizedString("hint48"));
-    serviceSearchBar_->setDelegate(weakSelf<platform::SearchBarDelegate>());
+    std::weak_ptr<SearchResultsViewController> weak = weakSelf<SearchResultsViewController>();
+    searchBarDelegate_ =
+        std::make_shared<DimmingSearchBarDelegate>(searchBlackLayer_, [weak](const std::string& text) {
+            if (auto screen = weak.lock()) screen->performSearch(text);
+        });
+    serviceSearchBar_->setDelegate(searchBarDelegate_);
     // Banners slide up from the container's bottom edge, over the list.
     errorNotificationContainer_->setClipsToBounds(true);
     errorNotificationContainer_->setUserInteractionEnabled(false);
@@ -172,16 +178,12 @@ void SearchResultsViewController::serviceSearchChanged(const ServiceSearchEvent&
     // Every answer carries its request's tag: one without is not the
     // screen's own.
     if (event.tag != std::optional<std::string>(kSearchTag)) return;
-    switch (event.status) {
-        case ServiceSearchStatus::Failed:
-            directorySearchFinishedWithErrorMainThread(localizedString("Connection Error"));
-            break;
-        case ServiceSearchStatus::AllResults:
-            updateUI(event.services);
-            directorySearchFinishedSuccessfullyMainThread();
-            break;
-        default:
-            break;
+    // Other statuses (one directory's results) go to the aggregation only.
+    if (event.status == ServiceSearchStatus::Failed) {
+        directorySearchFinishedWithErrorMainThread(localizedString("Connection Error"));
+    } else if (event.status == ServiceSearchStatus::AllResults) {
+        updateUI(event.services);
+        directorySearchFinishedSuccessfullyMainThread();
     }
 }
 
@@ -192,13 +194,7 @@ void SearchResultsViewController::updateUI(const std::vector<platform::ObjectId>
         std::lock_guard lock(appMergeLock());
         // The results belong to a worker's context: the screen keeps the
         // main context's objects only.
-        auto context = DataModelService::sharedDataModelService().managedObjectContext();
-        std::vector<std::shared_ptr<Service>> services;
-        services.reserve(results.size());
-        for (const auto& id : results)
-            if (auto service = context ? context->objectWithId<Service>(id) : nullptr)
-                services.push_back(service);
-        auto groups = PendingContentSupport::groupServices(services, printContent_);
+        auto groups = PendingContentSupport::groupServices(servicesInMainContext(results), printContent_);
         resultListArray_ = std::move(groups.fullySupported);
         resultListArrayPartial_ = std::move(groups.partlySupported);
         resultListArrayExcluded_ = std::move(groups.notSupported);
@@ -282,27 +278,6 @@ void SearchResultsViewController::back() {
 
 void SearchResultsViewController::home() {
     if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
-}
-
-// The search bar.
-
-void SearchResultsViewController::searchBarTextDidBeginEditing(platform::SearchBar& bar) {
-    bar.setShowsCancelButton(true, true);
-    searchBlackLayer_->setHidden(false);
-}
-
-void SearchResultsViewController::searchBarTextDidEndEditing(platform::SearchBar& bar) {
-    bar.setShowsCancelButton(false, true);
-    searchBlackLayer_->setHidden(true);
-}
-
-void SearchResultsViewController::searchBarCancelButtonClicked(platform::SearchBar& bar) {
-    bar.resignFirstResponder();
-}
-
-void SearchResultsViewController::searchBarSearchButtonClicked(platform::SearchBar& bar) {
-    bar.resignFirstResponder();
-    performSearch(bar.text());
 }
 
 // The table.

@@ -42,7 +42,6 @@ class Service;
 class SearchResultsViewController : public platform::ViewController,
                                     public KeywordSearchTaker,
                                     public ScreenListener,
-                                    public platform::SearchBarDelegate,
                                     public platform::TableViewDataSource,
                                     public platform::TableViewDelegate {
 public:
@@ -78,12 +77,6 @@ public:
     void directorySearchFinishedWithErrorMainThread(const std::string& message);
     void reloadResultTableView();
     void setResultsTableHidden(bool hidden);
-
-    // The search bar.
-    void searchBarTextDidBeginEditing(platform::SearchBar& bar) override;
-    void searchBarTextDidEndEditing(platform::SearchBar& bar) override;
-    void searchBarSearchButtonClicked(platform::SearchBar& bar) override;
-    void searchBarCancelButtonClicked(platform::SearchBar& bar) override;
 
     // The table: the three groups as sections 0, 1, 2.
     std::size_t numberOfSectionsInTableView(platform::TableView& table) override;
@@ -151,6 +144,8 @@ private:
     std::shared_ptr<platform::Label> noPrintLabel_;
     std::shared_ptr<platform::Label> noServicesLabel_;
     std::shared_ptr<platform::SearchBar> serviceSearchBar_;
+    // Its bar's delegate: the dimming while it is edited, the search key.
+    std::shared_ptr<platform::SearchBarDelegate> searchBarDelegate_;
     std::shared_ptr<platform::View> searchBlackLayer_;
     std::shared_ptr<SearchLoadingView> loadingView_;
     std::shared_ptr<platform::View> errorNotificationContainer_;

@@ -9,6 +9,7 @@
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
+#include "Destinations/Results/MainContextServices.h"
 #include "Destinations/Search/KeywordSearchTaker.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -133,13 +134,7 @@ void SelectPrinterViewController::updateUI(const std::vector<platform::ObjectId>
         std::lock_guard lock(appMergeLock());
         // The results belong to a worker's context: the screen keeps and
         // classifies the main context's objects only.
-        auto context = DataModelService::sharedDataModelService().managedObjectContext();
-        std::vector<std::shared_ptr<Service>> services;
-        services.reserve(results.size());
-        for (const auto& id : results)
-            if (auto service = context ? context->objectWithId<Service>(id) : nullptr)
-                services.push_back(service);
-        auto groups = PendingContentSupport::groupServices(services, printContent_);
+        auto groups = PendingContentSupport::groupServices(servicesInMainContext(results), printContent_);
         resultListArray_ = std::move(groups.fullySupported);
         resultListArrayPartial_ = std::move(groups.partlySupported);
         resultListArrayExcluded_ = std::move(groups.notSupported);
