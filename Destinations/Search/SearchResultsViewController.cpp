@@ -189,16 +189,10 @@ void SearchResultsViewController::serviceSearchChanged(const ServiceSearchEvent&
 
 void SearchResultsViewController::updateUI(const std::vector<platform::ObjectId>& results) {
     searching_ = false;
-    mergePendingSaves();
-    {
-        std::lock_guard lock(appMergeLock());
-        // The results belong to a worker's context: the screen keeps the
-        // main context's objects only.
-        auto groups = PendingContentSupport::groupServices(servicesInMainContext(results), printContent_);
-        resultListArray_ = std::move(groups.fullySupported);
-        resultListArrayPartial_ = std::move(groups.partlySupported);
-        resultListArrayExcluded_ = std::move(groups.notSupported);
-    }
+    auto groups = groupAnswerServices(results, printContent_);
+    resultListArray_ = std::move(groups.fullySupported);
+    resultListArrayPartial_ = std::move(groups.partlySupported);
+    resultListArrayExcluded_ = std::move(groups.notSupported);
     resultTableView_->reloadData();
     loadingView_->stop();
     setResultsTableHidden(false);

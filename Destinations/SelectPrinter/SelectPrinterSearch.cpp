@@ -129,16 +129,10 @@ void SelectPrinterViewController::serviceSearchChanged(const ServiceSearchEvent&
 }
 
 void SelectPrinterViewController::updateUI(const std::vector<platform::ObjectId>& results) {
-    mergePendingSaves();
-    {
-        std::lock_guard lock(appMergeLock());
-        // The results belong to a worker's context: the screen keeps and
-        // classifies the main context's objects only.
-        auto groups = PendingContentSupport::groupServices(servicesInMainContext(results), printContent_);
-        resultListArray_ = std::move(groups.fullySupported);
-        resultListArrayPartial_ = std::move(groups.partlySupported);
-        resultListArrayExcluded_ = std::move(groups.notSupported);
-    }
+    auto groups = groupAnswerServices(results, printContent_);
+    resultListArray_ = std::move(groups.fullySupported);
+    resultListArrayPartial_ = std::move(groups.partlySupported);
+    resultListArrayExcluded_ = std::move(groups.notSupported);
     const bool anyResults =
         !resultListArray_.empty() || !resultListArrayPartial_.empty() || !resultListArrayExcluded_.empty();
     if (selectedTab_ == kTabNearby) {
