@@ -59,7 +59,7 @@ struct SimService {
     // Metres from the searching device, as a nearby search reports it;
     // empty: no location.
     std::string distance = {};
-    // Where it stands, in degrees, sent with the distance; empty: not sent.
+    // Where it stands, in degrees, as the map pins it; empty: not sent.
     std::string latitude = {};
     std::string longitude = {};
     // The line that describes it under its name; empty: not sent.
@@ -94,6 +94,10 @@ struct SimDirectory {
     // What the directory list says of it (AccountRoutes.cpp); `listed`
     // false leaves it out of the list.
     bool listed = true;
+    // Its services answer searches by words only, not the device's nearby
+    // search (the empty words), as a chain the service does not count among
+    // the device's nearest printers.
+    bool keywordSearchOnly = false;
     std::string version = "1.0";
     int premium = 0;
     std::string icon;

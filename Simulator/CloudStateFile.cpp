@@ -76,6 +76,7 @@ Json directoryJson(const SimDirectory& d) {
             {"name", d.name},
             {"services", d.services},
             {"listed", d.listed},
+            {"keywordSearchOnly", d.keywordSearchOnly},
             {"version", d.version},
             {"premium", d.premium},
             {"icon", d.icon},
@@ -99,6 +100,7 @@ SimDirectory directoryOf(const Json& json) {
     d.name = json.at("name").get<std::string>();
     d.services = json.at("services").get<std::vector<SimService>>();
     d.listed = json.at("listed").get<bool>();
+    d.keywordSearchOnly = json.value("keywordSearchOnly", false);
     d.version = json.at("version").get<std::string>();
     d.premium = json.at("premium").get<int>();
     d.icon = json.at("icon").get<std::string>();

@@ -35,8 +35,11 @@ SearchQuery readQuery(const std::string& query) {
     return out;
 }
 
-bool matches(const SimService& service, const SearchQuery& query) {
-    return query.keywords.empty() || folded(service.name).find(folded(query.keywords)) != std::string::npos;
+bool matches(const SimDirectory& directory, const SimService& service, const SearchQuery& query) {
+    if (query.keywords.empty()) return !directory.keywordSearchOnly;
+    const std::string words = folded(query.keywords);
+    return folded(service.name).find(words) != std::string::npos ||
+           folded(service.display).find(words) != std::string::npos;
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ SimReply serviceSearchReply(const std::string& searchPrefix, const SimRequest& r
         if (enterprise) addSecureItems(*directory, header);
         for (const auto& service : directory->services) {
             if (count >= query.maxResults) break;
-            if (!matches(service, query)) continue;
+            if (!matches(*directory, service, query)) continue;
             xml += serviceXml(directory->directoryId, service);
             ++count;
         }

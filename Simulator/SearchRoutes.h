@@ -15,8 +15,10 @@ struct CloudState;
 //       directory
 //   GET /ppl/service/search/<partner>/?<query>    one partner directory
 //   GET /gd/service/search/?<query>               the enterprise directories
-// The query's "keywords" keeps the services whose name contains it (ASCII
-// case folded) and "maxresults" caps each reply. An unknown partner is
+// The query's "keywords" keeps the services whose name or display line
+// contains it (ASCII case folded); without keywords (a nearby search) the
+// directories found by words only are left out. "maxresults" caps each
+// reply. An unknown partner is
 // answered 404 with cloud status 3. An enterprise reply's header names the
 // secure queues of its directories. `searchPrefix` is the route's prefix
 // ("/ppl/service/search/" or "/gd/service/search/").

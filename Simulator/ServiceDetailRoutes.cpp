@@ -128,11 +128,10 @@ std::string optionalElement(const std::string& name, const std::string& value) {
 }  // namespace
 
 std::string serviceXml(const std::string& directoryId, const SimService& service) {
-    const std::string geolocation =
-        service.distance.empty() ? ""
-                                 : "<geolocation><distance>" + xmlEscape(service.distance) + "</distance>" +
-                                       optionalElement("latitude", service.latitude) +
-                                       optionalElement("longitude", service.longitude) + "</geolocation>";
+    const std::string place = optionalElement("latitude", service.latitude) +
+                              optionalElement("longitude", service.longitude) +
+                              optionalElement("distance", service.distance);
+    const std::string geolocation = place.empty() ? "" : "<geolocation>" + place + "</geolocation>";
     return "<service id=\"" + xmlEscape(service.serviceId) + "\" directory=\"" + xmlEscape(directoryId) +
            "\" status=\"ONLINE\"><name>" + xmlEscape(service.name) + "</name>" +
            optionalElement("display", service.display) + geolocation + "<device>" +

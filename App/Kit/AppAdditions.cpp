@@ -1,5 +1,6 @@
 #include "App/Kit/AppAdditions.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "App/Kit/DirectoryTypes.h"
@@ -207,6 +208,14 @@ void AppAdditions::backForce(platform::ViewController& self) {
         return;
     }
     own->popViewControllerAnimated(true);
+}
+
+bool AppAdditions::isStillOnItsStack(const platform::ViewController& self) {
+    auto nav = self.navigationController();
+    if (!nav || !nav->isInWindowHierarchy()) return false;
+    const auto& stack = nav->viewControllers();
+    return std::any_of(stack.begin(), stack.end(),
+                       [&self](const auto& screen) { return screen.get() == &self; });
 }
 
 void AppAdditions::backDismiss(platform::ViewController& self) {

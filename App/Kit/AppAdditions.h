@@ -58,6 +58,10 @@ public:
     // The one back button of the application's screens, in place of the
     // stack's own: the bar's back picture titled "Back", running `action`.
     static void setBackButton(platform::ViewController& self, std::function<void()> action);
+    // Whether the screen is still on a navigation stack in the window: one
+    // that disappeared under a screen it opened, not one that left (popped,
+    // sent home, its sheet dismissed).
+    static bool isStillOnItsStack(const platform::ViewController& self);
     static void backForce(platform::ViewController& self);
     static void backDismiss(platform::ViewController& self);
     static void forceHome(platform::ViewController& self, bool animated = true);

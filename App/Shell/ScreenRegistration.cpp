@@ -8,6 +8,7 @@
 #include "App/Settings/SettingsScreens.h"
 #include "Destinations/Details/ServiceDetailsScreens.h"
 #include "Destinations/Map/MapScreens.h"
+#include "Destinations/Search/SearchScreens.h"
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
 #include "Destinations/Terms/TermsAndSecurityScreens.h"
 #include "Jobs/Checkout/CheckoutScreens.h"
@@ -35,6 +36,7 @@ void registerApplicationScreens() {
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
         registerMapScreens(catalogue);
+        registerSearchScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);
         registerCheckoutScreens(catalogue);
         registerJobHistoryScreens(catalogue);

@@ -72,7 +72,7 @@ std::shared_ptr<SearchResultCell> SearchResultRow::cellForService(platform::Tabl
         cell = SearchResultCell::cellFromNib();
         if (!cell) return nullptr;
         cell->showDisclosureIndicator();
-        if (list == ResultList::Shortcuts) cell->setExclusiveTouch(true);
+        if (list != ResultList::Nearby) cell->setExclusiveTouch(true);
     }
     fill(*cell, service, list, backgrounds);
     return cell;
@@ -103,7 +103,8 @@ void SearchResultRow::fill(SearchResultCell& cell, const std::shared_ptr<Service
 
     cell.backgroundSelected()->setImage(backgrounds.selected);
     auto& normal = *cell.backgroundNormal();
-    if (list == ResultList::Nearby && service && service->Top().value_or(0) != 0) {
+    const bool premiumShows = list == ResultList::Nearby || list == ResultList::Search;
+    if (premiumShows && service && service->Top().value_or(0) != 0) {
         normal.setImage(backgrounds.premium);
         return;
     }

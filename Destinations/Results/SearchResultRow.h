@@ -29,8 +29,9 @@ struct ResultRowBackgrounds {
 };
 
 // Which list a row is in: premium services stand out only among the nearby
-// ones.
-enum class ResultList { Nearby, Shortcuts };
+// and the keyword search's ones; a row of any list but the nearby one takes
+// touches exclusively.
+enum class ResultList { Nearby, Shortcuts, Search, Enterprise };
 
 // What the row's display directory makes of it.
 enum class ResultRowKind { Ordinary, Enterprise, Wifi };
@@ -49,7 +50,7 @@ public:
     static constexpr double kDescriptionMaxHeight = 30;
 
     // A reused row of the table, or a new one from the interface file (with
-    // the disclosure indicator, and on the shortcut list exclusive touch),
+    // the disclosure indicator, and off the nearby list exclusive touch),
     // filled for the service; nothing when the interface file fails.
     static std::shared_ptr<SearchResultCell> cellForService(platform::TableView& table,
                                                             const std::shared_ptr<Service>& service,

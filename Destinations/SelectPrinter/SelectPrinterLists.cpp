@@ -8,7 +8,9 @@
 #include "App/Kit/ServiceAccess.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
+#include "Destinations/Results/ResultSectionHead.h"
 #include "Destinations/Results/SearchResultCell.h"
+#include "Destinations/Results/ServiceDetailsOpening.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/ImageView.h"
@@ -25,8 +27,6 @@ namespace lumora {
 using platform::Rect;
 
 namespace {
-
-constexpr double kHeadImageHeight = 36;
 
 template <class Row>
 std::vector<std::shared_ptr<Row>> storedRows(const char* entity, bool ascending) {
@@ -172,30 +172,14 @@ std::shared_ptr<platform::View> SelectPrinterViewController::tableViewViewForHea
     const auto title = tableViewTitleForHeaderInSection(table, section);
     if (!title || tableViewNumberOfRowsInSection(table, section) == 0) return nullptr;
     const double width = view()->bounds().width();
-    const Rect frame = Rect::make(0, 0, width, kHeadImageHeight);
-    auto head = std::make_shared<platform::ImageView>(frame);
-    auto band = std::make_shared<platform::ImageView>(frame);
-    band->setImage(headBand_);
-    head->addSubview(band);
-
-    const bool shortcuts = &table == acceleratorTableView_.get();
-    const double labelX = shortcuts ? 18 : 38;
-    auto label = std::make_shared<platform::Label>(Rect::make(labelX, 3, width - labelX, kHeadImageHeight));
-    label->setBackgroundColor(std::nullopt);
-    label->setTextColor(platform::Color::fromRgb(60, 60, 60));
-    label->setFontSize(15);
-    label->setText(*title);
-    if (shortcuts) {
-        auto bar = std::make_shared<platform::View>(Rect::make(9, 10, 3, 20));
-        bar->setBackgroundColor(section == 0 ? platform::Color::fromRgb(247, 148, 30)
-                                             : platform::Color::fromRgb(0, 148, 68));
-        head->addSubview(bar);
-    } else {
-        auto icon = std::make_shared<platform::ImageView>(Rect::make(9, 8, 24, 24));
-        icon->setImage(section == 2 ? noSupportHeadIcon_ : partialHeadIcon_);
-        head->addSubview(icon);
-    }
-    head->addSubview(label);
+    if (&table != acceleratorTableView_.get())
+        return makeSupportGroupHead(width, *title, headBand_,
+                                    section == 2 ? noSupportHeadIcon_ : partialHeadIcon_);
+    auto head = makeResultSectionHead(width, 18, *title, headBand_);
+    auto bar = std::make_shared<platform::View>(Rect::make(9, 10, 3, 20));
+    bar->setBackgroundColor(section == 0 ? platform::Color::fromRgb(247, 148, 30)
+                                         : platform::Color::fromRgb(0, 148, 68));
+    head->addSubview(bar);
     return head;
 }
 
@@ -220,13 +204,7 @@ void SelectPrinterViewController::tableViewDidSelectRowAtIndexPath(platform::Tab
 
 void SelectPrinterViewController::pushToServiceDetailsWithPrintContent(
     const std::shared_ptr<Service>& service, PendingContent content) {
-    const auto directory = service->Directory();
-    const bool wifi = directory && directory->isWIFI();
-    auto details = ScreenCatalogue::shared().make(wifi ? "WiFiPrinterDetailsViewController"
-                                                       : "ServiceDetailsViewController");
-    if (auto* taker = dynamic_cast<PendingPrint*>(details.get()))
-        taker->setPendingPrint(std::move(content), service, false);
-    pushScreen(std::move(details));
+    pushScreen(makeServiceDetailsScreen(service, std::move(content)));
 }
 
 void SelectPrinterViewController::directoryGridDidSelectDirectoryOfType(const std::string& directoryId,

@@ -9,6 +9,8 @@
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
+#include "Destinations/Results/MainContextServices.h"
+#include "Destinations/Search/KeywordSearchTaker.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Location/LocationManager.h"
@@ -33,14 +35,6 @@ bool locationUseAllowed() {
 
 bool online() {
     return isInternetReachable();
-}
-
-// Spaces and tabs, not line ends, as a search field trims.
-std::string trimmedSearchText(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -135,22 +129,10 @@ void SelectPrinterViewController::serviceSearchChanged(const ServiceSearchEvent&
 }
 
 void SelectPrinterViewController::updateUI(const std::vector<platform::ObjectId>& results) {
-    mergePendingSaves();
-    {
-        std::lock_guard lock(appMergeLock());
-        // The results belong to a worker's context: the screen keeps and
-        // classifies the main context's objects only.
-        auto context = DataModelService::sharedDataModelService().managedObjectContext();
-        std::vector<std::shared_ptr<Service>> services;
-        services.reserve(results.size());
-        for (const auto& id : results)
-            if (auto service = context ? context->objectWithId<Service>(id) : nullptr)
-                services.push_back(service);
-        auto groups = PendingContentSupport::groupServices(services, printContent_);
-        resultListArray_ = std::move(groups.fullySupported);
-        resultListArrayPartial_ = std::move(groups.partlySupported);
-        resultListArrayExcluded_ = std::move(groups.notSupported);
-    }
+    auto groups = groupAnswerServices(results, printContent_);
+    resultListArray_ = std::move(groups.fullySupported);
+    resultListArrayPartial_ = std::move(groups.partlySupported);
+    resultListArrayExcluded_ = std::move(groups.notSupported);
     const bool anyResults =
         !resultListArray_.empty() || !resultListArrayPartial_.empty() || !resultListArrayExcluded_.empty();
     if (selectedTab_ == kTabNearby) {
@@ -256,11 +238,7 @@ void SelectPrinterViewController::reachabilityChanged(platform::Reachability::Ne
 
 std::shared_ptr<SearchArguments> SelectPrinterViewController::keywordSearchArguments(
     const std::string& text) const {
-    auto request = std::make_shared<SearchArguments>();
-    request->setKeywords(trimmedSearchText(text));
-    request->setSegments(std::string("0"));
-    request->setDirectories(searchDirectories());
-    return request;
+    return SearchArguments::keywordSearch(text, searchDirectories());
 }
 
 void SelectPrinterViewController::showSearchResults(const std::string& text) {
@@ -273,8 +251,11 @@ void SelectPrinterViewController::showSearchResults(const std::string& text) {
         return;
     }
     auto results = ScreenCatalogue::shared().make("SearchResultsViewController");
-    if (auto* taker = dynamic_cast<PendingPrint*>(results.get()))
-        taker->setPendingPrint(printContent_, nullptr, false);
+    if (auto* taker = dynamic_cast<KeywordSearchTaker*>(results.get())) {
+        taker->setKeywordSearch(printContent_, keywordSearchArguments(text));
+    } else if (auto* pending = dynamic_cast<PendingPrint*>(results.get())) {
+        pending->setPendingPrint(printContent_, nullptr, false);
+    }
     pushScreen(std::move(results));
 }
 

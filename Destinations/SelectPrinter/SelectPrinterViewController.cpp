@@ -197,15 +197,7 @@ void SelectPrinterViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
     // Gone for good (popped, sent home, its sheet dismissed) rather than
     // covered by the screen it opened: it hears nothing more.
-    if (!stillOnItsStack()) stopListening();
-}
-
-bool SelectPrinterViewController::stillOnItsStack() const {
-    auto nav = navigationController();
-    if (!nav || !nav->isInWindowHierarchy()) return false;
-    const auto& stack = nav->viewControllers();
-    return std::any_of(stack.begin(), stack.end(),
-                       [this](const auto& screen) { return screen.get() == this; });
+    if (!AppAdditions::isStillOnItsStack(*this)) stopListening();
 }
 
 void SelectPrinterViewController::stopListening() {

@@ -211,7 +211,6 @@ private:
     // Leaving and choosing.
     void leave();
     void stopListening();
-    bool stillOnItsStack() const;
     std::shared_ptr<Service> nearbyServiceAt(std::size_t section, std::size_t row) const;
     void pushToServiceDetailsWithPrintContent(const std::shared_ptr<Service>& service,
                                               PendingContent content);

@@ -122,8 +122,14 @@ public:
     // serviceSearchStatusChange. A null request throws ProgrammingError.
     void directorySearch(const std::shared_ptr<SearchArguments>& request);
     // Cancels (without error) every task of directorySearchQueue; nothing is
-    // posted for them.
+    // posted for them, so a screen whose search it ends hears nothing more
+    // of it. For the shell; a screen cancels its own searches by tag.
     void cancelSearchs();
+    // Cancels (without error, posting nothing) the searches whose request
+    // carries this tag and their aggregations; the searches of other tags
+    // (a screen beneath still waiting for its own) go on. The clean-up of a
+    // nearby search carries no request and is left to run.
+    void cancelSearchsWithTag(const std::string& tag);
 
     // Print jobs (KVLumoraServicePrintJobs.cpp), called on the main thread.
     // printToService queues one PPLPrintTask on jobPrintQueue (after the

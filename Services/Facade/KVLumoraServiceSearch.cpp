@@ -65,6 +65,17 @@ void KVLumoraService::cancelSearchs() {
     }
 }
 
+void KVLumoraService::cancelSearchsWithTag(const std::string& tag) {
+    for (const auto& operation : directorySearchQueue().operations()) {
+        auto executor = std::dynamic_pointer_cast<TaskExecutor>(operation);
+        auto task = executor ? executor->task() : nullptr;
+        // The request is shared by the search tasks and their aggregation
+        // and only read once queued, so its tag can be read here.
+        auto request = task ? task->argumentsAs<SearchArguments>() : nullptr;
+        if (request && request->tag() == std::optional<std::string>(tag)) task->cancel();
+    }
+}
+
 std::vector<std::shared_ptr<LMDirectory>> KVLumoraService::GetDirectoriesForSearch() const {
     std::vector<std::shared_ptr<LMDirectory>> directories;
     for (const char* type : {"ENTERPRISE", "PPL", "WIFI"}) {

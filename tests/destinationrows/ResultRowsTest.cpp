@@ -170,6 +170,10 @@ TEST_F(ResultRowTest, EachKindOfServiceGetsItsTextsIconAndBackgrounds) {
          "enterprise_b1", "list_bkg_PREMIUM_", normalH},
         {"premium among the shortcuts is what its directory makes it", enterprise, premium,
          ResultList::Shortcuts, "12 Market Street", true, "enterprise_b1", "list_bkg_ENTERPRISE_", normalH},
+        {"premium among the search results", enterprise, premium, ResultList::Search, "12 Market Street",
+         true, "enterprise_b1", "list_bkg_PREMIUM_", normalH},
+        {"premium among the enterprise printers is what its directory makes it", enterprise, premium,
+         ResultList::Enterprise, "12 Market Street", true, "enterprise_b1", "list_bkg_ENTERPRISE_", normalH},
         {"secure premium nearby: premium, the selected background stays plain", enterprise, securePremium,
          ResultList::Nearby, "12 Market Street", true, "enterprise_b4", "list_bkg_PREMIUM_", normalH},
         {"a partner's service shows its public directory's icon",
@@ -297,6 +301,11 @@ TEST_F(ResultRowTest, NewRowsTakeTheIndicatorAndReusedRowsAreFilledAfresh) {
     ASSERT_TRUE(nearbyRow);
     EXPECT_TRUE(nearbyRow->showsDisclosureMark());
     EXPECT_FALSE(nearbyRow->isExclusiveTouch()) << "nearby rows";
+    for (const auto list : {ResultList::Search, ResultList::Enterprise}) {
+        auto row = SearchResultRow::cellForService(table, service(plainPublic, {}), list, backgrounds_);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->isExclusiveTouch()) << "search and enterprise rows";
+    }
 
     // A Wi-Fi row used again for a public location shows that location.
     wifiRow->setSelected(true);

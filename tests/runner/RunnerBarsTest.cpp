@@ -4,6 +4,7 @@
 // runner's taps, typing and clicks like any field and button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -182,6 +183,25 @@ TEST_F(RunnerBarsTest, TheSearchBarsFieldAndCancelButtonTakeTapsTypingAndClicks)
     EXPECT_TRUE(searchBar->isFirstResponder());
     EXPECT_EQ(search->reports, std::vector<std::string>{"begin"});
     searchBar->resignFirstResponder();
+}
+
+TEST_F(RunnerBarsTest, SearchPutsItsWordsInPlaceOfTheBarsTextAndPressesSearch) {
+    searchBar->setText("old words");
+    session.execute("search front desk");
+    EXPECT_FALSE(session.failed());
+    EXPECT_EQ(searchBar->text(), "front desk");
+    ASSERT_FALSE(search->reports.empty());
+    EXPECT_EQ(search->reports.front(), "begin");
+    EXPECT_EQ(search->reports.back(), "search");
+    EXPECT_NE(std::find(search->reports.begin(), search->reports.end(), "change "), search->reports.end())
+        << "emptied first";
+    searchBar->resignFirstResponder();
+
+    // Without a search bar in sight it says so and changes nothing.
+    searchBar->setHidden(true);
+    search->reports.clear();
+    EXPECT_EQ(firstLineOf("search lobby"), "! no search bar on screen");
+    EXPECT_TRUE(search->reports.empty());
 }
 
 }  // namespace

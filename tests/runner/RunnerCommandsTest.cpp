@@ -32,6 +32,8 @@ constexpr const char* kRunnerHelp =
     "  pinch T F                pinch a scroll view, its zoom times F\n"
     "  hold T S                 a finger on a target for S seconds, then lifted\n"
     "  tab \"title\"              the item of the tab bar on screen with that title\n"
+    "  search TEXT              type TEXT in the search bar on screen (in place of its text) and press "
+    "search\n"
     "  seg \"name\" N             segment N, from 0, of the segmented control of that label (else with a "
     "segment of that title)\n"
     "  switch \"name\" on|off     tap the switch of that label unless it is already on (off)\n"

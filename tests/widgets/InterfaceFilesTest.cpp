@@ -32,6 +32,8 @@
 #include "Destinations/JobOptions/JobSetupView.h"
 #include "Destinations/Map/MapSearchResultViewController.h"
 #include "Destinations/Results/SearchResultCell.h"
+#include "Destinations/Search/EnterpriseServicesViewController.h"
+#include "Destinations/Search/SearchResultsViewController.h"
 #include "Destinations/Security/SecurityDetailsViewController.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Destinations/Terms/DirectoryTermsOfUse.h"
@@ -182,6 +184,8 @@ const std::map<std::string, OwnerLoad>& owners() {
         {ServiceDetailsViewController::kInterfaceName, screenOwner<ServiceDetailsViewController>()},
         {SectionDetailTextCell::kInterface, cellOwner<SectionDetailTextCell>()},
         {SelectPrinterViewController::kInterfaceName, screenOwner<SelectPrinterViewController>()},
+        {SearchResultsViewController::kInterfaceName, screenOwner<SearchResultsViewController>()},
+        {EnterpriseServicesViewController::kInterfaceName, screenOwner<EnterpriseServicesViewController>()},
         {VerifyHostnameEnterpriseViewController::kInterfaceName,
          screenOwner<VerifyHostnameEnterpriseViewController>()},
         {WebPluginViewController::kInterfaceName, screenOwner<WebPluginViewController>()},

@@ -15,6 +15,7 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/SearchBar.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TabBar.h"
@@ -325,6 +326,31 @@ Command tabCommand() {
                 auto keep = bar->weak_from_this().lock();
                 if (!bar->userSelectItemTitled(title)) return inputAnswer(InputResult::NotInteractive);
                 return std::nullopt;
+            }};
+}
+
+Command searchCommand() {
+    return {.name = "search",
+            .usage = "search TEXT",
+            .description = "type TEXT in the search bar on screen (in place of its text) and press search",
+            .minArguments = 1,
+            .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
+                if (auto refused = refusedUnderLayer()) return refused;
+                const auto root = inputRoot();
+                auto* bar = root ? frontMostShown<platform::SearchBar>(*root) : nullptr;
+                if (!bar) return "no search bar on screen";
+                if (!takesTouches(*bar)) return inputAnswer(InputResult::NotInteractive);
+                // The bar's owner may leave the screen on the search key.
+                auto keep = bar->weak_from_this().lock();
+                if (auto refused = inputAnswer(ScreenInput::tapOnView(*bar->searchField()))) return refused;
+                auto& app = platform::Application::sharedApplication();
+                for (auto field = app.firstResponder(); field && !field->text().empty();) {
+                    const auto before = field->text().size();
+                    if (auto refusedKey = inputAnswer(ScreenInput::deleteBackward())) return refusedKey;
+                    if (field->text().size() >= before) return "the search bar keeps its text";
+                }
+                if (auto refused = inputAnswer(ScreenInput::typeText(joinUnquoted(w, 1)))) return refused;
+                return inputAnswer(ScreenInput::pressReturn());
             }};
 }
 

@@ -18,6 +18,7 @@ Command scrollCommand();
 Command pinchCommand();
 Command holdCommand();
 Command tabCommand();
+Command searchCommand();
 Command segCommand();
 Command switchCommand();
 

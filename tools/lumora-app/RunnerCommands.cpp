@@ -30,6 +30,7 @@ void registerShellCommands(CommandTable& table) {
     table.add(pinchCommand());
     table.add(holdCommand());
     table.add(tabCommand());
+    table.add(searchCommand());
     table.add(segCommand());
     table.add(switchCommand());
     table.add(waitCommand());

@@ -15,6 +15,7 @@
 #include "Simulator/SampleCheckout.h"
 #include "Simulator/SampleEnterprise.h"
 #include "Simulator/SamplePartner.h"
+#include "Simulator/SampleSearchPartner.h"
 #include "Simulator/WebTestSite.h"
 #include "tools/lumora-app/AppSession.h"
 
@@ -84,6 +85,8 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
             return false;
         }
         test::addSamplePartner(*services.simulator);
+        // Printers a search by words finds ("City"), each at its own place.
+        test::addSampleSearchPartners(*services.simulator);
         if (options.checkout && !setUpCheckout(services, say)) return false;
         cloud = services.simulator->baseUrl();
         say("cloud-service simulator at " + cloud + " (kept in " + kept.stateFile.string() + ")");

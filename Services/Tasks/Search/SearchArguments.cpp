@@ -19,6 +19,18 @@ std::string encodedKeepingCommas(const std::string& list) {
 
 }  // namespace
 
+std::shared_ptr<SearchArguments> SearchArguments::keywordSearch(
+    const std::string& typed, std::vector<std::shared_ptr<LMDirectory>> directories) {
+    auto request = std::make_shared<SearchArguments>();
+    const auto first = typed.find_first_not_of(" \t");
+    request->setKeywords(first == std::string::npos
+                             ? std::string()
+                             : typed.substr(first, typed.find_last_not_of(" \t") - first + 1));
+    request->setSegments(std::string("0"));
+    request->setDirectories(std::move(directories));
+    return request;
+}
+
 std::string SearchArguments::getQueryString() const {
     std::string query;
     appendLocation(query, "");

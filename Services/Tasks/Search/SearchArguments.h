@@ -20,6 +20,13 @@ class SearchArguments : public RequestLocation {
 public:
     SearchArguments() = default;
 
+    // A search by the words a person typed in a search bar: the text without
+    // spaces and tabs at either end (line ends stay, as a search field
+    // trims), segment "0", the directories given (none: the facade's
+    // defaults), everything else at its default.
+    static std::shared_ptr<SearchArguments> keywordSearch(
+        const std::string& typed, std::vector<std::shared_ptr<LMDirectory>> directories = {});
+
     // The directories to search; empty means the facade's defaults.
     const std::vector<std::shared_ptr<LMDirectory>>& directories() const { return directories_; }
     std::vector<std::shared_ptr<LMDirectory>>& mutableDirectories() { return directories_; }

@@ -1,0 +1,14 @@
+#include "Destinations/Search/SearchScreens.h"
+
+#include "App/Kit/ScreenCatalogue.h"
+#include "Destinations/Search/EnterpriseServicesViewController.h"
+#include "Destinations/Search/SearchResultsViewController.h"
+
+namespace lumora {
+
+void registerSearchScreens(ScreenCatalogue& catalogue) {
+    catalogue.add("EnterpriseServicesViewController", plainScreen<EnterpriseServicesViewController>());
+    catalogue.add("SearchResultsViewController", plainScreen<SearchResultsViewController>());
+}
+
+}  // namespace lumora
