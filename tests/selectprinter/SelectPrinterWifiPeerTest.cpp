@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Destinations/Details/WiFiPrinterDetailsViewController.h"
 #include "Destinations/Results/SearchResultCell.h"
 #include "tests/selectprinter/SelectPrinterFixture.h"
-#include "tests/support/AvahiPeerNetwork.h"
+#include "tests/support/AvahiPeerFixture.h"
 #include "tests/support/RealTimeTicker.h"
 
 namespace lumora::test {
@@ -96,13 +97,12 @@ TEST_F(SelectPrinterWifiPeerTest, AnnouncedPrinterIsANearbyWifiRowWithoutDistanc
 
     ASSERT_EQ(ScreenInput::tap("Lab Printer"), InputResult::Done);
     step(1);
-    auto details =
-        std::dynamic_pointer_cast<NotBuiltViewController>(shell->navControl()->topViewController());
+    auto details = std::dynamic_pointer_cast<WiFiPrinterDetailsViewController>(
+        shell->navControl()->topViewController());
     ASSERT_TRUE(details) << topClass();
-    EXPECT_EQ(details->className(), "WiFiPrinterDetailsViewController");
-    EXPECT_EQ(details->service(), printer);
-    ASSERT_EQ(details->pendingItems().size(), 1u);
-    EXPECT_EQ(details->pendingItems()[0]->fileName(), "photo.jpg");
+    EXPECT_EQ(details->currentService(), printer);
+    ASSERT_EQ(details->originalPrintContent().size(), 1u);
+    EXPECT_EQ(details->originalPrintContent()[0]->fileName(), "photo.jpg");
 }
 
 }  // namespace

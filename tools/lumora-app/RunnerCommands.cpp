@@ -6,6 +6,7 @@
 #include "tools/lumora-app/InputCommands.h"
 #include "tools/lumora-app/JobCommands.h"
 #include "tools/lumora-app/PhotoCommands.h"
+#include "tools/lumora-app/PrintCommands.h"
 #include "tools/lumora-app/ScreenCommands.h"
 #include "tools/lumora-app/ScriptCommands.h"
 #include "tools/lumora-app/SimCommands.h"
@@ -39,6 +40,7 @@ void registerShellCommands(CommandTable& table) {
     table.add(rotateCommand());
     table.add(netCommand());
     table.add(locCommand());
+    table.add(printCommand());
     table.add(expectCommand());
     table.add(helpCommand());
     table.add(quitCommand());
@@ -54,6 +56,7 @@ CommandTable runnerCommandTable() {
     table.add(pendingCommand());
     table.add(clipCommand());
     table.add(fileCommand());
+    table.add(spoolCommand());
     return table;
 }
 

@@ -1,0 +1,176 @@
+// Printing to a real IPP printer: ippeveprinter announced on a private avahi
+// network is found by the Wi-Fi search, its details print a PDF and a JPEG
+// through the print dialog, and the printer's spool holds the very bytes of
+// the job's files; a chosen range travels as the job's "page-ranges".
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Print/IppPrintBackend.h"
+#include "Platform/UI/ScreenInput.h"
+#include "tests/support/AvahiPeerFixture.h"
+#include "tests/support/RealTimeTicker.h"
+#include "tests/wifiprint/WifiPrintFixture.h"
+
+namespace lumora::test {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::InputResult;
+using platform::ScreenInput;
+
+constexpr int kPrinterPort = 8631;
+constexpr const char* kPeerPrinter = "Peer.Printer";
+
+// A PDF of one page and the head of a JPEG: the printer only looks at the
+// format; the spool must hold these bytes unchanged.
+const std::string kPdfBytes = "%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+const std::string kJpegBytes = std::string("\xFF\xD8\xFF\xE0", 4) + std::string("\x00\x10JFIF\x00", 7) + "jpeg body";
+
+// The page ranges of every job the printer holds, as it reports them
+// (Get-Jobs over libcups).
+std::vector<platform::PageRange> heldPageRanges(const platform::ResolvedPrinter& printer) {
+    std::vector<platform::PageRange> ranges;
+    http_t* http = httpConnect2(printer.host.c_str(), printer.port, nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
+    if (!http) return ranges;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer.uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    const char* wanted[] = {"job-id", "page-ranges"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(http, request, ("/" + printer.resource).c_str());
+    for (ipp_attribute_t* attr = response ? ippFindAttribute(response, "page-ranges", IPP_TAG_RANGE) : nullptr;
+         attr; attr = ippFindNextAttribute(response, "page-ranges", IPP_TAG_RANGE)) {
+        int upper = 0;
+        const int lower = ippGetRange(attr, 0, &upper);
+        ranges.push_back({lower, upper});
+    }
+    ippDelete(response);
+    httpClose(http);
+    return ranges;
+}
+
+// The shell on its manual clock moved at the pace of real time, with a
+// private avahi network and ippeveprinter in it (every format the dialog
+// sends, spool kept, jobs done at once by /bin/true). The print dialog's
+// real backend sends the jobs from a thread that the test thread starts
+// once it has joined the network's namespace.
+class WifiPrintPeerTest : public ServiceDetailsTest {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!AvahiPeerNetwork::namespacesAvailable(why)) GTEST_SKIP() << why;
+        network_ = std::make_unique<AvahiPeerNetwork>();
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", network_->busAddress().c_str(), 1);
+        ServiceDetailsTest::SetUp();
+        if (HasFatalFailure()) return;
+        platform::PrintInteractionController::reset();
+        activatePublic(false);
+        setLocalPrintersActive(true);
+        lastTick_ = std::chrono::steady_clock::now();
+        ticker_ = std::make_unique<RealTimeTicker>(5ms, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            clock().advance(now - lastTick_);
+            lastTick_ = now;
+        });
+        printer_ = network_->startIppPrinter(
+            kPeerPrinter, kPrinterPort,
+            {.formats = {"application/pdf", "image/jpeg", "image/png"}, .keepSpool = true, .command = "/bin/true"});
+    }
+    void TearDown() override {
+        if (!network_) return;  // skipped before anything was set up
+        inside_.reset();
+        settleQueues();
+        platform::PrintInteractionController::reset();
+        ticker_.reset();
+        ServiceDetailsTest::TearDown();
+        printer_.reset();
+        network_.reset();
+        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+
+    // The printer chosen from the nearby list; its Wi-Fi details on top.
+    std::shared_ptr<WiFiPrinterDetailsViewController> openPrinter(std::vector<std::shared_ptr<PrintableContent>> items) {
+        open("phone568", std::move(items));
+        if (!searchesSettled()) return nullptr;
+        if (!until([&] { return !screen_->resultListArray().empty(); })) return nullptr;
+        if (ScreenInput::tap(kPeerPrinter) != InputResult::Done) return nullptr;
+        step(1);
+        return std::dynamic_pointer_cast<WiFiPrinterDetailsViewController>(shell->navControl()->topViewController());
+    }
+
+    // The documents ippeveprinter kept, by name.
+    std::vector<std::filesystem::path> spooled() const {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(network_->spoolFolder(kPrinterPort)))
+            if (entry.is_regular_file()) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    std::string failureContext() { return "daemon: " + network_->daemonLog() + "\nprinter: " + printer_->output(); }
+
+    std::unique_ptr<AvahiPeerNetwork> network_;
+    std::unique_ptr<ScopedNetworkNamespace> inside_;
+    std::shared_ptr<PeerProcess> printer_;
+    std::unique_ptr<RealTimeTicker> ticker_;
+    std::chrono::steady_clock::time_point lastTick_;
+};
+
+TEST_F(WifiPrintPeerTest, APdfAndAJpegReachThePrinterByteForByte) {
+    auto details = openPrinter({item("report.pdf", kPdfBytes), item("photo.jpg", kJpegBytes)});
+    ASSERT_TRUE(details) << topClass() << "\n" << failureContext();
+    inside_ = std::make_unique<ScopedNetworkNamespace>(network_->networkNamespacePath());
+
+    ASSERT_EQ(ScreenInput::tapOnView(*details->printButton()), InputResult::Done);
+    step(0.5);
+    auto dialog = platform::PrintInteractionController::sharedPrintController()->dialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->printerName(), kPeerPrinter);
+    ASSERT_EQ(ScreenInput::tap("Print"), InputResult::Done);
+    ASSERT_TRUE(until([&] { return topClass() == "JobHistoryViewController"; }))
+        << topClass() << "\n" << failureContext();
+    EXPECT_FALSE(platform::Application::sharedApplication().topAlert());
+    ASSERT_EQ(DataAccessHelper::getJobHistory().size(), 1u);
+
+    const auto files = spooled();
+    ASSERT_EQ(files.size(), 2u) << failureContext();
+    std::vector<std::string> contents{readFile(files[0]), readFile(files[1])};
+    std::sort(contents.begin(), contents.end());
+    std::vector<std::string> expected{kPdfBytes, kJpegBytes};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(contents, expected);
+}
+
+TEST_F(WifiPrintPeerTest, AChosenRangeTravelsAsPageRanges) {
+    auto details = openPrinter({item("report.pdf", kPdfBytes)});
+    ASSERT_TRUE(details) << topClass() << "\n" << failureContext();
+    inside_ = std::make_unique<ScopedNetworkNamespace>(network_->networkNamespacePath());
+
+    // The printer's own view of the job: the backend's pieces, blocking.
+    platform::Error error;
+    const auto printer = platform::IppPrintBackend::resolve(std::string(kPeerPrinter) + "._ipp._tcp.local", error);
+    ASSERT_TRUE(printer) << error.description << "\n" << failureContext();
+    EXPECT_EQ(printer->port, kPrinterPort);
+    EXPECT_EQ(printer->resource, "ipp/print");
+
+    ASSERT_EQ(ScreenInput::tapOnView(*details->printButton()), InputResult::Done);
+    step(0.5);
+    auto dialog = platform::PrintInteractionController::sharedPrintController()->dialog();
+    ASSERT_TRUE(dialog);
+    dialog->chooseRange(platform::PageRange{1, 1});
+    ASSERT_EQ(ScreenInput::tap("Print"), InputResult::Done);
+    ASSERT_TRUE(until([&] { return topClass() == "JobHistoryViewController"; }))
+        << topClass() << "\n" << failureContext();
+    EXPECT_EQ(heldPageRanges(*printer), (std::vector<platform::PageRange>{{1, 1}})) << failureContext();
+}
+
+}  // namespace
+}  // namespace lumora::test
