@@ -79,7 +79,8 @@ std::optional<Error> printOne(http_t* http, const ResolvedPrinter& printer, cons
         ippAddRange(job, IPP_TAG_JOB, "page-ranges", request.pageRange->first, request.pageRange->last);
     }
     const std::string resource = "/" + printer.resource;
-    http_status_t status = cupsSendRequest(http, job, resource.c_str(), document.size());
+    // The length is the whole body's: the request's attributes and the document.
+    http_status_t status = cupsSendRequest(http, job, resource.c_str(), ippLength(job) + document.size());
     for (std::size_t sent = 0; status == HTTP_STATUS_CONTINUE && sent < document.size();) {
         const std::size_t piece = std::min(kWriteChunk, document.size() - sent);
         status = cupsWriteRequestData(http, reinterpret_cast<const char*>(document.data() + sent), piece);
@@ -176,7 +177,14 @@ PrintJobOutcome IppPrintBackend::sendJobs(const ResolvedPrinter& printer, const 
                                                     (cupsLastErrorString() ? cupsLastErrorString() : ""))};
     }
     for (const auto& document : request.documents) {
-        if (auto failure = printOne(http.get(), printer, request, document)) return {false, failure};
+        // A printer that takes one job at a time answers "busy" until the
+        // one before is done: the document waits its turn, for a while.
+        for (int attempt = 0;; ++attempt) {
+            auto failure = printOne(http.get(), printer, request, document);
+            if (!failure) break;
+            if (failure->code != IPP_STATUS_ERROR_BUSY || attempt >= kBusyRetries) return {false, failure};
+            Runtime::sleepFor(kBusyPause);
+        }
     }
     return {true, std::nullopt};
 }

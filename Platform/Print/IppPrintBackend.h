@@ -33,6 +33,9 @@ public:
     static constexpr Duration kResolveTimeout = seconds(10.0);
     // An IPP exchange that hears nothing for this long fails.
     static constexpr int kExchangeTimeoutMs = 30000;
+    // A busy printer is asked again after a pause, this often at most.
+    static constexpr int kBusyRetries = 120;
+    static constexpr Duration kBusyPause = milliseconds(250);
 
     IppPrintBackend() = default;
     // Waits for the requests under way.

@@ -106,11 +106,12 @@ protected:
         return std::dynamic_pointer_cast<WiFiPrinterDetailsViewController>(shell->navControl()->topViewController());
     }
 
-    // The documents ippeveprinter kept, by name.
+    // The documents ippeveprinter kept, by name (not the ".prn" files where it
+    // keeps what its print command wrote).
     std::vector<std::filesystem::path> spooled() const {
         std::vector<std::filesystem::path> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(network_->spoolFolder(kPrinterPort)))
-            if (entry.is_regular_file()) files.push_back(entry.path());
+            if (entry.is_regular_file() && entry.path().extension() != ".prn") files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         return files;
     }

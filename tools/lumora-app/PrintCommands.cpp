@@ -46,7 +46,8 @@ CommandAnswer checkSpool(AppSession& session) {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(*spool, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file()) spooled.push_back(wholeFile(it->path()));
+        // ".prn": what the printer's print command wrote, not a document.
+        if (it->is_regular_file() && it->path().extension() != ".prn") spooled.push_back(wholeFile(it->path()));
     }
     std::vector<std::string> jobFiles;
     for (const auto& path : newestJobFiles()) jobFiles.push_back(wholeFile(path));
