@@ -23,9 +23,9 @@
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
-#include "Platform/Print/IppPrintBackend.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Location/LocationManager.h"
+#include "Platform/Print/IppPrintBackend.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
@@ -38,8 +38,8 @@
 #include "Services/DataModel/ServiceInfo.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Helpers/JobFolders.h"
-#include "Sources/Model/PrintableContent.h"
 #include "Simulator/Peers/AvahiPeerNetwork.h"
+#include "Sources/Model/PrintableContent.h"
 #include "bench/ScreenBench.h"
 #include "bench/Steady.h"
 
@@ -366,8 +366,8 @@ void BM_WifiHandOffRatio(benchmark::State& state) {
     constexpr int kBenchPrinterPort = 8632;
     lumora::peers::AvahiPeerNetwork network("lumora-bench-printers");
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", network.busAddress().c_str(), 1);
-    auto printerProcess = network.startIppPrinter(
-        "Bench Printer", kBenchPrinterPort, {.formats = {"application/pdf"}, .command = "/bin/true"});
+    auto printerProcess = network.startIppPrinter("Bench Printer", kBenchPrinterPort,
+                                                  {.formats = {"application/pdf"}, .command = "/bin/true"});
     lumora::peers::ScopedNetworkNamespace inside(network.networkNamespacePath());
 
     platform::Error error;
@@ -383,9 +383,10 @@ void BM_WifiHandOffRatio(benchmark::State& state) {
     platform::Data pdf(kPdfSize, ' ');
     const std::string head = "%PDF-1.4\n";
     std::copy(head.begin(), head.end(), pdf.begin());
-    const auto file = std::filesystem::temp_directory_path() / ("lumora-bench-" + std::to_string(::getpid()) + ".pdf");
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
-                                                static_cast<std::streamsize>(pdf.size()));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("lumora-bench-" + std::to_string(::getpid()) + ".pdf");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
     platform::PrintJobRequest request;
     request.printerID = "Bench Printer._ipp._tcp.local";
     request.jobName = "bench";
@@ -398,9 +399,8 @@ void BM_WifiHandOffRatio(benchmark::State& state) {
     };
     bool failed = false;
     auto ours = [&] {
-        return wallSecondsOf([&] {
-            failed |= !platform::IppPrintBackend::sendJobs(*printer, request).completed;
-        });
+        return wallSecondsOf(
+            [&] { failed |= !platform::IppPrintBackend::sendJobs(*printer, request).completed; });
     };
     auto bare = [&] {
         return wallSecondsOf([&] {
@@ -410,7 +410,8 @@ void BM_WifiHandOffRatio(benchmark::State& state) {
             ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer->uri.c_str());
             ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
             ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "bench");
-            ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
+            ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                         "application/pdf");
             ipp_t* response = cupsDoFileRequest(http, job, ("/" + printer->resource).c_str(), file.c_str());
             failed |= !response || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE;
             ippDelete(response);
@@ -422,7 +423,8 @@ void BM_WifiHandOffRatio(benchmark::State& state) {
     std::filesystem::remove(file);
     if (failed) state.SkipWithError("a job was refused");
     state.counters["ratio"] = ratio.ratio();
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * static_cast<std::int64_t>(kPdfSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
+                            static_cast<std::int64_t>(kPdfSize));
 }
 BENCHMARK(BM_WifiHandOffRatio)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steadyLong);
 

@@ -19,7 +19,8 @@ std::vector<platform::Data> AirPrintHelper::printingItemsFor(const PrintArgument
         if (!file->url().empty()) {
             // A stored file that cannot be read is left out rather than
             // printed as nothing.
-            if (auto bytes = LMFileManager::readDataFromSecureStorage(file->url())) items.push_back(std::move(*bytes));
+            if (auto bytes = LMFileManager::readDataFromSecureStorage(file->url()))
+                items.push_back(std::move(*bytes));
         } else if (file->data()) {
             items.push_back(*file->data());
         }
@@ -79,8 +80,8 @@ void AirPrintHelper::completed(bool completed, const std::optional<platform::Err
 
 void AirPrintHelper::showFailure() {
     auto alert = std::make_shared<platform::AlertView>(kErrorTitle, kErrorMessage,
-                                                       std::weak_ptr<platform::AlertViewDelegate>{}, kErrorButton,
-                                                       std::vector<std::string>{});
+                                                       std::weak_ptr<platform::AlertViewDelegate>{},
+                                                       kErrorButton, std::vector<std::string>{});
     alert->show();
 }
 

@@ -38,7 +38,9 @@ public:
 
     void setParentView(std::shared_ptr<platform::View> view) { parentView_ = std::move(view); }
     void setFramePosition(platform::Rect rect) { framePosition_ = rect; }
-    void setOwnerController(std::weak_ptr<platform::ViewController> owner) { ownerController_ = std::move(owner); }
+    void setOwnerController(std::weak_ptr<platform::ViewController> owner) {
+        ownerController_ = std::move(owner);
+    }
     platform::Rect framePosition() const { return framePosition_; }
     bool finished() const { return finished_; }
 

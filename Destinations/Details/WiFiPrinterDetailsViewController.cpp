@@ -15,7 +15,8 @@ namespace {
 // the button's own frame lies in the scroll view's content.
 platform::Point centreInView(const platform::View& button, const platform::View& root) {
     platform::Point point{button.frame().midX(), button.frame().midY()};
-    for (const platform::View* above = button.superview(); above && above != &root; above = above->superview()) {
+    for (const platform::View* above = button.superview(); above && above != &root;
+         above = above->superview()) {
         point.x += above->frame().minX();
         point.y += above->frame().minY();
         if (const auto* scroll = dynamic_cast<const platform::ScrollView*>(above)) {

@@ -52,7 +52,8 @@ bool joinNetworkNamespace(const std::filesystem::path& path, Error& error) {
     if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) {
         const int err = errno;
         if (fd >= 0) ::close(fd);
-        error = printError(kNamespaceCode, "cannot enter the printer's network: " + std::string(std::strerror(err)));
+        error = printError(kNamespaceCode,
+                           "cannot enter the printer's network: " + std::string(std::strerror(err)));
         return false;
     }
     ::close(fd);
@@ -90,7 +91,8 @@ std::optional<Error> printOne(http_t* http, const ResolvedPrinter& printer, cons
     ippDelete(job);
     const ipp_status_t answer = response ? ippGetStatusCode(response.get()) : cupsLastError();
     if (response && answer <= IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
-    return printError(static_cast<int>(answer), cupsLastErrorString() ? cupsLastErrorString() : "print failed");
+    return printError(static_cast<int>(answer),
+                      cupsLastErrorString() ? cupsLastErrorString() : "print failed");
 }
 
 }  // namespace
@@ -116,8 +118,8 @@ void IppPrintBackend::submit(PrintJobRequest request, Completion completion) {
         "ipp-print", [request = std::move(request), completion = std::move(completion), networkNamespace] {
             auto outcome = run(request, networkNamespace);
             if (outcome.error) {
-                Log::warning(LogCategory::Print,
-                             "the print job for " + request.printerID + " failed: " + describeError(*outcome.error));
+                Log::warning(LogCategory::Print, "the print job for " + request.printerID +
+                                                     " failed: " + describeError(*outcome.error));
             }
             dispatchAsyncMain([completion, outcome] { completion(outcome); });
         }));
@@ -144,8 +146,8 @@ std::optional<ResolvedPrinter> IppPrintBackend::resolve(const std::string& print
         error = printError(kNotResolvedCode, "no printer discovery: " + netError.description);
         return std::nullopt;
     }
-    auto service = std::make_shared<AvahiNetService>(connection, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, *instance,
-                                                     "_ipp._tcp.", "local.");
+    auto service = std::make_shared<AvahiNetService>(connection, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                                                     *instance, "_ipp._tcp.", "local.");
     ResolveWaiter waiter;
     service->setDelegate(&waiter);
     service->resolveWithTimeout(kResolveTimeout);
@@ -154,8 +156,8 @@ std::optional<ResolvedPrinter> IppPrintBackend::resolve(const std::string& print
     service->setDelegate(nullptr);
     service->stop();
     if (!waiter.done || waiter.failure || service->addresses().empty() || service->port() <= 0) {
-        error = printError(kNotResolvedCode,
-                           "the printer did not answer: " + (waiter.failure ? waiter.failure->description : *instance));
+        error = printError(kNotResolvedCode, "the printer did not answer: " +
+                                                 (waiter.failure ? waiter.failure->description : *instance));
         return std::nullopt;
     }
     const auto& txt = service->txtRecord();
@@ -169,9 +171,9 @@ std::optional<ResolvedPrinter> IppPrintBackend::resolve(const std::string& print
 }
 
 PrintJobOutcome IppPrintBackend::sendJobs(const ResolvedPrinter& printer, const PrintJobRequest& request) {
-    std::unique_ptr<http_t, HttpCloser> http(httpConnect2(printer.host.c_str(), printer.port, nullptr, AF_UNSPEC,
-                                                          HTTP_ENCRYPTION_IF_REQUESTED, 1, kExchangeTimeoutMs,
-                                                          nullptr));
+    std::unique_ptr<http_t, HttpCloser> http(httpConnect2(printer.host.c_str(), printer.port, nullptr,
+                                                          AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                                                          kExchangeTimeoutMs, nullptr));
     if (!http) {
         return {false, printError(kConnectCode, "cannot reach the printer at " + printer.uri + ": " +
                                                     (cupsLastErrorString() ? cupsLastErrorString() : ""))};

@@ -47,7 +47,8 @@ void PrintDialogViewController::loadView() {
     rangeControl_->setHidden(!showsPageRange_);
     std::weak_ptr<ViewController> weak = weak_from_this();
     rangeControl_->addAction(ControlEventValueChanged, [weak](Control&) {
-        if (auto self = std::static_pointer_cast<PrintDialogViewController>(weak.lock())) self->showRangeFields();
+        if (auto self = std::static_pointer_cast<PrintDialogViewController>(weak.lock()))
+            self->showRangeFields();
     });
     firstPageField_ = std::make_shared<TextField>();
     firstPageField_->setPlaceholder("First page");
@@ -58,8 +59,11 @@ void PrintDialogViewController::loadView() {
         field->setBorderStyle(TextBorderStyle::RoundedRect);
         field->setText("1");
     }
+    toLabel_ = std::make_shared<Label>();
+    toLabel_->setText("to");
+    toLabel_->setTextAlignment(TextAlignment::Center);
     for (const std::shared_ptr<View>& v : std::vector<std::shared_ptr<View>>{
-             printerCaption_, printerLabel_, rangeControl_, firstPageField_, lastPageField_})
+             printerCaption_, printerLabel_, rangeControl_, firstPageField_, toLabel_, lastPageField_})
         root->addSubview(v);
     setView(root);
     showRangeFields();
@@ -74,14 +78,18 @@ void PrintDialogViewController::viewWillLayoutSubviews() {
     y += kRowHeight + kDialogMargin;
     rangeControl_->setFrame(Rect::make(kDialogMargin, y, width, kRowHeight));
     y += kRowHeight + 10;
-    const double half = (width - 10) / 2;
+    // First page "to" last page.
+    constexpr double kToWidth = 40;
+    const double half = (width - kToWidth) / 2;
     firstPageField_->setFrame(Rect::make(kDialogMargin, y, half, kRowHeight));
-    lastPageField_->setFrame(Rect::make(kDialogMargin + half + 10, y, half, kRowHeight));
+    toLabel_->setFrame(Rect::make(kDialogMargin + half, y, kToWidth, kRowHeight));
+    lastPageField_->setFrame(Rect::make(kDialogMargin + half + kToWidth, y, half, kRowHeight));
 }
 
 void PrintDialogViewController::showRangeFields() {
     const bool range = showsPageRange_ && rangeControl_->selectedSegmentIndex() == 1;
     firstPageField_->setHidden(!range);
+    toLabel_->setHidden(!range);
     lastPageField_->setHidden(!range);
 }
 

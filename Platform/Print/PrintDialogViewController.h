@@ -70,6 +70,7 @@ private:
     std::shared_ptr<SegmentedControl> rangeControl_;
     std::shared_ptr<TextField> firstPageField_;
     std::shared_ptr<TextField> lastPageField_;
+    std::shared_ptr<Label> toLabel_;
 };
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "Platform/Print/PrintInteractionController.h"
 
-
 #include "Platform/Print/IppPrintBackend.h"
 #include "Platform/Print/PrintDialogViewController.h"
 #include "Platform/Print/PrinterAddress.h"
@@ -95,7 +94,8 @@ bool PrintInteractionController::prepare(CompletionHandler completion) {
     if (dialog_ || printing_ || !printInfo_ || content().empty()) return false;
     completion_ = std::move(completion);
     const auto instance = printer_address::instanceName(printInfo_->printerID);
-    dialog_ = std::make_shared<PrintDialogViewController>(instance.value_or(printInfo_->printerID), showsPageRange_);
+    dialog_ = std::make_shared<PrintDialogViewController>(instance.value_or(printInfo_->printerID),
+                                                          showsPageRange_);
     std::weak_ptr<PrintInteractionController> weak = weak_from_this();
     dialog_->setOnPrint([weak](std::optional<PageRange> range) {
         if (auto self = weak.lock()) self->userPrinted(range);

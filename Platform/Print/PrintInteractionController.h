@@ -75,7 +75,9 @@ public:
     PrintInteractionController& operator=(const PrintInteractionController&) = delete;
 
     // Held weakly.
-    void setDelegate(std::weak_ptr<PrintInteractionControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<PrintInteractionControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     std::shared_ptr<PrintInteractionControllerDelegate> delegate() const { return delegate_.lock(); }
     void setPrintInfo(std::optional<PrintInfo> info) { printInfo_ = std::move(info); }
     const std::optional<PrintInfo>& printInfo() const { return printInfo_; }

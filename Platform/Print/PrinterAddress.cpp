@@ -11,9 +11,7 @@ std::optional<std::string> instanceName(std::string_view printerID) {
     const auto tail = printerID.substr(printerID.size() - kIppServiceSuffix.size());
     // Bonjour names compare without regard to ASCII case.
     if (!std::equal(tail.begin(), tail.end(), kIppServiceSuffix.begin(), kIppServiceSuffix.end(),
-                    [](char a, char b) {
-                        return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-                    }))
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; }))
         return std::nullopt;
     return std::string(printerID.substr(0, printerID.size() - kIppServiceSuffix.size()));
 }

@@ -16,8 +16,8 @@
 
 #include "Services/DataModel/DataModelService.h"
 #include "Simulator/CloudSimulator.h"
-#include "tests/crash/StoreDump.h"
 #include "Simulator/Peers/PeerProcess.h"
+#include "tests/crash/StoreDump.h"
 #include "tests/support/TempDir.h"
 
 namespace lumora {
@@ -112,7 +112,8 @@ protected:
         return std::make_unique<peers::PeerProcess>(
             args, std::map<std::string, std::string>{{"LUMORA_DATA_ROOT", (work.path() / root).string()}});
     }
-    std::unique_ptr<peers::PeerProcess> printing(const std::string& root, std::vector<std::string> more = {}) {
+    std::unique_ptr<peers::PeerProcess> printing(const std::string& root,
+                                                 std::vector<std::string> more = {}) {
         std::vector<std::string> args{"print", sim.baseUrl(), (work.path() / root / "files").string()};
         args.insert(args.end(), more.begin(), more.end());
         return child(root, args);

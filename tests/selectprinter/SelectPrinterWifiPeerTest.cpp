@@ -97,8 +97,8 @@ TEST_F(SelectPrinterWifiPeerTest, AnnouncedPrinterIsANearbyWifiRowWithoutDistanc
 
     ASSERT_EQ(ScreenInput::tap("Lab Printer"), InputResult::Done);
     step(1);
-    auto details = std::dynamic_pointer_cast<WiFiPrinterDetailsViewController>(
-        shell->navControl()->topViewController());
+    auto details =
+        std::dynamic_pointer_cast<WiFiPrinterDetailsViewController>(shell->navControl()->topViewController());
     ASSERT_TRUE(details) << topClass();
     EXPECT_EQ(details->currentService(), printer);
     ASSERT_EQ(details->originalPrintContent().size(), 1u);

@@ -47,14 +47,10 @@ TEST(PrinterAddressTest, TheUriIsBuiltFromTheResolvedHostPortAndAPathOnlyResourc
 TEST(PrinterAddressTest, TheDocumentFormatComesFromTheFirstBytes) {
     auto data = [](std::string text) { return platform::Data(text.begin(), text.end()); };
     const std::vector<std::pair<platform::Data, std::string>> cases = {
-        {data("%PDF-1.7 ..."), "application/pdf"},
-        {data("%PDF"), "application/octet-stream"},
-        {data("\xFF\xD8\xFF\xE0 jfif"), "image/jpeg"},
-        {data("\xFF\xD8"), "application/octet-stream"},
-        {data("\x89PNG\r\n\x1A\n...."), "image/png"},
-        {data("\x89PNG\n"), "application/octet-stream"},
-        {data("GIF89a"), "application/octet-stream"},
-        {{}, "application/octet-stream"},
+        {data("%PDF-1.7 ..."), "application/pdf"},     {data("%PDF"), "application/octet-stream"},
+        {data("\xFF\xD8\xFF\xE0 jfif"), "image/jpeg"}, {data("\xFF\xD8"), "application/octet-stream"},
+        {data("\x89PNG\r\n\x1A\n...."), "image/png"},  {data("\x89PNG\n"), "application/octet-stream"},
+        {data("GIF89a"), "application/octet-stream"},  {{}, "application/octet-stream"},
     };
     for (const auto& [bytes, format] : cases) EXPECT_EQ(address::documentFormat(bytes), format) << format;
 }

@@ -33,8 +33,8 @@ TEST_F(WifiPrintTest, PrintButtonIsTitledPrintAndTheCatalogueMakesTheWifiScreen)
 }
 
 TEST_F(WifiPrintTest, OnlyCheckedSupportedFilesReachTheDialogInOrder) {
-    auto screen = openWifi({item("a.pdf", "%PDF-1 first"), item("notes.docx", "word"), item("b.jpg", "second"),
-                            item("c.png", "third")});
+    auto screen = openWifi({item("a.pdf", "%PDF-1 first"), item("notes.docx", "word"),
+                            item("b.jpg", "second"), item("c.png", "third")});
     ASSERT_TRUE(screen);
     // The file list's check mark taken off the third file.
     ASSERT_EQ(screen->printContent().size(), 4u);

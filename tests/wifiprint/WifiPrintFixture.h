@@ -62,8 +62,8 @@ protected:
     }
 
     // The Wi-Fi details of a printer with the items, on the profile.
-    std::shared_ptr<WiFiPrinterDetailsViewController> openWifi(std::vector<std::shared_ptr<PrintableContent>> items,
-                                                                const std::string& profile = "phone568") {
+    std::shared_ptr<WiFiPrinterDetailsViewController> openWifi(
+        std::vector<std::shared_ptr<PrintableContent>> items, const std::string& profile = "phone568") {
         auto service = wifiPrinter();
         launchOn(profile);
         auto screen = ScreenCatalogue::shared().makeAs<WiFiPrinterDetailsViewController>(
@@ -78,7 +78,9 @@ protected:
     static std::shared_ptr<platform::PrintInteractionController> printController() {
         return platform::PrintInteractionController::sharedPrintController();
     }
-    static std::shared_ptr<platform::PrintDialogViewController> dialog() { return printController()->dialog(); }
+    static std::shared_ptr<platform::PrintDialogViewController> dialog() {
+        return printController()->dialog();
+    }
 
     // The details' Print, as a finger taps it.
     void tapPrint() {

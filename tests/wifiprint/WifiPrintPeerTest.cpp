@@ -31,7 +31,8 @@ constexpr const char* kPeerPrinter = "Peer.Printer";
 // A PDF of one page and the head of a JPEG: the printer only looks at the
 // format; the spool must hold these bytes unchanged.
 const std::string kPdfBytes = "%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
-const std::string kJpegBytes = std::string("\xFF\xD8\xFF\xE0", 4) + std::string("\x00\x10JFIF\x00", 7) + "jpeg body";
+const std::string kJpegBytes =
+    std::string("\xFF\xD8\xFF\xE0", 4) + std::string("\x00\x10JFIF\x00", 7) + "jpeg body";
 
 // The page ranges of every job the printer holds, as it reports them
 // (Get-Jobs over libcups).
@@ -46,7 +47,8 @@ std::vector<platform::PageRange> heldPageRanges(const platform::ResolvedPrinter&
     const char* wanted[] = {"job-id", "page-ranges"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     ipp_t* response = cupsDoRequest(http, request, ("/" + printer.resource).c_str());
-    for (ipp_attribute_t* attr = response ? ippFindAttribute(response, "page-ranges", IPP_TAG_RANGE) : nullptr;
+    for (ipp_attribute_t* attr = response ? ippFindAttribute(response, "page-ranges", IPP_TAG_RANGE)
+                                          : nullptr;
          attr; attr = ippFindNextAttribute(response, "page-ranges", IPP_TAG_RANGE)) {
         int upper = 0;
         const int lower = ippGetRange(attr, 0, &upper);
@@ -80,9 +82,10 @@ protected:
             clock().advance(now - lastTick_);
             lastTick_ = now;
         });
-        printer_ = network_->startIppPrinter(
-            kPeerPrinter, kPrinterPort,
-            {.formats = {"application/pdf", "image/jpeg", "image/png"}, .keepSpool = true, .command = "/bin/true"});
+        printer_ = network_->startIppPrinter(kPeerPrinter, kPrinterPort,
+                                             {.formats = {"application/pdf", "image/jpeg", "image/png"},
+                                              .keepSpool = true,
+                                              .command = "/bin/true"});
     }
     void TearDown() override {
         if (!network_) return;  // skipped before anything was set up
@@ -97,26 +100,31 @@ protected:
     }
 
     // The printer chosen from the nearby list; its Wi-Fi details on top.
-    std::shared_ptr<WiFiPrinterDetailsViewController> openPrinter(std::vector<std::shared_ptr<PrintableContent>> items) {
+    std::shared_ptr<WiFiPrinterDetailsViewController> openPrinter(
+        std::vector<std::shared_ptr<PrintableContent>> items) {
         open("phone568", std::move(items));
         if (!searchesSettled()) return nullptr;
         if (!until([&] { return !screen_->resultListArray().empty(); })) return nullptr;
         if (ScreenInput::tap(kPeerPrinter) != InputResult::Done) return nullptr;
         step(1);
-        return std::dynamic_pointer_cast<WiFiPrinterDetailsViewController>(shell->navControl()->topViewController());
+        return std::dynamic_pointer_cast<WiFiPrinterDetailsViewController>(
+            shell->navControl()->topViewController());
     }
 
     // The documents ippeveprinter kept, by name (not the ".prn" files where it
     // keeps what its print command wrote).
     std::vector<std::filesystem::path> spooled() const {
         std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(network_->spoolFolder(kPrinterPort)))
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(network_->spoolFolder(kPrinterPort)))
             if (entry.is_regular_file() && entry.path().extension() != ".prn") files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         return files;
     }
 
-    std::string failureContext() { return "daemon: " + network_->daemonLog() + "\nprinter: " + printer_->output(); }
+    std::string failureContext() {
+        return "daemon: " + network_->daemonLog() + "\nprinter: " + printer_->output();
+    }
 
     std::unique_ptr<AvahiPeerNetwork> network_;
     std::unique_ptr<ScopedNetworkNamespace> inside_;
@@ -136,8 +144,8 @@ TEST_F(WifiPrintPeerTest, APdfAndAJpegReachThePrinterByteForByte) {
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->printerName(), kPeerPrinter);
     ASSERT_EQ(ScreenInput::tap("Print"), InputResult::Done);
-    ASSERT_TRUE(until([&] { return topClass() == "JobHistoryViewController"; }))
-        << topClass() << "\n" << failureContext();
+    ASSERT_TRUE(until([&] { return topClass() == "JobHistoryViewController"; })) << topClass() << "\n"
+                                                                                 << failureContext();
     EXPECT_FALSE(platform::Application::sharedApplication().topAlert());
     ASSERT_EQ(DataAccessHelper::getJobHistory().size(), 1u);
 
@@ -157,7 +165,8 @@ TEST_F(WifiPrintPeerTest, AChosenRangeTravelsAsPageRanges) {
 
     // The printer's own view of the job: the backend's pieces, blocking.
     platform::Error error;
-    const auto printer = platform::IppPrintBackend::resolve(std::string(kPeerPrinter) + "._ipp._tcp.local", error);
+    const auto printer =
+        platform::IppPrintBackend::resolve(std::string(kPeerPrinter) + "._ipp._tcp.local", error);
     ASSERT_TRUE(printer) << error.description << "\n" << failureContext();
     EXPECT_EQ(printer->port, kPrinterPort);
     EXPECT_EQ(printer->resource, "ipp/print");
@@ -168,8 +177,8 @@ TEST_F(WifiPrintPeerTest, AChosenRangeTravelsAsPageRanges) {
     ASSERT_TRUE(dialog);
     dialog->chooseRange(platform::PageRange{1, 1});
     ASSERT_EQ(ScreenInput::tap("Print"), InputResult::Done);
-    ASSERT_TRUE(until([&] { return topClass() == "JobHistoryViewController"; }))
-        << topClass() << "\n" << failureContext();
+    ASSERT_TRUE(until([&] { return topClass() == "JobHistoryViewController"; })) << topClass() << "\n"
+                                                                                 << failureContext();
     EXPECT_EQ(heldPageRanges(*printer), (std::vector<platform::PageRange>{{1, 1}})) << failureContext();
 }
 

@@ -75,7 +75,9 @@ public:
     test::CloudState* simulatorState() const { return simulatorState_; }
     // The spool folder of the runner's Wi-Fi printer (--wifi-printer), which
     // the `spool` command reads; none without one.
-    void setWifiPrinterSpool(std::optional<std::filesystem::path> spool) { wifiPrinterSpool_ = std::move(spool); }
+    void setWifiPrinterSpool(std::optional<std::filesystem::path> spool) {
+        wifiPrinterSpool_ = std::move(spool);
+    }
     const std::optional<std::filesystem::path>& wifiPrinterSpool() const { return wifiPrinterSpool_; }
     // The mails told so far, oldest first.
     const std::vector<std::string>& mailsSeen() const { return mailsSeen_; }

@@ -47,7 +47,8 @@ CommandAnswer checkSpool(AppSession& session) {
     for (auto it = std::filesystem::recursive_directory_iterator(*spool, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         // ".prn": what the printer's print command wrote, not a document.
-        if (it->is_regular_file() && it->path().extension() != ".prn") spooled.push_back(wholeFile(it->path()));
+        if (it->is_regular_file() && it->path().extension() != ".prn")
+            spooled.push_back(wholeFile(it->path()));
     }
     std::vector<std::string> jobFiles;
     for (const auto& path : newestJobFiles()) jobFiles.push_back(wholeFile(path));
@@ -78,10 +79,11 @@ Command printCommand() {
 }
 
 Command spoolCommand() {
-    return {.name = "spool",
-            .usage = "spool",
-            .description = "fail unless the Wi-Fi printer's spool holds the newest job's files, byte for byte",
-            .handler = [](AppSession& session, const CommandWords&) { return checkSpool(session); }};
+    return {
+        .name = "spool",
+        .usage = "spool",
+        .description = "fail unless the Wi-Fi printer's spool holds the newest job's files, byte for byte",
+        .handler = [](AppSession& session, const CommandWords&) { return checkSpool(session); }};
 }
 
 }  // namespace lumora::app

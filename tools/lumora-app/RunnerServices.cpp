@@ -137,14 +137,17 @@ bool setUpWifiPrinter(const RunnerOptions& options, RunnerServices& services,
         constexpr int kPrinterPort = 8631;
         services.wifiPrinter = services.printerNetwork->startIppPrinter(
             *options.wifiPrinter, kPrinterPort,
-            {.formats = {"application/pdf", "image/jpeg", "image/png"}, .keepSpool = true, .command = "/bin/true"});
+            {.formats = {"application/pdf", "image/jpeg", "image/png"},
+             .keepSpool = true,
+             .command = "/bin/true"});
         services.wifiPrinterSpool = services.printerNetwork->spoolFolder(kPrinterPort);
         // Announced once a resolving browse of the network sees a printer.
         auto browse = services.printerNetwork->runInside({"avahi-browse", "-p", "-r", "_ipp._tcp"});
         const bool announced = browse->waitForOutput("\n=;", std::chrono::seconds(20));
         browse->stop();
         if (!announced) {
-            std::cerr << "lumora-app: the Wi-Fi printer was not announced: " << services.wifiPrinter->output() << "\n";
+            std::cerr << "lumora-app: the Wi-Fi printer was not announced: " << services.wifiPrinter->output()
+                      << "\n";
             return false;
         }
     } catch (const std::exception& failure) {
