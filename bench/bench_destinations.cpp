@@ -397,12 +397,34 @@ void BM_WifiHandOffRatio(benchmark::State& state) {
         work();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
+    // ippeveprinter takes one job at a time: each side starts at an idle
+    // printer, waited for outside the timing.
+    auto waitIdle = [&] {
+        for (int poll = 0; poll < 400; ++poll) {
+            http_t* http = httpConnect2(printer->host.c_str(), printer->port, nullptr, AF_UNSPEC,
+                                        HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
+            ipp_t* ask = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+            ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer->uri.c_str());
+            ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                         "printer-state");
+            ipp_t* answer = cupsDoRequest(http, ask, ("/" + printer->resource).c_str());
+            ipp_attribute_t* stateAttr =
+                answer ? ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM) : nullptr;
+            const bool idle = stateAttr && ippGetInteger(stateAttr, 0) == IPP_PSTATE_IDLE;
+            ippDelete(answer);
+            httpClose(http);
+            if (idle) return;
+            platform::Runtime::sleepFor(platform::milliseconds(10));
+        }
+    };
     bool failed = false;
     auto ours = [&] {
+        waitIdle();
         return wallSecondsOf(
             [&] { failed |= !platform::IppPrintBackend::sendJobs(*printer, request).completed; });
     };
     auto bare = [&] {
+        waitIdle();
         return wallSecondsOf([&] {
             http_t* http = httpConnect2(printer->host.c_str(), printer->port, nullptr, AF_UNSPEC,
                                         HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);

@@ -17,8 +17,12 @@ std::optional<std::string> instanceName(std::string_view printerID) {
 }
 
 std::string uriHost(std::string_view address) {
-    if (address.find(':') != std::string_view::npos) return "[" + std::string(address) + "]";
-    return std::string(address);
+    std::string host;
+    const bool v6 = address.find(':') != std::string_view::npos;
+    if (v6) host += '[';
+    host.append(address);
+    if (v6) host += ']';
+    return host;
 }
 
 std::string resourcePath(std::string_view rp) {

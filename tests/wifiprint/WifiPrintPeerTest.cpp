@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "Destinations/Details/WiFiPrinterDetailsViewController.h"
 #include "Platform/Print/IppPrintBackend.h"
+#include "Platform/Print/PrintDialogViewController.h"
+#include "Platform/Print/PrintInteractionController.h"
 #include "Platform/UI/ScreenInput.h"
-#include "tests/support/AvahiPeerFixture.h"
-#include "tests/support/RealTimeTicker.h"
-#include "tests/wifiprint/WifiPrintFixture.h"
+#include "tests/selectprinter/WifiPeerFixture.h"
 
 namespace lumora::test {
 namespace {
@@ -59,44 +60,27 @@ std::vector<platform::PageRange> heldPageRanges(const platform::ResolvedPrinter&
     return ranges;
 }
 
-// The shell on its manual clock moved at the pace of real time, with a
-// private avahi network and ippeveprinter in it (every format the dialog
-// sends, spool kept, jobs done at once by /bin/true). The print dialog's
-// real backend sends the jobs from a thread that the test thread starts
-// once it has joined the network's namespace.
-class WifiPrintPeerTest : public ServiceDetailsTest {
+// The Wi-Fi search's fixture with ippeveprinter on its network (every format
+// the dialog sends, spool kept, jobs done at once by /bin/true). The print
+// dialog's real backend sends the jobs from a thread that the test thread
+// starts once it has joined the network's namespace.
+class WifiPrintPeerTest : public WifiPeerTest {
 protected:
     void SetUp() override {
-        std::string why;
-        if (!AvahiPeerNetwork::namespacesAvailable(why)) GTEST_SKIP() << why;
-        network_ = std::make_unique<AvahiPeerNetwork>();
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", network_->busAddress().c_str(), 1);
-        ServiceDetailsTest::SetUp();
-        if (HasFatalFailure()) return;
+        WifiPeerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         platform::PrintInteractionController::reset();
-        activatePublic(false);
-        setLocalPrintersActive(true);
-        lastTick_ = std::chrono::steady_clock::now();
-        ticker_ = std::make_unique<RealTimeTicker>(5ms, [this] {
-            const auto now = std::chrono::steady_clock::now();
-            clock().advance(now - lastTick_);
-            lastTick_ = now;
-        });
-        printer_ = network_->startIppPrinter(kPeerPrinter, kPrinterPort,
+        printer_ = network().startIppPrinter(kPeerPrinter, kPrinterPort,
                                              {.formats = {"application/pdf", "image/jpeg", "image/png"},
                                               .keepSpool = true,
                                               .command = "/bin/true"});
     }
     void TearDown() override {
-        if (!network_) return;  // skipped before anything was set up
         inside_.reset();
-        settleQueues();
+        // Waits for the backend's jobs before the printer goes.
         platform::PrintInteractionController::reset();
-        ticker_.reset();
-        ServiceDetailsTest::TearDown();
         printer_.reset();
-        network_.reset();
-        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        WifiPeerTest::TearDown();
     }
 
     // The printer chosen from the nearby list; its Wi-Fi details on top.
@@ -113,30 +97,27 @@ protected:
 
     // The documents ippeveprinter kept, by name (not the ".prn" files where it
     // keeps what its print command wrote).
-    std::vector<std::filesystem::path> spooled() const {
+    std::vector<std::filesystem::path> spooled() {
         std::vector<std::filesystem::path> files;
         for (const auto& entry :
-             std::filesystem::recursive_directory_iterator(network_->spoolFolder(kPrinterPort)))
+             std::filesystem::recursive_directory_iterator(network().spoolFolder(kPrinterPort)))
             if (entry.is_regular_file() && entry.path().extension() != ".prn") files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         return files;
     }
 
     std::string failureContext() {
-        return "daemon: " + network_->daemonLog() + "\nprinter: " + printer_->output();
+        return "daemon: " + network().daemonLog() + "\nprinter: " + printer_->output();
     }
 
-    std::unique_ptr<AvahiPeerNetwork> network_;
     std::unique_ptr<ScopedNetworkNamespace> inside_;
     std::shared_ptr<PeerProcess> printer_;
-    std::unique_ptr<RealTimeTicker> ticker_;
-    std::chrono::steady_clock::time_point lastTick_;
 };
 
 TEST_F(WifiPrintPeerTest, APdfAndAJpegReachThePrinterByteForByte) {
     auto details = openPrinter({item("report.pdf", kPdfBytes), item("photo.jpg", kJpegBytes)});
     ASSERT_TRUE(details) << topClass() << "\n" << failureContext();
-    inside_ = std::make_unique<ScopedNetworkNamespace>(network_->networkNamespacePath());
+    inside_ = std::make_unique<ScopedNetworkNamespace>(network().networkNamespacePath());
 
     ASSERT_EQ(ScreenInput::tapOnView(*details->printButton()), InputResult::Done);
     step(0.5);
@@ -161,7 +142,7 @@ TEST_F(WifiPrintPeerTest, APdfAndAJpegReachThePrinterByteForByte) {
 TEST_F(WifiPrintPeerTest, AChosenRangeTravelsAsPageRanges) {
     auto details = openPrinter({item("report.pdf", kPdfBytes)});
     ASSERT_TRUE(details) << topClass() << "\n" << failureContext();
-    inside_ = std::make_unique<ScopedNetworkNamespace>(network_->networkNamespacePath());
+    inside_ = std::make_unique<ScopedNetworkNamespace>(network().networkNamespacePath());
 
     // The printer's own view of the job: the backend's pieces, blocking.
     platform::Error error;
