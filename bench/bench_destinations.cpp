@@ -448,6 +448,9 @@ void BM_WifiHandOffRatio(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
                             static_cast<std::int64_t>(kPdfSize));
 }
-BENCHMARK(BM_WifiHandOffRatio)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steadyLong);
+BENCHMARK(BM_WifiHandOffRatio)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(lumora::bench::steadyLong);
 
 }  // namespace

@@ -19,7 +19,7 @@ using platform::Data;
 using platform::InputResult;
 using platform::ScreenInput;
 
-Data bytesOf(const std::string& text) {
+Data wifiBytesOf(const std::string& text) {
     return Data(text.begin(), text.end());
 }
 
@@ -46,8 +46,8 @@ TEST_F(WifiPrintTest, OnlyCheckedSupportedFilesReachTheDialogInOrder) {
     const auto& items = printController()->printingItems();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_FALSE(printController()->printingItem()) << "several files go as a list";
-    EXPECT_EQ(items[0], bytesOf("%PDF-1 first"));
-    EXPECT_EQ(items[1], bytesOf("second"));
+    EXPECT_EQ(items[0], wifiBytesOf("%PDF-1 first"));
+    EXPECT_EQ(items[1], wifiBytesOf("second"));
     const auto& info = printController()->printInfo();
     ASSERT_TRUE(info);
     EXPECT_EQ(info->outputType, platform::PrintInfoOutputType::General);
@@ -62,7 +62,7 @@ TEST_F(WifiPrintTest, OneFileGoesAsTheSingleItem) {
     ASSERT_TRUE(screen);
     tapPrint();
     ASSERT_TRUE(printController()->printingItem());
-    EXPECT_EQ(*printController()->printingItem(), bytesOf("%PDF-only"));
+    EXPECT_EQ(*printController()->printingItem(), wifiBytesOf("%PDF-only"));
     EXPECT_TRUE(printController()->printingItems().empty());
 }
 
@@ -74,8 +74,8 @@ TEST(AirPrintHelperItemsTest, StoredFileElseBytesElseSkipped) {
     std::ofstream(stored, std::ios::binary) << "%PDF-stored";
     auto fromFile = PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, "stored.pdf",
                                                                              stored.string(), false);
-    auto inMemory = PrintableContent::contentWithDataFileNameUrlShouldRender(bytesOf("in memory"), "mem.jpg",
-                                                                             std::string(), false);
+    auto inMemory = PrintableContent::contentWithDataFileNameUrlShouldRender(wifiBytesOf("in memory"),
+                                                                             "mem.jpg", std::string(), false);
     auto neither = PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, "none.jpg",
                                                                             std::string(), false);
     auto gone = PrintableContent::contentWithDataFileNameUrlShouldRender(
@@ -84,7 +84,7 @@ TEST(AirPrintHelperItemsTest, StoredFileElseBytesElseSkipped) {
     PrintArguments arguments;
     arguments.setFiles({inMemory, gone, fromFile, neither});
     EXPECT_EQ(AirPrintHelper::printingItemsFor(arguments),
-              (std::vector<Data>{bytesOf("in memory"), bytesOf("%PDF-stored")}));
+              (std::vector<Data>{wifiBytesOf("in memory"), wifiBytesOf("%PDF-stored")}));
     arguments.setFiles({neither, gone});
     EXPECT_TRUE(AirPrintHelper::printingItemsFor(arguments).empty());
 }

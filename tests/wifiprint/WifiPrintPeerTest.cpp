@@ -26,13 +26,13 @@ using namespace std::chrono_literals;
 using platform::InputResult;
 using platform::ScreenInput;
 
-constexpr int kPrinterPort = 8631;
+constexpr int kWifiPeerPort = 8631;
 constexpr const char* kPeerPrinter = "Peer.Printer";
 
 // A PDF of one page and the head of a JPEG: the printer only looks at the
 // format; the spool must hold these bytes unchanged.
-const std::string kPdfBytes = "%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
-const std::string kJpegBytes =
+const std::string kWifiPeerPdf = "%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+const std::string kWifiPeerJpeg =
     std::string("\xFF\xD8\xFF\xE0", 4) + std::string("\x00\x10JFIF\x00", 7) + "jpeg body";
 
 // The page ranges of every job the printer holds, as it reports them
@@ -70,7 +70,7 @@ protected:
         WifiPeerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         platform::PrintInteractionController::reset();
-        printer_ = network().startIppPrinter(kPeerPrinter, kPrinterPort,
+        printer_ = network().startIppPrinter(kPeerPrinter, kWifiPeerPort,
                                              {.formats = {"application/pdf", "image/jpeg", "image/png"},
                                               .keepSpool = true,
                                               .command = "/bin/true"});
@@ -100,7 +100,7 @@ protected:
     std::vector<std::filesystem::path> spooled() {
         std::vector<std::filesystem::path> files;
         for (const auto& entry :
-             std::filesystem::recursive_directory_iterator(network().spoolFolder(kPrinterPort)))
+             std::filesystem::recursive_directory_iterator(network().spoolFolder(kWifiPeerPort)))
             if (entry.is_regular_file() && entry.path().extension() != ".prn") files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         return files;
@@ -115,7 +115,7 @@ protected:
 };
 
 TEST_F(WifiPrintPeerTest, APdfAndAJpegReachThePrinterByteForByte) {
-    auto details = openPrinter({item("report.pdf", kPdfBytes), item("photo.jpg", kJpegBytes)});
+    auto details = openPrinter({item("report.pdf", kWifiPeerPdf), item("photo.jpg", kWifiPeerJpeg)});
     ASSERT_TRUE(details) << topClass() << "\n" << failureContext();
     inside_ = std::make_unique<ScopedNetworkNamespace>(network().networkNamespacePath());
 
@@ -134,13 +134,13 @@ TEST_F(WifiPrintPeerTest, APdfAndAJpegReachThePrinterByteForByte) {
     ASSERT_EQ(files.size(), 2u) << failureContext();
     std::vector<std::string> contents{readFile(files[0]), readFile(files[1])};
     std::sort(contents.begin(), contents.end());
-    std::vector<std::string> expected{kPdfBytes, kJpegBytes};
+    std::vector<std::string> expected{kWifiPeerPdf, kWifiPeerJpeg};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(contents, expected);
 }
 
 TEST_F(WifiPrintPeerTest, AChosenRangeTravelsAsPageRanges) {
-    auto details = openPrinter({item("report.pdf", kPdfBytes)});
+    auto details = openPrinter({item("report.pdf", kWifiPeerPdf)});
     ASSERT_TRUE(details) << topClass() << "\n" << failureContext();
     inside_ = std::make_unique<ScopedNetworkNamespace>(network().networkNamespacePath());
 
@@ -149,7 +149,7 @@ TEST_F(WifiPrintPeerTest, AChosenRangeTravelsAsPageRanges) {
     const auto printer =
         platform::IppPrintBackend::resolve(std::string(kPeerPrinter) + "._ipp._tcp.local", error);
     ASSERT_TRUE(printer) << error.description << "\n" << failureContext();
-    EXPECT_EQ(printer->port, kPrinterPort);
+    EXPECT_EQ(printer->port, kWifiPeerPort);
     EXPECT_EQ(printer->resource, "ipp/print");
 
     ASSERT_EQ(ScreenInput::tapOnView(*details->printButton()), InputResult::Done);
