@@ -1,6 +1,7 @@
 // Cost of the destination screens and their parts, on the phone568 profile
 // with the application's resources and a data root of their own.
 #include <benchmark/benchmark.h>
+#include <cups/cups.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Location/LocationManager.h"
+#include "Platform/Print/IppPrintBackend.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
@@ -36,6 +38,7 @@
 #include "Services/DataModel/ServiceInfo.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Helpers/JobFolders.h"
+#include "Simulator/Peers/AvahiPeerNetwork.h"
 #include "Sources/Model/PrintableContent.h"
 #include "bench/ScreenBench.h"
 #include "bench/Steady.h"
@@ -346,5 +349,108 @@ void BM_DetailsPageBuildRatio(benchmark::State& state) {
         static_cast<double>(lumora::PrintableContent::fileSizeReads() - readsBefore);
 }
 BENCHMARK(BM_DetailsPageBuildRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
+
+// The print dialog's hand-off to a Wi-Fi printer against a bare libcups
+// Print-Job: one 20 MB PDF to ippeveprinter on a private avahi network
+// (jobs done at once by /bin/true, nothing kept), the printer resolved once
+// before the loop. The backend's own work around the exchange (the format
+// read from the bytes, the body written in pieces) should cost little
+// against the exchange itself. Wall time per side (the printer's share is in
+// both); skipped where namespaces cannot be made.
+void BM_WifiHandOffRatio(benchmark::State& state) {
+    std::string why;
+    if (!lumora::peers::AvahiPeerNetwork::namespacesAvailable(why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    constexpr int kBenchPrinterPort = 8632;
+    lumora::peers::AvahiPeerNetwork network("lumora-bench-printers");
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", network.busAddress().c_str(), 1);
+    auto printerProcess = network.startIppPrinter("Bench Printer", kBenchPrinterPort,
+                                                  {.formats = {"application/pdf"}, .command = "/bin/true"});
+    lumora::peers::ScopedNetworkNamespace inside(network.networkNamespacePath());
+
+    platform::Error error;
+    std::optional<platform::ResolvedPrinter> printer;
+    for (int attempt = 0; attempt < 3 && !printer; ++attempt)
+        printer = platform::IppPrintBackend::resolve("Bench Printer._ipp._tcp.local", error);
+    if (!printer) {
+        state.SkipWithError(("the printer was not resolved: " + error.description).c_str());
+        return;
+    }
+
+    constexpr std::size_t kPdfSize = 20u * 1024 * 1024;
+    platform::Data pdf(kPdfSize, ' ');
+    const std::string head = "%PDF-1.4\n";
+    std::copy(head.begin(), head.end(), pdf.begin());
+    const auto file =
+        std::filesystem::temp_directory_path() / ("lumora-bench-" + std::to_string(::getpid()) + ".pdf");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+    platform::PrintJobRequest request;
+    request.printerID = "Bench Printer._ipp._tcp.local";
+    request.jobName = "bench";
+    request.documents = {pdf};
+
+    auto wallSecondsOf = [](auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // ippeveprinter takes one job at a time: each side starts at an idle
+    // printer, waited for outside the timing.
+    auto waitIdle = [&] {
+        for (int poll = 0; poll < 400; ++poll) {
+            http_t* http = httpConnect2(printer->host.c_str(), printer->port, nullptr, AF_UNSPEC,
+                                        HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
+            ipp_t* ask = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+            ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer->uri.c_str());
+            ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                         "printer-state");
+            ipp_t* answer = cupsDoRequest(http, ask, ("/" + printer->resource).c_str());
+            ipp_attribute_t* stateAttr =
+                answer ? ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM) : nullptr;
+            const bool idle = stateAttr && ippGetInteger(stateAttr, 0) == IPP_PSTATE_IDLE;
+            ippDelete(answer);
+            httpClose(http);
+            if (idle) return;
+            platform::Runtime::sleepFor(platform::milliseconds(10));
+        }
+    };
+    bool failed = false;
+    auto ours = [&] {
+        waitIdle();
+        return wallSecondsOf(
+            [&] { failed |= !platform::IppPrintBackend::sendJobs(*printer, request).completed; });
+    };
+    auto bare = [&] {
+        waitIdle();
+        return wallSecondsOf([&] {
+            http_t* http = httpConnect2(printer->host.c_str(), printer->port, nullptr, AF_UNSPEC,
+                                        HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
+            ipp_t* job = ippNewRequest(IPP_OP_PRINT_JOB);
+            ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer->uri.c_str());
+            ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+            ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "bench");
+            ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                         "application/pdf");
+            ipp_t* response = cupsDoFileRequest(http, job, ("/" + printer->resource).c_str(), file.c_str());
+            failed |= !response || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE;
+            ippDelete(response);
+            httpClose(http);
+        });
+    };
+    lumora::bench::AlternatingRatio ratio;
+    for (auto _ : state) ratio.run(ours, bare);
+    std::filesystem::remove(file);
+    if (failed) state.SkipWithError("a job was refused");
+    state.counters["ratio"] = ratio.ratio();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
+                            static_cast<std::int64_t>(kPdfSize));
+}
+BENCHMARK(BM_WifiHandOffRatio)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(lumora::bench::steadyLong);
 
 }  // namespace

@@ -37,7 +37,6 @@ const std::map<std::string, std::string>& featureNames() {
         {"JobHistoryDetailViewController", "The printout details"},
         {"SelectPrinterViewController", "Choosing a printer"},
         {"ServiceDetailsViewController", "The printer details"},
-        {"WiFiPrinterDetailsViewController", "The Wi-Fi printer details"},
         {"EnterpriseServicesViewController", "The enterprise printers list"},
         {"MapSearchResultViewController", "The map of printers"},
         {"SearchResultsViewController", "The search results"},

@@ -2,11 +2,13 @@
 
 #include "App/Kit/ScreenCatalogue.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
+#include "Destinations/Details/WiFiPrinterDetailsViewController.h"
 
 namespace lumora {
 
 void registerServiceDetailsScreens(ScreenCatalogue& catalogue) {
     catalogue.add("ServiceDetailsViewController", plainScreen<ServiceDetailsViewController>());
+    catalogue.add("WiFiPrinterDetailsViewController", plainScreen<WiFiPrinterDetailsViewController>());
 }
 
 }  // namespace lumora

@@ -16,8 +16,8 @@
 
 #include "Services/DataModel/DataModelService.h"
 #include "Simulator/CloudSimulator.h"
+#include "Simulator/Peers/PeerProcess.h"
 #include "tests/crash/StoreDump.h"
-#include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace lumora {
@@ -107,12 +107,13 @@ protected:
     }
 
     // The child program on a data root of its own (made on first use).
-    std::unique_ptr<test::PeerProcess> child(const std::string& root, std::vector<std::string> args) {
+    std::unique_ptr<peers::PeerProcess> child(const std::string& root, std::vector<std::string> args) {
         args.insert(args.begin(), LUMORA_CRASH_CHILD);
-        return std::make_unique<test::PeerProcess>(
+        return std::make_unique<peers::PeerProcess>(
             args, std::map<std::string, std::string>{{"LUMORA_DATA_ROOT", (work.path() / root).string()}});
     }
-    std::unique_ptr<test::PeerProcess> printing(const std::string& root, std::vector<std::string> more = {}) {
+    std::unique_ptr<peers::PeerProcess> printing(const std::string& root,
+                                                 std::vector<std::string> more = {}) {
         std::vector<std::string> args{"print", sim.baseUrl(), (work.path() / root / "files").string()};
         args.insert(args.end(), more.begin(), more.end());
         return child(root, args);

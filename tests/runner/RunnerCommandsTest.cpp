@@ -45,6 +45,7 @@ constexpr const char* kRunnerHelp =
     "  rotate portrait|landscape\n"
     "  net none|wifi|cell\n"
     "  loc LAT LON|deny|off\n"
+    "  print on|off             whether the device offers printing through its print dialog\n"
     "  expect TEXT [within S]   fail unless the description or a * line of this step holds TEXT (or does "
     "within S seconds)\n"
     "  help, quit\n"
@@ -70,6 +71,8 @@ constexpr const char* kRunnerHelp =
     "file link NAME TARGET below the data root)\n"
     "  pin \"title\"              select the pin of that title on the map on screen; on a selected pin, tap "
     "it\n"
+    "  spool                    fail unless the Wi-Fi printer's spool holds the newest job's files, byte for "
+    "byte\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 
 TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder) {
@@ -100,7 +103,7 @@ TEST(RunnerCommandsTest, AnUnknownWordOrTooFewWordsAnswerTheUnknownCommandText) 
         {"rotate"}, {"net"},           {"loc"},         {"expect"},
         {"sheet"},  {"pinch", "#1"},   {"hold", "1"},   {"camera"},
         {"tab"},    {"seg", "x"},      {"switch", "x"}, {"point", "1"},
-        {"sim"},    {"sim", "upload"}, {"pin"},
+        {"sim"},    {"sim", "upload"}, {"pin"}, {"print"},
     };
     for (const auto& words : lines) {
         EXPECT_EQ(session.commands().run(session, words),

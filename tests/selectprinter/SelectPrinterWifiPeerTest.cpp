@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Destinations/Details/WiFiPrinterDetailsViewController.h"
 #include "Destinations/Results/SearchResultCell.h"
-#include "tests/selectprinter/SelectPrinterFixture.h"
-#include "tests/support/AvahiPeerNetwork.h"
-#include "tests/support/RealTimeTicker.h"
+#include "tests/selectprinter/WifiPeerFixture.h"
 
 namespace lumora::test {
 namespace {
@@ -22,45 +21,7 @@ using namespace std::chrono_literals;
 using platform::InputResult;
 using platform::ScreenInput;
 
-// The shell's fixture on its one manual clock, with a private avahi network
-// whose bus the process's avahi client uses. A browse watches the daemon's
-// socket on a worker thread, which holds auto-advance still; a real-time tick
-// moves the clock at the pace of real time instead, so the browse's slices
-// last what they last for a user and the network has its real say.
-class SelectPrinterWifiPeerTest : public SelectPrinterTest {
-protected:
-    void SetUp() override {
-        std::string why;
-        if (!AvahiPeerNetwork::namespacesAvailable(why)) GTEST_SKIP() << why;
-        network_ = std::make_unique<AvahiPeerNetwork>();
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", network_->busAddress().c_str(), 1);
-        SelectPrinterTest::SetUp();
-        if (HasFatalFailure()) return;
-        activatePublic(false);
-        setLocalPrintersActive(true);
-        lastTick_ = std::chrono::steady_clock::now();
-        ticker_ = std::make_unique<RealTimeTicker>(5ms, [this] {
-            const auto now = std::chrono::steady_clock::now();
-            clock().advance(now - lastTick_);
-            lastTick_ = now;
-        });
-    }
-    void TearDown() override {
-        if (!network_) return;  // skipped before anything was set up
-        // A browse still under way ends on the ticking clock.
-        settleQueues();
-        ticker_.reset();
-        SelectPrinterTest::TearDown();
-        network_.reset();
-        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    }
-
-    AvahiPeerNetwork& network() { return *network_; }
-
-    std::unique_ptr<AvahiPeerNetwork> network_;
-    std::unique_ptr<RealTimeTicker> ticker_;
-    std::chrono::steady_clock::time_point lastTick_;
-};
+using SelectPrinterWifiPeerTest = WifiPeerTest;
 
 TEST_F(SelectPrinterWifiPeerTest, AnnouncedPrinterIsANearbyWifiRowWithoutDistanceThatOpensItsDetails) {
     network().publishService("Lab Printer", "_ipp._tcp", 631, {"rp=ipp/print"});
@@ -97,12 +58,11 @@ TEST_F(SelectPrinterWifiPeerTest, AnnouncedPrinterIsANearbyWifiRowWithoutDistanc
     ASSERT_EQ(ScreenInput::tap("Lab Printer"), InputResult::Done);
     step(1);
     auto details =
-        std::dynamic_pointer_cast<NotBuiltViewController>(shell->navControl()->topViewController());
+        std::dynamic_pointer_cast<WiFiPrinterDetailsViewController>(shell->navControl()->topViewController());
     ASSERT_TRUE(details) << topClass();
-    EXPECT_EQ(details->className(), "WiFiPrinterDetailsViewController");
-    EXPECT_EQ(details->service(), printer);
-    ASSERT_EQ(details->pendingItems().size(), 1u);
-    EXPECT_EQ(details->pendingItems()[0]->fileName(), "photo.jpg");
+    EXPECT_EQ(details->currentService(), printer);
+    ASSERT_EQ(details->originalPrintContent().size(), 1u);
+    EXPECT_EQ(details->originalPrintContent()[0]->fileName(), "photo.jpg");
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/AvahiPeerNetwork.h"
+#include "Simulator/Peers/AvahiPeerNetwork.h"
 #include "tests/support/ManualClockFixture.h"
 
 namespace lumora::test {
+
+using peers::AvahiPeerNetwork;
+using peers::PeerProcess;
+using peers::ScopedNetworkNamespace;
 
 // A test on a private avahi network (see AvahiPeerNetwork): the test thread
 // runs inside the network namespace and talks to the private bus, and time

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/PeerProcess.h"
+#include "Simulator/Peers/PeerProcess.h"
 
 namespace lumora::test {
+
+using peers::PeerProcess;
 
 // One server block of the peer: HTTPS with the given PEM files (the chain as
 // the server presents it, and its key), or plain HTTP when both are empty.

@@ -1,26 +1,10 @@
 #pragma once
 
-#include <filesystem>
-#include <string>
+// The temporary folder and file reader live beside the peers (the runner
+// uses them too); the tests know them by these names.
+#include "Simulator/Peers/TempDir.h"
 
 namespace lumora::test {
-
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the object goes.
-class TempDir {
-public:
-    explicit TempDir(const std::string& prefix = "lumora");
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// The whole content of a file, read as bytes; empty when it cannot be read.
-std::string readFile(const std::filesystem::path& path);
-
+using peers::readFile;
+using peers::TempDir;
 }  // namespace lumora::test

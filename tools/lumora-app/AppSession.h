@@ -73,6 +73,12 @@ public:
     // when the application talks to another service. Outlives the session.
     void setSimulatorState(test::CloudState* state) { simulatorState_ = state; }
     test::CloudState* simulatorState() const { return simulatorState_; }
+    // The spool folder of the runner's Wi-Fi printer (--wifi-printer), which
+    // the `spool` command reads; none without one.
+    void setWifiPrinterSpool(std::optional<std::filesystem::path> spool) {
+        wifiPrinterSpool_ = std::move(spool);
+    }
+    const std::optional<std::filesystem::path>& wifiPrinterSpool() const { return wifiPrinterSpool_; }
     // The mails told so far, oldest first.
     const std::vector<std::string>& mailsSeen() const { return mailsSeen_; }
     // The change lines ("* ...") told since the last command that acted on
@@ -113,6 +119,7 @@ private:
     std::optional<std::string> collected_;
     std::function<std::vector<std::string>()> mailWatcher_;
     test::CloudState* simulatorState_ = nullptr;
+    std::optional<std::filesystem::path> wifiPrinterSpool_;
     std::vector<std::string> mailsSeen_;
 };
 

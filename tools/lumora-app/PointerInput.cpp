@@ -36,8 +36,11 @@ std::optional<bool> tapOnBar(Point point) {
     for (const auto& nav : barsOnScreen()) {
         if (nav->isNavigationBarHidden()) continue;
         const auto navFrame = windowFrame(*nav->view());
-        const double barBottom = navFrame.minY() + 64;
-        if (point.y < navFrame.minY() + 20 || point.y >= barBottom || point.x < navFrame.minX() ||
+        // Where the bar lies in the stack's view: below the status bar in a
+        // window, at the top of a popover.
+        const auto bar = nav->navigationBarFrame();
+        const double barTop = navFrame.minY() + bar.minY();
+        if (point.y < barTop || point.y >= barTop + bar.height() || point.x < navFrame.minX() ||
             point.x >= navFrame.maxX())
             continue;
         const double third = navFrame.width() / 3;

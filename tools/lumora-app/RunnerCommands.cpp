@@ -7,6 +7,7 @@
 #include "tools/lumora-app/JobCommands.h"
 #include "tools/lumora-app/MapCommands.h"
 #include "tools/lumora-app/PhotoCommands.h"
+#include "tools/lumora-app/PrintCommands.h"
 #include "tools/lumora-app/ScreenCommands.h"
 #include "tools/lumora-app/ScriptCommands.h"
 #include "tools/lumora-app/SimCommands.h"
@@ -41,6 +42,7 @@ void registerShellCommands(CommandTable& table) {
     table.add(rotateCommand());
     table.add(netCommand());
     table.add(locCommand());
+    table.add(printCommand());
     table.add(expectCommand());
     table.add(helpCommand());
     table.add(quitCommand());
@@ -57,6 +59,7 @@ CommandTable runnerCommandTable() {
     table.add(clipCommand());
     table.add(fileCommand());
     table.add(pinCommand());
+    table.add(spoolCommand());
     return table;
 }
 

@@ -68,6 +68,15 @@ tools::OptionTable runnerOptionTable(RunnerOptions& options) {
              options.checkout = true;
              return true;
          }});
+    table.add(
+        {"--wifi-printer", "NAME",
+         "as root: a Wi-Fi printer NAME on a private network (ippeveprinter; its spool folder is named at "
+         "the start)",
+         [&options](const std::string& v) {
+             if (v.empty()) return false;
+             options.wifiPrinter = v;
+             return true;
+         }});
     table.add({"--set", "NAME=VALUE",
                "what $NAME stands for in the script's lines (a name of capitals, digits and _)",
                [&options](const std::string& v) {

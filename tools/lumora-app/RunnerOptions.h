@@ -24,6 +24,10 @@ struct RunnerOptions {
     // The built-in simulator also offers a partner whose jobs are released
     // on a checkout page (served over HTTPS by a second simulator).
     bool checkout = false;
+    // A Wi-Fi printer of this name: ippeveprinter on a private avahi network
+    // (needs root), found by the Wi-Fi search and printed to by the print
+    // dialog, its jobs' documents kept in its spool folder.
+    std::optional<std::string> wifiPrinter;
     // Values of a script's $NAME words (--set NAME=VALUE); a name without
     // one is asked for on the terminal when a line needs it.
     std::map<std::string, std::string> values;

@@ -9,9 +9,12 @@
 
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Print/IppPrintBackend.h"
+#include "Platform/Print/PrintInteractionController.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Services/Facade/LumoraServiceSettings.h"
 #include "Simulator/CloudSimulator.h"
+#include "Simulator/Peers/AvahiPeerNetwork.h"
 #include "Simulator/SampleCheckout.h"
 #include "Simulator/SampleEnterprise.h"
 #include "Simulator/SamplePartner.h"
@@ -120,6 +123,48 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
     return true;
 }
 
+bool setUpWifiPrinter(const RunnerOptions& options, RunnerServices& services,
+                      const std::function<void(const std::string&)>& say, bool& noNamespaces) {
+    noNamespaces = false;
+    if (!options.wifiPrinter) return true;
+    std::string why;
+    if (!peers::AvahiPeerNetwork::namespacesAvailable(why)) {
+        std::cerr << "lumora-app: --wifi-printer needs root: " << why << "\n";
+        noNamespaces = true;
+        return false;
+    }
+    try {
+        services.printerNetwork = std::make_unique<peers::AvahiPeerNetwork>("lumora-printers");
+        // libdbus reads the bus address once: set before anything browses.
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", services.printerNetwork->busAddress().c_str(), 1);
+        constexpr int kPrinterPort = 8631;
+        services.wifiPrinter = services.printerNetwork->startIppPrinter(
+            *options.wifiPrinter, kPrinterPort,
+            {.formats = {"application/pdf", "image/jpeg", "image/png"},
+             .keepSpool = true,
+             .command = "/bin/true"});
+        services.wifiPrinterSpool = services.printerNetwork->spoolFolder(kPrinterPort);
+        // Announced once a resolving browse of the network sees a printer.
+        auto browse = services.printerNetwork->runInside({"avahi-browse", "-p", "-r", "_ipp._tcp"});
+        const bool announced = browse->waitForOutput("\n=;", std::chrono::seconds(20));
+        browse->stop();
+        if (!announced) {
+            std::cerr << "lumora-app: the Wi-Fi printer was not announced: " << services.wifiPrinter->output()
+                      << "\n";
+            return false;
+        }
+    } catch (const std::exception& failure) {
+        std::cerr << "lumora-app: cannot make the Wi-Fi printer's network: " << failure.what() << "\n";
+        return false;
+    }
+    auto backend = std::make_shared<platform::IppPrintBackend>();
+    backend->setNetworkNamespace(services.printerNetwork->networkNamespacePath());
+    platform::PrintInteractionController::setBackend(std::move(backend));
+    say("Wi-Fi printer \"" + *options.wifiPrinter + "\" on a private network, keeping its jobs in " +
+        services.wifiPrinterSpool->string());
+    return true;
+}
+
 void watchRunnerMails(RunnerServices& services, AppSession& session) {
     std::vector<test::CloudState*> mailers;
     if (services.simulator) mailers.push_back(&services.simulator->state());
@@ -173,6 +218,10 @@ void stopRunnerServices(RunnerServices& services) {
     if (services.enterprise) services.enterprise->stop();
     if (services.checkoutPages) services.checkoutPages->stop();
     if (services.webSite) services.webSite->stop();
+    // The print backend waits for its jobs before the printer goes.
+    platform::PrintInteractionController::reset();
+    services.wifiPrinter.reset();
+    services.printerNetwork.reset();
     // The web views' browser ends with the application (its profile too).
     platform::WebBrowser::shared().shutDown();
     if (services.ownRoot) {

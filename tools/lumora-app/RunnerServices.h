@@ -14,6 +14,11 @@ class CloudSimulator;
 class WebTestSite;
 }  // namespace lumora::test
 
+namespace lumora::peers {
+class AvahiPeerNetwork;
+class PeerProcess;
+}  // namespace lumora::peers
+
 namespace lumora::app {
 
 class AppSession;
@@ -33,7 +38,17 @@ struct RunnerServices {
     std::string enterpriseAddress{};
     // The web pages of the web source's scripts ($WEB: host and port).
     std::unique_ptr<test::WebTestSite> webSite{};
+    // The Wi-Fi printer (--wifi-printer): its private network, the printer
+    // and the folder where it keeps each job's document.
+    std::unique_ptr<peers::AvahiPeerNetwork> printerNetwork{};
+    std::shared_ptr<peers::PeerProcess> wifiPrinter{};
+    std::optional<std::filesystem::path> wifiPrinterSpool{};
 };
+
+// The exit status of a run whose Wi-Fi printer cannot be made here (no
+// namespaces: not root, or a container that forbids them); ctest counts it
+// as skipped.
+inline constexpr int kNoPrinterNetworkStatus = 77;
 
 // The application's data: the named folder, or a fresh one that
 // stopRunnerServices removes.
@@ -45,6 +60,15 @@ bool setUpRunnerDataRoot(const RunnerOptions& options, RunnerServices& services)
 // standard error.
 bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
                          const std::function<void(const std::string&)>& say);
+
+// The Wi-Fi printer of --wifi-printer, when asked for: ippeveprinter on a
+// private avahi network, announced before this returns; the application's
+// discovery uses the network's bus and the print dialog's backend sends its
+// jobs from inside the network. False, with the reason on the standard
+// error, when it cannot be made; `noNamespaces` tells that the machine
+// allows no namespaces at all.
+bool setUpWifiPrinter(const RunnerOptions& options, RunnerServices& services,
+                      const std::function<void(const std::string&)>& say, bool& noNamespaces);
 
 // Each mail a built-in simulator sent becomes a change line of the session.
 void watchRunnerMails(RunnerServices& services, AppSession& session);

@@ -97,6 +97,14 @@ std::vector<Target> targetsOnScreen() {
 
 std::vector<std::shared_ptr<platform::NavigationController>> barsOnScreen() {
     std::vector<std::shared_ptr<platform::NavigationController>> bars;
+    // An open popover takes every finger: its own stack's bar is the one.
+    const auto& popovers = Application::sharedApplication().visiblePopovers();
+    if (!popovers.empty()) {
+        if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(
+                popovers.back()->contentViewController()))
+            bars.push_back(nav);
+        return bars;
+    }
     auto top = Application::sharedApplication().topViewController();
     if (!top) return bars;
     if (auto split = std::dynamic_pointer_cast<platform::SplitViewController>(top)) {

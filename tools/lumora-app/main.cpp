@@ -85,10 +85,16 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
 
     platform::Runtime::adoptMainThread();
     if (!lumora::app::setUpRunnerServices(options, run.services, say)) return 1;
+    bool noNamespaces = false;
+    if (!lumora::app::setUpWifiPrinter(options, run.services, say, noNamespaces)) {
+        lumora::app::stopRunnerServices(run.services);
+        return noNamespaces ? lumora::app::kNoPrinterNetworkStatus : 1;
+    }
 
     run.session = std::make_unique<lumora::app::AppSession>(say);
     run.session->setShotsFolder(options.shots);
     if (run.services.simulator) run.session->setSimulatorState(&run.services.simulator->state());
+    run.session->setWifiPrinterSpool(run.services.wifiPrinterSpool);
     lumora::app::watchRunnerMails(run.services, *run.session);
     run.session->launch(options.device, options.landscape);
     say(run.session->describe());

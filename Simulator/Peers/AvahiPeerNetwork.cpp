@@ -1,4 +1,4 @@
-#include "tests/support/AvahiPeerNetwork.h"
+#include "Simulator/Peers/AvahiPeerNetwork.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -11,9 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/support/TempDir.h"
+#include "Simulator/Peers/TempDir.h"
 
-namespace lumora::test {
+namespace lumora::peers {
 
 namespace {
 
@@ -186,10 +186,24 @@ std::shared_ptr<PeerProcess> AvahiPeerNetwork::publishService(const std::string&
     return process;
 }
 
-std::shared_ptr<PeerProcess> AvahiPeerNetwork::startIppPrinter(const std::string& name, int port) {
-    std::filesystem::path spool = dir_.path() / ("spool-" + std::to_string(port));
+std::filesystem::path AvahiPeerNetwork::spoolFolder(int port) const {
+    return dir_.path() / ("spool-" + std::to_string(port));
+}
+
+std::shared_ptr<PeerProcess> AvahiPeerNetwork::startIppPrinter(const std::string& name, int port,
+                                                               const IppPrinterOptions& options) {
+    const std::filesystem::path spool = spoolFolder(port);
     std::filesystem::create_directories(spool);
-    return runInside({"ippeveprinter", "-d", spool.string(), "-p", std::to_string(port), name});
+    std::vector<std::string> argv{"ippeveprinter", "-d", spool.string(), "-p", std::to_string(port)};
+    if (!options.formats.empty()) {
+        std::string formats;
+        for (const auto& format : options.formats) formats += (formats.empty() ? "" : ",") + format;
+        argv.insert(argv.end(), {"-f", formats});
+    }
+    if (options.keepSpool) argv.push_back("-k");
+    if (!options.command.empty()) argv.insert(argv.end(), {"-c", options.command});
+    argv.push_back(name);
+    return runInside(argv);
 }
 
 void AvahiPeerNetwork::stopDaemon() {
@@ -225,4 +239,4 @@ ScopedNetworkNamespace::~ScopedNetworkNamespace() {
     ::close(original_);
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::peers

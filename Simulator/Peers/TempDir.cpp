@@ -1,4 +1,4 @@
-#include "tests/support/TempDir.h"
+#include "Simulator/Peers/TempDir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-namespace lumora::test {
+namespace lumora::peers {
 
 TempDir::TempDir(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
@@ -29,4 +29,4 @@ std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::peers

@@ -6,12 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/PeerProcess.h"
-#include "tests/support/TempDir.h"
+#include "Simulator/Peers/PeerProcess.h"
+#include "Simulator/Peers/TempDir.h"
 
-namespace lumora::test {
+namespace lumora::peers {
 
-// A private mDNS network for discovery tests: avahi-daemon with its own
+// How ippeveprinter runs (AvahiPeerNetwork::startIppPrinter).
+struct IppPrinterOptions {
+    // Document formats it takes ("-f"); empty: its own default.
+    std::vector<std::string> formats{};
+    // Keeps each job's document in the spool ("-k").
+    bool keepSpool = false;
+    // Processes each job with this program ("-c"), e.g. /bin/true so that
+    // jobs complete at once; empty: its own simulated processing.
+    std::string command{};
+};
+
+// A private mDNS network for discovery tests and the runner's Wi-Fi
+// printer: avahi-daemon with its own
 // D-Bus bus inside new network, mount and pid namespaces. The network has
 // only `lo` (multicast on), so no announcement can reach a real interface;
 // the mount namespace gives the daemon its own /run and an empty static
@@ -48,8 +60,11 @@ public:
     std::shared_ptr<PeerProcess> publishService(const std::string& name, const std::string& type, int port,
                                                 const std::vector<std::string>& txt = {},
                                                 const std::string& host = "");
-    // ippeveprinter on `port`, announcing itself as `name`.
-    std::shared_ptr<PeerProcess> startIppPrinter(const std::string& name, int port);
+    // ippeveprinter on `port`, announcing itself as `name`, spooling into
+    // spoolFolder(port).
+    std::shared_ptr<PeerProcess> startIppPrinter(const std::string& name, int port,
+                                                 const IppPrinterOptions& options = {});
+    std::filesystem::path spoolFolder(int port) const;
 
     // Ends avahi-daemon (the bus stays): clients then find no daemon.
     void stopDaemon();
@@ -80,4 +95,4 @@ private:
     int original_ = -1;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::peers

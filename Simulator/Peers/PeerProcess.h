@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-namespace lumora::test {
+namespace lumora::peers {
 
-// A helper program a test starts: its own process group, its output (stdout
-// and stderr together) on a pipe, killed with the test process if that dies
-// first. The destructor stops the whole group and reaps it, also when the
-// test failed, so nothing a test starts outlives it.
+// A helper program a test or the runner starts: its own process group, its
+// output (stdout and stderr together) on a pipe, killed with the starting
+// process if that dies first. The destructor stops the whole group and reaps
+// it, also when a test failed, so nothing started here outlives its owner.
 class PeerProcess {
 public:
-    // Starts argv[0] (searched in PATH) with the test's environment plus
+    // Starts argv[0] (searched in PATH) with the caller's environment plus
     // `env`. Throws std::runtime_error when it cannot be started.
     explicit PeerProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {});
     ~PeerProcess();
@@ -55,4 +55,4 @@ private:
     std::string output_;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::peers

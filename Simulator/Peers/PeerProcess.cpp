@@ -1,4 +1,4 @@
-#include "tests/support/PeerProcess.h"
+#include "Simulator/Peers/PeerProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace lumora::test {
+namespace lumora::peers {
 
 namespace {
 
@@ -157,4 +157,4 @@ void PeerProcess::end(bool graceful) {
     output();
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::peers
