@@ -7,6 +7,7 @@
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/SettingsScreens.h"
 #include "Destinations/Details/ServiceDetailsScreens.h"
+#include "Destinations/Files/FileListScreens.h"
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
 #include "Destinations/Terms/TermsAndSecurityScreens.h"
 #include "Jobs/Checkout/CheckoutScreens.h"
@@ -33,6 +34,7 @@ void registerApplicationScreens() {
         registerFileScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
+        registerFileListScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);
         registerCheckoutScreens(catalogue);
         registerJobHistoryScreens(catalogue);

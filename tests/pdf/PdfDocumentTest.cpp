@@ -35,7 +35,7 @@ std::filesystem::path writeSample(const std::filesystem::path& folder) {
     return path;
 }
 
-std::array<std::uint8_t, 4> pixel(const platform::Image& image, int x, int y) {
+std::array<std::uint8_t, 4> pdfPixel(const platform::Image& image, int x, int y) {
     const auto at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.pixelWidth()) +
                      static_cast<std::size_t>(x)) *
                     4;
@@ -70,8 +70,8 @@ TEST(PdfDocumentTest, ReadsPageSizesWordsAndDrawsPages) {
     EXPECT_EQ(image->pixelWidth(), 400);
     EXPECT_EQ(image->pixelHeight(), 200);
     EXPECT_DOUBLE_EQ(image->scale(), 2.0);
-    EXPECT_EQ(pixel(*image, 10, 10), (std::array<std::uint8_t, 4>{0, 0, 0, 255})) << "inside the square";
-    EXPECT_EQ(pixel(*image, 300, 150), (std::array<std::uint8_t, 4>{255, 255, 255, 255})) << "paper";
+    EXPECT_EQ(pdfPixel(*image, 10, 10), (std::array<std::uint8_t, 4>{0, 0, 0, 255})) << "inside the square";
+    EXPECT_EQ(pdfPixel(*image, 300, 150), (std::array<std::uint8_t, 4>{255, 255, 255, 255})) << "paper";
     EXPECT_FALSE(document->renderPage(2, 1.0));
     EXPECT_FALSE(document->renderPage(0, 0.0));
     // Past the pixel cap: refused, not allocated.

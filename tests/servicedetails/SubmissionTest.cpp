@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "App/Kit/ListenerEvents.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
 #include "Destinations/JobOptions/JobSetupView.h"
 #include "Services/DataModel/Disclaimer.h"
 #include "Simulator/PrintState.h"

@@ -248,6 +248,21 @@ Command rowCommand() {
             }};
 }
 
+Command accessoryCommand() {
+    return {.name = "accessory",
+            .usage = "accessory [T] S.R",
+            .description = "the detail button at the end of a row of the table on screen",
+            .minArguments = 1,
+            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+                const std::string& path = w.back();
+                const auto dot = path.find('.');
+                if (dot == std::string::npos) return "a row is SECTION.ROW";
+                const int tag = w.size() >= 3 ? targetTag(session.resolve(w[1]), w[1]) : 0;
+                return inputAnswer(ScreenInput::tapRowAccessory(
+                    platform::IndexPath{rowPart(path.substr(0, dot)), rowPart(path.substr(dot + 1))}, tag));
+            }};
+}
+
 Command scrollCommand() {
     return {.name = "scroll",
             .usage = "scroll T X Y",

@@ -1,0 +1,149 @@
+// The preview of a file about to be printed against a real headless
+// chromium: what cannot be shown gives the empty state, a wide page is shown
+// once more scaled, failures after the first finished load change nothing,
+// and a body that names its character set is read in it, also when it was
+// named before the screen's view existed.
+#include <cairo-pdf.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "App/Kit/Widgets/WidgetClasses.h"
+#include "Destinations/Files/ViewFilesPreviewViewController.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/MainBundle.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WindowedStack.h"
+
+namespace lumora::test {
+namespace {
+
+// The browser lives in real time: waits are on its events, with a bound.
+constexpr auto kPreviewPageWait = std::chrono::seconds(60);
+
+class FilesPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+        registerWidgetInterfaceClasses();
+        stack = std::make_unique<WindowedStack>();
+    }
+    void TearDown() override {
+        stack.reset();
+        platform::MainBundle::setResourcesFolder(std::nullopt);
+    }
+    std::filesystem::path write(const std::string& name, const std::string& bytes) {
+        const auto path = dir.path() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::shared_ptr<ViewFilesPreviewViewController> push(
+        std::shared_ptr<ViewFilesPreviewViewController> preview) {
+        stack->nav->pushViewController(preview, false);
+        return preview;
+    }
+    static bool settle(const std::function<bool()>& until) {
+        return platform::RunLoop::main().runUntil(until, kPreviewPageWait);
+    }
+    // The load the preview started, and the reload of a wide page.
+    static bool settled(ViewFilesPreviewViewController& preview) {
+        auto web = preview.thisWebView();
+        return settle([&] { return preview.hasRun() || !preview.emptyView()->isHidden(); }) &&
+               settle([&] { return !web->isLoading(); });
+    }
+
+    TempDir dir{"lumora-files-preview"};
+    std::unique_ptr<WindowedStack> stack;
+};
+
+TEST_F(FilesPreviewTest, WhatCannotBeShownGivesTheEmptyState) {
+    const auto gone = write("gone.html", "<p>soon removed</p>");
+    std::filesystem::remove(gone);
+    const auto broken = write("broken.pdf", "%PDF-1.4 not really");
+    for (const auto& file : {gone, broken}) {
+        SCOPED_TRACE(file.filename().string());
+        auto preview = std::make_shared<ViewFilesPreviewViewController>();
+        preview->loadContent(file);
+        push(preview);
+        ASSERT_TRUE(settle([&] { return !preview->emptyView()->isHidden(); }));
+        EXPECT_TRUE(preview->thisWebView()->isHidden());
+        EXPECT_FALSE(preview->hasRun());
+        EXPECT_EQ(preview->title(), platform::localizedString("Preview"));
+        EXPECT_EQ(preview->emptyTitle()->text(), platform::localizedString("notification58"));
+        EXPECT_EQ(preview->emptyDescription()->text(), platform::localizedString("hint92"));
+        stack->nav->popToRootViewControllerAnimated(false);
+    }
+}
+
+TEST_F(FilesPreviewTest, AWidePageIsShownOnceMoreScaledAndLaterFailuresChangeNothing) {
+    struct Case {
+        const char* name;
+        const char* body;
+        int reloads;
+        double scale;
+    };
+    const Case cases[] = {
+        {"narrow.html", "<meta name=viewport content='width=device-width'><p style='margin:0'>narrow</p>", 0,
+         1.0},
+        {"wide.html", "<div style='width:1200px;height:40px;background:#0a0'>wide</div>", 1, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto preview = std::make_shared<ViewFilesPreviewViewController>();
+        push(preview);
+        // Named once the view exists: it loads at once.
+        preview->loadContent(write(c.name, std::string("<html><body>") + c.body + "</body></html>"));
+        ASSERT_TRUE(settled(*preview));
+        EXPECT_TRUE(preview->hasRun());
+        EXPECT_EQ(preview->wideReloads(), c.reloads);
+        EXPECT_EQ(preview->contentScaleFactor(), c.scale);
+        EXPECT_TRUE(preview->emptyView()->isHidden());
+        // A failure now (the reload's, say) leaves the page in place.
+        preview->webViewDidFailLoadWithError(*preview->thisWebView(),
+                                             platform::Error{"test", -999, "cancelled"});
+        EXPECT_FALSE(preview->thisWebView()->isHidden());
+        EXPECT_TRUE(preview->emptyView()->isHidden());
+        stack->nav->popToRootViewControllerAnimated(false);
+    }
+}
+
+TEST_F(FilesPreviewTest, APdfShowsItsPages) {
+    const auto path = dir.path() / "two.pdf";
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 200, 300);
+    cairo_t* cr = cairo_create(surface);
+    cairo_show_page(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    auto preview = std::make_shared<ViewFilesPreviewViewController>();
+    preview->loadContent(path);
+    push(preview);
+    platform::RunLoop::main().runFor(platform::milliseconds(100));
+    ASSERT_TRUE(preview->pdfPagesView());
+    EXPECT_EQ(preview->pdfPagesView()->pageCount(), 2);
+    EXPECT_TRUE(preview->hasRun());
+    EXPECT_TRUE(preview->thisWebView()->isHidden()) << "the browser is not asked";
+}
+
+// A mail body in ISO-8859-1: named with its set before the view exists (as
+// the list does), it is read in that set when the view loads.
+TEST_F(FilesPreviewTest, ABodyIsReadInItsCharacterSetNamedBeforeTheView) {
+    const auto body = write("Email Message.html", "<html><body><p id=t>caf\xe9 cr\xe8me</p></body></html>");
+    auto preview = std::make_shared<ViewFilesPreviewViewController>();
+    preview->loadContentWithURLCharsetMime(body, "ISO-8859-1", "text/html");
+    ASSERT_TRUE(preview->typedBody());
+    push(preview);
+    ASSERT_TRUE(settled(*preview));
+    ASSERT_TRUE(preview->hasRun());
+    const auto text = preview->thisWebView()->stringByEvaluatingJavaScriptFromString(
+        "document.characterSet + '|' + document.getElementById('t').textContent");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "windows-1252|caf\xc3\xa9 cr\xc3\xa8me");
+}
+
+}  // namespace
+}  // namespace lumora::test
