@@ -140,7 +140,8 @@ TEST_F(FileListTest, HeadWalksItsStatesAtAMaximumOfThree) {
     ASSERT_EQ(platform::ScreenInput::tap("btn_top_back_"), platform::InputResult::Done);
     step(0.5);
     EXPECT_EQ(top(), details_);
-    EXPECT_EQ(details_->whatYouWillPrintNumberLabel()->text(), "1");
+    // Still counted against the limit: the desk takes five.
+    EXPECT_EQ(details_->whatYouWillPrintNumberLabel()->text(), "1/3");
 }
 
 TEST_F(FileListTest, WithoutALimitTheCountIsJustTheNumber) {
@@ -306,8 +307,10 @@ TEST_F(FileListTest, TwoQuickAccessoryTapsOpenOnePreview) {
     auto body = mailBody("Email Message.html");
     body->setCharset(std::string("ISO-8859-1"));
     openList(printerWith({.fileTypes = "jpg"}), {item("a.jpg"), body});
+    auto button = row(0, 0)->infoButton();
     ASSERT_EQ(platform::ScreenInput::tap("Preview a.jpg"), platform::InputResult::Done);
-    ASSERT_EQ(platform::ScreenInput::tap("Preview a.jpg"), platform::InputResult::Done);
+    // The second finger lands before the push has begun to move the list.
+    button->handleTap();
     step(1);
     auto nav = list_->navigationController();
     ASSERT_TRUE(nav);

@@ -130,19 +130,29 @@ TEST_F(FilesPreviewTest, APdfShowsItsPages) {
 }
 
 // A mail body in ISO-8859-1: named with its set before the view exists (as
-// the list does), it is read in that set when the view loads.
+// the list does), it is read in that set when the view loads, and so draws
+// as the same words written in UTF-8 do (read as UTF-8 its accented letters
+// would not).
 TEST_F(FilesPreviewTest, ABodyIsReadInItsCharacterSetNamedBeforeTheView) {
-    const auto body = write("Email Message.html", "<html><body><p id=t>caf\xe9 cr\xe8me</p></body></html>");
-    auto preview = std::make_shared<ViewFilesPreviewViewController>();
-    preview->loadContentWithURLCharsetMime(body, "ISO-8859-1", "text/html");
-    ASSERT_TRUE(preview->typedBody());
-    push(preview);
-    ASSERT_TRUE(settled(*preview));
-    ASSERT_TRUE(preview->hasRun());
-    const auto text = preview->thisWebView()->stringByEvaluatingJavaScriptFromString(
-        "document.characterSet + '|' + document.getElementById('t').textContent");
-    ASSERT_TRUE(text);
-    EXPECT_EQ(*text, "windows-1252|caf\xc3\xa9 cr\xc3\xa8me");
+    const std::string page = "<html><head><meta name=viewport content='width=device-width'></head>"
+                             "<body style='margin:0'><p style='font-size:64px;margin:0'>";
+    const auto latin = write("Email Message.html", page + "caf\xe9 cr\xe8me</p></body></html>");
+    const auto utf8 = write("reference.html", page + "caf\xc3\xa9 cr\xc3\xa8me</p></body></html>");
+    auto pictureOf = [&](const std::filesystem::path& file, const char* charset) {
+        auto preview = std::make_shared<ViewFilesPreviewViewController>();
+        preview->loadContentWithURLCharsetMime(file, charset, "text/html");
+        EXPECT_TRUE(preview->typedBody());
+        push(preview);
+        EXPECT_TRUE(settled(*preview));
+        EXPECT_TRUE(preview->hasRun());
+        auto picture = preview->thisWebView()->pageImage();
+        stack->nav->popToRootViewControllerAnimated(false);
+        return picture ? picture->rgba() : std::vector<std::uint8_t>{};
+    };
+    const auto reference = pictureOf(utf8, "UTF-8");
+    ASSERT_FALSE(reference.empty());
+    EXPECT_EQ(pictureOf(latin, "ISO-8859-1"), reference);
+    EXPECT_NE(pictureOf(latin, "utf-8"), reference) << "the set named is the one read";
 }
 
 }  // namespace

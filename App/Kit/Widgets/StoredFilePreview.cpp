@@ -67,7 +67,14 @@ void StoredFilePreview::attach(std::shared_ptr<platform::WebView> webView,
 StoredFilePreview::Outcome StoredFilePreview::show(platform::View& host, const std::filesystem::path& file,
                                                    const std::string& name,
                                                    const std::optional<TypedBody>& typed) {
+    // Whatever showed before (nothing yet, or a file that failed) gives way.
     loaded_ = false;
+    emptyView_->setHidden(true);
+    webView_->setHidden(false);
+    if (pdfPagesView_) {
+        pdfPagesView_->removeFromSuperview();
+        pdfPagesView_.reset();
+    }
     if (file.empty()) {
         showEmptyState();
         return Outcome::Empty;
@@ -86,7 +93,10 @@ StoredFilePreview::Outcome StoredFilePreview::show(platform::View& host, const s
             showEmptyState();
             return Outcome::Empty;
         }
-        webView_->loadData(*bytes, typed->mimeType, typed->charset, platform::fileUrlForPath(file));
+        // Served at the web view's own blank address: the browser serves no
+        // bytes of ours at a file address, and a page shown alone reaches
+        // nothing else whatever its base.
+        webView_->loadData(*bytes, typed->mimeType, typed->charset, "");
         return Outcome::Loading;
     }
     platform::UrlRequest request;
