@@ -28,6 +28,8 @@ using platform::Rect;
 namespace {
 
 constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
+// A head is the phone's width at least, the list's width where it is wider
+// (a tablet's sheet), so that its texts centre over the rows.
 constexpr double kHeadWidth = 320;
 constexpr const char* kPictureIcon = "files_ico_image_64_";
 constexpr const char* kHeadBackground = "list_bkg_ALERT_";
@@ -236,8 +238,12 @@ std::shared_ptr<platform::View> ViewFilesListViewController::tableViewViewForHea
     return nullptr;
 }
 
+double ViewFilesListViewController::headWidth() const {
+    return std::max(kHeadWidth, viewFilesTableView_ ? viewFilesTableView_->bounds().width() : 0.0);
+}
+
 std::shared_ptr<platform::View> ViewFilesListViewController::selectionHead() {
-    auto head = std::make_shared<platform::View>(Rect::make(0, 0, kHeadWidth, kSelectionHeadHeight));
+    auto head = std::make_shared<platform::View>(Rect::make(0, 0, headWidth(), kSelectionHeadHeight));
     head->setBackgroundColor(std::nullopt);
     head->setClipsToBounds(true);
     head->addSubview(headBackground(head->frame()));
@@ -252,7 +258,7 @@ std::shared_ptr<platform::View> ViewFilesListViewController::selectionHead() {
     icon->setFrame(iconFrame);
     head->addSubview(icon);
 
-    auto label = headLabel(Rect::make(40, 0, view()->bounds().width() - 50, kSelectionHeadHeight), true,
+    auto label = headLabel(Rect::make(40, 0, headWidth() - 50, kSelectionHeadHeight), true,
                            valid ? kHeadValidColour : kHeadAlertColour);
     label->setMinimumScaleFactor(0.9);
     label->setAdjustsFontSizeToFitWidth(true);
@@ -270,7 +276,7 @@ std::shared_ptr<platform::View> ViewFilesListViewController::selectionHead() {
 
 std::shared_ptr<platform::View> ViewFilesListViewController::refusedHead(bool afterSelection) {
     const double height = afterSelection ? kRefusedHeadHeight : kRefusedHeadAloneHeight;
-    auto head = std::make_shared<platform::View>(Rect::make(0, 0, kHeadWidth, height));
+    auto head = std::make_shared<platform::View>(Rect::make(0, 0, headWidth(), height));
     head->setBackgroundColor(std::nullopt);
     head->setClipsToBounds(true);
     if (afterSelection) {
@@ -283,7 +289,7 @@ std::shared_ptr<platform::View> ViewFilesListViewController::refusedHead(bool af
     }
     head->addSubview(headBackground(head->frame()));
 
-    const double width = view()->bounds().width() - 20;
+    const double width = headWidth() - 20;
     auto title = headLabel(Rect::make(10, afterSelection ? 15 : 10, width, 15), true, kRefusedTitleColour);
     title->setMinimumScaleFactor(0.9);
     title->setAdjustsFontSizeToFitWidth(true);

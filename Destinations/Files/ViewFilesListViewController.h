@@ -127,6 +127,7 @@ protected:
 
 private:
     std::shared_ptr<PrintContentSelection> itemAt(const platform::IndexPath& ip) const;
+    double headWidth() const;
     std::shared_ptr<platform::View> selectionHead();
     std::shared_ptr<platform::View> refusedHead(bool afterSelection);
     void showFileIcon(FileCell& cell, const std::shared_ptr<FileCell>& shared,

@@ -65,7 +65,7 @@ protected:
     // The count text as the list words it.
     static std::string counted(int checked, const std::string& count, double bytes) {
         return platform::localizedFormat(checked == 1 ? "notification62" : "notification61", count,
-                               NumberHelper::stringFromFileSize(static_cast<float>(bytes)));
+                                         NumberHelper::stringFromFileSize(static_cast<float>(bytes)));
     }
 
     // A picture file of one colour, w x h pixels, as PNG.

@@ -134,8 +134,9 @@ TEST_F(FilesPreviewTest, APdfShowsItsPages) {
 // as the same words written in UTF-8 do (read as UTF-8 its accented letters
 // would not).
 TEST_F(FilesPreviewTest, ABodyIsReadInItsCharacterSetNamedBeforeTheView) {
-    const std::string page = "<html><head><meta name=viewport content='width=device-width'></head>"
-                             "<body style='margin:0'><p style='font-size:64px;margin:0'>";
+    const std::string page =
+        "<html><head><meta name=viewport content='width=device-width'></head>"
+        "<body style='margin:0'><p style='font-size:64px;margin:0'>";
     const auto latin = write("Email Message.html", page + "caf\xe9 cr\xe8me</p></body></html>");
     const auto utf8 = write("reference.html", page + "caf\xc3\xa9 cr\xc3\xa8me</p></body></html>");
     auto pictureOf = [&](const std::filesystem::path& file, const char* charset) {
