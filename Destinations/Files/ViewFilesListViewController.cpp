@@ -109,6 +109,7 @@ void ViewFilesListViewController::viewDidLoad() {
     viewFilesTableView_->setDataSource(selfAs<platform::TableViewDataSource>());
     viewFilesTableView_->setDelegate(selfAs<platform::TableViewDelegate>());
     viewFilesTableView_->reloadData();
+    headsBuiltWidth_ = viewFilesTableView_->bounds().width();
 }
 
 void ViewFilesListViewController::viewDidAppear(bool animated) {
@@ -122,6 +123,12 @@ void ViewFilesListViewController::viewWillLayoutSubviews() {
     const auto bounds = view()->bounds();
     const double top = topLayoutGuideLength();
     viewFilesTableView_->setFrame(Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
+    // The heads take the list's width: built again once it is known (a
+    // tablet's sheet is wider than the interface file).
+    if (viewFilesTableView_->bounds().width() != headsBuiltWidth_) {
+        headsBuiltWidth_ = viewFilesTableView_->bounds().width();
+        viewFilesTableView_->reloadData();
+    }
 }
 
 void ViewFilesListViewController::back() {

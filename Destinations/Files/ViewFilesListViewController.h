@@ -148,6 +148,7 @@ private:
     bool showConfirmationForHomeButton_ = false;
     double sizeOfSelectedFiles_ = 0;
     int checked_ = 0;
+    double headsBuiltWidth_ = 0;
     bool didSelectRow_ = false;
     int toggleReloads_ = 0;
     int thumbnailsPending_ = 0;
