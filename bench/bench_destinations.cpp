@@ -357,6 +357,7 @@ namespace {
 // with its rows in view. No limit and no quota: a toggle of the first row
 // never crosses a head state, so no toggle reloads the list.
 std::shared_ptr<lumora::ViewFilesListViewController> fileListBenchScreen(std::size_t count) {
+    std::filesystem::create_directories(lumora::JobFolders::printFolder());
     std::vector<std::shared_ptr<lumora::PrintContentSelection>> items;
     for (std::size_t i = 0; i < count; ++i) {
         const auto folder = lumora::PrintableContent::makePathForJob();

@@ -17,47 +17,23 @@
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/WindowedStack.h"
+#include "tests/support/WebPreviewFixture.h"
 
 namespace lumora::test {
 namespace {
 
-// The browser lives in real time: waits are on its events, with a bound.
-constexpr auto kPreviewPageWait = std::chrono::seconds(60);
-
-class FilesPreviewTest : public ::testing::Test {
+class FilesPreviewTest : public WebPreviewFixture {
 protected:
-    void SetUp() override {
-        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
-        registerWidgetInterfaceClasses();
-        stack = std::make_unique<WindowedStack>();
-    }
-    void TearDown() override {
-        stack.reset();
-        platform::MainBundle::setResourcesFolder(std::nullopt);
-    }
-    std::filesystem::path write(const std::string& name, const std::string& bytes) {
-        const auto path = dir.path() / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
     std::shared_ptr<ViewFilesPreviewViewController> push(
         std::shared_ptr<ViewFilesPreviewViewController> preview) {
         stack->nav->pushViewController(preview, false);
         return preview;
     }
-    static bool settle(const std::function<bool()>& until) {
-        return platform::RunLoop::main().runUntil(until, kPreviewPageWait);
-    }
     // The load the preview started, and the reload of a wide page.
     static bool settled(ViewFilesPreviewViewController& preview) {
-        auto web = preview.thisWebView();
-        return settle([&] { return preview.hasRun() || !preview.emptyView()->isHidden(); }) &&
-               settle([&] { return !web->isLoading(); });
+        return settledLoad([&] { return preview.hasRun() || !preview.emptyView()->isHidden(); },
+                           *preview.thisWebView());
     }
-
-    TempDir dir{"lumora-files-preview"};
-    std::unique_ptr<WindowedStack> stack;
 };
 
 TEST_F(FilesPreviewTest, WhatCannotBeShownGivesTheEmptyState) {
@@ -80,18 +56,7 @@ TEST_F(FilesPreviewTest, WhatCannotBeShownGivesTheEmptyState) {
 }
 
 TEST_F(FilesPreviewTest, AWidePageIsShownOnceMoreScaledAndLaterFailuresChangeNothing) {
-    struct Case {
-        const char* name;
-        const char* body;
-        int reloads;
-        double scale;
-    };
-    const Case cases[] = {
-        {"narrow.html", "<meta name=viewport content='width=device-width'><p style='margin:0'>narrow</p>", 0,
-         1.0},
-        {"wide.html", "<div style='width:1200px;height:40px;background:#0a0'>wide</div>", 1, 0.5},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kPageWidthCases) {
         SCOPED_TRACE(c.name);
         auto preview = std::make_shared<ViewFilesPreviewViewController>();
         push(preview);
