@@ -1,6 +1,7 @@
 #include "Simulator/SamplePartner.h"
 
 #include <mutex>
+#include <string>
 
 namespace lumora::test {
 
@@ -35,8 +36,11 @@ void addSamplePartner(CloudSimulator& simulator) {
     directory.nearbyLatitude = kSampleServiceLatitude;
     directory.nearbyLongitude = kSampleServiceLongitude;
     directory.nearbyLinks = {{"PHONE", kSamplePartnerPhone, kSamplePartnerPhone}};
-    // Pictures and documents, as a print shop's counter takes them.
-    directory.capabilities = {{"FileTypesSupported", "jpg,jpeg,png,pdf,txt,doc,docx"}};
+    // Pictures and documents, as a print shop's counter takes them: three
+    // files and 25 MB in one job at most.
+    directory.capabilities = {{"FileTypesSupported", "jpg,jpeg,png,pdf,txt,doc,docx"},
+                              {"JobMaximumFiles", std::to_string(kSamplePartnerMaxFiles)},
+                              {"JobQuota", std::to_string(kSamplePartnerQuota)}};
     // Asked for before the first job to the desk, in this order, and not
     // again once agreed ("once").
     directory.disclaimers = {

@@ -19,6 +19,7 @@
 #include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
+#include "Destinations/Files/ViewFilesListViewController.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/DeviceState.h"
@@ -452,5 +453,67 @@ BENCHMARK(BM_WifiHandOffRatio)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Apply(lumora::bench::steadyLong);
+
+}  // namespace
+
+namespace {
+
+// A file list of `count` pending photos as the details screen hands them
+// over (each taken and checked, its size read when it was judged), loaded
+// with its rows in view. No limit and no quota: a toggle of the first row
+// never crosses a head state, so no toggle reloads the list.
+std::shared_ptr<lumora::ViewFilesListViewController> fileListBenchScreen(std::size_t count) {
+    std::filesystem::create_directories(lumora::JobFolders::printFolder());
+    std::vector<std::shared_ptr<lumora::PrintContentSelection>> items;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto folder = lumora::PrintableContent::makePathForJob();
+        if (!folder) throw std::runtime_error("no job folder");
+        const std::string name = "IMG_" + std::to_string(2000 + i) + ".jpg";
+        std::ofstream(*folder / name, std::ios::binary) << std::string(400 + i % 7, 'j');
+        auto content = lumora::PrintableContent::contentWithDataFileNameUrlShouldRender(
+            std::nullopt, name, *folder / name, false);
+        content->measureFileSize();
+        auto selection = std::make_shared<lumora::PrintContentSelection>();
+        selection->printableContent = std::move(content);
+        items.push_back(std::move(selection));
+    }
+    auto screen = std::make_shared<lumora::ViewFilesListViewController>();
+    screen->setPrintArray(std::move(items));
+    screen->view();
+    screen->viewFilesTableView()->reloadData();
+    screen->viewFilesTableView()->layoutVisibleRowsIfNeeded();
+    if (!screen->viewFilesTableView()->cellForRowAtIndexPath({0, 0}))
+        throw std::runtime_error("the first row should be in view");
+    return screen;
+}
+
+double fileListTimedToggle(lumora::ViewFilesListViewController& screen) {
+    auto& table = *screen.viewFilesTableView();
+    const auto start = std::chrono::steady_clock::now();
+    screen.tableViewDidSelectRowAtIndexPath(table, {0, 0});
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A row checked or unchecked among 500 pending items against among 5: the
+// head's figures follow the toggle without walking the items or reading a
+// file again, so the long list should cost about what the short one does.
+void BM_FileListToggleRatio(benchmark::State& state) {
+    nearbyBenchSetUp();
+    auto many = fileListBenchScreen(500);
+    auto few = fileListBenchScreen(5);
+    const auto readsBefore = lumora::PrintableContent::fileSizeReads();
+    lumora::bench::AlternatingRatio ratio;
+    for (auto _ : state) {
+        ratio.run([&] { return fileListTimedToggle(*many); }, [&] { return fileListTimedToggle(*few); });
+        // The rows' deselection fades end, untimed.
+        platform::RunLoop::main().runFor(platform::seconds(1));
+    }
+    if (many->toggleReloads() != 0 || few->toggleReloads() != 0)
+        state.SkipWithError("no toggle should reload the list");
+    state.counters["ratio"] = ratio.ratio();
+    state.counters["size_reads"] =
+        static_cast<double>(lumora::PrintableContent::fileSizeReads() - readsBefore);
+}
+BENCHMARK(BM_FileListToggleRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
 }  // namespace

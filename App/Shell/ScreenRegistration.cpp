@@ -9,6 +9,7 @@
 #include "Destinations/Details/ServiceDetailsScreens.h"
 #include "Destinations/Map/MapScreens.h"
 #include "Destinations/Search/SearchScreens.h"
+#include "Destinations/Files/FileListScreens.h"
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
 #include "Destinations/Terms/TermsAndSecurityScreens.h"
 #include "Jobs/Checkout/CheckoutScreens.h"
@@ -37,6 +38,7 @@ void registerApplicationScreens() {
         registerServiceDetailsScreens(catalogue);
         registerMapScreens(catalogue);
         registerSearchScreens(catalogue);
+        registerFileListScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);
         registerCheckoutScreens(catalogue);
         registerJobHistoryScreens(catalogue);

@@ -1,6 +1,7 @@
 #include "Destinations/Details/ServiceDetailsViewController.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
@@ -10,6 +11,7 @@
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SmartPopup.h"
 #include "App/Kit/Widgets/SmartPopupButton.h"
+#include "Destinations/Files/ViewFilesListViewController.h"
 #include "Destinations/JobOptions/JobSetupView.h"
 #include "Destinations/Results/ServiceDisplayDirectory.h"
 #include "Destinations/Security/SecurityDetailsViewController.h"
@@ -18,6 +20,7 @@
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
+#include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
@@ -196,16 +199,20 @@ void ServiceDetailsViewController::pushScreen(std::shared_ptr<platform::ViewCont
 
 void ServiceDetailsViewController::whatYouWillPrint() {
     whatYouWillPrintNormal();
-    // The file list shows and edits these same selection items; until it
-    // exists its place shows the items handed over.
-    auto next = ScreenCatalogue::shared().make("ViewFilesListViewController");
-    if (auto* taker = dynamic_cast<PendingPrint*>(next.get())) {
-        std::vector<std::shared_ptr<PrintableContent>> items;
-        for (const auto& selection : printContent_) items.push_back(selection->printableContent);
-        taker->setPendingPrint(std::move(items), currentService_, false);
-        taker->setShowConfirmationOnLeaving(true);
-    }
-    pushScreen(std::move(next));
+    // The file list shows and edits these same selection items, against the
+    // directory's limits.
+    auto list = ScreenCatalogue::shared().makeAs<ViewFilesListViewController>("ViewFilesListViewController");
+    if (!list) return;
+    list->setPrintArray(printContent_);
+    list->setShowConfirmationForHomeButton(true);
+    auto directory = screenDirectory();
+    list->setDirectory(directory);
+    auto capabilities = directory ? directory->Capabilities() : nullptr;
+    list->setMaxFilesSupported(
+        capabilities ? static_cast<int>(std::clamp<std::int64_t>(capabilities->jobMaximumFiles().value_or(0),
+                                                                 -1, std::numeric_limits<int>::max()))
+                     : 0);
+    pushScreen(std::move(list));
 }
 
 void ServiceDetailsViewController::moreAboutThis() {

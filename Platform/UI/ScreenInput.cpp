@@ -508,6 +508,18 @@ InputResult ScreenInput::selectRow(const IndexPath& ip, int tableTag) {
     return withTableRow(ip, tableTag, [&](TableView& table) { return table.userSelectRowAtIndexPath(ip); });
 }
 
+InputResult ScreenInput::tapRowAccessory(const IndexPath& ip, int tableTag) {
+    return withTableRow(ip, tableTag, [&](TableView& table) {
+        if (ip.row >= table.numberOfRowsInSection(ip.section)) return false;
+        auto cell = table.cellForRowAtIndexPath(ip);
+        auto accessory = cell ? cell->accessoryView() : nullptr;
+        if (!accessory || !accessory->isVisible() || !interactive(accessory.get()) ||
+            !accessory->acceptsTap())
+            return false;
+        return accessory->handleTap();
+    });
+}
+
 InputResult ScreenInput::swipe(std::string_view label, SwipeDirection direction) {
     if (label.empty()) return InputResult::NotFound;
     View* found = nullptr;

@@ -100,6 +100,10 @@ public:
     // The row of the front-most shown table (or of the table with the tag),
     // scrolled into view first as a user would.
     static InputResult selectRow(const IndexPath& ip, int tableTag = 0);
+    // The button at the right end of that row (its accessory view: a detail
+    // button), scrolled into view first; NoEffect when the row has none
+    // shown.
+    static InputResult tapRowAccessory(const IndexPath& ip, int tableTag = 0);
     // A finger swept across the row found by label (a cell, or a view in
     // one): to the left on a row that can be edited shows its "Delete"
     // button, to the right hides it.

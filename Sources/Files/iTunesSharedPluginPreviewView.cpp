@@ -1,16 +1,10 @@
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <fstream>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/LocalizationTable.h"
-#include "Platform/Graphics/Image.h"
-#include "Platform/Pdf/PdfDocument.h"
 #include "Platform/UI/NavigationController.h"
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Model/PrintableContent.h"
@@ -18,20 +12,6 @@
 namespace lumora {
 
 using platform::Rect;
-
-namespace {
-
-// Whether the stored file is shown as a PDF: named one, or starting as one.
-bool isPdfFile(const std::filesystem::path& path, const std::string& name) {
-    if (PrintableContent::typeForFilename(name) == PrintableContentType::PDF) return true;
-    std::ifstream in(path, std::ios::binary);
-    std::array<char, 5> head{};
-    in.read(head.data(), head.size());
-    return in.gcount() == static_cast<std::streamsize>(head.size()) &&
-           std::string(head.data(), head.size()) == "%PDF-";
-}
-
-}  // namespace
 
 iTunesSharedPluginPreviewView::iTunesSharedPluginPreviewView(std::string interfaceName)
     : PluginViewController(std::move(interfaceName)) {
@@ -52,7 +32,6 @@ void iTunesSharedPluginPreviewView::loadContentFileName(const std::filesystem::p
                                                         std::string fileName) {
     urlForPrinting_ = LMFileManager::findFileInSecureStorage(url);
     fileNameForPrinting_ = std::move(fileName);
-    loaded_ = false;
 }
 
 void iTunesSharedPluginPreviewView::setNextEnabled(bool on) {
@@ -71,12 +50,7 @@ void iTunesSharedPluginPreviewView::viewDidLoad() {
     PluginViewController::viewDidLoad();
     navigationItem().hidesBackButton = true;
     if (!AppAdditions::isTablet()) AppAdditions::setBackButton(*this, [this] { back(); });
-    webView_->setScalesPageToFit(true);
-    // A shared file comes from outside: its scripts do not run and it
-    // reaches nothing but itself.
-    webView_->setShowsFileAlone(true);
-    webView_->setDelegate(weakSelf<platform::WebViewDelegate>());
-    emptyView_->setHidden(true);
+    preview_.attach(webView_, emptyView_, weakSelf<platform::WebViewDelegate>());
     emptyTitle_->setText(platform::localizedString("hint113"));
     emptyDescription_->setText(platform::localizedString("hint112"));
     emptyDescription_->setFrame(InterfaceHelper::adjustUILabelHeight(*emptyDescription_));
@@ -85,73 +59,24 @@ void iTunesSharedPluginPreviewView::viewDidLoad() {
 
 void iTunesSharedPluginPreviewView::loadWebview() {
     // The tablet's first pane has no file: nothing to ask the browser.
-    if (urlForPrinting_.empty()) {
-        showEmptyState();
-        return;
-    }
-    if (isPdfFile(urlForPrinting_, fileNameForPrinting_)) {
-        if (!showPdfPages()) showEmptyState();
-        return;
-    }
-    webView_->setScalesPageToFit(true);
-    platform::UrlRequest request;
-    request.url = platform::fileUrlForPath(urlForPrinting_);
-    webView_->loadRequest(request);
-}
-
-void iTunesSharedPluginPreviewView::showEmptyState() {
-    emptyView_->setHidden(false);
-    webView_->setHidden(true);
-    if (pdfPagesView_) pdfPagesView_->setHidden(true);
-}
-
-bool iTunesSharedPluginPreviewView::showPdfPages() {
-    auto pages = std::make_shared<PdfPagesView>(webView_->frame());
-    if (!pages->showFile(urlForPrinting_)) return false;
-    webView_->setHidden(true);
-    pdfPagesView_ = std::move(pages);
-    pdfPagesView_->setAutoresizingMask(webView_->autoresizingMask());
-    view()->insertSubviewAtIndex(pdfPagesView_, 0);
-    // The pages are there: the file counts as shown.
-    loaded_ = true;
-    emptyView_->setHidden(true);
-    if (!AppAdditions::isTablet()) setNextEnabled(true);
-    return true;
+    const auto outcome = preview_.show(*view(), urlForPrinting_, fileNameForPrinting_);
+    if (outcome == StoredFilePreview::Outcome::Pages && !AppAdditions::isTablet()) setNextEnabled(true);
 }
 
 void iTunesSharedPluginPreviewView::viewWillLayoutSubviews() {
     PluginViewController::viewWillLayoutSubviews();
-    if (!webView_) return;
     // The content starts below the bars over the screen.
     const auto bounds = view()->bounds();
     const double top = topLayoutGuideLength();
-    const auto below = Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top));
-    webView_->setFrame(below);
-    if (pdfPagesView_) {
-        pdfPagesView_->setFrame(below);
-        pdfPagesView_->layoutSubviews();
-    }
+    preview_.layout(Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
 }
 
 void iTunesSharedPluginPreviewView::webViewDidFinishLoad(platform::WebView& view) {
-    // Only the first finish of the file counts: the reload of a wide page
-    // finishes again.
-    if (loaded_) return;
-    loaded_ = true;
-    if (!AppAdditions::isTablet()) setNextEnabled(true);
-    emptyView_->setHidden(true);
-    const auto width = static_cast<long long>(view.scrollView()->contentSize().width);
-    if (width > static_cast<long long>(kWideContentWidth)) {
-        view.setScalesPageToFit(true);
-        view.reload();
-        contentScaleFactor_ = kWideContentScale;
-        ++wideReloads_;
-    }
+    if (preview_.didFinish(view) && !AppAdditions::isTablet()) setNextEnabled(true);
 }
 
 void iTunesSharedPluginPreviewView::webViewDidFailLoadWithError(platform::WebView&, const platform::Error&) {
-    if (loaded_) return;
-    showEmptyState();
+    preview_.didFail();
 }
 
 void iTunesSharedPluginPreviewView::printer() {

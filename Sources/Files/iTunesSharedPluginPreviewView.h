@@ -8,6 +8,7 @@
 
 #include "App/Kit/PluginViewController.h"
 #include "App/Kit/Widgets/PdfPagesView.h"
+#include "App/Kit/Widgets/StoredFilePreview.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScrollView.h"
@@ -31,8 +32,8 @@ public:
     static constexpr const char* kInterfaceName = "iTunesSharedPluginPreviewView";
     static constexpr const char* kContentSource = "ITUNESSHARED";
     // A page wider than this is shown again at half the scale.
-    static constexpr double kWideContentWidth = 320;
-    static constexpr double kWideContentScale = 0.5;
+    static constexpr double kWideContentWidth = StoredFilePreview::kWideContentWidth;
+    static constexpr double kWideContentScale = StoredFilePreview::kWideContentScale;
 
     iTunesSharedPluginPreviewView() : iTunesSharedPluginPreviewView(kInterfaceName) {}
     explicit iTunesSharedPluginPreviewView(std::string interfaceName);
@@ -55,15 +56,15 @@ public:
     const std::shared_ptr<platform::Label>& emptyTitle() const { return emptyTitle_; }
     const std::shared_ptr<platform::Label>& emptyDescription() const { return emptyDescription_; }
     // The column of a PDF's pages, while one shows.
-    const std::shared_ptr<PdfPagesView>& pdfPagesView() const { return pdfPagesView_; }
+    const std::shared_ptr<PdfPagesView>& pdfPagesView() const { return preview_.pdfPagesView(); }
     const std::filesystem::path& urlForPrinting() const { return urlForPrinting_; }
     const std::string& fileNameForPrinting() const { return fileNameForPrinting_; }
-    bool isLoaded() const { return loaded_; }
+    bool isLoaded() const { return preview_.isLoaded(); }
     bool isLeaving() const { return leaving_; }
     // The scale the page was shown again at (1 until a wide page).
-    double contentScaleFactor() const { return contentScaleFactor_; }
+    double contentScaleFactor() const { return preview_.contentScaleFactor(); }
     // How many times the page was shown again for its width.
-    int wideReloads() const { return wideReloads_; }
+    int wideReloads() const { return preview_.wideReloads(); }
 
     void webViewDidFinishLoad(platform::WebView& view) override;
     void webViewDidFailLoadWithError(platform::WebView& view, const platform::Error& error) override;
@@ -74,21 +75,16 @@ protected:
     void viewWillLayoutSubviews() override;
 
 private:
-    void showEmptyState();
-    bool showPdfPages();
     void setNextEnabled(bool on);
 
     std::shared_ptr<platform::WebView> webView_;
     std::shared_ptr<platform::View> emptyView_;
     std::shared_ptr<platform::Label> emptyTitle_;
     std::shared_ptr<platform::Label> emptyDescription_;
-    std::shared_ptr<PdfPagesView> pdfPagesView_;
+    StoredFilePreview preview_;
     std::filesystem::path urlForPrinting_;
     std::string fileNameForPrinting_;
-    bool loaded_ = false;
     bool leaving_ = false;
-    double contentScaleFactor_ = 1;
-    int wideReloads_ = 0;
 };
 
 }  // namespace lumora

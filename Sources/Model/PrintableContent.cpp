@@ -147,7 +147,7 @@ void PrintableContent::measureFileSize() {
     fileSizeReadCount.fetch_add(1, std::memory_order_relaxed);
     // Measured as the file manager measures stored files (0 for none); the
     // file manager itself lives in the application layer above this one.
-    setFileSize(static_cast<float>(Task::getFileSize(url())));
+    setFileSize(static_cast<double>(Task::getFileSize(url())));
 }
 
 std::uint64_t PrintableContent::fileSizeReads() {
@@ -182,7 +182,7 @@ bool PrintableContent::isContentSupportedForDirectory(const LMDirectory& directo
     capability = directory.Capabilities();
     const float maximum =
         capability ? static_cast<float>(capability->jobMaximumFileSize().value_or(0)) : 0.0f;
-    if (maximum != 0.0f && fileSize() / 1024.0f / 1024.0f > maximum) {
+    if (maximum != 0.0f && fileSize() / 1024.0 / 1024.0 > maximum) {
         setIsSupported(ContentSupportState::TooLarge);
         return false;
     }

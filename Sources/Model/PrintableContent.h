@@ -95,9 +95,11 @@ public:
     void setThumbnailImage(std::shared_ptr<const platform::Image> value) {
         thumbnailImage_ = std::move(value);
     }
-    // Size of the stored file in bytes; 0 until measured.
-    float fileSize() const { return fileSize_; }
-    void setFileSize(float value) { fileSize_ = value; }
+    // Size of the stored file in bytes; 0 until measured. A double: a
+    // 32-bit float loses whole bytes above 16 MiB, and a quota test near
+    // its edge would flip.
+    double fileSize() const { return fileSize_; }
+    void setFileSize(double value) { fileSize_ = value; }
     // Outcome of the last failed support check; Supported at creation.
     ContentSupportState isSupported() const { return isSupported_; }
     void setIsSupported(ContentSupportState value) { isSupported_ = value; }
@@ -105,7 +107,7 @@ public:
 private:
     std::optional<std::string> thumbnailPath_;
     std::shared_ptr<const platform::Image> thumbnailImage_;
-    float fileSize_ = 0;
+    double fileSize_ = 0;
     ContentSupportState isSupported_ = ContentSupportState::Supported;
 };
 

@@ -25,13 +25,11 @@
 #include "Sources/Model/PrintableContent.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WebPreviewFixture.h"
 #include "tests/support/WindowedStack.h"
 
 namespace lumora::test {
 namespace {
-
-// The browser lives in real time: waits are on its events, with a bound.
-constexpr auto kPageWait = std::chrono::seconds(60);
 
 // Answers every path and remembers which were asked for.
 class CountingServer {
@@ -78,12 +76,10 @@ bool holdsColour(const platform::Image& image, int r, int g, int b) {
     return false;
 }
 
-class FilePreviewWebTest : public ::testing::Test {
+class FilePreviewWebTest : public WebPreviewFixture {
 protected:
     void SetUp() override {
-        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
-        registerWidgetInterfaceClasses();
-        stack = std::make_unique<WindowedStack>();
+        WebPreviewFixture::SetUp();
         AppAdditions::setPrintEntryWatcher(
             [this](const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string& source) {
                 for (const auto& item : items) handedOn.push_back(item->fileName() + " " + source);
@@ -91,13 +87,7 @@ protected:
     }
     void TearDown() override {
         AppAdditions::setPrintEntryWatcher({});
-        stack.reset();
-        platform::MainBundle::setResourcesFolder(std::nullopt);
-    }
-    std::filesystem::path write(const std::string& name, const std::string& text) {
-        const auto path = dir.path() / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        WebPreviewFixture::TearDown();
     }
     std::shared_ptr<iTunesSharedPluginPreviewView> show(const std::filesystem::path& file,
                                                         const std::string& name) {
@@ -106,34 +96,17 @@ protected:
         stack->nav->pushViewController(preview, false);
         return preview;
     }
-    static bool settle(const std::function<bool()>& until) {
-        return platform::RunLoop::main().runUntil(until, kPageWait);
-    }
     // Waits out the load the preview started, and the reload of a wide page.
     static bool settled(iTunesSharedPluginPreviewView& preview) {
-        auto web = preview.webView();
-        return settle([&] { return preview.isLoaded() || !preview.emptyView()->isHidden(); }) &&
-               settle([&] { return !web->isLoading(); });
+        return settledLoad([&] { return preview.isLoaded() || !preview.emptyView()->isHidden(); },
+                           *preview.webView());
     }
 
-    TempDir dir{"lumora-file-preview"};
-    std::unique_ptr<WindowedStack> stack;
     std::vector<std::string> handedOn;
 };
 
 TEST_F(FilePreviewWebTest, AWidePageIsShownOnceMoreAtHalfTheScaleAndANarrowOneIsNot) {
-    struct Case {
-        const char* name;
-        const char* body;
-        int reloads;
-        double scale;
-    };
-    const Case cases[] = {
-        {"narrow.html", "<meta name=viewport content='width=device-width'><p style='margin:0'>narrow</p>", 0,
-         1.0},
-        {"wide.html", "<div style='width:1200px;height:40px;background:#0a0'>wide</div>", 1, 0.5},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kPageWidthCases) {
         SCOPED_TRACE(c.name);
         auto preview = show(write(c.name, std::string("<html><body>") + c.body + "</body></html>"), c.name);
         ASSERT_TRUE(settled(*preview));

@@ -28,6 +28,7 @@ constexpr const char* kRunnerHelp =
     "  sheet N|\"title\"|outside  a button of the action sheet, N from 1 as listed, or a tap outside it\n"
     "  back                     the back button (or close the sheet on top)\n"
     "  row [T] S.R              a row of the table on screen\n"
+    "  accessory [T] S.R        the detail button at the end of a row of the table on screen\n"
     "  scroll T X Y             drag a scroll view by X,Y points\n"
     "  pinch T F                pinch a scroll view, its zoom times F\n"
     "  hold T S                 a finger on a target for S seconds, then lifted\n"

@@ -629,6 +629,11 @@ PICTURES.update({
 })
 
 
+# The file list's heads.
+from file_list import PICTURES as FILE_LIST_PICTURES  # noqa: E402
+PICTURES.update(FILE_LIST_PICTURES)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "Resources", "Images")

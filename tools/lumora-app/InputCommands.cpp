@@ -234,18 +234,39 @@ Command backCommand() {
             }};
 }
 
+namespace {
+
+// A row's command: "[T] S.R" names the table (by target; none: the
+// front-most) and the row, which `act` then touches.
+CommandAnswer onTableRow(AppSession& session, const CommandWords& w,
+                         InputResult (*act)(const platform::IndexPath&, int)) {
+    const std::string& path = w.back();
+    const auto dot = path.find('.');
+    if (dot == std::string::npos) return "a row is SECTION.ROW";
+    const int tag = w.size() >= 3 ? targetTag(session.resolve(w[1]), w[1]) : 0;
+    return inputAnswer(
+        act(platform::IndexPath{rowPart(path.substr(0, dot)), rowPart(path.substr(dot + 1))}, tag));
+}
+
+}  // namespace
+
 Command rowCommand() {
     return {.name = "row",
             .usage = "row [T] S.R",
             .description = "a row of the table on screen",
             .minArguments = 1,
-            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
-                const std::string& path = w.back();
-                const auto dot = path.find('.');
-                if (dot == std::string::npos) return "a row is SECTION.ROW";
-                const int tag = w.size() >= 3 ? targetTag(session.resolve(w[1]), w[1]) : 0;
-                return inputAnswer(ScreenInput::selectRow(
-                    platform::IndexPath{rowPart(path.substr(0, dot)), rowPart(path.substr(dot + 1))}, tag));
+            .handler = [](AppSession& session, const CommandWords& w) {
+                return onTableRow(session, w, &ScreenInput::selectRow);
+            }};
+}
+
+Command accessoryCommand() {
+    return {.name = "accessory",
+            .usage = "accessory [T] S.R",
+            .description = "the detail button at the end of a row of the table on screen",
+            .minArguments = 1,
+            .handler = [](AppSession& session, const CommandWords& w) {
+                return onTableRow(session, w, &ScreenInput::tapRowAccessory);
             }};
 }
 

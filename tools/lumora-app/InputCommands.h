@@ -14,6 +14,7 @@ Command alertCommand();
 Command sheetCommand();
 Command backCommand();
 Command rowCommand();
+Command accessoryCommand();
 Command scrollCommand();
 Command pinchCommand();
 Command holdCommand();

@@ -27,6 +27,7 @@ void registerShellCommands(CommandTable& table) {
     table.add(sheetCommand());
     table.add(backCommand());
     table.add(rowCommand());
+    table.add(accessoryCommand());
     table.add(scrollCommand());
     table.add(pinchCommand());
     table.add(holdCommand());

@@ -1,0 +1,159 @@
+#include "App/Kit/Widgets/StoredFilePreview.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+#include "Platform/Foundation/AsciiText.h"
+#include "Sources/Model/LMFileManager.h"
+#include "Sources/Model/PrintableContent.h"
+
+namespace lumora {
+
+using platform::Rect;
+
+namespace {
+
+// The token characters of HTTP (RFC 9110): anything else could end the
+// Content-Type's value or start a parameter of the caller's choosing.
+bool isTokenCharacter(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isToken(std::string_view text) {
+    // Longer than any registered name: a type is no place for a body.
+    constexpr std::size_t kMaxToken = 127;
+    return !text.empty() && text.size() <= kMaxToken &&
+           std::all_of(text.begin(), text.end(), isTokenCharacter);
+}
+
+}  // namespace
+
+std::optional<StoredFilePreview::TypedBody> StoredFilePreview::typedBody(std::string_view mimeType,
+                                                                         std::string_view charset) {
+    const auto slash = mimeType.find('/');
+    if (slash == std::string_view::npos || !isToken(mimeType.substr(0, slash)) ||
+        !isToken(mimeType.substr(slash + 1)))
+        return std::nullopt;
+    TypedBody typed;
+    typed.mimeType = platform::asciiLowercased(std::string(mimeType));
+    if (isToken(charset)) typed.charset = platform::asciiLowercased(std::string(charset));
+    return typed;
+}
+
+bool StoredFilePreview::isPdfFile(const std::filesystem::path& path, const std::string& name) {
+    if (PrintableContent::typeForFilename(name) == PrintableContentType::PDF) return true;
+    std::ifstream in(path, std::ios::binary);
+    std::array<char, 5> head{};
+    in.read(head.data(), head.size());
+    return in.gcount() == static_cast<std::streamsize>(head.size()) &&
+           std::string(head.data(), head.size()) == "%PDF-";
+}
+
+void StoredFilePreview::attach(std::shared_ptr<platform::WebView> webView,
+                               std::shared_ptr<platform::View> emptyView,
+                               std::weak_ptr<platform::WebViewDelegate> delegate) {
+    webView_ = std::move(webView);
+    emptyView_ = std::move(emptyView);
+    webView_->setScalesPageToFit(true);
+    // The file comes from outside: its scripts do not run and it reaches
+    // nothing but itself.
+    webView_->setShowsFileAlone(true);
+    webView_->setDelegate(std::move(delegate));
+    emptyView_->setHidden(true);
+}
+
+StoredFilePreview::Outcome StoredFilePreview::show(platform::View& host, const std::filesystem::path& file,
+                                                   const std::string& name,
+                                                   const std::optional<TypedBody>& typed) {
+    // Whatever showed before (nothing yet, or a file that failed) gives way.
+    loaded_ = false;
+    emptyView_->setHidden(true);
+    webView_->setHidden(false);
+    if (pdfPagesView_) {
+        pdfPagesView_->removeFromSuperview();
+        pdfPagesView_.reset();
+    }
+    if (file.empty()) {
+        showEmptyState();
+        return Outcome::Empty;
+    }
+    if (isPdfFile(file, name) || (typed && typed->mimeType == "application/pdf")) {
+        if (showPdfPages(host, file)) return Outcome::Pages;
+        showEmptyState();
+        return Outcome::Empty;
+    }
+    webView_->setScalesPageToFit(true);
+    if (typed) {
+        // The bytes themselves, read as the caller says they are written
+        // (a mail body in ISO-8859-1 shows its letters right).
+        auto bytes = LMFileManager::readDataFromSecureStorage(file);
+        if (!bytes) {
+            showEmptyState();
+            return Outcome::Empty;
+        }
+        // Served at the web view's own blank address: the browser serves no
+        // bytes of ours at a file address, and a page shown alone reaches
+        // nothing else whatever its base.
+        webView_->loadData(*bytes, typed->mimeType, typed->charset, "");
+        return Outcome::Loading;
+    }
+    platform::UrlRequest request;
+    request.url = platform::fileUrlForPath(file);
+    webView_->loadRequest(request);
+    return Outcome::Loading;
+}
+
+bool StoredFilePreview::showPdfPages(platform::View& host, const std::filesystem::path& file) {
+    auto pages = std::make_shared<PdfPagesView>(webView_->frame());
+    if (!pages->showFile(file)) return false;
+    webView_->setHidden(true);
+    if (pdfPagesView_) pdfPagesView_->removeFromSuperview();
+    pdfPagesView_ = std::move(pages);
+    pdfPagesView_->setAutoresizingMask(webView_->autoresizingMask());
+    host.insertSubviewAtIndex(pdfPagesView_, 0);
+    // The pages are there: the file counts as shown.
+    loaded_ = true;
+    emptyView_->setHidden(true);
+    return true;
+}
+
+void StoredFilePreview::showEmptyState() {
+    emptyView_->setHidden(false);
+    webView_->setHidden(true);
+    if (pdfPagesView_) pdfPagesView_->setHidden(true);
+}
+
+void StoredFilePreview::layout(Rect below) {
+    if (!webView_) return;
+    webView_->setFrame(below);
+    if (pdfPagesView_) {
+        pdfPagesView_->setFrame(below);
+        pdfPagesView_->layoutSubviews();
+    }
+}
+
+bool StoredFilePreview::didFinish(platform::WebView& view) {
+    // Only the first finish of the file counts: the reload of a wide page
+    // finishes again.
+    if (loaded_) return false;
+    loaded_ = true;
+    emptyView_->setHidden(true);
+    const auto width = static_cast<long long>(view.scrollView()->contentSize().width);
+    if (width > static_cast<long long>(kWideContentWidth)) {
+        view.setScalesPageToFit(true);
+        view.reload();
+        contentScaleFactor_ = kWideContentScale;
+        ++wideReloads_;
+    }
+    return true;
+}
+
+bool StoredFilePreview::didFail() {
+    if (loaded_) return false;
+    showEmptyState();
+    return true;
+}
+
+}  // namespace lumora

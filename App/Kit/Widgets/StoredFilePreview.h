@@ -1,0 +1,92 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "App/Kit/Widgets/PdfPagesView.h"
+#include "Platform/UI/View.h"
+#include "Platform/UI/Web/WebView.h"
+#include "Platform/UI/Web/WebViewDelegate.h"
+
+namespace lumora {
+
+// What the previews of one stored file share (the shared files' preview and
+// the preview of a file about to be printed): the file comes from outside,
+// so the web view shows it alone, its scripts off and nothing but the file
+// itself read; a PDF shows as its pages drawn (the browser shows none); a
+// file that cannot be shown gives the screen's empty state. Only the first
+// finished load counts: a page wider than the phone's width is then shown
+// again once, scaled to fit at half the scale. Main thread.
+class StoredFilePreview {
+public:
+    // A page wider than this is shown again at half the scale.
+    static constexpr double kWideContentWidth = 320;
+    static constexpr double kWideContentScale = 0.5;
+
+    // How the file's bytes are to be read: a MIME type and the name of a
+    // text encoding, both already checked as tokens (see typedBody).
+    struct TypedBody {
+        std::string mimeType;
+        std::string charset;
+    };
+    // The MIME type and character set a caller names, as they may reach the
+    // web view's Content-Type: a MIME type of the form type/subtype made of
+    // token characters, the character set one token in lower case (dropped,
+    // not the type, when it is not one). Nothing when the type is no valid
+    // MIME type: the file is then loaded by its address.
+    static std::optional<TypedBody> typedBody(std::string_view mimeType, std::string_view charset);
+
+    // Whether the stored file is shown as a PDF: named one, or starting as
+    // one.
+    static bool isPdfFile(const std::filesystem::path& path, const std::string& name);
+
+    enum class Outcome {
+        Pages,    // a PDF's pages show: counts as the first finished load
+        Loading,  // the web view is loading the file
+        Empty,    // nothing can show: the empty state shows
+    };
+
+    // The screen's views: the web view (the delegate hears its loads) and
+    // the empty state.
+    void attach(std::shared_ptr<platform::WebView> webView, std::shared_ptr<platform::View> emptyView,
+                std::weak_ptr<platform::WebViewDelegate> delegate);
+
+    // Shows the file in the host view (a PDF's pages go under everything
+    // else): no file gives the empty state without asking the browser. The
+    // loaded state starts anew.
+    Outcome show(platform::View& host, const std::filesystem::path& file, const std::string& name,
+                 const std::optional<TypedBody>& typed = std::nullopt);
+    // A finished load: true for the first one, which hides the empty state
+    // and shows a wide page once more at half the scale; later ones change
+    // nothing.
+    bool didFinish(platform::WebView& view);
+    // A failed load before the first finished one shows the empty state
+    // (true); after it nothing changes.
+    bool didFail();
+    void showEmptyState();
+    // The views' place below the bars.
+    void layout(platform::Rect below);
+
+    bool isLoaded() const { return loaded_; }
+    // The scale the page was shown again at (1 until a wide page).
+    double contentScaleFactor() const { return contentScaleFactor_; }
+    // How many times the page was shown again for its width.
+    int wideReloads() const { return wideReloads_; }
+    // The column of a PDF's pages, while one shows.
+    const std::shared_ptr<PdfPagesView>& pdfPagesView() const { return pdfPagesView_; }
+
+private:
+    bool showPdfPages(platform::View& host, const std::filesystem::path& file);
+
+    std::shared_ptr<platform::WebView> webView_;
+    std::shared_ptr<platform::View> emptyView_;
+    std::shared_ptr<PdfPagesView> pdfPagesView_;
+    bool loaded_ = false;
+    double contentScaleFactor_ = 1;
+    int wideReloads_ = 0;
+};
+
+}  // namespace lumora
