@@ -28,6 +28,8 @@
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/MoreViewController.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
+#include "Destinations/Files/ViewFilesListViewController.h"
+#include "Destinations/Files/ViewFilesPreviewViewController.h"
 #include "Destinations/Grid/DirectoryGridTile.h"
 #include "Destinations/JobOptions/JobSetupView.h"
 #include "Destinations/Map/MapSearchResultViewController.h"
@@ -190,6 +192,8 @@ const std::map<std::string, OwnerLoad>& owners() {
          screenOwner<VerifyHostnameEnterpriseViewController>()},
         {WebPluginViewController::kInterfaceName, screenOwner<WebPluginViewController>()},
         {ClipboardPluginViewController::kInterfaceName, screenOwner<ClipboardPluginViewController>()},
+        {ViewFilesListViewController::kInterfaceName, screenOwner<ViewFilesListViewController>()},
+        {ViewFilesPreviewViewController::kInterfaceName, screenOwner<ViewFilesPreviewViewController>()},
     };
     return table;
 }
