@@ -35,7 +35,12 @@ LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/asan -DCMAKE_BUILD_TYP
 echo "== tests: address,undefined"
 # Each test carries its sanitizer options and suppressions (its ctest
 # ENVIRONMENT), as it does when a person runs a suite by hand.
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 -E '^lumora_app_'
+# The runner's walks spend nearly all their time waiting on the peers and on
+# the screens' timers (a walk of 80 s takes about 4 s of processor time), so
+# more of them run at once than there are cores.
+walk_jobs=$((jobs * 3 > 6 ? jobs * 3 : 6))
+ctest --test-dir build/asan --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_'
 
 echo "== build: thread"
 LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=Debug \
