@@ -194,6 +194,15 @@ std::size_t RunLoop::pendingCount() const {
     return posted_.size() + timers_.size();
 }
 
+bool RunLoop::hasWorkWithin(Duration horizon) const {
+    const MonoTime limit = deadlineAfter(Runtime::now(), horizon);
+    std::lock_guard<std::mutex> lk(mutex_);
+    if (!posted_.empty()) return true;
+    for (const auto& [id, t] : timers_)
+        if (!t.repeats && !t.firing && t.due <= limit) return true;
+    return false;
+}
+
 bool RunLoop::runPosted() {
     std::size_t n;
     {

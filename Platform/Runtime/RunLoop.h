@@ -73,6 +73,10 @@ public:
     void discardPending();
     // Posted calls and timers still waiting (tests).
     std::size_t pendingCount() const;
+    // True when a posted call waits or a one-shot timer falls due within
+    // `horizon`: work the loop is about to do (repeating timers never end,
+    // so they do not count).
+    bool hasWorkWithin(Duration horizon) const;
 
 private:
     struct Timer {

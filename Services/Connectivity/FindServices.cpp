@@ -41,15 +41,21 @@ int FindServices::runSlices(int turns, platform::Duration slice, const std::func
     int timeOut = turns;
     int ran = 0;
     bool outOfTurns = false;
-    do {
+    while (!browseFailed_) {
         platform::RunLoop::current().runFor(slice);
         ++ran;
         if (timeOut-- <= 0) {
             browser_->stop();
             outOfTurns = true;
         }
-    } while (!outOfTurns && !finished());
+        if (outOfTurns || finished()) break;
+    }
     return ran;
+}
+
+void FindServices::netServiceBrowserDidNotSearch(platform::NetServiceBrowser&,
+                                                 const platform::NetServiceError&) {
+    browseFailed_ = true;
 }
 
 void FindServices::netServiceBrowserDidFindServiceMoreComing(

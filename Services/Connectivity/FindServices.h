@@ -50,10 +50,17 @@ public:
 
     // Turns the calling thread's run loop in slices of `slice`, at most
     // `turns` + 1 of them, until finished() says so after a slice. When the
-    // slices run out the browse is stopped. Returns the number of slices run.
+    // slices run out the browse is stopped. A browse that could not start, or
+    // whose daemon went away, has nothing more to wait for: no further slice
+    // runs. Returns the number of slices run.
     int runSlices(int turns, platform::Duration slice, const std::function<bool()>& finished);
 
+    // True once the browser said it could not search (or no longer can).
+    bool browseFailed() const { return browseFailed_; }
+
     // platform::NetServiceBrowserDelegate
+    void netServiceBrowserDidNotSearch(platform::NetServiceBrowser& browser,
+                                       const platform::NetServiceError& error) override;
     void netServiceBrowserDidFindServiceMoreComing(platform::NetServiceBrowser& browser,
                                                    const std::shared_ptr<platform::NetService>& service,
                                                    bool moreComing) override;
@@ -77,6 +84,7 @@ private:
     std::unique_ptr<platform::NetServiceBrowser> browser_;
     std::vector<std::shared_ptr<platform::NetService>> resolving_;
     std::map<std::string, std::shared_ptr<platform::NetService>> services_;
+    bool browseFailed_ = false;
 };
 
 }  // namespace lumora

@@ -38,6 +38,10 @@ protected:
 class FakeNetServiceBrowser : public platform::NetServiceBrowser {
 public:
     void searchForServicesOfTypeInDomain(const std::string& type, const std::string& domain) override {
+        if (refuseSearch) {
+            delegate_->netServiceBrowserDidNotSearch(*this, {-1, "no daemon"});
+            return;
+        }
         searching = true;
         searchedType = type;
         searchedDomain = domain;
@@ -55,6 +59,7 @@ public:
         delegate_->netServiceBrowserDidRemoveServiceMoreComing(*this, service, false);
     }
 
+    bool refuseSearch = false;
     bool searching = false;
     int stops = 0;
     std::string searchedType;

@@ -185,5 +185,25 @@ TEST_F(FindServicesSlicesTest, ReportEndsTheBrowseAtTheEndOfItsSlice) {
     EXPECT_TRUE(browser_->searching) << "a browse that reported is released with its owner, not stopped";
 }
 
+TEST_F(FindServicesSlicesTest, BrowseThatCannotStartOrLosesItsDaemonWaitsNoLonger) {
+    // Refused at the start: not a single slice.
+    auto refusing = std::make_unique<FakeNetServiceBrowser>();
+    refusing->refuseSearch = true;
+    FindServices refused("_ipp._tcp.", "", std::move(refusing));
+    refused.setDelegate(&delegate_);
+    refused.start();
+    EXPECT_TRUE(refused.browseFailed());
+    EXPECT_EQ(refused.runSlices(15, seconds(1), [] { return false; }), 0);
+    EXPECT_EQ(scoped_.clock().elapsed(), seconds(0));
+
+    // The daemon goes away during the third slice: that slice is the last.
+    platform::RunLoop::current().performAfter(seconds(2.5), [&] {
+        browser_->delegate()->netServiceBrowserDidNotSearch(*browser_, {-2, "daemon gone"});
+    });
+    EXPECT_EQ(find_->runSlices(15, seconds(1), [] { return false; }), 3);
+    EXPECT_EQ(scoped_.clock().elapsed(), seconds(3));
+    EXPECT_TRUE(delegate_.found.empty());
+}
+
 }  // namespace
 }  // namespace lumora::test

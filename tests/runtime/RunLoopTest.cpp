@@ -69,6 +69,23 @@ TEST_F(RunLoopTest, RepeatingTimerFiresEachIntervalUnderTheManualClock) {
     EXPECT_EQ(loop().pendingCount(), 0u);
 }
 
+TEST_F(RunLoopTest, WorkWithinAHorizonCountsPostsAndOneShotsButNotRepeatingTimers) {
+    const TimerId ticking = loop().addTimer(seconds(0.01), true, [] {});
+    EXPECT_FALSE(loop().hasWorkWithin(1s)) << "a repeating timer never ends: it is not work to wait for";
+
+    const TimerId soon = loop().performAfter(seconds(0.5), [] {});
+    EXPECT_FALSE(loop().hasWorkWithin(seconds(0.499)));
+    EXPECT_TRUE(loop().hasWorkWithin(seconds(0.5)));
+    loop().cancelTimer(soon);
+    EXPECT_FALSE(loop().hasWorkWithin(1s));
+
+    loop().post([] {});
+    EXPECT_TRUE(loop().hasWorkWithin(0s));
+    loop().runFor(0s);
+    EXPECT_FALSE(loop().hasWorkWithin(1s));
+    loop().cancelTimer(ticking);
+}
+
 TEST_F(RunLoopTest, RepeatingTimerCancelledFromItsOwnCallbackStops) {
     int fires = 0;
     TimerId id = 0;

@@ -11,7 +11,9 @@
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Graphics/ImageEncoding.h"
+#include "Platform/Runtime/ParkingLot.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
@@ -76,7 +78,8 @@ namespace {
 
 bool webPageLoading(const platform::View& view) {
     if (view.isHidden()) return false;
-    if (const auto* web = dynamic_cast<const platform::WebView*>(&view); web && web->isLoading()) return true;
+    if (const auto* web = dynamic_cast<const platform::WebView*>(&view); web && !web->isSettled())
+        return true;
     for (const auto& sub : view.subviews()) {
         if (webPageLoading(*sub)) return true;
     }
@@ -85,9 +88,37 @@ bool webPageLoading(const platform::View& view) {
 
 }  // namespace
 
+bool AppSession::applicationIdle(platform::Duration horizon) {
+    // Every Runtime thread but this one parked (a request in flight keeps its
+    // thread watching the socket, which counts as running), nothing posted to
+    // the main loop and no one-shot timer, such as the end of an animation,
+    // due within the horizon.
+    const auto census = platform::ParkingLot::census();
+    if (census.parked < census.counted - 1 || platform::RunLoop::main().hasWorkWithin(horizon)) return false;
+    // The browser is a process of its own: a page counts until it is shown.
+    auto window = Application::sharedApplication().keyWindow();
+    return !window || !webPageLoading(*window);
+}
+
+void AppSession::runUntilIdle(platform::Duration limit) {
+    auto& loop = platform::RunLoop::main();
+    const auto until = platform::deadlineAfter(platform::Runtime::now(), limit);
+    // A worker hands its answer to the main loop before it parks, so idle is
+    // real once it holds for a few turns in a row.
+    int idleTurns = 0;
+    while (platform::Runtime::now() < until && idleTurns < 3) {
+        loop.runFor(
+            std::min<platform::Duration>(platform::milliseconds(10), until - platform::Runtime::now()));
+        const auto left = until - platform::Runtime::now();
+        idleTurns = applicationIdle(left) ? idleTurns + 1 : 0;
+    }
+}
+
 void AppSession::settle() {
     auto& loop = platform::RunLoop::main();
-    loop.runFor(platform::seconds(0.6));
+    // Long enough for a transition or a loopback answer; most steps are idle
+    // far sooner and go on at once.
+    runUntilIdle(platform::seconds(0.6));
     // Pages on screen finish loading before the screen is shown, so that a
     // picture shows them (the browser works in real time, as the runner does).
     loop.runUntil(

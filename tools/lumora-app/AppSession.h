@@ -96,6 +96,11 @@ public:
     std::optional<Target> resolve(const std::string& word);
     // Lets the main loop run until animations and the pages on screen are done.
     void settle();
+    // Turns the main loop for at most `limit`, ending early once the
+    // application is idle: no request in flight, nothing posted and no
+    // one-shot timer due before the limit.
+    static void runUntilIdle(platform::Duration limit);
+    static bool applicationIdle(platform::Duration horizon);
     // The session ends after the running command.
     void requestQuit() { quitRequested_ = true; }
 

@@ -19,10 +19,12 @@ namespace lumora::app {
 Command waitCommand() {
     return {.name = "wait",
             .usage = "wait S",
-            .description = "let S seconds pass",
+            .description =
+                "let up to S seconds pass, ending early once the application is idle (no request in "
+                "flight, nothing due within S)",
             .minArguments = 1,
             .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
-                platform::RunLoop::main().runFor(platform::seconds(std::atof(w[1].c_str())));
+                AppSession::runUntilIdle(platform::seconds(std::atof(w[1].c_str())));
                 return std::nullopt;
             },
             .startsStep = false};

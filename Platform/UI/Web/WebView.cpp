@@ -124,6 +124,9 @@ bool WebView::canGoForward() {
 bool WebView::isLoading() const {
     return page_->isLoading();
 }
+bool WebView::isSettled() const {
+    return page_->isSettled();
+}
 std::string WebView::currentUrl() const {
     return page_->currentUrl();
 }

@@ -56,6 +56,9 @@ public:
     bool canGoBack();
     bool canGoForward();
     bool isLoading() const;
+    // Neither loading nor about to: no navigation asked of the browser is
+    // still unanswered and no document waits to be served.
+    bool isSettled() const;
     // The request of the last load asked for.
     const UrlRequest& request() const { return request_; }
     // The address of the page shown, "" before any.
