@@ -7,9 +7,10 @@
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/SettingsScreens.h"
 #include "Destinations/Details/ServiceDetailsScreens.h"
+#include "Destinations/Files/FileListScreens.h"
+#include "Destinations/Location/LocationScreens.h"
 #include "Destinations/Map/MapScreens.h"
 #include "Destinations/Search/SearchScreens.h"
-#include "Destinations/Files/FileListScreens.h"
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
 #include "Destinations/Terms/TermsAndSecurityScreens.h"
 #include "Jobs/Checkout/CheckoutScreens.h"
@@ -39,6 +40,7 @@ void registerApplicationScreens() {
         registerMapScreens(catalogue);
         registerSearchScreens(catalogue);
         registerFileListScreens(catalogue);
+        registerLocationScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);
         registerCheckoutScreens(catalogue);
         registerJobHistoryScreens(catalogue);
