@@ -219,6 +219,14 @@ void ServiceDetailsEvenMoreViewController::viewDidLoad() {
     page.setContentSize(platform::Size{width, y});
 }
 
+void ServiceDetailsEvenMoreViewController::viewWillLayoutSubviews() {
+    ViewController::viewWillLayoutSubviews();
+    // The page starts under the bars over the screen.
+    const auto bounds = view()->bounds();
+    const double top = topLayoutGuideLength();
+    evenMoreScrollView_->setFrame(Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
+}
+
 void ServiceDetailsEvenMoreViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     listening_.start(selfAs<ScreenListener>());

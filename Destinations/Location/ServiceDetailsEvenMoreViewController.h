@@ -94,6 +94,7 @@ protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
 
 private:
     std::shared_ptr<Section> section(const char* kind) const;
