@@ -105,7 +105,7 @@ TEST(RunnerCommandsTest, AnUnknownWordOrTooFewWordsAnswerTheUnknownCommandText) 
         {"rotate"}, {"net"},           {"loc"},         {"expect"},
         {"sheet"},  {"pinch", "#1"},   {"hold", "1"},   {"camera"},
         {"tab"},    {"seg", "x"},      {"switch", "x"}, {"point", "1"},
-        {"sim"},    {"sim", "upload"}, {"pin"}, {"print"},
+        {"sim"},    {"sim", "upload"}, {"pin"},         {"print"},
     };
     for (const auto& words : lines) {
         EXPECT_EQ(session.commands().run(session, words),
