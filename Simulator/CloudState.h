@@ -72,6 +72,10 @@ struct SimService {
     std::string deviceMediaSize = {};
     std::vector<SimSection> sections = {};
     std::vector<SimLink> links = {};
+    // The company behind it; empty: not sent.
+    std::string companyName = {};
+    std::string companyDepartment = {};
+    std::string companyOrganization = {};
     // A secure queue: the enterprise server's replies name it in their
     // header, which is how the application learns which queues hold jobs
     // until they are released at a printer.

@@ -15,7 +15,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimLink, type, data, text)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimSection, type, title, tags)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimService, serviceId, name, networkHost, distance, latitude,
                                                 longitude, display, deviceColor, deviceDuplex,
-                                                deviceMediaSize, sections, links, secure)
+                                                deviceMediaSize, sections, links, companyName,
+                                                companyDepartment, companyOrganization, secure)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimDisclaimer, title, text, linkUrl, linkText)
 
 namespace {

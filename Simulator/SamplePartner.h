@@ -24,6 +24,9 @@ inline constexpr const char* kSampleServiceLongitude = "-87.6298";
 inline constexpr unsigned kSamplePartnerPremium = 2;
 // The desk's telephone number, on its nearest location and on the printer.
 inline constexpr const char* kSamplePartnerPhone = "+1 (555) 010-0199";
+// The desk's mail address and map page, the printer's "EMAIL" and "MAP" links.
+inline constexpr const char* kSamplePartnerEmail = "desk@frontdesk.example";
+inline constexpr const char* kSamplePartnerMap = "https://maps.example.org/frontdesk";
 // The most files one job to the desk may hold, and its quota in MB.
 inline constexpr int kSamplePartnerMaxFiles = 3;
 inline constexpr int kSamplePartnerQuota = 25;

@@ -132,13 +132,17 @@ std::string serviceXml(const std::string& directoryId, const SimService& service
                               optionalElement("longitude", service.longitude) +
                               optionalElement("distance", service.distance);
     const std::string geolocation = place.empty() ? "" : "<geolocation>" + place + "</geolocation>";
+    const std::string companyParts = optionalElement("name", service.companyName) +
+                                     optionalElement("department", service.companyDepartment) +
+                                     optionalElement("organization", service.companyOrganization);
+    const std::string company = companyParts.empty() ? "" : "<company>" + companyParts + "</company>";
     return "<service id=\"" + xmlEscape(service.serviceId) + "\" directory=\"" + xmlEscape(directoryId) +
            "\" status=\"ONLINE\"><name>" + xmlEscape(service.name) + "</name>" +
            optionalElement("display", service.display) + geolocation + "<device>" +
            optionalElement("color", service.deviceColor) + optionalElement("duplex", service.deviceDuplex) +
            optionalElement("mediasize", service.deviceMediaSize) + "<network><host>" +
            xmlEscape(service.networkHost) + "</host></network></device>" + sectionsXml(service.sections) +
-           linksXml(service.links) + "</service>";
+           linksXml(service.links) + company + "</service>";
 }
 
 void addSecureItems(const SimDirectory& directory, CloudHeader& header) {

@@ -8,6 +8,7 @@
 #include "App/Settings/SettingsScreens.h"
 #include "Destinations/Details/ServiceDetailsScreens.h"
 #include "Destinations/Files/FileListScreens.h"
+#include "Destinations/Location/LocationScreens.h"
 #include "Destinations/Map/MapScreens.h"
 #include "Destinations/Search/SearchScreens.h"
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
@@ -39,6 +40,7 @@ void registerApplicationScreens() {
         registerMapScreens(catalogue);
         registerSearchScreens(catalogue);
         registerFileListScreens(catalogue);
+        registerLocationScreens(catalogue);
         registerTermsAndSecurityScreens(catalogue);
         registerCheckoutScreens(catalogue);
         registerJobHistoryScreens(catalogue);

@@ -13,6 +13,7 @@
 #include "App/Kit/Widgets/SmartPopupButton.h"
 #include "Destinations/Files/ViewFilesListViewController.h"
 #include "Destinations/JobOptions/JobSetupView.h"
+#include "Destinations/Location/ServiceDetailsMoreViewController.h"
 #include "Destinations/Results/ServiceDisplayDirectory.h"
 #include "Destinations/Security/SecurityDetailsViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -217,11 +218,11 @@ void ServiceDetailsViewController::whatYouWillPrint() {
 
 void ServiceDetailsViewController::moreAboutThis() {
     moreAboutThisNormal();
-    auto next = ScreenCatalogue::shared().make("ServiceDetailsMoreViewController");
-    if (auto* taker = dynamic_cast<PendingPrint*>(next.get())) {
-        taker->setPendingPrint({}, currentService_, false);
-        taker->setShowConfirmationOnLeaving(true);
-    }
+    auto next = ScreenCatalogue::shared().makeAs<ServiceDetailsMoreViewController>(
+        "ServiceDetailsMoreViewController");
+    if (!next) return;
+    next->setService(currentService_);
+    next->setShowConfirmationForHomeButton(true);
     pushScreen(std::move(next));
 }
 

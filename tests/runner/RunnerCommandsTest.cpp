@@ -75,6 +75,7 @@ constexpr const char* kRunnerHelp =
     "it\n"
     "  spool                    fail unless the Wi-Fi printer's spool holds the newest job's files, byte for "
     "byte\n"
+    "  contact                  the last contact added: its vCard file's name and its lines\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 
 TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder) {

@@ -182,12 +182,18 @@ TEST_F(SimulatorStateTest, TheSampleDirectoriesComeBackWhole) {
     const auto& desk = partner.services[0];
     EXPECT_EQ(desk.distance, kSampleServiceDistance);
     EXPECT_EQ(desk.display, "Front desk, ground floor");
-    ASSERT_EQ(desk.sections.size(), 1u);
+    ASSERT_EQ(desk.sections.size(), 9u);
     EXPECT_EQ(desk.sections[0].type, "CONTACT");
     ASSERT_EQ(desk.sections[0].tags.size(), 2u);
     EXPECT_EQ(desk.sections[0].tags[0], (std::pair<std::string, std::string>{"Phone", kSamplePartnerPhone}));
-    ASSERT_EQ(desk.links.size(), 1u);
+    EXPECT_EQ(desk.sections[8].type, "ADDRESS");
+    ASSERT_EQ(desk.links.size(), 3u);
     EXPECT_EQ(desk.links[0].type, "PHONE");
+    EXPECT_EQ(desk.links[1].data, kSamplePartnerEmail);
+    EXPECT_EQ(desk.links[2].data, kSamplePartnerMap);
+    EXPECT_EQ(desk.companyName, "Front Desk Printing");
+    EXPECT_EQ(desk.companyDepartment, "Counter services");
+    EXPECT_EQ(desk.companyOrganization, "Front Desk Group");
 
     ASSERT_EQ(state.directories.count(kSampleEnterpriseDirectoryId), 1u);
     const auto& office = state.directories.at(kSampleEnterpriseDirectoryId).services;

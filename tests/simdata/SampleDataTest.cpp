@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/Capability.h"
@@ -90,22 +91,34 @@ protected:
         EXPECT_EQ(printer->GeoLatitude(), 41.8781);
         EXPECT_EQ(printer->GeoLongitude(), -87.6298);
         EXPECT_EQ(printer->NetworkHost(), sim.hostAndPort() + kSampleServicePath);
+        // A section of every kind a location's pages show, and its address.
         const auto sections = printer->Sections();
-        ASSERT_EQ(sections.size(), 1u);
-        EXPECT_EQ(sections[0]->Type(), "CONTACT");
-        EXPECT_EQ(sections[0]->Title(), "Contact");
+        std::set<std::string> kinds;
+        std::shared_ptr<Section> contact;
+        for (const auto& section : sections) {
+            kinds.insert(section->Type().value_or(""));
+            if (section->Type() == "CONTACT") contact = section;
+        }
+        EXPECT_EQ(kinds, (std::set<std::string>{"OPERATION", "CONTACT", "MESSAGE", "IMPORTANT", "PRICING",
+                                                "TRAVEL", "ORGANIZATION", "CAPABILITIES", "ADDRESS"}));
+        ASSERT_TRUE(contact);
+        EXPECT_EQ(contact->Title(), "Contact");
         std::map<std::int64_t, std::pair<std::string, std::string>> lines;
-        for (const auto& tag : sections[0]->SectionTags()) {
+        for (const auto& tag : contact->SectionTags()) {
             lines[tag->XmlOrder().value_or(-1)] = {tag->Label().value_or(""), tag->Text().value_or("")};
         }
         EXPECT_EQ(lines, (std::map<std::int64_t, std::pair<std::string, std::string>>{
                              {0, {"Phone", kSamplePartnerPhone}},
                              {1, {"Opening hours", "Monday to Friday, 8:00 to 18:00"}}}));
-        const auto links = printer->Links();
-        ASSERT_EQ(links.size(), 1u);
-        EXPECT_EQ(links[0]->Type(), "PHONE");
-        EXPECT_EQ(links[0]->Data(), kSamplePartnerPhone);
-        EXPECT_EQ(links[0]->Text(), kSamplePartnerPhone);
+        std::map<std::string, std::string> links;
+        for (const auto& link : printer->Links())
+            links[link->Type().value_or("")] = link->Data().value_or("");
+        EXPECT_EQ(links, (std::map<std::string, std::string>{{"PHONE", kSamplePartnerPhone},
+                                                             {"EMAIL", kSamplePartnerEmail},
+                                                             {"MAP", kSamplePartnerMap}}));
+        EXPECT_EQ(printer->CompanyName(), "Front Desk Printing");
+        EXPECT_EQ(printer->CompanyDepartment(), "Counter services");
+        EXPECT_EQ(printer->CompanyOrganization(), "Front Desk Group");
     }
 
     // Both enterprise printers, each once, with what its device states and,

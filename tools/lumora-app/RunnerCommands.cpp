@@ -1,6 +1,7 @@
 #include "tools/lumora-app/RunnerCommands.h"
 
 #include "tools/lumora-app/ClipCommands.h"
+#include "tools/lumora-app/ContactCommands.h"
 #include "tools/lumora-app/DeviceCommands.h"
 #include "tools/lumora-app/FileCommands.h"
 #include "tools/lumora-app/InputCommands.h"
@@ -61,6 +62,7 @@ CommandTable runnerCommandTable() {
     table.add(fileCommand());
     table.add(pinCommand());
     table.add(spoolCommand());
+    table.add(contactCommand());
     return table;
 }
 
