@@ -36,10 +36,10 @@ echo "== tests: address,undefined"
 # Each test carries its sanitizer options and suppressions (its ctest
 # ENVIRONMENT), as it does when a person runs a suite by hand.
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 -E '^lumora_app_'
-# The runner's walks spend nearly all their time waiting on the peers and on
-# the screens' timers (a walk of 80 s takes about 4 s of processor time), so
-# more of them run at once than there are cores.
-walk_jobs=$((jobs * 3 > 6 ? jobs * 3 : 6))
+# The runner's walks go on as soon as the application is idle, so they keep
+# a core busy most of the time; they still wait on the browser and the
+# peers now and then, so a few more run at once than there are cores.
+walk_jobs=$((jobs + jobs / 2 > 3 ? jobs + jobs / 2 : 3))
 ctest --test-dir build/asan --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_'
 
 echo "== build: thread"

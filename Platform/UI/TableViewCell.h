@@ -37,6 +37,7 @@ public:
     // Makes files able to name the class and set its properties.
     static void registerInterfaceClass(ViewClassRegistry& registry);
     void draw(DrawContext& context) const override;
+    void drawOver(DrawContext& context) const override;
 
     TableViewCellStyle style() const { return style_; }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }

@@ -112,6 +112,9 @@ public:
     // paints the subviews afterwards; a class that shows more overrides
     // this (the drawing code lives in Render/).
     virtual void draw(DrawContext& context) const;
+    // Paints what this view shows above its subviews (a table row's
+    // accessory stays in front of a background picture added as a subview).
+    virtual void drawOver(DrawContext& context) const {}
 
     // The label set with setAccessibilityLabel, else the view's own text
     // (a button's title, a label's text, a cell's text), else "".

@@ -39,6 +39,12 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& wanted) {
 
 class LocationContactTest : public LocationScreensTest {
 protected:
+    // The run's data root outlives a test: each test starts without cards.
+    void SetUp() override {
+        LocationScreensTest::SetUp();
+        std::filesystem::remove_all(platform::FileManagerPaths::dataRoot() / "Contacts");
+    }
+
     // A location with a name from outside, its company, its address and
     // its mail address.
     std::shared_ptr<Service> location(const std::string& name) {

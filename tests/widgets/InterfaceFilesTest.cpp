@@ -32,6 +32,8 @@
 #include "Destinations/Files/ViewFilesPreviewViewController.h"
 #include "Destinations/Grid/DirectoryGridTile.h"
 #include "Destinations/JobOptions/JobSetupView.h"
+#include "Destinations/Location/ServiceDetailsEvenMoreViewController.h"
+#include "Destinations/Location/ServiceDetailsMoreViewController.h"
 #include "Destinations/Map/MapSearchResultViewController.h"
 #include "Destinations/Results/SearchResultCell.h"
 #include "Destinations/Search/EnterpriseServicesViewController.h"
@@ -194,6 +196,9 @@ const std::map<std::string, OwnerLoad>& owners() {
         {ClipboardPluginViewController::kInterfaceName, screenOwner<ClipboardPluginViewController>()},
         {ViewFilesListViewController::kInterfaceName, screenOwner<ViewFilesListViewController>()},
         {ViewFilesPreviewViewController::kInterfaceName, screenOwner<ViewFilesPreviewViewController>()},
+        {ServiceDetailsMoreViewController::kInterfaceName, screenOwner<ServiceDetailsMoreViewController>()},
+        {ServiceDetailsEvenMoreViewController::kInterfaceName,
+         screenOwner<ServiceDetailsEvenMoreViewController>()},
     };
     return table;
 }

@@ -634,6 +634,11 @@ from file_list import PICTURES as FILE_LIST_PICTURES  # noqa: E402
 PICTURES.update(FILE_LIST_PICTURES)
 
 
+# The icons of a location's pages.
+from section_icons import PICTURES as SECTION_ICON_PICTURES  # noqa: E402
+PICTURES.update(SECTION_ICON_PICTURES)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "Resources", "Images")

@@ -67,6 +67,9 @@ def link_plate(colour, round_left, round_right):
         cr.close_path()
         cr.set_source_rgb(*colour)
         cr.fill()
+    return paint
+
+
 def icon_holder(cr, w, h):
     """A light rounded tile with a thin edge that the release icon sits in."""
     rounded(cr, 0.75, 0.75, w - 1.5, h - 1.5, 7)

@@ -92,6 +92,9 @@ void paint(const View& view, Rect frame, DrawContext& context, const NavigationV
     cairo_translate(cr, -offset.x, -offset.y);
     for (const auto& child : view.subviews()) paint(*child, child->frame(), context, navs);
     cairo_restore(cr);
+    cairo_save(cr);
+    view.drawOver(context);
+    cairo_restore(cr);
     if (auto it = navs.find(&view); it != navs.end() && !it->second->isNavigationBarHidden()) {
         // Where the screens below it measure it from (their top inset).
         Rect bar = it->second->navigationBarFrame();

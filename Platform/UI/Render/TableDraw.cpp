@@ -48,6 +48,10 @@ void TableViewCell::draw(DrawContext& context) const {
             upright ? Rect::make(c.x - 1, c.y - 5.5, 2, 11) : Rect::make(c.x - 5.5, c.y - 1, 11, 2),
             Color{255, 255, 255, 255});
     }
+}
+
+void TableViewCell::drawOver(DrawContext& context) const {
+    const Rect b = bounds();
     const Point tip{b.maxX() - 15, b.midY()};
     const Color grey{199, 199, 204, 255};
     switch (accessory_) {
