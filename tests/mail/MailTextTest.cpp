@@ -2,9 +2,12 @@
 // charset names that may go into a page.
 #include <gtest/gtest.h>
 
+#include "Email/Client/EmailClientIMAP.h"
+#include "Email/Client/EmailClientPOP3.h"
 #include "Email/Model/MailText.h"
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Locale.h"
+#include "tests/support/ManualClockFixture.h"
 
 namespace lumora::test {
 namespace {
@@ -61,6 +64,29 @@ TEST(MailDate, RelativeTexts) {
     EXPECT_EQ(mail::relativeDateText(utcTime(2024, 3, 8, 8, 0, 0), now), "3/8/24");
     EXPECT_EQ(mail::relativeDateText(utcTime(2024, 3, 17, 8, 0, 0), now), "3/17/24");
     EXPECT_EQ(mail::relativeDateText(utcTime(2024, 2, 15, 8, 0, 0), now), "2/15/24");
+    platform::DateFormatter::setCurrentTimeZoneIdentifier(std::nullopt);
+}
+
+TEST(MailDate, ReadersTellDatesOnTheTestClock) {
+    platform::ScopedCurrentLocale locale("en_US");
+    platform::DateFormatter::setCurrentTimeZoneIdentifier("UTC");
+    ScopedManualClock time;
+    // Noon of the clock's day, whatever its start.
+    const auto start = time.clock().wallNow();
+    const auto midnight = std::chrono::floor<std::chrono::days>(start);
+    time.clock().advance(midnight + std::chrono::hours(36) - start);
+    const auto sent = time.clock().wallNow() - std::chrono::hours(1);
+    EXPECT_EQ(EmailClientIMAP::transformedValue(sent),
+              platform::DateFormatter::stringFromDate(sent, platform::DateFormatter::Style::None,
+                                                      platform::DateFormatter::Style::Short,
+                                                      platform::Locale("en_US")));
+    time.clock().advance(std::chrono::hours(24));
+    EXPECT_EQ(EmailClientIMAP::transformedValue(sent), "Yesterday");
+    EXPECT_EQ(EmailClientPOP3::transformedValue(sent), "Yesterday");
+    time.clock().advance(std::chrono::hours(24 * 5));
+    EXPECT_NE(EmailClientIMAP::transformedValue(sent).find("day"), std::string::npos);  // a weekday name
+    time.clock().advance(std::chrono::hours(24));
+    EXPECT_NE(EmailClientIMAP::transformedValue(sent).find('/'), std::string::npos);  // the short date
     platform::DateFormatter::setCurrentTimeZoneIdentifier(std::nullopt);
 }
 
