@@ -1,0 +1,62 @@
+// The IMAP reply reader on any bytes: values with literals, FETCH replies
+// with ENVELOPE and BODYSTRUCTURE, and what the IMAP reader makes of a
+// part's names and parameters.
+//
+// What must hold: nothing is read past a literal or the input (the
+// sanitizers watch), lists stay within the depth and item caps, part
+// identifiers are dotted numbers, and a part's stored file name holds only
+// Latin letters, digits, dots and the hyphen after its identifier, within a
+// file system's length.
+#include <cstdint>
+#include <string>
+
+#include "Email/Client/EmailClientIMAP.h"
+#include "Platform/Mail/ImapResponse.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace lumora::fuzz {
+namespace {
+
+using platform::mail::ImapValue;
+
+void checkDepth(const ImapValue& v, int depth) {
+    require(depth <= platform::mail::kImapMaxDepth, "lists stay within the depth cap");
+    for (const auto& item : v.items) checkDepth(item, depth + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setUpProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto wire = textOf(data, size);
+    if (auto values = platform::mail::parseImapValues(wire)) {
+        require(values->size() <= platform::mail::kImapMaxItems, "items stay within the cap");
+        for (const auto& v : *values) {
+            checkDepth(v, v.isList() ? 1 : 0);
+            require(v.text.size() <= size, "no value is longer than the input");
+        }
+    }
+    if (auto fetch = platform::mail::parseImapFetch(wire)) {
+        for (const auto& part : fetch->parts) {
+            require(!part.partId.empty() && part.partId.find_first_not_of("0123456789.") == std::string::npos,
+                    "part identifiers are dotted numbers", part.partId);
+            const auto name = EmailClientIMAP::partFileName(part.partId, part.fileName.value_or(""));
+            require(name.size() <= 255, "a part's file name fits a file system", name);
+            require(
+                name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+                    std::string::npos,
+                "a part's file name is plain", name);
+            require(name.find('/') == std::string::npos && name != "." && name != "..", "no path in a name",
+                    name);
+            const auto charset = EmailClientIMAP::charsetFromParameters(part.parameters);
+            require(charset.find('"') == std::string::npos, "a charset stops at its quote", charset);
+        }
+    }
+    return 0;
+}
+
+}  // namespace lumora::fuzz

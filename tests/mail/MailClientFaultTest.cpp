@@ -1,0 +1,181 @@
+// The readers against a server that misbehaves on purpose: a stall, a drop
+// in the middle of a literal, an oversized literal, garbage, a body
+// structure nested past the cap, and a server that does not offer the TLS
+// upgrade. Each is a failure with a text, never a hang, a crash or a read
+// past what arrived; an interrupt from another thread ends a blocked read
+// silently.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Platform/Mail/MailError.h"
+#include "tests/mail/MailPeerFixture.h"
+#include "tests/mail/ScriptedMailPeer.h"
+
+namespace lumora::test {
+namespace {
+
+namespace mailkit = platform::mail;
+
+// An IMAP server that logs anyone in and opens a mailbox of one message;
+// `fetch` answers FETCH commands.
+ScriptedMailPeer::Script imapScript(std::function<std::string(const std::string& tag)> fetch) {
+    return [fetch](const std::string& line) -> std::string {
+        const auto tag = ScriptedMailPeer::tagOf(line);
+        if (ScriptedMailPeer::isCommand(line, "CAPABILITY"))
+            return "* CAPABILITY IMAP4rev1\r\n" + tag + " OK done\r\n";
+        if (ScriptedMailPeer::isCommand(line, "LOGIN")) return tag + " OK logged in\r\n";
+        if (ScriptedMailPeer::isCommand(line, "SELECT") || ScriptedMailPeer::isCommand(line, "EXAMINE"))
+            return "* 1 EXISTS\r\n" + tag + " OK opened\r\n";
+        if (ScriptedMailPeer::isCommand(line, "FETCH") || ScriptedMailPeer::isCommand(line, "UID FETCH"))
+            return fetch(tag);
+        if (ScriptedMailPeer::isCommand(line, "LOGOUT")) return "* BYE\r\n" + tag + " OK bye\r\n";
+        return tag + " BAD unknown\r\n";
+    };
+}
+
+class MailFaultTest : public MailTrustFixture {
+protected:
+    std::unique_ptr<ScriptedMailPeer> tlsPeer(ScriptedMailPeer::Script script,
+                                              std::string greeting = "* OK ready\r\n") {
+        return std::make_unique<ScriptedMailPeer>(std::move(greeting), std::move(script),
+                                                  folder.path() / "server.crt", folder.path() / "server.key");
+    }
+
+    std::unique_ptr<EmailClient> client(int port, int protocol = 1, bool ssl = true, int timeout = 2) {
+        auto account = std::make_shared<EmailAccount>();
+        account->setEmailProtocol(protocol);
+        account->setEmailUseSSL(ssl);
+        auto c = std::make_unique<EmailClient>(account);
+        c->configureInboxDelegate(recorder);
+        c->configureMessageDelegate(recorder);
+        c->configureServer("127.0.0.1");
+        c->configureMailPort(port);
+        c->configureTLS(true);
+        c->configureTimeout(timeout);
+        c->configureUsername("user");
+        c->configurePassword("secret");
+        return c;
+    }
+
+    std::shared_ptr<RecordingMailDelegate> recorder = std::make_shared<RecordingMailDelegate>();
+};
+
+TEST_F(MailFaultTest, SummaryRepliesThatBreakTheRules) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string error;
+    };
+    const std::string deep =
+        std::string(40, '(') + "\"text\" \"plain\" NIL NIL NIL \"7bit\" 1 1" + std::string(40, ')');
+    const std::vector<Case> cases = {
+        {"stall", ScriptedMailPeer::kStall, mailkit::kMailTimedOut},
+        {"drop mid-literal",
+         std::string("* 1 FETCH (UID 7 ENVELOPE (NIL {50}\r\nonly part of it") + ScriptedMailPeer::kClose,
+         mailkit::kMailConnectionLost},
+        {"oversized literal", "* 1 FETCH (UID 7 ENVELOPE (NIL {999999999999}\r\n", mailkit::kMailTooLong},
+        {"garbage", "* 1 FETCH (UID 7 ENVELOPE ((\"\r\nA\r\n", mailkit::kMailProtocol},
+        {"nested past the cap", "* 1 FETCH (UID 7 BODYSTRUCTURE " + deep + ")\r\n", mailkit::kMailProtocol},
+        {"unknown reply", "?? what\r\n", mailkit::kMailProtocol},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = std::make_shared<RecordingMailDelegate>();
+        auto peer = tlsPeer(imapScript([&](const std::string&) { return c.reply; }));
+        auto imap = client(peer->port());
+        imap->connectIfDisconnected();
+        ASSERT_TRUE(imap->connected()) << (recorder->errors().empty() ? "" : recorder->errors()[0]);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(imap->fetchEmailInfoFromPos(1, 1));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_TRUE(recorder->messages().empty());
+        ASSERT_EQ(recorder->errors().size(), 1u);
+        EXPECT_EQ(recorder->errors()[0], c.error);
+    }
+}
+
+TEST_F(MailFaultTest, StreamedLiteralCutShortIsAFailure) {
+    auto peer = tlsPeer(imapScript([](const std::string&) {
+        return std::string("* 1 FETCH (UID 7 BODY[TEXT] {100000}\r\n") + std::string(5000, 'x') +
+               ScriptedMailPeer::kClose;
+    }));
+    auto imap = client(peer->port());
+    imap->connectIfDisconnected();
+    ASSERT_TRUE(imap->connected());
+    auto* reader = imap->emailIMAP();
+    reader->setMessageUid("7");
+    reader->setLocalFile(folder.path() / "cut.dat");
+    EXPECT_THROW(reader->fetchMessageText(), mailkit::MailError);
+    // What arrived went to the file in chunks; nothing beyond it.
+    EXPECT_EQ(std::filesystem::file_size(folder.path() / "cut.dat"), 5000u);
+}
+
+TEST_F(MailFaultTest, InterruptWakesABlockedReadSilently) {
+    auto peer = tlsPeer(imapScript([](const std::string&) { return std::string(ScriptedMailPeer::kStall); }));
+    auto imap = client(peer->port(), 1, true, 30);
+    imap->connectIfDisconnected();
+    ASSERT_TRUE(imap->connected());
+    std::atomic<bool> done{false};
+    std::thread fetcher([&] {
+        imap->fetchEmailInfoFromPos(1, 1);
+        done.store(true);
+    });
+    // LOGIN, SELECT, EXAMINE, then the FETCH whose reply never comes.
+    while (peer->received().size() < 4) std::this_thread::yield();
+    const auto started = std::chrono::steady_clock::now();
+    imap->interrupt();
+    fetcher.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(recorder->errors().empty()) << recorder->errors()[0];
+    EXPECT_TRUE(imap->isCancelled());
+}
+
+TEST_F(MailFaultTest, NoUpgradeOfferedFailsBeforeCredentials) {
+    for (int protocol : {1, 0}) {
+        SCOPED_TRACE(protocol == 1 ? "IMAP" : "POP3");
+        recorder = std::make_shared<RecordingMailDelegate>();
+        ScriptedMailPeer peer(
+            protocol == 1 ? "* OK ready\r\n" : "+OK ready\r\n", [protocol](const std::string& line) {
+                if (protocol == 0) return std::string(line == "CAPA" ? "+OK\r\nUSER\r\n.\r\n" : "+OK\r\n");
+                return "* CAPABILITY IMAP4rev1 AUTH=PLAIN\r\n" + ScriptedMailPeer::tagOf(line) + " OK\r\n";
+            });
+        auto c = client(peer.port(), protocol, false);
+        c->connectIfDisconnected();
+        EXPECT_FALSE(c->connected());
+        ASSERT_EQ(recorder->errors().size(), 1u);
+        EXPECT_EQ(recorder->errors()[0], mailkit::kMailNoStartTls);
+        for (const auto& line : peer.received()) {
+            EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+            EXPECT_EQ(line.find("user"), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(MailFaultTest, Pop3GarbageAndOverlongLines) {
+    struct Case {
+        const char* name;
+        std::string greeting;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"not a status", "HELLO\r\n", mailkit::kMailProtocol},
+        {"refusal", "-ERR go away\r\n", "-ERR go away"},
+        {"overlong line", std::string(2 * 1024 * 1024, 'a'), mailkit::kMailTooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = std::make_shared<RecordingMailDelegate>();
+        auto peer = tlsPeer([](const std::string&) { return std::string("+OK\r\n"); }, c.greeting);
+        auto pop = client(peer->port(), 0);
+        pop->connectIfDisconnected();
+        EXPECT_FALSE(pop->connected());
+        ASSERT_EQ(recorder->errors().size(), 1u);
+        EXPECT_EQ(recorder->errors()[0], c.error);
+    }
+}
+
+}  // namespace
+}  // namespace lumora::test

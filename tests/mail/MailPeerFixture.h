@@ -1,0 +1,101 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Email/Client/EmailClient.h"
+#include "Platform/Security/TrustStore.h"
+#include "Simulator/Peers/DovecotPeer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestCertificates.h"
+
+namespace lumora::test {
+
+// What the mail client tells the screens, kept in order for the checks.
+class RecordingMailDelegate : public EmailClientInboxDelegate, public EmailClientMessageDelegate {
+public:
+    void connectionSuccessfull() override {
+        std::lock_guard lock(mutex_);
+        ++connections_;
+    }
+    void newEmailMessage(std::shared_ptr<EmailMessage> message) override {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(std::move(message));
+    }
+    void connectionError(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        errors_.push_back(text);
+    }
+    void percentUpdate(int percent) override {
+        std::lock_guard lock(mutex_);
+        percents_.push_back(percent);
+    }
+    int connections() const {
+        std::lock_guard lock(mutex_);
+        return connections_;
+    }
+    std::vector<std::shared_ptr<EmailMessage>> messages() const {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+    std::vector<std::string> errors() const {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+    std::vector<int> percents() const {
+        std::lock_guard lock(mutex_);
+        return percents_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    int connections_ = 0;
+    std::vector<std::shared_ptr<EmailMessage>> messages_;
+    std::vector<std::string> errors_;
+    std::vector<int> percents_;
+};
+
+// A certificate of the test CA for localhost and 127.0.0.1, trusted by the
+// platform's store for the test's lifetime.
+class MailTrustFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Under root the peer's mail processes run as nobody, who must be
+        // able to reach the Maildir inside this folder.
+        std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+        auto issued =
+            ca.issue({.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}});
+        TestCertificateAuthority::writeFiles(issued, folder.path(), "server");
+        TestCertificateAuthority::writeFiles(ca.certificate(), folder.path(), "ca");
+        previousTrust = platform::TrustStore::shared();
+        platform::TrustStore::setShared(std::make_shared<platform::TrustStore>(platform::TrustStore::Options{
+            .useSystemAnchors = false, .extraCaFiles = {folder.path() / "ca.crt"}}));
+    }
+    void TearDown() override { platform::TrustStore::setShared(previousTrust); }
+
+    void trustNothing() {
+        platform::TrustStore::setShared(
+            std::make_shared<platform::TrustStore>(platform::TrustStore::Options{.useSystemAnchors = false}));
+    }
+
+    TempDir folder{"lumora-mail"};
+    TestCertificateAuthority ca;
+    std::shared_ptr<const platform::TrustStore> previousTrust;
+};
+
+inline std::vector<std::filesystem::path> mailFixtures() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(LUMORA_MAIL_FIXTURES)) {
+        if (e.path().extension() == ".eml") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace lumora::test
