@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -64,6 +65,52 @@ ssize_t writeDecodedContent(GMimeObject* object, GMimeStream* out) {
         return message != nullptr ? g_mime_object_write_to_stream(GMIME_OBJECT(message), nullptr, out) : 0;
     }
     return g_mime_object_write_content_to_stream(object, nullptr, out);
+}
+
+// How often "multipart" (any case) occurs in the text, counted across
+// chunk borders through `carry` (the last few bytes of the chunk before).
+std::size_t countMultipartWords(std::string& carry, std::string_view chunk) {
+    static constexpr std::string_view kWord = "multipart";
+    std::string text = carry;
+    text.append(chunk);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + kWord.size() <= text.size(); ++i) {
+        bool match = true;
+        for (std::size_t k = 0; match && k < kWord.size(); ++k) {
+            char c = text[i + k];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            match = c == kWord[k];
+        }
+        if (match && i + kWord.size() > carry.size()) {
+            ++count;
+        }
+    }
+    carry = text.size() > kWord.size() - 1 ? text.substr(text.size() - (kWord.size() - 1)) : text;
+    return count;
+}
+
+// GMime checks every boundary line against every open multipart, so a
+// message of very many nested containers would take very long to parse;
+// such a message is refused before parsing (no real message comes close).
+void refuseTooManyMultiparts(const std::optional<std::filesystem::path>& file,
+                             const std::optional<std::string>& text, const std::string& headers) {
+    std::string carry;
+    std::size_t count = countMultipartWords(carry, headers);
+    carry.clear();
+    if (text) {
+        count += countMultipartWords(carry, *text);
+    } else if (file) {
+        std::ifstream in(*file, std::ios::binary);
+        std::string chunk(64 * 1024, '\0');
+        while (in && count <= MimeDecoder::kMaxMultipartContainers) {
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            count += countMultipartWords(
+                carry, std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
+        }
+    }
+    if (count > MimeDecoder::kMaxMultipartContainers) {
+        throw MimeError("The message has too many multipart parts.");
+    }
 }
 
 }  // namespace
@@ -131,6 +178,10 @@ void MimeDecoder::setMessageHeaders(std::string headers) {
 void MimeDecoder::decode() {
     state_->parts.clear();
     state_->message.reset();
+    if (!state_->messageFile && !state_->messageText) {
+        throw MimeError("No message to decode.");
+    }
+    refuseTooManyMultiparts(state_->messageFile, state_->messageText, state_->headers);
     GRef<GMimeStream> body;
     if (state_->messageFile) {
         const int fd = ::open(state_->messageFile->c_str(), O_RDONLY | O_CLOEXEC);

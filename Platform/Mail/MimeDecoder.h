@@ -35,6 +35,10 @@ public:
 class MimeDecoder {
 public:
     static constexpr int kMaxNestingDepth = 16;
+    // A message that names "multipart" more often than this (headers and
+    // text, any case) is refused by decode(): parsing very many nested
+    // containers takes time that grows with their number squared.
+    static constexpr std::size_t kMaxMultipartContainers = 256;
 
     MimeDecoder();
     ~MimeDecoder();
@@ -54,7 +58,8 @@ public:
     void setMessageHeaders(std::string headers);
 
     // Parses the message. Raises MimeError when no message is set, its file
-    // cannot be read, or nothing can be made of it.
+    // cannot be read, it has too many multiparts, or nothing can be made of
+    // it.
     void decode();
 
     std::size_t partCount() const;

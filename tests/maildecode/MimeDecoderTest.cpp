@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Platform/Mail/MimeCharset.h"
@@ -135,6 +136,41 @@ TEST(MimeDecoderTest, NestingStopsAtTheCap) {
     EXPECT_EQ(depth, MimeDecoder::kMaxNestingDepth);
     ASSERT_TRUE(at->partIsMultipart(0));
     EXPECT_THROW((void)at->decoderForPart(0), platform::MimeError);
+}
+
+// Very many containers are refused before parsing, from a file as from a
+// text; the word counts in any case and across the reader's chunks.
+TEST(MimeDecoderTest, RefusesMessagesWithTooManyMultiparts) {
+    auto messageWith = [](std::size_t containers) {
+        std::string text = "Content-Type: MultiPart/mixed; boundary=\"top\"\n\n";
+        // Past the reader's first 64 KiB chunk, so the count crosses chunks.
+        text += std::string(70 * 1024, 'x') + "\n";
+        for (std::size_t i = 1; i < containers; ++i) {
+            text += "--top\nContent-Type: multipart/alternative; boundary=\"n\"\n\n--n--\n";
+        }
+        return text + "--top--\n";
+    };
+    lumora::test::TempDir dir("mimedecoder");
+    for (const auto& [containers, accepted] :
+         std::vector<std::pair<std::size_t, bool>>{{MimeDecoder::kMaxMultipartContainers, true},
+                                                   {MimeDecoder::kMaxMultipartContainers + 1, false}}) {
+        SCOPED_TRACE(containers);
+        const std::string text = messageWith(containers);
+        const auto file = dir.path() / "body.dat";
+        std::ofstream(file, std::ios::binary) << text;
+        MimeDecoder fromText;
+        fromText.setMessage(text);
+        MimeDecoder fromFile;
+        fromFile.setMessageFile(file);
+        if (accepted) {
+            EXPECT_NO_THROW(fromText.decode());
+            EXPECT_NO_THROW(fromFile.decode());
+            EXPECT_EQ(fromFile.partCount(), containers - 1);
+        } else {
+            EXPECT_THROW(fromText.decode(), platform::MimeError);
+            EXPECT_THROW(fromFile.decode(), platform::MimeError);
+        }
+    }
 }
 
 TEST(MimeDecoderTest, FailuresAreRaisedWithATextAndResetForgetsTheMessage) {
