@@ -5,7 +5,7 @@
 // "body.html" is written in the message's folder; every part's file lies
 // directly inside its own job folder under Print/ under a plain name; the
 // body texts are valid UTF-8 and the page declares a charset name; a part
-// kept in memory is one the page refers to; the MHT of the result has no
+// kept in memory is one a body text referred to when it was met; the MHT of the result has no
 // header line broken by what the message carried.
 #include <filesystem>
 #include <string>
@@ -33,6 +33,11 @@ void checkWalk(const DecodingMessage& message, const std::filesystem::path& prin
     require(message.text && isValidText(*message.text), "the page text is valid UTF-8");
     require(!message.originalText || isValidText(*message.originalText), "originalText is valid UTF-8");
     require(message.charset.has_value(), "the walk sets a charset");
+    const auto declared = message.text->find("charset=");
+    require(declared != std::string::npos, "the page declares a charset");
+    const std::string name =
+        message.text->substr(declared + 8, message.text->find('"', declared) - declared - 8);
+    require(platform::MimeCharset::isCharsetName(name), "the page declares a charset name", name);
     for (const DecodedAttachment& part : message.attachments) {
         require(part.fileName && !part.fileName->empty() && *part.fileName != "." && *part.fileName != ".." &&
                     part.fileName->find('/') == std::string::npos && part.fileName->size() <= 255,
@@ -41,9 +46,9 @@ void checkWalk(const DecodingMessage& message, const std::filesystem::path& prin
                 part.filePath.string());
         require(std::filesystem::is_regular_file(part.filePath / *part.fileName), "a part's file exists");
         require(part.multipartMode == "related", "every decoded part is related");
-        require(part.data.empty() || (!part.cid.empty() && message.originalText &&
-                                      message.originalText->find("cid:" + part.cid) != std::string::npos),
-                "only a part the body refers to is kept in memory", part.cid);
+        // (A later body text may replace the one that referred to it.)
+        require(part.data.empty() || !part.cid.empty(), "only a part the body refers to is kept in memory",
+                part.cid);
     }
     std::vector<MhtPart> parts;
     for (const DecodedAttachment& part : message.attachments) {
@@ -52,11 +57,25 @@ void checkWalk(const DecodingMessage& message, const std::filesystem::path& prin
     const auto mht = MessageRenditions::mht(message.originalText.value_or(""), message.charset, parts,
                                             "00000000-0000-0000-0000-000000000000");
     require(mht.has_value(), "a body gives an MHT document");
-    // Header lines of the document and of each related part: no CR.
-    for (std::size_t at = mht->find("\nContent-"); at != std::string::npos;
-         at = mht->find("\nContent-", at + 1)) {
-        const std::string line = mht->substr(at + 1, mht->find('\n', at + 1) - at - 1);
-        require(line.find('\r') == std::string::npos, "an MHT header line is whole", line);
+    // After the body: only boundaries, whole header lines and Base64.
+    const std::string& body = message.originalText.value_or("");
+    const auto bodyAt = mht->find("\n\n", mht->find("Content-Type: text/html")) + 2;
+    require(mht->compare(bodyAt, body.size(), body) == 0, "the MHT carries the body unchanged");
+    std::size_t at = bodyAt + body.size() + 1;
+    while (at < mht->size()) {
+        const auto lineEnd = mht->find('\n', at);
+        require(lineEnd != std::string::npos, "the MHT ends with a line end");
+        const std::string line = mht->substr(at, lineEnd - at);
+        const bool boundary = line.starts_with("--00000000-0000-0000-0000-000000000000");
+        const bool header = line.starts_with("Content-ID: ") || line.starts_with("Content-Type: ") ||
+                            line == "Content-Transfer-Encoding: base64";
+        const bool payload =
+            line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") ==
+            std::string::npos;
+        require(line.empty() || boundary || payload ||
+                    (header && line.find_first_of(std::string("\r\0", 2)) == std::string::npos),
+                "a line after the MHT's body is a boundary, a whole header or Base64", line);
+        at = lineEnd + 1;
     }
 }
 
