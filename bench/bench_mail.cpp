@@ -3,6 +3,8 @@
 // Dovecot over TLS in the same run (ratio: ours over libcurl's). The
 // resident memory the reader adds while it fetches is reported too: the
 // section streams to its file, so it stays far below the message's size.
+// The decoding half (a 64 MiB message decoded with bounded memory) is in
+// MailDecodeBench.h.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <openssl/pem.h>
@@ -19,6 +21,7 @@
 #include "Simulator/Peers/DovecotPeer.h"
 #include "Simulator/Peers/TempDir.h"
 #include "Simulator/SelfSignedCertificate.h"
+#include "bench/MailDecodeBench.h"
 #include "bench/Steady.h"
 
 namespace {

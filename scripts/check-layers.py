@@ -25,7 +25,7 @@ SCREEN_AREAS = [
     "Sources", "Destinations/Map", "Destinations", "Jobs", "Email",
 ]
 # Model folders inside screen areas: below the kit, not screens.
-MODELS = ["Sources/Model", "Email/Model", "Email/Client"]
+MODELS = ["Sources/Model", "Email/Model", "Email/Client", "Email/Decoding"]
 KIT = ["App/Kit", "App/SecureStore"]
 SHELL = ["App/Shell"]
 
