@@ -72,9 +72,9 @@ std::optional<std::string> MessageRenditions::mht(const std::optional<std::strin
     return out;
 }
 
-std::vector<PrintablePartRow> MessageRenditions::printablePartRows(std::span<const PrintablePartEntry> parts,
-                                                                   std::string bodyTitle) {
-    std::vector<PrintablePartRow> rows;
+std::vector<DecodedPartRow> MessageRenditions::printablePartRows(std::span<const PrintablePartEntry> parts,
+                                                                 std::string bodyTitle) {
+    std::vector<DecodedPartRow> rows;
     rows.push_back({std::move(bodyTitle), std::nullopt, true});
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const PrintablePartEntry& part = parts[i];

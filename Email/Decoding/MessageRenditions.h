@@ -36,7 +36,7 @@ struct PrintablePartEntry {
 // One row of the printable-parts list: its title, the part it stands for
 // (an index into the entries; nothing for a body row without a part) and
 // whether it is selected (yes at creation).
-struct PrintablePartRow {
+struct DecodedPartRow {
     std::string title;
     std::optional<std::size_t> part;
     bool selected = true;
@@ -63,8 +63,8 @@ public:
     // an "alternative" part becomes the body row's part (a later one wins), a
     // "mixed" part whose file name is absent becomes it only while it has
     // none; parts without a partID are skipped.
-    static std::vector<PrintablePartRow> printablePartRows(std::span<const PrintablePartEntry> parts,
-                                                           std::string bodyTitle);
+    static std::vector<DecodedPartRow> printablePartRows(std::span<const PrintablePartEntry> parts,
+                                                         std::string bodyTitle);
 
     // A media type safe to put into a header or a "data:" address: lower
     // case "type/subtype" of token characters, else

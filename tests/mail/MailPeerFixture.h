@@ -89,10 +89,15 @@ protected:
     std::shared_ptr<const platform::TrustStore> previousTrust;
 };
 
+// The mailbox: the numbered messages of the fixtures folder (the decoding
+// walk's own fixtures, "decode-*", are not the server's).
 inline std::vector<std::filesystem::path> mailFixtures() {
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(LUMORA_MAIL_FIXTURES)) {
-        if (e.path().extension() == ".eml") files.push_back(e.path());
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() == ".eml" && !name.empty() &&
+            std::isdigit(static_cast<unsigned char>(name[0])))
+            files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
     return files;

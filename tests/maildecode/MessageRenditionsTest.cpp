@@ -7,10 +7,10 @@
 
 namespace {
 
+using lumora::DecodedPartRow;
 using lumora::MessageRenditions;
 using lumora::MhtPart;
 using lumora::PrintablePartEntry;
-using lumora::PrintablePartRow;
 
 PrintablePartEntry entry(std::optional<std::string> partID, std::string mode,
                          std::optional<std::string> fileName) {
@@ -52,7 +52,7 @@ TEST(MessageRenditionsTest, PrintablePartsList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<PrintablePartRow> rows =
+        const std::vector<DecodedPartRow> rows =
             MessageRenditions::printablePartRows(c.parts, "Message Body");
         ASSERT_EQ(rows.size(), c.rows.size() + 1);
         EXPECT_EQ(rows[0].title, "Message Body");
