@@ -72,6 +72,10 @@ SimReply release(const SimRequest& request, SimAccessControl& server) {
     auto held = std::find_if(server.heldFiles.begin(), server.heldFiles.end(),
                              [&](const SimHeldFile& f) { return f.guid == *guid; });
     if (held == server.heldFiles.end()) return serviceFault("Unknown file.");
+    if (std::find(server.refusedGuids.begin(), server.refusedGuids.end(), *guid) !=
+        server.refusedGuids.end()) {
+        return serviceFault("The printer did not take the file.");
+    }
     const bool deleted = *deleteFlag == "1";
     server.releases.push_back(SimRelease{*printerIp, *guid, deleted});
     if (deleted) server.heldFiles.erase(held);

@@ -30,6 +30,8 @@ struct SimAccessControl {
     std::string password = "kvac-password";
     std::vector<SimHeldFile> heldFiles;
     std::vector<SimRelease> releases;
+    // Releases of these files fail inside the service (500, nothing taken).
+    std::vector<std::string> refusedGuids;
 };
 
 }  // namespace lumora::test

@@ -22,7 +22,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 # Folders of the screens, one area each. A new area adds its folder here.
 SCREEN_AREAS = [
     "App/About", "App/Activation", "App/Dashboard", "App/Settings",
-    "Sources", "Destinations/Map", "Destinations", "Jobs", "Email",
+    "Sources", "Destinations/Map", "Destinations/AccessControl", "Destinations", "Jobs", "Email",
 ]
 # Model folders inside screen areas: below the kit, not screens.
 MODELS = ["Sources/Model", "Email/Model", "Email/Client", "Email/Decoding"]

@@ -167,7 +167,8 @@ void ServiceSelectionTableViewController::tableViewDidSelectRowAtIndexPath(platf
 
 void ServiceSelectionTableViewController::prepareForSegue(platform::StoryboardSegue& segue, platform::View*) {
     if (segue.identifier() != kAccessControlSegue) return;
-    // The access-control sign-in arrives later; its stand-in needs no flag.
+    // The access-control sign-in shows its back button unless told
+    // otherwise, as this segue wants it.
     (void)segue.destinationViewController();
 }
 

@@ -217,12 +217,7 @@ void VerifyHostnameEnterpriseViewController::onCheckSSLCompleteMainThread(Probed
     }
     closeWaitBox();
     if (kind == ServerTrustPrompt::Kind::Refused) {
-        auto cancel = SmartPopupButton::buttonWithTextAndBlock(platform::localizedString("Cancel"),
-                                                               [](const std::string&) {});
-        SmartPopup::instance().showWithTypeImageTitleMessageAndButtonBlocks(
-            kSmartPopupTypeImage, platform::Image::imageNamed("icon_fails_small"),
-            platform::localizedString("notification80"), platform::localizedString("notification84"),
-            {cancel});
+        ServerTrustPrompt::showRefusal();
         return;
     }
     askAbout(*hostSec_, kind);

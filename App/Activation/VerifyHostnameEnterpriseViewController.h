@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "App/Activation/ServerTrustPrompt.h"
 #include "App/Kit/ScreenListener.h"
+#include "App/Kit/ServerTrustPrompt.h"
 #include "App/Kit/ServiceAccess.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/Button.h"

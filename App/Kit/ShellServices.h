@@ -43,6 +43,9 @@ public:
     virtual void hideAuthenticationFlow() = 0;
     virtual void openServiceSelection() = 0;
     virtual bool isAtLeastOneServiceEnabled() = 0;
+    // A sign-in succeeded: closes the wait box and the activation flow,
+    // then shows the message as a success banner and refreshes the settings.
+    virtual void showSuccessNotification(const std::string& message) = 0;
     // Starts the activation of a directory type (kPublicDirectoryType,
     // kEnterpriseDirectoryType, kAccessControlType); false when it did not
     // start. showBack gives its first screen a way back.

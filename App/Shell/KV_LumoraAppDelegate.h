@@ -134,6 +134,9 @@ public:
 
     // Notices (main thread).
     void showSuccessNotificationMainThread(const std::string& message);
+    void showSuccessNotification(const std::string& message) override {
+        showSuccessNotificationMainThread(message);
+    }
     void showErrorNotificationMainThread(const std::string& message);
     void connectionErrorMainThread();
     void connectionTimeoutMainThread();

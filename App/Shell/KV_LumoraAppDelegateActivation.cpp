@@ -19,6 +19,7 @@
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
+#include "Destinations/AccessControl/KVACAuthorizationViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
@@ -353,6 +354,9 @@ bool KV_LumoraAppDelegate::activateKVAC(bool showBack) {
                       ? authStoryboard_->instantiateViewControllerWithIdentifier(kAccessControlScene)
                       : nullptr;
     if (!screen) return true;
+    if (auto signIn = std::dynamic_pointer_cast<KVACAuthorizationViewController>(screen)) {
+        signIn->setShowBackButton(showBack);
+    }
     if (!showBack) {
         // Opened from the settings over the flow's first screens: its way
         // back leaves the flow for the screen the user came from, never

@@ -6,6 +6,7 @@
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/SettingsScreens.h"
+#include "Destinations/AccessControl/AccessControlScreens.h"
 #include "Destinations/Details/ServiceDetailsScreens.h"
 #include "Destinations/Files/FileListScreens.h"
 #include "Destinations/Location/LocationScreens.h"
@@ -45,6 +46,7 @@ void registerApplicationScreens() {
         registerCheckoutScreens(catalogue);
         registerJobHistoryScreens(catalogue);
         registerJobDetailScreens(catalogue);
+        registerAccessControlScreens(catalogue);
         catalogue.serveStoryboards();
         return true;
     }();

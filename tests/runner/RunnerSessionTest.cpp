@@ -118,7 +118,7 @@ TEST(RunnerScreenNamedTest, AScreenIsMadeByTheCatalogue) {
     ASSERT_TRUE(about);
     EXPECT_EQ(about->className(), "AboutViewController");
     EXPECT_FALSE(std::dynamic_pointer_cast<NotBuiltViewController>(about));
-    for (const char* name : {"aboutviewcontroller", "KVACFileTableViewController"}) {
+    for (const char* name : {"aboutviewcontroller", "ScreenNobodyBuiltViewController"}) {
         const auto screen = app::makeScreenNamed(name);
         ASSERT_TRUE(screen) << name;
         EXPECT_EQ(screen->className(), name);

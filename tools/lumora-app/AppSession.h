@@ -73,6 +73,10 @@ public:
     // when the application talks to another service. Outlives the session.
     void setSimulatorState(test::CloudState* state) { simulatorState_ = state; }
     test::CloudState* simulatorState() const { return simulatorState_; }
+    // The access-control server's state (--access-control), which `sim held`
+    // and `sim refuse` set; none without one.
+    void setAccessControlState(test::CloudState* state) { accessControlState_ = state; }
+    test::CloudState* accessControlState() const { return accessControlState_; }
     // The spool folder of the runner's Wi-Fi printer (--wifi-printer), which
     // the `spool` command reads; none without one.
     void setWifiPrinterSpool(std::optional<std::filesystem::path> spool) {
@@ -124,6 +128,7 @@ private:
     std::optional<std::string> collected_;
     std::function<std::vector<std::string>()> mailWatcher_;
     test::CloudState* simulatorState_ = nullptr;
+    test::CloudState* accessControlState_ = nullptr;
     std::optional<std::filesystem::path> wifiPrinterSpool_;
     std::vector<std::string> mailsSeen_;
 };

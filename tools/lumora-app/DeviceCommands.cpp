@@ -2,13 +2,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
+#include "Platform/Graphics/ImageEncoding.h"
+#include "Platform/Graphics/QrCodes.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Location/LocationServices.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/CaptureSession.h"
 #include "Platform/UI/ImagePickerController.h"
 #include "Platform/UI/ScreenInput.h"
 #include "tools/lumora-app/AppSession.h"
@@ -49,6 +53,44 @@ Command cameraCommand() {
                 ImagePickerController::takePictureFromFile(file);
                 return std::nullopt;
             }};
+}
+
+Command qrCommand() {
+    // The QR scanner's camera is a picture file too; `qr make` writes one.
+    return {.name = "qr",
+            .usage = "qr FILE|none | make TEXT FILE",
+            .description =
+                "the QR scanner's camera sees the picture in FILE (PNG or JPEG) from its next scan, or "
+                "there is no camera; make writes TEXT as a QR code into the PNG FILE",
+            .minArguments = 1,
+            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+                if (w[1] == "make") {
+                    if (w.size() != 4) return std::string("qr make TEXT FILE");
+                    const auto image = platform::qr::makeCode(unquote(w[2]), 400);
+                    const auto png = image ? platform::pngRepresentation(*image) : std::nullopt;
+                    if (!png) return "no QR code holds: " + unquote(w[2]);
+                    const std::filesystem::path file = unquote(w[3]);
+                    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                    out.write(reinterpret_cast<const char*>(png->data()),
+                              static_cast<std::streamsize>(png->size()));
+                    if (!out) return "cannot write " + file.string();
+                    session.say("QR code written to " + file.string());
+                    return std::nullopt;
+                }
+                if (w.size() != 2) return std::string("qr FILE|none | make TEXT FILE");
+                if (w[1] == "none") {
+                    platform::DefaultCamera::setPicture(std::nullopt);
+                    return std::nullopt;
+                }
+                const std::filesystem::path file = unquote(w[1]);
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(file, ec)) return "no such file: " + file.string();
+                platform::DefaultCamera::setPicture(file);
+                return std::nullopt;
+            },
+            .describesAfter = false,
+            .picturedAfter = false,
+            .startsStep = false};
 }
 
 Command appCommand() {

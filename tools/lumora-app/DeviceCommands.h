@@ -8,6 +8,7 @@ namespace lumora::app {
 // its life cycle, orientation, network, location and time, and its camera.
 Command waitCommand();
 Command cameraCommand();
+Command qrCommand();
 Command appCommand();
 Command rotateCommand();
 Command netCommand();

@@ -40,6 +40,7 @@ void registerShellCommands(CommandTable& table) {
     table.add(pushCommand());
     table.add(openCommand());
     table.add(cameraCommand());
+    table.add(qrCommand());
     table.add(appCommand());
     table.add(rotateCommand());
     table.add(netCommand());

@@ -54,6 +54,11 @@ tools::OptionTable runnerOptionTable(RunnerOptions& options) {
                    options.enterprise = true;
                    return true;
                }});
+    table.add({"--access-control", "", "also start an HTTPS access-control print server ($ACCESS in scripts)",
+               [&options](const std::string&) {
+                   options.accessControl = true;
+                   return true;
+               }});
     table.add({"--expired-certificate", "",
                "the enterprise server shows a certificate that has expired (the application refuses it)",
                [&options](const std::string&) {

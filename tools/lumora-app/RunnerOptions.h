@@ -21,6 +21,9 @@ struct RunnerOptions {
     std::optional<int> port;  // no browser face when absent
     bool enterprise = false;
     bool expiredCertificate = false;  // the enterprise server's certificate has expired
+    // An access-control print server over HTTPS with a certificate no
+    // system trusts ($ACCESS in scripts).
+    bool accessControl = false;
     // The built-in simulator also offers a partner whose jobs are released
     // on a checkout page (served over HTTPS by a second simulator).
     bool checkout = false;

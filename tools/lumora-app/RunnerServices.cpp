@@ -120,6 +120,19 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
         say("enterprise print server at https://" + services.enterpriseAddress +
             " (a certificate no system trusts)");
     }
+    if (options.accessControl) {
+        CloudSimulator::Options https;
+        https.https = true;
+        https.keepRequestLog = false;
+        services.accessControl = std::make_unique<CloudSimulator>(https);
+        if (!services.accessControl->start()) {
+            std::cerr << "lumora-app: cannot start the access-control server simulator\n";
+            return false;
+        }
+        services.accessControlAddress = services.accessControl->hostAndPort();
+        say("access-control print server at https://" + services.accessControlAddress + " (user " +
+            services.accessControl->state().accessControl.username + ", a certificate no system trusts)");
+    }
     return true;
 }
 
@@ -216,6 +229,7 @@ void stopRunnerServices(RunnerServices& services) {
         services.simulator->stop();
     }
     if (services.enterprise) services.enterprise->stop();
+    if (services.accessControl) services.accessControl->stop();
     if (services.checkoutPages) services.checkoutPages->stop();
     if (services.webSite) services.webSite->stop();
     // The print backend waits for its jobs before the printer goes.

@@ -36,6 +36,9 @@ struct RunnerServices {
     std::unique_ptr<test::CloudSimulator> enterprise{};
     std::unique_ptr<test::CloudSimulator> checkoutPages{};
     std::string enterpriseAddress{};
+    // The access-control print server (--access-control) and its host:port.
+    std::unique_ptr<test::CloudSimulator> accessControl{};
+    std::string accessControlAddress{};
     // The web pages of the web source's scripts ($WEB: host and port).
     std::unique_ptr<test::WebTestSite> webSite{};
     // The Wi-Fi printer (--wifi-printer): its private network, the printer

@@ -2,15 +2,17 @@
 
 #include <charconv>
 #include <chrono>
+#include <mutex>
 #include <string>
 
 #include "Simulator/NextJobControls.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/CommandText.h"
 
 namespace lumora::app {
 namespace {
 
-constexpr const char* kSimUsage = "sim upload slow|drop | release TYPE [SECONDS]";
+constexpr const char* kSimUsage = "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID";
 // Three days, as a service would keep a printout waiting.
 constexpr long long kDefaultReleaseSeconds = 86400LL * 3;
 // Ten years either way; a negative validity gives a code that has expired.
@@ -62,6 +64,31 @@ CommandAnswer setRelease(AppSession& session, test::CloudState& state, const Com
     return std::nullopt;
 }
 
+// A file the access-control server holds for its user from now on; its
+// guid is told, so that a script can refuse it.
+CommandAnswer holdFile(AppSession& session, test::CloudState& state, const CommandWords& w) {
+    if (w.size() != 3 || w[2].empty()) return kSimUsage;
+    std::string guid;
+    {
+        std::lock_guard lock(state.mutex);
+        auto& files = state.accessControl.heldFiles;
+        guid = "KV-" + std::to_string(files.size() + state.accessControl.releases.size() + 1);
+        files.push_back(test::SimHeldFile{guid, unquote(w[2]), "Word", "1", "2048", "2026-12-14T09:30:00"});
+    }
+    session.say("access-control server: holds " + unquote(w[2]) + " as " + guid);
+    return std::nullopt;
+}
+
+CommandAnswer refuseFile(AppSession& session, test::CloudState& state, const CommandWords& w) {
+    if (w.size() != 3 || w[2].empty()) return kSimUsage;
+    {
+        std::lock_guard lock(state.mutex);
+        state.accessControl.refusedGuids.push_back(w[2]);
+    }
+    session.say("access-control server: refuses to release " + w[2]);
+    return std::nullopt;
+}
+
 }  // namespace
 
 Command simCommand() {
@@ -73,9 +100,16 @@ Command simCommand() {
                        std::to_string(test::kDroppedUploads) +
                        " uploads cut off, so it stays incomplete until retried (drop); once ready it states "
                        "release type 1 to 6 with the sample code, valid SECONDS (default " +
-                       std::to_string(kDefaultReleaseSeconds) + ", below 0 expired) from then",
+                       std::to_string(kDefaultReleaseSeconds) +
+                       ", below 0 expired) from then; the access-control server (--access-control) holds a "
+                       "file of job NAME, or refuses to release GUID",
         .minArguments = 2,
         .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+            if (w[1] == "held" || w[1] == "refuse") {
+                auto* access = session.accessControlState();
+                if (access == nullptr) return "sim held and refuse need --access-control";
+                return w[1] == "held" ? holdFile(session, *access, w) : refuseFile(session, *access, w);
+            }
             auto* state = session.simulatorState();
             if (state == nullptr) return "sim needs the built-in simulator (not with --cloud)";
             if (w[1] == "upload") return setUploads(session, *state, w);

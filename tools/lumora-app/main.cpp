@@ -4,7 +4,7 @@
 //
 //   lumora-app [--cloud URL] [--ca-file PATH] [--device phone480|phone568|tablet]
 //              [--landscape] [--data-root DIR] [--script FILE] [--shots DIR]
-//              [--serve PORT] [--enterprise] [--checkout]
+//              [--serve PORT] [--enterprise] [--checkout] [--access-control]
 //
 // Terminal face: commands on standard input (or from --script, echoed);
 // after each one the screen's description with numbered targets, and one
@@ -17,7 +17,8 @@
 // script lines may name its address (host and port) as $ENTERPRISE. Its
 // enterprise directory offers an office printer and a secure queue. Pages
 // for the web source are served on loopback; script lines name their host
-// and port as $WEB.
+// and port as $WEB. --access-control starts an access-control print server
+// over HTTPS with a certificate no system trusts; scripts name it $ACCESS.
 // --checkout adds to the built-in simulator a partner whose jobs are paid
 // for on a checkout page, served over HTTPS by another simulator whose key
 // the web views trust (and no other certificate they would refuse).
@@ -94,6 +95,7 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
     run.session = std::make_unique<lumora::app::AppSession>(say);
     run.session->setShotsFolder(options.shots);
     if (run.services.simulator) run.session->setSimulatorState(&run.services.simulator->state());
+    if (run.services.accessControl) run.session->setAccessControlState(&run.services.accessControl->state());
     run.session->setWifiPrinterSpool(run.services.wifiPrinterSpool);
     lumora::app::watchRunnerMails(run.services, *run.session);
     run.session->launch(options.device, options.landscape);
@@ -118,6 +120,7 @@ int runScript(Run& run, const std::filesystem::path& script, std::map<std::strin
         std::_Exit(1);
     }
     if (run.services.enterprise) values["ENTERPRISE"] = run.services.enterpriseAddress;
+    if (run.services.accessControl) values["ACCESS"] = run.services.accessControlAddress;
     if (run.services.webSite) values["WEB"] = run.services.webSite->hostAndPort();
     std::string line;
     bool going = true;

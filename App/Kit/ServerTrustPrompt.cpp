@@ -1,9 +1,12 @@
-#include "App/Activation/ServerTrustPrompt.h"
+#include "App/Kit/ServerTrustPrompt.h"
 
 #include <cctype>
 #include <ctime>
 
+#include "App/Kit/Widgets/SmartPopup.h"
+#include "App/Kit/Widgets/SmartPopupButton.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Graphics/Image.h"
 #include "Services/Connectivity/HttpConnectionBase.h"
 #include "Services/DataModel/HostSecurity.h"
 
@@ -47,6 +50,13 @@ std::string ServerTrustPrompt::unencryptedTitle() {
 std::string ServerTrustPrompt::unencryptedMessage(const ProbedHost& host) {
     return platform::localizedString("hint161") + "\n\n" + platform::localizedString("Server") + ": " +
            host.host;
+}
+
+void ServerTrustPrompt::showRefusal() {
+    auto cancel = SmartPopupButton::buttonWithTextAndBlock(cancelButton(), [](const std::string&) {});
+    SmartPopup::instance().showWithTypeImageTitleMessageAndButtonBlocks(
+        kSmartPopupTypeImage, platform::Image::imageNamed("icon_fails_small"),
+        platform::localizedString("notification80"), platform::localizedString("notification84"), {cancel});
 }
 
 std::string ServerTrustPrompt::cancelButton() {

@@ -29,6 +29,9 @@ public:
     static std::string unencryptedTitle();
     static std::string unencryptedMessage(const ProbedHost& host);
     static std::string cancelButton();
+    // The popup of a server that is refused: its certificate was rejected,
+    // or nothing vouches for it. Its one button only closes it.
+    static void showRefusal();
     static std::string trustButton();
     static std::string continueButton();
 
