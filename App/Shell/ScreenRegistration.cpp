@@ -16,6 +16,7 @@
 #include "Jobs/Detail/JobDetailScreens.h"
 #include "Jobs/History/JobHistoryScreens.h"
 #include "Sources/Clipboard/ClipboardScreens.h"
+#include "Sources/CloudStorage/Dropbox/DropboxScreens.h"
 #include "Sources/Files/FileScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 #include "Sources/Web/WebPluginViewController.h"
@@ -34,6 +35,7 @@ void registerApplicationScreens() {
         registerClipboardScreens(catalogue);
         registerWebScreens(catalogue);
         registerFileScreens(catalogue);
+        registerDropboxScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
         registerMapScreens(catalogue);

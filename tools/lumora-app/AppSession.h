@@ -18,7 +18,8 @@ class KV_LumoraAppDelegate;
 }
 namespace lumora::test {
 struct CloudState;
-}
+class DropboxSimulator;
+}  // namespace lumora::test
 
 namespace lumora::app {
 
@@ -73,6 +74,8 @@ public:
     // when the application talks to another service. Outlives the session.
     void setSimulatorState(test::CloudState* state) { simulatorState_ = state; }
     test::CloudState* simulatorState() const { return simulatorState_; }
+    void setDropboxSimulator(test::DropboxSimulator* sim) { dropboxSimulator_ = sim; }
+    test::DropboxSimulator* dropboxSimulator() const { return dropboxSimulator_; }
     // The spool folder of the runner's Wi-Fi printer (--wifi-printer), which
     // the `spool` command reads; none without one.
     void setWifiPrinterSpool(std::optional<std::filesystem::path> spool) {
@@ -124,6 +127,7 @@ private:
     std::optional<std::string> collected_;
     std::function<std::vector<std::string>()> mailWatcher_;
     test::CloudState* simulatorState_ = nullptr;
+    test::DropboxSimulator* dropboxSimulator_ = nullptr;
     std::optional<std::filesystem::path> wifiPrinterSpool_;
     std::vector<std::string> mailsSeen_;
 };

@@ -2,6 +2,7 @@
 
 #include "tools/lumora-app/ClipCommands.h"
 #include "tools/lumora-app/DeviceCommands.h"
+#include "tools/lumora-app/DropboxCommands.h"
 #include "tools/lumora-app/FileCommands.h"
 #include "tools/lumora-app/InputCommands.h"
 #include "tools/lumora-app/JobCommands.h"
@@ -56,6 +57,7 @@ CommandTable runnerCommandTable() {
     table.add(photoCommand());
     table.add(jobCommand());
     table.add(simCommand());
+    table.add(signinCommand());
     table.add(pendingCommand());
     table.add(clipCommand());
     table.add(fileCommand());

@@ -6,11 +6,12 @@
 
 #include "Simulator/NextJobControls.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/DropboxCommands.h"
 
 namespace lumora::app {
 namespace {
 
-constexpr const char* kSimUsage = "sim upload slow|drop | release TYPE [SECONDS]";
+constexpr const char* kSimUsage = "sim upload slow|drop | release TYPE [SECONDS] | dropbox ...";
 // Three days, as a service would keep a printout waiting.
 constexpr long long kDefaultReleaseSeconds = 86400LL * 3;
 // Ten years either way; a negative validity gives a code that has expired.
@@ -76,6 +77,7 @@ Command simCommand() {
                        std::to_string(kDefaultReleaseSeconds) + ", below 0 expired) from then",
         .minArguments = 2,
         .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+            if (w[1] == "dropbox") return dropboxSimCommand(session, w);
             auto* state = session.simulatorState();
             if (state == nullptr) return "sim needs the built-in simulator (not with --cloud)";
             if (w[1] == "upload") return setUploads(session, *state, w);

@@ -94,6 +94,7 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
     run.session = std::make_unique<lumora::app::AppSession>(say);
     run.session->setShotsFolder(options.shots);
     if (run.services.simulator) run.session->setSimulatorState(&run.services.simulator->state());
+    run.session->setDropboxSimulator(run.services.dropbox.get());
     run.session->setWifiPrinterSpool(run.services.wifiPrinterSpool);
     lumora::app::watchRunnerMails(run.services, *run.session);
     run.session->launch(options.device, options.landscape);
