@@ -19,15 +19,6 @@ bool CloudStorageSettings::boxConfigured() {
     return !value(kBoxClientId).empty() && !value(kBoxClientSecret).empty();
 }
 
-DropboxManager::DropboxManager() : configured_(CloudStorageSettings::dropboxConfigured()) {}
-
-bool DropboxManager::handleOpenURL(const std::string& url) const {
-    if (!configured_) return false;
-    const std::string scheme =
-        "db-" + CloudStorageSettings::value(CloudStorageSettings::kDropboxAppKey) + ":";
-    return url.compare(0, scheme.size(), scheme) == 0;
-}
-
 std::string BoxManager::callbackScheme() const {
     const auto client = CloudStorageSettings::value(CloudStorageSettings::kBoxClientId);
     if (client.empty()) return {};

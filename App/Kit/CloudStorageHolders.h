@@ -17,6 +17,9 @@ public:
     CloudStorageSettings() = delete;
     static constexpr const char* kDropboxAppKey = "DropboxAppKey";
     static constexpr const char* kDropboxAppSecret = "DropboxAppSecret";
+    // The Dropbox service's one base address (sign-in page, API and
+    // content); empty: the real hosts.
+    static constexpr const char* kDropboxBaseAddress = "DropboxBaseAddress";
     static constexpr const char* kBoxClientId = "BoxClientId";
     static constexpr const char* kBoxClientSecret = "BoxClientSecret";
 
@@ -26,28 +29,7 @@ public:
     static bool boxConfigured();
 };
 
-// The Dropbox sign-in holder the shell owns. The Dropbox source is built
-// later: for now it keeps the session state the start-up sets.
-class DropboxManager {
-public:
-    DropboxManager();
-    bool isConfigured() const { return configured_; }
-    // Whether an account is linked; none until the Dropbox sign-in exists.
-    bool isLinked() const { return false; }
-    // Starts linking an account from the screen; false when the sign-in is
-    // not available (it arrives with the Dropbox source).
-    bool linkFromController(platform::ViewController&) { return false; }
-    // Every linked account is forgotten (first start, the settings).
-    void unlinkAll() { ++unlinkCount_; }
-    int unlinkCount() const { return unlinkCount_; }
-    // Whether the link is the Dropbox client's sign-in answer (scheme
-    // "db-" followed by the application key); such links are taken.
-    bool handleOpenURL(const std::string& url) const;
-
-private:
-    bool configured_ = false;
-    int unlinkCount_ = 0;
-};
+// The Dropbox holder is DropboxManager (App/Kit/DropboxManager.h).
 
 // The Box sign-in holder; the Box source is built later.
 class BoxManager {

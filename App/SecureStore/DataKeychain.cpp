@@ -15,6 +15,7 @@ constexpr const char* kFbExpirationDate = "DATA_FB_TOKEN_EXPIRATION";
 constexpr const char* kEmails = "DATA_EMAILS";
 constexpr const char* kSalesForceServers = "DATA_SFSERVERS";
 constexpr const char* kBoxToken = "DATA_BOX_TOKEN";
+constexpr const char* kDropboxToken = "DATA_DROPBOX_TOKEN";
 constexpr const char* kKvacServer = "DATA_KVAC_SERVER";
 constexpr const char* kKvacUsername = "DATA_KVAC_USERNAME";
 constexpr const char* kKvacPassword = "DATA_KVAC_PASSWORD";
@@ -37,6 +38,9 @@ void DataKeychain::encodeWithCoder(platform::KeyedArchiver& coder) const {
     coder.encodeObjectForKey(emails, kEmails);
     coder.encodeObjectForKey(platform::optionalArchiveValue(salesForceServers_), kSalesForceServers);
     coder.encodeObjectForKey(platform::optionalArchiveValue(boxToken_), kBoxToken);
+    // Written only when there is one: a record without a Dropbox account is
+    // archived exactly as before the key existed.
+    if (dropboxToken_) coder.encodeObjectForKey(platform::optionalArchiveValue(dropboxToken_), kDropboxToken);
     coder.encodeObjectForKey(platform::optionalArchiveValue(kvacServer_), kKvacServer);
     coder.encodeObjectForKey(platform::optionalArchiveValue(kvacUsername_), kKvacUsername);
     coder.encodeObjectForKey(platform::optionalArchiveValue(kvacPassword_), kKvacPassword);
@@ -60,6 +64,7 @@ std::shared_ptr<DataKeychain> DataKeychain::initWithCoder(platform::KeyedUnarchi
         if (auto* list = servers->as<platform::ArchiveList>()) record->salesForceServers_ = std::move(*list);
     }
     record->boxToken_ = coder.decodeStringForKey(kBoxToken);
+    record->dropboxToken_ = coder.decodeStringForKey(kDropboxToken);
     record->kvacServer_ = coder.decodeStringForKey(kKvacServer);
     record->kvacUsername_ = coder.decodeStringForKey(kKvacUsername);
     record->kvacPassword_ = coder.decodeStringForKey(kKvacPassword);

@@ -17,9 +17,10 @@ namespace lumora {
 using EmailAccountList = std::vector<std::shared_ptr<EmailAccount>>;
 
 // The one record of the secure store: the user's mail accounts, the Box
-// refresh token, the access-control print server's address and credentials,
-// and the last-used-printer setting. Every field may be absent; archiving
-// writes all nine keys, absent ones included.
+// refresh token, the Dropbox access record, the access-control print
+// server's address and credentials, and the last-used-printer setting. Every
+// field may be absent; archiving writes the nine older keys, absent ones
+// included, and the Dropbox key only when it holds a value.
 //
 // fbToken, fbExpirationDate and salesForceServers are used by nothing: they
 // are read and written again unchanged, so that what an older installation
@@ -44,6 +45,9 @@ public:
     }
     const std::optional<std::string>& boxToken() const { return boxToken_; }
     void setBoxToken(std::optional<std::string> value) { boxToken_ = std::move(value); }
+    // The linked Dropbox account's access record (token and account).
+    const std::optional<std::string>& dropboxToken() const { return dropboxToken_; }
+    void setDropboxToken(std::optional<std::string> value) { dropboxToken_ = std::move(value); }
     // The access-control print server as the user entered it.
     const std::optional<std::string>& kvacServer() const { return kvacServer_; }
     void setKvacServer(std::optional<std::string> value) { kvacServer_ = std::move(value); }
@@ -73,6 +77,7 @@ private:
     std::optional<EmailAccountList> emails_;
     std::optional<platform::ArchiveList> salesForceServers_;
     std::optional<std::string> boxToken_;
+    std::optional<std::string> dropboxToken_;
     std::optional<std::string> kvacServer_;
     std::optional<std::string> kvacUsername_;
     std::optional<std::string> kvacPassword_;

@@ -123,6 +123,18 @@ bool KeychainAppService::setBoxToken(const std::optional<std::string>& token) {
     return changeRecord([&token](DataKeychain& record) { record.setBoxToken(token); });
 }
 
+std::optional<std::string> KeychainAppService::dropboxToken() {
+    std::lock_guard lock(classLock());
+    return guarded(std::optional<std::string>(), [] {
+        const auto record = getDataItem();
+        return record ? record->dropboxToken() : std::nullopt;
+    });
+}
+
+bool KeychainAppService::setDropboxToken(const std::optional<std::string>& token) {
+    return changeRecord([&token](DataKeychain& record) { record.setDropboxToken(token); });
+}
+
 bool KeychainAppService::saveKVACserverWithUsernameAndPassword(const std::optional<std::string>& server,
                                                                const std::optional<std::string>& username,
                                                                const std::optional<std::string>& password) {

@@ -51,6 +51,8 @@ public:
 
     static std::optional<std::string> boxToken();
     static bool setBoxToken(const std::optional<std::string>& token);
+    static std::optional<std::string> dropboxToken();
+    static bool setDropboxToken(const std::optional<std::string>& token);
 
     // Stores the three values as given (an absent value is stored absent).
     static bool saveKVACserverWithUsernameAndPassword(const std::optional<std::string>& server,

@@ -6,6 +6,7 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/DropboxManager.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Metrics.h"
 #include "App/Kit/ScreenCatalogue.h"
@@ -456,7 +457,10 @@ void MoreViewController::dropboxLogin() {
 
 void MoreViewController::dropboxLogout() {
     auto shell = shellServices();
-    if (auto* dropbox = shell ? shell->dropboxManager() : nullptr) dropbox->unlinkAll();
+    if (auto* dropbox = shell ? shell->dropboxManager() : nullptr) {
+        dropbox->setRestClient(nullptr);
+        dropbox->unlinkAll();
+    }
     reloadTableonMainThread();
 }
 

@@ -7,6 +7,7 @@
 #include "App/Dashboard/DashBoardViewController.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/DropboxManager.h"
 #include "App/Kit/Helpers/AppDimensions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/ScreenCatalogue.h"

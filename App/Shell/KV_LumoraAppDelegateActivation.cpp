@@ -13,6 +13,7 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/DropboxManager.h"
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/UserDefaultKeys.h"
 #include "App/Kit/Widgets/CustomActivityView.h"

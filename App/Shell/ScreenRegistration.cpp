@@ -18,6 +18,7 @@
 #include "Jobs/Detail/JobDetailScreens.h"
 #include "Jobs/History/JobHistoryScreens.h"
 #include "Sources/Clipboard/ClipboardScreens.h"
+#include "Sources/CloudStorage/Dropbox/DropboxScreens.h"
 #include "Sources/Files/FileScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 #include "Sources/Web/WebPluginViewController.h"
@@ -36,6 +37,7 @@ void registerApplicationScreens() {
         registerClipboardScreens(catalogue);
         registerWebScreens(catalogue);
         registerFileScreens(catalogue);
+        registerDropboxScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
         registerMapScreens(catalogue);

@@ -3,11 +3,14 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+struct DropboxMetadata;
+}
+
 namespace lumora {
 
 // What the cloud-storage browsers keep of their files (their clients'
 // records); defined with those browsers.
-class DropboxMetadata;
 class BoxItem;
 
 // One file the user chose (or may choose) in a file list: where it is, the
@@ -18,7 +21,7 @@ struct FileSelectedForPrint {
     // The full path of the file to copy.
     std::string sourceUrl;
     std::string fileName;
-    std::shared_ptr<DropboxMetadata> dropboxItem;
+    std::shared_ptr<const platform::DropboxMetadata> dropboxItem;
     std::shared_ptr<BoxItem> boxItem;
 };
 

@@ -183,7 +183,7 @@ TEST_F(DashboardTest, TilesOpenTheirSourcesWithTheDashboardAsDelegate) {
         // A placeholder says plainly that the feature is missing.
         static const std::set<std::string> built = {
             "ChoosePicturePluginViewController", "ClipboardPluginViewController", "WebPluginViewController",
-            "iTunesSharedPluginViewController"};
+            "iTunesSharedPluginViewController", "DropboxPluginViewController"};
         if (built.count(top->className()) == 0) {
             EXPECT_NE(app().describeScreen().find("is not built yet."), std::string::npos);
         }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/DropboxManager.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/ShellServices.h"

@@ -18,7 +18,8 @@ class KV_LumoraAppDelegate;
 }
 namespace lumora::test {
 struct CloudState;
-}
+class DropboxSimulator;
+}  // namespace lumora::test
 
 namespace lumora::app {
 
@@ -77,6 +78,8 @@ public:
     // and `sim refuse` set; none without one.
     void setAccessControlState(test::CloudState* state) { accessControlState_ = state; }
     test::CloudState* accessControlState() const { return accessControlState_; }
+    void setDropboxSimulator(test::DropboxSimulator* sim) { dropboxSimulator_ = sim; }
+    test::DropboxSimulator* dropboxSimulator() const { return dropboxSimulator_; }
     // The spool folder of the runner's Wi-Fi printer (--wifi-printer), which
     // the `spool` command reads; none without one.
     void setWifiPrinterSpool(std::optional<std::filesystem::path> spool) {
@@ -129,6 +132,7 @@ private:
     std::function<std::vector<std::string>()> mailWatcher_;
     test::CloudState* simulatorState_ = nullptr;
     test::CloudState* accessControlState_ = nullptr;
+    test::DropboxSimulator* dropboxSimulator_ = nullptr;
     std::optional<std::filesystem::path> wifiPrinterSpool_;
     std::vector<std::string> mailsSeen_;
 };

@@ -3,6 +3,7 @@
 #include "tools/lumora-app/ClipCommands.h"
 #include "tools/lumora-app/ContactCommands.h"
 #include "tools/lumora-app/DeviceCommands.h"
+#include "tools/lumora-app/DropboxCommands.h"
 #include "tools/lumora-app/FileCommands.h"
 #include "tools/lumora-app/InputCommands.h"
 #include "tools/lumora-app/JobCommands.h"
@@ -58,6 +59,7 @@ CommandTable runnerCommandTable() {
     table.add(photoCommand());
     table.add(jobCommand());
     table.add(simCommand());
+    table.add(signinCommand());
     table.add(pendingCommand());
     table.add(clipCommand());
     table.add(fileCommand());

@@ -7,13 +7,16 @@
 #include <mutex>
 #include <vector>
 
+#include "App/Kit/CloudStorageHolders.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Net/TlsTrustHook.h"
 #include "Platform/Print/IppPrintBackend.h"
 #include "Platform/Print/PrintInteractionController.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Services/Facade/LumoraServiceSettings.h"
 #include "Simulator/CloudSimulator.h"
+#include "Simulator/DropboxSimulator.h"
 #include "Simulator/Peers/AvahiPeerNetwork.h"
 #include "Simulator/SampleCheckout.h"
 #include "Simulator/SampleEnterprise.h"
@@ -62,6 +65,26 @@ bool setUpCheckout(RunnerServices& services, const std::function<void(const std:
     return true;
 }
 
+// The Dropbox simulator with its sample files; the application's Dropbox
+// settings point at it and its key is trusted by this process only.
+bool setUpDropbox(RunnerServices& services, const std::function<void(const std::string&)>& say) {
+    test::DropboxSimulator::Options options;
+    options.keepRequestLog = false;
+    services.dropbox = std::make_unique<test::DropboxSimulator>(options);
+    services.dropbox->seedSample();
+    if (!services.dropbox->start()) {
+        std::cerr << "lumora-app: cannot start the Dropbox simulator\n";
+        return false;
+    }
+    platform::TlsTrustHook::addTrustedCertificatesPem(services.dropbox->certificatePem());
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setString(CloudStorageSettings::kDropboxAppKey, services.dropbox->options().appKey);
+    defaults.setString(CloudStorageSettings::kDropboxAppSecret, "lumorasimsecret");
+    defaults.setString(CloudStorageSettings::kDropboxBaseAddress, services.dropbox->baseUrl());
+    say("Dropbox simulator at " + services.dropbox->baseUrl() + " (trusted by this run only)");
+    return true;
+}
+
 }  // namespace
 
 bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
@@ -103,6 +126,8 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
         std::cerr << "lumora-app: cannot start the test web site\n";
         return false;
     }
+
+    if (!setUpDropbox(services, say)) return false;
 
     if (options.enterprise) {
         CloudSimulator::Options https;
@@ -231,6 +256,7 @@ void stopRunnerServices(RunnerServices& services) {
     if (services.enterprise) services.enterprise->stop();
     if (services.accessControl) services.accessControl->stop();
     if (services.checkoutPages) services.checkoutPages->stop();
+    if (services.dropbox) services.dropbox->stop();
     if (services.webSite) services.webSite->stop();
     // The print backend waits for its jobs before the printer goes.
     platform::PrintInteractionController::reset();

@@ -11,6 +11,7 @@
 
 namespace lumora::test {
 class CloudSimulator;
+class DropboxSimulator;
 class WebTestSite;
 }  // namespace lumora::test
 
@@ -35,6 +36,8 @@ struct RunnerServices {
     std::unique_ptr<test::CloudSimulator> simulator{};
     std::unique_ptr<test::CloudSimulator> enterprise{};
     std::unique_ptr<test::CloudSimulator> checkoutPages{};
+    // The Dropbox service, on loopback with a key only this run trusts.
+    std::unique_ptr<test::DropboxSimulator> dropbox{};
     std::string enterpriseAddress{};
     // The access-control print server (--access-control) and its host:port.
     std::unique_ptr<test::CloudSimulator> accessControl{};

@@ -8,11 +8,13 @@
 #include "Simulator/NextJobControls.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/CommandText.h"
+#include "tools/lumora-app/DropboxCommands.h"
 
 namespace lumora::app {
 namespace {
 
-constexpr const char* kSimUsage = "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID";
+constexpr const char* kSimUsage =
+    "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID | dropbox ...";
 // Three days, as a service would keep a printout waiting.
 constexpr long long kDefaultReleaseSeconds = 86400LL * 3;
 // Ten years either way; a negative validity gives a code that has expired.
@@ -110,6 +112,7 @@ Command simCommand() {
                 if (access == nullptr) return "sim held and refuse need --access-control";
                 return w[1] == "held" ? holdFile(session, *access, w) : refuseFile(session, *access, w);
             }
+            if (w[1] == "dropbox") return dropboxSimCommand(session, w);
             auto* state = session.simulatorState();
             if (state == nullptr) return "sim needs the built-in simulator (not with --cloud)";
             if (w[1] == "upload") return setUploads(session, *state, w);

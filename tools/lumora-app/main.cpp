@@ -96,6 +96,7 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
     run.session->setShotsFolder(options.shots);
     if (run.services.simulator) run.session->setSimulatorState(&run.services.simulator->state());
     if (run.services.accessControl) run.session->setAccessControlState(&run.services.accessControl->state());
+    run.session->setDropboxSimulator(run.services.dropbox.get());
     run.session->setWifiPrinterSpool(run.services.wifiPrinterSpool);
     lumora::app::watchRunnerMails(run.services, *run.session);
     run.session->launch(options.device, options.landscape);

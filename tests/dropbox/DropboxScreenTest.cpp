@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/UI/AlertView.h"
+#include "tests/dropbox/DropboxScreenFixture.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::localizedString;
+
+class DropboxSignedInTest : public DropboxScreenTest {
+protected:
+    // Launches, opens the source, signs in through the page and waits for
+    // the root listing.
+    void openSignedIn(const std::string& profile = "phone480") {
+        launchPastTerms(profile);
+        openSource();
+        screen()->loginPressed();
+        answerSignIn(true);
+        ASSERT_TRUE(waitForListing());
+        ASSERT_TRUE(holder().isLinked());
+    }
+    void openFolder(const std::string& name) {
+        tapRow(name);
+        ASSERT_TRUE(waitForListing());
+    }
+    void waitForRunEnd() {
+        ASSERT_TRUE(waitFor([&] { return !screen()->loadingPrint() && !screen()->loadingPreview(); }));
+    }
+    // The preview (or the printer selection) goes; the list is on top again
+    // and hears the holder's reports.
+    void backToList() {
+        shell->navControl()->popToViewController(screen(), false);
+        step(0.5);
+    }
+};
+
+TEST_F(DropboxScreenTest, ConnectPanelThenSignInOpensTheRoot) {
+    launchPastTerms();
+    openSource();
+    auto s = screen();
+    auto panel = s->dropboxAuthView();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->view()->isHidden());
+    EXPECT_EQ(panel->title()->text(), localizedString("hint85"));
+    EXPECT_EQ(panel->description()->text(), localizedString("hint90"));
+    EXPECT_TRUE(panel->loginImage()->isHidden());
+    // Connect opens the service's page in the browser, with PKCE and state.
+    s->loginPressed();
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_EQ(opened()[0].rfind(sim_.baseUrl() + "/oauth2/authorize?", 0), 0u);
+    EXPECT_TRUE(s->dbAuthenticating());
+    answerSignIn(true);
+    ASSERT_TRUE(waitForListing());
+    EXPECT_TRUE(panel->view()->isHidden());
+    EXPECT_EQ(s->foldersStack(), std::vector<std::string>{"/"});
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Welcome.pdf", "Notes.txt", "Photos", "Photos Old",
+                                                    "Documents", "Empty"}));
+    EXPECT_EQ(s->title(), localizedString("Dropbox"));
+    // The token is in the secure store, never in the defaults.
+    EXPECT_TRUE(KeychainAppService::dropboxToken());
+}
+
+TEST_F(DropboxScreenTest, ADeniedOrForgedAnswerShowsOneFailurePanel) {
+    struct Case {
+        const char* name;
+        bool allow;
+        bool forge;
+    };
+    for (const Case& c : {Case{"denied", false, false}, Case{"wrong state", true, true}}) {
+        SCOPED_TRACE(c.name);
+        launchPastTerms();
+        openSource();
+        auto s = screen();
+        s->loginPressed();
+        if (c.forge) {
+            auto answer = *sim_.answerSignIn(opened().back(), true);
+            answer = answer.substr(0, answer.find("state=")) + "state=forged";
+            app().handleOpenURL(answer);
+            app().setApplicationState(platform::ApplicationState::Background);
+            app().setApplicationState(platform::ApplicationState::Active);
+            step(0.5);
+        } else {
+            answerSignIn(false);
+        }
+        EXPECT_FALSE(holder().isLinked());
+        EXPECT_FALSE(s->dbAuthenticating());
+        auto panel = s->dropboxAuthView();
+        ASSERT_TRUE(panel);
+        EXPECT_FALSE(panel->loginImage()->isHidden());
+        EXPECT_EQ(panel->title()->text(), localizedString("hint86"));
+        // Shown again (appearing, becoming active) it stays one panel.
+        s->showAuthenticationFailView();
+        const auto panels = std::count_if(s->view()->subviews().begin(), s->view()->subviews().end(),
+                                          [&](const auto& v) { return v == panel->view(); });
+        EXPECT_EQ(panels, 1);
+        EXPECT_EQ(sim_.liveTokenCount(), 0);
+        shell->applicationWillTerminate(app());
+        app().reset();
+        shell.reset();
+    }
+}
+
+TEST_F(DropboxSignedInTest, ConnectWhileLinkedOpensTheRootWithoutASignIn) {
+    openSignedIn();
+    const auto before = opened().size();
+    screen()->loginPressed();
+    EXPECT_EQ(opened().size(), before);
+    ASSERT_TRUE(waitForListing());
+    EXPECT_EQ(screen()->foldersStack(), std::vector<std::string>{"/"});
+}
+
+TEST_F(DropboxSignedInTest, SelectionSurvivesFoldersAndCountsByWholeSegments) {
+    // The service spells this one's folder in capitals.
+    sim_.addFile("/PHOTOS/Shells.png", DropboxSimulator::samplePicture());
+    openSignedIn();
+    openFolder("Photos");
+    EXPECT_EQ(screen()->title(), "Photos");
+    EXPECT_EQ(screen()->foldersStack(), (std::vector<std::string>{"/", "/Photos"}));
+    tapRow("Beach.png");
+    tapRow("Shells.png");
+    openFolder("Trip");
+    tapRow("Map.pdf");
+    screen()->back();
+    ASSERT_TRUE(waitForListing());
+    screen()->back();
+    ASSERT_TRUE(waitForListing());
+    auto s = screen();
+    ASSERT_EQ(s->foldersStack(), std::vector<std::string>{"/"});
+    auto folder = [&](const std::string& name) { return *s->filesArray()[rowOf(name)].dropboxItem; };
+    EXPECT_EQ(s->getSelectedCountForFolder(folder("Photos")), 3);
+    EXPECT_EQ(s->getSelectedCountForFolder(folder("Photos Old")), 0);
+    EXPECT_EQ(s->getSelectedCountForFolder(folder("Documents")), 0);
+    // Back in the folder, spelt by the service in other letters, the file
+    // shows as chosen; tapping it again takes it out.
+    openFolder("Photos");
+    tapRow("Beach.png");
+    tapRow("Shells.png");
+    ASSERT_EQ(s->selectedFiles().size(), 1u);
+    EXPECT_EQ(s->selectedFiles()[0].dropboxItem->path, "/Photos/Trip/Map.pdf");
+}
+
+TEST_F(DropboxSignedInTest, AnEmptyFolderShowsTheEmptyView) {
+    openSignedIn();
+    openFolder("Empty");
+    EXPECT_TRUE(screen()->filesArray().empty());
+    EXPECT_FALSE(screen()->emptyView()->isHidden());
+    EXPECT_EQ(screen()->noFilesLabel()->text(), localizedString("No files"));
+}
+
+TEST_F(DropboxSignedInTest, NextTakesCachedFilesFirstAndDownloadsOnlyTheRest) {
+    openSignedIn();
+    tapRow("Welcome.pdf");
+    tapRow("Notes.txt");
+    openFolder("Documents");
+    tapRow("Report.doc");
+    // Previews download the first two.
+    screen()->openPreviewAtRow(rowOf("Report.doc"));
+    waitForRunEnd();
+    backToList();
+    screen()->back();
+    ASSERT_TRUE(waitForListing());
+    screen()->openPreviewAtRow(rowOf("Welcome.pdf"));
+    waitForRunEnd();
+    backToList();
+    sim_.clearLog();
+    screen()->printerButton();
+    waitForRunEnd();
+    ASSERT_EQ(handOffs_.size(), 1u);
+    EXPECT_EQ(handOffs_[0].source, "DROPBOX");
+    std::vector<std::string> names;
+    for (const auto& item : handOffs_[0].items) names.push_back(item->fileName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Welcome.pdf", "Notes.txt", "Report.doc"}));
+    const auto downloads = sim_.requestsTo("/2/files/download");
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_NE(downloads[0].apiArg.find("/Notes.txt"), std::string::npos);
+    EXPECT_DOUBLE_EQ(screen()->shownProgress(), 1.0);
+    // Everything cached now: a second Next hands on at once, downloading
+    // nothing.
+    sim_.clearLog();
+    screen()->printerButton();
+    waitForRunEnd();
+    EXPECT_EQ(handOffs_.size(), 2u);
+    EXPECT_TRUE(sim_.requestsTo("/2/files/download").empty());
+}
+
+TEST_F(DropboxSignedInTest, CancelHandsNothingOnAndNextDownloadsOnlyWhatIsMissing) {
+    sim_.addLargeFile("/Big.pdf", 2 * 1024 * 1024);
+    openSignedIn();
+    tapRow("Welcome.pdf");
+    tapRow("Big.pdf");
+    // The first arrives; the second is held by the service and cancelled.
+    sim_.scriptFault("/2/files/download", {.stall = true});
+    screen()->openPreviewAtRow(rowOf("Welcome.pdf"));
+    ASSERT_TRUE(sim_.waitForRequestTo("/2/files/download", 1, std::chrono::seconds(30)));
+    screen()->onCancel();
+    sim_.releaseStalls();
+    step(1);
+    EXPECT_TRUE(screen()->cacheReusableFiles().empty());
+    screen()->openPreviewAtRow(rowOf("Welcome.pdf"));
+    waitForRunEnd();
+    backToList();
+    ASSERT_EQ(screen()->cacheReusableFiles().size(), 1u);
+    sim_.clearLog();
+    sim_.scriptFault("/2/files/download", {.stall = true});
+    screen()->printerButton();
+    ASSERT_TRUE(sim_.waitForRequestTo("/2/files/download", 1, std::chrono::seconds(30)));
+    screen()->onCancel();
+    sim_.releaseStalls();
+    step(1);
+    EXPECT_TRUE(handOffs_.empty());
+    EXPECT_FALSE(screen()->loadingPrint());
+    sim_.clearLog();
+    screen()->printerButton();
+    waitForRunEnd();
+    ASSERT_EQ(handOffs_.size(), 1u);
+    EXPECT_EQ(handOffs_[0].items.size(), 2u);
+    const auto downloads = sim_.requestsTo("/2/files/download");
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_NE(downloads[0].apiArg.find("/Big.pdf"), std::string::npos);
+}
+
+TEST_F(DropboxSignedInTest, DownloadedNamesStayInsideTheirJobFolders) {
+    const std::vector<std::string> names = {"..", "a\\b.pdf", std::string("nul\0name.pdf", 12),
+                                            std::string(300, 'x') + ".pdf"};
+    for (const auto& name : names) sim_.addFile("/Odd/" + name, "odd");
+    openSignedIn();
+    openFolder("Odd");
+    for (std::size_t i = 0; i < screen()->filesArray().size(); ++i) {
+        FileSelectedForPrint chosen = screen()->filesArray()[i];
+        screen()->selectedFiles().push_back(chosen);
+    }
+    screen()->printerButton();
+    waitForRunEnd();
+    ASSERT_EQ(handOffs_.size(), 1u);
+    for (const auto& item : handOffs_[0].items) {
+        const auto path = item->url();
+        EXPECT_EQ(path.parent_path().parent_path(), PrintableContent::getPathForJob().parent_path()) << path;
+        EXPECT_LE(path.filename().string().size(), 255u);
+        EXPECT_EQ(path.filename().string().find('\0'), std::string::npos);
+    }
+}
+
+TEST_F(DropboxSignedInTest, AFailedThumbnailStopsItsSpinnerAndIsNotAskedAgain) {
+    openSignedIn();
+    sim_.scriptFault("/2/files/get_thumbnail", {.status = 500, .times = 5});
+    openFolder("Photos");
+    ASSERT_TRUE(waitFor([&] {
+        const auto& cells = screen()->iTunesSharedTableView()->visibleCells();
+        return std::none_of(cells.begin(), cells.end(), [](const auto& c) {
+            auto cell = std::dynamic_pointer_cast<FileCell>(c);
+            return cell && cell->loadingIndicator()->isAnimating();
+        });
+    }));
+    step(1);
+    auto table = screen()->iTunesSharedTableView();
+    table->reloadData();
+    step(0.5);
+    EXPECT_EQ(sim_.requestsTo("/2/files/get_thumbnail").size(), 2u);
+    for (const auto& visible : table->visibleCells()) {
+        auto cell = std::dynamic_pointer_cast<FileCell>(visible);
+        if (!cell || cell->isFolder()) continue;
+        EXPECT_FALSE(cell->loadingIndicator()->isAnimating()) << cell->dropboxPath();
+        EXPECT_EQ(cell->thumbnail()->image().name(), "files_ico_image_64_") << cell->dropboxPath();
+    }
+}
+
+TEST_F(DropboxSignedInTest, RefusedCredentialsShowTheFailurePanel) {
+    openSignedIn();
+    sim_.revokeAllTokens();
+    tapRow("Photos");
+    ASSERT_TRUE(waitFor([&] { return !holder().isLinked(); }));
+    step(0.5);
+    auto panel = screen()->dropboxAuthView();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->view()->isHidden());
+    EXPECT_FALSE(panel->loginImage()->isHidden());
+}
+
+TEST_F(DropboxSignedInTest, SignOutFromTheSettingsRevokesAndDropsTheClient) {
+    openSignedIn();
+    EXPECT_TRUE(holder().hasRestClient());
+    holder().setRestClient(nullptr);
+    holder().unlinkAll();
+    EXPECT_FALSE(holder().isLinked());
+    EXPECT_FALSE(KeychainAppService::dropboxToken());
+    EXPECT_EQ(sim_.requestsTo("/2/auth/token/revoke").size(), 1u);
+    // The next use makes a new client reporting to the holder.
+    const int made = holder().restClientsMade();
+    holder().restClient();
+    EXPECT_EQ(holder().restClientsMade(), made + 1);
+    EXPECT_EQ(holder().restClient().delegate(), &holder());
+}
+
+}  // namespace
+}  // namespace lumora::test

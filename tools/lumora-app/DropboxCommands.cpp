@@ -1,0 +1,91 @@
+#include "tools/lumora-app/DropboxCommands.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Platform/UI/Application.h"
+#include "Simulator/DropboxSimulator.h"
+#include "tools/lumora-app/AppSession.h"
+
+namespace lumora::app {
+namespace {
+
+constexpr const char* kDropboxSimUsage =
+    "sim dropbox add FILE [FOLDER] | fail list|download|thumbnail|token | slow";
+constexpr const char* kSigninUsage = "signin allow|deny";
+
+// The endpoint a `fail` word stands for.
+const char* endpointOf(const std::string& word) {
+    if (word == "list") return "/2/files/list_folder";
+    if (word == "download") return "/2/files/download";
+    if (word == "thumbnail") return "/2/files/get_thumbnail";
+    if (word == "token") return "/oauth2/token";
+    return nullptr;
+}
+
+}  // namespace
+
+CommandAnswer dropboxSimCommand(AppSession& session, const CommandWords& w) {
+    auto* sim = session.dropboxSimulator();
+    if (sim == nullptr) return "sim dropbox needs the built-in Dropbox simulator";
+    if (w.size() >= 4 && w.size() <= 5 && w[2] == "add") {
+        const std::filesystem::path file(w[3]);
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return "cannot read " + w[3];
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::string folder = w.size() == 5 ? w[4] : std::string();
+        while (!folder.empty() && folder.back() == '/') folder.pop_back();
+        if (!folder.empty() && folder.front() != '/') folder = "/" + folder;
+        const auto path = folder + "/" + file.filename().string();
+        sim->addFile(path, bytes.str());
+        session.say("dropbox: " + path + " added");
+        return std::nullopt;
+    }
+    if (w.size() == 4 && w[2] == "fail") {
+        const char* endpoint = endpointOf(w[3]);
+        if (endpoint == nullptr) return kDropboxSimUsage;
+        sim->scriptFault(endpoint, {.status = 500});
+        session.say(std::string("dropbox: the next ") + w[3] + " request fails");
+        return std::nullopt;
+    }
+    if (w.size() == 3 && w[2] == "slow") {
+        sim->setSlow(true);
+        session.say("dropbox: downloads now trickle");
+        return std::nullopt;
+    }
+    return kDropboxSimUsage;
+}
+
+Command signinCommand() {
+    return {.name = "signin",
+            .usage = kSigninUsage,
+            .description =
+                "answers the Dropbox sign-in page the application opened in the browser (Allow or "
+                "Deny) and comes back to the application",
+            .minArguments = 1,
+            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+                if (w[1] != "allow" && w[1] != "deny") return kSigninUsage;
+                auto* sim = session.dropboxSimulator();
+                if (sim == nullptr) return "signin needs the built-in Dropbox simulator";
+                auto& app = platform::Application::sharedApplication();
+                const auto& opened = app.openedUrls();
+                const std::string page = sim->baseUrl() + "/oauth2/authorize?";
+                auto found = std::find_if(opened.rbegin(), opened.rend(),
+                                          [&](const std::string& url) { return url.rfind(page, 0) == 0; });
+                if (found == opened.rend()) return "the application opened no Dropbox sign-in page";
+                const auto answer = sim->answerSignIn(*found, w[1] == "allow");
+                if (!answer) return "the sign-in page refused the request";
+                // The answer holds the code: it goes to the application, never
+                // to the output.
+                app.handleOpenURL(*answer);
+                app.setApplicationState(platform::ApplicationState::Background);
+                app.setApplicationState(platform::ApplicationState::Active);
+                session.say(w[1] == "allow" ? "browser: Allow, back to the application"
+                                            : "browser: Cancel, back to the application");
+                return std::nullopt;
+            }};
+}
+
+}  // namespace lumora::app
