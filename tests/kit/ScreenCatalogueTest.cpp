@@ -59,12 +59,12 @@ TEST_F(ScreenCatalogueTest, EveryRegisteredScreenIsMadeUnderItsNameAndStoryboard
 
     auto loaded = platform::Storyboard::loadText(R"({"initialScene": "a", "scenes": [
         {"identifier": "a", "class": "AboutViewController"},
-        {"identifier": "b", "class": "KVACAuthorizationViewController"}]})");
+        {"identifier": "b", "class": "UnwrittenSceneViewController"}]})");
     ASSERT_TRUE(loaded.ok()) << loaded.error->description;
     EXPECT_EQ(loaded.storyboard->instantiateInitialViewController()->className(), "AboutViewController");
     auto later = loaded.storyboard->instantiateViewControllerWithIdentifier("b");
     ASSERT_TRUE(later);
-    EXPECT_EQ(later->className(), "KVACAuthorizationViewController");
+    EXPECT_EQ(later->className(), "UnwrittenSceneViewController");
     EXPECT_TRUE(std::dynamic_pointer_cast<NotBuiltViewController>(later));
 }
 

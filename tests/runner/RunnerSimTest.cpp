@@ -24,7 +24,8 @@ struct SimLine {
 };
 
 TEST(RunnerSimTest, EachLineSetsTheNextJobOrIsRefusedLeavingItAsItWas) {
-    const CommandAnswer usage = "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID";
+    const CommandAnswer usage =
+        "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID | dropbox ...";
     const std::vector<SimLine> lines = {
         {{"sim", "upload", "slow"}, std::nullopt, test::SimUploadMode::Slow},
         {{"sim", "upload", "drop"}, std::nullopt, test::SimUploadMode::Drop},

@@ -27,6 +27,7 @@
 #include "App/Kit/Widgets/TableCells.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "App/Settings/MoreViewController.h"
+#include "Destinations/AccessControl/KVACAuthorizationViewController.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Destinations/Files/ViewFilesListViewController.h"
 #include "Destinations/Files/ViewFilesPreviewViewController.h"
@@ -54,6 +55,8 @@
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewSnapshot.h"
 #include "Sources/Clipboard/ClipboardPluginViewController.h"
+#include "Sources/CloudStorage/Dropbox/DropboxAuthenticationView.h"
+#include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
 #include "Sources/DetailPane/DummyPluginViewController.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
@@ -197,6 +200,16 @@ const std::map<std::string, OwnerLoad>& owners() {
         {ViewFilesListViewController::kInterfaceName, screenOwner<ViewFilesListViewController>()},
         {ViewFilesPreviewViewController::kInterfaceName, screenOwner<ViewFilesPreviewViewController>()},
         {ServiceDetailsMoreViewController::kInterfaceName, screenOwner<ServiceDetailsMoreViewController>()},
+        {KVACAuthorizationViewController::kInterfaceName, screenOwner<KVACAuthorizationViewController>()},
+        {DropboxPluginViewController::kInterfaceName, screenOwner<DropboxPluginViewController>()},
+        {DropboxAuthenticationView::kInterfaceName,
+         [](const std::string& file) -> std::optional<Error> {
+             if (file != DropboxAuthenticationView::kInterfaceName)
+                 return notTheOwner(file, DropboxAuthenticationView::kInterfaceName);
+             if (!DropboxAuthenticationView::viewFromNib())
+                 return Error{"test", 0, "no view made (the log says why)"};
+             return std::nullopt;
+         }},
         {ServiceDetailsEvenMoreViewController::kInterfaceName,
          screenOwner<ServiceDetailsEvenMoreViewController>()},
     };

@@ -104,7 +104,8 @@ Command simCommand() {
                        "release type 1 to 6 with the sample code, valid SECONDS (default " +
                        std::to_string(kDefaultReleaseSeconds) +
                        ", below 0 expired) from then; the access-control server (--access-control) holds a "
-                       "file of job NAME, or refuses to release GUID",
+                       "file of job NAME, or refuses to release GUID; dropbox add FILE [FOLDER], fail "
+                       "list|download|thumbnail|token or slow set up the Dropbox simulator",
         .minArguments = 2,
         .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
             if (w[1] == "held" || w[1] == "refuse") {
