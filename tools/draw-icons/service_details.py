@@ -201,6 +201,21 @@ def page_stack(cr, w, h):
     cr.fill()
 
 
+def folder(cr, w, h):
+    """A folder: a tab on the back leaf, the front leaf a little lighter."""
+    back = (0.28, 0.56, 0.86)
+    front = (0.42, 0.67, 0.93)
+    rounded(cr, 1.5, 4, 9, 5, 1.5)
+    cr.set_source_rgb(*back)
+    cr.fill()
+    rounded(cr, 1.5, 6, w - 3, h - 10, 2)
+    cr.set_source_rgb(*back)
+    cr.fill()
+    rounded(cr, 1.5, 8.5, w - 3, h - 12.5, 2)
+    cr.set_source_rgb(*front)
+    cr.fill()
+
+
 def row_chevron(colour):
     """The arrow at a row's right end."""
     def paint(cr, w, h):
@@ -221,6 +236,8 @@ PICTURES = {
     "files_ico_ppt_64_": (24, 24, document((0.93, 0.45, 0.13), glyph_pie)),
     "files_ico_pdf_64_": (24, 24, document((0.84, 0.16, 0.14), glyph_pdf)),
     "files_ico_all_": (24, 24, page_stack),
+    # A folder of a cloud storage's listing.
+    "files_ico_FOLDER_64_": (24, 24, folder),
     # The file rows' plain text and any other kind of file.
     "files_ico_txt_64_": (24, 24, document((0.45, 0.50, 0.56), glyph_lines)),
     "icon_Email_other_64_": (24, 24, document((0.62, 0.63, 0.65), glyph_lines)),
