@@ -254,9 +254,13 @@ void SelectPrinterViewController::placeSearchBar(bool shown, bool animated) {
     // the screen layer draws over its content.
     serviceSearchBar_->setHidden(false);
     if (animated) {
-        platform::View::animateWithDuration(kTabMoveSeconds, apply, [this](bool) {
-            if (!searchBarShown_) serviceSearchBar_->setHidden(true);
-        });
+        // The screen may be gone when the move ends (popped mid-animation).
+        platform::View::animateWithDuration(kTabMoveSeconds, apply,
+                                            [weak = weakSelf<SelectPrinterViewController>()](bool) {
+                                                auto self = weak.lock();
+                                                if (self && !self->searchBarShown_)
+                                                    self->serviceSearchBar_->setHidden(true);
+                                            });
     } else {
         apply();
         serviceSearchBar_->setHidden(!shown);
