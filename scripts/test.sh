@@ -27,6 +27,9 @@ bash scripts/format-check.sh
 # Every test gets its own fresh data root from the test main; keep the
 # temporary files of this run together and remove them afterwards.
 export TMPDIR=$(mktemp -d /tmp/lumora-tests.XXXXXX)
+# Peers that drop their privileges (Dovecot's mail user is nobody under
+# root) must reach their own folders inside it.
+chmod 0755 "$TMPDIR"
 trap 'rm -rf "$TMPDIR"' EXIT
 
 echo "== build: address,undefined"

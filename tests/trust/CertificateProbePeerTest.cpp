@@ -411,7 +411,8 @@ TEST_F(CertificateProbeSimulatorTest, RedirectedConnectionIsJudgedForTheHostItRe
     }
 
     trust("localhost");
-    EXPECT_FALSE(fetchMoved());
+    const auto moved = fetchMoved();
+    EXPECT_FALSE(moved) << moved->description;
     EXPECT_EQ(sim_->requestsTo("/version/").size(), 1u);
 }
 
