@@ -26,11 +26,6 @@ void checkDepth(const ImapValue& v, int depth) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setUpProcess();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto wire = textOf(data, size);
     if (auto values = platform::mail::parseImapValues(wire)) {

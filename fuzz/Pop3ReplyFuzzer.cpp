@@ -17,11 +17,6 @@
 
 namespace lumora::fuzz {
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setUpProcess();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto text = textOf(data, size);
     std::string block;

@@ -145,7 +145,14 @@ std::optional<std::chrono::system_clock::time_point> parseMailDate(std::string_v
     if (month == 2 && day == 29 && !leap) return std::nullopt;
     const long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     const long long secs = days * 86400 + hour * 3600 + minute * 60 + second - offset * 60LL;
-    return std::chrono::system_clock::time_point(std::chrono::seconds(secs));
+    // The clock counts nanoseconds: a four-digit year far from 1970 (before
+    // 1678 or after 2261) has no time point, so it is no date at all.
+    using Clock = std::chrono::system_clock;
+    constexpr auto kLatest = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count();
+    constexpr auto kEarliest =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::min()).count();
+    if (secs >= kLatest || secs <= kEarliest) return std::nullopt;
+    return Clock::time_point(std::chrono::seconds(secs));
 }
 
 namespace {

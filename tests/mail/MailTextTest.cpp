@@ -41,6 +41,12 @@ TEST(MailDate, ReadsThePatternOnly) {
         {"Tue, 05 Mar 2024 09:07:30", std::nullopt},
         {"", std::nullopt},
         {"(only a comment)", std::nullopt},
+        // The years a nanosecond clock holds, from both sides.
+        {"Fri, 01 Jan 1677 00:00:00 +0000", std::nullopt},
+        {"Sat, 01 Jan 1680 00:00:00 +0000", utcTime(1680, 1, 1, 0, 0, 0)},
+        {"Sat, 01 Jan 2261 00:00:00 +0000", utcTime(2261, 1, 1, 0, 0, 0)},
+        {"Sat, 01 Jan 2263 00:00:00 +0000", std::nullopt},
+        {"Sun, 01 Jan 1012 00:00:00 +0000", std::nullopt},
     };
     for (const auto& [text, expected] : table) {
         SCOPED_TRACE(text);
