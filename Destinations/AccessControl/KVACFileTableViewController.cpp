@@ -144,14 +144,18 @@ void KVACFileTableViewController::listReplied(const std::optional<platform::Data
             std::weak_ptr<platform::AlertViewDelegate>{}, "Ok", std::vector<std::string>{});
         alert->show();
     } else {
-        data_ = bytes.value_or(platform::Data{});
-        KVACParser parser;
-        rows_ = parser.parseFiles(*data_).value_or(std::vector<KVACFile>{});
-        sortByJobName(rows_);
-        showEmptyView(rows_.empty());
-        tableView()->reloadData();
+        showFiles(bytes.value_or(platform::Data{}));
     }
     if (auto box = heldFilesWaitBox()) box->close();
+}
+
+void KVACFileTableViewController::showFiles(platform::Data reply) {
+    data_ = std::move(reply);
+    KVACParser parser;
+    rows_ = parser.parseFiles(*data_).value_or(std::vector<KVACFile>{});
+    sortByJobName(rows_);
+    showEmptyView(rows_.empty());
+    tableView()->reloadData();
 }
 
 bool KVACFileTableViewController::isChosen(const KVACFile& file) const {

@@ -44,6 +44,9 @@ public:
     // Fetches the list with these credentials.
     void authenticate(const std::string& server, const std::string& username, const std::string& password);
     void onRefresh();
+    // Shows the files of a list reply: parsed, sorted by job name, in the
+    // table (the list's whole work once the reply is in).
+    void showFiles(platform::Data reply);
     void back();
     void next();
 
