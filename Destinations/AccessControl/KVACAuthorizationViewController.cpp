@@ -320,7 +320,9 @@ bool KVACAuthorizationViewController::isShortScreen() const {
 }
 
 // The view moves up by the shift from where the navigation put it, and
-// back there.
+// back there. Shifted, it grows by as much at its foot, so that the strip
+// it leaves at the bottom of the screen shows its own background rather
+// than the screen beneath.
 void KVACAuthorizationViewController::keyboardDidShow() {
     if (!isShortScreen() || shifted_) return;
     shifted_ = true;
@@ -329,7 +331,7 @@ void KVACAuthorizationViewController::keyboardDidShow() {
     unshiftedY_ = frame.origin.y;
     platform::View::animateWithDuration(0.2, [v, frame] {
         v->setFrame(platform::Rect::make(frame.origin.x, frame.origin.y - kKeyboardShift, frame.width(),
-                                         frame.height()));
+                                         frame.height() + kKeyboardShift));
     });
 }
 
@@ -340,7 +342,8 @@ void KVACAuthorizationViewController::keyboardDidHide() {
     const auto frame = v->frame();
     const double y = unshiftedY_;
     platform::View::animateWithDuration(0.2, [v, frame, y] {
-        v->setFrame(platform::Rect::make(frame.origin.x, y, frame.width(), frame.height()));
+        v->setFrame(platform::Rect::make(frame.origin.x, y, frame.width(),
+                                         std::max(0.0, frame.height() - kKeyboardShift)));
     });
 }
 

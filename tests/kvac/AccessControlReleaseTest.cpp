@@ -30,6 +30,29 @@ SimHeldFile heldFile(std::string guid, std::string jobName) {
     return SimHeldFile{std::move(guid), std::move(jobName), "Word", "1", "100", "2026-12-01T09:30:00"};
 }
 
+// PNG's chunk check (CRC-32, as zlib computes it).
+std::uint32_t pngCrc(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A whole PNG whose header claims `side` x `side` pixels (its pixels those
+// of a 1 x 1 picture): more than Image decodes when side is large.
+platform::Data pngClaimingSide(std::uint32_t side) {
+    auto png = *platform::pngRepresentation(platform::Image(1, 1, 1.0, std::vector<std::uint8_t>(4, 255)));
+    // Signature (8), IHDR length (4), "IHDR" (4), width, height, ..., CRC.
+    for (const std::size_t at : {16u, 20u}) {
+        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
+    }
+    const auto crc = pngCrc(png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return png;
+}
+
 KVACFile chosen(const std::string& guid) {
     KVACFile f;
     f.setGuid(guid);
@@ -311,7 +334,10 @@ TEST_F(AccessControlScanTest, NoCameraOrNoCodeReportsNothingAndCancelCloses) {
         {"damaged picture", platform::dataFromString("\x89PNG\r\n\x1a\nnot really")},
         {"picture without a code", platform::pngRepresentation(platform::Image(
                                        64, 64, 1.0, std::vector<std::uint8_t>(64 * 64 * 4, 255)))},
+        {"picture larger than pictures are decoded", pngClaimingSide(60000)},
     };
+    // The large picture's header is read as it claims (a whole PNG).
+    ASSERT_EQ(platform::Image::imageWithData(pngClaimingSide(1))->pixelWidth(), 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::DefaultCamera::setPicture(c.picture ? std::optional(writePicture("pic", *c.picture))

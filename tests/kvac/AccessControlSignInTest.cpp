@@ -188,6 +188,25 @@ TEST_F(AccessControlSignInTest, PasswordIsSecureAndNeverDescribed) {
     EXPECT_NE(screenText().find("(secure)"), std::string::npos);
 }
 
+// On the first setup there is no service to go back to: Cancel shows only
+// once a service is on, and then closes the flow.
+TEST_F(AccessControlSignInTest, CancelShowsOnlyWhenAServiceIsAlreadyOn) {
+    for (const bool serviceOn : {false, true}) {
+        SCOPED_TRACE(serviceOn ? "a service on" : "first setup");
+        if (serviceOn) storeCredentials();
+        auto screen = openSignIn(false);
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(screen->cancelButton());
+        EXPECT_EQ(screen->cancelButton()->isHidden(), !serviceOn);
+        EXPECT_EQ(ScreenInput::tap(platform::localizedString("Cancel")) == InputResult::Done, serviceOn)
+            << screenText();
+        step(0.5);
+        EXPECT_EQ(topClassName() == "KVACAuthorizationViewController", !serviceOn) << screenText();
+        if (!serviceOn) shell->hideAuthenticationFlow();
+        step(0.5);
+    }
+}
+
 class AccessControlKeyboardTest : public AccessControlSignInTest,
                                   public ::testing::WithParamInterface<std::pair<const char*, double>> {
 protected:
@@ -201,9 +220,13 @@ TEST_P(AccessControlKeyboardTest, ReturnMovesThroughTheFieldsAndShortPhonesShift
     auto screen = openSignIn();
     ASSERT_TRUE(screen);
     const double y0 = screen->view()->frame().origin.y;
+    const double bottom0 = screen->view()->frame().maxY();
     typeInto("Server", "a");
     step(0.5);
     EXPECT_DOUBLE_EQ(screen->view()->frame().origin.y, y0 + GetParam().second);
+    // Shifted, the screen still reaches down to where it did: nothing
+    // beneath it shows through the strip it left.
+    EXPECT_DOUBLE_EQ(screen->view()->frame().maxY(), bottom0);
     ASSERT_EQ(ScreenInput::pressReturn(), InputResult::Done);
     EXPECT_TRUE(screen->username()->isFirstResponder());
     ASSERT_EQ(ScreenInput::pressReturn(), InputResult::Done);
@@ -214,6 +237,7 @@ TEST_P(AccessControlKeyboardTest, ReturnMovesThroughTheFieldsAndShortPhonesShift
     EXPECT_FALSE(screen->password()->isFirstResponder());
     step(0.5);
     EXPECT_DOUBLE_EQ(screen->view()->frame().origin.y, y0);
+    EXPECT_DOUBLE_EQ(screen->view()->frame().maxY(), bottom0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, AccessControlKeyboardTest,

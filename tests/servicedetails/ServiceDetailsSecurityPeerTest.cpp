@@ -38,12 +38,7 @@ protected:
                   .dnsNames = {"localhost"},
                   .ipAddresses = {"127.0.0.1"},
                   .selfSigned = true}},
-                {"expired",
-                 {.commonName = "127.0.0.1",
-                  .ipAddresses = {"127.0.0.1"},
-                  .validFrom = -hours(48),
-                  .validFor = hours(24),
-                  .selfSigned = true}},
+                {"expired", expiredCertificateRequest()},
             });
     }
     static void TearDownTestSuite() {

@@ -17,23 +17,15 @@ using platform::ScreenInput;
 class EnterpriseCertificatePeerTest : public SettingsTest {
 protected:
     static void SetUpTestSuite() {
-        sites_ = new CertificateSites(
-            "enterprise-nginx",
-            {
-                {"selfsigned",
-                 {.commonName = "127.0.0.1",
-                  .dnsNames = {"localhost"},
-                  .ipAddresses = {"127.0.0.1"},
-                  .selfSigned = true}},
-                {"expired",
-                 {.commonName = "127.0.0.1",
-                  .ipAddresses = {"127.0.0.1"},
-                  .validFrom = -hours(48),
-                  .validFor = hours(24),
-                  .selfSigned = true}},
-                {"wronghost",
-                 {.commonName = "other.example", .dnsNames = {"other.example"}, .selfSigned = true}},
-            });
+        sites_ = new CertificateSites("enterprise-nginx", {
+                                                              {"selfsigned",
+                                                               {.commonName = "127.0.0.1",
+                                                                .dnsNames = {"localhost"},
+                                                                .ipAddresses = {"127.0.0.1"},
+                                                                .selfSigned = true}},
+                                                              {"expired", expiredCertificateRequest()},
+                                                              {"wronghost", otherHostCertificateRequest()},
+                                                          });
     }
     static void TearDownTestSuite() {
         delete sites_;

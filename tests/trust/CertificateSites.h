@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,19 @@
 #include "tests/support/TestCertificates.h"
 
 namespace lumora::test {
+
+// The certificates the probe rejects (level 4): one for 127.0.0.1 that
+// expired a day ago, one for another host.
+inline CertificateRequest expiredCertificateRequest() {
+    return {.commonName = "127.0.0.1",
+            .ipAddresses = {"127.0.0.1"},
+            .validFrom = -std::chrono::hours(48),
+            .validFor = std::chrono::hours(24),
+            .selfSigned = true};
+}
+inline CertificateRequest otherHostCertificateRequest() {
+    return {.commonName = "other.example", .dnsNames = {"other.example"}, .selfSigned = true};
+}
 
 // A test CA, one certificate per case, and a private nginx with one HTTPS
 // server block per certificate plus a plain one ("plain"). The CA's own
