@@ -7,6 +7,7 @@
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
+#include "Destinations/AccessControl/AccessControlTables.h"
 #include "Destinations/AccessControl/AccessControlWorker.h"
 #include "Destinations/AccessControl/KVACFileTableViewCell.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -73,6 +74,11 @@ void KVACFileTableViewController::showEmptyView(bool show) {
     // With rows, an empty footer keeps separator lines off below the last.
     tableView()->setTableFooterView(show ? std::static_pointer_cast<platform::View>(emptyView_)
                                          : std::make_shared<platform::View>());
+}
+
+void KVACFileTableViewController::viewWillLayoutSubviews() {
+    TableViewController::viewWillLayoutSubviews();
+    accesscontrol::keepTableBelowBars(*tableView(), topLayoutGuideLength());
 }
 
 void KVACFileTableViewController::viewWillAppear(bool animated) {

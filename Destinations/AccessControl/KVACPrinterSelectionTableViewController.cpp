@@ -12,6 +12,7 @@
 #include "App/Kit/Metrics.h"
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/ShellServices.h"
+#include "Destinations/AccessControl/AccessControlTables.h"
 #include "Destinations/AccessControl/KVACFileTableViewCell.h"
 #include "Destinations/AccessControl/KVACPrintViewController.h"
 #include "Destinations/AccessControl/QRCodeViewController.h"
@@ -79,6 +80,7 @@ void KVACPrinterSelectionTableViewController::viewDidLoad() {
 
 void KVACPrinterSelectionTableViewController::viewWillLayoutSubviews() {
     TableViewController::viewWillLayoutSubviews();
+    accesscontrol::keepTableBelowBars(*tableView(), topLayoutGuideLength());
     const double width = tableView()->bounds().width();
     const double margin = 10;
     searchToolBar_->setFrame(platform::Rect::make(0, 0, width, kFieldRowHeight));
