@@ -1,15 +1,21 @@
 #include "tools/lumora-app/BrowserFace.h"
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/Runtime.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/ClipCommands.h"
+#include "tools/lumora-app/CommandText.h"
+#include "tools/lumora-app/DropboxCommands.h"
 #include "tools/lumora-app/FileCommands.h"
 
 namespace lumora::app {
@@ -25,6 +31,8 @@ body { font-family: sans-serif; background: #e5e8e8; margin: 16px; }
 #mailbox { background: #fff; padding: 8px; font-size: 12px; max-width: 520px; }
 #mails li { margin: 4px 0; word-break: break-all; }
 #clipboard { background: #fff; padding: 8px; font-size: 12px; max-width: 520px; margin-top: 8px; }
+#camera, #signin { background: #fff; padding: 8px; font-size: 12px; max-width: 520px; margin-top: 8px; }
+#signinpage { word-break: break-all; }
 #files { background: #fff; padding: 8px; font-size: 12px; max-width: 520px; margin-top: 8px; }
 pre { font-size: 11px; background: #fff; padding: 8px; max-height: 600px; overflow: auto; }
 button, input { margin: 2px; }
@@ -39,6 +47,12 @@ button, input { margin: 2px; }
 <div><input id="command" placeholder="command (help lists them)"><button id="run">Run</button></div>
 <pre id="out"></pre>
 <div id="mailbox"><b>Mail from the cloud service</b><ul id="mails"><li>none yet</li></ul></div>
+<div id="camera"><b>The camera</b> (the QR scanner sees this picture from its next scan)<br>
+<input type="file" id="camerafile" accept="image/png,image/jpeg"><button id="camerause">Show to the camera</button>
+<button id="cameranone">No camera</button></div>
+<div id="signin"><b>Dropbox sign-in</b> (the page the application opened in the browser)
+<div id="signinpage">none open</div>
+<div><button id="signinallow" disabled>Allow</button><button id="signindeny" disabled>Deny</button></div></div>
 <div id="files"><b>Shared files</b> (the Documents folder: open the source again to see a new file)<br>
 <input type="file" id="upload"><button id="share">Upload</button></div>
 <div id="clipboard"><b>The device's clipboard</b> (as another app copied it; the clipboard source reads it when opened)
@@ -145,8 +159,30 @@ async function pollMails() {
     }
   } catch (e) {}
 }
+// A picture of this computer for the QR scanner's camera.
+document.getElementById('camerause').onclick = () => {
+  const file = document.getElementById('camerafile').files[0];
+  if (file) post('/camera', file);
+};
+document.getElementById('cameranone').onclick = () => post('/command', 'qr none');
+// The Dropbox sign-in page waiting for the user's answer, if any.
+let signinShown = null;
+async function pollSignIn() {
+  try {
+    const page = (await (await fetch('/signin')).text()).trim();
+    if (page === signinShown) return;
+    signinShown = page;
+    document.getElementById('signinpage').textContent =
+      page ? 'KV Lumora asks for your Dropbox files: ' + page : 'none open';
+    document.getElementById('signinallow').disabled = !page;
+    document.getElementById('signindeny').disabled = !page;
+  } catch (e) {}
+}
+document.getElementById('signinallow').onclick = () => post('/command', 'signin allow');
+document.getElementById('signindeny').onclick = () => post('/command', 'signin deny');
 setInterval(poll, 400);
 setInterval(pollMails, 1000);
+setInterval(pollSignIn, 1000);
 </script></body></html>
 )PAGE";
 
@@ -168,6 +204,10 @@ BrowserFace::BrowserFace(AppSession& session, int port) : session_(session), por
 
 BrowserFace::~BrowserFace() {
     stop();
+    if (!cameraFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(cameraFolder_, ignored);
+    }
 }
 
 bool BrowserFace::start() {
@@ -279,9 +319,42 @@ bool BrowserFace::start() {
                         }),
                         "text/plain; charset=utf-8");
     });
+    // The camera panel: the picture goes to a file of the face's own, which
+    // the camera is then given as `qr FILE` gives it.
+    s.Post("/camera", [this](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(onMain([&] { return showToCamera(req.body); }), "text/plain; charset=utf-8");
+    });
+    // The sign-in panel: the page waiting for an answer ("" when none).
+    s.Get("/signin", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(onMain([this] { return waitingSignInPage(session_).value_or(""); }),
+                        "text/plain; charset=utf-8");
+    });
     if (!s.bind_to_port("127.0.0.1", port_)) return false;
     platform::Runtime::startThread("lumora-app.http", [&s] { s.listen_after_bind(); }).detach();
     return true;
+}
+
+std::string BrowserFace::showToCamera(const std::string& bytes) {
+    if (bytes.empty()) return "no picture\n";
+    if (cameraFolder_.empty()) {
+        std::error_code error;
+        auto folder = std::filesystem::temp_directory_path(error);
+        if (error) return "no folder for the picture: " + error.message() + "\n";
+        folder /= "lumora-app-camera-" + std::to_string(::getpid()) + "-" + std::to_string(port_);
+        std::filesystem::create_directories(folder, error);
+        if (error) return "no folder for the picture: " + error.message() + "\n";
+        cameraFolder_ = folder;
+    }
+    // A new name for each picture: the camera reads its file when a scan
+    // starts, never one half written.
+    const auto file = cameraFolder_ / ("picture-" + std::to_string(++cameraPictures_));
+    if (const auto error = platform::AtomicFile::write(file, bytes)) {
+        return "picture not kept: " + platform::describeError(*error) + "\n";
+    }
+    const auto printed = session_.executeCollecting("qr " + quoted(file.string()));
+    return printed.empty() ? "the camera sees the picture (" + std::to_string(bytes.size()) + " bytes)\n"
+                           : printed;
 }
 
 void BrowserFace::stop() {

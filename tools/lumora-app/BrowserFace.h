@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace httplib {
 class Server;
@@ -24,10 +27,16 @@ public:
     void stop();
 
 private:
+    // Gives the camera these picture bytes, as `qr FILE` does; answers what
+    // to show.
+    std::string showToCamera(const std::string& bytes);
+
     AppSession& session_;
     int port_;
     std::unique_ptr<httplib::Server> server_;
     bool landscape_ = false;
+    std::filesystem::path cameraFolder_;
+    std::uint64_t cameraPictures_ = 0;
 };
 
 }  // namespace lumora::app

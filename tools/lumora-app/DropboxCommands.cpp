@@ -1,8 +1,12 @@
 #include "tools/lumora-app/DropboxCommands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "Platform/UI/Application.h"
 #include "Simulator/DropboxSimulator.h"
@@ -24,7 +28,33 @@ const char* endpointOf(const std::string& word) {
     return nullptr;
 }
 
+// The sign-in pages answered already, so that the browser face offers
+// only a page still waiting (main thread only).
+std::vector<std::string>& answeredSignInPages() {
+    static std::vector<std::string> pages;
+    return pages;
+}
+
+// The newest Dropbox sign-in page the application opened.
+std::optional<std::string> lastSignInPage(const test::DropboxSimulator& sim) {
+    const auto& opened = platform::Application::sharedApplication().openedUrls();
+    const std::string page = sim.baseUrl() + "/oauth2/authorize?";
+    auto found = std::find_if(opened.rbegin(), opened.rend(),
+                              [&](const std::string& url) { return url.rfind(page, 0) == 0; });
+    if (found == opened.rend()) return std::nullopt;
+    return *found;
+}
+
 }  // namespace
+
+std::optional<std::string> waitingSignInPage(AppSession& session) {
+    auto* sim = session.dropboxSimulator();
+    if (sim == nullptr) return std::nullopt;
+    auto page = lastSignInPage(*sim);
+    const auto& answered = answeredSignInPages();
+    if (!page || std::find(answered.begin(), answered.end(), *page) != answered.end()) return std::nullopt;
+    return page;
+}
 
 CommandAnswer dropboxSimCommand(AppSession& session, const CommandWords& w) {
     auto* sim = session.dropboxSimulator();
@@ -70,12 +100,10 @@ Command signinCommand() {
                 auto* sim = session.dropboxSimulator();
                 if (sim == nullptr) return "signin needs the built-in Dropbox simulator";
                 auto& app = platform::Application::sharedApplication();
-                const auto& opened = app.openedUrls();
-                const std::string page = sim->baseUrl() + "/oauth2/authorize?";
-                auto found = std::find_if(opened.rbegin(), opened.rend(),
-                                          [&](const std::string& url) { return url.rfind(page, 0) == 0; });
-                if (found == opened.rend()) return "the application opened no Dropbox sign-in page";
-                const auto answer = sim->answerSignIn(*found, w[1] == "allow");
+                const auto page = lastSignInPage(*sim);
+                if (!page) return "the application opened no Dropbox sign-in page";
+                const auto answer = sim->answerSignIn(*page, w[1] == "allow");
+                answeredSignInPages().push_back(*page);
                 if (!answer) return "the sign-in page refused the request";
                 // The answer holds the code: it goes to the application, never
                 // to the output.

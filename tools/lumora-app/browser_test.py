@@ -7,7 +7,9 @@ the mouse wheel scrolls; an enterprise server with an expired certificate
 brings the refusal popup, which a click beneath does not pass and a click
 on its Cancel closes; the sign-up's alert is answered by a click on its
 button; the mailed link activates the account; the about screen shows its
-web page (drawn by the application's own browser) in the picture.
+web page (drawn by the application's own browser) in the picture; the
+camera panel's file chooser gives the QR scanner a picture; the sign-in
+panel answers the Dropbox sign-in page the source opened.
 
     browser_test.py LUMORA_APP CHROMIUM
 """
@@ -286,6 +288,39 @@ def main():
             " for (let k = 0; k < d.length && !blue; k += 4) blue = d[k] < 20 && d[k+1] > 140 && d[k+1] < 160 && d[k+2] > 204 && d[k+2] < 224;"
             " done(blue); }; i.onerror = () => done(false); i.src = '/screen.png?' + Date.now(); })"))
         print("browser face: the about screen's web page shows")
+
+        # The camera panel: a QR picture chosen in the page's file chooser
+        # goes to the QR scanner's camera, and "No camera" takes it away.
+        picture = os.path.join(profile, "printer-qr.png")
+        run_in_box("qr make 10.20.30.40 " + picture, "")
+        until("the QR picture", lambda: os.path.exists(picture))
+        document = browser.call("DOM.getDocument", {}, session)["root"]["nodeId"]
+        chooser = browser.call("DOM.querySelector", {"nodeId": document, "selector": "#camerafile"},
+                               session)["nodeId"]
+        browser.call("DOM.setFileInputFiles", {"files": [picture], "nodeId": chooser}, session)
+        js("document.getElementById('out').textContent = ''; document.getElementById('camerause').click()")
+        answer = until("the camera's answer", lambda: js("document.getElementById('out').textContent"))
+        assert answer.startswith("the camera sees the picture ("), answer
+        js("document.getElementById('out').textContent = ''; document.getElementById('cameranone').click()")
+        until("no camera", lambda: js("document.getElementById('out').textContent"))
+        print("browser face: the camera panel gives the scanner a picture")
+
+        # The Dropbox sign-in panel: the page the source's Connect opened,
+        # answered by the panel's Allow; then no page waits.
+        assert js("document.getElementById('signinallow').disabled"), "Allow without a page"
+        js("fetch('/command', {method: 'POST', body: 'back'}).then(r => r.text())")
+        until("the dashboard", lambda: "== DashBoardViewController ==" in describe())
+        js("fetch('/command', {method: 'POST', body: 'tap \"Dropbox\"'}).then(r => r.text())")
+        until("the Dropbox source", lambda: "Connect your Dropbox" in describe())
+        js("fetch('/command', {method: 'POST', body: 'tap \"Connect\"'}).then(r => r.text())")
+        until("the sign-in page on the panel", lambda: not js("document.getElementById('signinallow').disabled"))
+        page = js("document.getElementById('signinpage').textContent")
+        assert "/oauth2/authorize?" in page, page
+        js("document.getElementById('signinallow').click()")
+        until("the Dropbox files", lambda: "Welcome.pdf" in describe())
+        until("no page waiting", lambda: js("document.getElementById('signinallow').disabled"))
+        assert js("document.getElementById('signinpage').textContent") == "none open"
+        print("browser face: the sign-in panel allows the Dropbox page the application opened")
         return 0
     finally:
         if browser:
