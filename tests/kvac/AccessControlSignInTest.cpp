@@ -191,6 +191,13 @@ TEST_F(AccessControlSignInTest, PasswordIsSecureAndNeverDescribed) {
 // On the first setup there is no service to go back to: Cancel shows only
 // once a service is on, and then closes the flow.
 TEST_F(AccessControlSignInTest, CancelShowsOnlyWhenAServiceIsAlreadyOn) {
+    // The built-in Wi-Fi directory is searchable from the start: a first
+    // setup here is one with it switched off too.
+    auto wifi = ofType("WIFI");
+    ASSERT_TRUE(wifi && wifi->UserAccount());
+    wifi->UserAccount()->setIsActivated(false);
+    ASSERT_TRUE(mainContext()->save());
+    ASSERT_TRUE(lumora().GetDirectoriesForSearch().empty());
     for (const bool serviceOn : {false, true}) {
         SCOPED_TRACE(serviceOn ? "a service on" : "first setup");
         if (serviceOn) storeCredentials();
