@@ -1,5 +1,7 @@
 #include "Sources/Email/Accounts/EmailAccountScreens.h"
 
+#include <algorithm>
+
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/ScreenCatalogue.h"
 #include "Platform/UI/Label.h"
@@ -32,6 +34,14 @@ std::shared_ptr<platform::View> accountSectionHeader(const std::string& text, do
     label->setText(text);
     header->addSubview(label);
     return header;
+}
+
+void placeTableBelowBars(platform::ViewController& screen, platform::TableView& table) {
+    auto root = screen.view();
+    if (!root) return;
+    const double top = screen.topLayoutGuideLength();
+    const auto bounds = root->bounds();
+    table.setFrame(platform::Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
 }
 
 std::shared_ptr<platform::ViewController> openInboxForAccount(const std::shared_ptr<EmailAccount>&) {

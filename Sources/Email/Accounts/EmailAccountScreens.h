@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Email/Model/EmailAccount.h"
+#include "Platform/UI/TableView.h"
 #include "Platform/UI/ViewController.h"
 
 namespace lumora {
@@ -19,6 +20,10 @@ void registerEmailAccountScreens(ScreenCatalogue& catalogue);
 // fit the width.
 std::shared_ptr<platform::View> accountSectionHeader(const std::string& text, double x, double width,
                                                      bool shrink = false);
+
+// The screen layer lays a screen's view under the bars: the account screens'
+// tables start below them.
+void placeTableBelowBars(platform::ViewController& screen, platform::TableView& table);
 
 // The screen an account row of the list opens: the account's inbox, given
 // the list's delegate by the caller.

@@ -44,6 +44,11 @@ std::string EmailPluginChooseProviderViewController::rowLabel(std::size_t row) {
     return preset.localized ? platform::localizedString(preset.label) : std::string(preset.label);
 }
 
+void EmailPluginChooseProviderViewController::viewWillLayoutSubviews() {
+    PluginViewController::viewWillLayoutSubviews();
+    if (providerTableView_) placeTableBelowBars(*this, *providerTableView_);
+}
+
 void EmailPluginChooseProviderViewController::bindInterface(platform::InterfaceBindings& bindings) {
     bindings.bindOutlet("providerTableView", &providerTableView_);
 }

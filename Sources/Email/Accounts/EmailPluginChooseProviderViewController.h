@@ -62,6 +62,7 @@ public:
 protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
 
 private:

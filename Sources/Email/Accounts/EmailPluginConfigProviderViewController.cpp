@@ -101,6 +101,11 @@ std::optional<EmailPluginConfigProviderViewController::Row> EmailPluginConfigPro
     return ip.row < rows ? std::optional<Row>(kSecond[ip.row]) : std::nullopt;
 }
 
+void EmailPluginConfigProviderViewController::viewWillLayoutSubviews() {
+    PluginViewController::viewWillLayoutSubviews();
+    if (configTableView_) placeTableBelowBars(*this, *configTableView_);
+}
+
 void EmailPluginConfigProviderViewController::bindInterface(platform::InterfaceBindings& bindings) {
     bindings.bindOutlet("configTableView", &configTableView_);
 }

@@ -103,6 +103,7 @@ public:
 protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
 
 private:
     void setDoneEnabled(bool on);

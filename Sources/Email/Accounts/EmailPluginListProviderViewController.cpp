@@ -17,6 +17,11 @@
 
 namespace lumora {
 
+void EmailPluginListProviderViewController::viewWillLayoutSubviews() {
+    PluginViewController::viewWillLayoutSubviews();
+    if (listProviderTableView_) placeTableBelowBars(*this, *listProviderTableView_);
+}
+
 void EmailPluginListProviderViewController::bindInterface(platform::InterfaceBindings& bindings) {
     bindings.bindOutlet("listProviderTableView", &listProviderTableView_);
 }
