@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
+#include "Platform/Foundation/AsciiText.h"
 #include "Platform/Mail/MailError.h"
 #include "Platform/Security/CertificateChain.h"
 #include "Platform/Security/TrustStore.h"
@@ -96,11 +98,40 @@ void MailSocket::waitForTls(int rc, const char* failure) {
     }
 }
 
-void MailSocket::open(const std::string& host, int port, std::chrono::milliseconds timeout) {
+namespace {
+
+std::mutex& hostMapMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+MailSocket::HostMap& hostMapEntries() {
+    static MailSocket::HostMap map;
+    return map;
+}
+
+}  // namespace
+
+void MailSocket::setHostMap(HostMap map) {
+    HostMap lowered;
+    for (auto& [from, to] : map) lowered[{platform::asciiLowercased(from.first), from.second}] = to;
+    std::lock_guard lock(hostMapMutex());
+    hostMapEntries() = std::move(lowered);
+}
+
+std::pair<std::string, int> MailSocket::route(const std::string& host, int port) {
+    std::lock_guard lock(hostMapMutex());
+    const auto& map = hostMapEntries();
+    if (auto it = map.find({platform::asciiLowercased(host), port}); it != map.end()) return it->second;
+    return {host, port};
+}
+
+void MailSocket::open(const std::string& asked, int askedPort, std::chrono::milliseconds timeout) {
     close();
     timeout_ = timeout;
     checkInterrupt();
-    if (port <= 0 || port > 65535) throw MailError(kMailInvalidHost);
+    if (askedPort <= 0 || askedPort > 65535) throw MailError(kMailInvalidHost);
+    const auto [host, port] = route(asked, askedPort);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

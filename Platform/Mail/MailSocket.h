@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct ssl_st;
 struct ssl_ctx_st;
@@ -27,7 +29,16 @@ public:
     MailSocket(const MailSocket&) = delete;
     MailSocket& operator=(const MailSocket&) = delete;
 
-    // Resolves and connects; raises kMailUnknownHost, kMailTimedOut or a
+    // Where a connection to a host name and port really goes: a test
+    // harness sends a made-up server name to a local server. The name the
+    // TLS check judges stays the one asked for. Host names compare without
+    // regard to ASCII case. Any thread; an empty map ends the redirection.
+    using HostMap = std::map<std::pair<std::string, int>, std::pair<std::string, int>>;
+    static void setHostMap(HostMap map);
+    // Where `host` and `port` are sent: the map's entry, else themselves.
+    static std::pair<std::string, int> route(const std::string& host, int port);
+
+    // Resolves and connects (through the host map); raises kMailUnknownHost, kMailTimedOut or a
     // connection failure.
     void open(const std::string& host, int port, std::chrono::milliseconds timeout);
     // TLS over the open socket; the server's chain and host name are judged

@@ -92,13 +92,13 @@ TEST(OptionTableTest, TheRunnersOptionsKeepTheirDefaultsNamesAndLimits) {
         EXPECT_EQ(options.device, "phone480");
         EXPECT_FALSE(options.cloud || options.caFile || options.dataRoot || options.script || options.shots ||
                      options.port || options.landscape || options.enterprise || options.expiredCertificate ||
-                     options.checkout);
+                     options.checkout || options.mail);
     }
     app::RunnerOptions options;
     ASSERT_EQ(app::runnerOptionTable(options).parse(
                   {"--cloud", "https://127.0.0.1:8443", "--ca-file", "ca.pem", "--device", "tablet",
                    "--landscape", "--data-root", "data", "--script", "smoke.txt", "--shots", "shots",
-                   "--serve", "8080", "--enterprise", "--checkout"}),
+                   "--serve", "8080", "--enterprise", "--checkout", "--mail"}),
               std::nullopt);
     EXPECT_EQ(options.cloud, "https://127.0.0.1:8443");
     EXPECT_EQ(options.caFile, "ca.pem");
@@ -110,6 +110,7 @@ TEST(OptionTableTest, TheRunnersOptionsKeepTheirDefaultsNamesAndLimits) {
     EXPECT_EQ(options.port, 8080);
     EXPECT_TRUE(options.enterprise);
     EXPECT_TRUE(options.checkout);
+    EXPECT_TRUE(options.mail);
 
     for (const Words& refused : std::vector<Words>{{"--device", "phone320"},
                                                    {"--device", "Tablet"},
@@ -119,6 +120,7 @@ TEST(OptionTableTest, TheRunnersOptionsKeepTheirDefaultsNamesAndLimits) {
                                                    {"--serve"},
                                                    {"--cloud"},
                                                    {"--landscape", "yes"},
+                                                   {"--mail", "yes"},
                                                    {"--help"}}) {
         app::RunnerOptions ignored;
         EXPECT_NE(app::runnerOptionTable(ignored).parse(refused), std::nullopt) << refused[0];

@@ -85,6 +85,8 @@ constexpr const char* kRunnerHelp =
     "  spool                    fail unless the Wi-Fi printer's spool holds the newest job's files, byte for "
     "byte\n"
     "  contact                  the last contact added: its vCard file's name and its lines\n"
+    "  mail add FILE            put the message FILE into the test mail server's mailbox (--mail) as a new "
+    "mail\n"
     "a target T is a number from the last description, #identifier (a tag) or \"text\"";
 
 TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder) {

@@ -182,8 +182,9 @@ TEST_F(DashboardTest, TilesOpenTheirSourcesWithTheDashboardAsDelegate) {
         EXPECT_EQ(plugin->delegate(), dashboard());
         // A placeholder says plainly that the feature is missing.
         static const std::set<std::string> built = {
-            "ChoosePicturePluginViewController", "ClipboardPluginViewController", "WebPluginViewController",
-            "iTunesSharedPluginViewController", "DropboxPluginViewController"};
+            "ChoosePicturePluginViewController", "ClipboardPluginViewController",
+            "WebPluginViewController",           "iTunesSharedPluginViewController",
+            "DropboxPluginViewController",       "EmailPluginChooseProviderViewController"};
         if (built.count(top->className()) == 0) {
             EXPECT_NE(app().describeScreen().find("is not built yet."), std::string::npos);
         }

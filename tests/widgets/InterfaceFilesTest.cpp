@@ -58,6 +58,9 @@
 #include "Sources/CloudStorage/Dropbox/DropboxAuthenticationView.h"
 #include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
 #include "Sources/DetailPane/DummyPluginViewController.h"
+#include "Sources/Email/Accounts/EmailPluginChooseProviderViewController.h"
+#include "Sources/Email/Accounts/EmailPluginConfigProviderViewController.h"
+#include "Sources/Email/Accounts/EmailPluginListProviderViewController.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
 #include "Sources/Photos/ChoosePicturePluginDetailsViewController.h"
@@ -197,6 +200,12 @@ const std::map<std::string, OwnerLoad>& owners() {
          screenOwner<VerifyHostnameEnterpriseViewController>()},
         {WebPluginViewController::kInterfaceName, screenOwner<WebPluginViewController>()},
         {ClipboardPluginViewController::kInterfaceName, screenOwner<ClipboardPluginViewController>()},
+        {EmailPluginChooseProviderViewController::kInterfaceName,
+         screenOwner<EmailPluginChooseProviderViewController>()},
+        {EmailPluginConfigProviderViewController::kInterfaceName,
+         screenOwner<EmailPluginConfigProviderViewController>()},
+        {EmailPluginListProviderViewController::kInterfaceName,
+         screenOwner<EmailPluginListProviderViewController>()},
         {ViewFilesListViewController::kInterfaceName, screenOwner<ViewFilesListViewController>()},
         {ViewFilesPreviewViewController::kInterfaceName, screenOwner<ViewFilesPreviewViewController>()},
         {ServiceDetailsMoreViewController::kInterfaceName, screenOwner<ServiceDetailsMoreViewController>()},

@@ -639,6 +639,25 @@ from section_icons import PICTURES as SECTION_ICON_PICTURES  # noqa: E402
 PICTURES.update(SECTION_ICON_PICTURES)
 
 
+def add_row(cr, w, h):
+    """A plus in a round blue badge: the add row of the mail accounts."""
+    blue = (66 / 255.0, 95 / 255.0, 143 / 255.0)
+    cr.set_source_rgb(*blue)
+    cr.arc(w / 2, h / 2, min(w, h) / 2 - 1, 0, 2 * math.pi)
+    cr.fill()
+    cr.set_source_rgb(1, 1, 1)
+    cr.set_line_width(2.5)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.move_to(w / 2, 6.5)
+    cr.line_to(w / 2, h - 6.5)
+    cr.move_to(6.5, h / 2)
+    cr.line_to(w - 6.5, h / 2)
+    cr.stroke()
+
+
+PICTURES["add_"] = (24, 24, add_row)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "Resources", "Images")

@@ -20,6 +20,9 @@ namespace lumora::test {
 struct CloudState;
 class DropboxSimulator;
 }  // namespace lumora::test
+namespace lumora::peers {
+class DovecotPeer;
+}
 
 namespace lumora::app {
 
@@ -80,6 +83,10 @@ public:
     test::CloudState* accessControlState() const { return accessControlState_; }
     void setDropboxSimulator(test::DropboxSimulator* sim) { dropboxSimulator_ = sim; }
     test::DropboxSimulator* dropboxSimulator() const { return dropboxSimulator_; }
+    // The test mail server (--mail), which `mail add` delivers to; none
+    // without one.
+    void setMailServer(peers::DovecotPeer* server) { mailServer_ = server; }
+    peers::DovecotPeer* mailServer() const { return mailServer_; }
     // The spool folder of the runner's Wi-Fi printer (--wifi-printer), which
     // the `spool` command reads; none without one.
     void setWifiPrinterSpool(std::optional<std::filesystem::path> spool) {
@@ -133,6 +140,7 @@ private:
     test::CloudState* simulatorState_ = nullptr;
     test::CloudState* accessControlState_ = nullptr;
     test::DropboxSimulator* dropboxSimulator_ = nullptr;
+    peers::DovecotPeer* mailServer_ = nullptr;
     std::optional<std::filesystem::path> wifiPrinterSpool_;
     std::vector<std::string> mailsSeen_;
 };

@@ -7,6 +7,7 @@
 #include "tools/lumora-app/FileCommands.h"
 #include "tools/lumora-app/InputCommands.h"
 #include "tools/lumora-app/JobCommands.h"
+#include "tools/lumora-app/MailCommands.h"
 #include "tools/lumora-app/MapCommands.h"
 #include "tools/lumora-app/PhotoCommands.h"
 #include "tools/lumora-app/PrintCommands.h"
@@ -66,6 +67,7 @@ CommandTable runnerCommandTable() {
     table.add(pinCommand());
     table.add(spoolCommand());
     table.add(contactCommand());
+    table.add(mailCommand());
     return table;
 }
 

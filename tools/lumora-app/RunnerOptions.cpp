@@ -73,6 +73,12 @@ tools::OptionTable runnerOptionTable(RunnerOptions& options) {
              options.checkout = true;
              return true;
          }});
+    table.add({"--mail", "",
+               "also start a test mail server, reached as mail.test ($MAILUSER and $MAILPASSWORD in scripts)",
+               [&options](const std::string&) {
+                   options.mail = true;
+                   return true;
+               }});
     table.add(
         {"--wifi-printer", "NAME",
          "as root: a Wi-Fi printer NAME on a private network (ippeveprinter; its spool folder is named at "

@@ -27,6 +27,9 @@ struct RunnerOptions {
     // The built-in simulator also offers a partner whose jobs are released
     // on a checkout page (served over HTTPS by a second simulator).
     bool checkout = false;
+    // A test mail server (Dovecot: IMAP and POP3) that the application
+    // reaches as "mail.test", its mailbox filled for people to look through.
+    bool mail = false;
     // A Wi-Fi printer of this name: ippeveprinter on a private avahi network
     // (needs root), found by the Wi-Fi search and printed to by the print
     // dialog, its jobs' documents kept in its spool folder.

@@ -3,26 +3,35 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include "App/Kit/CloudStorageHolders.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Mail/MailSocket.h"
 #include "Platform/Net/TlsTrustHook.h"
 #include "Platform/Print/IppPrintBackend.h"
 #include "Platform/Print/PrintInteractionController.h"
+#include "Platform/Security/TrustStore.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Services/Facade/LumoraServiceSettings.h"
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/DropboxSimulator.h"
 #include "Simulator/Peers/AvahiPeerNetwork.h"
+#include "Simulator/Peers/DovecotPeer.h"
+#include "Simulator/Peers/PeopleMailbox.h"
+#include "Simulator/Peers/TempDir.h"
 #include "Simulator/SampleCheckout.h"
 #include "Simulator/SampleEnterprise.h"
 #include "Simulator/SamplePartner.h"
 #include "Simulator/SampleSearchPartner.h"
 #include "Simulator/WebTestSite.h"
+#include "tests/support/TestCertificates.h"
 #include "tools/lumora-app/AppSession.h"
 
 namespace lumora::app {
@@ -247,6 +256,76 @@ std::string withScriptValues(const std::string& line, std::map<std::string, std:
     return out + line.substr(std::min(at, line.size()));
 }
 
+namespace {
+
+// A password made for the run: nothing built in opens the mailbox.
+std::string freshMailPassword() {
+    static constexpr std::string_view kLetters = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    std::string password;
+    for (int i = 0; i < 12; ++i) password += kLetters[pick(random)];
+    return password;
+}
+
+}  // namespace
+
+bool setUpTestMailServer(const RunnerOptions& options, RunnerServices& services,
+                         const std::function<void(const std::string&)>& say) {
+    if (!options.mail) return true;
+    try {
+        services.mailFolder = std::make_unique<peers::TempDir>("lumora-mail");
+        const auto folder = services.mailFolder->path();
+        // Under root the server's mail processes run as nobody, who must
+        // reach the mailbox inside this folder.
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+        test::TestCertificateAuthority ca("Lumora Runner Mail CA");
+        const auto issued = ca.issue(
+            {.commonName = kTestMailHost, .dnsNames = {kTestMailHost}, .ipAddresses = {"127.0.0.1"}});
+        test::TestCertificateAuthority::writeFiles(issued, folder, "server");
+        test::TestCertificateAuthority::writeFiles(ca.certificate(), folder, "ca");
+
+        std::vector<std::filesystem::path> messages;
+        std::filesystem::create_directories(folder / "messages");
+        std::filesystem::create_directories(folder / "server");
+        for (const auto& message : peers::peopleMailbox()) {
+            messages.push_back(folder / "messages" / message.name);
+            std::ofstream(messages.back(), std::ios::binary) << message.content;
+        }
+        services.mailUser = "reader";
+        services.mailPassword = freshMailPassword();
+        services.mail = std::make_unique<peers::DovecotPeer>(peers::DovecotPeer::Options{
+            .folder = folder / "server",
+            .certificateChainFile = folder / "server.crt",
+            .keyFile = folder / "server.key",
+            .user = services.mailUser,
+            .password = services.mailPassword,
+            .messages = messages,
+        });
+
+        // The run's CA beside what the process trusts already.
+        platform::TrustStore::Options trust{.useSystemAnchors = true, .extraCaFiles = {folder / "ca.crt"}};
+        if (const char* extra = std::getenv("LUMORA_EXTRA_CA_FILE"); extra && *extra)
+            trust.extraCaFiles.emplace_back(extra);
+        platform::TrustStore::setShared(std::make_shared<platform::TrustStore>(trust));
+    } catch (const std::exception& failure) {
+        std::cerr << "lumora-app: cannot start the test mail server: " << failure.what() << "\n";
+        services.mail.reset();
+        services.mailFolder.reset();
+        return false;
+    }
+    const std::string host = kTestMailHost;
+    platform::mail::MailSocket::setHostMap({
+        {{host, 993}, {"127.0.0.1", services.mail->imapsPort()}},
+        {{host, 143}, {"127.0.0.1", services.mail->imapPort()}},
+        {{host, 995}, {"127.0.0.1", services.mail->pop3sPort()}},
+        {{host, 110}, {"127.0.0.1", services.mail->pop3Port()}},
+    });
+    say("test mail server " + host + " (IMAP 993 and 143, POP3 995 and 110), user " + services.mailUser +
+        ", password " + services.mailPassword + " ($MAILUSER and $MAILPASSWORD in scripts)");
+    return true;
+}
+
 void stopRunnerServices(RunnerServices& services) {
     if (services.simulator) {
         if (const auto error = services.simulator->saveState())
@@ -262,6 +341,9 @@ void stopRunnerServices(RunnerServices& services) {
     platform::PrintInteractionController::reset();
     services.wifiPrinter.reset();
     services.printerNetwork.reset();
+    platform::mail::MailSocket::setHostMap({});
+    services.mail.reset();
+    services.mailFolder.reset();
     // The web views' browser ends with the application (its profile too).
     platform::WebBrowser::shared().shutDown();
     if (services.ownRoot) {

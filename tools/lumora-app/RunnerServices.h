@@ -17,7 +17,9 @@ class WebTestSite;
 
 namespace lumora::peers {
 class AvahiPeerNetwork;
+class DovecotPeer;
 class PeerProcess;
+class TempDir;
 }  // namespace lumora::peers
 
 namespace lumora::app {
@@ -49,7 +51,16 @@ struct RunnerServices {
     std::unique_ptr<peers::AvahiPeerNetwork> printerNetwork{};
     std::shared_ptr<peers::PeerProcess> wifiPrinter{};
     std::optional<std::filesystem::path> wifiPrinterSpool{};
+    // The test mail server (--mail), its folder (removed after it) and the
+    // mailbox's user and password.
+    std::unique_ptr<peers::TempDir> mailFolder{};
+    std::unique_ptr<peers::DovecotPeer> mail{};
+    std::string mailUser{};
+    std::string mailPassword{};
 };
+
+// The name the application reaches the test mail server by.
+inline constexpr const char* kTestMailHost = "mail.test";
 
 // The exit status of a run whose Wi-Fi printer cannot be made here (no
 // namespaces: not root, or a container that forbids them); ctest counts it
@@ -75,6 +86,15 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
 // allows no namespaces at all.
 bool setUpWifiPrinter(const RunnerOptions& options, RunnerServices& services,
                       const std::function<void(const std::string&)>& say, bool& noNamespaces);
+
+// The test mail server of --mail, when asked for: a private Dovecot on
+// loopback in a temporary folder with the people's mailbox, its certificate
+// (for mail.test and 127.0.0.1) issued by a CA made for the run and trusted
+// by this process only; the mail connections of this process send
+// "mail.test" ports 993, 143, 995 and 110 to its listeners. Tells the host
+// name, user and password through `say`.
+bool setUpTestMailServer(const RunnerOptions& options, RunnerServices& services,
+                         const std::function<void(const std::string&)>& say);
 
 // Each mail a built-in simulator sent becomes a change line of the session.
 void watchRunnerMails(RunnerServices& services, AppSession& session);

@@ -86,6 +86,10 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
 
     platform::Runtime::adoptMainThread();
     if (!lumora::app::setUpRunnerServices(options, run.services, say)) return 1;
+    if (!lumora::app::setUpTestMailServer(options, run.services, say)) {
+        lumora::app::stopRunnerServices(run.services);
+        return 1;
+    }
     bool noNamespaces = false;
     if (!lumora::app::setUpWifiPrinter(options, run.services, say, noNamespaces)) {
         lumora::app::stopRunnerServices(run.services);
@@ -97,6 +101,7 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
     if (run.services.simulator) run.session->setSimulatorState(&run.services.simulator->state());
     if (run.services.accessControl) run.session->setAccessControlState(&run.services.accessControl->state());
     run.session->setDropboxSimulator(run.services.dropbox.get());
+    run.session->setMailServer(run.services.mail.get());
     run.session->setWifiPrinterSpool(run.services.wifiPrinterSpool);
     lumora::app::watchRunnerMails(run.services, *run.session);
     run.session->launch(options.device, options.landscape);
@@ -123,12 +128,21 @@ int runScript(Run& run, const std::filesystem::path& script, std::map<std::strin
     if (run.services.enterprise) values["ENTERPRISE"] = run.services.enterpriseAddress;
     if (run.services.accessControl) values["ACCESS"] = run.services.accessControlAddress;
     if (run.services.webSite) values["WEB"] = run.services.webSite->hostAndPort();
+    if (run.services.mail) {
+        values["MAILUSER"] = run.services.mailUser;
+        values["MAILPASSWORD"] = run.services.mailPassword;
+    }
     std::string line;
     bool going = true;
     while (going && std::getline(file, line)) {
         if (line.empty() || line[0] == '#') continue;
+        const std::string written = line;
         line = lumora::app::withScriptValues(line, values);
-        say("> " + line);
+        // The echo never holds the mailbox's password: a script types it
+        // into a secure field.
+        auto echoed = values;
+        if (echoed.count("MAILPASSWORD")) echoed["MAILPASSWORD"] = "$MAILPASSWORD";
+        say("> " + lumora::app::withScriptValues(written, echoed));
         going = run.session->execute(line);
     }
     // The page's own commands after the script do not change its outcome.

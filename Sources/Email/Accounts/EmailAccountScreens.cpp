@@ -1,0 +1,52 @@
+#include "Sources/Email/Accounts/EmailAccountScreens.h"
+
+#include <algorithm>
+
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "Platform/UI/Label.h"
+#include "Sources/Email/Accounts/EmailPluginChooseProviderViewController.h"
+#include "Sources/Email/Accounts/EmailPluginConfigProviderViewController.h"
+#include "Sources/Email/Accounts/EmailPluginListProviderViewController.h"
+
+namespace lumora {
+
+void registerEmailAccountScreens(ScreenCatalogue& catalogue) {
+    catalogue.add(EmailPluginChooseProviderViewController::kInterfaceName,
+                  plainScreen<EmailPluginChooseProviderViewController>());
+    catalogue.add(EmailPluginConfigProviderViewController::kInterfaceName,
+                  plainScreen<EmailPluginConfigProviderViewController>());
+    catalogue.add(EmailPluginListProviderViewController::kInterfaceName,
+                  plainScreen<EmailPluginListProviderViewController>());
+}
+
+std::shared_ptr<platform::View> accountSectionHeader(const std::string& text, double x, double width,
+                                                     bool shrink) {
+    auto header = std::make_shared<platform::View>(platform::Rect{{0, 0}, {320, 30}});
+    header->setBackgroundColor(std::nullopt);
+    auto label = std::make_shared<platform::Label>(platform::Rect{{x, 10}, {width, 16}});
+    label->setBackgroundColor(std::nullopt);
+    label->setBold(true);
+    label->setFontSize(14);
+    label->setTextAlignment(platform::TextAlignment::Left);
+    label->setTextColor(InterfaceHelper::mediumGrayColor());
+    label->setAdjustsFontSizeToFitWidth(shrink);
+    label->setText(text);
+    header->addSubview(label);
+    return header;
+}
+
+void placeTableBelowBars(platform::ViewController& screen, platform::TableView& table) {
+    auto root = screen.view();
+    if (!root) return;
+    const double top = screen.topLayoutGuideLength();
+    const auto bounds = root->bounds();
+    table.setFrame(platform::Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
+}
+
+std::shared_ptr<platform::ViewController> openInboxForAccount(const std::shared_ptr<EmailAccount>&) {
+    // The inbox is not built yet: the catalogue's stand-in under its name.
+    return ScreenCatalogue::shared().make("EmailPluginInboxViewController");
+}
+
+}  // namespace lumora
