@@ -19,6 +19,7 @@
 #include "Jobs/History/JobHistoryScreens.h"
 #include "Sources/Clipboard/ClipboardScreens.h"
 #include "Sources/CloudStorage/Dropbox/DropboxScreens.h"
+#include "Sources/Email/Inbox/InboxScreens.h"
 #include "Sources/Files/FileScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 #include "Sources/Web/WebPluginViewController.h"
@@ -38,6 +39,7 @@ void registerApplicationScreens() {
         registerWebScreens(catalogue);
         registerFileScreens(catalogue);
         registerDropboxScreens(catalogue);
+        registerEmailInboxScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
         registerMapScreens(catalogue);

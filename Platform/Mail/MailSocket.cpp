@@ -12,7 +12,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "Platform/Mail/MailError.h"
 #include "Platform/Security/CertificateChain.h"
@@ -27,7 +30,33 @@ bool isIpLiteral(const std::string& host) {
     return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
+std::mutex& routesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::pair<std::string, int>, MailSocket::Route>& routes() {
+    static std::map<std::pair<std::string, int>, MailSocket::Route> table;
+    return table;
+}
+
 }  // namespace
+
+void MailSocket::setRoute(const std::string& host, int port, std::optional<Route> to) {
+    std::lock_guard lock(routesMutex());
+    if (to) {
+        routes()[{host, port}] = std::move(*to);
+    } else {
+        routes().erase({host, port});
+    }
+}
+
+std::optional<MailSocket::Route> MailSocket::routeFor(const std::string& host, int port) {
+    std::lock_guard lock(routesMutex());
+    const auto found = routes().find({host, port});
+    if (found == routes().end()) return std::nullopt;
+    return found->second;
+}
 
 MailSocket::MailSocket() {
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -101,12 +130,14 @@ void MailSocket::open(const std::string& host, int port, std::chrono::millisecon
     timeout_ = timeout;
     checkInterrupt();
     if (port <= 0 || port > 65535) throw MailError(kMailInvalidHost);
+    const auto route = routeFor(host, port);
+    const std::string& target = route ? route->host : host;
+    const std::string service = std::to_string(route ? route->port : port);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+    if (getaddrinfo(target.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
         throw MailError(kMailUnknownHost);
     }
     std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> list(found, freeaddrinfo);

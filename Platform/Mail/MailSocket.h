@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,19 @@ public:
     MailSocket(const MailSocket&) = delete;
     MailSocket& operator=(const MailSocket&) = delete;
 
-    // Resolves and connects; raises kMailUnknownHost, kMailTimedOut or a
-    // connection failure.
+    // Where connections to a host name and port really go, for the whole
+    // process: the runner and the tests send a made-up server's standard
+    // mail ports to a private server on loopback. The server's certificate
+    // is still judged against the name asked for. Nothing removes the route.
+    struct Route {
+        std::string host;
+        int port = 0;
+    };
+    static void setRoute(const std::string& host, int port, std::optional<Route> to);
+    static std::optional<Route> routeFor(const std::string& host, int port);
+
+    // Resolves and connects (through a route when one is set); raises
+    // kMailUnknownHost, kMailTimedOut or a connection failure.
     void open(const std::string& host, int port, std::chrono::milliseconds timeout);
     // TLS over the open socket; the server's chain and host name are judged
     // by the platform's trust store. A refusal is a failure (kMailUntrusted).

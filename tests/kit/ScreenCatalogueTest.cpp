@@ -45,10 +45,11 @@ TEST_F(ScreenCatalogueTest, TheFirstRegistrationOfANameStays) {
 TEST_F(ScreenCatalogueTest, EveryRegisteredScreenIsMadeUnderItsNameAndStoryboardsAskTheCatalogue) {
     registerApplicationScreens();
     auto& catalogue = ScreenCatalogue::shared();
-    for (const char* name : {"KVTermsOfUseViewController", "ServiceSelectionTableViewController",
-                             "RequestActivationViewController", "ActivateAppViewController",
-                             "VerifyHostnameEnterpriseViewController", "AboutViewController",
-                             "DashBoardViewController", "MoreViewController"}) {
+    for (const char* name :
+         {"KVTermsOfUseViewController", "ServiceSelectionTableViewController",
+          "RequestActivationViewController", "ActivateAppViewController",
+          "VerifyHostnameEnterpriseViewController", "AboutViewController", "DashBoardViewController",
+          "MoreViewController", "EmailPluginInboxViewController"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(catalogue.contains(name));
         auto screen = catalogue.make(name);

@@ -58,6 +58,8 @@
 #include "Sources/CloudStorage/Dropbox/DropboxAuthenticationView.h"
 #include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
 #include "Sources/DetailPane/DummyPluginViewController.h"
+#include "Sources/Email/Inbox/EmailListCell.h"
+#include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
 #include "Sources/Photos/ChoosePicturePluginDetailsViewController.h"
@@ -202,6 +204,8 @@ const std::map<std::string, OwnerLoad>& owners() {
         {ServiceDetailsMoreViewController::kInterfaceName, screenOwner<ServiceDetailsMoreViewController>()},
         {KVACAuthorizationViewController::kInterfaceName, screenOwner<KVACAuthorizationViewController>()},
         {DropboxPluginViewController::kInterfaceName, screenOwner<DropboxPluginViewController>()},
+        {EmailPluginInboxViewController::kInterfaceName, screenOwner<EmailPluginInboxViewController>()},
+        {EmailListCell::kInterface, cellOwner<EmailListCell>()},
         {DropboxAuthenticationView::kInterfaceName,
          [](const std::string& file) -> std::optional<Error> {
              if (file != DropboxAuthenticationView::kInterfaceName)
