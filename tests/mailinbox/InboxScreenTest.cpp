@@ -91,15 +91,16 @@ TEST_F(InboxScreenTest, SearchFiltersWhenTypingPausesForHalfASecond) {
     step(0.4);
     EXPECT_EQ(inbox->shownEntries().size(), 26u);
     step(0.15);
-    EXPECT_EQ(shownSubjects(), (std::vector<std::string>{
-                                   "Invoice 28", "Invoice 21", "Invoice 14", "Message 10",
-                                   "+" + std::string(EmailPluginInboxViewController::kSearchOnServerText)}));
+    const std::string onServer = "+" + std::string(EmailPluginInboxViewController::kSearchOnServerText);
+    EXPECT_EQ(shownSubjects(), (std::vector<std::string>{"Invoice 28", "Invoice 21", "Invoice 14",
+                                                         "Message 10", "Invoice 7", onServer}));
     EXPECT_TRUE(bar.isFirstResponder());
 
-    // The load-more row is the search on the server: the next page comes
-    // and the same text filters the longer list.
-    tapRow(4);
+    // The load-more row is the search on the server: the next page (1 to 5)
+    // comes and the same text filters the longer list.
+    tapRow(5);
     ASSERT_TRUE(settledFetch());
+    EXPECT_EQ(inbox->messages().messageCount(), 30u);
     EXPECT_EQ(shownSubjects(), (std::vector<std::string>{"Invoice 28", "Invoice 21", "Invoice 14",
                                                          "Message 10", "Invoice 7"}));
 
