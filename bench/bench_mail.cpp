@@ -21,6 +21,7 @@
 #include "Simulator/Peers/DovecotPeer.h"
 #include "Simulator/Peers/TempDir.h"
 #include "Simulator/SelfSignedCertificate.h"
+#include "bench/InboxListBench.h"
 #include "bench/MailDecodeBench.h"
 #include "bench/Steady.h"
 
@@ -159,5 +160,9 @@ void BM_ImapFetchRatio(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImapFetchRatio)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steadyLong);
+
+BENCHMARK(lumora::bench::BM_InboxMergeFilterRatio)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(lumora::bench::steady);
 
 }  // namespace

@@ -27,6 +27,7 @@ const std::map<std::string, std::string>& featureNames() {
     static const std::map<std::string, std::string> names = {
         {"EmailPluginChooseProviderViewController", "Printing e-mail"},
         {"EmailPluginListProviderViewController", "Printing e-mail"},
+        {"EmailPluginMessagePartsViewController", "The message parts"},
         {"ChoosePicturePluginViewController", "Printing pictures"},
         {"iTunesSharedPluginViewController", "Printing shared files"},
         {"iTunesSharedPluginPreviewView", "The file preview"},

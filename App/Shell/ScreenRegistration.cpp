@@ -20,6 +20,7 @@
 #include "Sources/Clipboard/ClipboardScreens.h"
 #include "Sources/CloudStorage/Dropbox/DropboxScreens.h"
 #include "Sources/Email/Accounts/EmailAccountScreens.h"
+#include "Sources/Email/Inbox/InboxScreens.h"
 #include "Sources/Files/FileScreens.h"
 #include "Sources/Photos/PhotoScreens.h"
 #include "Sources/Web/WebPluginViewController.h"
@@ -40,6 +41,7 @@ void registerApplicationScreens() {
         registerFileScreens(catalogue);
         registerDropboxScreens(catalogue);
         registerEmailAccountScreens(catalogue);
+        registerEmailInboxScreens(catalogue);
         registerSelectPrinterScreens(catalogue);
         registerServiceDetailsScreens(catalogue);
         registerMapScreens(catalogue);

@@ -50,7 +50,8 @@ TEST_F(ScreenCatalogueTest, EveryRegisteredScreenIsMadeUnderItsNameAndStoryboard
           "RequestActivationViewController", "ActivateAppViewController",
           "VerifyHostnameEnterpriseViewController", "AboutViewController", "DashBoardViewController",
           "MoreViewController", "EmailPluginChooseProviderViewController",
-          "EmailPluginConfigProviderViewController", "EmailPluginListProviderViewController"}) {
+          "EmailPluginConfigProviderViewController", "EmailPluginListProviderViewController",
+          "EmailPluginInboxViewController"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(catalogue.contains(name));
         auto screen = catalogue.make(name);

@@ -61,6 +61,8 @@
 #include "Sources/Email/Accounts/EmailPluginChooseProviderViewController.h"
 #include "Sources/Email/Accounts/EmailPluginConfigProviderViewController.h"
 #include "Sources/Email/Accounts/EmailPluginListProviderViewController.h"
+#include "Sources/Email/Inbox/EmailListCell.h"
+#include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
 #include "Sources/Photos/ChoosePicturePluginDetailsViewController.h"
@@ -211,6 +213,8 @@ const std::map<std::string, OwnerLoad>& owners() {
         {ServiceDetailsMoreViewController::kInterfaceName, screenOwner<ServiceDetailsMoreViewController>()},
         {KVACAuthorizationViewController::kInterfaceName, screenOwner<KVACAuthorizationViewController>()},
         {DropboxPluginViewController::kInterfaceName, screenOwner<DropboxPluginViewController>()},
+        {EmailPluginInboxViewController::kInterfaceName, screenOwner<EmailPluginInboxViewController>()},
+        {EmailListCell::kInterface, cellOwner<EmailListCell>()},
         {DropboxAuthenticationView::kInterfaceName,
          [](const std::string& file) -> std::optional<Error> {
              if (file != DropboxAuthenticationView::kInterfaceName)

@@ -638,6 +638,10 @@ PICTURES.update(FILE_LIST_PICTURES)
 from section_icons import PICTURES as SECTION_ICON_PICTURES  # noqa: E402
 PICTURES.update(SECTION_ICON_PICTURES)
 
+# The inbox rows' attachment badges.
+from mail_inbox import PICTURES as MAIL_INBOX_PICTURES  # noqa: E402
+PICTURES.update(MAIL_INBOX_PICTURES)
+
 
 def add_row(cr, w, h):
     """A plus in a round blue badge: the add row of the mail accounts."""

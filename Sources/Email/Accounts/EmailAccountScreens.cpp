@@ -8,6 +8,8 @@
 #include "Sources/Email/Accounts/EmailPluginChooseProviderViewController.h"
 #include "Sources/Email/Accounts/EmailPluginConfigProviderViewController.h"
 #include "Sources/Email/Accounts/EmailPluginListProviderViewController.h"
+#include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
+#include "Sources/Email/Inbox/InboxScreens.h"
 
 namespace lumora {
 
@@ -44,8 +46,10 @@ void placeTableBelowBars(platform::ViewController& screen, platform::TableView& 
     table.setFrame(platform::Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
 }
 
-std::shared_ptr<platform::ViewController> openInboxForAccount(const std::shared_ptr<EmailAccount>&) {
-    // The inbox is not built yet: the catalogue's stand-in under its name.
+std::shared_ptr<platform::ViewController> openInboxForAccount(const std::shared_ptr<EmailAccount>& account) {
+    // The content goes on from the message's parts, which hand it to the
+    // print entry themselves: the inbox needs no delegate of the list's.
+    if (auto inbox = makeEmailInbox(account, {})) return inbox;
     return ScreenCatalogue::shared().make("EmailPluginInboxViewController");
 }
 

@@ -1,0 +1,189 @@
+// The inbox opened by its entry point over the shell, with a private
+// Dovecot on loopback holding a numbered mailbox; the account's standard
+// mail ports at "localhost" are routed to the peer's ports.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Kit/Widgets/NotificationView.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Mail/MailSocket.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/Security/TrustStore.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Render/Renderer.h"
+#include "Simulator/Peers/DovecotPeer.h"
+#include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
+#include "Sources/Email/Inbox/InboxScreens.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/RealTimeTicker.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestCertificates.h"
+
+namespace lumora::test {
+
+constexpr const char* kInboxUser = "ann@example.org";
+constexpr const char* kInboxPassword = "open sesame";
+
+// Message `n` of the mailbox (1 = oldest): dated n minutes after a fixed
+// time, every seventh an invoice, the tenth from the "INV" desk.
+inline std::string numberedMessage(int n) {
+    const int minutes = n % 60;
+    const int hours = 8 + n / 60;
+    char date[64];
+    std::snprintf(date, sizeof date, "Mon, 7 Dec 2026 %02d:%02d:00 +0000", hours, minutes);
+    const std::string subject = n % 7 == 0 ? "Invoice " + std::to_string(n) : "Message " + std::to_string(n);
+    const std::string from =
+        n == 10 ? "INV desk <desk@example.org>" : "Sender <s" + std::to_string(n) + "@example.org>";
+    return "From: " + from + "\r\nTo: ann@example.org\r\nSubject: " + subject + "\r\nDate: " + date +
+           "\r\nMessage-ID: <m" + std::to_string(n) +
+           "@example.org>\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=utf-8\r\n\r\nBody of message " +
+           std::to_string(n) + ".\r\n";
+}
+
+class InboxScreenFixture : public ShellTest {
+protected:
+    static constexpr std::chrono::milliseconds kPeerWait{60000};
+
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (!peers::DovecotPeer::available()) GTEST_SKIP() << "dovecot is not installed";
+        platform::Reachability::resetSimulation();
+        std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+        auto issued =
+            ca.issue({.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}});
+        TestCertificateAuthority::writeFiles(issued, folder.path(), "server");
+        TestCertificateAuthority::writeFiles(ca.certificate(), folder.path(), "ca");
+        previousTrust = platform::TrustStore::shared();
+        platform::TrustStore::setShared(std::make_shared<platform::TrustStore>(platform::TrustStore::Options{
+            .useSystemAnchors = false, .extraCaFiles = {folder.path() / "ca.crt"}}));
+    }
+    void TearDown() override {
+        inbox.reset();
+        pumpUntil([] { return EmailPluginInboxViewController::runningFetches() == 0; }, kPeerWait);
+        EmailPluginInboxViewController::setPopDownload(nullptr);
+        platform::mail::MailSocket::setHostMap({});
+        if (previousTrust) platform::TrustStore::setShared(previousTrust);
+        peer.reset();
+        ShellTest::TearDown();
+        platform::Reachability::resetSimulation();
+    }
+
+    // The peer with messages 1 to `count` (plus `extra` files, newest last).
+    void startPeer(int count, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+        std::filesystem::create_directories(folder.path() / "mail");
+        std::vector<std::filesystem::path> files;
+        for (int n = 1; n <= count; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%03d.eml", n);
+            files.push_back(folder.path() / "mail" / name);
+            std::ofstream(files.back(), std::ios::binary) << numberedMessage(n);
+        }
+        for (const auto& [name, content] : extra) {
+            files.push_back(folder.path() / "mail" / name);
+            std::ofstream(files.back(), std::ios::binary) << content;
+        }
+        std::filesystem::create_directories(folder.path() / "dovecot");
+        peer = std::make_unique<peers::DovecotPeer>(peers::DovecotPeer::Options{
+            .folder = folder.path() / "dovecot",
+            .certificateChainFile = folder.path() / "server.crt",
+            .keyFile = folder.path() / "server.key",
+            .user = kInboxUser,
+            .password = kInboxPassword,
+            .messages = files,
+        });
+        platform::mail::MailSocket::setHostMap({{{"localhost", 993}, {"127.0.0.1", peer->imapsPort()}},
+                                                {{"localhost", 143}, {"127.0.0.1", peer->imapPort()}},
+                                                {{"localhost", 995}, {"127.0.0.1", peer->pop3sPort()}}});
+    }
+
+    struct AccountSetup {
+        int protocol = 1;
+        bool ssl = true;
+        bool tls = true;
+        std::string host = "localhost";
+        std::string password = kInboxPassword;
+    };
+    static std::shared_ptr<EmailAccount> account(const AccountSetup& s) {
+        auto a = std::make_shared<EmailAccount>();
+        a->setEmailAccount(std::string(kInboxUser));
+        a->setEmailPassword(s.password);
+        a->setEmailHostname(s.host);
+        a->setEmailProtocol(s.protocol);
+        a->setEmailUseSSL(s.ssl);
+        a->setEmailUseTLS(s.tls);
+        a->setEmailProvider(4);
+        return a;
+    }
+
+    // Launches on the profile and pushes the inbox as the account list will.
+    void open(const std::string& profile, std::shared_ptr<EmailAccount> acc) {
+        useProfile(profile);
+        launch();
+        dismissTerms();
+        step(0.2);
+        inbox = makeEmailInbox(std::move(acc), dashboard());
+        ASSERT_TRUE(inbox);
+        shell->navControl()->pushViewController(inbox, false);
+        step(0.1);
+        ASSERT_TRUE(settledFetch());
+    }
+    // Until the page fetch under way has ended on the main thread.
+    bool settledFetch() {
+        return pumpUntil(
+            [&] { return !inbox->loading() && EmailPluginInboxViewController::runningFetches() == 0; },
+            kPeerWait);
+    }
+    void tapRow(std::size_t row) {
+        auto& table = *inbox->emailListTableView();
+        inbox->tableViewDidSelectRowAtIndexPath(table, platform::IndexPath::forRow(row, 0));
+    }
+    // The subjects shown, the load-more row as "+" and its text.
+    std::vector<std::string> shownSubjects() const {
+        std::vector<std::string> out;
+        for (const auto& entry : inbox->shownEntries()) {
+            if (const auto* text = std::get_if<std::string>(&entry)) {
+                out.push_back("+" + *text);
+            } else {
+                out.push_back(std::get<std::shared_ptr<EmailMessage>>(entry)->subject.value_or("?"));
+            }
+        }
+        return out;
+    }
+    // The screen's picture, written to LUMORA_SCREENS_DIR when it names a
+    // folder (for a person to look at).
+    void shoot(const std::string& name) {
+        auto image = platform::renderScreenImage(app());
+        ASSERT_TRUE(image);
+        if (const char* dir = std::getenv("LUMORA_SCREENS_DIR"); dir && *dir) {
+            EXPECT_FALSE(
+                platform::writePng(*image, std::filesystem::path(dir) / (name + ".png")).has_value());
+        }
+    }
+    static std::shared_ptr<platform::AlertView> alert() {
+        return platform::Application::sharedApplication().topAlert();
+    }
+    static bool bannerShows(const std::string& text) {
+        for (const auto& banner : NotificationView::visibleBanners())
+            if (banner->notificationLabel() && banner->notificationLabel()->text() == text) return true;
+        return false;
+    }
+
+    TempDir folder{"lumora-inbox"};
+    TestCertificateAuthority ca;
+    std::shared_ptr<const platform::TrustStore> previousTrust;
+    std::unique_ptr<peers::DovecotPeer> peer;
+    std::shared_ptr<EmailPluginInboxViewController> inbox;
+};
+
+}  // namespace lumora::test
