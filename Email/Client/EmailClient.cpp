@@ -15,7 +15,16 @@ EmailClient::EmailClient(std::shared_ptr<EmailAccount> account) : acc_(std::move
 }
 
 EmailClient::~EmailClient() {
+    closing_.store(true);
     interrupt();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(threadMutex_);
+        workers.swap(workers_);
+    }
+    for (auto& worker : workers) {
+        if (worker.joinable()) worker.join();
+    }
     if (auto* reader = getRealConnector()) {
         if (emailIMAP_) emailIMAP_->disconnect();
         if (emailPOP3_) emailPOP3_->disconnect();
@@ -98,6 +107,7 @@ void EmailClient::configureMessageDelegate(std::shared_ptr<EmailClientMessageDel
 }
 
 void EmailClient::connectIfDisconnected() {
+    std::lock_guard reader(readerMutex_);
     setCancelled(false);
     try {
         if (emailIMAP_) emailIMAP_->connectIfDisconnected();
@@ -110,6 +120,7 @@ void EmailClient::connectIfDisconnected() {
 }
 
 void EmailClient::examineMailbox() {
+    std::lock_guard reader(readerMutex_);
     if (!emailIMAP_) return;
     try {
         emailIMAP_->config("CodePage=4");
@@ -131,6 +142,7 @@ int EmailClient::messageCount() const {
 }
 
 bool EmailClient::fetchEmailInfoFromPos(int from, int to) {
+    std::lock_guard reader(readerMutex_);
     setCancelled(false);
     try {
         if (acc_ && acc_->emailProtocol() == 1) {
@@ -154,6 +166,7 @@ bool EmailClient::fetchEmailInfoFromPos(int from, int to) {
 }
 
 void EmailClient::disconnect() {
+    std::lock_guard reader(readerMutex_);
     setCancelled(false);
     try {
         if (emailIMAP_) emailIMAP_->disconnect();

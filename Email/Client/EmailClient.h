@@ -1,15 +1,22 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "Email/Client/EmailClientDelegates.h"
 #include "Email/Client/EmailClientIMAP.h"
 #include "Email/Client/EmailClientPOP3.h"
 #include "Email/Model/EmailAccount.h"
+#include "Platform/Mail/MimeDecoder.h"
 
 namespace lumora {
 
@@ -49,6 +56,53 @@ public:
     void disconnect();
     void interrupt();
 
+    // Downloads. Each addresses the message by the UID (IMAP) or UIDL (POP3)
+    // its reader recorded when it listed it (`position` is kept for the
+    // screens' bookkeeping and addresses nothing), fetches with BODY.PEEK,
+    // and reports to the message delegate unless the client was cancelled.
+    // The Sync forms run on the calling thread; the others start a thread
+    // of their own (joined when the client goes) and report only.
+    //
+    // The body page ("body.html" in `guid`, the message's folder): the
+    // message's part "1" when `mArray` has one row, else its whole text,
+    // rendered in the mail header page. Nothing for a POP3 account or after
+    // a failure of the kit.
+    std::optional<std::filesystem::path> fetchIMAPEmailBodySync(std::shared_ptr<EmailAttachment> bodyPart,
+                                                                int position,
+                                                                std::shared_ptr<EmailMessage> message,
+                                                                const std::filesystem::path& guid,
+                                                                const std::vector<PrintablePartRow>& mArray);
+    void fetchIMAPEmailBody(std::shared_ptr<EmailAttachment> bodyPart, int position,
+                            std::shared_ptr<EmailMessage> message, std::filesystem::path guid,
+                            std::vector<PrintablePartRow> mArray);
+    // One part's file in `guid` (the part's folder): fetched once, decoded
+    // from its transfer encoding; a nameless HTML part becomes a page with
+    // its inline images as "data:" addresses. For a POP3 account only the
+    // file the decoding wrote is handed out.
+    std::filesystem::path fetchIMAPEmailPartSync(std::shared_ptr<EmailAttachment> part, int position,
+                                                 std::shared_ptr<EmailMessage> message,
+                                                 const std::filesystem::path& guid);
+    void fetchIMAPEmailPart(std::shared_ptr<EmailAttachment> part, int position,
+                            std::shared_ptr<EmailMessage> message, std::filesystem::path guid);
+    // The whole POP3 message into "body.dat" in its folder, then decoded
+    // into its page and part files. Yes when it is there (also from an
+    // earlier download).
+    bool fetchPOPEmailSync(std::shared_ptr<EmailMessage> message);
+    void fetchPOPEmail(std::shared_ptr<EmailMessage> message);
+    // "body.html": the name under which the screens find the body page.
+    static std::string getBodyName();
+    // The thread on which the latest part download started fetching.
+    std::thread::id emailThread() const;
+
+    // The page operations (EmailPageFormatter).
+    static std::string formatHTMLMessageWithFromToSubjectDateBodyCharset(
+        const std::optional<std::string>& from, const std::optional<std::string>& to,
+        const std::optional<std::string>& subject, std::optional<std::chrono::system_clock::time_point> date,
+        const std::optional<std::string>& body, const std::optional<std::string>& charset);
+    static std::string simplifiedEmailAddress(const std::optional<std::string>& list);
+    static std::string escapeHTMLEntities(std::string_view text);
+    static std::string stripHTMLTag(std::string_view text);
+
     const std::shared_ptr<EmailAccount>& acc() const { return acc_; }
     EmailClientIMAP* emailIMAP() const { return emailIMAP_.get(); }
     EmailClientPOP3* emailPOP3() const { return emailPOP3_.get(); }
@@ -60,6 +114,17 @@ private:
     void setCancelled(bool value);
     void reportConnectionError(const std::string& text);
     ReaderDelegates* readerState() const;
+    std::shared_ptr<EmailClientMessageDelegate> messageDelegate() const;
+    void reportMessageError(const std::string& text);
+    void startWorker(std::function<void()> work);
+    std::filesystem::path fetchPart(const std::shared_ptr<EmailAttachment>& part,
+                                    const std::shared_ptr<EmailMessage>& message,
+                                    const std::filesystem::path& guid, bool report, bool nested);
+    void renderHtmlPart(const std::shared_ptr<EmailAttachment>& part,
+                        const std::shared_ptr<EmailMessage>& message, const std::filesystem::path& guid,
+                        const std::filesystem::path& file, bool fetched);
+    std::string renderBody(const std::shared_ptr<EmailMessage>& message,
+                           const std::filesystem::path& bodyFile);
 
     std::shared_ptr<EmailAccount> acc_;
     std::unique_ptr<EmailClientIMAP> emailIMAP_;
@@ -68,6 +133,14 @@ private:
     std::shared_ptr<EmailClientInboxDelegate> localInboxDelegate_;
     std::shared_ptr<EmailClientMessageDelegate> localMessageDelegate_;
     std::atomic<bool> isCancelled_{false};
+    // The readers and the MIME decoder serve one operation at a time; a
+    // part download nests the downloads of its inline parts.
+    std::recursive_mutex readerMutex_;
+    platform::MimeDecoder mime_;
+    mutable std::mutex threadMutex_;
+    std::thread::id emailThread_;
+    std::vector<std::thread> workers_;
+    std::atomic<bool> closing_{false};
 };
 
 }  // namespace lumora

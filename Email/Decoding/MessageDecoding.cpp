@@ -59,27 +59,6 @@ std::string withoutAngleBrackets(std::string_view id) {
     return out;
 }
 
-std::size_t replaceEvery(std::string& text, std::string_view from, std::string_view to) {
-    if (from.empty()) {
-        return 0;
-    }
-    std::string out;
-    std::size_t count = 0;
-    std::size_t start = 0;
-    std::size_t found;
-    while ((found = text.find(from, start)) != std::string::npos) {
-        out.append(text, start, found - start);
-        out += to;
-        start = found + from.size();
-        ++count;
-    }
-    if (count > 0) {
-        out.append(text, start, std::string::npos);
-        text = std::move(out);
-    }
-    return count;
-}
-
 // One walk over a message: the body met last (to frame it again, once,
 // when its page cannot be written in its own charset) and the inline images
 // put into it since.
@@ -172,9 +151,9 @@ private:
             }
             attachment.data = platform::dataFromString(*bytes);
             attachment.base64data = platform::Base64::encode(*bytes);
-            std::string address = "data:" + MessageRenditions::safeMediaType(attachment.contentType) +
-                                  ";base64," + attachment.base64data;
-            replaceEvery(*message_.text, reference, address);
+            std::string address =
+                MessageRenditions::dataAddress(attachment.contentType, attachment.base64data);
+            MessageRenditions::replaceEvery(*message_.text, reference, address);
             inlineAddresses_.emplace_back(reference, std::move(address));
         }
         message_.attachments.push_back(std::move(attachment));
@@ -222,7 +201,7 @@ private:
             message_.originalText = pageOf(*body_, "UTF-8");
             std::string text = *message_.originalText;
             for (const auto& [reference, address] : inlineAddresses_) {
-                replaceEvery(text, reference, address);
+                MessageRenditions::replaceEvery(text, reference, address);
             }
             message_.text = std::move(text);
         } else {

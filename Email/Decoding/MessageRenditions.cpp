@@ -39,6 +39,31 @@ std::string MessageRenditions::safeMediaType(std::string_view contentType) {
     return plain ? type : "application/octet-stream";
 }
 
+std::string MessageRenditions::dataAddress(std::string_view contentType, std::string_view base64) {
+    return "data:" + safeMediaType(contentType) + ";base64," + std::string(base64);
+}
+
+std::size_t MessageRenditions::replaceEvery(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty()) {
+        return 0;
+    }
+    std::string out;
+    std::size_t count = 0;
+    std::size_t start = 0;
+    std::size_t found;
+    while ((found = text.find(from, start)) != std::string::npos) {
+        out.append(text, start, found - start);
+        out += to;
+        start = found + from.size();
+        ++count;
+    }
+    if (count > 0) {
+        out.append(text, start, std::string::npos);
+        text = std::move(out);
+    }
+    return count;
+}
+
 std::optional<std::string> MessageRenditions::mht(const std::optional<std::string>& originalText,
                                                   const std::optional<std::string>& charset,
                                                   std::span<const MhtPart> parts, std::string_view boundary) {

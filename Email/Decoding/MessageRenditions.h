@@ -70,6 +70,13 @@ public:
     // case "type/subtype" of token characters, else
     // "application/octet-stream".
     static std::string safeMediaType(std::string_view contentType);
+
+    // The "data:" address of an inline part: its safe media type and its
+    // Base64 text.
+    static std::string dataAddress(std::string_view contentType, std::string_view base64);
+
+    // Replaces every exact occurrence of `from` in `text`; the count.
+    static std::size_t replaceEvery(std::string& text, std::string_view from, std::string_view to);
 };
 
 }  // namespace lumora

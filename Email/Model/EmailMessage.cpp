@@ -1,6 +1,6 @@
 #include "Email/Model/EmailMessage.h"
 
-#include "Email/Model/MailText.h"
+#include "Email/Decoding/MessageRenditions.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/Uuid.h"
@@ -45,19 +45,22 @@ void EmailMessage::addAttachment(std::shared_ptr<EmailAttachment> part) {
 }
 
 std::vector<PrintablePartRow> EmailMessage::getParsedArray() const {
-    std::vector<PrintablePartRow> rows;
-    rows.push_back({platform::localizedString("Message Body"), nullptr, true});
-    if (!attachments) return rows;
-    for (const auto& part : *attachments) {
-        if (!part || !part->partID) continue;
-        const std::string mode = part->multipartMode.value_or("");
-        if (mode == "alternative") {
-            rows.front().part = part;
-        } else if (mode == "mixed" && !part->fileName) {
-            if (!rows.front().part) rows.front().part = part;
-        } else if ((mode == "mixed" || mode == "related") && !part->fileName->empty()) {
-            rows.push_back({part->originalFileName.value_or(""), part, true});
+    // One rule for the list, shared with the decoding (MessageRenditions):
+    // the entries keep the parts' order, so a row's index is the part's.
+    std::vector<PrintablePartEntry> entries;
+    const auto& parts = attachments ? *attachments : std::vector<std::shared_ptr<EmailAttachment>>{};
+    for (const auto& part : parts) {
+        if (!part) {
+            entries.push_back({});
+            continue;
         }
+        entries.push_back(
+            {part->partID, part->multipartMode.value_or(""), part->fileName, part->originalFileName});
+    }
+    std::vector<PrintablePartRow> rows;
+    for (auto& row :
+         MessageRenditions::printablePartRows(entries, platform::localizedString("Message Body"))) {
+        rows.push_back({std::move(row.title), row.part ? parts[*row.part] : nullptr, row.selected});
     }
     return rows;
 }
@@ -72,36 +75,20 @@ std::vector<RelatedPartRow> EmailMessage::getRelatedPartsArray() const {
 }
 
 std::optional<std::string> EmailMessage::getMHT() const {
-    if (!body || !body->originalText) return std::nullopt;
-    const std::string boundary = platform::Uuid::randomString();
-    // The charset lands inside quoted header parameters: only a charset
-    // name's own characters may go there.
-    const std::string cs = mail::pageCharsetName(charset);
-    std::string doc;
-    doc += "Mime-Version: 1.0\n";
-    doc += "Content-Type: multipart/related; boundary=\"" + boundary + "\"; type=\"text/html\"; charset=\"" +
-           cs + "\"\n";
-    doc += "\n";
-    doc += "--" + boundary + "\n";
-    doc += "Content-Type: text/html; charset=\"" + cs + "\"\n";
-    doc += "\n";
-    doc += *body->originalText + "\n";
+    if (!body) return std::nullopt;
+    std::vector<MhtPart> parts;
     if (attachments) {
         for (const auto& part : *attachments) {
-            if (!part || !part->data || part->multipartMode != "related") continue;
-            const std::string cid = part->cid.value_or("");
-            if (doc.find("cid:" + cid) == std::string::npos) continue;
-            std::string payload = part->base64data.value_or("");
-            if (payload.empty()) payload = platform::Base64::encode(*part->data);
-            doc += "\n--" + boundary + "\n";
-            doc += "Content-ID: " + cid + "\n";
-            doc += "Content-Type: " + part->contentType.value_or("") + "\n";
-            doc += "Content-Transfer-Encoding: base64\n\n";
-            doc += payload + "\n";
+            if (!part) continue;
+            parts.push_back(
+                {.multipartMode = part->multipartMode ? std::string_view(*part->multipartMode) : "",
+                 .cid = part->cid ? std::string_view(*part->cid) : "",
+                 .contentType = part->contentType ? std::string_view(*part->contentType) : "",
+                 .data = part->data ? &*part->data : nullptr,
+                 .base64data = part->base64data ? std::string_view(*part->base64data) : ""});
         }
     }
-    doc += "\n--" + boundary + "--\n";
-    return doc;
+    return MessageRenditions::mht(body->originalText, charset, parts, platform::Uuid::randomString());
 }
 
 std::string EmailMessage::base64StringFromData(const platform::Data& data, std::size_t) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <memory>
 
+#include "Email/Decoding/EmailPageFormatter.h"
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -15,11 +16,7 @@
 namespace lumora::mail {
 
 std::string pageCharsetName(const std::optional<std::string>& name) {
-    if (!name || name->empty() || name->size() > 64) return "UTF-8";
-    for (unsigned char c : *name) {
-        if (!std::isalnum(c) && c != '-' && c != '_' && c != '.' && c != ':' && c != '+') return "UTF-8";
-    }
-    return *name;
+    return EmailPageFormatter::pageCharsetName(name);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "Platform/Mail/ImapClient.h"
 
+#include <gmime/gmime.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -69,11 +71,46 @@ std::string addressText(const std::vector<ImapAddress>& list) {
 
 }  // namespace
 
+namespace {
+
+// Undoes a part's transfer encoding chunk by chunk, so a large part never
+// has to be held to be decoded. Encodings other than base64 and
+// quoted-printable (7bit, 8bit, binary, unknown) pass unchanged.
+class TransferDecoder {
+public:
+    explicit TransferDecoder(const std::string& encoding) {
+        const auto kind = g_mime_content_encoding_from_string(encoding.c_str());
+        active_ = kind == GMIME_CONTENT_ENCODING_BASE64 || kind == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
+        if (active_) g_mime_encoding_init_decode(&state_, kind);
+    }
+    bool active() const { return active_; }
+    // The decoded bytes of the next chunk (valid until the next call).
+    std::string_view step(const char* bytes, std::size_t n) {
+        out_.resize(g_mime_encoding_outlen(&state_, n));
+        out_.resize(g_mime_encoding_step(&state_, bytes, n, out_.data()));
+        return out_;
+    }
+    std::string_view flush() {
+        static const char nothing = 0;
+        out_.resize(g_mime_encoding_outlen(&state_, 0) + 8);
+        out_.resize(g_mime_encoding_flush(&state_, &nothing, 0, out_.data()));
+        return out_;
+    }
+
+private:
+    GMimeEncoding state_{};
+    bool active_ = false;
+    std::string out_;
+};
+
+}  // namespace
+
 // Where a fetched section goes while it arrives.
 struct ImapClient::Stream {
     std::string section;
     std::ofstream* file = nullptr;
     bool used = false;
+    TransferDecoder* decoder = nullptr;
 };
 
 ImapClient::ImapClient() = default;
@@ -123,14 +160,18 @@ std::string ImapClient::readReply(Stream* stream) {
             const std::uint64_t total = *size;
             int lastPercent = -1;
             onStartTransfer(0);
-            socket_.readExact(total, [&](const char* bytes, std::size_t n) {
+            auto keep = [&](std::string_view bytes) {
                 if (stream->file) {
-                    stream->file->write(bytes, static_cast<std::streamsize>(n));
+                    stream->file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
                     if (!*stream->file) throw MailError(kMailFileFailed);
                 } else {
-                    if (text_.size() + n > kMaxLiteral) throw MailError(kMailTooLong);
-                    text_.append(bytes, n);
+                    if (text_.size() + bytes.size() > kMaxLiteral) throw MailError(kMailTooLong);
+                    text_.append(bytes);
                 }
+            };
+            const bool decoding = stream->decoder && stream->decoder->active();
+            socket_.readExact(total, [&](const char* bytes, std::size_t n) {
+                keep(decoding ? stream->decoder->step(bytes, n) : std::string_view(bytes, n));
                 done += n;
                 const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
                 if (percent != lastPercent) {
@@ -138,6 +179,7 @@ std::string ImapClient::readReply(Stream* stream) {
                     onTransfer(0, static_cast<std::int64_t>(done), percent, "");
                 }
             });
+            if (decoding) keep(stream->decoder->flush());
             onEndTransfer(0);
             wire.append(line, 0, open);
             wire += "{0}\r\n";
@@ -316,13 +358,14 @@ void ImapClient::fetchMessageInfo() {
             });
 }
 
-void ImapClient::fetchSection(const std::string& section, bool headerEvents) {
+void ImapClient::fetchSection(const std::string& section, Into into, const std::string& transferEncoding) {
     if (!connected()) failed(kMailNotConnected);
     requireUid();
     text_.clear();
     std::ofstream file;
-    Stream stream{section, nullptr, false};
-    if (!headerEvents && !localFile_.empty()) {
+    TransferDecoder decoder(transferEncoding);
+    Stream stream{section, nullptr, false, &decoder};
+    if (into == Into::LocalFile && !localFile_.empty()) {
         file.open(localFile_, std::ios::binary | std::ios::trunc);
         if (!file) failed(kMailFileFailed);
         stream.file = &file;
@@ -346,7 +389,7 @@ void ImapClient::fetchSection(const std::string& section, bool headerEvents) {
         file.close();
         if (!file) failed(kMailFileFailed);
     }
-    if (headerEvents) {
+    if (into == Into::Headers) {
         headers_ = text_;
         contentType_.clear();
         const auto lowered = "\n" + upper(headers_);
@@ -361,24 +404,74 @@ void ImapClient::fetchSection(const std::string& section, bool headerEvents) {
 }
 
 void ImapClient::fetchMessageHeaders() {
-    fetchSection("HEADER", true);
+    fetchSection("HEADER", Into::Headers);
 }
 
 void ImapClient::fetchMessageText() {
-    fetchSection("TEXT", false);
+    fetchSection("TEXT", Into::LocalFile);
 }
 
 void ImapClient::fetchMessage() {
-    fetchSection("", false);
+    fetchSection("", Into::LocalFile);
+}
+
+void ImapClient::checkPartId(const std::string& partId) {
+    if (partId.empty() || partId.size() > 64 ||
+        partId.find_first_not_of("0123456789.") != std::string::npos || partId.front() == '.' ||
+        partId.back() == '.' || partId.find("..") != std::string::npos) {
+        throw MailError("Invalid part.");
+    }
+}
+
+std::string ImapClient::partTransferEncoding(const std::string& partId) {
+    if (!connected()) failed(kMailNotConnected);
+    requireUid();
+    bool found = false;
+    std::string encoding;
+    command("UID FETCH " + uid_ + " (UID BODYSTRUCTURE)", "UID FETCH " + uid_ + " BODYSTRUCTURE",
+            [&](const std::string& wire) {
+                if (!isFetchReply(wire)) return;
+                auto fetch = parseImapFetch(wire);
+                if (!fetch) throw MailError(kMailProtocol);
+                if (fetch->uid != uid_) return;
+                found = true;
+                for (const auto& p : fetch->parts) {
+                    if (p.partId == partId) encoding = p.encoding;
+                }
+            });
+    if (!found) failed(kMailMessageGone);
+    return encoding;
 }
 
 void ImapClient::fetchMessagePart(const std::string& partId) {
-    if (partId.empty() || partId.size() > 64 ||
-        partId.find_first_not_of("0123456789.") != std::string::npos || partId.front() == '.' ||
-        partId.back() == '.') {
-        failed("Invalid part.");
+    try {
+        checkPartId(partId);
+    } catch (const MailError& e) {
+        failed(e.what());
     }
-    fetchSection(partId, false);
+    const auto decode = upper(setting("autodecodeparts"));
+    const bool autoDecode = decode == "TRUE" || decode == "YES";
+    fetchSection(partId, Into::LocalFile, autoDecode ? partTransferEncoding(partId) : std::string());
+}
+
+std::string ImapClient::fetchMessagePartHeaders(const std::string& partId) {
+    try {
+        checkPartId(partId);
+    } catch (const MailError& e) {
+        failed(e.what());
+    }
+    fetchSection(partId + ".MIME", Into::Text);
+    return text_;
+}
+
+std::string ImapClient::config(std::string_view text) {
+    const auto eq = text.find('=');
+    if (eq != std::string_view::npos &&
+        upper(std::string(text.substr(0, eq))) == "FETCHMESSAGEMIMEPARTHEADERS") {
+        MailSession::config(text);
+        return fetchMessagePartHeaders(std::string(text.substr(eq + 1)));
+    }
+    return MailSession::config(text);
 }
 
 void ImapClient::onMessageInfo(const std::string&, const std::string&, const std::string&, const std::string&,

@@ -52,8 +52,16 @@ public:
     // The text of the UID's message (no header) into the local file, or
     // into messageText when none is set.
     void fetchMessageText();
-    // One part (a part specifier such as "2" or "1.2") likewise.
+    // One part (a part specifier such as "2" or "1.2") likewise. With
+    // AutoDecodeParts=True the part's transfer encoding (base64,
+    // quoted-printable, from the message's body structure) is undone while
+    // it streams, so the file holds the part's own bytes.
     void fetchMessagePart(const std::string& partId);
+    // The MIME header block of one part of the UID's message, as received
+    // (what config("FetchMessageMIMEPartHeaders=<part>") answers).
+    std::string fetchMessagePartHeaders(const std::string& partId);
+
+    std::string config(std::string_view setting) override;
     // The whole message (header and text) likewise.
     void fetchMessage();
 
@@ -90,7 +98,12 @@ private:
     void command(const std::string& text, const std::string& trail,
                  const std::function<void(const std::string&)>& untagged, Stream* stream = nullptr);
     std::string readReply(Stream* stream);
-    void fetchSection(const std::string& section, bool headerEvents);
+    // Where a fetched section goes: the local file (when one is set),
+    // the header events and messageHeaders, or messageText only.
+    enum class Into { LocalFile, Headers, Text };
+    void fetchSection(const std::string& section, Into into, const std::string& transferEncoding = {});
+    std::string partTransferEncoding(const std::string& partId);
+    static void checkPartId(const std::string& partId);
     void reportFetch(const ImapFetch& fetch);
     void requireUid() const;
     void failed(const std::string& text);

@@ -39,9 +39,12 @@ public:
 
     // "Name=Value" sets a setting and answers ""; "Name" answers its value.
     // Known: InBufferSize (bytes per read chunk), Timeout (seconds),
-    // AutoDecodeSubject, GetMessageSize, FetchMessageMIMEPartHeaders, and
-    // CodePage, which is kept and has no effect (texts are always UTF-8).
-    std::string config(std::string_view setting);
+    // AutoDecodeSubject, AutoDecodeParts, GetMessageSize, and CodePage,
+    // which is kept and has no effect: texts are always UTF-8, so the
+    // readers' switches between code pages change nothing. The IMAP client
+    // adds FetchMessageMIMEPartHeaders=<part>, which answers that part's
+    // MIME header.
+    virtual std::string config(std::string_view setting);
 
     // Raises kMailInvalidHost for an empty name or one with characters no
     // host name has.

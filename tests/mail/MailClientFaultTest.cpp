@@ -133,6 +133,109 @@ TEST_F(MailFaultTest, InterruptWakesABlockedReadSilently) {
     EXPECT_TRUE(imap->isCancelled());
 }
 
+TEST_F(MailFaultTest, InterruptedDownloadsReportNothing) {
+    // The body, part and whole-message downloads, each stalled by the server
+    // at its first fetch and interrupted from another thread: no failure,
+    // no completion.
+    auto imapPeer =
+        tlsPeer(imapScript([](const std::string&) { return std::string(ScriptedMailPeer::kStall); }));
+    auto popPeer = tlsPeer(
+        [](const std::string& line) -> std::string {
+            if (line.starts_with("USER") || line.starts_with("PASS")) return "+OK\r\n";
+            if (line.starts_with("STAT")) return "+OK 1 100\r\n";
+            if (line.starts_with("UIDL")) return "+OK\r\n1 u1\r\n.\r\n";
+            if (line.starts_with("LIST")) return "+OK\r\n1 100\r\n.\r\n";
+            if (line.starts_with("RETR")) return ScriptedMailPeer::kStall;
+            return "-ERR unknown\r\n";
+        },
+        "+OK ready\r\n");
+    struct Case {
+        const char* name;
+        int protocol;
+        std::function<void(EmailClient&, std::shared_ptr<EmailMessage>, const std::filesystem::path&)>
+            download;
+    };
+    const std::vector<Case> cases = {
+        {"body", 1,
+         [](EmailClient& c, auto m, const auto& guid) {
+             EXPECT_FALSE(c.fetchIMAPEmailBodySync(nullptr, 0, m, guid, m->getParsedArray()));
+         }},
+        {"part", 1,
+         [](EmailClient& c, auto m, const auto& guid) {
+             auto part = std::make_shared<EmailAttachment>();
+             part->partID = "2";
+             part->contentType = "image/png";
+             const auto file = c.fetchIMAPEmailPartSync(part, 0, m, guid);
+             EXPECT_FALSE(std::filesystem::exists(file));
+             EXPECT_EQ(c.emailThread(), std::this_thread::get_id());
+         }},
+        {"POP3 message", 0,
+         [](EmailClient& c, auto m, const auto&) { EXPECT_FALSE(c.fetchPOPEmailSync(m)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto downloads = std::make_shared<DownloadRecorder>();
+        auto& peer = c.protocol == 1 ? imapPeer : popPeer;
+        auto mail = client(peer->port(), c.protocol, true, 30);
+        mail->configureInboxDelegate(downloads);
+        mail->configureMessageDelegate(downloads);
+        mail->connectIfDisconnected();
+        ASSERT_TRUE(mail->connected()) << (downloads->errors().empty() ? "" : downloads->errors()[0]);
+        auto message = std::make_shared<EmailMessage>();
+        message->serverUid = c.protocol == 1 ? "7" : "u1";
+        const auto guid = folder.path() / c.name;
+        std::filesystem::create_directories(guid);
+        message->setFilePath(guid);
+        const auto before = peer->received().size();
+        std::thread downloader([&] { c.download(*mail, message, guid); });
+        // The download's fetch has reached the server and waits.
+        auto fetching = [&] {
+            const auto lines = peer->received();
+            return lines.size() > before &&
+                   (lines.back().find("UID FETCH") != std::string::npos || lines.back().starts_with("RETR"));
+        };
+        while (!fetching()) std::this_thread::yield();
+        mail->interrupt();
+        downloader.join();
+        EXPECT_TRUE(downloads->messageErrors().empty()) << downloads->messageErrors()[0];
+        EXPECT_TRUE(downloads->completed().empty());
+        EXPECT_TRUE(downloads->pop3Completed().empty());
+        EXPECT_TRUE(downloads->errors().empty()) << downloads->errors()[0];
+    }
+}
+
+TEST_F(MailFaultTest, PartCutShortLeavesNoFileAndSaysWhy) {
+    const auto login = imapScript([](const std::string& tag) { return tag + " NO unexpected\r\n"; });
+    auto peer = tlsPeer([login](const std::string& line) -> std::string {
+        const auto tag = ScriptedMailPeer::tagOf(line);
+        if (line.find("BODYSTRUCTURE") != std::string::npos)
+            return "* 1 FETCH (UID 7 BODYSTRUCTURE (\"application\" \"pdf\" NIL NIL NIL \"base64\" "
+                   "100000))\r\n" +
+                   tag + " OK done\r\n";
+        if (line.find("UID FETCH") != std::string::npos)
+            return "* 1 FETCH (UID 7 BODY[2] {100000}\r\n" + std::string(5000, 'A') +
+                   ScriptedMailPeer::kClose;
+        return login(line);
+    });
+    auto downloads = std::make_shared<DownloadRecorder>();
+    auto mail = client(peer->port());
+    mail->configureMessageDelegate(downloads);
+    mail->connectIfDisconnected();
+    ASSERT_TRUE(mail->connected());
+    auto message = std::make_shared<EmailMessage>();
+    message->serverUid = "7";
+    auto part = std::make_shared<EmailAttachment>();
+    part->partID = "2";
+    part->fileName = "2-report.pdf";
+    part->contentType = "application/pdf";
+    const auto file = mail->fetchIMAPEmailPartSync(part, 0, message, folder.path());
+    EXPECT_EQ(file, folder.path() / "2-report.pdf");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(downloads->messageErrors(),
+              (std::vector<std::string>{mailkit::kMailConnectionLost, "Email encoding is not supported."}));
+    EXPECT_TRUE(downloads->completed().empty());
+}
+
 TEST_F(MailFaultTest, NoUpgradeOfferedFailsBeforeCredentials) {
     for (int protocol : {1, 0}) {
         SCOPED_TRACE(protocol == 1 ? "IMAP" : "POP3");

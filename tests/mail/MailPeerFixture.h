@@ -61,6 +61,48 @@ private:
     std::vector<int> percents_;
 };
 
+// A recorder that also keeps the download reports.
+class DownloadRecorder : public RecordingMailDelegate {
+public:
+    void downloadComplete(const std::filesystem::path& file, std::shared_ptr<EmailAttachment> part) override {
+        std::lock_guard lock(mutex_);
+        completed_.emplace_back(file, std::move(part));
+        changed_.notify_all();
+    }
+    void downloadCompletePOP3(std::shared_ptr<EmailMessage> message) override {
+        std::lock_guard lock(mutex_);
+        pop3Completed_.push_back(std::move(message));
+    }
+    void messageError(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        messageErrors_.push_back(text);
+    }
+    std::vector<std::pair<std::filesystem::path, std::shared_ptr<EmailAttachment>>> completed() const {
+        std::lock_guard lock(mutex_);
+        return completed_;
+    }
+    std::vector<std::shared_ptr<EmailMessage>> pop3Completed() const {
+        std::lock_guard lock(mutex_);
+        return pop3Completed_;
+    }
+    // Waits (on the test's own condition, bounded) for n completions.
+    bool waitForCompleted(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return completed_.size() >= n; });
+    }
+    std::vector<std::string> messageErrors() const {
+        std::lock_guard lock(mutex_);
+        return messageErrors_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::pair<std::filesystem::path, std::shared_ptr<EmailAttachment>>> completed_;
+    std::vector<std::shared_ptr<EmailMessage>> pop3Completed_;
+    std::vector<std::string> messageErrors_;
+};
+
 // A certificate of the test CA for localhost and 127.0.0.1, trusted by the
 // platform's store for the test's lifetime.
 class MailTrustFixture : public ::testing::Test {
