@@ -143,6 +143,9 @@ TEST_F(MailFaultTest, InterruptedDownloadsReportNothing) {
         [](const std::string& line) -> std::string {
             if (line.starts_with("USER") || line.starts_with("PASS")) return "+OK\r\n";
             if (line.starts_with("STAT")) return "+OK 1 100\r\n";
+            // With a message number both answer on their status line.
+            if (line.starts_with("UIDL ")) return "+OK 1 u1\r\n";
+            if (line.starts_with("LIST ")) return "+OK 1 100\r\n";
             if (line.starts_with("UIDL")) return "+OK\r\n1 u1\r\n.\r\n";
             if (line.starts_with("LIST")) return "+OK\r\n1 100\r\n.\r\n";
             if (line.starts_with("RETR")) return ScriptedMailPeer::kStall;

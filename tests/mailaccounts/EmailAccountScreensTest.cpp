@@ -29,7 +29,7 @@ using platform::ScreenInput;
 using Chooser = EmailPluginChooseProviderViewController;
 using Form = EmailPluginConfigProviderViewController;
 using List = EmailPluginListProviderViewController;
-using Row = Form::Row;
+using FormRow = Form::Row;
 
 std::shared_ptr<EmailAccount> account(const std::string& address, bool ssl, bool tls,
                                       const std::string& description = {}) {
@@ -95,12 +95,14 @@ protected:
         return top<Form>();
     }
     // Types into a row's field as a person does: a tap, the keys, Return.
-    static void typeInto(Form& form, Row row, const std::string& text) {
+    static void typeInto(Form& form, FormRow row, const std::string& text) {
         auto field = std::dynamic_pointer_cast<platform::TextField>(form.controlForRow(row));
         ASSERT_TRUE(field);
         ASSERT_EQ(ScreenInput::tapOnView(*field), InputResult::Done);
         ASSERT_TRUE(field->isFirstResponder());
-        if (!text.empty()) ASSERT_EQ(ScreenInput::typeText(text), InputResult::Done);
+        if (!text.empty()) {
+            ASSERT_EQ(ScreenInput::typeText(text), InputResult::Done);
+        }
     }
     static void endEditing() { ASSERT_EQ(ScreenInput::pressReturn(), InputResult::Done); }
     static bool doneEnabled(Form& form) { return form.navigationItem().rightBarButtonItem->isEnabled(); }
@@ -118,9 +120,9 @@ protected:
         step(0.5);
     }
     void fillAndSave(Form& form, const std::string& address) {
-        typeInto(form, Row::Address, address);
-        typeInto(form, Row::Password, "s3cret-pass");
-        typeInto(form, Row::Hostname, "mail.test");
+        typeInto(form, FormRow::Address, address);
+        typeInto(form, FormRow::Password, "s3cret-pass");
+        typeInto(form, FormRow::Hostname, "mail.test");
         endEditing();
         form.doneConfiguring();
         step(0.5);
@@ -149,7 +151,9 @@ TEST(MailProviderPresets, EachRowStartsItsAccountAsItsProviderNeeds) {
         EXPECT_EQ(a->emailUseTLS(), c.tls);
         EXPECT_EQ(a->emailProvider(), c.provider);
         EXPECT_EQ(a->emailHostname().has_value(), c.hasHost);
-        if (a->emailHostname()) EXPECT_FALSE(a->emailHostname()->empty());
+        if (a->emailHostname()) {
+            EXPECT_FALSE(a->emailHostname()->empty());
+        }
         EXPECT_FALSE(a->emailAccount() || a->emailPassword() || a->emailDescription() || a->uniqueID());
         // Every preset passes the security rule as it comes.
         EXPECT_TRUE(a->emailUseSSL() || a->emailUseTLS());
@@ -206,15 +210,15 @@ TEST_P(MailAccountScreensTest, APop3FormHasNoTlsSwitchAndRefusesAnAccountWithout
         ASSERT_TRUE(form);
         EXPECT_EQ(form->configTableView()->numberOfRowsInSection(0), 3u);
         EXPECT_EQ(form->configTableView()->numberOfRowsInSection(1), 2u);
-        EXPECT_FALSE(form->controlForRow(Row::UseTLS));
-        auto ssl = std::dynamic_pointer_cast<platform::Switch>(form->controlForRow(Row::UseSSL));
+        EXPECT_FALSE(form->controlForRow(FormRow::UseTLS));
+        auto ssl = std::dynamic_pointer_cast<platform::Switch>(form->controlForRow(FormRow::UseSSL));
         ASSERT_TRUE(ssl);
         EXPECT_TRUE(ssl->isOn());
         ASSERT_EQ(ScreenInput::tapOnView(*ssl), InputResult::Done);
         EXPECT_FALSE(ssl->isOn());
-        typeInto(*form, Row::Address, "person@mail.test");
-        typeInto(*form, Row::Password, "pw");
-        typeInto(*form, Row::Hostname, "mail.test");
+        typeInto(*form, FormRow::Address, "person@mail.test");
+        typeInto(*form, FormRow::Password, "pw");
+        typeInto(*form, FormRow::Hostname, "mail.test");
         endEditing();
         form->doneConfiguring();
         EXPECT_EQ(alertTexts(), std::vector<std::string>{alertText("Missing information", "hint116")});
@@ -231,8 +235,8 @@ TEST_P(MailAccountScreensTest, AnImapFormShowsServerSslAndTls) {
     auto form = openForm(5);
     ASSERT_TRUE(form);
     EXPECT_EQ(form->configTableView()->numberOfRowsInSection(1), 3u);
-    auto ssl = std::dynamic_pointer_cast<platform::Switch>(form->controlForRow(Row::UseSSL));
-    auto tls = std::dynamic_pointer_cast<platform::Switch>(form->controlForRow(Row::UseTLS));
+    auto ssl = std::dynamic_pointer_cast<platform::Switch>(form->controlForRow(FormRow::UseSSL));
+    auto tls = std::dynamic_pointer_cast<platform::Switch>(form->controlForRow(FormRow::UseTLS));
     ASSERT_TRUE(ssl && tls);
     EXPECT_FALSE(ssl->isOn());
     EXPECT_TRUE(tls->isOn());
@@ -240,7 +244,7 @@ TEST_P(MailAccountScreensTest, AnImapFormShowsServerSslAndTls) {
     EXPECT_EQ(tls->tag(), Form::kUseTLSTag);
     EXPECT_EQ(form->confArray().size(), 6u);
     // Every field starts right of its title.
-    for (Row row : {Row::Address, Row::Password, Row::Description, Row::Hostname}) {
+    for (FormRow row : {FormRow::Address, FormRow::Password, FormRow::Description, FormRow::Hostname}) {
         auto field = form->controlForRow(row);
         ASSERT_TRUE(field);
         EXPECT_GE(field->frame().origin.x, form->rcellsPositionX());
@@ -251,7 +255,7 @@ TEST_P(MailAccountScreensTest, TextThatIsNotSevenBitEmptiesTheFieldAndHoldsDone)
     openMail();
     auto form = openForm(5);
     ASSERT_TRUE(form);
-    for (Row row : {Row::Address, Row::Password, Row::Description, Row::Hostname}) {
+    for (FormRow row : {FormRow::Address, FormRow::Password, FormRow::Description, FormRow::Hostname}) {
         SCOPED_TRACE(static_cast<int>(row));
         typeInto(*form, row, "r\xc3\xa9sum\xc3\xa9");
         EXPECT_FALSE(doneEnabled(*form));
@@ -275,9 +279,9 @@ TEST_P(MailAccountScreensTest, OnlyTheDescriptionAndServerShiftTheFormWhileEdite
     auto form = openForm(5);
     ASSERT_TRUE(form);
     const double y = form->view()->frame().origin.y;
-    for (Row row : {Row::Address, Row::Password, Row::Description, Row::Hostname}) {
+    for (FormRow row : {FormRow::Address, FormRow::Password, FormRow::Description, FormRow::Hostname}) {
         SCOPED_TRACE(static_cast<int>(row));
-        const bool shifts = row == Row::Description || row == Row::Hostname;
+        const bool shifts = row == FormRow::Description || row == FormRow::Hostname;
         typeInto(*form, row, "x");
         EXPECT_DOUBLE_EQ(form->view()->frame().origin.y, shifts ? y - Form::kFieldShift : y);
         EXPECT_EQ(form->animatedTextField() != nullptr, shifts);
@@ -288,12 +292,14 @@ TEST_P(MailAccountScreensTest, OnlyTheDescriptionAndServerShiftTheFormWhileEdite
     }
     // Resigning active while a shifted field is edited ends its editing and
     // puts the form back.
-    typeInto(*form, Row::Hostname, "y");
+    typeInto(*form, FormRow::Hostname, "y");
     platform::NotificationCenter::defaultCenter().postNotificationName(
         platform::Application::willResignActiveNotification);
     step(0.5);
     EXPECT_DOUBLE_EQ(form->view()->frame().origin.y, y);
-    EXPECT_FALSE(form->controlForRow(Row::Hostname)->isFirstResponder());
+    auto hostname = std::dynamic_pointer_cast<platform::TextField>(form->controlForRow(FormRow::Hostname));
+    ASSERT_TRUE(hostname);
+    EXPECT_FALSE(hostname->isFirstResponder());
     EXPECT_TRUE(doneEnabled(*form));
 }
 
@@ -308,8 +314,9 @@ TEST_P(MailAccountScreensTest, MissingAddressServerOrPasswordStoresNothing) {
     };
     for (const auto& c :
          {Case{"", "pw", "mail.test"}, Case{"a@mail.test", "", "mail.test"}, Case{"a@mail.test", "pw", ""}}) {
-        for (auto [row, text] : {std::pair{Row::Address, c.address}, std::pair{Row::Password, c.password},
-                                 std::pair{Row::Hostname, c.host}}) {
+        for (auto [row, text] :
+             {std::pair{FormRow::Address, c.address}, std::pair{FormRow::Password, c.password},
+              std::pair{FormRow::Hostname, c.host}}) {
             std::dynamic_pointer_cast<platform::TextField>(form->controlForRow(row))->setText(text);
         }
         form->doneConfiguring();
@@ -356,8 +363,8 @@ TEST_P(MailAccountScreensTest, ThePasswordNeverShowsInTheScreensDescription) {
     openMail();
     auto form = openForm(5);
     ASSERT_TRUE(form);
-    typeInto(*form, Row::Password, "hunter2-secret");
-    EXPECT_TRUE(std::dynamic_pointer_cast<platform::TextField>(form->controlForRow(Row::Password))
+    typeInto(*form, FormRow::Password, "hunter2-secret");
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::TextField>(form->controlForRow(FormRow::Password))
                     ->isSecureTextEntry());
     EXPECT_EQ(app().describeScreen().find("hunter2-secret"), std::string::npos);
     endEditing();
@@ -430,9 +437,9 @@ TEST_P(MailAccountScreensTest, InEditModeARowOpensItsFormAndTheEditIsStoredInPla
     auto form = top<Form>();
     ASSERT_TRUE(form);
     EXPECT_EQ(form->position(), 1u);
-    auto address = std::dynamic_pointer_cast<platform::TextField>(form->controlForRow(Row::Address));
+    auto address = std::dynamic_pointer_cast<platform::TextField>(form->controlForRow(FormRow::Address));
     EXPECT_EQ(address->text(), "two@mail.test");
-    typeInto(*form, Row::Description, "Office");
+    typeInto(*form, FormRow::Description, "Office");
     endEditing();
     form->doneConfiguring();
     step(0.5);
