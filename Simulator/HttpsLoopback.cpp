@@ -56,6 +56,11 @@ void HttpsLoopback::stop() {
 void streamFileBody(httplib::Response& res, const std::filesystem::path& path, std::uint64_t fileSize,
                     const std::string& type, std::optional<std::size_t> cutAfter, bool slow,
                     std::function<bool()> stopping) {
+    if (fileSize == 0) {
+        // A provider of no bytes is never asked for any: the body is empty.
+        res.set_content(std::string(), type);
+        return;
+    }
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
     const std::size_t size = static_cast<std::size_t>(fileSize);
     const std::size_t cut = cutAfter ? *cutAfter : size + 1;
