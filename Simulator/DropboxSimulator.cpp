@@ -1,7 +1,6 @@
 #include "Simulator/DropboxSimulator.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Runtime/Runtime.h"
-#include "Simulator/SelfSignedCertificate.h"
 
 namespace lumora::test {
 
@@ -57,15 +55,15 @@ DropboxSimulator::~DropboxSimulator() {
 }
 
 std::string DropboxSimulator::baseUrl() const {
-    return "https://" + options_.host + ":" + std::to_string(port_);
+    return "https://" + options_.host + ":" + std::to_string(https_.port());
 }
 
 std::string DropboxSimulator::certificatePem() const {
-    return certificate_ ? certificate_->certificatePem() : std::string();
+    return https_.certificatePem();
 }
 
 std::string DropboxSimulator::certificateKeyHash() const {
-    return certificate_ ? certificate_->publicKeyHash() : std::string();
+    return https_.certificateKeyHash();
 }
 
 std::filesystem::path DropboxSimulator::localPathFor(const std::string&) const {
@@ -222,39 +220,21 @@ void DropboxSimulator::clearLog() {
 }
 
 bool DropboxSimulator::start() {
-    certificate_ = std::make_unique<SelfSignedCertificate>(30);
-    server_ = std::make_unique<httplib::SSLServer>(certificate_->certificate(), certificate_->key());
-    server_->set_keep_alive_timeout(1);
-    server_->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    install();
-    port_ = options_.port == 0 ? server_->bind_to_any_port(options_.host)
-                               : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
-    if (port_ <= 0) {
-        server_.reset();
-        return false;
-    }
     {
         std::lock_guard lock(mutex_);
         stopping_ = false;
     }
-    listener_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::yield();
-    return true;
+    return https_.start(options_.host, options_.port, [this](httplib::Server& server) { install(server); });
 }
 
 void DropboxSimulator::stop() {
-    if (!server_) return;
+    if (!https_.running()) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         stallReleased_.notify_all();
     }
-    server_->stop();
-    if (listener_.joinable()) listener_.join();
-    server_.reset();
+    https_.stop();
 }
 
 }  // namespace lumora::test

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "Simulator/HttpsLoopback.h"
+
 namespace httplib {
 class Server;
 }
 
 namespace lumora::test {
-
-class SelfSignedCertificate;
 
 // A local Dropbox service over HTTPS on loopback: its sign-in page (the
 // authorization code with PKCE and state), token, revoke, list_folder with
@@ -63,7 +63,7 @@ public:
 
     bool start();
     void stop();
-    int port() const { return port_; }
+    int port() const { return https_.port(); }
     std::string baseUrl() const;
     std::string certificatePem() const;
     std::string certificateKeyHash() const;
@@ -127,17 +127,14 @@ private:
         std::size_t offset = 0;
     };
 
-    void install();
+    void install(httplib::Server& server);
     std::optional<Fault> takeFault(const std::string& path);
     bool waitInStall();
     std::filesystem::path localPathFor(const std::string& path) const;
 
     Options options_;
     bool ownsRoot_ = false;
-    std::unique_ptr<SelfSignedCertificate> certificate_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread listener_;
-    int port_ = 0;
+    HttpsLoopback https_;
     mutable std::mutex mutex_;
     std::condition_variable stallReleased_;
     std::uint64_t stallGeneration_ = 0;

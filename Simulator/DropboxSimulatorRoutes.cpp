@@ -1,6 +1,5 @@
 #include <httplib.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <fstream>
@@ -23,18 +22,6 @@ std::string dbxName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string dbxRandom() {
-    unsigned char raw[18];
-    RAND_bytes(raw, sizeof raw);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : raw) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
-}
-
 std::string dbxChallenge(const std::string& verifier) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -46,23 +33,6 @@ std::string dbxChallenge(const std::string& verifier) {
     while (!text.empty() && text.back() == '=') text.pop_back();
     for (auto& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
     return text;
-}
-
-std::string dbxHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
 }
 
 void dbxJson(httplib::Response& res, int status, const Json& body) {
@@ -91,7 +61,7 @@ Json dbxEntryJson(const DropboxSimulator::Entry& entry) {
 
 }  // namespace
 
-void DropboxSimulator::install() {
+void DropboxSimulator::install(httplib::Server& server) {
     // Every request: logged, then its fault, then its route.
     auto wrap = [this](auto route) {
         return [this, route](const httplib::Request& req, httplib::Response& res) {
@@ -125,54 +95,43 @@ void DropboxSimulator::install() {
         return !bearer.empty() && tokens_.count(bearer) > 0;
     };
     // A body that leaves in full, or is cut as the fault says.
-    auto sendBody = [](httplib::Response& res, std::string body, const std::string& type,
-                       const std::optional<Fault>& fault) {
-        if (fault && fault->dropAfterBytes) {
-            auto shared = std::make_shared<std::string>(std::move(body));
-            const std::size_t keep = std::min(*fault->dropAfterBytes, shared->size());
-            res.set_content_provider(shared->size(), type,
-                                     [shared, keep](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                         if (keep > 0) sink.write(shared->data(), keep);
-                                         return false;
-                                     });
-            return;
-        }
-        res.set_content(body, type);
+    auto cutBody = [](httplib::Response& res, std::string body, const std::string& type,
+                      const std::optional<Fault>& fault) {
+        sendBody(res, std::move(body), type, fault ? fault->dropAfterBytes : std::nullopt);
     };
 
-    server_->Get(
-        "/oauth2/authorize", wrap([this](const httplib::Request& req, httplib::Response& res,
-                                         const std::string&, const std::optional<Fault>&) {
-            const auto client = req.get_param_value("client_id");
-            const auto redirect = req.get_param_value("redirect_uri");
-            const bool known = client == options_.appKey &&
-                               redirect.rfind("db-" + options_.appKey + "://", 0) == 0 &&
-                               req.get_param_value("response_type") == "code" &&
-                               req.get_param_value("code_challenge_method") == "S256" &&
-                               !req.get_param_value("code_challenge").empty();
-            if (!known) {
-                res.status = 400;
-                res.set_content(
-                    "<html><body><h1>Dropbox</h1><p>This application is not known.</p></body></html>",
-                    "text/html; charset=utf-8");
-                return;
-            }
-            std::string hidden;
-            for (const char* name : {"client_id", "redirect_uri", "state", "code_challenge"}) {
-                hidden += "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" +
-                          dbxHtml(req.get_param_value(name)) + "\">";
-            }
-            res.set_content(
-                "<html><head><title>Dropbox sign-in</title></head><body><h1>Dropbox</h1>"
-                "<p>Lumora would like access to the files and folders in your Dropbox.</p>"
-                "<form method=\"post\" action=\"/oauth2/authorize/decide\">" +
-                    hidden +
-                    "<button name=\"decision\" value=\"deny\">Cancel</button>"
-                    "<button name=\"decision\" value=\"allow\">Allow</button></form></body></html>",
-                "text/html; charset=utf-8");
-        }));
+    server.Get("/oauth2/authorize", wrap([this](const httplib::Request& req, httplib::Response& res,
+                                                const std::string&, const std::optional<Fault>&) {
+                   const auto client = req.get_param_value("client_id");
+                   const auto redirect = req.get_param_value("redirect_uri");
+                   const bool known = client == options_.appKey &&
+                                      redirect.rfind("db-" + options_.appKey + "://", 0) == 0 &&
+                                      req.get_param_value("response_type") == "code" &&
+                                      req.get_param_value("code_challenge_method") == "S256" &&
+                                      !req.get_param_value("code_challenge").empty();
+                   if (!known) {
+                       res.status = 400;
+                       res.set_content(
+                           "<html><body><h1>Dropbox</h1><p>This application is not known.</p></body></html>",
+                           "text/html; charset=utf-8");
+                       return;
+                   }
+                   std::string hidden;
+                   for (const char* name : {"client_id", "redirect_uri", "state", "code_challenge"}) {
+                       hidden += "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" +
+                                 htmlEscaped(req.get_param_value(name)) + "\">";
+                   }
+                   res.set_content(
+                       "<html><head><title>Dropbox sign-in</title></head><body><h1>Dropbox</h1>"
+                       "<p>Lumora would like access to the files and folders in your Dropbox.</p>"
+                       "<form method=\"post\" action=\"/oauth2/authorize/decide\">" +
+                           hidden +
+                           "<button name=\"decision\" value=\"deny\">Cancel</button>"
+                           "<button name=\"decision\" value=\"allow\">Allow</button></form></body></html>",
+                       "text/html; charset=utf-8");
+               }));
 
-    server_->Post(
+    server.Post(
         "/oauth2/authorize/decide", wrap([this](const httplib::Request& req, httplib::Response& res,
                                                 const std::string&, const std::optional<Fault>&) {
             const auto redirect = req.get_param_value("redirect_uri");
@@ -190,7 +149,7 @@ void DropboxSimulator::install() {
                     302);
                 return;
             }
-            const auto code = dbxRandom();
+            const auto code = randomHex();
             {
                 std::lock_guard lock(mutex_);
                 codes_[code] = Grant{req.get_param_value("code_challenge"), redirect};
@@ -198,44 +157,43 @@ void DropboxSimulator::install() {
             res.set_redirect(redirect + "?code=" + code + "&state=" + state, 302);
         }));
 
-    server_->Post("/oauth2/token", wrap([this](const httplib::Request& req, httplib::Response& res,
-                                               const std::string&, const std::optional<Fault>&) {
-                      std::lock_guard lock(mutex_);
-                      const auto grant = codes_.find(req.get_param_value("code"));
-                      // Codes are single-use: a wrong verifier spends it too.
-                      std::optional<Grant> found;
-                      if (grant != codes_.end()) {
-                          found = grant->second;
-                          codes_.erase(grant);
-                      }
-                      if (req.get_param_value("grant_type") != "authorization_code" || !found ||
-                          req.get_param_value("client_id") != options_.appKey ||
-                          req.get_param_value("redirect_uri") != found->redirect ||
-                          dbxChallenge(req.get_param_value("code_verifier")) != found->challenge) {
-                          dbxJson(res, 400,
-                                  Json{{"error", "invalid_grant"},
-                                       {"error_description", "code doesn't exist or has expired"}});
-                          return;
-                      }
-                      const auto token = "sl." + dbxRandom() + dbxRandom();
-                      tokens_[token] = true;
-                      dbxJson(res, 200,
-                              Json{{"access_token", token},
-                                   {"token_type", "bearer"},
-                                   {"account_id", "dbid:simulated-user"},
-                                   {"uid", "4242"}});
-                  }));
+    server.Post("/oauth2/token", wrap([this](const httplib::Request& req, httplib::Response& res,
+                                             const std::string&, const std::optional<Fault>&) {
+                    std::lock_guard lock(mutex_);
+                    const auto grant = codes_.find(req.get_param_value("code"));
+                    // Codes are single-use: a wrong verifier spends it too.
+                    std::optional<Grant> found;
+                    if (grant != codes_.end()) {
+                        found = grant->second;
+                        codes_.erase(grant);
+                    }
+                    if (req.get_param_value("grant_type") != "authorization_code" || !found ||
+                        req.get_param_value("client_id") != options_.appKey ||
+                        req.get_param_value("redirect_uri") != found->redirect ||
+                        dbxChallenge(req.get_param_value("code_verifier")) != found->challenge) {
+                        dbxJson(res, 400,
+                                Json{{"error", "invalid_grant"},
+                                     {"error_description", "code doesn't exist or has expired"}});
+                        return;
+                    }
+                    const auto token = "sl." + randomHex() + randomHex();
+                    tokens_[token] = true;
+                    dbxJson(res, 200,
+                            Json{{"access_token", token},
+                                 {"token_type", "bearer"},
+                                 {"account_id", "dbid:simulated-user"},
+                                 {"uid", "4242"}});
+                }));
 
-    server_->Post("/2/auth/token/revoke",
-                  wrap([this](const httplib::Request&, httplib::Response& res, const std::string& bearer,
-                              const std::optional<Fault>&) {
-                      std::lock_guard lock(mutex_);
-                      if (!tokens_.erase(bearer)) {
-                          dbxJson(res, 401, dbxError("invalid_access_token/"));
-                          return;
-                      }
-                      res.set_content("null", "application/json");
-                  }));
+    server.Post("/2/auth/token/revoke", wrap([this](const httplib::Request&, httplib::Response& res,
+                                                    const std::string& bearer, const std::optional<Fault>&) {
+                    std::lock_guard lock(mutex_);
+                    if (!tokens_.erase(bearer)) {
+                        dbxJson(res, 401, dbxError("invalid_access_token/"));
+                        return;
+                    }
+                    res.set_content("null", "application/json");
+                }));
 
     auto listPage = [this](const std::string& folder, std::size_t offset) {
         // Called under the lock: the folder's children in the order added.
@@ -248,78 +206,63 @@ void DropboxSimulator::install() {
             std::min(children.size(), offset + static_cast<std::size_t>(options_.pageSize));
         for (std::size_t i = offset; i < end; ++i) entries.push_back(dbxEntryJson(entries_.at(children[i])));
         const bool more = end < children.size();
-        std::string cursor = "c" + dbxRandom();
+        std::string cursor = "c" + randomHex();
         cursors_[cursor] = Cursor{folder, end};
         return Json{{"entries", entries}, {"cursor", cursor}, {"has_more", more}};
     };
 
-    server_->Post("/2/files/list_folder",
-                  wrap([this, authorized, listPage, sendBody](
-                           const httplib::Request& req, httplib::Response& res, const std::string& bearer,
-                           const std::optional<Fault>& fault) {
-                      if (!authorized(bearer)) return dbxJson(res, 401, dbxError("invalid_access_token/"));
-                      const auto args = Json::parse(req.body, nullptr, false);
-                      if (!args.is_object() || !args.contains("path") || !args["path"].is_string()) {
-                          res.status = 400;
-                          return res.set_content(
-                              "Error in call to API function \"files/list_folder\": bad body", "text/plain");
-                      }
-                      std::lock_guard lock(mutex_);
-                      const auto folder = DropboxSimulator::lowerPath(args["path"].get<std::string>());
-                      const auto it = entries_.find(folder);
-                      if (it == entries_.end() || !it->second.folder) {
-                          return dbxJson(res, 409, dbxError("path/not_found/"));
-                      }
-                      res.status = 200;
-                      sendBody(res, listPage(folder, 0).dump(), "application/json", fault);
-                  }));
+    server.Post("/2/files/list_folder",
+                wrap([this, authorized, listPage, cutBody](const httplib::Request& req,
+                                                           httplib::Response& res, const std::string& bearer,
+                                                           const std::optional<Fault>& fault) {
+                    if (!authorized(bearer)) return dbxJson(res, 401, dbxError("invalid_access_token/"));
+                    const auto args = Json::parse(req.body, nullptr, false);
+                    if (!args.is_object() || !args.contains("path") || !args["path"].is_string()) {
+                        res.status = 400;
+                        return res.set_content(
+                            "Error in call to API function \"files/list_folder\": bad body", "text/plain");
+                    }
+                    std::lock_guard lock(mutex_);
+                    const auto folder = DropboxSimulator::lowerPath(args["path"].get<std::string>());
+                    const auto it = entries_.find(folder);
+                    if (it == entries_.end() || !it->second.folder) {
+                        return dbxJson(res, 409, dbxError("path/not_found/"));
+                    }
+                    res.status = 200;
+                    cutBody(res, listPage(folder, 0).dump(), "application/json", fault);
+                }));
 
-    server_->Post("/2/files/list_folder/continue",
-                  wrap([this, authorized, listPage, sendBody](
-                           const httplib::Request& req, httplib::Response& res, const std::string& bearer,
-                           const std::optional<Fault>& fault) {
-                      if (!authorized(bearer)) return dbxJson(res, 401, dbxError("invalid_access_token/"));
-                      const auto args = Json::parse(req.body, nullptr, false);
-                      std::lock_guard lock(mutex_);
-                      const auto cursor =
-                          args.is_object() && args.contains("cursor") && args["cursor"].is_string()
-                              ? cursors_.find(args["cursor"].get<std::string>())
-                              : cursors_.end();
-                      if (cursor == cursors_.end()) return dbxJson(res, 409, dbxError("reset/"));
-                      const auto [folder, offset] = cursor->second;
-                      cursors_.erase(cursor);
-                      res.status = 200;
-                      sendBody(res, listPage(folder, offset).dump(), "application/json", fault);
-                  }));
+    server.Post("/2/files/list_folder/continue",
+                wrap([this, authorized, listPage, cutBody](const httplib::Request& req,
+                                                           httplib::Response& res, const std::string& bearer,
+                                                           const std::optional<Fault>& fault) {
+                    if (!authorized(bearer)) return dbxJson(res, 401, dbxError("invalid_access_token/"));
+                    const auto args = Json::parse(req.body, nullptr, false);
+                    std::lock_guard lock(mutex_);
+                    const auto cursor =
+                        args.is_object() && args.contains("cursor") && args["cursor"].is_string()
+                            ? cursors_.find(args["cursor"].get<std::string>())
+                            : cursors_.end();
+                    if (cursor == cursors_.end()) return dbxJson(res, 409, dbxError("reset/"));
+                    const auto [folder, offset] = cursor->second;
+                    cursors_.erase(cursor);
+                    res.status = 200;
+                    cutBody(res, listPage(folder, offset).dump(), "application/json", fault);
+                }));
 
     // A file's bytes from disk: whole, trickled (slow) or cut (a fault).
     auto streamFile = [this](httplib::Response& res, const Entry& entry, const std::string& type,
                              const std::optional<Fault>& fault) {
-        auto file = std::make_shared<std::ifstream>(entry.local, std::ios::binary);
-        const std::size_t size = static_cast<std::size_t>(entry.size);
-        const std::size_t cut = fault && fault->dropAfterBytes ? *fault->dropAfterBytes : size + 1;
         bool slow;
         {
             std::lock_guard lock(mutex_);
             slow = slow_;
         }
-        res.set_content_provider(
-            size, type,
-            [this, file, cut, slow, size](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                if (offset >= cut) return false;
-                std::size_t piece = slow ? std::max<std::size_t>(1, size / 50) : 256 * 1024;
-                piece = std::min({piece, size - offset, cut - offset});
-                if (slow) {
-                    platform::Runtime::sleepFor(platform::milliseconds(100));
-                    std::lock_guard lock(mutex_);
-                    if (stopping_) return false;
-                }
-                std::string buffer(piece, '\0');
-                file->seekg(static_cast<std::streamoff>(offset));
-                file->read(buffer.data(), static_cast<std::streamsize>(piece));
-                if (file->gcount() != static_cast<std::streamsize>(piece)) return false;
-                return sink.write(buffer.data(), piece);
-            });
+        streamFileBody(res, entry.local, entry.size, type, fault ? fault->dropAfterBytes : std::nullopt, slow,
+                       [this] {
+                           std::lock_guard lock(mutex_);
+                           return stopping_;
+                       });
     };
 
     auto fileRoute = [this, authorized, streamFile](bool thumbnail) {
@@ -351,36 +294,20 @@ void DropboxSimulator::install() {
             streamFile(res, entry, thumbnail ? "image/png" : "application/octet-stream", fault);
         };
     };
-    server_->Post("/2/files/download", wrap(fileRoute(false)));
-    server_->Post("/2/files/get_thumbnail", wrap(fileRoute(true)));
+    server.Post("/2/files/download", wrap(fileRoute(false)));
+    server.Post("/2/files/get_thumbnail", wrap(fileRoute(true)));
 }
 
 std::optional<std::string> DropboxSimulator::answerSignIn(const std::string& authorizeUrl, bool allow) {
     const std::string base = baseUrl();
     if (authorizeUrl.rfind(base + "/oauth2/authorize?", 0) != 0) return std::nullopt;
-    httplib::SSLClient client(options_.host, port_);
+    httplib::SSLClient client(options_.host, https_.port());
     client.enable_server_certificate_verification(false);
     const auto target = authorizeUrl.substr(base.size());
     const auto page = client.Get(target);
     if (!page || page->status != 200) return std::nullopt;
-    // The form's hidden fields, as a browser sends them back.
     httplib::Params form;
-    std::size_t at = 0;
-    while ((at = page->body.find("<input type=\"hidden\" name=\"", at)) != std::string::npos) {
-        at += 27;
-        const auto nameEnd = page->body.find('"', at);
-        const auto name = page->body.substr(at, nameEnd - at);
-        const auto valueAt = page->body.find("value=\"", nameEnd) + 7;
-        const auto valueEnd = page->body.find('"', valueAt);
-        std::string value = page->body.substr(valueAt, valueEnd - valueAt);
-        for (const auto& [entity, plain] :
-             {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
-            for (std::size_t p; (p = value.find(entity)) != std::string::npos;)
-                value.replace(p, std::string(entity).size(), plain);
-        }
-        form.emplace(name, value);
-        at = valueEnd;
-    }
+    for (const auto& [name, value] : hiddenFormFields(page->body)) form.emplace(name, value);
     form.emplace("decision", allow ? "allow" : "deny");
     const auto answer = client.Post("/oauth2/authorize/decide", form);
     if (!answer || answer->status != 302) return std::nullopt;

@@ -2,10 +2,6 @@
 
 #include <string>
 
-namespace platform {
-class ViewController;
-}
-
 namespace lumora {
 
 // The application keys of the cloud-storage services. They are settings, not
@@ -22,6 +18,9 @@ public:
     static constexpr const char* kDropboxBaseAddress = "DropboxBaseAddress";
     static constexpr const char* kBoxClientId = "BoxClientId";
     static constexpr const char* kBoxClientSecret = "BoxClientSecret";
+    // The Box service's one base address (sign-in page, API and downloads);
+    // empty: the real hosts.
+    static constexpr const char* kBoxBaseAddress = "BoxBaseAddress";
 
     static std::string value(const char* key);
     // Both halves of a service's key are set.
@@ -30,30 +29,6 @@ public:
 };
 
 // The Dropbox holder is DropboxManager (App/Kit/DropboxManager.h).
-
-// The Box sign-in holder; the Box source is built later.
-class BoxManager {
-public:
-    void start();
-    bool isStarted() const { return started_; }
-    bool isActive() const;
-    // Presents the Box sign-in from the screen; false when it is not
-    // available (it arrives with the Box source).
-    bool login(platform::ViewController&) { return false; }
-    // The stored Box token is invalidated.
-    void logoutFromBox();
-    int logoutCount() const { return logoutCount_; }
-    // The scheme of the Box client's sign-in answers for this application
-    // ("boxsdk-" and the client identifier); empty while Box is not set up.
-    std::string callbackScheme() const;
-    // Completes the sign-in with the authorisation code of the answer.
-    void completeSignIn(const std::string& url);
-    int signInAnswers() const { return signInAnswers_; }
-
-private:
-    int signInAnswers_ = 0;
-    bool started_ = false;
-    int logoutCount_ = 0;
-};
+// The Box sign-in holder is BoxManager (App/Kit/BoxManager.h).
 
 }  // namespace lumora

@@ -4,6 +4,7 @@
 
 #include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
+#include "App/Kit/BoxManager.h"
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/DirectoryTypes.h"
 #include "App/Kit/DropboxManager.h"

@@ -6,6 +6,7 @@
 
 #include "App/Dashboard/DashBoardViewController.h"
 #include "App/Kit/AppAdditions.h"
+#include "App/Kit/BoxManager.h"
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/DropboxManager.h"
 #include "App/Kit/Helpers/AppDimensions.h"
@@ -154,8 +155,10 @@ void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& 
     }
     dropboxManager_ = std::make_unique<DropboxManager>();
     if (firstStart_) dropboxManager_->unlinkAll();
-    boxManager_ = std::make_unique<BoxManager>();
-    boxManager_->start();
+    // The one shared holder, started when first made; a later launch of the
+    // same process reads the settings again.
+    boxManager_ = &BoxManager::sharedManager();
+    boxManager_->reloadSettings();
     if (firstStart_) boxManager_->logoutFromBox();
 
     // 15-16: saved-data observation, then the framework after this launch.

@@ -195,7 +195,7 @@ public:
     }
     std::shared_ptr<platform::LocationManager> locationManager() const { return locationManager_; }
     DropboxManager* dropboxManager() const override { return dropboxManager_.get(); }
-    BoxManager* boxManager() const override { return boxManager_.get(); }
+    BoxManager* boxManager() const override { return boxManager_; }
     // Written once on the main thread, read by the becoming-active waits.
     bool frameworkInitialized() const { return frameworkInitialized_->load(); }
     std::recursive_mutex& mergeLock() const override { return *mergeLock_; }
@@ -255,7 +255,7 @@ private:
     std::shared_ptr<LMDirectory> currentAuthentication_;
     std::shared_ptr<platform::LocationManager> locationManager_;
     std::unique_ptr<DropboxManager> dropboxManager_;
-    std::unique_ptr<BoxManager> boxManager_;
+    BoxManager* boxManager_ = nullptr;  // the one shared holder
     std::shared_ptr<std::atomic<bool>> frameworkInitialized_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::recursive_mutex> mergeLock_ = std::make_shared<std::recursive_mutex>();

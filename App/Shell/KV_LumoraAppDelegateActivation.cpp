@@ -11,6 +11,7 @@
 #include "App/Activation/VerifyHostnameEnterpriseViewController.h"
 #include "App/Dashboard/DashBoardViewController.h"
 #include "App/Kit/AppAdditions.h"
+#include "App/Kit/BoxManager.h"
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/DirectoryTypes.h"
 #include "App/Kit/DropboxManager.h"

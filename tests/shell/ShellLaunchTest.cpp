@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "App/Kit/BoxManager.h"
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/DropboxManager.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
@@ -113,11 +114,13 @@ TEST_F(ShellTest, SplashFollowsTheScreenHeight) {
 }
 
 TEST_F(ShellTest, FirstStartRunsOnceAndIdentityComesFromSettings) {
+    // The Box holder is the run's one: its sign-outs are counted from here.
+    const int boxLogouts = lumora::BoxManager::sharedManager().logoutCount();
     launch();
     EXPECT_TRUE(shell->isFirstStart());
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("FirstRun"), "1strun");
     EXPECT_EQ(shell->dropboxManager()->unlinkCount(), 1);
-    EXPECT_EQ(shell->boxManager()->logoutCount(), 1);
+    EXPECT_EQ(shell->boxManager()->logoutCount(), boxLogouts + 1);
     // No keys stored: the cloud-storage sign-ins stay unavailable.
     EXPECT_FALSE(shell->dropboxManager()->isConfigured());
     EXPECT_FALSE(shell->boxManager()->isStarted());
@@ -131,7 +134,7 @@ TEST_F(ShellTest, FirstStartRunsOnceAndIdentityComesFromSettings) {
     launch();
     EXPECT_FALSE(shell->isFirstStart());
     EXPECT_EQ(shell->dropboxManager()->unlinkCount(), 0);
-    EXPECT_EQ(shell->boxManager()->logoutCount(), 0);
+    EXPECT_EQ(shell->boxManager()->logoutCount(), boxLogouts + 1);
     EXPECT_TRUE(shell->boxManager()->isStarted());
     EXPECT_EQ(facade().pplAppId(), "0badc0de");
     defaults.removeObjectForKey(lumora::CloudStorageSettings::kBoxClientId);

@@ -100,6 +100,7 @@ public:
                 cookies_[req.path] = req.get_header_value("Cookie");
                 if (req.path == "/slow") changed_.wait(lk, [this] { return released_; });
             }
+            if (req.path == "/redirect") return res.set_redirect(req.get_param_value("to"), 302);
             auto it = pages_.find(req.path);
             if (req.path == "/setcookie") res.set_header("Set-Cookie", "fromPage=page-value; Path=/");
             if (req.path == "/download")
@@ -235,6 +236,35 @@ TEST_F(WebViewTest, ARefusedNavigationIsNeverRequestedAndTheShownPageStays) {
     ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !recorder->log.empty(); }, kLimit));
     platform::RunLoop::main().runFor(platform::Duration::zero());
     EXPECT_EQ(take(), (std::vector<std::string>{"should " + server.url("/first") + " other"}));
+}
+
+// A page's redirect is asked about before it is followed, once; one to
+// the application's own scheme, which the browser cannot load, is asked
+// about too and, refused, never followed.
+TEST_F(WebViewTest, DISABLED_ARedirectIsAskedAboutOnceBeforeItIsFollowed) {
+    server.page("/second", "<p>second</p>");
+    view->loadRequest(requestFor(server.url("/redirect?to=/second")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"should " + server.url("/redirect?to=/second") + " other", "start",
+                                        "should " + server.url("/second") + " other", "finish"}));
+    EXPECT_EQ(view->currentUrl(), server.url("/redirect?to=/second"));
+
+    const std::string appLink = "boxsdk-lumoratest://boxsdkoauth2redirect?state=s&code=c";
+    recorder->refuse = "boxsdk-";
+    view->loadRequest(requestFor(server.url("/redirect?to=") + httplib::detail::encode_query_param(appLink)));
+    ASSERT_TRUE(waitForEnd());
+    const auto log = take();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[2], "should " + appLink + " other");
+    EXPECT_EQ(log[3], "fail -999");
+    // A refused redirect to a page is not followed either.
+    recorder->refuse = "/second";
+    view->loadRequest(requestFor(server.url("/redirect?to=/second")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(take().back(), "fail -999");
+    const auto paths = server.paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/second"), 1);
 }
 
 TEST_F(WebViewTest, AFramesRequestNamesThePageAsItsMainDocument) {

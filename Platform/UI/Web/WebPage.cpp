@@ -229,10 +229,16 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     conn_->send("Page.enable", Json::object(), sessionId_);
     conn_->send("Page.setLifecycleEventsEnabled", {{"enabled", true}}, sessionId_);
     conn_->send("Network.enable", Json::object(), sessionId_);
-    conn_->send("Fetch.enable",
-                {{"patterns", Json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}}})},
-                 {"handleAuthRequests", true}},
-                sessionId_);
+    conn_->send(
+        "Fetch.enable",
+        // Documents are paused again at their response, so that a
+        // redirect is decided before it is followed: the browser
+        // follows one to a scheme it cannot load without pausing.
+        {{"patterns",
+          Json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}},
+                       {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}}})},
+         {"handleAuthRequests", true}},
+        sessionId_);
     appliedViewport_.reset();
     applyViewport();
     applyScriptSetting();
@@ -405,8 +411,55 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
                          "the browser ended while the page loaded"});
 }
 
+void WebPage::onDocumentResponse(const Json& params) {
+    auto conn = conn_;
+    const std::string session = sessionId_;
+    const auto requestId = params.value("requestId", std::string());
+    const auto networkId = params.value("networkId", requestId);
+    const int status = params.value("responseStatusCode", 0);
+    const Json& req = params.contains("request") ? params["request"] : Json::object();
+    std::string location;
+    if (params.contains("responseHeaders") && params["responseHeaders"].is_array()) {
+        for (const auto& header : params["responseHeaders"]) {
+            if (header.is_object() && asciiLowercased(header.value("name", std::string())) == "location")
+                location = header.value("value", std::string());
+        }
+    }
+    const bool mainFrame = params.value("frameId", std::string()) == targetId_;
+    if (!mainFrame || status < 300 || status > 399 || location.empty()) {
+        conn->send("Fetch.continueRequest", {{"requestId", requestId}}, session);
+        return;
+    }
+    // The redirect's target, as the browser would request it next.
+    UrlRequest request;
+    if (const auto base = Url::parse(req.value("url", std::string())); base && location.front() == '/') {
+        request.url = base->scheme() + "://" + base->host() + ":" + std::to_string(base->port()) + location;
+    } else {
+        request.url = location;
+    }
+    request.mainDocumentUrl = request.url;
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    const bool allowed = client_ ? client_->pageShouldStart(request, WebViewNavigationType::Other) : true;
+    if (weak.expired() || conn_ != conn) {
+        conn->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}}, session);
+        return;
+    }
+    if (!allowed) {
+        // Never followed: the page stops where it is.
+        conn->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}}, session);
+        if (loadingLoader_ && *loadingLoader_ == networkId)
+            finishLoad(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"});
+        return;
+    }
+    // The delegate was asked: the redirected request is not asked again.
+    decidedRedirect_ = request.url;
+    conn->send("Fetch.continueRequest", {{"requestId", requestId}}, session);
+}
+
 void WebPage::onDocumentPaused(const Json& params) {
     if (!conn_) return;
+    if (params.contains("responseStatusCode") || params.contains("responseErrorReason"))
+        return onDocumentResponse(params);
     auto conn = conn_;
     const std::string session = sessionId_;
     const auto requestId = params.value("requestId", std::string());
@@ -446,7 +499,9 @@ void WebPage::onDocumentPaused(const Json& params) {
     }
     const bool redirect = mainFrame && loadingLoader_ && *loadingLoader_ == networkId;
     std::weak_ptr<WebPage> weak = weak_from_this();
-    bool allowed = client_ ? client_->pageShouldStart(request, type) : false;
+    const bool decided = redirect && decidedRedirect_ && *decidedRedirect_ == request.url;
+    decidedRedirect_.reset();
+    bool allowed = decided || (client_ ? client_->pageShouldStart(request, type) : false);
     if (weak.expired() || conn_ != conn) {
         // The delegate replaced the page meanwhile; this request is moot.
         return refuse("Aborted");

@@ -104,6 +104,7 @@ private:
     void onEvent(const std::string& method, const DevToolsConnection::Json& params);
     void onDocumentPaused(const DevToolsConnection::Json& params);
     void onAuthRequired(const DevToolsConnection::Json& params);
+    void onDocumentResponse(const DevToolsConnection::Json& params);
     void finishLoad(std::optional<Error> error);
     void failSoon(Error error);
     DevToolsConnection::Reply call(const std::string& method, DevToolsConnection::Json params);
@@ -115,6 +116,9 @@ private:
     std::string targetId_;
     std::string sessionId_;
     std::optional<std::string> loadingLoader_;
+    // A redirect the delegate allowed at its response: its request is not
+    // asked about again.
+    std::optional<std::string> decidedRedirect_;
     std::optional<WebViewNavigationType> ownNavigation_;
     int navigations_ = 0;
     std::optional<WebViewNavigationType> pageNavigation_;

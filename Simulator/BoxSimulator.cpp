@@ -1,0 +1,248 @@
+#include "Simulator/BoxSimulator.h"
+
+#include <httplib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "Simulator/DropboxSimulator.h"
+
+namespace lumora::test {
+
+std::string BoxSimulator::samplePicture() {
+    return DropboxSimulator::samplePicture();
+}
+
+BoxSimulator::BoxSimulator() : BoxSimulator(Options{}) {}
+
+BoxSimulator::BoxSimulator(Options options) : options_(std::move(options)) {
+    if (options_.root.empty()) {
+        static std::atomic<int> made{0};
+        options_.root = std::filesystem::temp_directory_path() /
+                        ("lumora-box-sim-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+        ownsRoot_ = true;
+    }
+    std::filesystem::create_directories(options_.root);
+    entries_["0"] = Entry{"0", "folder", "All Files", "", 0, {}, {}};
+}
+
+BoxSimulator::~BoxSimulator() {
+    stop();
+    if (ownsRoot_) {
+        std::error_code ec;
+        std::filesystem::remove_all(options_.root, ec);
+    }
+}
+
+std::string BoxSimulator::baseUrl() const {
+    return "https://" + options_.host + ":" + std::to_string(https_.port());
+}
+
+std::filesystem::path BoxSimulator::nextLocalPath() {
+    // Files are kept under numbered names: a Box name never becomes a local
+    // path.
+    return options_.root / ("f" + std::to_string(nextId_));
+}
+
+std::string BoxSimulator::addEntry(Entry entry) {
+    // Under the lock. An item of the same name in the same folder is
+    // replaced in place.
+    for (auto& [id, existing] : entries_) {
+        if (existing.parentId == entry.parentId && existing.name == entry.name && id != "0") {
+            entry.id = id;
+            existing = entry;
+            return id;
+        }
+    }
+    entry.id = std::to_string(nextId_++);
+    order_.push_back(entry.id);
+    entries_[entry.id] = entry;
+    return entry.id;
+}
+
+std::string BoxSimulator::ensureFolders(const std::string& folderPath) {
+    // Under the lock: the id of the folder at the path, made as needed.
+    std::string parent = "0";
+    std::size_t at = 0;
+    while (at < folderPath.size()) {
+        while (at < folderPath.size() && folderPath[at] == '/') ++at;
+        if (at >= folderPath.size()) break;
+        const auto end = std::min(folderPath.find('/', at), folderPath.size());
+        const auto name = folderPath.substr(at, end - at);
+        std::string found;
+        for (const auto& [id, e] : entries_) {
+            if (e.parentId == parent && e.name == name && e.type == "folder") found = id;
+        }
+        parent = found.empty() ? addEntry(Entry{"", "folder", name, parent, 0, {}, {}}) : found;
+        at = end;
+    }
+    return parent;
+}
+
+std::string BoxSimulator::addFolder(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return ensureFolders(path);
+}
+
+std::string BoxSimulator::addFile(const std::string& path, const std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    const auto slash = path.find_last_of('/');
+    const auto parent = ensureFolders(slash == std::string::npos ? "" : path.substr(0, slash));
+    const auto local = nextLocalPath();
+    std::ofstream(local, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return addEntry(Entry{"", "file", path.substr(slash + 1), parent, bytes.size(), local, {}});
+}
+
+std::string BoxSimulator::addLargeFile(const std::string& path, std::uint64_t size) {
+    std::lock_guard lock(mutex_);
+    const auto slash = path.find_last_of('/');
+    const auto parent = ensureFolders(slash == std::string::npos ? "" : path.substr(0, slash));
+    const auto local = nextLocalPath();
+    std::ofstream out(local, std::ios::binary);
+    std::string piece(1 << 20, '\0');
+    for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>('a' + i % 26);
+    for (std::uint64_t left = size; left > 0;) {
+        const auto n = std::min<std::uint64_t>(left, piece.size());
+        out.write(piece.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    return addEntry(Entry{"", "file", path.substr(slash + 1), parent, size, local, {}});
+}
+
+std::string BoxSimulator::addWebLink(const std::string& path, const std::string& url) {
+    std::lock_guard lock(mutex_);
+    const auto slash = path.find_last_of('/');
+    const auto parent = ensureFolders(slash == std::string::npos ? "" : path.substr(0, slash));
+    return addEntry(Entry{"", "web_link", path.substr(slash + 1), parent, 0, {}, url});
+}
+
+std::string BoxSimulator::idOf(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    std::string current = "0";
+    std::size_t at = 0;
+    while (at < path.size()) {
+        while (at < path.size() && path[at] == '/') ++at;
+        if (at >= path.size()) break;
+        const auto end = std::min(path.find('/', at), path.size());
+        const auto name = path.substr(at, end - at);
+        std::string found;
+        for (const auto& [id, e] : entries_) {
+            if (e.parentId == current && e.name == name) found = id;
+        }
+        if (found.empty()) return {};
+        current = found;
+        at = end;
+    }
+    return current;
+}
+
+void BoxSimulator::seedSample() {
+    addFile("/Welcome.pdf", "%PDF-1.4\n% sample\n");
+    addFile("/Notes.txt", "Things to print.\n");
+    addFile("/Photos/Beach.png", samplePicture());
+    addFile("/Photos/Harbour.jpg", samplePicture());
+    addFile("/Photos/Trip/Map.pdf", "%PDF-1.4\n% map\n");
+    addFile("/Documents/Report.doc", "report");
+    addFile("/Documents/Budget.xls", "budget");
+    addWebLink("/Documents/Team site", "https://example.com/team");
+    addFolder("/Empty");
+}
+
+void BoxSimulator::scriptFault(const std::string& pathPrefix, Fault fault) {
+    std::lock_guard lock(mutex_);
+    faults_.emplace_back(pathPrefix, fault);
+}
+
+std::optional<BoxSimulator::Fault> BoxSimulator::takeFault(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (path.rfind(it->first, 0) != 0) continue;
+        Fault fault = it->second;
+        if (--it->second.times <= 0) faults_.erase(it);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+void BoxSimulator::releaseStalls() {
+    std::lock_guard lock(mutex_);
+    ++stallGeneration_;
+    stallReleased_.notify_all();
+}
+
+void BoxSimulator::clearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+void BoxSimulator::setSlow(bool slow) {
+    std::lock_guard lock(mutex_);
+    slow_ = slow;
+}
+
+bool BoxSimulator::waitInStall() {
+    std::unique_lock lock(mutex_);
+    const auto generation = stallGeneration_;
+    stallReleased_.wait(lock, [&] { return stopping_ || stallGeneration_ != generation; });
+    return !stopping_;
+}
+
+bool BoxSimulator::waitForRequestTo(const std::string& pathPrefix, std::size_t count,
+                                    std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (requestsTo(pathPrefix).size() >= count) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+void BoxSimulator::expireAccessTokens() {
+    std::lock_guard lock(mutex_);
+    accessTokens_.clear();
+}
+
+int BoxSimulator::liveRefreshTokenCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(refreshTokens_.size());
+}
+
+std::vector<BoxSimulator::LoggedRequest> BoxSimulator::requests() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::vector<BoxSimulator::LoggedRequest> BoxSimulator::requestsTo(const std::string& pathPrefix) const {
+    std::lock_guard lock(mutex_);
+    std::vector<LoggedRequest> out;
+    for (const auto& r : log_) {
+        if (r.path.rfind(pathPrefix, 0) == 0) out.push_back(r);
+    }
+    return out;
+}
+
+void BoxSimulator::clearLog() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+bool BoxSimulator::start() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+    }
+    return https_.start(options_.host, options_.port, [this](httplib::Server& server) { install(server); });
+}
+
+void BoxSimulator::stop() {
+    if (!https_.running()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        stallReleased_.notify_all();
+    }
+    https_.stop();
+}
+
+}  // namespace lumora::test
