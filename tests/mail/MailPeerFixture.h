@@ -12,8 +12,8 @@
 #include "Email/Client/EmailClient.h"
 #include "Platform/Security/TrustStore.h"
 #include "Simulator/Peers/DovecotPeer.h"
+#include "Simulator/Peers/TestCertificates.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TestCertificates.h"
 
 namespace lumora::test {
 

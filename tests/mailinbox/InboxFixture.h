@@ -21,12 +21,12 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Render/Renderer.h"
 #include "Simulator/Peers/DovecotPeer.h"
+#include "Simulator/Peers/TestCertificates.h"
 #include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
 #include "Sources/Email/Inbox/InboxScreens.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/RealTimeTicker.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TestCertificates.h"
 
 namespace lumora::test {
 

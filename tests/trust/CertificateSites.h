@@ -8,9 +8,9 @@
 #include "Platform/Security/Certificate.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/HostSecurity.h"
+#include "Simulator/Peers/TestCertificates.h"
 #include "tests/support/NginxPeer.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TestCertificates.h"
 
 namespace lumora::test {
 

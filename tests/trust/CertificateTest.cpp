@@ -7,8 +7,8 @@
 #include "Platform/Security/Certificate.h"
 #include "Platform/Security/CertificateChain.h"
 #include "Platform/Security/TrustStore.h"
+#include "Simulator/Peers/TestCertificates.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TestCertificates.h"
 
 using namespace std::chrono;
 using lumora::test::CertificateRequest;

@@ -12,7 +12,7 @@
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/HostSecurity.h"
 #include "Services/Tasks/Executor/TaskExecutor.h"
-#include "tests/support/TestCertificates.h"
+#include "Simulator/Peers/TestCertificates.h"
 
 namespace lumora {
 namespace {

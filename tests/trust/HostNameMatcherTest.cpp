@@ -2,7 +2,7 @@
 
 #include "Platform/Security/Certificate.h"
 #include "Platform/Security/HostNameMatcher.h"
-#include "tests/support/TestCertificates.h"
+#include "Simulator/Peers/TestCertificates.h"
 
 using platform::Certificate;
 using platform::HostNameMatcher;

@@ -4,8 +4,8 @@
 
 #include "Platform/Security/Certificate.h"
 #include "Services/Connectivity/ServerTrustEvaluator.h"
+#include "Simulator/Peers/TestCertificates.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TestCertificates.h"
 
 using namespace std::chrono;
 using lumora::ConnectionSecurityLevel;

@@ -9,8 +9,8 @@
 
 #include "Platform/Security/Certificate.h"
 #include "Services/Connectivity/ServerTrustEvaluator.h"
+#include "Simulator/Peers/TestCertificates.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TestCertificates.h"
 #include "tests/trust/CertificateSites.h"
 #include "tests/trust/TlsProbeClient.h"
 

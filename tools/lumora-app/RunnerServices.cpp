@@ -26,12 +26,12 @@
 #include "Simulator/Peers/DovecotPeer.h"
 #include "Simulator/Peers/PeopleMailbox.h"
 #include "Simulator/Peers/TempDir.h"
+#include "Simulator/Peers/TestCertificates.h"
 #include "Simulator/SampleCheckout.h"
 #include "Simulator/SampleEnterprise.h"
 #include "Simulator/SamplePartner.h"
 #include "Simulator/SampleSearchPartner.h"
 #include "Simulator/WebTestSite.h"
-#include "tests/support/TestCertificates.h"
 #include "tools/lumora-app/AppSession.h"
 
 namespace lumora::app {

@@ -1,4 +1,4 @@
-#include "tests/support/TestCertificates.h"
+#include "Simulator/Peers/TestCertificates.h"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
