@@ -71,6 +71,41 @@ TEST(InboxListTest, PagesMergeNewestFirstWithTheLoadMoreRowWhileMoreRemain) {
     EXPECT_FALSE(list.hasLoadMoreRow());
 }
 
+TEST(InboxListTest, PagesWhoseDatesInterleaveEndInTheOrderOfOneSortOfAll) {
+    // Dates need not follow the server's order: a later page can hold newer
+    // mail, equal dates and undated messages; ties keep the order they
+    // joined in, as one stable sort of everything would.
+    const std::vector<std::vector<std::optional<int>>> pages = {
+        {5, 9, 9, std::nullopt, 2},
+        {9, 1, std::nullopt, 7, 5},
+        {10, 0, 9, 3},
+    };
+    InboxMessageList list;
+    std::vector<std::shared_ptr<EmailMessage>> joined;
+    int loaded = 0;
+    int label = 0;
+    for (const auto& dates : pages) {
+        std::vector<std::shared_ptr<EmailMessage>> page;
+        for (const auto& minute : dates) {
+            page.push_back(message(minute.value_or(0), "m" + std::to_string(label++)));
+            if (!minute) page.back()->date.reset();
+        }
+        list.mergePage(loaded, page, 100, "more");
+        joined.insert(joined.end(), page.rbegin(), page.rend());
+        loaded += static_cast<int>(page.size());
+    }
+    std::stable_sort(joined.begin(), joined.end(),
+                     [](const auto& a, const auto& b) { return a->compare(*b) < 0; });
+    std::vector<std::string> expected;
+    for (const auto& m : joined) expected.push_back(*m->subject);
+    std::vector<std::string> shown;
+    for (const auto& entry : list.entries())
+        if (const auto* m = std::get_if<std::shared_ptr<EmailMessage>>(&entry))
+            shown.push_back(*(*m)->subject);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(std::get<std::string>(list.entries().back()), "more");
+}
+
 TEST(InboxListTest, SearchKeepsSubjectOrSenderMatchesInAnyCaseAndTheLoadMoreRow) {
     InboxMessageList list;
     list.mergePage(0,

@@ -22,17 +22,23 @@ void InboxMessageList::mergePage(int loaded, const std::vector<std::shared_ptr<E
     } else {
         entries_.clear();
     }
+    // The loaded messages are already in date order: only the page is
+    // sorted, then merged in, which keeps the order a sort of the whole
+    // list would give (earlier entries first among equals).
+    const auto firstNew = static_cast<std::ptrdiff_t>(entries_.size());
     for (auto it = page.rbegin(); it != page.rend(); ++it) {
         if (!*it) continue;
         entries_.emplace_back(*it);
         (*it)->setPosition = static_cast<std::int32_t>(entries_.size() - 1);
     }
-    std::stable_sort(entries_.begin(), entries_.end(), [](const InboxEntry& a, const InboxEntry& b) {
+    const auto newerFirst = [](const InboxEntry& a, const InboxEntry& b) {
         const auto* ma = std::get_if<std::shared_ptr<EmailMessage>>(&a);
         const auto* mb = std::get_if<std::shared_ptr<EmailMessage>>(&b);
         if (!ma || !mb) return ma != nullptr && mb == nullptr;
         return (*ma)->compare(**mb) < 0;
-    });
+    };
+    std::stable_sort(entries_.begin() + firstNew, entries_.end(), newerFirst);
+    std::inplace_merge(entries_.begin(), entries_.begin() + firstNew, entries_.end(), newerFirst);
     if (count - loaded > kPageSize) entries_.emplace_back(loadMore.value_or(loadMoreText));
 }
 
