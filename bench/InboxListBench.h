@@ -34,15 +34,22 @@ inline void BM_InboxMergeFilterRatio(benchmark::State& state) {
     const std::string search = "inv";
     // Messages 26 to 2500 loaded (99 pages), newest first; the 100th page
     // holds 1 to 25, reported oldest first.
-    InboxMessageList loaded;
     std::vector<std::shared_ptr<EmailMessage>> all;
     for (int n = 1; n <= kTotal; ++n) all.push_back(inboxBenchMessage(n));
-    for (int page = 0; page < kLoaded / InboxMessageList::kPageSize; ++page) {
-        const int newest = kTotal - page * InboxMessageList::kPageSize;
-        std::vector<std::shared_ptr<EmailMessage>> messages(all.begin() + (newest - 25),
-                                                            all.begin() + newest);
-        loaded.mergePage(page * InboxMessageList::kPageSize, messages, kTotal, "Load more");
-    }
+    // The screen's list as 99 pages left it. Made again for each timed
+    // merge rather than copied: a copy holds exactly its size and would pay
+    // a reallocation that the list grown page by page does not.
+    const auto loadedList = [&] {
+        InboxMessageList list;
+        for (int page = 0; page < kLoaded / InboxMessageList::kPageSize; ++page) {
+            const int newest = kTotal - page * InboxMessageList::kPageSize;
+            std::vector<std::shared_ptr<EmailMessage>> messages(all.begin() + (newest - 25),
+                                                                all.begin() + newest);
+            list.mergePage(page * InboxMessageList::kPageSize, messages, kTotal, "Load more");
+        }
+        return list;
+    };
+    const InboxMessageList loaded = loadedList();
     const std::vector<std::shared_ptr<EmailMessage>> lastPage(all.begin(), all.begin() + 25);
     std::vector<std::shared_ptr<EmailMessage>> unsorted;
     for (const auto& entry : loaded.entries())
@@ -57,7 +64,7 @@ inline void BM_InboxMergeFilterRatio(benchmark::State& state) {
     state.counters["ratio"] = alternatingRatio(
         state,
         [&] {
-            InboxMessageList list = loaded;
+            InboxMessageList list = loadedList();
             return seconds([&] {
                 list.mergePage(kLoaded, lastPage, kTotal, "Load more");
                 const auto filtered = list.filtered(search);
