@@ -11,6 +11,7 @@
 #include "Platform/UI/Application.h"
 #include "Simulator/DropboxSimulator.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/BoxCommands.h"
 
 namespace lumora::app {
 namespace {
@@ -93,10 +94,12 @@ Command signinCommand() {
             .usage = kSigninUsage,
             .description =
                 "answers the Dropbox sign-in page the application opened in the browser (Allow or "
-                "Deny) and comes back to the application",
+                "Deny) and comes back to the application, or the Box sign-in page shown in the "
+                "application's web view",
             .minArguments = 1,
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
                 if (w[1] != "allow" && w[1] != "deny") return kSigninUsage;
+                if (CommandAnswer box; answerBoxSignIn(session, w[1] == "allow", box)) return box;
                 auto* sim = session.dropboxSimulator();
                 if (sim == nullptr) return "signin needs the built-in Dropbox simulator";
                 auto& app = platform::Application::sharedApplication();
