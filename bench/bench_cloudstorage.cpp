@@ -19,6 +19,7 @@
 #include "Platform/CloudStorage/Dropbox/DropboxRestClient.h"
 #include "Platform/CloudStorage/Dropbox/DropboxSession.h"
 #include "Platform/Net/TlsTrustHook.h"
+#include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Simulator/BoxSimulator.h"
@@ -219,8 +220,12 @@ void BM_BoxDownloadRatio(benchmark::State& state) {
             const double seconds = wallSecondsOf([&] {
                 client.downloadFile(
                     bench.fileId, job / "film.pdf", static_cast<std::int64_t>(kDropboxBenchBytes),
-                    [&](const std::string&, std::int64_t) { outcome = 1; },
-                    [&](const platform::Error&) { outcome = 2; }, {});
+                    // The answers come on the client's thread; the main
+                    // loop hears them as a person's screen would.
+                    [&](const std::string&, std::int64_t) {
+                        platform::dispatchAsyncMain([&] { outcome = 1; });
+                    },
+                    [&](const platform::Error&) { platform::dispatchAsyncMain([&] { outcome = 2; }); }, {});
                 platform::RunLoop::main().runUntil([&] { return outcome.load() != 0; },
                                                    platform::seconds(600));
             });
