@@ -39,6 +39,21 @@ std::int64_t dropboxStatusKib(const char* field) {
     return 0;
 }
 
+// Wall seconds a piece of work takes (a download is what the person waits
+// for).
+template <class Work>
+double wallSecondsOf(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// An empty job folder for the next download.
+void freshJobFolder(const std::filesystem::path& job) {
+    std::filesystem::remove_all(job);
+    std::filesystem::create_directories(job);
+}
+
 // The simulator with the big file, a linked session and the files curl
 // reads its certificate and headers from (never the command line).
 struct DropboxBench {
@@ -105,11 +120,6 @@ void BM_DropboxDownloadRatio(benchmark::State& state) {
     const auto baseline = dropboxStatusKib("VmRSS:");
     double growthMib = 0;
     const auto job = bench.folder / "job";
-    const auto wallSecondsOf = [](auto&& work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     const std::string curlCommand = "curl -sS -X POST --cacert " + (bench.folder / "ca.pem").string() +
                                     " -H @" + (bench.folder / "headers.txt").string() + " -o " +
                                     (job / "curl.pdf").string() + " " + bench.sim->baseUrl() +
@@ -117,8 +127,7 @@ void BM_DropboxDownloadRatio(benchmark::State& state) {
     state.counters["ratio"] = lumora::bench::alternatingRatio(
         state,
         [&] {
-            std::filesystem::remove_all(job);
-            std::filesystem::create_directories(job);
+            freshJobFolder(job);
             DownloadWatcher watcher;
             platform::DropboxRestClient client(bench.session);
             client.setDelegate(&watcher);
@@ -133,8 +142,7 @@ void BM_DropboxDownloadRatio(benchmark::State& state) {
             return seconds;
         },
         [&] {
-            std::filesystem::remove_all(job);
-            std::filesystem::create_directories(job);
+            freshJobFolder(job);
             const double seconds = wallSecondsOf([&] {
                 if (std::system(curlCommand.c_str()) != 0) state.SkipWithError("curl failed");
             });
@@ -201,11 +209,6 @@ void BM_BoxDownloadRatio(benchmark::State& state) {
     const auto baseline = dropboxStatusKib("VmRSS:");
     double growthMib = 0;
     const auto job = bench.folder / "job";
-    const auto wallSecondsOf = [](auto&& work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     const std::string curlCommand = "curl -sS -L --cacert " + (bench.folder / "ca.pem").string() + " -H @" +
                                     (bench.folder / "headers.txt").string() + " -o " +
                                     (job / "curl.pdf").string() + " " + bench.sim->baseUrl() + "/2.0/files/" +
@@ -214,8 +217,7 @@ void BM_BoxDownloadRatio(benchmark::State& state) {
     state.counters["ratio"] = lumora::bench::alternatingRatio(
         state,
         [&] {
-            std::filesystem::remove_all(job);
-            std::filesystem::create_directories(job);
+            freshJobFolder(job);
             std::atomic<int> outcome{0};  // 1: done, 2: failed
             const double seconds = wallSecondsOf([&] {
                 client.downloadFile(
@@ -236,8 +238,7 @@ void BM_BoxDownloadRatio(benchmark::State& state) {
             return seconds;
         },
         [&] {
-            std::filesystem::remove_all(job);
-            std::filesystem::create_directories(job);
+            freshJobFolder(job);
             return wallSecondsOf([&] {
                 if (std::system(curlCommand.c_str()) != 0) state.SkipWithError("curl failed");
             });

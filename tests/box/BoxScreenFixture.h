@@ -20,8 +20,7 @@
 #include "Sources/CloudStorage/Box/BoxAuthenticationView.h"
 #include "Sources/CloudStorage/Box/BoxPluginViewController.h"
 #include "Sources/Model/PrintableContent.h"
-#include "tests/box/BoxTestSupport.h"
-#include "tests/shell/ShellFixture.h"
+#include "tests/box/BoxShellFixture.h"
 
 namespace lumora::test {
 
@@ -34,21 +33,13 @@ struct BoxHandOff {
 // simulator with its sample tree. The sign-in page is answered on the
 // simulator and its redirect handed to the holder, as the sheet's container
 // does.
-class BoxScreenTest : public ShellTest {
+class BoxScreenTest : public BoxShellTest {
 protected:
     static constexpr int kBoxIndex = 6;
 
     void SetUp() override {
-        ShellTest::SetUp();
-        sim_.seedSample();
-        ASSERT_TRUE(sim_.start());
-        ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(sim_.certificatePem()));
-        auto& defaults = platform::UserDefaults::standardUserDefaults();
-        defaults.setString(CloudStorageSettings::kBoxClientId, sim_.options().clientId);
-        defaults.setString(CloudStorageSettings::kBoxClientSecret, sim_.options().clientSecret);
-        defaults.setString(CloudStorageSettings::kBoxBaseAddress, sim_.baseUrl());
-        defaults.setBool("privacyTermsAccept", true);
-        KeychainAppService::setBoxToken(std::nullopt);
+        BoxShellTest::SetUp();
+        platform::UserDefaults::standardUserDefaults().setBool("privacyTermsAccept", true);
         AppAdditions::setPrintEntryWatcher(
             [this](const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string& source) {
                 handOffs_.push_back({items, source});
@@ -56,15 +47,7 @@ protected:
     }
     void TearDown() override {
         AppAdditions::setPrintEntryWatcher({});
-        sim_.releaseStalls();
-        waitFor([] { return platform::BoxClient::runningCount() == 0; });
-        ShellTest::TearDown();
-        sim_.stop();
-        platform::TlsTrustHook::removeAllTrustedCertificates();
-        auto& defaults = platform::UserDefaults::standardUserDefaults();
-        for (const char* key : {CloudStorageSettings::kBoxClientId, CloudStorageSettings::kBoxClientSecret,
-                                CloudStorageSettings::kBoxBaseAddress})
-            defaults.removeObjectForKey(key);
+        BoxShellTest::TearDown();
     }
 
     void launchOn(const std::string& profile = "phone480") {
@@ -91,17 +74,6 @@ protected:
         signIn();
         ASSERT_TRUE(waitForListing());
     }
-    // The user allows the service's page; its redirect goes to the code
-    // grant, and the authenticated notice reaches the screen.
-    void signIn() {
-        const auto before = notices_.count();
-        const auto answer = sim_.answerSignIn(holder().session().authorizeURL(), true);
-        ASSERT_TRUE(answer);
-        holder().completeSignIn(*answer);
-        ASSERT_TRUE(waitFor([&] { return notices_.count() > before; }));
-        step(0.1);
-        ASSERT_TRUE(holder().isActive());
-    }
     // The source on the main navigation, or as the master of the tablet's
     // split view.
     std::shared_ptr<BoxPluginViewController> screen() const { return findScreen(shell->navControl()); }
@@ -117,10 +89,7 @@ protected:
             if (auto found = findScreen(child)) return found;
         return nullptr;
     }
-    BoxManager& holder() const { return BoxManager::sharedManager(); }
-    static bool waitFor(const std::function<bool()>& done) {
-        return platform::RunLoop::main().runUntil(done, platform::seconds(120));
-    }
+    static bool waitFor(const std::function<bool()>& done) { return runUntil(done); }
     bool waitForListing() {
         return waitFor([&] {
             auto s = screen();
@@ -169,8 +138,6 @@ protected:
         return "/2.0/files/" + sim_.idOf(path) + "/content";
     }
 
-    BoxSimulator sim_;
-    BoxNoticeRecorder notices_;
     std::vector<BoxHandOff> handOffs_;
 };
 

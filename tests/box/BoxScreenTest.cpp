@@ -340,9 +340,8 @@ TEST_F(BoxScreenTest, CancelDropsTheRunWithoutABannerAndNextResumesFromTheCache)
     sim_.scriptFault(contentPath("/Notes.txt"), {.stall = true});
     screen()->printerButton();
     // The main loop turns meanwhile: the first file's answer waits for it.
-    ASSERT_TRUE(waitFor([&] {
-        return screen()->currentPrintDownloadIndex() == 1 && screen()->currentDownloadingFile();
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return screen()->currentPrintDownloadIndex() == 1 && screen()->currentDownloadingFile(); }));
     screen()->onCancel();
     EXPECT_FALSE(screen()->currentDownloadingFile());
     EXPECT_TRUE(screen()->printableContentForPrint().empty());

@@ -1,14 +1,12 @@
 #include "tools/lumora-app/BoxCommands.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "App/Kit/BoxAuthorization.h"
 #include "Platform/UI/Application.h"
 #include "Simulator/BoxSimulator.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/CloudSimCommand.h"
 
 namespace lumora::app {
 namespace {
@@ -38,33 +36,7 @@ std::shared_ptr<BoxAuthorizationNavigationController> shownSignInSheet() {
 CommandAnswer boxSimCommand(AppSession& session, const CommandWords& w) {
     auto* sim = session.boxSimulator();
     if (sim == nullptr) return "sim box needs the built-in Box simulator";
-    if (w.size() >= 4 && w.size() <= 5 && w[2] == "add") {
-        const std::filesystem::path file(w[3]);
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return "cannot read " + w[3];
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        std::string folder = w.size() == 5 ? w[4] : std::string();
-        while (!folder.empty() && folder.back() == '/') folder.pop_back();
-        if (!folder.empty() && folder.front() != '/') folder = "/" + folder;
-        const auto path = folder + "/" + file.filename().string();
-        sim->addFile(path, bytes.str());
-        session.say("box: " + path + " added");
-        return std::nullopt;
-    }
-    if (w.size() == 4 && w[2] == "fail") {
-        const char* endpoint = boxEndpointOf(w[3]);
-        if (endpoint == nullptr) return kBoxSimUsage;
-        sim->scriptFault(endpoint, {.status = 500});
-        session.say(std::string("box: the next ") + w[3] + " request fails");
-        return std::nullopt;
-    }
-    if (w.size() == 3 && w[2] == "slow") {
-        sim->setSlow(true);
-        session.say("box: downloads now trickle");
-        return std::nullopt;
-    }
-    return kBoxSimUsage;
+    return cloudSimCommand(session, *sim, w, "box", kBoxSimUsage, boxEndpointOf);
 }
 
 bool answerBoxSignIn(AppSession& session, bool allow, CommandAnswer& answer) {
