@@ -157,7 +157,13 @@ void BoxSimulator::scriptFault(const std::string& pathPrefix, Fault fault) {
 std::optional<BoxSimulator::Fault> BoxSimulator::takeFault(const std::string& path) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (path.rfind(it->first, 0) != 0) continue;
+        const auto& key = it->first;
+        const bool matches =
+            !key.empty() && key.front() == '*'
+                ? path.size() >= key.size() - 1 &&
+                      path.compare(path.size() - (key.size() - 1), key.size() - 1, key, 1) == 0
+                : path.rfind(key, 0) == 0;
+        if (!matches) continue;
         Fault fault = it->second;
         if (--it->second.times <= 0) faults_.erase(it);
         return fault;

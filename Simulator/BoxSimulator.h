@@ -90,6 +90,8 @@ public:
     void seedSample();
     static std::string samplePicture();
 
+    // A fault for the requests whose path starts with the prefix, or, for a
+    // key starting with "*", ends with the rest ("*/thumbnail.png").
     void scriptFault(const std::string& pathPrefix, Fault fault);
     void releaseStalls();
     void clearFaults();

@@ -35,6 +35,8 @@ public:
     std::string className() const override { return "BoxSignInPage"; }
     void setDelegate(BoxSignInPageDelegate* delegate) { delegate_ = delegate; }
     const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
+    // The sign-in page's address (its attempt's state included).
+    const std::string& authorizeUrl() const { return authorizeUrl_; }
 
     void viewDidLoad() override;
     bool webViewShouldStartLoadWithRequestNavigationType(platform::WebView&,

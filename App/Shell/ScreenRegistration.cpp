@@ -18,6 +18,7 @@
 #include "Jobs/Detail/JobDetailScreens.h"
 #include "Jobs/History/JobHistoryScreens.h"
 #include "Sources/Clipboard/ClipboardScreens.h"
+#include "Sources/CloudStorage/Box/BoxScreens.h"
 #include "Sources/CloudStorage/Dropbox/DropboxScreens.h"
 #include "Sources/Email/Accounts/EmailAccountScreens.h"
 #include "Sources/Email/Inbox/InboxScreens.h"
@@ -40,6 +41,7 @@ void registerApplicationScreens() {
         registerWebScreens(catalogue);
         registerFileScreens(catalogue);
         registerDropboxScreens(catalogue);
+        registerBoxScreens(catalogue);
         registerEmailAccountScreens(catalogue);
         registerEmailInboxScreens(catalogue);
         registerSelectPrinterScreens(catalogue);

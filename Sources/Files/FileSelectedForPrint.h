@@ -5,13 +5,10 @@
 
 namespace platform {
 struct DropboxMetadata;
-}
+struct BoxItem;
+}  // namespace platform
 
 namespace lumora {
-
-// What the cloud-storage browsers keep of their files (their clients'
-// records); defined with those browsers.
-class BoxItem;
 
 // One file the user chose (or may choose) in a file list: where it is, the
 // name it is listed and stored under, and, for the cloud browsers, the
@@ -22,7 +19,7 @@ struct FileSelectedForPrint {
     std::string sourceUrl;
     std::string fileName;
     std::shared_ptr<const platform::DropboxMetadata> dropboxItem;
-    std::shared_ptr<BoxItem> boxItem;
+    std::shared_ptr<const platform::BoxItem> boxItem;
 };
 
 }  // namespace lumora

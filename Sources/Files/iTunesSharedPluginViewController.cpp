@@ -8,6 +8,7 @@
 #include "App/Kit/Widgets/FileCell.h"
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ProgressView.h"
@@ -225,12 +226,19 @@ void iTunesSharedPluginViewController::tableViewDidSelectRowAtIndexPath(platform
     table.selectRowAtIndexPath(ip, false);
     table.deselectRowAtIndexPath(ip, true);
     updateSelectedCount();
-    if (AppAdditions::isTablet()) {
-        if (auto top = detailTopScreen()) {
-            if (auto& next = top->navigationItem().rightBarButtonItem)
-                next->setEnabled(!selectedFiles_.empty());
-        }
+    enableDetailNext();
+}
+
+void iTunesSharedPluginViewController::enableDetailNext() {
+    if (!AppAdditions::isTablet()) return;
+    if (auto top = detailTopScreen()) {
+        if (auto& next = top->navigationItem().rightBarButtonItem) next->setEnabled(!selectedFiles_.empty());
     }
+}
+
+void iTunesSharedPluginViewController::setOwnButtonsEnabled(bool on) {
+    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(on);
+    if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(on && !selectedFiles_.empty());
 }
 
 // The preview.
@@ -245,9 +253,15 @@ void iTunesSharedPluginViewController::openPreviewAtRow(std::size_t row) {
         showCopyFailed();
         return;
     }
+    didSelectRow_ = true;
+    showPreviewOfFile(*copy, file.fileName);
+}
+
+void iTunesSharedPluginViewController::showPreviewOfFile(const std::string& localPath,
+                                                         const std::string& fileName) {
     auto preview = std::make_shared<iTunesSharedPluginPreviewView>();
     preview->setDelegate(delegate());
-    preview->loadContentFileName(*copy, file.fileName);
+    preview->loadContentFileName(localPath, fileName);
     if (AppAdditions::isTablet()) {
         auto weak = weakSelf<iTunesSharedPluginViewController>();
         preview->setNextTargetAndSelector([weak] {
@@ -256,7 +270,6 @@ void iTunesSharedPluginViewController::openPreviewAtRow(std::size_t row) {
         if (auto& next = preview->navigationItem().rightBarButtonItem)
             next->setEnabled(!selectedFiles_.empty());
     }
-    didSelectRow_ = true;
     AppAdditions::pushControllerOrSetDetailsDidSelectRow(*this, preview, &didSelectRow_);
 }
 
@@ -394,6 +407,21 @@ void iTunesSharedPluginViewController::closeLoadingBar() {
 
 void iTunesSharedPluginViewController::onCancel() {
     closeLoadingBar();
+}
+
+void iTunesSharedPluginViewController::percentUpdate(double fraction) {
+    shownProgress_ = fraction;
+    if (notificationView_) {
+        if (auto bar = notificationView_->progressView()) bar->setProgress(static_cast<float>(fraction));
+    }
+}
+
+void iTunesSharedPluginViewController::showBytesProgress(double doneBytes, double totalBytes) {
+    if (!notificationView_) return;
+    if (auto label = notificationView_->progressLabel()) {
+        label->setText(platform::formatString(platform::localizedString("kb of kb"), doneBytes / 1024.0,
+                                              totalBytes / 1024.0));
+    }
 }
 
 // The table's fades.

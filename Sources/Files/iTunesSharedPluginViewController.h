@@ -72,6 +72,12 @@ public:
     // Opens the preview of the row's file.
     virtual void openPreviewAtRow(std::size_t row);
 
+    // The progress banner's bar at the fraction (0 to 1), and the bytes
+    // done of all in its label ("kb of kb").
+    void percentUpdate(double fraction);
+    void showBytesProgress(double doneBytes, double totalBytes);
+    double shownProgress() const { return shownProgress_; }
+
     void updateSelectedCount() { updateSelectedCount(true); }
     void updateSelectedCount(bool animated);
     void hideSelectedCount();
@@ -122,6 +128,13 @@ protected:
     bool isChosen(const FileSelectedForPrint& file) const;
     // A copy failed: the error banner.
     void showCopyFailed();
+    // The preview of a file on the device, pushed on phones and made the
+    // detail on tablets, where its Next runs this list's printerButton.
+    void showPreviewOfFile(const std::string& localPath, const std::string& fileName);
+    // On tablets, the detail's Next is on exactly while files are chosen.
+    void enableDetailNext();
+    // This screen's own back and Next buttons (Next only with a choice).
+    void setOwnButtonsEnabled(bool on);
 
     std::vector<FileSelectedForPrint> filesArray_;
     std::vector<FileSelectedForPrint> selectedFiles_;
@@ -141,6 +154,7 @@ private:
     std::shared_ptr<SearchLoadingView> loadingView_;
     std::shared_ptr<platform::Label> scoreLabel_;
     bool badgeShown_ = false;
+    double shownProgress_ = 0;
 };
 
 }  // namespace lumora

@@ -10,58 +10,19 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/TlsTrustHook.h"
 #include "Simulator/BoxSimulator.h"
-#include "tests/box/BoxTestSupport.h"
-#include "tests/shell/ShellFixture.h"
+#include "tests/box/BoxShellFixture.h"
 
 namespace lumora::test {
 namespace {
 
-// The holder over the shell, against the Box simulator: the settings point
-// it there and the secure store starts empty.
-class BoxHolderTest : public ShellTest {
+// The holder over the shell, against the Box simulator, launched.
+class BoxHolderTest : public BoxShellTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        sim_.seedSample();
-        ASSERT_TRUE(sim_.start());
-        ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(sim_.certificatePem()));
-        auto& defaults = platform::UserDefaults::standardUserDefaults();
-        defaults.setString(CloudStorageSettings::kBoxClientId, sim_.options().clientId);
-        defaults.setString(CloudStorageSettings::kBoxClientSecret, sim_.options().clientSecret);
-        defaults.setString(CloudStorageSettings::kBoxBaseAddress, sim_.baseUrl());
-        defaults.setString("FirstRun", "1strun");
-        KeychainAppService::setBoxToken(std::nullopt);
+        BoxShellTest::SetUp();
+        platform::UserDefaults::standardUserDefaults().setString("FirstRun", "1strun");
         launch();
     }
-    void TearDown() override {
-        sim_.releaseStalls();
-        runUntil([] { return platform::BoxClient::runningCount() == 0; });
-        ShellTest::TearDown();
-        sim_.stop();
-        platform::TlsTrustHook::removeAllTrustedCertificates();
-        auto& defaults = platform::UserDefaults::standardUserDefaults();
-        for (const char* key : {CloudStorageSettings::kBoxClientId, CloudStorageSettings::kBoxClientSecret,
-                                CloudStorageSettings::kBoxBaseAddress})
-            defaults.removeObjectForKey(key);
-    }
-    static bool runUntil(const std::function<bool()>& done) {
-        return platform::RunLoop::main().runUntil(done, platform::seconds(120));
-    }
-    BoxManager& holder() { return BoxManager::sharedManager(); }
-    // The user allows the page; its redirect reaches the application as an
-    // opened address.
-    void signIn() {
-        const auto before = notices_.count();
-        const auto answer = sim_.answerSignIn(holder().session().authorizeURL(), true);
-        ASSERT_TRUE(answer);
-        holder().completeSignIn(*answer);
-        ASSERT_TRUE(runUntil([&] { return notices_.count() > before; }));
-        step(0.1);
-        ASSERT_TRUE(holder().isActive());
-    }
-
-    BoxSimulator sim_;
-    BoxNoticeRecorder notices_;
 };
 
 TEST_F(BoxHolderTest, OneHolderWhoseHandlersRunOnceForEachNotice) {

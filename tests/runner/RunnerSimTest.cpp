@@ -25,7 +25,7 @@ struct SimLine {
 
 TEST(RunnerSimTest, EachLineSetsTheNextJobOrIsRefusedLeavingItAsItWas) {
     const CommandAnswer usage =
-        "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID | dropbox ...";
+        "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID | dropbox ... | box ...";
     const std::vector<SimLine> lines = {
         {{"sim", "upload", "slow"}, std::nullopt, test::SimUploadMode::Slow},
         {{"sim", "upload", "drop"}, std::nullopt, test::SimUploadMode::Drop},

@@ -181,10 +181,13 @@ TEST_F(DashboardTest, TilesOpenTheirSourcesWithTheDashboardAsDelegate) {
         ASSERT_TRUE(plugin);
         EXPECT_EQ(plugin->delegate(), dashboard());
         // A placeholder says plainly that the feature is missing.
-        static const std::set<std::string> built = {
-            "ChoosePicturePluginViewController", "ClipboardPluginViewController",
-            "WebPluginViewController",           "iTunesSharedPluginViewController",
-            "DropboxPluginViewController",       "EmailPluginChooseProviderViewController"};
+        static const std::set<std::string> built = {"ChoosePicturePluginViewController",
+                                                    "ClipboardPluginViewController",
+                                                    "WebPluginViewController",
+                                                    "iTunesSharedPluginViewController",
+                                                    "DropboxPluginViewController",
+                                                    "EmailPluginChooseProviderViewController",
+                                                    "BoxPluginViewController"};
         if (built.count(top->className()) == 0) {
             EXPECT_NE(app().describeScreen().find("is not built yet."), std::string::npos);
         }

@@ -241,7 +241,7 @@ TEST_F(WebViewTest, ARefusedNavigationIsNeverRequestedAndTheShownPageStays) {
 // A page's redirect is asked about before it is followed, once; one to
 // the application's own scheme, which the browser cannot load, is asked
 // about too and, refused, never followed.
-TEST_F(WebViewTest, DISABLED_ARedirectIsAskedAboutOnceBeforeItIsFollowed) {
+TEST_F(WebViewTest, ARedirectIsAskedAboutOnceBeforeItIsFollowed) {
     server.page("/second", "<p>second</p>");
     view->loadRequest(requestFor(server.url("/redirect?to=/second")));
     ASSERT_TRUE(waitForEnd());
@@ -250,8 +250,10 @@ TEST_F(WebViewTest, DISABLED_ARedirectIsAskedAboutOnceBeforeItIsFollowed) {
                                         "should " + server.url("/second") + " other", "finish"}));
     EXPECT_EQ(view->currentUrl(), server.url("/redirect?to=/second"));
 
+    // Refused by the whole address: the first request's query holds the
+    // link too, encoded, and must not match.
     const std::string appLink = "boxsdk-lumoratest://boxsdkoauth2redirect?state=s&code=c";
-    recorder->refuse = "boxsdk-";
+    recorder->refuse = "boxsdk-lumoratest://";
     view->loadRequest(requestFor(server.url("/redirect?to=") + httplib::detail::encode_query_param(appLink)));
     ASSERT_TRUE(waitForEnd());
     const auto log = take();
@@ -259,7 +261,7 @@ TEST_F(WebViewTest, DISABLED_ARedirectIsAskedAboutOnceBeforeItIsFollowed) {
     EXPECT_EQ(log[2], "should " + appLink + " other");
     EXPECT_EQ(log[3], "fail -999");
     // A refused redirect to a page is not followed either.
-    recorder->refuse = "/second";
+    recorder->refuse = server.url("/second");
     view->loadRequest(requestFor(server.url("/redirect?to=/second")));
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(take().back(), "fail -999");

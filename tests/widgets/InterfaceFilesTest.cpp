@@ -55,6 +55,8 @@
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewSnapshot.h"
 #include "Sources/Clipboard/ClipboardPluginViewController.h"
+#include "Sources/CloudStorage/Box/BoxAuthenticationView.h"
+#include "Sources/CloudStorage/Box/BoxPluginViewController.h"
 #include "Sources/CloudStorage/Dropbox/DropboxAuthenticationView.h"
 #include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
 #include "Sources/DetailPane/DummyPluginViewController.h"
@@ -111,6 +113,16 @@ OwnerLoad cellOwner() {
         if (file != Cell::kInterface) return notTheOwner(file, Cell::kInterface);
         // The cell keeps its bindings to itself; the loader logs the reason.
         if (!Cell::cellFromNib()) return Error{"test", 0, "no cell made (the log says why)"};
+        return std::nullopt;
+    };
+}
+
+// A cloud browser's Connect panel (viewFromNib, named by kInterfaceName).
+template <class Panel>
+OwnerLoad panelOwner() {
+    return [](const std::string& file) -> std::optional<Error> {
+        if (file != Panel::kInterfaceName) return notTheOwner(file, Panel::kInterfaceName);
+        if (!Panel::viewFromNib()) return Error{"test", 0, "no view made (the log says why)"};
         return std::nullopt;
     };
 }
@@ -215,14 +227,9 @@ const std::map<std::string, OwnerLoad>& owners() {
         {DropboxPluginViewController::kInterfaceName, screenOwner<DropboxPluginViewController>()},
         {EmailPluginInboxViewController::kInterfaceName, screenOwner<EmailPluginInboxViewController>()},
         {EmailListCell::kInterface, cellOwner<EmailListCell>()},
-        {DropboxAuthenticationView::kInterfaceName,
-         [](const std::string& file) -> std::optional<Error> {
-             if (file != DropboxAuthenticationView::kInterfaceName)
-                 return notTheOwner(file, DropboxAuthenticationView::kInterfaceName);
-             if (!DropboxAuthenticationView::viewFromNib())
-                 return Error{"test", 0, "no view made (the log says why)"};
-             return std::nullopt;
-         }},
+        {DropboxAuthenticationView::kInterfaceName, panelOwner<DropboxAuthenticationView>()},
+        {BoxPluginViewController::kInterfaceName, screenOwner<BoxPluginViewController>()},
+        {BoxAuthenticationView::kInterfaceName, panelOwner<BoxAuthenticationView>()},
         {ServiceDetailsEvenMoreViewController::kInterfaceName,
          screenOwner<ServiceDetailsEvenMoreViewController>()},
     };

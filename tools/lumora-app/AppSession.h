@@ -18,6 +18,7 @@ class KV_LumoraAppDelegate;
 }
 namespace lumora::test {
 struct CloudState;
+class BoxSimulator;
 class DropboxSimulator;
 }  // namespace lumora::test
 namespace lumora::peers {
@@ -83,6 +84,8 @@ public:
     test::CloudState* accessControlState() const { return accessControlState_; }
     void setDropboxSimulator(test::DropboxSimulator* sim) { dropboxSimulator_ = sim; }
     test::DropboxSimulator* dropboxSimulator() const { return dropboxSimulator_; }
+    void setBoxSimulator(test::BoxSimulator* sim) { boxSimulator_ = sim; }
+    test::BoxSimulator* boxSimulator() const { return boxSimulator_; }
     // The test mail server (--mail), which `mail add` delivers to; none
     // without one.
     void setMailServer(peers::DovecotPeer* server) { mailServer_ = server; }
@@ -140,6 +143,7 @@ private:
     test::CloudState* simulatorState_ = nullptr;
     test::CloudState* accessControlState_ = nullptr;
     test::DropboxSimulator* dropboxSimulator_ = nullptr;
+    test::BoxSimulator* boxSimulator_ = nullptr;
     peers::DovecotPeer* mailServer_ = nullptr;
     std::optional<std::filesystem::path> wifiPrinterSpool_;
     std::vector<std::string> mailsSeen_;

@@ -11,6 +11,8 @@
 #include "Platform/UI/Application.h"
 #include "Simulator/DropboxSimulator.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/BoxCommands.h"
+#include "tools/lumora-app/CloudSimCommand.h"
 
 namespace lumora::app {
 namespace {
@@ -59,33 +61,7 @@ std::optional<std::string> waitingSignInPage(AppSession& session) {
 CommandAnswer dropboxSimCommand(AppSession& session, const CommandWords& w) {
     auto* sim = session.dropboxSimulator();
     if (sim == nullptr) return "sim dropbox needs the built-in Dropbox simulator";
-    if (w.size() >= 4 && w.size() <= 5 && w[2] == "add") {
-        const std::filesystem::path file(w[3]);
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return "cannot read " + w[3];
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        std::string folder = w.size() == 5 ? w[4] : std::string();
-        while (!folder.empty() && folder.back() == '/') folder.pop_back();
-        if (!folder.empty() && folder.front() != '/') folder = "/" + folder;
-        const auto path = folder + "/" + file.filename().string();
-        sim->addFile(path, bytes.str());
-        session.say("dropbox: " + path + " added");
-        return std::nullopt;
-    }
-    if (w.size() == 4 && w[2] == "fail") {
-        const char* endpoint = endpointOf(w[3]);
-        if (endpoint == nullptr) return kDropboxSimUsage;
-        sim->scriptFault(endpoint, {.status = 500});
-        session.say(std::string("dropbox: the next ") + w[3] + " request fails");
-        return std::nullopt;
-    }
-    if (w.size() == 3 && w[2] == "slow") {
-        sim->setSlow(true);
-        session.say("dropbox: downloads now trickle");
-        return std::nullopt;
-    }
-    return kDropboxSimUsage;
+    return cloudSimCommand(session, *sim, w, "dropbox", kDropboxSimUsage, endpointOf);
 }
 
 Command signinCommand() {
@@ -93,10 +69,12 @@ Command signinCommand() {
             .usage = kSigninUsage,
             .description =
                 "answers the Dropbox sign-in page the application opened in the browser (Allow or "
-                "Deny) and comes back to the application",
+                "Deny) and comes back to the application, or the Box sign-in page shown in the "
+                "application's web view",
             .minArguments = 1,
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
                 if (w[1] != "allow" && w[1] != "deny") return kSigninUsage;
+                if (CommandAnswer box; answerBoxSignIn(session, w[1] == "allow", box)) return box;
                 auto* sim = session.dropboxSimulator();
                 if (sim == nullptr) return "signin needs the built-in Dropbox simulator";
                 auto& app = platform::Application::sharedApplication();

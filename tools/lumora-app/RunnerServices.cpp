@@ -20,6 +20,7 @@
 #include "Platform/Security/TrustStore.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Services/Facade/LumoraServiceSettings.h"
+#include "Simulator/BoxSimulator.h"
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/DropboxSimulator.h"
 #include "Simulator/Peers/AvahiPeerNetwork.h"
@@ -94,6 +95,26 @@ bool setUpDropbox(RunnerServices& services, const std::function<void(const std::
     return true;
 }
 
+// The Box simulator with its sample files; the application's Box settings
+// point at it, and its key is trusted by this process and its web views
+// (the sign-in page shows in the application's web view).
+bool setUpBox(RunnerServices& services, const std::function<void(const std::string&)>& say) {
+    services.box = std::make_unique<test::BoxSimulator>();
+    services.box->seedSample();
+    if (!services.box->start()) {
+        std::cerr << "lumora-app: cannot start the Box simulator\n";
+        return false;
+    }
+    platform::TlsTrustHook::addTrustedCertificatesPem(services.box->certificatePem());
+    platform::WebBrowser::shared().trustServerKey(services.box->certificateKeyHash());
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setString(CloudStorageSettings::kBoxClientId, services.box->options().clientId);
+    defaults.setString(CloudStorageSettings::kBoxClientSecret, services.box->options().clientSecret);
+    defaults.setString(CloudStorageSettings::kBoxBaseAddress, services.box->baseUrl());
+    say("Box simulator at " + services.box->baseUrl() + " (trusted by this run only)");
+    return true;
+}
+
 }  // namespace
 
 bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
@@ -137,6 +158,7 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
     }
 
     if (!setUpDropbox(services, say)) return false;
+    if (!setUpBox(services, say)) return false;
 
     if (options.enterprise) {
         CloudSimulator::Options https;
@@ -336,6 +358,7 @@ void stopRunnerServices(RunnerServices& services) {
     if (services.accessControl) services.accessControl->stop();
     if (services.checkoutPages) services.checkoutPages->stop();
     if (services.dropbox) services.dropbox->stop();
+    if (services.box) services.box->stop();
     if (services.webSite) services.webSite->stop();
     // The print backend waits for its jobs before the printer goes.
     platform::PrintInteractionController::reset();

@@ -11,6 +11,7 @@
 
 namespace lumora::test {
 class CloudSimulator;
+class BoxSimulator;
 class DropboxSimulator;
 class WebTestSite;
 }  // namespace lumora::test
@@ -40,6 +41,9 @@ struct RunnerServices {
     std::unique_ptr<test::CloudSimulator> checkoutPages{};
     // The Dropbox service, on loopback with a key only this run trusts.
     std::unique_ptr<test::DropboxSimulator> dropbox{};
+    // The Box service, on loopback with a key only this run (and its web
+    // views) trusts.
+    std::unique_ptr<test::BoxSimulator> box{};
     std::string enterpriseAddress{};
     // The access-control print server (--access-control) and its host:port.
     std::unique_ptr<test::CloudSimulator> accessControl{};

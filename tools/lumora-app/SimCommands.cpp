@@ -7,6 +7,7 @@
 
 #include "Simulator/NextJobControls.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/BoxCommands.h"
 #include "tools/lumora-app/CommandText.h"
 #include "tools/lumora-app/DropboxCommands.h"
 
@@ -14,7 +15,7 @@ namespace lumora::app {
 namespace {
 
 constexpr const char* kSimUsage =
-    "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID | dropbox ...";
+    "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID | dropbox ... | box ...";
 // Three days, as a service would keep a printout waiting.
 constexpr long long kDefaultReleaseSeconds = 86400LL * 3;
 // Ten years either way; a negative validity gives a code that has expired.
@@ -105,7 +106,8 @@ Command simCommand() {
                        std::to_string(kDefaultReleaseSeconds) +
                        ", below 0 expired) from then; the access-control server (--access-control) holds a "
                        "file of job NAME, or refuses to release GUID; dropbox add FILE [FOLDER], fail "
-                       "list|download|thumbnail|token or slow set up the Dropbox simulator",
+                       "list|download|thumbnail|token or slow set up the Dropbox simulator, box the same for "
+                       "the Box simulator",
         .minArguments = 2,
         .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
             if (w[1] == "held" || w[1] == "refuse") {
@@ -114,6 +116,7 @@ Command simCommand() {
                 return w[1] == "held" ? holdFile(session, *access, w) : refuseFile(session, *access, w);
             }
             if (w[1] == "dropbox") return dropboxSimCommand(session, w);
+            if (w[1] == "box") return boxSimCommand(session, w);
             auto* state = session.simulatorState();
             if (state == nullptr) return "sim needs the built-in simulator (not with --cloud)";
             if (w[1] == "upload") return setUploads(session, *state, w);

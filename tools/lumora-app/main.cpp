@@ -101,6 +101,7 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
     if (run.services.simulator) run.session->setSimulatorState(&run.services.simulator->state());
     if (run.services.accessControl) run.session->setAccessControlState(&run.services.accessControl->state());
     run.session->setDropboxSimulator(run.services.dropbox.get());
+    run.session->setBoxSimulator(run.services.box.get());
     run.session->setMailServer(run.services.mail.get());
     run.session->setWifiPrinterSpool(run.services.wifiPrinterSpool);
     lumora::app::watchRunnerMails(run.services, *run.session);

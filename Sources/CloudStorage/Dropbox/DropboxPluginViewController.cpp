@@ -16,6 +16,7 @@
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ProgressView.h"
+#include "Sources/CloudStorage/Common/CloudFolderPath.h"
 #include "Sources/CloudStorage/Dropbox/DropboxAuthenticationView.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Model/LMFileManager.h"
@@ -27,17 +28,6 @@ namespace {
 
 bool sameDropboxPath(const std::string& a, const std::string& b) {
     return platform::asciiLowercased(a) == platform::asciiLowercased(b);
-}
-
-// Whether `path` lies inside `folder` at any depth, compared by whole path
-// segments without regard to case: "/Photos" holds "/photos/a.png" and
-// "/Photos/Trip/b.pdf", never "/Photos Old/c.png".
-bool liesInFolder(const std::string& path, const std::string& folder) {
-    const auto p = platform::asciiLowercased(path);
-    auto f = platform::asciiLowercased(folder);
-    while (!f.empty() && f.back() == '/') f.pop_back();
-    if (f.empty()) return !p.empty();
-    return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
 }
 
 }  // namespace
@@ -373,12 +363,7 @@ void DropboxPluginViewController::tableViewDidSelectRowAtIndexPath(platform::Tab
         updateSelectedCount();
     }
     table.deselectRowAtIndexPath(ip, true);
-    if (AppAdditions::isTablet()) {
-        if (auto top = detailTopScreen()) {
-            if (auto& next = top->navigationItem().rightBarButtonItem)
-                next->setEnabled(!selectedFiles_.empty());
-        }
-    }
+    enableDetailNext();
 }
 
 void DropboxPluginViewController::restClientLoadedThumbnail(platform::DropboxRestClient&,
@@ -438,11 +423,6 @@ std::optional<std::string> DropboxPluginViewController::findThumbnailItemOnCache
 
 // The preview.
 
-void DropboxPluginViewController::setOwnButtonsEnabled(bool on) {
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(on);
-    if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(on && !selectedFiles_.empty());
-}
-
 void DropboxPluginViewController::openPreviewAtRow(std::size_t row) {
     if (row >= filesArray_.size() || !filesArray_[row].dropboxItem || loadingPrint_ || loadingPreview_)
         return;
@@ -461,18 +441,7 @@ void DropboxPluginViewController::openPreviewAtRow(std::size_t row) {
 }
 
 void DropboxPluginViewController::showPreview(const std::string& localPath, const std::string& fileName) {
-    auto preview = std::make_shared<iTunesSharedPluginPreviewView>();
-    preview->setDelegate(delegate());
-    preview->loadContentFileName(localPath, fileName);
-    if (AppAdditions::isTablet()) {
-        auto weak = weakSelf<DropboxPluginViewController>();
-        preview->setNextTargetAndSelector([weak] {
-            if (auto self = weak.lock()) self->printerButton();
-        });
-        if (auto& next = preview->navigationItem().rightBarButtonItem)
-            next->setEnabled(!selectedFiles_.empty());
-    }
-    AppAdditions::pushControllerOrSetDetailsDidSelectRow(*this, preview, &didSelectRow_);
+    showPreviewOfFile(localPath, fileName);
     loadingPreview_ = false;
     closeLoadingBar();
     setOwnButtonsEnabled(true);
@@ -547,13 +516,6 @@ void DropboxPluginViewController::restClientLoadedFile(platform::DropboxRestClie
     }
 }
 
-void DropboxPluginViewController::percentUpdate(double fraction) {
-    shownProgress_ = fraction;
-    if (auto banner = notificationView()) {
-        if (auto bar = banner->progressView()) bar->setProgress(static_cast<float>(fraction));
-    }
-}
-
 void DropboxPluginViewController::restClientLoadProgress(platform::DropboxRestClient&, double fraction,
                                                          const std::string&) {
     double loaded = 0;
@@ -583,12 +545,7 @@ void DropboxPluginViewController::restClientLoadProgress(platform::DropboxRestCl
         percentUpdate(
             progressTotalBytesDownload_ > 0 ? loaded / static_cast<double>(progressTotalBytesDownload_) : 1);
     }
-    if (auto banner = notificationView()) {
-        if (auto label = banner->progressLabel()) {
-            label->setText(platform::formatString(platform::localizedString("kb of kb"), loaded / 1024.0,
-                                                  static_cast<double>(progressTotalBytesDownload_) / 1024.0));
-        }
-    }
+    showBytesProgress(loaded, static_cast<double>(progressTotalBytesDownload_));
 }
 
 void DropboxPluginViewController::restClientLoadFileFailedWithError(platform::DropboxRestClient&,

@@ -59,7 +59,6 @@ public:
     void addToPrintCachedSelectedFiles();
     std::optional<std::string> findDownloadedItemOnCache(const std::string& dbPath) const;
     std::optional<std::string> findThumbnailItemOnCache(const std::string& dbPath) const;
-    void percentUpdate(double fraction);
 
     std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
         platform::TableView& table, const platform::IndexPath& ip) override;
@@ -92,7 +91,6 @@ public:
     bool loadingPrint() const { return loadingPrint_; }
     bool loadingPreview() const { return loadingPreview_; }
     const std::shared_ptr<DropboxAuthenticationView>& dropboxAuthView() const { return dropboxAuthView_; }
-    double shownProgress() const { return shownProgress_; }
 
 protected:
     void viewDidLoad() override;
@@ -106,7 +104,6 @@ private:
     void showPreview(const std::string& localPath, const std::string& fileName);
     void appendPrintable(const platform::DropboxMetadata& item, const std::string& localPath);
     void continuePrintRun();
-    void setOwnButtonsEnabled(bool on);
     void markVisibleRows();
     bool isSelectedPath(const std::string& path) const;
     std::string jobFilePathFor(const platform::DropboxMetadata& item) const;
@@ -127,7 +124,6 @@ private:
     std::int32_t progressLastDownloadIndex_ = 0;
     std::int64_t progressTotalBytesDownload_ = 0;
     std::int64_t progressTotalBytesCurrentDownload_ = 0;
-    double shownProgress_ = 0;
     bool dbAuthenticating_ = false;
     std::shared_ptr<DropboxAuthenticationView> dropboxAuthView_;
     platform::NotificationObserver becomeActiveObserver_;

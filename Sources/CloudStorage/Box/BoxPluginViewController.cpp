@@ -1,0 +1,748 @@
+#include "Sources/CloudStorage/Box/BoxPluginViewController.h"
+
+#include <algorithm>
+
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/BoxManager.h"
+#include "App/Kit/Helpers/DateHelper.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/Helpers/NumberHelper.h"
+#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/ShellServices.h"
+#include "App/Kit/Widgets/FileCell.h"
+#include "Platform/Foundation/AsciiText.h"
+#include "Platform/Foundation/FormatString.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/UI/Application.h"
+#include "Sources/CloudStorage/Box/BoxAuthenticationView.h"
+#include "Sources/CloudStorage/Common/CloudFolderPath.h"
+#include "Sources/Model/LMFileManager.h"
+#include "Sources/Model/PrintableContent.h"
+
+namespace lumora {
+
+namespace {
+
+using platform::BoxItem;
+using platform::BoxItemPtr;
+using platform::BoxRequestPtr;
+
+bool isImageName(const std::string& name) {
+    return fileTypeIconName(name) == "files_ico_image_64_";
+}
+
+// The folder holding `item` as the service reported it, with its own
+// ancestry rebuilt from the item's path collection, so that going up works
+// at any depth. Nothing for an item of the root.
+BoxItemPtr parentOf(const BoxItem& item) {
+    if (item.pathCollection.empty()) {
+        if (!item.parent) return nullptr;
+        auto parent = std::make_shared<BoxItem>(*item.parent);
+        parent->kind = platform::BoxItemKind::Folder;
+        return parent;
+    }
+    BoxItemPtr above;
+    std::vector<std::pair<std::string, std::string>> trail;
+    for (const auto& [id, name] : item.pathCollection) {
+        auto folder = std::make_shared<BoxItem>();
+        folder->id = id;
+        folder->name = name;
+        folder->kind = platform::BoxItemKind::Folder;
+        folder->parent = above;
+        folder->pathCollection = trail;
+        trail.emplace_back(id, name);
+        above = folder;
+    }
+    return above;
+}
+
+// Where a view's frame lies in the window.
+double windowY(const platform::View& view) {
+    double y = 0;
+    for (const auto* v = &view; v != nullptr; v = v->superview()) y += v->frame().origin.y;
+    return y;
+}
+
+// Runs `fn` on the screen on the main thread, the calling (client) thread
+// waiting for it; nothing once the screen is gone. The main thread itself
+// never waits for the client.
+template <class Fn>
+void onMain(const std::weak_ptr<BoxPluginViewController>& weak, Fn fn) {
+    platform::dispatchSyncMain([weak, fn = std::move(fn)]() mutable {
+        if (auto self = weak.lock()) fn(*self);
+    });
+}
+
+}  // namespace
+
+BoxPluginViewController::BoxPluginViewController(std::string interfaceName)
+    : iTunesSharedPluginViewController(std::move(interfaceName)) {}
+
+BoxPluginViewController::~BoxPluginViewController() = default;
+
+BoxManager* BoxPluginViewController::manager() const {
+    auto shell = shellServices();
+    return shell ? shell->boxManager() : nullptr;
+}
+
+// The table hides at once rather than fading: a listing that arrives
+// before a fade ends would otherwise show its rows and then have the fade's
+// end hide them.
+void BoxPluginViewController::hideTableAtOnce() {
+    iTunesSharedTableView()->setHidden(true);
+}
+
+// Set-up.
+
+void BoxPluginViewController::viewDidLoad() {
+    // Before the base's set-up, which lists the root already.
+    printableContentForPrint_.clear();
+    cacheReusableFiles_.clear();
+    cacheReusableThumbnails_.clear();
+    currentThumbDownloads_.clear();
+    iTunesSharedPluginViewController::viewDidLoad();
+    setTitle("Box");
+    noFilesLabel()->setText(platform::localizedString("No files"));
+    addFilesLabel()->setText("");
+    static_cast<platform::ScrollView&>(*iTunesSharedTableView())
+        .setDelegate(weakSelf<platform::ScrollViewDelegate>());
+    observeSession();
+}
+
+void BoxPluginViewController::observeSession() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto weak = weakSelf<BoxPluginViewController>();
+    const void* session = &platform::BoxSession::shared();
+    const auto handle = [weak](bool signedIn) {
+        // Posted on the client's thread (or the one that handed over the
+        // redirect): the screen hears it on the main thread.
+        platform::dispatchAsyncMain([weak, signedIn] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (signedIn) {
+                self->boxUserDidLogin();
+            } else {
+                self->boxUserDidNotLogin();
+            }
+        });
+    };
+    const auto fromSession = [session](const platform::Notification& n) {
+        const auto* notice = n.payload<platform::BoxSessionNotice>();
+        return notice && notice->sender == session;
+    };
+    observers_.push_back(center.addObserver(platform::kBoxSessionDidBecomeAuthenticated,
+                                            [handle, fromSession](const platform::Notification& n) {
+                                                if (fromSession(n)) handle(true);
+                                            }));
+    // Any sender: the sign-in page's Cancel comes from its container.
+    observers_.push_back(center.addObserver(platform::kBoxSessionDidReceiveAuthenticationError,
+                                            [handle](const platform::Notification&) { handle(false); }));
+    observers_.push_back(center.addObserver(platform::kBoxSessionDidReceiveRefreshError,
+                                            [handle, fromSession](const platform::Notification& n) {
+                                                if (fromSession(n)) handle(false);
+                                            }));
+}
+
+void BoxPluginViewController::viewWillAppear(bool animated) {
+    iTunesSharedPluginViewController::viewWillAppear(animated);
+    if (selectedFiles_.empty()) hideSelectedCount();
+    if (AppAdditions::isTablet()) {
+        enableDetailNext();
+    } else if (auto& next = navigationItem().rightBarButtonItem) {
+        next->setEnabled(!selectedFiles_.empty());
+    }
+}
+
+void BoxPluginViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) {
+    iTunesSharedPluginViewController::didRotateFromInterfaceOrientation(from);
+    updateSelectedCount();
+}
+
+// Signing in.
+
+void BoxPluginViewController::loadData() {
+    auto* holder = manager();
+    if (holder && holder->isActive()) {
+        hideTableAtOnce();
+        boxUserDidLogin();
+        return;
+    }
+    showLoginView();
+}
+
+void BoxPluginViewController::boxUserDidLogin() {
+    loadingView()->stop();
+    if (boxAuthView_) boxAuthView_->view()->setHidden(true);
+    emptyView()->setHidden(true);
+    pushBoxFolderFirst(nullptr, true);
+}
+
+void BoxPluginViewController::boxUserDidNotLogin() {
+    loadingView()->stop();
+    emptyView()->setHidden(true);
+    showAuthenticationFailView();
+}
+
+void BoxPluginViewController::loginPressed() {
+    auto* holder = manager();
+    if (!holder) return;
+    if (holder->isActive()) {
+        boxUserDidLogin();
+        return;
+    }
+    holder->login(*this);
+}
+
+void BoxPluginViewController::replaceAuthView() {
+    if (boxAuthView_) boxAuthView_->view()->removeFromSuperview();
+    boxAuthView_ = BoxAuthenticationView::viewFromNib();
+    if (!boxAuthView_) return;
+    auto panel = boxAuthView_->view();
+    panel->setFrame(view()->bounds());
+    panel->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
+                               platform::ViewAutoresizingFlexibleHeight);
+    view()->addSubview(panel);
+    auto weak = weakSelf<BoxPluginViewController>();
+    boxAuthView_->loginButton()->addAction(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
+        if (auto self = weak.lock()) self->loginPressed();
+    });
+}
+
+void BoxPluginViewController::showLoginView() {
+    emptyView()->setHidden(true);
+    hideTableAtOnce();
+    replaceAuthView();
+    if (boxAuthView_) {
+        boxAuthView_->view()->setHidden(false);
+        boxAuthView_->title()->setText(platform::localizedString("connect_boxnet"));
+        boxAuthView_->description()->setText(platform::localizedString("kv_not_remove_boxnet_files"));
+    }
+    closeLoadingBar();
+    hideSelectedCount();
+}
+
+void BoxPluginViewController::showAuthenticationFailView() {
+    showAuthenticationFailViewWithTitleAndDescription(
+        platform::localizedString("boxnet_auth_network_failure"),
+        platform::localizedString("kv_not_remove_boxnet_files"));
+}
+
+void BoxPluginViewController::showAuthenticationFailViewWithTitleAndDescription(
+    const std::string& title, const std::string& description) {
+    emptyView()->setHidden(true);
+    filesArray_.clear();
+    itemsCollection_.clear();
+    iTunesSharedTableView()->reloadData();
+    hideTableAtOnce();
+    replaceAuthView();
+    if (boxAuthView_) {
+        boxAuthView_->title()->setText(title);
+        boxAuthView_->description()->setText(description);
+        // The button's bottom edge 93 points above the bottom of the screen,
+        // wherever the panel's content stands.
+        auto button = boxAuthView_->loginButton();
+        auto frame = button->frame();
+        const double screenHeight = platform::Application::sharedApplication().screenBounds().size.height;
+        const double above = button->superview() ? windowY(*button->superview()) : 0;
+        frame.origin.y = screenHeight - kFailureButtonBottomGap - frame.size.height - above;
+        button->setFrame(frame);
+        boxAuthView_->view()->setHidden(false);
+        boxAuthView_->loginImage()->setHidden(false);
+    }
+    closeLoadingBar();
+    hideSelectedCount();
+}
+
+// Folders.
+
+void BoxPluginViewController::pushBoxFolderFirst(platform::BoxItemPtr folder, bool first) {
+    iTunesSharedTableView()->setUserInteractionEnabled(false);
+    rootFolder_ = std::move(folder);
+    loadFolder(first);
+}
+
+void BoxPluginViewController::popBoxFolder() {
+    pushBoxFolderFirst(rootFolder_ ? parentOf(*rootFolder_) : nullptr, false);
+}
+
+void BoxPluginViewController::loadFolder(bool) {
+    hideTableAtOnce();
+    stopScroll();
+    loadingView()->startLoading(platform::localizedString("Loading your files..."));
+    auto* holder = manager();
+    if (!holder) return;
+    listing_ = true;
+    const auto folderId = rootFolder_ ? rootFolder_->id : std::string(kRootFolderId);
+    const auto weak = weakSelf<BoxPluginViewController>();
+    // Only the newest listing counts: a folder opened while another was on
+    // its way shows its own items.
+    auto request = std::make_shared<BoxRequestPtr>();
+    *request = holder->client().folderItems(
+        folderId, kListingFields,
+        [weak, request](std::vector<BoxItemPtr> items) {
+            onMain(weak, [request, items = std::move(items)](BoxPluginViewController& self) mutable {
+                if (self.currentListing_ == *request) self.listingArrived(std::move(items));
+            });
+        },
+        [weak, request](const platform::Error&) {
+            onMain(weak, [request](BoxPluginViewController& self) {
+                if (self.currentListing_ == *request) self.listingFailed();
+            });
+        });
+    currentListing_ = *request;
+}
+
+void BoxPluginViewController::listingArrived(std::vector<BoxItemPtr> items) {
+    currentListing_.reset();
+    listing_ = false;
+    itemsCollection_ = std::move(items);
+    filesArray_.clear();
+    for (const auto& item : itemsCollection_) {
+        FileSelectedForPrint row;
+        row.fileName = item->name;
+        row.boxItem = item;
+        filesArray_.push_back(std::move(row));
+    }
+    setTitle(rootFolder_ ? rootFolder_->name : platform::localizedString("All Files"));
+    auto table = iTunesSharedTableView();
+    table->reloadData();
+    table->setUserInteractionEnabled(true);
+    table->setContentOffset({0, 0}, false);
+    if (!itemsCollection_.empty()) {
+        emptyView()->setHidden(true);
+        showTable();
+        downloadThumbnails();
+    } else {
+        emptyView()->setHidden(false);
+        hideTableAtOnce();
+    }
+    loadingView()->stop();
+}
+
+void BoxPluginViewController::listingFailed() {
+    currentListing_.reset();
+    listing_ = false;
+    iTunesSharedTableView()->setUserInteractionEnabled(true);
+    closeLoadingBar();
+    if (isInternetReachable()) {
+        showAuthenticationFailView();
+    } else {
+        showAuthenticationFailViewWithTitleAndDescription(
+            platform::localizedString("boxnet_network_failure"),
+            platform::localizedString("kv_not_remove_boxnet_files"));
+        NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            platform::localizedString("notification9"), NotificationViewType::Error, true, {}, view());
+    }
+    loadingView()->stop();
+}
+
+std::string BoxPluginViewController::pathForBoxModel(const BoxItem& item) {
+    std::string path;
+    for (const auto& folder : item.pathCollection) path += folder.first + "/";
+    return path + item.id;
+}
+
+int BoxPluginViewController::getSelectedCountForFolder(const BoxItem& folder) const {
+    const auto folderPath = pathForBoxModel(folder);
+    return static_cast<int>(
+        std::count_if(selectedFiles_.begin(), selectedFiles_.end(), [&](const FileSelectedForPrint& f) {
+            return f.boxItem && liesInFolder(pathForBoxModel(*f.boxItem), folderPath);
+        }));
+}
+
+// Rows.
+
+std::size_t BoxPluginViewController::tableViewNumberOfRowsInSection(platform::TableView&, std::size_t) {
+    return itemsCollection_.size();
+}
+
+bool BoxPluginViewController::isSelectedId(const std::string& id) const {
+    return std::any_of(selectedFiles_.begin(), selectedFiles_.end(),
+                       [&](const FileSelectedForPrint& f) { return f.boxItem && f.boxItem->id == id; });
+}
+
+std::shared_ptr<platform::TableViewCell> BoxPluginViewController::tableViewCellForRowAtIndexPath(
+    platform::TableView& table, const platform::IndexPath& ip) {
+    auto cell = std::dynamic_pointer_cast<FileCellBox>(
+        table.dequeueReusableCellWithIdentifier(platform::formatString("FileCellId%d", ip.row)));
+    if (!cell) {
+        cell = FileCellBox::cellBoxFromNib();
+        if (!cell) return std::make_shared<platform::TableViewCell>();
+    }
+    if (ip.row >= itemsCollection_.size()) return cell;
+    const auto& item = itemsCollection_[ip.row];
+    cell->loadingIndicator()->stopAnimating();
+    cell->thumbnail()->setContentMode(platform::ContentMode::Center);
+    cell->setBoxModelID(item->id);
+    cell->setDisableSelection(false);
+    cell->titleLabel()->setText(item->name);
+    cell->setInfoAction({});
+    cell->infoButton()->setHidden(true);
+    if (item->isFolder()) {
+        cell->setForDropboxDir();
+        cell->selectRow(false);
+        cell->thumbnail()->setImageNamed("files_ico_FOLDER_64_");
+        cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+        cell->setSelectedCounter(getSelectedCountForFolder(*item));
+        return cell;
+    }
+    cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
+    if (item->kind == platform::BoxItemKind::WebLink) {
+        // A web link is listed but cannot be chosen or previewed.
+        cell->setDisableSelection(true);
+        cell->setForDropboxItem();
+        cell->detailsLabel()->setText("");
+        cell->thumbnail()->setImageNamed("icon_Email_other_64_");
+    } else {
+        cell->detailsLabel()->setText(
+            platform::formatString("%@, %@", NumberHelper::stringFromFileSize(static_cast<float>(item->size)),
+                                   DateHelper::stringFromDateDateFormat(
+                                       std::chrono::system_clock::from_time_t(item->modifiedAt), 2)));
+        cell->setForDropboxItem();
+        if (isImageName(item->name)) {
+            cell->thumbnail()->setImage({});
+            if (const auto cached = findThumbnailItemOnCache(item->id)) {
+                applyImageToCell(*cached, *cell);
+            } else {
+                cell->loadingIndicator()->startAnimating();
+            }
+        } else {
+            cell->thumbnail()->setImageNamed(fileTypeIconName(item->name));
+        }
+        cell->infoButton()->setHidden(false);
+        cell->infoButton()->setAccessibilityLabel("Preview " + item->name);
+        auto weak = weakSelf<BoxPluginViewController>();
+        cell->setInfoAction([weak, id = item->id] {
+            auto self = weak.lock();
+            if (!self) return;
+            const auto& items = self->itemsCollection_;
+            const auto found =
+                std::find_if(items.begin(), items.end(), [&](const BoxItemPtr& i) { return i->id == id; });
+            if (found != items.end()) self->openPreviewAtRow(static_cast<std::size_t>(found - items.begin()));
+        });
+    }
+    cell->selectRow(isSelectedId(item->id));
+    cell->setSelectedCounter(0);
+    return cell;
+}
+
+void BoxPluginViewController::markVisibleRows() {
+    for (const auto& visible : iTunesSharedTableView()->visibleCells()) {
+        auto cell = std::dynamic_pointer_cast<FileCellBox>(visible);
+        if (!cell || cell->isFolder()) continue;
+        cell->selectRow(isSelectedId(cell->boxModelID()));
+    }
+}
+
+void BoxPluginViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table,
+                                                               const platform::IndexPath& ip) {
+    if (ip.row >= itemsCollection_.size()) return;
+    const auto item = itemsCollection_[ip.row];
+    if (item->isFolder()) {
+        cancelThumbnailOperations();
+        pushBoxFolderFirst(item, false);
+    } else if (item->isFile()) {
+        const auto found = std::find_if(
+            selectedFiles_.begin(), selectedFiles_.end(),
+            [&](const FileSelectedForPrint& f) { return f.boxItem && f.boxItem->id == item->id; });
+        if (found != selectedFiles_.end()) {
+            selectedFiles_.erase(found);
+        } else {
+            FileSelectedForPrint chosen;
+            chosen.boxItem = item;
+            selectedFiles_.push_back(std::move(chosen));
+        }
+        markVisibleRows();
+        updateSelectedCount();
+    }
+    table.deselectRowAtIndexPath(ip, true);
+    enableDetailNext();
+}
+
+// Thumbnails.
+
+void BoxPluginViewController::scrollViewDidEndDecelerating(platform::ScrollView&) {
+    downloadThumbnails();
+}
+
+void BoxPluginViewController::downloadThumbnails() {
+    auto* holder = manager();
+    auto table = iTunesSharedTableView();
+    const int size = platform::Application::sharedApplication().screenScale() == 2.0 ? 64 : 32;
+    const auto weak = weakSelf<BoxPluginViewController>();
+    for (std::size_t row = 0; row < itemsCollection_.size(); ++row) {
+        auto cell = std::dynamic_pointer_cast<FileCellBox>(table->cellForRowAtIndexPath({0, row}));
+        if (!cell || !cell->thumbnail()->image().isEmpty()) continue;
+        const auto& item = itemsCollection_[row];
+        if (!item->isFile() || !isImageName(item->name)) continue;
+        const auto id = cell->boxModelID();
+        if (const auto cached = findThumbnailItemOnCache(id)) {
+            applyImageToCell(*cached, *cell);
+            continue;
+        }
+        // One request per thumbnail: a row that comes to rest again while
+        // its picture is on the way waits for that one.
+        if (!holder || currentThumbDownloads_.count(id)) continue;
+        const auto destination = platform::BoxClient::destinationIn(PrintableContent::getPathForJob(), id);
+        std::weak_ptr<FileCellBox> weakRow = cell;
+        currentThumbDownloads_[id] = holder->client().downloadThumbnail(
+            id, destination, size,
+            [weak, destination, weakRow](const std::string& fileId) {
+                onMain(weak, [fileId, destination, weakRow](BoxPluginViewController& self) {
+                    self.thumbnailArrived(fileId, destination.string(), weakRow);
+                });
+            },
+            [weak, id, weakRow](const platform::Error&) {
+                onMain(weak,
+                       [id, weakRow](BoxPluginViewController& self) { self.thumbnailFailed(id, weakRow); });
+            });
+    }
+}
+
+void BoxPluginViewController::thumbnailArrived(const std::string& id, const std::string& path,
+                                               const std::weak_ptr<FileCellBox>& row) {
+    currentThumbDownloads_.erase(id);
+    const auto stored = LMFileManager::moveFileToSecureStorage(path).string();
+    cacheReusableThumbnails_.push_back(ReusableBoxFile{stored, id});
+    if (auto cell = row.lock(); cell && cell->boxModelID() == id) applyImageToCell(stored, *cell);
+}
+
+void BoxPluginViewController::thumbnailFailed(const std::string& id, const std::weak_ptr<FileCellBox>& row) {
+    currentThumbDownloads_.erase(id);
+    if (itemsCollection_.empty()) return;
+    if (auto cell = row.lock(); cell && cell->boxModelID() == id) {
+        cell->thumbnail()->setImageNamed("files_ico_image_64_");
+        cell->loadingIndicator()->stopAnimating();
+    }
+}
+
+void BoxPluginViewController::applyImageToCell(const std::string& localPath, FileCellBox& cell) {
+    std::shared_ptr<platform::Image> picture;
+    if (const auto bytes = LMFileManager::readDataFromSecureStorage(localPath))
+        picture = platform::Image::imageWithData(*bytes);
+    if (picture) {
+        cell.thumbnail()->setImage(platform::ResizableImage::fromImage(picture));
+        cell.thumbnail()->setContentMode(platform::ContentMode::ScaleAspectFill);
+    } else {
+        cell.thumbnail()->setImageNamed("files_ico_image_64_");
+    }
+    cell.loadingIndicator()->stopAnimating();
+}
+
+void BoxPluginViewController::cancelThumbnailOperations() {
+    auto running = std::move(currentThumbDownloads_);
+    currentThumbDownloads_.clear();
+    for (auto& [id, request] : running) {
+        if (request) request->cancel();
+    }
+}
+
+// Caches.
+
+namespace {
+
+std::optional<std::string> findIn(const std::vector<ReusableBoxFile>& cache, const std::string& id) {
+    const auto wanted = platform::asciiLowercased(id);
+    for (const auto& file : cache) {
+        if (platform::asciiLowercased(file.modelID) == wanted) return file.localPath;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> BoxPluginViewController::findDownloadedItemOnCache(const std::string& id) const {
+    return findIn(cacheReusableFiles_, id);
+}
+
+std::optional<std::string> BoxPluginViewController::findThumbnailItemOnCache(const std::string& id) const {
+    return findIn(cacheReusableThumbnails_, id);
+}
+
+// Downloads: the print run and the preview share one running request.
+
+void BoxPluginViewController::startFileDownload(const BoxItemPtr& item, bool forPreview) {
+    auto* holder = manager();
+    if (!holder) return;
+    const auto destination =
+        platform::BoxClient::destinationIn(PrintableContent::getPathForJob(), item->name);
+    const auto weak = weakSelf<BoxPluginViewController>();
+    auto slot = std::make_shared<BoxRequestPtr>();
+    *slot = holder->client().downloadFile(
+        item->id, destination, item->size,
+        [weak, slot, destination, item, forPreview](const std::string& fileId, std::int64_t) {
+            onMain(weak, [slot, destination, item, fileId, forPreview](BoxPluginViewController& self) {
+                self.fileArrived(*slot, destination.string(), fileId, item, forPreview);
+            });
+        },
+        [weak, slot, forPreview](const platform::Error&) {
+            onMain(weak,
+                   [slot, forPreview](BoxPluginViewController& self) { self.fileFailed(*slot, forPreview); });
+        },
+        [weak, slot, forPreview](std::int64_t total, std::int64_t received) {
+            onMain(weak, [slot, total, received, forPreview](BoxPluginViewController& self) {
+                self.fileProgress(*slot, total, received, forPreview);
+            });
+        });
+    currentDownloadingFile_ = *slot;
+}
+
+void BoxPluginViewController::fileArrived(const BoxRequestPtr& request, const std::string& path,
+                                          const std::string& id, const BoxItemPtr& item, bool forPreview) {
+    // A run cancelled (or replaced) meanwhile keeps nothing of it.
+    if (!request || request != currentDownloadingFile_) {
+        if (!currentDownloadingFile_) closeLoadingBar();
+        return;
+    }
+    const auto stored = LMFileManager::moveFileToSecureStorage(path).string();
+    cacheReusableFiles_.push_back(ReusableBoxFile{stored, id});
+    currentDownloadingFile_.reset();
+    const auto index = static_cast<std::size_t>(currentPrintDownloadIndex_);
+    if (forPreview) {
+        closeLoadingBar();
+        setOwnButtonsEnabled(true);
+        showPreviewOfFile(stored, item->name);
+        return;
+    }
+    if (index >= selectedFiles_.size()) return;
+    auto& chosen = selectedFiles_[index];
+    chosen.sourceUrl = stored;
+    printableContentForPrint_.push_back(PrintableContent::contentWithDataFileNameUrlShouldRender(
+        std::nullopt, chosen.boxItem->name, std::filesystem::path(stored), false));
+    ++currentPrintDownloadIndex_;
+    if (currentPrintDownloadIndex_ < static_cast<std::int32_t>(selectedFiles_.size())) {
+        progressTotalBytesCurrentDownload_ += chosen.boxItem->size;
+        downloadNextFile();
+        return;
+    }
+    finishPrintRun();
+}
+
+void BoxPluginViewController::fileFailed(const BoxRequestPtr& request, bool forPreview) {
+    // The failure of a request the user cancelled shows nothing.
+    if (!request || request != currentDownloadingFile_) return;
+    currentDownloadingFile_.reset();
+    closeLoadingBar();
+    setOwnButtonsEnabled(true);
+    if (forPreview) return;
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        platform::localizedString("boxnet_download_failure_files"), NotificationViewType::Error, true, {},
+        view());
+}
+
+void BoxPluginViewController::fileProgress(const BoxRequestPtr& request, std::int64_t total,
+                                           std::int64_t received, bool forPreview) {
+    if (!request || request != currentDownloadingFile_) return;
+    if (forPreview) {
+        percentUpdate(total > 0 ? static_cast<double>(received) / static_cast<double>(total) : 1);
+        showBytesProgress(static_cast<double>(received), static_cast<double>(total));
+        return;
+    }
+    const double done = static_cast<double>(received + progressTotalBytesCurrentDownload_);
+    // Files of no bytes at all give a full bar, not a division by zero.
+    percentUpdate(progressTotalBytesDownload_ > 0 ? done / static_cast<double>(progressTotalBytesDownload_)
+                                                  : 1);
+    showBytesProgress(done, static_cast<double>(progressTotalBytesDownload_));
+}
+
+// The print run.
+
+void BoxPluginViewController::printerButton() {
+    if (selectedFiles_.empty() || currentDownloadingFile_) return;
+    setOwnButtonsEnabled(false);
+    printableContentForPrint_.clear();
+    showLoadingBar("Downloading files...");
+    progressTotalBytesDownload_ = 0;
+    for (const auto& file : selectedFiles_) progressTotalBytesDownload_ += file.boxItem->size;
+    progressTotalBytesCurrentDownload_ = 0;
+    currentPrintDownloadIndex_ = 0;
+    downloadNextFile();
+}
+
+void BoxPluginViewController::addToPrintCachedSelectedFiles() {
+    while (currentPrintDownloadIndex_ < static_cast<std::int32_t>(selectedFiles_.size())) {
+        const auto& item = *selectedFiles_[static_cast<std::size_t>(currentPrintDownloadIndex_)].boxItem;
+        const auto cached = findDownloadedItemOnCache(item.id);
+        if (!cached || cached->empty()) break;
+        auto content = PrintableContent::contentWithDataFileNameUrlShouldRender(
+            std::nullopt, item.name, std::filesystem::path(*cached), false);
+        if (const auto thumbnail = findThumbnailItemOnCache(item.id); thumbnail && !thumbnail->empty())
+            content->setThumbnailPath(*thumbnail);
+        printableContentForPrint_.push_back(std::move(content));
+        progressTotalBytesCurrentDownload_ += item.size;
+        ++currentPrintDownloadIndex_;
+    }
+}
+
+void BoxPluginViewController::downloadNextFile() {
+    addToPrintCachedSelectedFiles();
+    if (currentPrintDownloadIndex_ >= static_cast<std::int32_t>(selectedFiles_.size())) {
+        finishPrintRun();
+        return;
+    }
+    startFileDownload(selectedFiles_[static_cast<std::size_t>(currentPrintDownloadIndex_)].boxItem, false);
+}
+
+void BoxPluginViewController::finishPrintRun() {
+    percentUpdate(1);
+    closeLoadingBar();
+    setOwnButtonsEnabled(true);
+    auto items = std::move(printableContentForPrint_);
+    printableContentForPrint_.clear();
+    AppAdditions::printMultipleContentSource(*this, std::move(items), kContentSource);
+}
+
+// The preview.
+
+void BoxPluginViewController::openPreviewAtRow(std::size_t row) {
+    if (row >= itemsCollection_.size() || currentDownloadingFile_) return;
+    const auto item = itemsCollection_[row];
+    if (!item->isFile()) return;
+    if (const auto cached = findDownloadedItemOnCache(item->id)) {
+        showPreviewOfFile(*cached, item->name);
+        return;
+    }
+    showLoadingBar("Downloading preview...");
+    setOwnButtonsEnabled(false);
+    progressTotalBytesDownload_ = item->size;
+    startFileDownload(item, true);
+}
+
+// Cancel and leaving.
+
+void BoxPluginViewController::onCancel() {
+    iTunesSharedPluginViewController::onCancel();
+    setOwnButtonsEnabled(true);
+    if (currentDownloadingFile_) {
+        currentDownloadingFile_->cancel();
+        currentDownloadingFile_.reset();
+    }
+    printableContentForPrint_.clear();
+}
+
+void BoxPluginViewController::back() {
+    if (!rootFolder_ || rootFolder_->id == kRootFolderId) {
+        if (!selectedFiles_.empty()) {
+            InterfaceHelper::showHomeButtonAlertWithTag(weakSelf<platform::AlertViewDelegate>(),
+                                                        kHomeAlertTag);
+            return;
+        }
+        onCancel();
+        AppAdditions::backForce(*this);
+        return;
+    }
+    onCancel();
+    popBoxFolder();
+    cancelThumbnailOperations();
+}
+
+void BoxPluginViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) {
+    if (alert.tag() == kHomeAlertTag && buttonIndex == 0) {
+        onCancel();
+        AppAdditions::backForce(*this);
+    }
+}
+
+}  // namespace lumora
