@@ -1,5 +1,7 @@
 #include "App/Kit/BoxAuthorization.h"
 
+#include <algorithm>
+
 #include "Platform/CloudStorage/Box/BoxSession.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -26,6 +28,14 @@ void BoxSignInPage::viewDidLoad() {
     platform::UrlRequest request;
     request.url = authorizeUrl_;
     webView_->loadRequest(request);
+}
+
+void BoxSignInPage::viewWillLayoutSubviews() {
+    // The page starts below the sheet's navigation bar, or the bar would
+    // cover its heading.
+    const auto bounds = view()->bounds();
+    const double top = topLayoutGuideLength();
+    webView_->setFrame(platform::Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
 }
 
 bool BoxSignInPage::webViewShouldStartLoadWithRequestNavigationType(platform::WebView&,

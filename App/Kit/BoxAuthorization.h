@@ -39,6 +39,7 @@ public:
     const std::string& authorizeUrl() const { return authorizeUrl_; }
 
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
     bool webViewShouldStartLoadWithRequestNavigationType(platform::WebView&,
                                                          const platform::UrlRequest& request,
                                                          platform::WebViewNavigationType) override;
