@@ -95,10 +95,15 @@ protected:
                 parts.tableViewDidSelectRowAtIndexPath(*parts.partsTableView(),
                                                        platform::IndexPath::forRow(i, 0));
     }
-    bool fetchEnded() {
-        return pumpUntil([] { return EmailPluginMessagePartsViewController::runningFetches() == 0; },
-                         kPeerWait) &&
-               pumpUntil([&] { return true; }, std::chrono::milliseconds(300));
+    // Until the fetch thread has ended and its end step ran on the main
+    // thread (the cover goes there, just before a hand-off).
+    bool fetchEnded(const EmailPluginMessagePartsViewController& parts) {
+        return pumpUntil(
+            [&] {
+                return EmailPluginMessagePartsViewController::runningFetches() == 0 &&
+                       parts.opacityView()->isHidden();
+            },
+            kPeerWait);
     }
     static ContextPtr mainContext() {
         return DataModelService::sharedDataModelService().managedObjectContext();
@@ -155,7 +160,7 @@ TEST_F(MessagePartsTest, NextHandsOnEveryTickedPartWithTheBodyInItsForms) {
         parts->selectPrinter();
         EXPECT_FALSE(parts->nextEnabled());
         EXPECT_FALSE(parts->opacityView()->isHidden());
-        ASSERT_TRUE(fetchEnded());
+        ASSERT_TRUE(fetchEnded(*parts));
         ASSERT_EQ(handOffs.size(), 1u) << peer->log();
         EXPECT_EQ(handOffs[0].source, "EMAILAPP");
         EXPECT_EQ(handOffs[0].lines, c.expected);
@@ -181,7 +186,7 @@ TEST_F(MessagePartsTest, APartThatStaysEmptyHandsNothingOn) {
     ASSERT_TRUE(parts) << topClass();
     ASSERT_EQ(parts->rows().size(), 4u);
     parts->selectPrinter();
-    ASSERT_TRUE(fetchEnded());
+    ASSERT_TRUE(fetchEnded(*parts));
     EXPECT_TRUE(handOffs.empty());
     EXPECT_TRUE(bannerShows(platform::localizedString("notification41")));
     // The banner and the cover go; Next works again.
@@ -231,7 +236,7 @@ TEST_F(MessagePartsTest, APop3MessageIsDownloadedThenItsPartsHandedOn) {
                                                         "Report.pdf", "notes.txt"}));
     tick(*parts, {true, true, false});
     parts->selectPrinter();
-    ASSERT_TRUE(fetchEnded());
+    ASSERT_TRUE(fetchEnded(*parts));
     ASSERT_EQ(handOffs.size(), 1u);
     EXPECT_EQ(handOffs[0].lines,
               (std::vector<std::string>{"Email Message.html 8 server", "Report.pdf 1 local"}));

@@ -63,6 +63,8 @@
 #include "Sources/Email/Accounts/EmailPluginListProviderViewController.h"
 #include "Sources/Email/Inbox/EmailListCell.h"
 #include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
+#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Sources/Email/Message/EmailPluginPreviewViewController.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
 #include "Sources/Photos/ChoosePicturePluginDetailsViewController.h"
@@ -215,6 +217,9 @@ const std::map<std::string, OwnerLoad>& owners() {
         {DropboxPluginViewController::kInterfaceName, screenOwner<DropboxPluginViewController>()},
         {EmailPluginInboxViewController::kInterfaceName, screenOwner<EmailPluginInboxViewController>()},
         {EmailListCell::kInterface, cellOwner<EmailListCell>()},
+        {EmailPluginMessagePartsViewController::kInterfaceName,
+         screenOwner<EmailPluginMessagePartsViewController>()},
+        {EmailPluginPreviewViewController::kInterfaceName, screenOwner<EmailPluginPreviewViewController>()},
         {DropboxAuthenticationView::kInterfaceName,
          [](const std::string& file) -> std::optional<Error> {
              if (file != DropboxAuthenticationView::kInterfaceName)
