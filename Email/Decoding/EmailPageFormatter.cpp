@@ -92,10 +92,13 @@ std::string EmailPageFormatter::formatHTMLMessageWithFromToSubjectDateBodyCharse
     if (page.empty()) {
         return stripHTMLTag(body.value_or(""));
     }
-    return platform::formatString(page, pageCharsetName(charset), platform::localizedString("From"),
-                                  simplifiedEmailAddress(from), platform::localizedString("To"),
-                                  simplifiedEmailAddress(to), escapeHTMLEntities(subject.value_or("")),
-                                  escapeHTMLEntities(dateText), stripHTMLTag(body.value_or("")));
+    // The sender's and recipients' names are the sender's to choose: like
+    // the subject they are text on the page, never markup.
+    return platform::formatString(
+        page, pageCharsetName(charset), platform::localizedString("From"),
+        escapeHTMLEntities(simplifiedEmailAddress(from)), platform::localizedString("To"),
+        escapeHTMLEntities(simplifiedEmailAddress(to)), escapeHTMLEntities(subject.value_or("")),
+        escapeHTMLEntities(dateText), stripHTMLTag(body.value_or("")));
 }
 
 std::string EmailPageFormatter::simplifiedEmailAddress(const std::optional<std::string>& list) {

@@ -24,7 +24,7 @@ public:
 
     // "MailHeader" filled with the page's charset name (pageCharsetName),
     // the localised "From", the shortened sender, the localised "To", the
-    // shortened recipients, the escaped subject, the date's full
+    // shortened recipients (both escaped), the escaped subject, the date's full
     // description in the current locale (escaped), and the body unchanged.
     // A missing value fills its place with "".
     static std::string formatHTMLMessageWithFromToSubjectDateBodyCharset(

@@ -31,6 +31,10 @@ public:
     }
     virtual void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath&) {}
     virtual void tableViewDidDeselectRowAtIndexPath(TableView&, const IndexPath&) {}
+    // A swipe offers one row's deletion outside edit mode, and that offer
+    // ends (hidden, confirmed, or the table's editing changed).
+    virtual void tableViewWillBeginEditingRowAtIndexPath(TableView&, const IndexPath&) {}
+    virtual void tableViewDidEndEditingRowAtIndexPath(TableView&, const IndexPath&) {}
 };
 
 }  // namespace platform

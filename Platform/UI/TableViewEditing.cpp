@@ -22,6 +22,10 @@ void TableView::setEditing(bool editing, bool animated) {
 // cell that comes into view later shows it too.
 void TableView::showDeleteConfirmation(std::optional<IndexPath> ip) {
     if (confirming_ == ip) return;
+    // Outside edit mode the offer is a swipe's: the delegate hears when it
+    // begins and ends.
+    const bool swiped = !editing_;
+    const auto ended = confirming_;
     if (confirming_) {
         if (auto it = cells_.find(*confirming_); it != cells_.end())
             it->second->setShowsDeleteConfirmation(false);
@@ -29,6 +33,11 @@ void TableView::showDeleteConfirmation(std::optional<IndexPath> ip) {
     confirming_ = ip;
     if (ip) {
         if (auto it = cells_.find(*ip); it != cells_.end()) it->second->setShowsDeleteConfirmation(true);
+    }
+    if (!swiped) return;
+    if (auto d = delegate()) {
+        if (ended) d->tableViewDidEndEditingRowAtIndexPath(*this, *ended);
+        if (ip) d->tableViewWillBeginEditingRowAtIndexPath(*this, *ip);
     }
 }
 

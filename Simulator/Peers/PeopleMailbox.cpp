@@ -86,9 +86,12 @@ std::string dateHeader(int index) {
             month = 2;
         }
     }
+    // With its day of the week, as mail programs write it (1 October 2026
+    // is a Thursday): the mail reader reads the date only in that form.
+    static const char* kWeekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
     char out[80];
-    std::snprintf(out, sizeof out, "Date: %02d %s 2026 %02d:%02d:00 +0000\r\n", day, kMonths[month],
-                  8 + index % 10, (index * 7) % 60);
+    std::snprintf(out, sizeof out, "Date: %s, %02d %s 2026 %02d:%02d:00 +0000\r\n", kWeekdays[index % 7], day,
+                  kMonths[month], 8 + index % 10, (index * 7) % 60);
     return out;
 }
 

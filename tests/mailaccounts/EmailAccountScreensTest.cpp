@@ -459,9 +459,24 @@ TEST_P(MailAccountScreensTest, ASwipeDeletesAtOnceAndTheLastDeletionLeavesTheAdd
     auto list = top<List>();
     ASSERT_TRUE(list);
     auto& table = *list->listProviderTableView();
+    const auto rightTitle = [&] { return list->navigationItem().rightBarButtonItem->title(); };
+    // A swipe's offer puts Cancel in place of Edit; swiping back, or Cancel,
+    // ends it and Edit returns.
+    ASSERT_EQ(ScreenInput::swipeRow(IndexPath::forRow(0, 0), platform::SwipeDirection::Left),
+              InputResult::Done);
+    EXPECT_EQ(rightTitle(), platform::localizedString("Cancel"));
+    ASSERT_EQ(ScreenInput::swipeRow(IndexPath::forRow(0, 0), platform::SwipeDirection::Right),
+              InputResult::Done);
+    EXPECT_EQ(rightTitle(), platform::localizedString("Edit"));
+    ASSERT_EQ(ScreenInput::swipeRow(IndexPath::forRow(0, 0), platform::SwipeDirection::Left),
+              InputResult::Done);
+    list->navigationItem().rightBarButtonItem->tap();
+    EXPECT_EQ(rightTitle(), platform::localizedString("Edit"));
+    EXPECT_EQ(stored().size(), 2u);
     for (std::size_t left : {1u, 0u}) {
         ASSERT_EQ(ScreenInput::swipeRow(IndexPath::forRow(0, 0), platform::SwipeDirection::Left),
                   InputResult::Done);
+        EXPECT_EQ(rightTitle(), platform::localizedString("Cancel"));
         auto cell = table.cellForRowAtIndexPath(IndexPath::forRow(0, 0));
         ASSERT_TRUE(cell);
         ASSERT_TRUE(table.userConfirmedDelete(*cell));
@@ -469,6 +484,7 @@ TEST_P(MailAccountScreensTest, ASwipeDeletesAtOnceAndTheLastDeletionLeavesTheAdd
         EXPECT_EQ(stored().size(), left);
         EXPECT_EQ(table.numberOfRowsInSection(0), left);
         EXPECT_EQ(table.numberOfRowsInSection(1), 1u);
+        EXPECT_EQ(rightTitle(), platform::localizedString("Edit"));
     }
     EXPECT_EQ(top<List>(), list);
     // The add row opens the chooser, once for two quick taps.

@@ -71,6 +71,14 @@ TEST_F(EmailPageFormatterTest, FillsTheEightPlacesOfTheHeaderPage) {
     EXPECT_EQ(empty.find("%@"), std::string::npos);
     EXPECT_NE(empty.find("<th>From:</th><td></td>"), std::string::npos);
     EXPECT_NE(empty.find("charset=UTF-8\""), std::string::npos);
+
+    // Names in the address lists are text: neither a tag nor a stray bracket
+    // in one becomes markup.
+    const std::string hostile = EmailPageFormatter::formatHTMLMessageWithFromToSubjectDateBodyCharset(
+        "\"Ann > Bob\" <evil@example.org>", "x<script>alert(1)</script>", "S", std::nullopt, "B", "UTF-8");
+    EXPECT_NE(hostile.find("<td>Ann &gt; Bob</td>"), std::string::npos);
+    EXPECT_EQ(hostile.find("<script"), std::string::npos);
+    EXPECT_EQ(hostile.find("alert(1)"), std::string::npos);
 }
 
 TEST_F(EmailPageFormatterTest, PlainTextPagesEscapeTheTextAndDeclareOnlyCharsetNames) {

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "App/Kit/AppAdditions.h"
+#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
 #include "tests/mailinbox/InboxFixture.h"
 
 namespace lumora::test {
@@ -44,6 +46,32 @@ TEST_F(InboxThreadingTest, ReportsReachALiveInboxOnlyAndNeverALeftOne) {
     step(0.5);
     EXPECT_NE(topClass(), EmailPluginInboxViewController::kPartsScreenName);
     EXPECT_FALSE(alert());
+}
+
+// The fetch of the ticked parts runs on its own thread: a parts screen left
+// while it runs hands nothing on and is gone when the thread ends.
+TEST_F(InboxThreadingTest, APartsScreenLeftMidFetchHandsNothingOn) {
+    startPeer(3);
+    open("phone480", account({}));
+    int handOffs = 0;
+    AppAdditions::setPrintEntryWatcher([&](const auto&, const auto&) { ++handOffs; });
+    tapRow(0);
+    ASSERT_TRUE(pumpUntil([&] { return topClass() == EmailPluginMessagePartsViewController::kInterfaceName; },
+                          kPeerWait));
+    auto parts = std::dynamic_pointer_cast<EmailPluginMessagePartsViewController>(app().topViewController());
+    ASSERT_TRUE(parts);
+    step(0.6);
+    parts->selectPrinter();
+    parts->onCancel();
+    std::weak_ptr<EmailPluginMessagePartsViewController> gone = parts;
+    parts.reset();
+    ASSERT_TRUE(
+        pumpUntil([] { return EmailPluginMessagePartsViewController::runningFetches() == 0; }, kPeerWait));
+    step(0.6);
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(handOffs, 0);
+    EXPECT_EQ(topClass(), EmailPluginInboxViewController::kInterfaceName);
+    AppAdditions::setPrintEntryWatcher({});
 }
 
 }  // namespace

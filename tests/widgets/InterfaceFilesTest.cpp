@@ -65,6 +65,8 @@
 #include "Sources/Email/Accounts/EmailPluginListProviderViewController.h"
 #include "Sources/Email/Inbox/EmailListCell.h"
 #include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
+#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Sources/Email/Message/EmailPluginPreviewViewController.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
 #include "Sources/Photos/ChoosePicturePluginDetailsViewController.h"
@@ -230,6 +232,9 @@ const std::map<std::string, OwnerLoad>& owners() {
         {DropboxAuthenticationView::kInterfaceName, panelOwner<DropboxAuthenticationView>()},
         {BoxPluginViewController::kInterfaceName, screenOwner<BoxPluginViewController>()},
         {BoxAuthenticationView::kInterfaceName, panelOwner<BoxAuthenticationView>()},
+        {EmailPluginMessagePartsViewController::kInterfaceName,
+         screenOwner<EmailPluginMessagePartsViewController>()},
+        {EmailPluginPreviewViewController::kInterfaceName, screenOwner<EmailPluginPreviewViewController>()},
         {ServiceDetailsEvenMoreViewController::kInterfaceName,
          screenOwner<ServiceDetailsEvenMoreViewController>()},
     };

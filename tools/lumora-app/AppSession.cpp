@@ -27,6 +27,7 @@
 #include "tools/lumora-app/FacadeWatch.h"
 #include "tools/lumora-app/PointerInput.h"
 #include "tools/lumora-app/RunnerCommands.h"
+#include "tools/lumora-app/SourceCommands.h"
 
 namespace lumora::app {
 
@@ -231,6 +232,7 @@ void AppSession::checkChanges() {
     const auto seen = changes_.look();
     for (const auto& line : seen.lines) say("* " + line);
     for (const auto& line : facade_->take()) say("* " + line);
+    for (const auto& line : takeHandOffLines()) say("* " + line);
     bool changed = seen.pictureChanged;
     if (mailWatcher_) {
         for (const auto& mail : mailWatcher_()) {

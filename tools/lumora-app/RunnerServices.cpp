@@ -314,7 +314,9 @@ bool setUpTestMailServer(const RunnerOptions& options, RunnerServices& services,
             messages.push_back(folder / "messages" / message.name);
             std::ofstream(messages.back(), std::ios::binary) << message.content;
         }
-        services.mailUser = "reader";
+        // The mail application signs in with the account's address, as most
+        // providers ask.
+        services.mailUser = "reader@mail.test";
         services.mailPassword = freshMailPassword();
         services.mail = std::make_unique<peers::DovecotPeer>(peers::DovecotPeer::Options{
             .folder = folder / "server",

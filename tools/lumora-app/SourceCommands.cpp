@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <system_error>
+#include <utility>
 
 #include "App/Kit/AppAdditions.h"
 #include "Platform/Pdf/PdfDocument.h"
@@ -39,6 +40,25 @@ std::string describeItem(const PrintableContent& item, const std::string& source
     return line;
 }
 
+std::vector<std::string>& handOffNews() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+std::string handOffLine(const std::vector<std::shared_ptr<PrintableContent>>& items,
+                        const std::string& source) {
+    std::string line = "handed to printing from " + source + ":";
+    const char* separator = " ";
+    for (const auto& item : items) {
+        if (!item) continue;
+        line += fmt::format(
+            "{}{} (type {}, {})", separator, item->fileName(), static_cast<int>(item->type()),
+            item->shouldRenderOnServer() ? "rendered on the server" : "not rendered on the server");
+        separator = "; ";
+    }
+    return line;
+}
+
 void watchPrintEntry() {
     static bool watching = false;
     if (watching) return;
@@ -49,10 +69,15 @@ void watchPrintEntry() {
             lines.clear();
             for (const auto& item : items)
                 if (item) lines.push_back(describeItem(*item, source));
+            handOffNews().push_back(handOffLine(items, source));
         });
 }
 
 }  // namespace
+
+std::vector<std::string> takeHandOffLines() {
+    return std::exchange(handOffNews(), {});
+}
 
 Command pendingCommand() {
     watchPrintEntry();

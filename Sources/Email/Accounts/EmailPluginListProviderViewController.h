@@ -57,6 +57,14 @@ public:
     std::shared_ptr<platform::View> tableViewViewForHeaderInSection(platform::TableView&,
                                                                     std::size_t section) override;
     void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
+    // A swipe's delete offer shows Cancel in place of Edit until it ends.
+    void tableViewWillBeginEditingRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override {
+        setRightButton(true);
+    }
+    void tableViewDidEndEditingRowAtIndexPath(platform::TableView& table,
+                                              const platform::IndexPath&) override {
+        if (!table.isEditing()) setRightButton(false);
+    }
     void alertViewDidDismissWithButtonIndex(platform::AlertView& alert, int buttonIndex) override;
 
     const std::shared_ptr<platform::TableView>& listProviderTableView() const {

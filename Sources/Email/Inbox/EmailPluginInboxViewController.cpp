@@ -17,6 +17,8 @@
 #include "Platform/UI/NavigationController.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Sources/Email/Inbox/EmailListCell.h"
+#include "Sources/Email/Inbox/MailClientSetup.h"
+#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
 
 namespace lumora {
 
@@ -24,10 +26,6 @@ using platform::localizedString;
 
 namespace {
 
-constexpr int kImapPortSsl = 993;
-constexpr int kImapPort = 143;
-constexpr int kPop3PortSsl = 995;
-constexpr int kPop3Port = 110;
 constexpr int kTimeoutWifi = 30;
 constexpr int kTimeoutOther = 15;
 constexpr const char* kBadgeImages[] = {"icon_Email_office_", "icon_Email_pdf_", "icon_Email_image_",
@@ -54,15 +52,15 @@ bool hasText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-// Where the screen's mail client reports. It holds the screen weakly and
-// brings every report but the page's summaries to the main thread; once
-// detached (the screen left, or its client was replaced) it passes nothing
-// on, also what it had already queued.
-class InboxMailRelay : public EmailClientInboxDelegate, public EmailClientMessageDelegate {
+// Where the screen's mail client reports: every report but the page's
+// summaries goes to the main thread (see MainThreadMailRelay).
+class InboxMailRelay : public EmailClientInboxDelegate,
+                       public EmailClientMessageDelegate,
+                       public MainThreadMailRelay<EmailPluginInboxViewController> {
 public:
     InboxMailRelay(std::weak_ptr<EmailPluginInboxViewController> screen,
                    std::shared_ptr<std::atomic<bool>> loading)
-        : screen_(std::move(screen)), loading_(std::move(loading)) {}
+        : MainThreadMailRelay(std::move(screen)), loading_(std::move(loading)) {}
 
     // The page's summaries stay on the fetch thread until the fetch ends.
     void newEmailMessage(std::shared_ptr<EmailMessage> message) override {
@@ -91,21 +89,9 @@ public:
         std::lock_guard lock(mutex_);
         return std::exchange(page_, {});
     }
-    void detach() { detached_->store(true); }
 
 private:
-    template <class Call>
-    void post(Call call) {
-        if (detached_->load()) return;
-        platform::dispatchAsyncMain([screen = screen_, detached = detached_, call = std::move(call)] {
-            if (detached->load()) return;
-            if (auto alive = screen.lock()) call(*alive);
-        });
-    }
-
-    std::weak_ptr<EmailPluginInboxViewController> screen_;
     std::shared_ptr<std::atomic<bool>> loading_;
-    std::shared_ptr<std::atomic<bool>> detached_ = std::make_shared<std::atomic<bool>>(false);
     std::mutex mutex_;
     std::vector<std::shared_ptr<EmailMessage>> page_;
 };
@@ -243,28 +229,10 @@ void EmailPluginInboxViewController::configureMailClient() {
     }
     if (relay_) relay_->detach();
     relay_ = std::make_shared<InboxMailRelay>(weakSelf<EmailPluginInboxViewController>(), loading_);
-    emailClient_ = std::make_shared<EmailClient>(emailAccount_);
+    emailClient_ = makeAccountClient(
+        emailAccount_, {.wifi = kTimeoutWifi, .cellular = kTimeoutOther, .unreachable = kTimeoutOther});
     emailClient_->configureInboxDelegate(relay_);
     emailClient_->configureMessageDelegate(relay_);
-    const auto& account = *emailAccount_;
-    int timeout = 0;
-    if (account.emailProtocol() == 1) {
-        emailClient_->configureMailPort(account.emailUseSSL() ? kImapPortSsl : kImapPort);
-        emailClient_->configureTLS(account.emailUseTLS());
-        auto reach = appService().internetReach();
-        if (reach && !reach->connectionRequired()) {
-            timeout =
-                reach->currentReachabilityStatus() == platform::Reachability::NetworkStatus::ReachableViaWiFi
-                    ? kTimeoutWifi
-                    : kTimeoutOther;
-        }
-    } else if (account.emailProtocol() == 0) {
-        emailClient_->configureMailPort(account.emailUseSSL() ? kPop3PortSsl : kPop3Port);
-    }
-    emailClient_->configureUsername(account.emailAccount().value_or(""));
-    emailClient_->configurePassword(account.emailPassword().value_or(""));
-    emailClient_->configureServer(account.emailHostname().value_or(""));
-    emailClient_->configureTimeout(timeout);
 }
 
 void EmailPluginInboxViewController::run(int loaded) {
@@ -400,14 +368,19 @@ void EmailPluginInboxViewController::tableViewDidSelectRowAtIndexPath(platform::
 
 void EmailPluginInboxViewController::openMessageParts(const std::shared_ptr<EmailMessage>& message) {
     // The parts screen takes the message, its place, this client and the
-    // screen that receives the printed content once it is built; until then
-    // the catalogue gives its stand-in.
-    (void)message;
-    pushMessageParts(ScreenCatalogue::shared().make(kPartsScreenName));
+    // screen that receives the printed content.
+    auto screen = ScreenCatalogue::shared().make(kPartsScreenName);
+    if (auto* parts = dynamic_cast<EmailPluginMessagePartsViewController*>(screen.get())) {
+        parts->initWithEmailMessagePosClientPDelegate(message, message->setPosition, emailClient_,
+                                                      PluginScreen::delegate());
+        parts->setEmailAccount(emailAccount_);
+    }
+    pushMessageParts(std::move(screen));
 }
 
 void EmailPluginInboxViewController::pushMessageParts(std::shared_ptr<platform::ViewController> screen) {
-    if (auto* plugin = asPluginScreen(screen.get())) plugin->setDelegate(PluginScreen::delegate());
+    if (auto* plugin = asPluginScreen(screen.get()); plugin && !plugin->delegate())
+        plugin->setDelegate(PluginScreen::delegate());
     AppAdditions::pushControllerOrSetDetailsDidSelectRow(*this, std::move(screen), &didSelectRow_);
 }
 
@@ -426,12 +399,11 @@ void EmailPluginInboxViewController::startPopDownload(const std::shared_ptr<Emai
         std::lock_guard lock(popDownloadMutex());
         download = popDownloadSlot();
     }
+    // The client downloads on its own thread and reports to the relay.
     if (download) {
         download(emailClient_, message);
     } else {
-        // No way to download the whole message: the download ends as a
-        // failed one would.
-        messageErrorMT("The message could not be downloaded.");
+        emailClient_->fetchPOPEmail(message);
     }
 }
 

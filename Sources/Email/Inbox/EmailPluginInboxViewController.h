@@ -78,7 +78,8 @@ public:
     void setEmailAccount(std::shared_ptr<EmailAccount> account) { emailAccount_ = std::move(account); }
     const std::shared_ptr<EmailAccount>& emailAccount() const { return emailAccount_; }
 
-    // How a POP3 message is downloaded (for the whole process).
+    // How a POP3 message is downloaded (for the whole process); without one
+    // the client's own whole-message download runs.
     static void setPopDownload(PopDownload download);
     // Page fetches still running, in every inbox of the process.
     static int runningFetches();

@@ -2,12 +2,19 @@
 
 #include "App/Kit/ScreenCatalogue.h"
 #include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
+#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Sources/Email/Message/EmailPluginPreviewViewController.h"
 
 namespace lumora {
 
 void registerEmailInboxScreens(ScreenCatalogue& catalogue) {
     catalogue.add(EmailPluginInboxViewController::kInterfaceName,
                   interfaceScreen<EmailPluginInboxViewController>());
+    // A message's road from the inbox: its parts, then one part's preview.
+    catalogue.add(EmailPluginMessagePartsViewController::kInterfaceName,
+                  interfaceScreen<EmailPluginMessagePartsViewController>());
+    catalogue.add(EmailPluginPreviewViewController::kInterfaceName,
+                  interfaceScreen<EmailPluginPreviewViewController>());
 }
 
 std::shared_ptr<EmailPluginInboxViewController> makeEmailInbox(

@@ -1,0 +1,636 @@
+#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/Helpers/InterfaceHelper.h"
+#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/ServiceAccess.h"
+#include "Platform/Foundation/FormatString.h"
+#include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/Runtime/Thread.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/InterfaceBindings.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/ResizableImage.h"
+#include "Platform/UI/TableViewCell.h"
+#include "Services/Facade/KVLumoraService.h"
+#include "Sources/Email/Inbox/MailClientSetup.h"
+#include "Sources/Email/Message/EmailBodyRenditions.h"
+#include "Sources/Email/Message/EmailPluginPreviewViewController.h"
+#include "Sources/Model/LMFileManager.h"
+
+namespace lumora {
+
+using platform::localizedString;
+using platform::Rect;
+
+namespace {
+
+constexpr int kPartsTimeoutCellular = 15;
+constexpr int kPartsTimeoutOther = 30;
+constexpr double kCheckLeft = 5;
+constexpr double kCheckTop = 18;
+constexpr double kCheckSize = 23;
+constexpr double kTitleLeft = 40;
+constexpr double kTitleWidth = 220;
+constexpr double kTitleMaxHeight = 40;
+constexpr double kTitleFontSize = 16;
+constexpr double kOneLineHeight = 15;
+constexpr double kInfoButtonSize = 44;
+constexpr double kFadeSeconds = 0.3;
+constexpr double kRowHeight = EmailPluginMessagePartsViewController::kRowHeight;
+
+std::atomic<int>& partsFetchesRunning() {
+    static std::atomic<int> running{0};
+    return running;
+}
+
+double fileSizeOf(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : static_cast<double>(size);
+}
+
+// What one fetch of the ticked parts works on: copies taken on the main
+// thread, so the fetch thread reads nothing of the screen.
+struct PartsFetch {
+    std::shared_ptr<EmailClient> client;
+    std::shared_ptr<EmailMessage> message;
+    std::vector<PrintablePartRow> rows;
+    int position = 0;
+    bool withMht = false;
+    std::shared_ptr<EmailPluginMessagePartsViewController::FetchState> state;
+    std::weak_ptr<EmailPluginMessagePartsViewController> screen;
+};
+
+// One ticked row as a file on the device: the POP3 message's own files, or
+// up to three IMAP fetches while the file comes back empty. Nothing when
+// the row gave no file.
+std::optional<std::filesystem::path> fetchRow(const PartsFetch& job, const PrintablePartRow& row,
+                                              bool bodyRow, std::string& name) {
+    auto& client = *job.client;
+    if (client.emailPOP3()) {
+        // The whole message was downloaded and decoded before this screen
+        // opened: the body's page and the parts' files are there.
+        std::filesystem::path file;
+        if (bodyRow || !row.part) {
+            name = EmailClient::getBodyName();
+            file = job.message->getFilePath() / name;
+        } else {
+            name = row.part->fileName.value_or("");
+            file = row.part->getFilePath() / name;
+        }
+        if (name.empty() || fileSizeOf(file) <= 0) return std::nullopt;
+        return file;
+    }
+    if (!client.emailIMAP()) return std::nullopt;
+    std::optional<std::filesystem::path> file;
+    for (int attempt = 0; attempt < EmailPluginMessagePartsViewController::kFetchAttempts; ++attempt) {
+        if (!row.part) {
+            name = EmailClient::getBodyName();
+            file = client.fetchIMAPEmailBodySync(nullptr, job.position, job.message,
+                                                 job.message->getFilePath(), job.rows);
+        } else {
+            const auto fetched =
+                client.fetchIMAPEmailPartSync(row.part, job.position, job.message, row.part->getFilePath());
+            name = row.part->fileName.value_or(fetched.filename().string());
+            file = fetched;
+        }
+        if (file && fileSizeOf(*file) > 0) return file;
+        if (job.state->isCancelled.load()) break;
+    }
+    return std::nullopt;
+}
+
+void runPartsFetch(const PartsFetch& job) {
+    auto& state = *job.state;
+    double total = 0;
+    for (const auto& row : job.rows)
+        if (row.selected) total += row.part ? row.part->fileSize : job.message->fileSize;
+    state.currentFileSize.store(total);
+
+    using FetchEnd = EmailPluginMessagePartsViewController::FetchEnd;
+    std::vector<std::shared_ptr<PrintableContent>> items;
+    int attempted = 0;
+    int yielded = 0;
+    FetchEnd end = FetchEnd::Success;
+    for (std::size_t i = 0; i < job.rows.size(); ++i) {
+        if (state.isCancelled.load()) break;
+        if (state.cancel.load()) {
+            job.client->interrupt();
+            break;
+        }
+        const auto& row = job.rows[i];
+        if (!row.selected) continue;
+        ++attempted;
+        std::string name;
+        const auto file = fetchRow(job, row, i == 0, name);
+        if (!state.threadUpAndRunning.load() || state.isCancelled.load()) break;
+        if (!file) continue;
+        std::vector<std::shared_ptr<PrintableContent>> content;
+        if (EmailBodyRenditions::isBodyPage(*file)) {
+            const auto built =
+                EmailBodyRenditions::build(*file, job.message->charset, *job.message, job.withMht);
+            if (built.outcome == EmailBodyRenditions::Outcome::UnknownCharset) {
+                end = FetchEnd::UnknownCharset;
+                break;
+            }
+            // A body whose MHT form cannot be made or written yields
+            // nothing: no item may name a missing file.
+            if (built.outcome == EmailBodyRenditions::Outcome::Built) {
+                if (built.mht) content.push_back(built.mht);
+                content.push_back(built.html);
+            }
+        } else {
+            content.push_back(
+                PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, name, *file, false));
+        }
+        if (content.empty()) continue;
+        items.insert(items.end(), content.begin(), content.end());
+        ++yielded;
+        ++state.currentPartInFile;
+    }
+    // Only when every ticked row gave its content: two forms of the body
+    // must not hide an attachment that failed.
+    if (end == FetchEnd::Success && (yielded != attempted || attempted == 0)) end = FetchEnd::Incomplete;
+    const bool handOn = end == FetchEnd::Success && !state.isCancelled.load();
+    if (handOn) job.client->disconnect();
+    platform::dispatchAsyncMain([screen = job.screen, end, handOn, items = std::move(items)]() mutable {
+        auto self = screen.lock();
+        if (!self) return;
+        self->hideLoadingView(end);
+        if (handOn && !self->fetchState()->isCancelled.load()) self->printDelegate(std::move(items));
+    });
+}
+
+// A part's row: its tick, its title and the information button that opens
+// its preview.
+class PartRowCell : public platform::TableViewCell {
+public:
+    PartRowCell() : TableViewCell(platform::TableViewCellStyle::Default, "Cell") {
+        setExclusiveTouch(true);
+        check =
+            std::make_shared<platform::ImageView>(Rect::make(kCheckLeft, kCheckTop, kCheckSize, kCheckSize));
+        check->setImageNamed(EmailPluginMessagePartsViewController::kSelectedImage);
+        addSubview(check);
+        title = std::make_shared<platform::Label>(Rect::make(kTitleLeft, 0, kTitleWidth, kRowHeight));
+        title->setFontSize(kTitleFontSize);
+        addSubview(title);
+        info = std::make_shared<platform::Button>(Rect::make(0, 0, kInfoButtonSize, kInfoButtonSize));
+        info->setImageForState(platform::ResizableImage::named("btn_file_info_"),
+                               platform::ControlStateNormal);
+        setAccessoryView(info);
+    }
+    std::string className() const override { return "EmailPartCell"; }
+
+    std::shared_ptr<platform::ImageView> check;
+    std::shared_ptr<platform::Label> title;
+    std::shared_ptr<platform::Button> info;
+};
+
+}  // namespace
+
+// Where the screen's mail client reports (see MainThreadMailRelay).
+class PartsMailRelay : public EmailClientMessageDelegate,
+                       public MainThreadMailRelay<EmailPluginMessagePartsViewController> {
+public:
+    PartsMailRelay(std::weak_ptr<EmailPluginMessagePartsViewController> screen,
+                   std::shared_ptr<EmailPluginMessagePartsViewController::FetchState> state)
+        : MainThreadMailRelay(std::move(screen)), state_(std::move(state)) {}
+
+    void percentUpdate(int percent) override {
+        if (state_->isCancelled.load()) return;
+        post([percent](EmailPluginMessagePartsViewController& screen) { screen.percentUpdateMT(percent); });
+    }
+    void downloadComplete(const std::filesystem::path& file, std::shared_ptr<EmailAttachment> part) override {
+        if (state_->isCancelled.load()) return;
+        std::optional<std::filesystem::path> address;
+        if (!file.empty()) address = file;
+        post([address, part](EmailPluginMessagePartsViewController& screen) {
+            screen.downloadCompleteMT(address, part);
+        });
+    }
+    void messageError(const std::string& text) override {
+        post([text](EmailPluginMessagePartsViewController& screen) { screen.showError(text); });
+    }
+
+private:
+    std::shared_ptr<EmailPluginMessagePartsViewController::FetchState> state_;
+};
+
+EmailPluginMessagePartsViewController::EmailPluginMessagePartsViewController(std::string interfaceName)
+    : PluginViewController(std::move(interfaceName)) {}
+
+EmailPluginMessagePartsViewController::~EmailPluginMessagePartsViewController() {
+    state_->isCancelled.store(true);
+    state_->cancel.store(true);
+    if (relay_) relay_->detach();
+    if (emailClient_) emailClient_->interrupt();
+}
+
+int EmailPluginMessagePartsViewController::runningFetches() {
+    return partsFetchesRunning().load();
+}
+
+void EmailPluginMessagePartsViewController::initWithEmailMessagePosClientPDelegate(
+    std::shared_ptr<EmailMessage> message, int position, std::shared_ptr<EmailClient> client,
+    std::weak_ptr<platform::ViewController> pDelegate) {
+    message_ = std::move(message);
+    position_ = position;
+    emailClient_ = std::move(client);
+    isLoading_ = false;
+    setDelegate(std::move(pDelegate));
+    state_->totalPartInFile.store(1);
+    state_->currentPartInFile.store(1);
+    notificationView_ = std::make_shared<NotificationView>(NotificationView::kProgressInterface);
+}
+
+void EmailPluginMessagePartsViewController::bindInterface(platform::InterfaceBindings& bindings) {
+    bindings.bindOutlet("partsTableView", &partsTableView_);
+    bindings.bindOutlet("opacityView", &opacityView_);
+    bindings.bindAction("clickClose", [this](platform::View&) { clickClose(); });
+}
+
+void EmailPluginMessagePartsViewController::viewDidLoad() {
+    PluginViewController::viewDidLoad();
+    if (!message_) message_ = std::make_shared<EmailMessage>();
+    if (!emailAccount_) emailAccount_ = std::make_shared<EmailAccount>();
+    if (!notificationView_)
+        notificationView_ = std::make_shared<NotificationView>(NotificationView::kProgressInterface);
+    notificationView_->setDelegate(weakSelf<NotificationViewDelegate>());
+    navigationItem().hidesBackButton = true;
+    if (!AppAdditions::isTablet())
+        navigationItem().leftBarButtonItem = InterfaceHelper::barButtonWithImageAndActionForTarget(
+            "btn_top_back_", [this](auto&) { onCancel(); });
+    setTitle(message_->subject.value_or(""));
+    navigationItem().rightBarButtonItem = InterfaceHelper::barButtonBlueWithTextAndActionForTarget(
+        localizedString("Next"), [this](platform::BarButtonItem&) { selectPrinter(); });
+    setNextEnabled(false);
+
+    rows_ = message_->getParsedArray();
+    partsTableView_->setDataSource(weakSelf<platform::TableViewDataSource>());
+    partsTableView_->setDelegate(weakSelf<platform::TableViewDelegate>());
+    partsTableView_->setRowHeight(kRowHeight);
+    partsTableView_->setBackgroundColor(std::nullopt);
+    partsTableView_->reloadData();
+    opacityView_->setHidden(true);
+    state_->threadUpAndRunning.store(false);
+    state_->isCancelled.store(false);
+    isLoading_ = false;
+
+    auto weak = weakSelf<EmailPluginMessagePartsViewController>();
+    backgroundObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::Application::didEnterBackgroundNotification, [weak](const auto&) {
+            if (auto self = weak.lock()) self->onCancel();
+        });
+}
+
+void EmailPluginMessagePartsViewController::viewDidAppear(bool animated) {
+    PluginViewController::viewDidAppear(animated);
+    opacityView_->setHidden(true);
+    if (emailClient_ && relay_) emailClient_->configureMessageDelegate(relay_);
+    if (isLoading_ && emailClient_) emailClient_->interrupt();
+    checkForSelectedParts();
+}
+
+void EmailPluginMessagePartsViewController::viewDidDisappear(bool animated) {
+    PluginViewController::viewDidDisappear(animated);
+    // A fetch of the ticked parts stops when the screen goes.
+    if (state_->threadUpAndRunning.load() && emailClient_) emailClient_->interrupt();
+    state_->threadUpAndRunning.store(false);
+    if (emailClient_ && relay_) emailClient_->configureMessageDelegate(nullptr);
+}
+
+void EmailPluginMessagePartsViewController::viewWillLayoutSubviews() {
+    PluginViewController::viewWillLayoutSubviews();
+    const auto bounds = view()->bounds();
+    const double top = topLayoutGuideLength();
+    const auto list = Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top));
+    partsTableView_->setFrame(list);
+    opacityView_->setFrame(list);
+}
+
+bool EmailPluginMessagePartsViewController::noNetwork() const {
+    auto reach = appService().internetReach();
+    return !reach ||
+           reach->currentReachabilityStatus() == platform::Reachability::NetworkStatus::NotReachable;
+}
+
+void EmailPluginMessagePartsViewController::configureMailClient() {
+    if (emailClient_) {
+        emailClient_->configureMessageDelegate(nullptr);
+        // The inbox's client is the inbox's: interrupting it would show the
+        // inbox a failure for nothing. This screen ends only its own.
+        if (relay_) emailClient_->interrupt();
+        emailClient_.reset();
+    }
+    if (relay_) relay_->detach();
+    relay_ = std::make_shared<PartsMailRelay>(weakSelf<EmailPluginMessagePartsViewController>(), state_);
+    emailClient_ = makeAccountClient(
+        emailAccount_,
+        {.wifi = kPartsTimeoutOther, .cellular = kPartsTimeoutCellular, .unreachable = kPartsTimeoutOther});
+    emailClient_->configureMessageDelegate(relay_);
+}
+
+// Rows.
+
+std::shared_ptr<platform::View> EmailPluginMessagePartsViewController::tableViewViewForHeaderInSection(
+    platform::TableView& table, std::size_t) {
+    auto header = std::make_shared<platform::View>(Rect::make(0, 0, table.bounds().width(), kHeaderHeight));
+    header->setBackgroundColor(std::nullopt);
+    auto label = std::make_shared<platform::Label>(Rect::make(20, 10, table.bounds().width() - 20, 16));
+    label->setFontSize(14);
+    label->setBold(true);
+    label->setTextAlignment(platform::TextAlignment::Left);
+    label->setTextColor(InterfaceHelper::mediumGrayColor());
+    label->setText(localizedString("hint1"));
+    header->addSubview(label);
+    return header;
+}
+
+std::shared_ptr<platform::TableViewCell>
+EmailPluginMessagePartsViewController::tableViewCellForRowAtIndexPath(platform::TableView& table,
+                                                                      const platform::IndexPath& ip) {
+    auto cell = std::dynamic_pointer_cast<PartRowCell>(table.dequeueReusableCellWithIdentifier("Cell"));
+    if (!cell) cell = std::make_shared<PartRowCell>();
+    if (ip.row >= rows_.size()) return cell;
+    const auto& row = rows_[ip.row];
+    auto& title = *cell->title;
+    title.setText(row.title);
+    title.setNumberOfLines(0);
+    const double needed =
+        std::min(kTitleMaxHeight, title.sizeThatFits(platform::Size{kTitleWidth, 0}).height);
+    title.setNumberOfLines(needed <= kOneLineHeight ? 1 : 2);
+    title.setFrame(Rect::make(kTitleLeft, (kRowHeight - needed) / 2, kTitleWidth, needed));
+    if (shownTicks_.size() < rows_.size()) shownTicks_.resize(rows_.size(), true);
+    const double alpha = row.selected ? 1.0 : kUnselectedAlpha;
+    auto check = cell->check;
+    if (shownTicks_[ip.row] != row.selected) {
+        // The changed tick fades in.
+        check->setAlpha(0);
+        platform::View::animateWithDuration(kFadeSeconds, [check, alpha] { check->setAlpha(alpha); });
+        shownTicks_[ip.row] = row.selected;
+    } else {
+        check->setAlpha(alpha);
+    }
+    {
+        auto& info = cell->info;
+        info->setAccessibilityLabel("Preview " + row.title);
+        info->removeAllActions();
+        auto weak = weakSelf<EmailPluginMessagePartsViewController>();
+        std::weak_ptr<platform::TableView> weakTable = partsTableView_;
+        const auto index = ip;
+        info->addAction(platform::ControlEventTouchUpInside, [weak, weakTable, index](platform::Control&) {
+            auto self = weak.lock();
+            auto tableView = weakTable.lock();
+            if (self && tableView) self->tableViewAccessoryButtonTappedForRowWithIndexPath(*tableView, index);
+        });
+    }
+    cell->setAccessibilityLabel(row.title);
+    return cell;
+}
+
+void EmailPluginMessagePartsViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table,
+                                                                             const platform::IndexPath& ip) {
+    if (ip.row >= rows_.size()) return;
+    rows_[ip.row].selected = !rows_[ip.row].selected;
+    table.reloadData();
+    table.deselectRowAtIndexPath(ip, true);
+    checkForSelectedParts();
+}
+
+void EmailPluginMessagePartsViewController::checkForSelectedParts() {
+    setNextEnabled(std::any_of(rows_.begin(), rows_.end(), [](const auto& row) { return row.selected; }));
+}
+
+void EmailPluginMessagePartsViewController::setNextEnabled(bool on) {
+    if (auto& next = navigationItem().rightBarButtonItem) next->setEnabled(on);
+}
+
+bool EmailPluginMessagePartsViewController::nextEnabled() const {
+    const auto& next = navigationItem().rightBarButtonItem;
+    return next && next->isEnabled();
+}
+
+void EmailPluginMessagePartsViewController::setBackEnabled(bool on) {
+    if (auto& back = navigationItem().leftBarButtonItem) back->setEnabled(on);
+}
+
+void EmailPluginMessagePartsViewController::showErrorBanner(const std::string& key) {
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        localizedString(key), NotificationViewType::Error, true, {}, view());
+}
+
+void EmailPluginMessagePartsViewController::showProgressBanner(const std::string& text) {
+    notificationView_->showTypeWithTimerDelegateShowView(text, NotificationViewType::Progress, false,
+                                                         weakSelf<NotificationViewDelegate>(), view());
+    if (auto cancel = notificationView_->cancelButton()) cancel->setEnabled(true);
+    if (auto label = notificationView_->progressLabel()) label->setText("");
+    if (auto bar = notificationView_->progressView()) bar->setProgress(0);
+}
+
+void EmailPluginMessagePartsViewController::interruptLastFetch() {
+    // The client's last part download listens for the interrupt on its own
+    // thread; asking never waits.
+    if (emailClient_ && emailClient_->emailThread() != std::thread::id()) emailClient_->interrupt();
+}
+
+std::filesystem::path EmailPluginMessagePartsViewController::bodyPage() const {
+    return message_->getFilePath() / EmailClient::getBodyName();
+}
+
+// Next.
+
+void EmailPluginMessagePartsViewController::selectPrinter() {
+    interruptLastFetch();
+    if (noNetwork()) {
+        showErrorBanner("notification9");
+        return;
+    }
+    auto& state = *state_;
+    state.threadUpAndRunning.store(true);
+    state.isCancelled.store(false);
+    state.cancel.store(false);
+    setNextEnabled(false);
+    showProgressBanner(platform::formatString("%@", localizedString("Downloading")));
+    state.totalPartInFile.store(static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const auto& row) { return row.selected; })));
+    state.currentPartInFile.store(1);
+    opacityView_->setHidden(false);
+
+    // Read here, on the main thread: the data store's main context is not
+    // the fetch thread's to use.
+    PartsFetch job;
+    job.withMht = EmailBodyRenditions::enterpriseAccountActivated();
+    configureMailClient();
+    job.client = emailClient_;
+    job.message = message_;
+    job.rows = rows_;
+    job.position = position_;
+    job.state = state_;
+    job.screen = weakSelf<EmailPluginMessagePartsViewController>();
+    ++partsFetchesRunning();
+    auto thread = platform::Runtime::startThread("lumora.mail-parts", [job = std::move(job)]() mutable {
+        runPartsFetch(job);
+        job.state->threadUpAndRunning.store(false);
+        // The client may be the last one's to go: it disconnects here.
+        job.client.reset();
+        --partsFetchesRunning();
+    });
+    thread.detach();
+}
+
+void EmailPluginMessagePartsViewController::hideLoadingView(FetchEnd end) {
+    notificationView_->close();
+    checkForSelectedParts();
+    if (end == FetchEnd::Incomplete) showErrorBanner("notification41");
+    // An unknown character set ends the fetch too: the banner says why and
+    // Next works again.
+    if (end == FetchEnd::UnknownCharset) showErrorBanner("notification40");
+    opacityView_->setHidden(true);
+}
+
+void EmailPluginMessagePartsViewController::printDelegate(
+    std::vector<std::shared_ptr<PrintableContent>> items) {
+    AppAdditions::printMultipleContentSource(*this, std::move(items), EmailBodyRenditions::kContentSource);
+}
+
+void EmailPluginMessagePartsViewController::percentUpdateMT(int percent) {
+    if (percent <= 0) return;
+    const auto& state = *state_;
+    const int total = std::max(1, state.totalPartInFile.load());
+    const int share = 100 / total;
+    const double fraction = (percent * share / 100 + share * (state.currentPartInFile.load() - 1)) / 100.0;
+    if (auto bar = notificationView_->progressView()) bar->setProgress(fraction);
+    const double size = state.currentFileSize.load();
+    if (size > 0) {
+        if (auto label = notificationView_->progressLabel())
+            label->setText(
+                platform::formatString(localizedString("kb of kb"), fraction * size / 1024, size / 1024));
+    }
+}
+
+// One part's preview.
+
+void EmailPluginMessagePartsViewController::tableViewAccessoryButtonTappedForRowWithIndexPath(
+    platform::TableView&, const platform::IndexPath& ip) {
+    if (ip.row >= rows_.size()) return;
+    if (auto label = notificationView_->progressLabel()) label->setText("");
+    if (auto cancel = notificationView_->cancelButton()) cancel->setEnabled(true);
+    state_->isCancelled.store(false);
+    interruptLastFetch();
+    const auto& row = rows_[ip.row];
+    const bool bodyRow = ip.row == 0;
+    if (!emailClient_) return;
+    if (emailClient_->emailIMAP()) {
+        if (noNetwork()) {
+            showErrorBanner("notification9");
+            return;
+        }
+        state_->threadUpAndRunning.store(false);
+        isLoading_ = false;
+        state_->totalPartInFile.store(1);
+        state_->currentPartInFile.store(1);
+        std::string name = localizedString("Message Body");
+        if (row.part && row.part->originalFileName && !row.part->originalFileName->empty()) {
+            name = *row.part->originalFileName;
+            state_->currentFileSize.store(row.part->fileSize);
+        }
+        setNextEnabled(false);
+        setBackEnabled(false);
+        showProgressBanner(platform::formatString("%@ %@", localizedString("Downloading"), name));
+        isLoading_ = true;
+        opacityView_->setHidden(false);
+        configureMailClient();
+        if (!row.part) {
+            emailClient_->fetchIMAPEmailBody(nullptr, position_, message_, message_->getFilePath(), rows_);
+        } else {
+            emailClient_->fetchIMAPEmailPart(row.part, position_, message_, row.part->getFilePath());
+        }
+        return;
+    }
+    if (emailClient_->emailPOP3()) {
+        auto preview = makePreview();
+        if (!preview) return;
+        if (bodyRow || !row.part) {
+            preview->loadContentContentTypeFileNameMessageEncoding(
+                bodyPage(), "text/html", EmailClient::getBodyName(), message_, message_->charset);
+        } else {
+            const std::string name = row.part->fileName.value_or("");
+            preview->loadContentContentTypeFileNameMessageEncoding(
+                row.part->getFilePath() / name, row.part->contentType, name, message_, row.part->charset);
+        }
+        if (auto nav = navigationController()) nav->pushViewController(preview, true);
+    }
+}
+
+std::shared_ptr<EmailPluginPreviewViewController> EmailPluginMessagePartsViewController::makePreview() {
+    auto preview = ScreenCatalogue::shared().makeAs<EmailPluginPreviewViewController>(
+        EmailPluginPreviewViewController::kInterfaceName);
+    if (!preview) return nullptr;
+    preview->initWithPDelegateEmailClient(delegate(), emailClient_);
+    previewViewController_ = preview;
+    // The part is here: the screen works again while the preview shows.
+    isLoading_ = false;
+    opacityView_->setHidden(true);
+    checkForSelectedParts();
+    setBackEnabled(true);
+    return preview;
+}
+
+void EmailPluginMessagePartsViewController::downloadCompleteMT(
+    const std::optional<std::filesystem::path>& file, const std::shared_ptr<EmailAttachment>& part) {
+    if (state_->threadUpAndRunning.load() || state_->isCancelled.load() || !isLoading_) return;
+    auto preview = makePreview();
+    if (!preview) return;
+    if (file) {
+        if (!part || EmailBodyRenditions::isBodyPage(*file)) {
+            preview->loadContentContentTypeFileNameMessageEncoding(
+                *file, "text/html", EmailClient::getBodyName(), message_, message_->charset);
+        } else {
+            preview->loadContentContentTypeFileNameMessageEncoding(
+                *file, part->contentType, part->fileName.value_or(file->filename().string()), message_,
+                part->charset);
+        }
+    }
+    notificationView_->close();
+    if (auto nav = navigationController()) nav->pushViewController(preview, true);
+}
+
+// Leaving.
+
+void EmailPluginMessagePartsViewController::onCancel() {
+    isLoading_ = false;
+    state_->isCancelled.store(true);
+    state_->cancel.store(true);
+    opacityView_->setHidden(true);
+    notificationView_->close();
+    checkForSelectedParts();
+    interruptLastFetch();
+    if (auto nav = navigationController()) {
+        if (nav->topViewController().get() == this) nav->popViewControllerAnimated(true);
+    }
+}
+
+void EmailPluginMessagePartsViewController::clickClose() {
+    opacityView_->setHidden(true);
+}
+
+void EmailPluginMessagePartsViewController::showError(const std::string&) {
+    // A part that fails while the ticked parts are fetched is tried again
+    // and counted by the fetch itself, whose end says what was missing:
+    // leaving here would cut the attempts short.
+    if (state_->threadUpAndRunning.load()) return;
+    onCancel();
+    showErrorBanner("notification4");
+}
+
+}  // namespace lumora

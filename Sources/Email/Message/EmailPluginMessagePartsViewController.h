@@ -1,0 +1,161 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Widgets/NotificationView.h"
+#include "App/Kit/Widgets/NotificationViewDelegate.h"
+#include "Email/Client/EmailClient.h"
+#include "Email/Model/EmailAccount.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/BarButtonItem.h"
+#include "Platform/UI/TableView.h"
+#include "Platform/UI/TableViewDataSource.h"
+#include "Platform/UI/TableViewDelegate.h"
+
+namespace lumora {
+
+class EmailPluginPreviewViewController;
+class PartsMailRelay;
+
+// The printable parts of one mail message: the body first, then its
+// attachments, each with a tick. Next fetches the ticked parts on a thread
+// of its own (up to three attempts each over IMAP; a POP3 message is on the
+// device already), turns each into printable content (the body into its
+// HTML form and, for an activated enterprise account, its MHT form first)
+// and hands the list to printing ("EMAILAPP") only when every ticked row
+// gave its content. A row's information button fetches that part alone and
+// opens its preview.
+//
+// Threads: the fetch thread shares only the flags below (atomic) with the
+// screen; the mail client reports to a PartsMailRelay that holds the screen
+// weakly and brings each report to the main thread. Whether the enterprise
+// account is activated is read on the main thread before the fetch starts.
+class EmailPluginMessagePartsViewController : public PluginViewController,
+                                              public platform::TableViewDataSource,
+                                              public platform::TableViewDelegate,
+                                              public NotificationViewDelegate {
+public:
+    static constexpr const char* kInterfaceName = "EmailPluginMessagePartsViewController";
+    static constexpr const char* kSelectedImage = "select_";
+    static constexpr double kUnselectedAlpha = 0.22;
+    static constexpr double kRowHeight = 60;
+    static constexpr double kHeaderHeight = 30;
+    static constexpr int kFetchAttempts = 3;
+
+    // The flags and counters the fetch thread shares with the screen.
+    struct FetchState {
+        std::atomic<bool> threadUpAndRunning{false};
+        std::atomic<bool> isCancelled{false};
+        std::atomic<bool> cancel{false};
+        std::atomic<int> totalPartInFile{1};
+        std::atomic<int> currentPartInFile{1};
+        std::atomic<double> currentFileSize{0};
+    };
+    // How a fetch of the ticked parts ended.
+    enum class FetchEnd { Success, Incomplete, UnknownCharset };
+
+    EmailPluginMessagePartsViewController() : EmailPluginMessagePartsViewController(kInterfaceName) {}
+    explicit EmailPluginMessagePartsViewController(std::string interfaceName);
+    ~EmailPluginMessagePartsViewController() override;
+    std::string className() const override { return "EmailPluginMessagePartsViewController"; }
+
+    // The message, its place from the newest, the inbox's client and the
+    // screen that receives the printed content.
+    void initWithEmailMessagePosClientPDelegate(std::shared_ptr<EmailMessage> message, int position,
+                                                std::shared_ptr<EmailClient> client,
+                                                std::weak_ptr<platform::ViewController> pDelegate);
+    void setEmailAccount(std::shared_ptr<EmailAccount> account) { emailAccount_ = std::move(account); }
+
+    // Actions.
+    void selectPrinter();
+    void onCancel() override;
+    void clickClose();
+    // The information button of a row: that part alone, in its preview.
+    void tableViewAccessoryButtonTappedForRowWithIndexPath(platform::TableView& table,
+                                                           const platform::IndexPath& ip);
+
+    // Table.
+    std::size_t numberOfSectionsInTableView(platform::TableView&) override { return 1; }
+    std::size_t tableViewNumberOfRowsInSection(platform::TableView&, std::size_t) override {
+        return rows_.size();
+    }
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
+                                                           const platform::IndexPath&) override {
+        return kRowHeight;
+    }
+    std::optional<double> tableViewHeightForHeaderInSection(platform::TableView&, std::size_t) override {
+        return kHeaderHeight;
+    }
+    std::shared_ptr<platform::View> tableViewViewForHeaderInSection(platform::TableView& table,
+                                                                    std::size_t section) override;
+    void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
+
+    // What the client and the fetch thread report, on the main thread.
+    void percentUpdateMT(int percent);
+    void downloadCompleteMT(const std::optional<std::filesystem::path>& file,
+                            const std::shared_ptr<EmailAttachment>& part);
+    void showError(const std::string& text);
+    void hideLoadingView(FetchEnd end);
+    void printDelegate(std::vector<std::shared_ptr<PrintableContent>> items);
+
+    // State a person and the tests read.
+    const std::vector<PrintablePartRow>& rows() const { return rows_; }
+    const std::shared_ptr<FetchState>& fetchState() const { return state_; }
+    bool isLoading() const { return isLoading_; }
+    bool nextEnabled() const;
+    const std::shared_ptr<EmailClient>& emailClient() const { return emailClient_; }
+    const std::shared_ptr<platform::TableView>& partsTableView() const { return partsTableView_; }
+    const std::shared_ptr<platform::View>& opacityView() const { return opacityView_; }
+    const std::shared_ptr<NotificationView>& notificationView() const { return notificationView_; }
+    const std::shared_ptr<EmailPluginPreviewViewController>& previewViewController() const {
+        return previewViewController_;
+    }
+    // Fetch threads of every parts screen still running.
+    static int runningFetches();
+
+protected:
+    void bindInterface(platform::InterfaceBindings& bindings) override;
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+
+private:
+    void configureMailClient();
+    void checkForSelectedParts();
+    void setNextEnabled(bool on);
+    void setBackEnabled(bool on);
+    void showErrorBanner(const std::string& key);
+    void showProgressBanner(const std::string& text);
+    void interruptLastFetch();
+    bool noNetwork() const;
+    std::filesystem::path bodyPage() const;
+    // The preview of one part, kept; the screen's download state undone.
+    std::shared_ptr<EmailPluginPreviewViewController> makePreview();
+
+    std::shared_ptr<EmailMessage> message_;
+    int position_ = 0;
+    std::shared_ptr<EmailClient> emailClient_;
+    std::shared_ptr<PartsMailRelay> relay_;
+    std::shared_ptr<EmailAccount> emailAccount_;
+    std::vector<PrintablePartRow> rows_;
+    std::vector<bool> shownTicks_;
+    std::shared_ptr<EmailPluginPreviewViewController> previewViewController_;
+    bool isLoading_ = false;
+    std::shared_ptr<FetchState> state_ = std::make_shared<FetchState>();
+    std::shared_ptr<NotificationView> notificationView_;
+    platform::NotificationObserver backgroundObserver_;
+
+    std::shared_ptr<platform::TableView> partsTableView_;
+    std::shared_ptr<platform::View> opacityView_;
+};
+
+}  // namespace lumora

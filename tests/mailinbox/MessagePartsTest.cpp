@@ -1,0 +1,246 @@
+// A message's parts and their hand-off to printing, through the screen layer
+// against a private Dovecot: the ticks and Next, the body's HTML form (and
+// its MHT form first for an activated enterprise account), a part that stays
+// empty, the progress fractions, and a POP3 message downloaded by the inbox.
+#include <gtest/gtest.h>
+
+#include "App/Kit/AppAdditions.h"
+#include "Platform/Foundation/FormatString.h"
+#include "Services/DataModel/DataAccessHelper.h"
+#include "Services/DataModel/DataModelService.h"
+#include "Services/DataModel/LMDirectory.h"
+#include "Services/DataModel/UserAccount.h"
+#include "Services/Facade/KVLumoraService.h"
+#include "Sources/Email/Message/EmailBodyRenditions.h"
+#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Sources/Email/Message/EmailPluginPreviewViewController.h"
+#include "tests/mailinbox/InboxFixture.h"
+
+namespace lumora::test {
+namespace {
+
+// The newest message: an HTML body, a PDF and a text part; `emptyPart`
+// adds a part with no bytes at all.
+std::string messageWithAttachments(bool emptyPart) {
+    std::string parts;
+    const std::vector<std::tuple<std::string, std::string, std::string>> files = {
+        {"Report.pdf", "application/pdf", "JVBERi0xLjQKJSVFT0YK"}, {"notes.txt", "text/plain", "aGVsbG8K"}};
+    for (const auto& [name, type, data] : files) {
+        parts += "--XYZ\r\nContent-Type: " + type + "; name=\"" + name +
+                 "\"\r\nContent-Disposition: attachment; filename=\"" + name +
+                 "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + data + "\r\n";
+    }
+    if (emptyPart)
+        parts +=
+            "--XYZ\r\nContent-Type: application/octet-stream; name=\"empty.dat\"\r\n"
+            "Content-Disposition: attachment; filename=\"empty.dat\"\r\n"
+            "Content-Transfer-Encoding: base64\r\n\r\n\r\n";
+    return "From: Quarterly desk <q@example.org>\r\nTo: ann@example.org\r\nSubject: Figures with parts\r\n"
+           "Date: Mon, 7 Dec 2026 23:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n--XYZ\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n\r\n<p>See the <b>parts</b>.</p>\r\n" +
+           parts + "--XYZ--\r\n";
+}
+
+struct HandOff {
+    std::string source;
+    std::vector<std::string> lines;
+};
+
+class MessagePartsTest : public InboxScreenFixture {
+protected:
+    void SetUp() override {
+        InboxScreenFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        AppAdditions::setPrintEntryWatcher(
+            [this](const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string& source) {
+                HandOff handOff{source, {}};
+                for (const auto& item : items)
+                    handOff.lines.push_back(platform::formatString(
+                        "%@ %d %@", item->fileName(), static_cast<int>(item->type()),
+                        std::string(item->shouldRenderOnServer() ? "server" : "local")));
+                handOffs.push_back(handOff);
+            });
+    }
+    void TearDown() override {
+        AppAdditions::setPrintEntryWatcher({});
+        // The store outlives the test: no later test may find the account
+        // activated.
+        auto context = DataModelService::sharedDataModelService().managedObjectContext();
+        if (auto directory = DataAccessHelper::getDirectoryOfTypeOnContext("ENTERPRISE", context)) {
+            if (auto account = directory->UserAccount()) account->setIsActivated(false);
+            EXPECT_TRUE(context->save());
+        }
+        pumpUntil([] { return EmailPluginMessagePartsViewController::runningFetches() == 0; }, kPeerWait);
+        InboxScreenFixture::TearDown();
+    }
+
+    // Taps the newest message and answers its parts screen.
+    std::shared_ptr<EmailPluginMessagePartsViewController> openNewest() {
+        tapRow(0);
+        if (!pumpUntil([&] { return topClass() == EmailPluginMessagePartsViewController::kInterfaceName; },
+                       kPeerWait))
+            return nullptr;
+        step(0.6);
+        return std::dynamic_pointer_cast<EmailPluginMessagePartsViewController>(app().topViewController());
+    }
+    std::vector<std::string> titles(const EmailPluginMessagePartsViewController& parts) const {
+        std::vector<std::string> out;
+        for (const auto& row : parts.rows()) out.push_back(row.title);
+        return out;
+    }
+    void tick(EmailPluginMessagePartsViewController& parts, const std::vector<bool>& wanted) {
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (parts.rows()[i].selected != wanted[i])
+                parts.tableViewDidSelectRowAtIndexPath(*parts.partsTableView(),
+                                                       platform::IndexPath::forRow(i, 0));
+    }
+    // Until the fetch thread has ended and its end step ran on the main
+    // thread (the cover goes there, just before a hand-off).
+    bool fetchEnded(const EmailPluginMessagePartsViewController& parts) {
+        return pumpUntil(
+            [&] {
+                return EmailPluginMessagePartsViewController::runningFetches() == 0 &&
+                       parts.opacityView()->isHidden();
+            },
+            kPeerWait);
+    }
+    static ContextPtr mainContext() {
+        return DataModelService::sharedDataModelService().managedObjectContext();
+    }
+    static void activateEnterprise() {
+        auto context = mainContext();
+        ASSERT_TRUE(
+            KVLumoraService::sharedKVLumoraService().createEnterpriseDirectory("https://127.0.0.1:9"));
+        auto account = context->insertNew<UserAccount>();
+        account->setEmail("ann@example.com");
+        account->setUserTag("tag-enterprise");
+        account->setIsActivated(true);
+        DataAccessHelper::getDirectoryOfTypeOnContext("ENTERPRISE", context)->setUserAccount(account);
+        ASSERT_TRUE(context->save());
+    }
+
+    std::vector<HandOff> handOffs;
+};
+
+TEST_F(MessagePartsTest, NextHandsOnEveryTickedPartWithTheBodyInItsForms) {
+    startPeer(3, {{"004.eml", messageWithAttachments(false)}});
+    struct Case {
+        const char* profile;
+        bool enterprise;
+        std::vector<bool> ticks;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"phone480", false, {true, true, false}, {"Email Message.html 8 server", "2-Report.pdf 1 local"}},
+        {"phone568", false, {false, true, true}, {"2-Report.pdf 1 local", "3-notes.txt 2 local"}},
+        {"phone480",
+         true,
+         {true, true, true},
+         {"Email Message.mht 8 local", "Email Message.html 8 server", "2-Report.pdf 1 local",
+          "3-notes.txt 2 local"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + (c.enterprise ? ", enterprise" : ""));
+        handOffs.clear();
+        open(c.profile, account({}));
+        if (c.enterprise) activateEnterprise();
+        auto parts = openNewest();
+        ASSERT_TRUE(parts) << topClass();
+        EXPECT_EQ(parts->title(), "Figures with parts");
+        EXPECT_EQ(titles(*parts), (std::vector<std::string>{platform::localizedString("Message Body"),
+                                                            "Report.pdf", "notes.txt"}));
+        // Next follows the ticks: none ticked, none to print.
+        tick(*parts, {false, false, false});
+        EXPECT_FALSE(parts->nextEnabled());
+        tick(*parts, c.ticks);
+        EXPECT_TRUE(parts->nextEnabled());
+        shoot(std::string("mail-parts-") + c.profile);
+
+        parts->selectPrinter();
+        EXPECT_FALSE(parts->nextEnabled());
+        EXPECT_FALSE(parts->opacityView()->isHidden());
+        ASSERT_TRUE(fetchEnded(*parts));
+        ASSERT_EQ(handOffs.size(), 1u) << peer->log();
+        EXPECT_EQ(handOffs[0].source, "EMAILAPP");
+        EXPECT_EQ(handOffs[0].lines, c.expected);
+        EXPECT_TRUE(parts->opacityView()->isHidden());
+
+        parts.reset();
+        inbox.reset();
+        if (c.enterprise) {
+            DataAccessHelper::getDirectoryOfTypeOnContext("ENTERPRISE", mainContext())
+                ->UserAccount()
+                ->setIsActivated(false);
+            ASSERT_TRUE(mainContext()->save());
+        }
+        shell->applicationWillTerminate(app());
+        app().reset();
+    }
+}
+
+TEST_F(MessagePartsTest, APartThatStaysEmptyHandsNothingOn) {
+    startPeer(2, {{"003.eml", messageWithAttachments(true)}});
+    open("phone480", account({}));
+    auto parts = openNewest();
+    ASSERT_TRUE(parts) << topClass();
+    ASSERT_EQ(parts->rows().size(), 4u);
+    parts->selectPrinter();
+    ASSERT_TRUE(fetchEnded(*parts));
+    EXPECT_TRUE(handOffs.empty());
+    EXPECT_TRUE(bannerShows(platform::localizedString("notification41")));
+    // The banner and the cover go; Next works again.
+    EXPECT_TRUE(parts->opacityView()->isHidden());
+    EXPECT_TRUE(parts->nextEnabled());
+    EXPECT_EQ(topClass(), EmailPluginMessagePartsViewController::kInterfaceName);
+}
+
+TEST_F(MessagePartsTest, ProgressIsTheShareOfTheTickedPartsDone) {
+    startPeer(1, {{"002.eml", messageWithAttachments(false)}});
+    open("phone480", account({}));
+    auto parts = openNewest();
+    ASSERT_TRUE(parts) << topClass();
+    parts->notificationView()->showTypeWithTimerDelegateShowView("x", NotificationViewType::Progress, false,
+                                                                 {}, parts->view());
+    struct Case {
+        int total;
+        int current;
+        int percent;
+        double fraction;
+    };
+    const Case cases[] = {{2, 2, 50, 0.75}, {3, 3, 100, 0.99}, {1, 1, 40, 0.4}, {2, 1, 100, 0.5}};
+    for (const Case& c : cases) {
+        parts->fetchState()->totalPartInFile.store(c.total);
+        parts->fetchState()->currentPartInFile.store(c.current);
+        parts->fetchState()->currentFileSize.store(2048);
+        parts->percentUpdateMT(c.percent);
+        EXPECT_DOUBLE_EQ(parts->notificationView()->progressView()->progress(), c.fraction)
+            << c.total << "/" << c.percent;
+        EXPECT_EQ(parts->notificationView()->progressLabel()->text(),
+                  platform::formatString(platform::localizedString("kb of kb"), c.fraction * 2, 2.0));
+    }
+    // Nothing changes for nothing done.
+    parts->percentUpdateMT(0);
+    EXPECT_DOUBLE_EQ(parts->notificationView()->progressView()->progress(), 0.5);
+}
+
+// A POP3 message: the inbox downloads it whole behind its progress banner,
+// then its parts open and Next hands them on from the device's files.
+TEST_F(MessagePartsTest, APop3MessageIsDownloadedThenItsPartsHandedOn) {
+    startPeer(2, {{"003.eml", messageWithAttachments(false)}});
+    open("phone568", account({.protocol = 0, .ssl = true, .tls = false}));
+    auto parts = openNewest();
+    ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
+    EXPECT_TRUE(inbox->opacityView()->isHidden());
+    EXPECT_EQ(titles(*parts), (std::vector<std::string>{platform::localizedString("Message Body"),
+                                                        "Report.pdf", "notes.txt"}));
+    tick(*parts, {true, true, false});
+    parts->selectPrinter();
+    ASSERT_TRUE(fetchEnded(*parts));
+    ASSERT_EQ(handOffs.size(), 1u);
+    EXPECT_EQ(handOffs[0].lines,
+              (std::vector<std::string>{"Email Message.html 8 server", "Report.pdf 1 local"}));
+}
+
+}  // namespace
+}  // namespace lumora::test
