@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -202,7 +203,12 @@ void DovecotPeer::deliver(const std::string& name, const std::string& content) {
     if (::geteuid() == 0 && ::chown(tmp.c_str(), mailUid_, mailGid_) != 0) {
         throw std::runtime_error("cannot hand the message to the mail user");
     }
-    std::filesystem::rename(tmp, maildir_ / "new" / name);
+    // Into cur/, unread, under a name after every seeded one: Dovecot's first
+    // look at the mailbox numbers new/ before cur/, so a message put in new/
+    // before anyone logged in would become the oldest by number and page in
+    // last although it is the newest mail.
+    static std::atomic<long> stamp{1800000000};
+    std::filesystem::rename(tmp, maildir_ / "cur" / (std::to_string(stamp++) + "." + name + ":2,"));
 }
 
 std::string DovecotPeer::log() const {

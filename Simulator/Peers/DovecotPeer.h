@@ -45,8 +45,9 @@ public:
     int pop3Port() const { return pop3Port_; }
     int pop3sPort() const { return pop3sPort_; }
     const std::filesystem::path& maildir() const { return maildir_; }
-    // Puts one more message into the Maildir's "new" folder (owned like the
-    // rest); Dovecot sees it at its next look.
+    // Puts one more unread message into the Maildir (owned like the rest),
+    // numbered after every message already there; Dovecot sees it at its
+    // next look.
     void deliver(const std::string& name, const std::string& content);
     std::string log() const;
 
