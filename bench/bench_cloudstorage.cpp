@@ -120,10 +120,13 @@ void BM_DropboxDownloadRatio(benchmark::State& state) {
     const auto baseline = dropboxStatusKib("VmRSS:");
     double growthMib = 0;
     const auto job = bench.folder / "job";
-    const std::string curlCommand = "curl -sS -X POST --cacert " + (bench.folder / "ca.pem").string() +
-                                    " -H @" + (bench.folder / "headers.txt").string() + " -o " +
-                                    (job / "curl.pdf").string() + " " + bench.sim->baseUrl() +
-                                    "/2/files/download";
+    // An empty body said as such (Content-Length: 0, no form type), as the
+    // client sends it: a POST without a length leaves the server reading
+    // until its time-out.
+    const std::string curlCommand =
+        "curl -sS --data-binary '' -H 'Content-Type:' --cacert " + (bench.folder / "ca.pem").string() +
+        " -H @" + (bench.folder / "headers.txt").string() + " -o " + (job / "curl.pdf").string() + " " +
+        bench.sim->baseUrl() + "/2/files/download";
     state.counters["ratio"] = lumora::bench::alternatingRatio(
         state,
         [&] {

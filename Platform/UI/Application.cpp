@@ -82,6 +82,7 @@ void Application::reset() {
     openUrlHandler_ = nullptr;
     openedUrls_.clear();
     badge_ = 0;
+    idleTimerDisabled_ = false;
     scheduled_.clear();
     delivered_.clear();
     state_ = ApplicationState::Active;

@@ -48,7 +48,7 @@ public:
     // phone's screen (the default device profile, upright, portrait
     // interface; no recorded appearance, rating or mail state) with its
     // status bar shown, no alerts, no action sheets, no finger down, the
-    // camera available, no first responder, badge 0, no notifications, state
+    // camera available, no first responder, badge 0, the idle timer on, no notifications, state
     // active, no delegate, no URL handler, no running animations (their
     // completions never run). Tests and the runner call it between sessions.
     void reset();
@@ -124,6 +124,11 @@ public:
 
     int applicationIconBadgeNumber() const { return badge_; }
     void setApplicationIconBadgeNumber(int n) { badge_ = n < 0 ? 0 : n; }
+    // Whether the device is kept from locking (a long download asks for
+    // it); off again after reset. There is no device to lock here: the flag
+    // is what a screen asked for.
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
 
     void scheduleLocalNotification(LocalNotification n);
     const std::vector<LocalNotification>& scheduledLocalNotifications() const { return scheduled_; }
@@ -214,6 +219,7 @@ private:
     std::function<bool(const std::string&)> openUrlHandler_;
     std::vector<std::string> openedUrls_;
     int badge_ = 0;
+    bool idleTimerDisabled_ = false;
     std::vector<LocalNotification> scheduled_;
     std::vector<LocalNotification> delivered_;
     ApplicationState state_ = ApplicationState::Active;

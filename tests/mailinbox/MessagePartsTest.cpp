@@ -160,7 +160,9 @@ TEST_F(MessagePartsTest, NextHandsOnEveryTickedPartWithTheBodyInItsForms) {
         parts->selectPrinter();
         EXPECT_FALSE(parts->nextEnabled());
         EXPECT_FALSE(parts->opacityView()->isHidden());
+        EXPECT_TRUE(app().isIdleTimerDisabled());
         ASSERT_TRUE(fetchEnded(*parts));
+        EXPECT_FALSE(app().isIdleTimerDisabled());
         ASSERT_EQ(handOffs.size(), 1u) << peer->log();
         EXPECT_EQ(handOffs[0].source, "EMAILAPP");
         EXPECT_EQ(handOffs[0].lines, c.expected);
@@ -186,7 +188,9 @@ TEST_F(MessagePartsTest, APartThatStaysEmptyHandsNothingOn) {
     ASSERT_TRUE(parts) << topClass();
     ASSERT_EQ(parts->rows().size(), 4u);
     parts->selectPrinter();
+    EXPECT_TRUE(app().isIdleTimerDisabled());
     ASSERT_TRUE(fetchEnded(*parts));
+    EXPECT_FALSE(app().isIdleTimerDisabled());
     EXPECT_TRUE(handOffs.empty());
     EXPECT_TRUE(bannerShows(platform::localizedString("notification41")));
     // The banner and the cover go; Next works again.

@@ -307,6 +307,7 @@ void EmailPluginMessagePartsViewController::viewDidDisappear(bool animated) {
     if (state_->threadUpAndRunning.load() && emailClient_) emailClient_->interrupt();
     state_->threadUpAndRunning.store(false);
     if (emailClient_ && relay_) emailClient_->configureMessageDelegate(nullptr);
+    platform::Application::sharedApplication().setIdleTimerDisabled(false);
 }
 
 void EmailPluginMessagePartsViewController::viewWillLayoutSubviews() {
@@ -465,6 +466,8 @@ void EmailPluginMessagePartsViewController::selectPrinter() {
         std::count_if(rows_.begin(), rows_.end(), [](const auto& row) { return row.selected; })));
     state.currentPartInFile.store(1);
     opacityView_->setHidden(false);
+    // The device stays awake while the parts come down.
+    platform::Application::sharedApplication().setIdleTimerDisabled(true);
 
     // Read here, on the main thread: the data store's main context is not
     // the fetch thread's to use.
@@ -489,6 +492,7 @@ void EmailPluginMessagePartsViewController::selectPrinter() {
 }
 
 void EmailPluginMessagePartsViewController::hideLoadingView(FetchEnd end) {
+    platform::Application::sharedApplication().setIdleTimerDisabled(false);
     notificationView_->close();
     checkForSelectedParts();
     if (end == FetchEnd::Incomplete) showErrorBanner("notification41");
@@ -615,6 +619,7 @@ void EmailPluginMessagePartsViewController::onCancel() {
     notificationView_->close();
     checkForSelectedParts();
     interruptLastFetch();
+    platform::Application::sharedApplication().setIdleTimerDisabled(false);
     if (auto nav = navigationController()) {
         if (nav->topViewController().get() == this) nav->popViewControllerAnimated(true);
     }
