@@ -4,8 +4,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threading suites
 # under ThreadSanitizer in a second build; then compiles every target of the
 # optimised build (benchmarks included, not run), whose -O2 warnings the
-# other builds do not show; last, a short run of every fuzz target
-# (scripts/fuzz.sh).
+# other builds do not show, and walks the runner's scripts there on one
+# device profile; last, a short run of every fuzz target (scripts/fuzz.sh).
 #
 # Its cost is watched (docs/ARCHITECTURE.md, "CI cost"): every build
 # compiles each target's files in unity batches (cmake/LumoraTargets.cmake);
@@ -43,7 +43,11 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 -E '^lu
 # a core busy most of the time; they still wait on the browser and the
 # peers now and then, so a few more run at once than there are cores.
 walk_jobs=$((jobs + jobs / 2 > 3 ? jobs + jobs / 2 : 3))
-ctest --test-dir build/asan --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_'
+# Every walk runs once per device profile: phone480 and the tablet here,
+# phone568 in the optimised build below, where a person meets the
+# application and a walk that races its screen shows first
+# (scripts/stress.sh walks every profile in both builds).
+ctest --test-dir build/asan --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_' -E '_phone568$'
 
 echo "== build: thread"
 LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=Debug \
@@ -57,6 +61,8 @@ echo "== build: optimised (every target, benchmarks included)"
 # The optimised build's own flags less the debug information, which changes
 # no warning and is not needed for a build that only has to compile.
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+echo "== walks: optimised (phone568)"
+ctest --test-dir build/release --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_.*_phone568$'
 
 echo "== fuzz: every target for a short time (label fuzz)"
 bash scripts/fuzz.sh

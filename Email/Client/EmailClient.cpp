@@ -17,7 +17,7 @@ EmailClient::EmailClient(std::shared_ptr<EmailAccount> account) : acc_(std::move
 EmailClient::~EmailClient() {
     closing_.store(true);
     interrupt();
-    std::vector<std::thread> workers;
+    std::vector<platform::Thread> workers;
     {
         std::lock_guard lock(threadMutex_);
         workers.swap(workers_);

@@ -17,6 +17,7 @@
 #include "Email/Client/EmailClientPOP3.h"
 #include "Email/Model/EmailAccount.h"
 #include "Platform/Mail/MimeDecoder.h"
+#include "Platform/Runtime/Thread.h"
 
 namespace lumora {
 
@@ -139,7 +140,7 @@ private:
     platform::MimeDecoder mime_;
     mutable std::mutex threadMutex_;
     std::thread::id emailThread_;
-    std::vector<std::thread> workers_;
+    std::vector<platform::Thread> workers_;
     std::atomic<bool> closing_{false};
 };
 

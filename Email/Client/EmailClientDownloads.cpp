@@ -14,6 +14,7 @@
 #include "Platform/Mail/EncodedWords.h"
 #include "Platform/Mail/MailError.h"
 #include "Platform/Mail/MimeCharset.h"
+#include "Platform/Runtime/Runtime.h"
 
 namespace lumora {
 
@@ -138,9 +139,11 @@ void EmailClient::reportMessageError(const std::string& text) {
 void EmailClient::startWorker(std::function<void()> work) {
     std::lock_guard lock(threadMutex_);
     if (closing_.load()) return;
-    workers_.emplace_back([this, work = std::move(work)] {
+    // A Runtime thread: while it waits on the mail server the test clock
+    // holds still, as it does for every exchange of ours.
+    workers_.push_back(platform::Runtime::startThread("mail.download", [this, work = std::move(work)] {
         if (!closing_.load()) work();
-    });
+    }));
 }
 
 // The message is addressed by what its reader recorded at the listing; a

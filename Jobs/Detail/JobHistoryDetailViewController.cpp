@@ -142,13 +142,16 @@ void JobHistoryDetailViewController::stopListening() {
 }
 
 // A job stored without its service (its print task had not fetched it yet)
-// asks the facade for it once, behind a working banner.
+// asks the facade for it once, behind a working banner. The screen listens
+// before it asks: the answer may come before the screen appears, and the
+// facade tells only the listeners it has when the answer comes.
 void JobHistoryDetailViewController::completeService() {
     if (!jobInfo_ || jobInfo_->Service()) return;
     const auto serviceId = jobInfo_->ServiceId();
     if (!serviceId) return;
     loadingMoreNotification_ = NotificationView::showNotificationTypeWithTimerDelegateShowView(
         platform::localizedString("notification0"), NotificationViewType::Working, false, {}, view());
+    startListening();
     appService().fetchServiceDataDirectory(*serviceId, jobInfo_->Directory());
 }
 

@@ -46,8 +46,15 @@ public:
 // Test time. advance() moves monotonic and wall time together and wakes every
 // wait on every thread that falls due. With auto-advance on, the clock jumps
 // by itself to the earliest due wait once every Runtime thread is idle or
-// waiting on the clock; a thread that is running code or watching a file
-// descriptor holds time still.
+// waiting on the clock and no outside work is held.
+//
+// The rule every wait of a test follows (until, settleQueues, the fixtures'
+// waits are all main-loop waits on this clock): test time never runs out
+// while work the wait needs is still going on in real time. So a thread that
+// is running code or watching a file descriptor holds time still, and work
+// that runs where no counted thread sees it (the browser's pipe, a peer's own
+// threads) holds time through an OutsideWork for as long as it runs, up to a
+// real-time allowance after which its time-outs may fire.
 class ManualClock : public Clock {
 public:
     explicit ManualClock(WallTime start = WallTime(std::chrono::hours(24 * 365 * 50)));

@@ -1,6 +1,8 @@
 #include "Platform/Runtime/ParkingLot.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -10,9 +12,18 @@ namespace platform {
 
 namespace {
 
+using RealTime = std::chrono::steady_clock::time_point;
+
+struct OutsideHold {
+    std::string what;
+    RealTime realEnd;
+};
+
 struct Lot {
     std::mutex mutex;
     std::vector<ThreadParker*> parkers;
+    std::map<std::uint64_t, OutsideHold> holds;
+    std::uint64_t nextHold = 1;
 };
 
 // Never destroyed: threads may still park while static objects are torn down.
@@ -65,10 +76,17 @@ bool ParkingLot::park(ThreadParker& self, std::optional<MonoTime> deadline) {
         self.deadline_ = deadline.value_or(MonoTime{});
         autoAdvanceLocked();
         if (self.state_ == ThreadParker::State::Running) continue;  // the jump made this wait due
-        if (deadline && clock.isRealTime())
+        if (deadline && clock.isRealTime()) {
             self.cv_.wait_until(lk, *deadline);
-        else
+        } else if (!clock.isRealTime() && !lot().holds.empty()) {
+            // Outside work holds the manual clock: look again when the first
+            // allowance runs out, since nothing else may wake anyone then.
+            RealTime first = RealTime::max();
+            for (const auto& [id, hold] : lot().holds) first = std::min(first, hold.realEnd);
+            self.cv_.wait_until(lk, first);
+        } else {
             self.cv_.wait(lk);
+        }
         // Whoever woke us marked us running already; a timeout or a spurious
         // wake-up did not, and the loop decides whether to park again.
         self.state_ = ThreadParker::State::Running;
@@ -127,6 +145,37 @@ void ParkingLot::poke() {
     autoAdvanceLocked();
 }
 
+std::uint64_t ParkingLot::holdOutsideWork(std::string what, std::chrono::milliseconds allowance) {
+    std::lock_guard<std::mutex> lk(lot().mutex);
+    const std::uint64_t id = lot().nextHold++;
+    lot().holds.emplace(id, OutsideHold{std::move(what), std::chrono::steady_clock::now() + allowance});
+    return id;
+}
+
+void ParkingLot::releaseOutsideWork(std::uint64_t id) {
+    std::lock_guard<std::mutex> lk(lot().mutex);
+    if (lot().holds.erase(id) == 0) return;
+    // The work that held time may have been the last thing anyone waited for.
+    autoAdvanceLocked();
+}
+
+bool ParkingLot::outsideWorkHeldLocked() {
+    const RealTime now = std::chrono::steady_clock::now();
+    auto& holds = lot().holds;
+    for (auto it = holds.begin(); it != holds.end();) {
+        if (it->second.realEnd > now) {
+            ++it;
+            continue;
+        }
+        // Written straight to the error stream: the Runtime sits below the
+        // log, and only a test's clock ever waits on a hold.
+        std::fprintf(stderr, "lumora: the test clock moves on: no end within its allowance for %s\n",
+                     it->second.what.c_str());
+        it = holds.erase(it);
+    }
+    return !holds.empty();
+}
+
 ParkingLot::Census ParkingLot::census() {
     std::lock_guard<std::mutex> lk(lot().mutex);
     Census c;
@@ -164,6 +213,7 @@ void ParkingLot::autoAdvanceLocked() {
     }
     // With no Runtime thread at all nothing tells idle from busy: stay still.
     if (counted == 0 || !earliest) return;
+    if (outsideWorkHeldLocked()) return;
     clock->moveToLocked(*earliest);
     wakeDueLocked(false);
 }

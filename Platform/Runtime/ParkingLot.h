@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Platform/Runtime/Clock.h"
 
@@ -61,6 +64,11 @@ public:
     // Re-evaluates auto-advance (after setAutoAdvance or a clock change).
     static void poke();
 
+    // Outside work (see OutsideWork): while a hold lives and its real-time
+    // allowance lasts, auto-advance does not jump.
+    static std::uint64_t holdOutsideWork(std::string what, std::chrono::milliseconds allowance);
+    static void releaseOutsideWork(std::uint64_t id);
+
     // Number of counted threads and how many of them are parked (tests).
     struct Census {
         int counted = 0;
@@ -70,6 +78,8 @@ public:
 
 private:
     static void autoAdvanceLocked();
+    // Drops the holds whose allowance ran out; answers whether any remains.
+    static bool outsideWorkHeldLocked();
     static void wakeDueLocked(bool all);
 };
 

@@ -380,6 +380,31 @@ struct CompletionCase {
     bool attached;
 };
 
+// The fetch starts when the screen loads; its answer can come before the
+// screen appears (a slow first layout, a fast peer), and must not be lost.
+TEST_F(JobDetailTest, AServiceAnsweredBeforeTheScreenAppearsStillEndsTheBanner) {
+    activatePublic(true);
+    launchOn("phone568");
+    auto job =
+        storeJobAs({.jobId = "C-early", .status = 3, .withService = false, .serviceId = kSampleServiceId});
+    ScreenRequest request;
+    request.job = job;
+    auto screen = ScreenCatalogue::shared().makeAs<JobHistoryDetailViewController>(
+        JobHistoryDetailViewController::kInterfaceName, request);
+    ASSERT_TRUE(screen->view());
+    ASSERT_TRUE(screen->loadingMoreNotification());
+    // The simulator answers and the task ends while the screen is loaded but
+    // not yet shown.
+    ASSERT_TRUE(until([&] { return !sim.requestsTo("/ppl/service/search/").empty(); }));
+    ASSERT_TRUE(settleQueues());
+    dashboard()->navigationController()->pushViewController(screen, false);
+    ASSERT_TRUE(until([&] { return !screen->loadingMoreNotification(); }));
+    step(1);
+    EXPECT_FALSE(bannerShows(localizedString("notification0")));
+    EXPECT_TRUE(job->Service());
+    EXPECT_EQ(screen->serviceNameLabel()->text(), "Front desk printer");
+}
+
 TEST_F(JobDetailTest, MissingServiceIsFetchedBehindAWorkingBanner) {
     auto failure = SimFault::status(500);
     failure.body = "<html>Internal error</html>";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Runtime/OutsideWork.h"
 #include "Platform/Runtime/ParkingLot.h"
 #include "Platform/Runtime/Runtime.h"
 
@@ -103,7 +104,13 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
         std::lock_guard<std::mutex> lk(mutex_);
         if (alive_) {
             id = nextId_++;
-            pending_[id] = handler ? std::move(handler) : ReplyHandler([](const Reply&) {});
+            // The browser answers on the reader, which the manual clock does
+            // not count: until the answer is handled, time waits for it.
+            auto answer = std::make_shared<OutsideWork>("the browser's answer to " + method);
+            pending_[id] = [answer, handler = std::move(handler)](const Reply& reply) {
+                if (handler) handler(reply);
+                answer->end();
+            };
         }
     }
     if (id == 0) {
