@@ -93,6 +93,46 @@ TEST(Predicate, StoreAndMemorySelectTheSameRows) {
     }
 }
 
+// A template's lookups share their SQL by shape: each value given as nil or
+// not, in any order, still selects what the values say, and the template
+// itself, a variable left, stays an invalid request.
+TEST(Predicate, OneTemplateSelectsRightWhateverShapeItsValuesTake) {
+    struct Lookup {
+        Value directory;
+        Value top;
+        std::set<std::string> expected;
+    };
+    const Value none;
+    const Lookup lookups[] = {
+        {std::string("A"), std::int64_t{5}, {"S1", "S2"}},
+        {none, std::int64_t{5}, {"S2"}},
+        {std::string("B"), none, {"S2", "S3"}},
+        {none, none, {"S3"}},
+        {std::string("A"), std::int64_t{1}, {"S1"}},
+        {none, std::int64_t{1}, {"S1"}},
+    };
+    StoreFixture store;
+    auto saved = store.context();
+    fill(*saved);
+    ASSERT_TRUE(saved->save());
+    auto reader = store.context();
+    StoreFixture otherStore;
+    auto unsaved = otherStore.context();
+    fill(*unsaved);
+    const auto templ = Predicate::parse("Directory.DirectoryId == $D OR Top == $TOP");
+    for (const auto& l : lookups) {
+        SCOPED_TRACE(templ.substituting({{"D", l.directory}, {"TOP", l.top}}).description());
+        FetchRequest request("Services", templ.substituting({{"D", l.directory}, {"TOP", l.top}}));
+        platform::StoreError error;
+        EXPECT_EQ(idsOf(reader->fetch<Service>(request, &error)), l.expected);
+        EXPECT_TRUE(error.domain.empty()) << error.description;
+        EXPECT_EQ(idsOf(unsaved->fetch<Service>(request)), l.expected);
+    }
+    platform::StoreError error;
+    EXPECT_TRUE(reader->executeFetchRequest(FetchRequest("Services", templ), &error).empty());
+    EXPECT_EQ(error.code, platform::kStoreErrorInvalidRequest) << error.description;
+}
+
 TEST(Predicate, TemplatesNeedEveryVariableAndRejectBadText) {
     const auto& model = *ServiceDataModel::shared();
     EXPECT_THROW(
