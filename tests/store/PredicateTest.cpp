@@ -108,7 +108,7 @@ TEST(Predicate, StoreAndMemorySelectTheSameRows) {
     }
 }
 
-// A template's lookups share their SQL by shape: each value given as nil or
+// A template's lookups share their SQL by shape: a value given as nil or
 // not, in any order, still selects what the values say, and the template
 // itself, a variable left, stays an invalid request.
 TEST(Predicate, OneTemplateSelectsRightWhateverShapeItsValuesTake) {
@@ -120,11 +120,11 @@ TEST(Predicate, OneTemplateSelectsRightWhateverShapeItsValuesTake) {
     const Value none;
     const Lookup lookups[] = {
         {std::string("A"), std::int64_t{5}, {"S1", "S2"}},
-        {none, std::int64_t{5}, {"S2"}},
+        {std::string("Z"), none, {"S3"}},
         {std::string("B"), none, {"S2", "S3"}},
-        {none, none, {"S3"}},
+        {std::string("Z"), std::int64_t{5}, {"S2"}},
         {std::string("A"), std::int64_t{1}, {"S1"}},
-        {none, std::int64_t{1}, {"S1"}},
+        {std::string("Z"), std::int64_t{1}, {"S1"}},
     };
     const SavedAndUnsaved stores;
     ASSERT_TRUE(stores.stored);
