@@ -351,24 +351,80 @@ void BM_DetailsPageBuildRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_DetailsPageBuildRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
+// The printer's queue emptied (Get-Jobs of the jobs not completed answers
+// none) over one connection kept for every check, each wait of it limited:
+// nothing when it emptied, else what was waited for. ippeveprinter takes
+// one job at a time and refuses the next as busy until the one before has
+// ended, which is more than its printer-state tells (idle again before a
+// job it took has started).
+std::optional<std::string> waitForEmptyQueue(const platform::ResolvedPrinter& printer) {
+    constexpr auto kLimit = std::chrono::seconds(60);
+    constexpr int kWaitMs = 10000;
+    const std::string what = "the printer at " + printer.uri + " to finish its jobs";
+    http_t* http = httpConnect2(printer.host.c_str(), printer.port, nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_IF_REQUESTED, 1, kWaitMs, nullptr);
+    if (!http) return "cannot connect to wait for " + what + ": " + cupsLastErrorString();
+    // A wait that hears nothing gives up rather than waiting again.
+    httpSetTimeout(
+        http, kWaitMs / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    std::optional<std::string> failure;
+    for (;;) {
+        ipp_t* ask = ippNewRequest(IPP_OP_GET_JOBS);
+        ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer.uri.c_str());
+        ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+        ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
+        ipp_t* answer = cupsDoRequest(http, ask, ("/" + printer.resource).c_str());
+        const bool answered = answer && ippGetStatusCode(answer) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+        const bool empty = answered && !ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER);
+        ippDelete(answer);
+        if (!answered) {
+            failure = "no answer to Get-Jobs while waiting for " + what + ": " + cupsLastErrorString();
+            break;
+        }
+        if (empty) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            failure = "waited 60 s for " + what;
+            break;
+        }
+        platform::Runtime::sleepFor(platform::milliseconds(5));
+    }
+    httpClose(http);
+    return failure;
+}
+
 // The print dialog's hand-off to a Wi-Fi printer against a bare libcups
 // Print-Job: one 20 MB PDF to ippeveprinter on a private avahi network
-// (jobs done at once by /bin/true, nothing kept), the printer resolved once
-// before the loop. The backend's own work around the exchange (the format
-// read from the bytes, the body written in pieces) should cost little
-// against the exchange itself. Wall time per side (the printer's share is in
-// both); skipped where namespaces cannot be made.
+// (jobs done at once by a command that removes the spooled document, so
+// that the spool does not grow by 20 MB a job for the minute ippeveprinter
+// keeps a finished job), the printer resolved once before the loop. The
+// backend's own work around the exchange (the format read from the bytes,
+// the body written in pieces) should cost little against the exchange
+// itself. Wall time per side (the printer's share is in both), on the
+// real clock whatever clock the benchmarks before installed; skipped where
+// namespaces cannot be made, ended with an error naming what it waited for
+// when the printer stops answering.
 void BM_WifiHandOffRatio(benchmark::State& state) {
     std::string why;
     if (!lumora::peers::AvahiPeerNetwork::namespacesAvailable(why)) {
         state.SkipWithError(why.c_str());
         return;
     }
+    const auto earlierClock = platform::Runtime::clockPtr();
+    platform::Runtime::setClock(std::make_shared<platform::SystemClock>());
+    struct ClockBack {
+        std::shared_ptr<platform::Clock> clock;
+        ~ClockBack() { platform::Runtime::setClock(clock); }
+    } clockBack{earlierClock};
+
     constexpr int kBenchPrinterPort = 8632;
     lumora::peers::AvahiPeerNetwork network("lumora-bench-printers");
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", network.busAddress().c_str(), 1);
-    auto printerProcess = network.startIppPrinter("Bench Printer", kBenchPrinterPort,
-                                                  {.formats = {"application/pdf"}, .command = "/bin/true"});
+    const auto discard = network.folder() / "discard-job";
+    std::ofstream(discard) << "#!/bin/sh\nexec rm -f -- \"$1\"\n";
+    std::filesystem::permissions(discard, std::filesystem::perms::owner_all);
+    auto printerProcess = network.startIppPrinter(
+        "Bench Printer", kBenchPrinterPort, {.formats = {"application/pdf"}, .command = discard.string()});
     lumora::peers::ScopedNetworkNamespace inside(network.networkNamespacePath());
 
     platform::Error error;
@@ -384,8 +440,7 @@ void BM_WifiHandOffRatio(benchmark::State& state) {
     platform::Data pdf(kPdfSize, ' ');
     const std::string head = "%PDF-1.4\n";
     std::copy(head.begin(), head.end(), pdf.begin());
-    const auto file =
-        std::filesystem::temp_directory_path() / ("lumora-bench-" + std::to_string(::getpid()) + ".pdf");
+    const auto file = network.folder() / "bench.pdf";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
     platform::PrintJobRequest request;
@@ -398,37 +453,30 @@ void BM_WifiHandOffRatio(benchmark::State& state) {
         work();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    // ippeveprinter takes one job at a time: each side starts at an idle
-    // printer, waited for outside the timing.
-    auto waitIdle = [&] {
-        for (int poll = 0; poll < 400; ++poll) {
-            http_t* http = httpConnect2(printer->host.c_str(), printer->port, nullptr, AF_UNSPEC,
-                                        HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
-            ipp_t* ask = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-            ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer->uri.c_str());
-            ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                         "printer-state");
-            ipp_t* answer = cupsDoRequest(http, ask, ("/" + printer->resource).c_str());
-            ipp_attribute_t* stateAttr =
-                answer ? ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM) : nullptr;
-            const bool idle = stateAttr && ippGetInteger(stateAttr, 0) == IPP_PSTATE_IDLE;
-            ippDelete(answer);
-            httpClose(http);
-            if (idle) return;
-            platform::Runtime::sleepFor(platform::milliseconds(10));
-        }
-    };
-    bool failed = false;
+    // Each side starts at an empty queue, waited for outside the timing;
+    // the first failure ends the run.
+    std::optional<std::string> failure;
     auto ours = [&] {
-        waitIdle();
-        return wallSecondsOf(
-            [&] { failed |= !platform::IppPrintBackend::sendJobs(*printer, request).completed; });
+        if (!failure) failure = waitForEmptyQueue(*printer);
+        if (failure) return 0.0;
+        return wallSecondsOf([&] {
+            const auto outcome = platform::IppPrintBackend::sendJobs(*printer, request);
+            if (!outcome.completed)
+                failure = "our job was refused: " + (outcome.error ? outcome.error->description : "");
+        });
     };
     auto bare = [&] {
-        waitIdle();
+        if (!failure) failure = waitForEmptyQueue(*printer);
+        if (failure) return 0.0;
         return wallSecondsOf([&] {
             http_t* http = httpConnect2(printer->host.c_str(), printer->port, nullptr, AF_UNSPEC,
                                         HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
+            if (!http) {
+                failure = "the bare side cannot connect: " + std::string(cupsLastErrorString());
+                return;
+            }
+            httpSetTimeout(
+                http, 30.0, [](http_t*, void*) { return 0; }, nullptr);
             ipp_t* job = ippNewRequest(IPP_OP_PRINT_JOB);
             ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer->uri.c_str());
             ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
@@ -436,15 +484,21 @@ void BM_WifiHandOffRatio(benchmark::State& state) {
             ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                          "application/pdf");
             ipp_t* response = cupsDoFileRequest(http, job, ("/" + printer->resource).c_str(), file.c_str());
-            failed |= !response || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE;
+            if (!response || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE)
+                failure = "the bare job was refused: " + std::string(cupsLastErrorString());
             ippDelete(response);
             httpClose(http);
         });
     };
     lumora::bench::AlternatingRatio ratio;
-    for (auto _ : state) ratio.run(ours, bare);
-    std::filesystem::remove(file);
-    if (failed) state.SkipWithError("a job was refused");
+    for (auto _ : state) {
+        ratio.run(ours, bare);
+        if (failure) break;
+    }
+    if (failure) {
+        state.SkipWithError(failure->c_str());
+        return;
+    }
     state.counters["ratio"] = ratio.ratio();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
                             static_cast<std::int64_t>(kPdfSize));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -67,28 +68,46 @@ struct IppDeleter {
     void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
 
+// libcups asks this when a wait of the connection ran out its time: the
+// exchange gives up at once (libcups would otherwise wait again).
+int giveUpWaiting(http_t*, void*) {
+    return 0;
+}
+
+// The failure of an exchange whose wait ran out, else nothing.
+std::optional<Error> silence(http_t* http, const ResolvedPrinter& printer, int exchangeTimeoutMs) {
+    if (httpError(http) != ETIMEDOUT) return std::nullopt;
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g s", exchangeTimeoutMs / 1000.0);
+    return printError(IppPrintBackend::kSilentPrinterCode,
+                      "the printer at " + printer.uri + " did not answer within " + limit);
+}
+
 // One Print-Job over an open connection; nothing when the printer took it.
 std::optional<Error> printOne(http_t* http, const ResolvedPrinter& printer, const PrintJobRequest& request,
-                              const Data& document) {
-    ipp_t* job = ippNewRequest(IPP_OP_PRINT_JOB);
-    ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer.uri.c_str());
-    ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, request.jobName.c_str());
+                              const Data& document, int exchangeTimeoutMs) {
+    std::unique_ptr<ipp_t, IppDeleter> job(ippNewRequest(IPP_OP_PRINT_JOB));
+    ippAddString(job.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer.uri.c_str());
+    ippAddString(job.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(job.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, request.jobName.c_str());
     const std::string format = printer_address::documentFormat(document);
-    ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
+    ippAddString(job.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
     if (request.pageRange) {
-        ippAddRange(job, IPP_TAG_JOB, "page-ranges", request.pageRange->first, request.pageRange->last);
+        ippAddRange(job.get(), IPP_TAG_JOB, "page-ranges", request.pageRange->first, request.pageRange->last);
     }
     const std::string resource = "/" + printer.resource;
     // The length is the whole body's: the request's attributes and the document.
-    http_status_t status = cupsSendRequest(http, job, resource.c_str(), ippLength(job) + document.size());
+    http_status_t status =
+        cupsSendRequest(http, job.get(), resource.c_str(), ippLength(job.get()) + document.size());
     for (std::size_t sent = 0; status == HTTP_STATUS_CONTINUE && sent < document.size();) {
         const std::size_t piece = std::min(kWriteChunk, document.size() - sent);
         status = cupsWriteRequestData(http, reinterpret_cast<const char*>(document.data() + sent), piece);
         sent += piece;
     }
+    // A printer that stopped taking the body will not answer either.
+    if (auto silent = silence(http, printer, exchangeTimeoutMs)) return silent;
     std::unique_ptr<ipp_t, IppDeleter> response(cupsGetResponse(http, resource.c_str()));
-    ippDelete(job);
+    if (auto silent = silence(http, printer, exchangeTimeoutMs)) return silent;
     const ipp_status_t answer = response ? ippGetStatusCode(response.get()) : cupsLastError();
     if (response && answer <= IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
     return printError(static_cast<int>(answer),
@@ -111,12 +130,19 @@ void IppPrintBackend::setNetworkNamespace(std::optional<std::filesystem::path> p
     networkNamespace_ = std::move(path);
 }
 
+void IppPrintBackend::setExchangeTimeoutMs(int milliseconds) {
+    std::lock_guard lock(mutex_);
+    exchangeTimeoutMs_ = milliseconds;
+}
+
 void IppPrintBackend::submit(PrintJobRequest request, Completion completion) {
     std::lock_guard lock(mutex_);
     auto networkNamespace = networkNamespace_;
-    threads_.push_back(Runtime::startThread(
-        "ipp-print", [request = std::move(request), completion = std::move(completion), networkNamespace] {
-            auto outcome = run(request, networkNamespace);
+    const int exchangeTimeoutMs = exchangeTimeoutMs_;
+    threads_.push_back(
+        Runtime::startThread("ipp-print", [request = std::move(request), completion = std::move(completion),
+                                           networkNamespace, exchangeTimeoutMs] {
+            auto outcome = run(request, networkNamespace, exchangeTimeoutMs);
             if (outcome.error) {
                 Log::warning(LogCategory::Print, "the print job for " + request.printerID +
                                                      " failed: " + describeError(*outcome.error));
@@ -126,12 +152,13 @@ void IppPrintBackend::submit(PrintJobRequest request, Completion completion) {
 }
 
 PrintJobOutcome IppPrintBackend::run(const PrintJobRequest& request,
-                                     const std::optional<std::filesystem::path>& networkNamespace) {
+                                     const std::optional<std::filesystem::path>& networkNamespace,
+                                     int exchangeTimeoutMs) {
     Error error;
     if (networkNamespace && !joinNetworkNamespace(*networkNamespace, error)) return {false, error};
     auto printer = resolve(request.printerID, error);
     if (!printer) return {false, error};
-    return sendJobs(*printer, request);
+    return sendJobs(*printer, request, exchangeTimeoutMs);
 }
 
 std::optional<ResolvedPrinter> IppPrintBackend::resolve(const std::string& printerID, Error& error) {
@@ -170,19 +197,25 @@ std::optional<ResolvedPrinter> IppPrintBackend::resolve(const std::string& print
     return printer;
 }
 
-PrintJobOutcome IppPrintBackend::sendJobs(const ResolvedPrinter& printer, const PrintJobRequest& request) {
+PrintJobOutcome IppPrintBackend::sendJobs(const ResolvedPrinter& printer, const PrintJobRequest& request,
+                                          int exchangeTimeoutMs) {
     std::unique_ptr<http_t, HttpCloser> http(httpConnect2(printer.host.c_str(), printer.port, nullptr,
                                                           AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                                                          kExchangeTimeoutMs, nullptr));
+                                                          exchangeTimeoutMs, nullptr));
     if (!http) {
         return {false, printError(kConnectCode, "cannot reach the printer at " + printer.uri + ": " +
                                                     (cupsLastErrorString() ? cupsLastErrorString() : ""))};
     }
+    // Without it libcups waits for a silent printer for good: a blocking
+    // connection's reads wait 60 s at a time, its writes until the socket
+    // takes them. With it every wait (and the socket's own send and receive
+    // time-outs) ends after the limit, and the callback gives up.
+    httpSetTimeout(http.get(), exchangeTimeoutMs / 1000.0, &giveUpWaiting, nullptr);
     for (const auto& document : request.documents) {
         // A printer that takes one job at a time answers "busy" until the
         // one before is done: the document waits its turn, for a while.
         for (int attempt = 0;; ++attempt) {
-            auto failure = printOne(http.get(), printer, request, document);
+            auto failure = printOne(http.get(), printer, request, document, exchangeTimeoutMs);
             if (!failure) break;
             if (failure->code != IPP_STATUS_ERROR_BUSY || attempt >= kBusyRetries) return {false, failure};
             Runtime::sleepFor(kBusyPause);

@@ -28,11 +28,18 @@ struct ResolvedPrinter {
 //
 // A network namespace, when set, is joined by the request's thread alone
 // (the runner's private printer network); nothing else moves.
+//
+// Every wait of the hand-off ends: the resolution after kResolveTimeout, the
+// connection's set-up, and each read or write of an exchange that moves
+// nothing, after the exchange time-out (real time: these are the socket's
+// own waits inside libcups), a busy printer after kBusyRetries pauses.
 class IppPrintBackend : public PrintBackend {
 public:
     static constexpr Duration kResolveTimeout = seconds(10.0);
     // An IPP exchange that hears nothing for this long fails.
     static constexpr int kExchangeTimeoutMs = 30000;
+    // Our own error codes (an IPP status is reported with its own number).
+    static constexpr int kSilentPrinterCode = -5;
     // A busy printer is asked again after a pause, this often at most.
     static constexpr int kBusyRetries = 120;
     static constexpr Duration kBusyPause = milliseconds(250);
@@ -42,20 +49,26 @@ public:
     ~IppPrintBackend() override;
 
     void setNetworkNamespace(std::optional<std::filesystem::path> path);
+    // The exchange time-out of the requests submitted from now on (tests
+    // shorten it); kExchangeTimeoutMs unless set.
+    void setExchangeTimeoutMs(int milliseconds);
     void submit(PrintJobRequest request, Completion completion) override;
 
     // The blocking pieces, on the calling thread (the benchmark and tests
     // call them directly): the printer's address through the calling
     // thread's run loop, and the jobs of a request to a resolved printer.
     static std::optional<ResolvedPrinter> resolve(const std::string& printerID, Error& error);
-    static PrintJobOutcome sendJobs(const ResolvedPrinter& printer, const PrintJobRequest& request);
+    static PrintJobOutcome sendJobs(const ResolvedPrinter& printer, const PrintJobRequest& request,
+                                    int exchangeTimeoutMs = kExchangeTimeoutMs);
     // The whole road, blocking: join the namespace, resolve, send.
     static PrintJobOutcome run(const PrintJobRequest& request,
-                               const std::optional<std::filesystem::path>& networkNamespace);
+                               const std::optional<std::filesystem::path>& networkNamespace,
+                               int exchangeTimeoutMs = kExchangeTimeoutMs);
 
 private:
     std::mutex mutex_;
     std::optional<std::filesystem::path> networkNamespace_;
+    int exchangeTimeoutMs_ = kExchangeTimeoutMs;
     std::vector<Thread> threads_;
 };
 

@@ -1,7 +1,10 @@
 #include "Platform/Store/Predicate.h"
 
 #include <cctype>
+#include <cstdint>
+#include <mutex>
 #include <stdexcept>
+#include <tuple>
 
 #include "Platform/Store/EntityDescription.h"
 #include "Platform/Store/ManagedObject.h"
@@ -390,6 +393,35 @@ struct SqlBuilder {
     }
 };
 
+// What a predicate's SQL depends on besides the comparisons themselves: for
+// each comparison in order, whether its constant is nothing (IS NULL, no
+// value bound), a whole number (what a relationship compares with) or
+// another value. False when there are too many comparisons to say in a key,
+// or a variable is left (its SQL is an error, never kept).
+bool shapeOf(const Predicate::Node& n, std::uint64_t& shape, int& compares) {
+    using K = Predicate::Node::Kind;
+    if (n.kind == K::Compare) {
+        if (compares == 32 || !n.variable.empty()) return false;
+        const std::uint64_t kind = isNothing(n.constant)                              ? 1
+                                   : std::holds_alternative<std::int64_t>(n.constant) ? 2
+                                                                                      : 3;
+        shape |= kind << (2 * compares++);
+        return true;
+    }
+    return (!n.left || shapeOf(*n.left, shape, compares)) && (!n.right || shapeOf(*n.right, shape, compares));
+}
+
+// The values the SQL binds, in the order SqlBuilder binds them: every
+// comparison's constant that is not nothing, left to right.
+void collectBindings(const Predicate::Node& n, std::vector<Value>& bindings) {
+    if (n.kind == Predicate::Node::Kind::Compare) {
+        if (!isNothing(n.constant)) bindings.push_back(n.constant);
+        return;
+    }
+    if (n.left) collectBindings(*n.left, bindings);
+    if (n.right) collectBindings(*n.right, bindings);
+}
+
 void collectPaths(const NodePtr& n, std::vector<std::string>& out) {
     if (!n) return;
     if (n->kind == Predicate::Node::Kind::Compare) {
@@ -426,16 +458,24 @@ std::string describe(const NodePtr& n) {
 
 }  // namespace
 
+// The SQL of a predicate's shapes, by model, entity and shape. A fetch
+// template's lookups all share one shape: their SQL text is built once and
+// only the values to bind are read from each lookup's predicate.
+struct Predicate::SqlCache {
+    std::mutex mutex;
+    std::map<std::tuple<const ManagedObjectModel*, std::size_t, std::uint64_t>, std::optional<Sql>> shapes;
+};
+
 Predicate Predicate::parse(std::string_view format, std::vector<Value> arguments) {
-    return Predicate(Parser(format, std::move(arguments)).parseAll());
+    return Predicate(Parser(format, std::move(arguments)).parseAll(), std::make_shared<SqlCache>());
 }
 
 Predicate Predicate::truePredicate() {
-    return Predicate(std::make_shared<Node>());
+    return Predicate(std::make_shared<Node>(), std::make_shared<SqlCache>());
 }
 
 Predicate Predicate::substituting(const std::map<std::string, Value>& variables) const {
-    return Predicate(substitute(root_, variables));
+    return Predicate(substitute(root_, variables), sqlCache_);
 }
 
 bool Predicate::evaluate(const ManagedObject& object) const {
@@ -445,13 +485,32 @@ bool Predicate::evaluate(const ManagedObject& object) const {
 std::optional<Predicate::Sql> Predicate::toSql(const ManagedObjectModel& model,
                                                const EntityDescription& entity,
                                                std::vector<Value>& bindings) const {
+    std::uint64_t shape = 0;
+    int compares = 0;
+    const bool cacheable = sqlCache_ && shapeOf(*root_, shape, compares);
+    const auto key = std::make_tuple(&model, entity.index(), shape);
+    if (cacheable) {
+        std::lock_guard lock(sqlCache_->mutex);
+        if (auto it = sqlCache_->shapes.find(key); it != sqlCache_->shapes.end()) {
+            if (it->second) collectBindings(*root_, bindings);
+            return it->second;
+        }
+    }
+    // Built (and checked: a wrong key path throws) the first time a shape
+    // is asked for; a shape that throws is never kept.
     std::vector<Value> local;
     SqlBuilder builder{model, local, {}, {}};
     auto where = builder.build(root_, entity);
-    if (!where) return std::nullopt;
+    std::optional<Sql> sql;
+    if (where) sql = Sql{std::move(builder.joins), std::move(*where)};
+    if (cacheable) {
+        std::lock_guard lock(sqlCache_->mutex);
+        sqlCache_->shapes.emplace(key, sql);
+    }
+    if (!sql) return std::nullopt;
     bindings.insert(bindings.end(), std::make_move_iterator(local.begin()),
                     std::make_move_iterator(local.end()));
-    return Sql{std::move(builder.joins), std::move(*where)};
+    return sql;
 }
 
 std::vector<std::string> Predicate::keyPaths() const {

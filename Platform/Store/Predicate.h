@@ -57,8 +57,14 @@ public:
     std::string description() const;
 
 private:
-    explicit Predicate(std::shared_ptr<const Node> root) : root_(std::move(root)) {}
+    struct SqlCache;
+    Predicate(std::shared_ptr<const Node> root, std::shared_ptr<SqlCache> sqlCache)
+        : root_(std::move(root)), sqlCache_(std::move(sqlCache)) {}
     std::shared_ptr<const Node> root_;
+    // Shared by a parsed predicate and every copy its substitutions make
+    // (the same comparisons with other constants, as a fetch template
+    // gives each lookup): the SQL of each shape, built once.
+    std::shared_ptr<SqlCache> sqlCache_;
 };
 
 }  // namespace platform

@@ -190,11 +190,33 @@ std::filesystem::path AvahiPeerNetwork::spoolFolder(int port) const {
     return dir_.path() / ("spool-" + std::to_string(port));
 }
 
+std::filesystem::path AvahiPeerNetwork::printerLogFile(int port) const {
+    return dir_.path() / ("printer-" + std::to_string(port) + ".log");
+}
+
+std::string AvahiPeerNetwork::printerLog(int port) const {
+    return readFile(printerLogFile(port));
+}
+
 std::shared_ptr<PeerProcess> AvahiPeerNetwork::startIppPrinter(const std::string& name, int port,
                                                                const IppPrinterOptions& options) {
     const std::filesystem::path spool = spoolFolder(port);
     std::filesystem::create_directories(spool);
-    std::vector<std::string> argv{"ippeveprinter", "-d", spool.string(), "-p", std::to_string(port)};
+    // ippeveprinter writes lines for every request and job; into a pipe that
+    // nobody reads they fill it after a few hundred requests, and then every
+    // thread of the printer blocks in its log while the kernel still accepts
+    // connections: a printer that takes a request and never answers. Its
+    // log goes to a file instead.
+    std::vector<std::string> argv{"bash",
+                                  "-c",
+                                  "log=$1; shift; exec \"$@\" >>\"$log\" 2>&1",
+                                  "bash",
+                                  printerLogFile(port).string(),
+                                  "ippeveprinter",
+                                  "-d",
+                                  spool.string(),
+                                  "-p",
+                                  std::to_string(port)};
     if (!options.formats.empty()) {
         std::string formats;
         for (const auto& format : options.formats) formats += (formats.empty() ? "" : ",") + format;

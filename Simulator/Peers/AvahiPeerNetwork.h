@@ -61,10 +61,13 @@ public:
                                                 const std::vector<std::string>& txt = {},
                                                 const std::string& host = "");
     // ippeveprinter on `port`, announcing itself as `name`, spooling into
-    // spoolFolder(port).
+    // spoolFolder(port), its output going to printerLog(port) (never to the
+    // process's pipe, which a busy printer would fill).
     std::shared_ptr<PeerProcess> startIppPrinter(const std::string& name, int port,
                                                  const IppPrinterOptions& options = {});
     std::filesystem::path spoolFolder(int port) const;
+    // What the printer on `port` has logged so far, for failure messages.
+    std::string printerLog(int port) const;
 
     // Ends avahi-daemon (the bus stays): clients then find no daemon.
     void stopDaemon();
@@ -74,6 +77,7 @@ public:
 
 private:
     void writeConfiguration() const;
+    std::filesystem::path printerLogFile(int port) const;
 
     TempDir dir_;
     std::string hostLabel_;

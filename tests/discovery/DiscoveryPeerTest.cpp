@@ -94,7 +94,7 @@ TEST_F(DiscoveryPeerTest, FindsPublishedPrintersAndARealIppPrinterEachOnce) {
         },
         kPeerWait))
         << "found: " << delegate_.found.size() << "\ndaemon: " << network().daemonLog()
-        << "\nippeveprinter: " << ipp->output();
+        << "\nippeveprinter: " << network().printerLog(kIppPort);
 
     const std::string host = network().hostName();
     const auto& lab = *delegate_.find("Lab Printer")->service;

@@ -132,7 +132,7 @@ TEST_F(WifiSearchPeerTest, EveryResolvedPrinterIsAnsweredOnceAndStored) {
     search("", [](const FindServices& browse) { return hasResolved(browse, {"Lab Printer", "Peer IPP"}); });
 
     EXPECT_EQ(answerNames(), (std::vector<std::string>{"Lab Printer", "Peer IPP"}))
-        << "daemon: " << network().daemonLog() << "\nippeveprinter: " << ipp->output();
+        << "daemon: " << network().daemonLog() << "\nippeveprinter: " << network().printerLog(8631);
     EXPECT_GE(reports_, 1u);
     EXPECT_LT(ranFor_, seconds(2)) << "the report ends the browse with its slice";
 

@@ -74,23 +74,69 @@ std::set<std::string> idsOf(const std::vector<std::shared_ptr<Service>>& service
     return ids;
 }
 
-TEST(Predicate, StoreAndMemorySelectTheSameRows) {
+// The services of fill() saved in one store and read through a fresh
+// context, and unsaved in a context of another: a request must select the
+// same from both.
+struct SavedAndUnsaved {
+    SavedAndUnsaved() {
+        auto saved = store.context();
+        fill(*saved);
+        stored = saved->save();
+        reader = store.context();
+        fill(*unsaved);
+    }
+    void expectSelects(const FetchRequest& request, const std::set<std::string>& expected) const {
+        platform::StoreError error;
+        EXPECT_EQ(idsOf(reader->fetch<Service>(request, &error)), expected);
+        EXPECT_TRUE(error.domain.empty()) << error.description;
+        EXPECT_EQ(idsOf(unsaved->fetch<Service>(request)), expected);
+    }
+
     StoreFixture store;
-    auto saved = store.context();
-    fill(*saved);
-    ASSERT_TRUE(saved->save());
-    auto reader = store.context();
     StoreFixture otherStore;
-    auto unsaved = otherStore.context();
-    fill(*unsaved);
+    bool stored = false;
+    std::shared_ptr<LMManagedObjectContext> reader;
+    std::shared_ptr<LMManagedObjectContext> unsaved = otherStore.context();
+};
+
+TEST(Predicate, StoreAndMemorySelectTheSameRows) {
+    const SavedAndUnsaved stores;
+    ASSERT_TRUE(stores.stored);
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.format);
-        FetchRequest request("Services", Predicate::parse(k.format, k.arguments));
-        platform::StoreError error;
-        EXPECT_EQ(idsOf(reader->fetch<Service>(request, &error)), k.expected);
-        EXPECT_TRUE(error.domain.empty()) << error.description;
-        EXPECT_EQ(idsOf(unsaved->fetch<Service>(request)), k.expected);
+        stores.expectSelects(FetchRequest("Services", Predicate::parse(k.format, k.arguments)), k.expected);
     }
+}
+
+// A template's lookups share their SQL by shape: a value given as nil or
+// not, in any order, still selects what the values say, and the template
+// itself, a variable left, stays an invalid request.
+TEST(Predicate, OneTemplateSelectsRightWhateverShapeItsValuesTake) {
+    struct Lookup {
+        Value directory;
+        Value top;
+        std::set<std::string> expected;
+    };
+    const Value none;
+    const Lookup lookups[] = {
+        {std::string("A"), std::int64_t{5}, {"S1", "S2"}},
+        {std::string("Z"), none, {"S3"}},
+        {std::string("B"), none, {"S2", "S3"}},
+        {std::string("Z"), std::int64_t{5}, {"S2"}},
+        {std::string("A"), std::int64_t{1}, {"S1"}},
+        {std::string("Z"), std::int64_t{1}, {"S1"}},
+    };
+    const SavedAndUnsaved stores;
+    ASSERT_TRUE(stores.stored);
+    const auto templ = Predicate::parse("Directory.DirectoryId == $D OR Top == $TOP");
+    for (const auto& l : lookups) {
+        const auto predicate = templ.substituting({{"D", l.directory}, {"TOP", l.top}});
+        SCOPED_TRACE(predicate.description());
+        stores.expectSelects(FetchRequest("Services", predicate), l.expected);
+    }
+    platform::StoreError error;
+    EXPECT_TRUE(stores.reader->executeFetchRequest(FetchRequest("Services", templ), &error).empty());
+    EXPECT_EQ(error.code, platform::kStoreErrorInvalidRequest) << error.description;
 }
 
 TEST(Predicate, TemplatesNeedEveryVariableAndRejectBadText) {

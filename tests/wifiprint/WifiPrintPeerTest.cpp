@@ -1,7 +1,9 @@
 // Printing to a real IPP printer: ippeveprinter announced on a private avahi
 // network is found by the Wi-Fi search, its details print a PDF and a JPEG
 // through the print dialog, and the printer's spool holds the very bytes of
-// the job's files; a chosen range travels as the job's "page-ranges".
+// the job's files; a chosen range travels as the job's "page-ranges"; a
+// printer that takes the connection and then says nothing ends the print
+// with the dialog's failure within the hand-off's limit.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "Platform/Print/PrintInteractionController.h"
 #include "Platform/UI/ScreenInput.h"
 #include "tests/selectprinter/WifiPeerFixture.h"
+#include "tests/wifiprint/SilentPrinter.h"
 
 namespace lumora::test {
 namespace {
@@ -85,11 +88,11 @@ protected:
 
     // The printer chosen from the nearby list; its Wi-Fi details on top.
     std::shared_ptr<WiFiPrinterDetailsViewController> openPrinter(
-        std::vector<std::shared_ptr<PrintableContent>> items) {
+        std::vector<std::shared_ptr<PrintableContent>> items, const std::string& name = kPeerPrinter) {
         open("phone568", std::move(items));
         if (!searchesSettled()) return nullptr;
         if (!until([&] { return !screen_->resultListArray().empty(); })) return nullptr;
-        if (ScreenInput::tap(kPeerPrinter) != InputResult::Done) return nullptr;
+        if (ScreenInput::tap(name) != InputResult::Done) return nullptr;
         step(1);
         return std::dynamic_pointer_cast<WiFiPrinterDetailsViewController>(
             shell->navControl()->topViewController());
@@ -107,7 +110,7 @@ protected:
     }
 
     std::string failureContext() {
-        return "daemon: " + network().daemonLog() + "\nprinter: " + printer_->output();
+        return "daemon: " + network().daemonLog() + "\nprinter: " + network().printerLog(kWifiPeerPort);
     }
 
     std::unique_ptr<ScopedNetworkNamespace> inside_;
@@ -161,6 +164,38 @@ TEST_F(WifiPrintPeerTest, AChosenRangeTravelsAsPageRanges) {
     ASSERT_TRUE(until([&] { return topClass() == "JobHistoryViewController"; })) << topClass() << "\n"
                                                                                  << failureContext();
     EXPECT_EQ(heldPageRanges(*printer), (std::vector<platform::PageRange>{{1, 1}})) << failureContext();
+}
+
+TEST_F(WifiPrintPeerTest, APrinterThatSaysNothingEndsThePrintWithTheDialogsFailure) {
+    // The stand-in listens inside the printers' network and is announced
+    // there as an IPP printer, as a real one that has hung would be.
+    inside_ = std::make_unique<ScopedNetworkNamespace>(network().networkNamespacePath());
+    SilentPrinter silent;
+    auto announcement =
+        network().publishService("Silent.Printer", "_ipp._tcp", silent.port(), {"rp=ipp/print"});
+    auto backend = std::make_shared<platform::IppPrintBackend>();
+    backend->setExchangeTimeoutMs(400);
+    platform::PrintInteractionController::setBackend(backend);
+
+    auto details = openPrinter({item("report.pdf", kWifiPeerPdf)}, "Silent.Printer");
+    ASSERT_TRUE(details) << topClass() << "\n" << failureContext();
+    ASSERT_EQ(ScreenInput::tapOnView(*details->printButton()), InputResult::Done);
+    step(0.5);
+    ASSERT_EQ(ScreenInput::tap("Print"), InputResult::Done);
+    ASSERT_TRUE(until([] { return platform::Application::sharedApplication().topAlert() != nullptr; }))
+        << topClass() << "\n"
+        << failureContext();
+
+    auto alert = platform::Application::sharedApplication().topAlert();
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message(), "Unable to print");
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
+    EXPECT_EQ(DataAccessHelper::getJobHistory().size(), 0u);
+    EXPECT_EQ(topClass(), "WiFiPrinterDetailsViewController");
+    EXPECT_FALSE(platform::PrintInteractionController::sharedPrintController()->isPrinting());
+    EXPECT_EQ(silent.accepted(), 1);
+    EXPECT_TRUE(silent.waitForClosed(1, std::chrono::seconds(10))) << "the hand-off kept its connection";
 }
 
 }  // namespace

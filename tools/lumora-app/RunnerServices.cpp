@@ -218,8 +218,8 @@ bool setUpWifiPrinter(const RunnerOptions& options, RunnerServices& services,
         const bool announced = browse->waitForOutput("\n=;", std::chrono::seconds(20));
         browse->stop();
         if (!announced) {
-            std::cerr << "lumora-app: the Wi-Fi printer was not announced: " << services.wifiPrinter->output()
-                      << "\n";
+            std::cerr << "lumora-app: the Wi-Fi printer was not announced: "
+                      << services.printerNetwork->printerLog(kPrinterPort) << "\n";
             return false;
         }
     } catch (const std::exception& failure) {
