@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Log.h"
@@ -165,6 +166,19 @@ std::optional<fs::path> LMFileManager::copyRegularFileToSecureStorageWithFileNam
 
 void LMFileManager::discardStoredFile(const fs::path& path) {
     discardNewJobFolder(path);
+}
+
+void LMFileManager::discardDownloadFolder(const fs::path& path) {
+    const auto folder = path.parent_path();
+    if (folder.parent_path() != JobFolders::printFolder() ||
+        !JobFolders::isJobFolderName(folder.filename().string()))
+        return;
+    std::vector<fs::path> inside;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        inside.push_back(it->path());
+    for (const auto& entry : inside) fs::remove_all(entry, error);
+    JobFolders::removeFolder(folder);
 }
 
 std::optional<platform::Data> LMFileManager::readDataFromSecureStorage(const fs::path& path) {

@@ -50,6 +50,11 @@ public:
     // Takes away a stored file and its job folder, which holds nothing
     // else (a print run that failed part way removes what it made).
     static void discardStoredFile(const std::filesystem::path& path);
+    // Takes away the job folder a download into `path` was given, with
+    // whatever the transfer left there (its part file, or a file that came
+    // too late to be kept): a cancelled or failed download leaves no job
+    // folder behind. A path outside a job folder changes nothing.
+    static void discardDownloadFolder(const std::filesystem::path& path);
 
     // The whole file, or nothing when it cannot be read.
     static std::optional<platform::Data> readDataFromSecureStorage(const std::filesystem::path& path);

@@ -114,7 +114,8 @@ void ChoosePicturePluginDetailsViewController::cameraClosed() {
 
 void ChoosePicturePluginDetailsViewController::assetsUpdated(const platform::Notification& notification) {
     auto nav = navigationController();
-    if (!nav || !dynamic_cast<ChoosePicturePluginDetailsViewController*>(nav->topViewController().get()))
+    if (!nav || !takesLibraryChange(dynamic_cast<ChoosePicturePluginDetailsViewController*>(
+                                        nav->topViewController().get()) != nullptr))
         return;
     if (pickUpIfTakenPictureArrived(notification, library())) return;
     auto weak = weakSelf<ChoosePicturePluginDetailsViewController>();
@@ -152,7 +153,7 @@ void ChoosePicturePluginDetailsViewController::showSuccessTakePicture() {
     if (chosenAssetsGroup_->type() == platform::AssetsGroupSavedPhotos) {
         updateSelectedCount(!AppAdditions::isTablet());
         loadPhotosForGroup();
-    } else {
+    } else if (auto nav = navigationController(); nav && nav->topViewController().get() == this) {
         back();
     }
 }

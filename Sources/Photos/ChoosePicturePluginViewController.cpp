@@ -85,7 +85,9 @@ void ChoosePicturePluginViewController::viewDidAppear(bool animated) {
 
 void ChoosePicturePluginViewController::viewDidDisappear(bool animated) {
     AlbumPluginViewController::viewDidDisappear(animated);
-    observeLibraryChanges(false);
+    // The camera's picture still on its way is picked up out of sight (a
+    // print run may have put the printer selection on top).
+    if (!loadingTakePicture_) observeLibraryChanges(false);
 }
 
 void ChoosePicturePluginViewController::didRotateFromInterfaceOrientation(
@@ -253,7 +255,7 @@ void ChoosePicturePluginViewController::cameraClosed() {
 
 void ChoosePicturePluginViewController::assetsUpdated(const platform::Notification& notification) {
     auto nav = navigationController();
-    if (!nav || nav->topViewController().get() != this) return;
+    if (!nav || !takesLibraryChange(nav->topViewController().get() == this)) return;
     if (pickUpIfTakenPictureArrived(notification, library_)) return;
     auto weak = weakSelf<ChoosePicturePluginViewController>();
     platform::dispatchAsyncMain([weak] {

@@ -186,7 +186,7 @@ void PhotoPluginViewController::didRotateFromInterfaceOrientation(platform::Inte
     PhotoSourceScreen::didRotateFromInterfaceOrientation(from);
     removeThumbnails();
     updateInitConstants();
-    if (isZoomOpen()) placeZoom(scrollView_->bounds().width() - 50, scrollView_->bounds().height() - 50);
+    if (isZoomOpen()) placeZoom();
 }
 
 void PhotoPluginViewController::showQualitySheet(const std::shared_ptr<platform::ActionSheet>& sheet) {

@@ -110,7 +110,10 @@ protected:
     std::shared_ptr<platform::View> noPhotosContainerView_;
 
 private:
-    void placeZoom(double maxWidth, double maxHeight);
+    // Where the preview lies: the grid's place within the screen's view.
+    platform::Rect zoomPane();
+    void openZoom(platform::PixelSize photoSize, platform::Rect original, const platform::Image& photo);
+    void placeZoom();
 
     std::shared_ptr<platform::View> zoomBackgroundView_;
     std::shared_ptr<platform::ScrollView> zoomScrollView_;
@@ -123,6 +126,8 @@ private:
     // The upright size of the photo the preview shows.
     platform::PixelSize zoomPhotoSize_;
     int zoomGeneration_ = 0;
+    // A held photo is being decoded; its preview opens once it is.
+    bool zoomDecoding_ = false;
     bool showNewestAtLayout_ = false;
 
     std::shared_ptr<platform::View> zoomTipBackgroundView_;

@@ -1,4 +1,5 @@
 // The photo preview of a held thumbnail, and the grid's first-use tip.
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/Foundation/LocalizationTable.h"
@@ -44,31 +45,64 @@ platform::Size PhotoPluginViewController::zoomSizeFor(platform::PixelSize photo,
     return {w, h};
 }
 
+platform::Rect PhotoPluginViewController::zoomPane() {
+    // The grid's place below the bars that lie over the screen, cut to the
+    // screen's view: on a tablet the grid is as tall as the whole view, of
+    // which the bars take the top.
+    const auto& m = metrics();
+    const auto bounds = view()->bounds();
+    const double top = topLayoutGuideLength();
+    return Rect::make(0, top, std::min(m.gridWidth, bounds.width()),
+                      std::max(0.0, std::min(m.gridHeight, bounds.height() - top)));
+}
+
 void PhotoPluginViewController::zoomWithObject(ChoosePicturePluginToggleButton& button) {
-    if (isZoomOpen() || !button.asset()) return;
+    if (isZoomOpen() || zoomDecoding_ || !button.asset()) return;
     // A photo whose size cannot be read (damaged, or of no height) opens no
     // preview.
     const auto representation = button.asset()->defaultRepresentation();
     const auto size = representation.dimensions();
     if (!size || size->width <= 0 || size->height <= 0) return;
-    zoomPhotoSize_ = *size;
-
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(false);
-    if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(false);
     auto original = button.frame();
     original.origin.y -= scrollView_->contentOffset().y;
-    zoomImageViewOriginalRect_ = original;
 
-    const auto& m = metrics();
-    // Below the bars that lie over the screen, over the grid.
-    const Rect whole = Rect::make(0, topLayoutGuideLength(), m.gridWidth, m.gridHeight);
+    // The photo is decoded first, off the main thread, at about the size it
+    // is shown: one whose pixels cannot be read (a file cut short, whose
+    // header still gives its size) opens no preview either.
+    const auto pane = zoomPane();
+    const auto shown = zoomSizeFor(*size, pane.width() - kZoomMargin, pane.height() - kZoomMargin);
+    const int wantWidth = static_cast<int>((shown.width - 2 * kZoomBorder) * 2);
+    const int wantHeight = static_cast<int>((shown.height - 2 * kZoomBorder) * 2);
+    zoomDecoding_ = true;
+    const int generation = ++zoomGeneration_;
+    auto weak = weakSelf<PhotoPluginViewController>();
+    zoomDecodeQueue().addOperation(
+        [weak, generation, representation, wantWidth, wantHeight, photoSize = *size, original] {
+            auto photo = representation.imageCovering(wantWidth, wantHeight);
+            platform::dispatchAsyncMain([weak, generation, photo = std::move(photo), photoSize, original] {
+                auto self = weak.lock();
+                if (!self || generation != self->zoomGeneration_) return;
+                self->zoomDecoding_ = false;
+                if (photo) self->openZoom(photoSize, original, *photo);
+            });
+        });
+}
+
+void PhotoPluginViewController::openZoom(platform::PixelSize photoSize, platform::Rect original,
+                                         const platform::Image& photo) {
+    if (isZoomOpen()) return;
+    zoomPhotoSize_ = photoSize;
+    zoomImageViewOriginalRect_ = original;
+    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(false);
+    if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(false);
+
     const auto flexible = platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight;
-    zoomBackgroundView_ = std::make_shared<platform::View>(whole);
+    zoomBackgroundView_ = std::make_shared<platform::View>();
     zoomBackgroundView_->setAutoresizingMask(flexible);
     zoomBackgroundView_->setBackgroundColor(platform::Color::fromRgb(0, 0, 0));
     view()->addSubview(zoomBackgroundView_);
 
-    zoomScrollView_ = std::make_shared<platform::ScrollView>(whole);
+    zoomScrollView_ = std::make_shared<platform::ScrollView>();
     zoomScrollView_->setAutoresizingMask(flexible);
     zoomScrollView_->setDelegate(selfAs<platform::ScrollViewDelegate>());
     zoomScrollView_->setClipsToBounds(true);
@@ -76,7 +110,7 @@ void PhotoPluginViewController::zoomWithObject(ChoosePicturePluginToggleButton& 
     zoomScrollView_->setMaximumZoomScale(3.0);
     zoomScrollView_->setTag(7103);
     view()->addSubview(zoomScrollView_);
-    containerView_ = std::make_shared<platform::View>(Rect{{0, 0}, whole.size});
+    containerView_ = std::make_shared<platform::View>();
     containerView_->setBackgroundColor(std::nullopt);
     containerView_->setAutoresizingMask(flexible);
     zoomScrollView_->addSubview(containerView_);
@@ -87,6 +121,7 @@ void PhotoPluginViewController::zoomWithObject(ChoosePicturePluginToggleButton& 
     zoomImageView_ = std::make_shared<platform::ImageView>();
     zoomImageView_->setBackgroundColor(std::nullopt);
     zoomImageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
+    zoomImageView_->setImage(platform::ResizableImage::fromImage(photo.imageWithScale(2.0)));
     containerView_->addSubview(zoomImageView_);
     closeButtonImageView_ = std::make_shared<platform::ImageView>();
     closeButtonImageView_->setImageNamed("close_");
@@ -100,30 +135,22 @@ void PhotoPluginViewController::zoomWithObject(ChoosePicturePluginToggleButton& 
     });
     containerView_->addSubview(closeButtonAura_);
 
-    placeZoom(m.gridWidth - kZoomMargin, m.gridHeight - kZoomMargin);
+    placeZoom();
     zoomBackgroundView_->setAlpha(0.8);
-
-    // The photo is decoded at about the size it is shown, off the main
-    // thread.
-    const int generation = ++zoomGeneration_;
-    const auto shown = zoomImageView_->frame();
-    const int wantWidth = static_cast<int>(shown.width() * 2);
-    const int wantHeight = static_cast<int>(shown.height() * 2);
-    zoomDecodeQueue().addOperation([weak, generation, representation, wantWidth, wantHeight] {
-        auto photo = representation.imageCovering(wantWidth, wantHeight);
-        platform::dispatchAsyncMain([weak, generation, photo = std::move(photo)] {
-            auto self = weak.lock();
-            if (!self || generation != self->zoomGeneration_ || !self->zoomImageView_ || !photo) return;
-            self->zoomImageView_->setImage(platform::ResizableImage::fromImage(photo->imageWithScale(2.0)));
-        });
-    });
 }
 
-void PhotoPluginViewController::placeZoom(double maxWidth, double maxHeight) {
-    const auto size = zoomSizeFor(zoomPhotoSize_, maxWidth, maxHeight);
+void PhotoPluginViewController::placeZoom() {
+    // The backdrop and the scroller cover the pane; the frame is centred in
+    // it, with room left for the close mark that stands out of its corner.
+    const auto pane = zoomPane();
+    zoomBackgroundView_->setFrame(pane);
+    zoomScrollView_->setFrame(pane);
+    containerView_->setFrame(Rect{{0, 0}, pane.size});
+    const double maxWidth = pane.width() - kZoomMargin;
+    const auto size = zoomSizeFor(zoomPhotoSize_, maxWidth, pane.height() - kZoomMargin);
     zoomScrollView_->setContentSize({std::trunc(maxWidth), size.height});
-    const double x = std::trunc((scrollView_->bounds().width() - size.width) * 0.5);
-    const double y = std::trunc((scrollView_->bounds().height() - size.height) * 0.5);
+    const double x = std::trunc((pane.width() - size.width) * 0.5);
+    const double y = std::trunc((pane.height() - size.height) * 0.5);
     zoomBorderView_->setFrame(Rect::make(x, y, size.width, size.height));
     zoomImageView_->setFrame(Rect::make(x + kZoomBorder, y + kZoomBorder, size.width - 2 * kZoomBorder,
                                         size.height - 2 * kZoomBorder));

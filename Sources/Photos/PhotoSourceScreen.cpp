@@ -46,7 +46,10 @@ std::size_t PhotoSourceScreen::selectedCount() {
 }
 
 void PhotoSourceScreen::updatePrintButton() {
-    if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(selectedCount() > 0);
+    // Not while a run converts or the camera's picture is on its way: each
+    // gives the button back when it ends.
+    if (auto& right = navigationItem().rightBarButtonItem)
+        right->setEnabled(selectedCount() > 0 && !converting_ && !loadingTakePicture_);
 }
 
 void PhotoSourceScreen::createSelectedPicturesCountViewOnElementScoreLabelIsPhotoPlugin(
@@ -186,6 +189,14 @@ void PhotoSourceScreen::setBarButtonsEnabled(bool on) {
     if (auto& right = navigationItem().rightBarButtonItem) right->setEnabled(on);
 }
 
+void PhotoSourceScreen::restoreBarButtons() {
+    // The camera's flow and a print run each hold the buttons off; whichever
+    // ends last gives them back.
+    if (converting_ || loadingTakePicture_) return;
+    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
+    updatePrintButton();
+}
+
 void PhotoSourceScreen::startConversion(float quality) {
     auto* selection = selectionForPrinting();
     if (converting_ || !selection || selection->empty()) return;
@@ -250,8 +261,7 @@ void PhotoSourceScreen::endConversion(std::vector<std::shared_ptr<PrintableConte
         overlay_->removeFromSuperview();
         overlay_.reset();
     }
-    setBarButtonsEnabled(true);
-    updatePrintButton();
+    restoreBarButtons();
     if (failed) {
         NotificationView::showNotificationTypeWithTimerDelegateShowView(
             platform::localizedString("notification89"), NotificationViewType::Error, true, {}, noticeHost());

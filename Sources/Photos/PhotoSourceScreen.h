@@ -113,7 +113,8 @@ protected:
     // Where the quality sheet shows, and what the dimming covers.
     virtual void showQualitySheet(const std::shared_ptr<platform::ActionSheet>& sheet) = 0;
     virtual platform::Rect conversionOverlayFrame() = 0;
-    // The print button's state follows the selection.
+    // The print button's state follows the selection, off while a run or
+    // the camera's flow holds it.
     void updatePrintButton();
 
     // The camera button of the count banner (when there is one) takes the
@@ -139,6 +140,14 @@ protected:
     void endCameraFlowUnpicked();
     // The picture is chosen: the success banner, back to idle.
     void endCameraFlowWithSuccess();
+    // Whether a change of the library goes to this screen: always while its
+    // camera's picture is on the way (wherever the screen stands then: a
+    // print run may have put the printer selection on top meanwhile), else
+    // only while `onTop`.
+    bool takesLibraryChange(bool onTop) const { return onTop || loadingTakePicture_; }
+    // The bar's buttons again, unless the camera's flow or a print run
+    // still holds them: the left one, and the right one by the selection.
+    void restoreBarButtons();
 
     bool loadingTakePicture_ = false;
     std::shared_ptr<NotificationView> notification_;

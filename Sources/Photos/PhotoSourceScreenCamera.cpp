@@ -88,8 +88,7 @@ void PhotoSourceScreen::pictureSaved(std::optional<std::string> url, std::option
     }
     loadingTakePicture_ = false;
     if (notification_) notification_->close();
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
-    updatePrintButton();
+    restoreBarButtons();
     NotificationView::showNotificationTypeWithTimerDelegateShowView(
         platform::localizedString("notification66"), NotificationViewType::Error, true, {}, noticeHost());
 }
@@ -137,11 +136,10 @@ bool PhotoSourceScreen::pickUpIfTakenPictureArrived(const platform::Notification
 }
 
 void PhotoSourceScreen::endCameraFlowUnpicked() {
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
-    updatePrintButton();
     if (notification_) notification_->close();
     loadingTakePicture_ = false;
     takenPictureURL_.reset();
+    restoreBarButtons();
 }
 
 void PhotoSourceScreen::endCameraFlowWithSuccess() {
@@ -150,8 +148,7 @@ void PhotoSourceScreen::endCameraFlowWithSuccess() {
         platform::localizedString("notification67"), NotificationViewType::Success, true, {}, noticeHost());
     loadingTakePicture_ = false;
     takenPictureURL_.reset();
-    if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
-    updatePrintButton();
+    restoreBarButtons();
 }
 
 }  // namespace lumora

@@ -4,9 +4,16 @@
 
 #include "App/Kit/BoxAuthorization.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Render/Renderer.h"
 #include "Sources/CloudStorage/Common/CloudFolderPath.h"
+#include "Sources/CloudStorage/Dropbox/DropboxAuthenticationView.h"
 #include "tests/box/BoxScreenFixture.h"
+#include "tests/content/JobFolderListing.h"
+#include "tests/content/LateReplyWalk.h"
+#include "tests/render/RenderFixture.h"
 
 namespace lumora::test {
 namespace {
@@ -132,6 +139,15 @@ TEST_F(BoxScreenTest, FoldersGoDownByTheirNamesAndUpByTheReportedParent) {
     EXPECT_EQ(screen()->noFilesLabel()->text(), localizedString("No files"));
     step(0.5);
     EXPECT_TRUE(screen()->iTunesSharedTableView()->isHidden());
+}
+
+using BoxLateReplyTest = LateReplyTest<BoxScreenTest, BoxSimulator::Fault>;
+
+TEST_F(BoxLateReplyTest, ALateReplyForAFolderAlreadyLeftChangesNothing) {
+    lateRepliesChangeNothing(
+        "/2.0/folders/", "Photos", localizedString("All Files"),
+        [] { return platform::BoxClient::runningCount() == 0; },
+        [&] { return screen()->boxAuthView() && !screen()->boxAuthView()->view()->isHidden(); });
 }
 
 TEST_F(BoxScreenTest, BackAtTheRootAsksOnlyWhileFilesAreChosen) {
@@ -367,6 +383,43 @@ TEST_F(BoxScreenTest, CancelDropsTheRunWithoutABannerAndNextResumesFromTheCache)
     EXPECT_EQ(sim_.requestsTo(contentPath("/Documents/Report.doc")).size(), 1u);
 }
 
+TEST_F(BoxScreenTest, ACancelledOrFailedRunLeavesNoJobFolderBehind) {
+    // Each run: the first file held and cancelled, or the second refused.
+    const struct {
+        const char* name;
+        std::string held;
+        BoxSimulator::Fault fault;
+        bool cancel;
+    } cases[] = {
+        {"cancelled in its first file", "/Welcome.pdf", {.stall = true}, true},
+        {"failed in its second file", "/Notes.txt", {.status = 500}, false},
+    };
+    openSignedIn();
+    tapRow("Welcome.pdf");
+    tapRow("Notes.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = jobFoldersNow();
+        sim_.clearLog();
+        sim_.scriptFault(contentPath(c.held), c.fault);
+        screen()->printerButton();
+        if (c.cancel) {
+            ASSERT_TRUE(sim_.waitForRequestTo(contentPath(c.held), 1, std::chrono::seconds(30)));
+            screen()->onCancel();
+            sim_.releaseStalls();
+        }
+        ASSERT_TRUE(waitFor([] { return platform::BoxClient::runningCount() == 0; }));
+        step(0.5);
+        EXPECT_TRUE(handOffs_.empty());
+        std::vector<std::string> kept;
+        for (const auto& file : screen()->cacheReusableFiles()) kept.push_back(file.localPath);
+        for (const auto& file : screen()->cacheReusableThumbnails()) kept.push_back(file.localPath);
+        EXPECT_EQ(foldersLeftBehind(before, kept), std::set<std::filesystem::path>{});
+    }
+    // The failed run kept its first file for the next.
+    EXPECT_EQ(screen()->cacheReusableFiles().size(), 1u);
+}
+
 TEST_F(BoxScreenTest, DownloadFailuresOfARunShowTheBannerAndOfAPreviewNothing) {
     openSignedIn();
     tapRow("Welcome.pdf");
@@ -410,6 +463,82 @@ TEST_F(BoxScreenTest, EmptyFilesGiveAFullBarAndServiceNamesStayInTheirJobFolders
         EXPECT_LE(path.filename().string().size(), 255u);
         EXPECT_EQ(path.filename().string().find('\0'), std::string::npos);
         EXPECT_NE(path.filename(), "..");
+    }
+}
+
+// The failure mark of the Box and Dropbox panels as drawn: the error kind's
+// white cross on its red disc, plain to see on the panel's light grey.
+class CloudFailureMarkTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+    }
+    void TearDown() override {
+        platform::MainBundle::setResourcesFolder(std::nullopt);
+        RenderTest::TearDown();
+    }
+};
+
+// Where a view lies in the panel it belongs to.
+platform::Rect inPanel(const platform::View& view, const platform::View& panel) {
+    auto frame = view.frame();
+    for (const auto* above = view.superview(); above && above != &panel; above = above->superview())
+        frame = frame.offsetBy(above->frame().minX(), above->frame().minY());
+    return frame;
+}
+
+TEST_F(CloudFailureMarkTest, TheMarkIsAWhiteCrossOnARedDisc) {
+    struct Panel {
+        std::shared_ptr<platform::View> view;
+        std::shared_ptr<platform::ImageView> mark;
+        std::function<void()> fail;
+    };
+    const std::vector<std::pair<std::string, std::function<Panel()>>> cases = {
+        {"Box",
+         [] {
+             auto panel = BoxAuthenticationView::viewFromNib();
+             return Panel{panel->view(), panel->loginImage(), [panel] { panel->showAuthenticationFail(); }};
+         }},
+        {"Dropbox",
+         [] {
+             auto panel = DropboxAuthenticationView::viewFromNib();
+             return Panel{panel->view(), panel->loginImage(), [panel] { panel->showAuthenticationFail(); }};
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        auto panel = make();
+        ASSERT_TRUE(panel.view && panel.mark);
+        EXPECT_TRUE(panel.mark->isHidden());
+        panel.fail();
+        ASSERT_FALSE(panel.mark->isHidden());
+        EXPECT_EQ(panel.mark->image().describeName(), "KV_Icon_error_");
+        const auto size = panel.view->frame().size;
+        const auto image = platform::renderViewImage(*panel.view, size, 2.0);
+        const auto mark = inPanel(*panel.mark, *panel.view);
+        // Inside the disc (its corners left out): red, and the cross white.
+        int red = 0, white = 0, other = 0;
+        const auto centre = platform::Point{mark.midX(), mark.midY()};
+        const double radius = mark.width() / 2 - 1;
+        for (double y = mark.minY() + 0.25; y < mark.maxY(); y += 0.5) {
+            for (double x = mark.minX() + 0.25; x < mark.maxX(); x += 0.5) {
+                const double dx = x - centre.x, dy = y - centre.y;
+                if (dx * dx + dy * dy > radius * radius) continue;
+                const auto p = pixelAt(*image, x, y);
+                if (p[0] > 150 && p[1] < 90 && p[2] < 90) {
+                    ++red;
+                } else if (p[0] > 230 && p[1] > 230 && p[2] > 230) {
+                    ++white;
+                } else {
+                    ++other;
+                }
+            }
+        }
+        const int all = red + white + other;
+        ASSERT_GT(all, 0);
+        EXPECT_GT(red, all / 2) << red << " red of " << all;
+        EXPECT_GT(white, all / 10) << white << " white of " << all;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
+#include "tests/content/JobFolderListing.h"
+#include "tests/content/LateReplyWalk.h"
 #include "tests/dropbox/DropboxScreenFixture.h"
 
 namespace lumora::test {
@@ -143,6 +145,20 @@ TEST_F(DropboxSignedInTest, SelectionSurvivesFoldersAndCountsByWholeSegments) {
     EXPECT_EQ(s->selectedFiles()[0].dropboxItem->path, "/Photos/Trip/Map.pdf");
 }
 
+using DropboxLateReplyTest = LateReplyTest<DropboxSignedInTest, DropboxSimulator::Fault>;
+
+TEST_F(DropboxLateReplyTest, ALateReplyForAFolderAlreadyLeftChangesNothing) {
+    lateRepliesChangeNothing(
+        "/2/files/list_folder", "Photos", localizedString("Dropbox"),
+        [&] { return holder().restClient().runningCount() == 0; },
+        [&] { return screen()->dropboxAuthView() && !screen()->dropboxAuthView()->view()->isHidden(); });
+    EXPECT_EQ(screen()->foldersStack(), std::vector<std::string>{"/"});
+    // The next back leaves the source.
+    screen()->back();
+    step(1);
+    EXPECT_FALSE(screen());
+}
+
 TEST_F(DropboxSignedInTest, AnEmptyFolderShowsTheEmptyView) {
     openSignedIn();
     openFolder("Empty");
@@ -221,6 +237,52 @@ TEST_F(DropboxSignedInTest, CancelHandsNothingOnAndNextDownloadsOnlyWhatIsMissin
     const auto downloads = sim_.requestsTo("/2/files/download");
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_NE(downloads[0].apiArg.find("/Big.pdf"), std::string::npos);
+}
+
+TEST_F(DropboxSignedInTest, ACancelledOrFailedRunLeavesNoJobFolderBehind) {
+    // Each run: the first file held and cancelled, or the first refused; then
+    // a folder whose thumbnails fail.
+    const struct {
+        const char* name;
+        DropboxSimulator::Fault fault;
+        bool cancel;
+    } cases[] = {
+        {"cancelled in its first file", {.stall = true}, true},
+        {"failed in its first file", {.status = 500}, false},
+    };
+    openSignedIn();
+    tapRow("Welcome.pdf");
+    tapRow("Notes.txt");
+    const auto kept = [&] {
+        std::vector<std::string> files;
+        for (const auto& file : screen()->cacheReusableFiles()) files.push_back(file.localPath);
+        for (const auto& file : screen()->cacheReusableThumbnails()) files.push_back(file.localPath);
+        return files;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = jobFoldersNow();
+        sim_.clearLog();
+        sim_.scriptFault("/2/files/download", c.fault);
+        screen()->printerButton();
+        if (c.cancel) {
+            ASSERT_TRUE(sim_.waitForRequestTo("/2/files/download", 1, std::chrono::seconds(30)));
+            screen()->onCancel();
+            sim_.releaseStalls();
+        }
+        ASSERT_TRUE(waitFor([&] { return holder().restClient().runningCount() == 0; }));
+        step(0.5);
+        EXPECT_TRUE(handOffs_.empty());
+        EXPECT_FALSE(screen()->loadingPrint());
+        EXPECT_EQ(foldersLeftBehind(before, kept()), std::set<std::filesystem::path>{});
+    }
+    SCOPED_TRACE("failed thumbnails");
+    const auto before = jobFoldersNow();
+    sim_.scriptFault("/2/files/get_thumbnail", {.status = 500, .times = 5});
+    openFolder("Photos");
+    ASSERT_TRUE(waitFor([&] { return holder().restClient().runningCount() == 0; }));
+    step(0.5);
+    EXPECT_EQ(foldersLeftBehind(before, kept()), std::set<std::filesystem::path>{});
 }
 
 TEST_F(DropboxSignedInTest, DownloadedNamesStayInsideTheirJobFolders) {

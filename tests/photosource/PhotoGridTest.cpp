@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Graphics/ImageEncoding.h"
 #include "Platform/UI/Label.h"
 #include "tests/photosource/PhotoSourceFixture.h"
 
@@ -99,21 +100,91 @@ TEST_F(PhotoGridTest, ThumbnailsLoadAsTheyComeIntoViewNewestFirst) {
 }
 
 TEST_F(PhotoGridTest, ADamagedPhotoHasAPlaceholderAndOpensNoPreview) {
-    addPhotos("Holiday", 1);
-    const auto damaged = AssetsLibrary::photosFolder() / "Holiday" / "zz-damaged.jpg";
-    std::ofstream(damaged, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0 not really a photo");
-    // The file system stamps a plain write with its coarse clock, which may
-    // lie behind the exact time the album gave the photo just added: the
-    // damaged file is made the newest outright.
-    std::filesystem::last_write_time(damaged,
-                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
-    openSource("phone480");
-    openAlbum("Holiday");
-    ASSERT_EQ(grid()->thumbnails().size(), 2u);
-    EXPECT_EQ(thumbnail(1)->imageView().image().describeName(), "empt_IMAGES_");
-    grid()->zoomWithObject(*thumbnail(1));
-    EXPECT_FALSE(grid()->isZoomOpen());
-    EXPECT_TRUE(grid()->navigationItem().leftBarButtonItem->isEnabled());
+    // Bytes that are no photo at all, and a photo cut in half, whose header
+    // still gives its size.
+    const auto whole = platform::jpegRepresentation(
+        platform::Image(400, 300, 1.0, std::vector<std::uint8_t>(400 * 300 * 4, 200)), 0.9);
+    ASSERT_TRUE(whole);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"not a photo", std::string("\xFF\xD8\xFF\xE0 not really a photo")},
+        {"cut in half", std::string(whole->begin(), whole->begin() + static_cast<long>(whole->size() / 2))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        addPhotos("Holiday", 1);
+        const auto damaged = AssetsLibrary::photosFolder() / "Holiday" / "zz-damaged.jpg";
+        std::ofstream(damaged, std::ios::binary) << c.bytes;
+        // The file system stamps a plain write with its coarse clock, which
+        // may lie behind the exact time the album gave the photo just added:
+        // the damaged file is made the newest outright.
+        std::filesystem::last_write_time(
+            damaged, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+        openSource("phone480");
+        openAlbum("Holiday");
+        ASSERT_EQ(grid()->thumbnails().size(), 2u);
+        EXPECT_EQ(thumbnail(1)->imageView().image().describeName(), "empt_IMAGES_");
+        grid()->zoomWithObject(*thumbnail(1));
+        step(1);
+        EXPECT_FALSE(grid()->isZoomOpen());
+        EXPECT_FALSE(grid()->zoomScrollView());
+        EXPECT_TRUE(grid()->navigationItem().leftBarButtonItem->isEnabled());
+        // The good photo beside it still opens.
+        grid()->zoomWithObject(*thumbnail(0));
+        step(1);
+        EXPECT_TRUE(grid()->isZoomOpen());
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(PhotoGridTest, ThePreviewFitsTheVisiblePaneCloseMarkIncluded) {
+    const struct {
+        const char* profile;
+        bool landscape;
+        int w, h;
+    } cases[] = {
+        {"phone480", false, 100, 300}, {"phone568", false, 100, 300}, {"phone568", false, 300, 100},
+        {"tablet", false, 100, 300},   {"tablet", false, 300, 100},   {"tablet", true, 100, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + (c.landscape ? " landscape " : " ") + std::to_string(c.w) +
+                     "x" + std::to_string(c.h));
+        SetUp();
+        addPhoto("Holiday", "photo.png", c.w, c.h);
+        openSource(c.profile);
+        openAlbum("Holiday");
+        if (c.landscape) {
+            ASSERT_EQ(ScreenInput::rotate(DeviceOrientation::LandscapeLeft), InputResult::Done);
+            step(1);
+        }
+        auto screen = grid();
+        screen->zoomWithObject(*thumbnail(0));
+        step(1);
+        ASSERT_TRUE(screen->isZoomOpen());
+        // The pane: below the bars, inside the screen's view.
+        const auto pane = screen->zoomScrollView()->frame();
+        const auto root = screen->view()->bounds();
+        EXPECT_GE(pane.minY(), screen->topLayoutGuideLength());
+        EXPECT_LE(pane.maxY(), root.maxY());
+        EXPECT_LE(pane.maxX(), root.maxX());
+        const Rect inside{{0, 0}, pane.size};
+        const auto frame = screen->zoomBorderView()->frame();
+        const auto close = screen->closeButtonImageView()->frame();
+        for (const auto& [what, r] : {std::pair{"frame", frame}, std::pair{"close mark", close}}) {
+            EXPECT_GE(r.minX(), inside.minX()) << what;
+            EXPECT_GE(r.minY(), inside.minY()) << what;
+            EXPECT_LE(r.maxX(), inside.maxX()) << what;
+            EXPECT_LE(r.maxY(), inside.maxY()) << what;
+        }
+        // The photo's shape is kept, within a point.
+        EXPECT_NEAR(frame.width() / frame.height(), static_cast<double>(c.w) / c.h, 0.02);
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(PhotoGridTest, PreviewSizesFitTheLargestArea) {
@@ -160,7 +231,8 @@ TEST_F(PhotoGridTest, AHeldThumbnailOpensItsPreviewAndClosingShrinksItBack) {
     EXPECT_FALSE(grid()->navigationItem().leftBarButtonItem->isEnabled());
     EXPECT_FALSE(grid()->navigationItem().rightBarButtonItem->isEnabled());
     // 300 x 200 within 270 x 454: 270 x 180, centred on the grid.
-    const auto scroll = grid()->scrollView()->bounds();
+    // Centred in the pane the preview covers.
+    const auto scroll = grid()->zoomScrollView()->bounds();
     const double x = std::trunc((scroll.width() - 270) / 2), y = std::trunc((scroll.height() - 180) / 2);
     EXPECT_EQ(grid()->zoomBorderView()->frame(), Rect::make(x, y, 270, 180));
     EXPECT_EQ(grid()->zoomImageView()->frame(), Rect::make(x + 7, y + 7, 256, 166));

@@ -114,6 +114,19 @@ protected:
         ASSERT_EQ(ScreenInput::chooseSheetButton(quality), InputResult::Done);
         step(0.01);
     }
+    // Three photos in the album (its folder "" for the camera roll), the
+    // first two chosen in its grid on the small phone.
+    void chooseTwoOfThree(const std::string& album, const std::string& folder) {
+        addPhotos(folder, 3);
+        openSource("phone480");
+        choose(album, {1, 2});
+    }
+    // Starts a run that the gate holds (Next, then the quality).
+    void printHeld(ConversionGate& gate, const std::string& quality) {
+        printAt(quality);
+        for (int i = 0; i < 100 && !gate.held(); ++i) step(0.05);
+        ASSERT_TRUE(gate.held());
+    }
     void waitForTheRun(lumora::PhotoSourceScreen& screen) {
         for (int i = 0; i < 600 && screen.isConverting(); ++i) step(0.1);
         ASSERT_FALSE(screen.isConverting());
@@ -299,16 +312,12 @@ TEST_F(PhotoPrintTest, AFailedWriteEndsTheRunWithAnError) {
 }
 
 TEST_F(PhotoPrintTest, APictureChosenDuringARunWaitsForTheNextRun) {
-    addPhotos("Holiday", 3);
-    openSource("phone480");
-    choose("Holiday", {1, 2});
+    chooseTwoOfThree("Holiday", "Holiday");
     auto screen = grid();
     auto list = albumList();
     {
         ConversionGate gate(1);
-        printAt("Low");
-        for (int i = 0; i < 100 && !gate.held(); ++i) step(0.05);
-        ASSERT_TRUE(gate.held());
+        printHeld(gate, "Low");
         EXPECT_FLOAT_EQ(static_cast<float>(screen->notificationView()->progressView()->progress()), 0.5f);
         // The camera's pick-up adds a picture to the live selection while
         // the run is on its own thread.
@@ -325,6 +334,61 @@ TEST_F(PhotoPrintTest, APictureChosenDuringARunWaitsForTheNextRun) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->printContent().size(), 2u);
     EXPECT_EQ(list->selectedPhotos().size(), 3u);
+}
+
+TEST_F(PhotoPrintTest, ACameraPictureDuringARunEndsCleanlyInEitherOrder) {
+    // The camera opens at once after Next; its picture is saved before or
+    // after the run hands its photos on (and the printer selection comes on
+    // top of the grid).
+    for (const bool pictureFirst : {true, false}) {
+        SCOPED_TRACE(pictureFirst ? "picture first" : "run first");
+        SetUp();
+        chooseTwoOfThree("Camera Roll", "");
+        auto screen = grid();
+        auto list = albumList();
+        {
+            ConversionGate gate(1);
+            printHeld(gate, "Medium");
+            ASSERT_EQ(ScreenInput::tap("Camera"), InputResult::Done);
+            step(1);
+            ASSERT_TRUE(ImagePickerController::frontPicker());
+            if (!pictureFirst) {
+                gate.release();
+                waitForTheRun(*screen);
+            }
+            ASSERT_TRUE(ImagePickerController::takePictureFromFile(pictureFile("shot.png", 60, 40)));
+            step(2);
+            EXPECT_FALSE(screen->loadingTakePicture());
+            EXPECT_EQ(list->selectedPhotos().size(), 3u);
+            if (pictureFirst) {
+                // The run still holds the bar's buttons.
+                EXPECT_TRUE(screen->isConverting());
+                EXPECT_FALSE(screen->navigationItem().leftBarButtonItem->isEnabled());
+                EXPECT_FALSE(screen->navigationItem().rightBarButtonItem->isEnabled());
+                gate.release();
+                waitForTheRun(*screen);
+            }
+        }
+        // The run took the selection as it stood at Next.
+        auto entry = printEntry();
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->printContent().size(), 2u);
+        // Back on the grid: no working banner, both buttons on, the new
+        // picture shown chosen last; back leaves.
+        shell->navControl()->popToViewController(screen, false);
+        step(6);
+        EXPECT_EQ(grid(), screen);
+        EXPECT_FALSE(bannerShows(localizedString("notification0")));
+        EXPECT_TRUE(screen->navigationItem().leftBarButtonItem->isEnabled());
+        EXPECT_TRUE(screen->navigationItem().rightBarButtonItem->isEnabled());
+        ASSERT_EQ(screen->thumbnails().size(), 4u);
+        EXPECT_TRUE(thumbnail(3)->isSelected());
+        ASSERT_TRUE(screen->navigationItem().leftBarButtonItem->tap());
+        step(1);
+        EXPECT_EQ(topClass(), "ChoosePicturePluginViewController");
+        TearDown();
+    }
+    SetUp();
 }
 
 }  // namespace

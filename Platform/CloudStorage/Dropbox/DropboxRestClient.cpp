@@ -186,6 +186,10 @@ void DropboxRestClient::cancelWhere(Kind kind, const std::string& path, const st
     }
 }
 
+void DropboxRestClient::cancelMetadataLoad(const std::string& path) {
+    cancelWhere(Kind::Metadata, path, {});
+}
+
 void DropboxRestClient::cancelFileLoad(const std::string& path) {
     cancelWhere(Kind::File, path, {});
 }

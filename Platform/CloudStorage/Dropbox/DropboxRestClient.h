@@ -41,6 +41,7 @@ public:
     void loadFile(const std::string& path, const std::string& destPath);
     void loadThumbnail(const std::string& path, const std::string& size, const std::string& destPath);
     // Nothing more is reported for the loads of that path ("" cancels none).
+    void cancelMetadataLoad(const std::string& path);
     void cancelFileLoad(const std::string& path);
     void cancelThumbnailLoad(const std::string& path, const std::string& size);
 

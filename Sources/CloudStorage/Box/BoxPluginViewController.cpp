@@ -487,6 +487,7 @@ void BoxPluginViewController::downloadThumbnails() {
         if (!holder || currentThumbDownloads_.count(id)) continue;
         const auto destination = platform::BoxClient::destinationIn(PrintableContent::getPathForJob(), id);
         std::weak_ptr<FileCellBox> weakRow = cell;
+        thumbDestinations_[id] = destination;
         currentThumbDownloads_[id] = holder->client().downloadThumbnail(
             id, destination, size,
             [weak, destination, weakRow](const std::string& fileId) {
@@ -504,6 +505,7 @@ void BoxPluginViewController::downloadThumbnails() {
 void BoxPluginViewController::thumbnailArrived(const std::string& id, const std::string& path,
                                                const std::weak_ptr<FileCellBox>& row) {
     currentThumbDownloads_.erase(id);
+    thumbDestinations_.erase(id);
     const auto stored = LMFileManager::moveFileToSecureStorage(path).string();
     cacheReusableThumbnails_.push_back(ReusableBoxFile{stored, id});
     if (auto cell = row.lock(); cell && cell->boxModelID() == id) applyImageToCell(stored, *cell);
@@ -511,6 +513,10 @@ void BoxPluginViewController::thumbnailArrived(const std::string& id, const std:
 
 void BoxPluginViewController::thumbnailFailed(const std::string& id, const std::weak_ptr<FileCellBox>& row) {
     currentThumbDownloads_.erase(id);
+    if (const auto found = thumbDestinations_.find(id); found != thumbDestinations_.end()) {
+        LMFileManager::discardDownloadFolder(found->second);
+        thumbDestinations_.erase(found);
+    }
     if (itemsCollection_.empty()) return;
     if (auto cell = row.lock(); cell && cell->boxModelID() == id) {
         cell->thumbnail()->setImageNamed("files_ico_image_64_");
@@ -536,6 +542,10 @@ void BoxPluginViewController::cancelThumbnailOperations() {
     currentThumbDownloads_.clear();
     for (auto& [id, request] : running) {
         if (request) request->cancel();
+        if (const auto found = thumbDestinations_.find(id); found != thumbDestinations_.end()) {
+            LMFileManager::discardDownloadFolder(found->second);
+            thumbDestinations_.erase(found);
+        }
     }
 }
 
@@ -587,6 +597,14 @@ void BoxPluginViewController::startFileDownload(const BoxItemPtr& item, bool for
             });
         });
     currentDownloadingFile_ = *slot;
+    currentDownloadDestination_ = destination;
+}
+
+void BoxPluginViewController::abandonFileDownload() {
+    if (currentDownloadingFile_) currentDownloadingFile_->cancel();
+    currentDownloadingFile_.reset();
+    if (currentDownloadDestination_) LMFileManager::discardDownloadFolder(*currentDownloadDestination_);
+    currentDownloadDestination_.reset();
 }
 
 void BoxPluginViewController::fileArrived(const BoxRequestPtr& request, const std::string& path,
@@ -599,6 +617,7 @@ void BoxPluginViewController::fileArrived(const BoxRequestPtr& request, const st
     const auto stored = LMFileManager::moveFileToSecureStorage(path).string();
     cacheReusableFiles_.push_back(ReusableBoxFile{stored, id});
     currentDownloadingFile_.reset();
+    currentDownloadDestination_.reset();
     const auto index = static_cast<std::size_t>(currentPrintDownloadIndex_);
     if (forPreview) {
         closeLoadingBar();
@@ -623,7 +642,7 @@ void BoxPluginViewController::fileArrived(const BoxRequestPtr& request, const st
 void BoxPluginViewController::fileFailed(const BoxRequestPtr& request, bool forPreview) {
     // The failure of a request the user cancelled shows nothing.
     if (!request || request != currentDownloadingFile_) return;
-    currentDownloadingFile_.reset();
+    abandonFileDownload();
     closeLoadingBar();
     setOwnButtonsEnabled(true);
     if (forPreview) return;
@@ -715,10 +734,7 @@ void BoxPluginViewController::openPreviewAtRow(std::size_t row) {
 void BoxPluginViewController::onCancel() {
     iTunesSharedPluginViewController::onCancel();
     setOwnButtonsEnabled(true);
-    if (currentDownloadingFile_) {
-        currentDownloadingFile_->cancel();
-        currentDownloadingFile_.reset();
-    }
+    abandonFileDownload();
     printableContentForPrint_.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -127,6 +128,8 @@ private:
     void fileProgress(const platform::BoxRequestPtr& request, std::int64_t total, std::int64_t received,
                       bool forPreview);
     void finishPrintRun();
+    // Stops the running download (if any) and takes away its job folder.
+    void abandonFileDownload();
     void thumbnailArrived(const std::string& id, const std::string& path,
                           const std::weak_ptr<FileCellBox>& row);
     void thumbnailFailed(const std::string& id, const std::weak_ptr<FileCellBox>& row);
@@ -144,6 +147,10 @@ private:
     std::int64_t progressTotalBytesDownload_ = 0;
     std::int64_t progressTotalBytesCurrentDownload_ = 0;
     platform::BoxRequestPtr currentDownloadingFile_;
+    // Where the running download and each running thumbnail write: a
+    // cancelled or failed one takes its job folder away.
+    std::optional<std::filesystem::path> currentDownloadDestination_;
+    std::map<std::string, std::filesystem::path> thumbDestinations_;
     platform::BoxRequestPtr currentListing_;
     bool listing_ = false;
     std::vector<platform::NotificationObserver> observers_;

@@ -171,7 +171,7 @@ void DropboxPluginViewController::sessionDidReceiveAuthorizationFailure(platform
     loadingPrint_ = false;
     loadingPreview_ = false;
     closeLoadingBar();
-    currentLoadingFilePath_.reset();
+    abandonFileLoad();
     if (auto* holder = manager()) holder->unlinkAll();
     showAuthenticationFailView();
 }
@@ -188,15 +188,23 @@ void DropboxPluginViewController::pushDropboxFolder(const std::optional<std::str
     if (!holder) return;
     for (const auto& file : filesArray_) {
         if (file.dropboxItem && file.dropboxItem->thumbnailExists) {
+            const auto key = platform::asciiLowercased(file.dropboxItem->path);
+            const auto waiting = thumbnailsOnTheWay_.find(key);
+            if (waiting == thumbnailsOnTheWay_.end()) continue;
             holder->restClient().cancelThumbnailLoad(file.dropboxItem->path, kThumbnailSize);
-            thumbnailsOnTheWay_.erase(platform::asciiLowercased(file.dropboxItem->path));
+            LMFileManager::discardDownloadFolder(waiting->second);
+            thumbnailsOnTheWay_.erase(waiting);
         }
     }
     if (path) foldersStack_.push_back(*path);
     if (foldersStack_.empty()) foldersStack_.push_back("/");
     iTunesSharedTableView()->setUserInteractionEnabled(false);
     loadingView()->startLoading(platform::localizedString("Loading your files..."));
-    holder->restClient().loadMetadata(foldersStack_.back());
+    // Only the folder now on screen is listed: a listing still on its way
+    // for a folder already left reports nothing.
+    if (listingPath_) holder->restClient().cancelMetadataLoad(*listingPath_);
+    listingPath_ = foldersStack_.back();
+    holder->restClient().loadMetadata(*listingPath_);
 }
 
 void DropboxPluginViewController::popDropboxFolder() {
@@ -206,6 +214,10 @@ void DropboxPluginViewController::popDropboxFolder() {
 
 void DropboxPluginViewController::restClientLoadedMetadata(platform::DropboxRestClient&,
                                                            const platform::DropboxMetadataPtr& folder) {
+    // A listing of another folder than the one asked for last changes
+    // nothing on screen.
+    if (!folder || !listingPath_ || folder->path != *listingPath_) return;
+    listingPath_.reset();
     filesArray_.clear();
     for (const auto& item : folder->contents) {
         FileSelectedForPrint row;
@@ -235,6 +247,8 @@ void DropboxPluginViewController::restClientLoadedMetadata(platform::DropboxRest
 
 void DropboxPluginViewController::restClientLoadMetadataFailedWithError(platform::DropboxRestClient&,
                                                                         const platform::Error&) {
+    if (!listingPath_) return;
+    listingPath_.reset();
     loadingView()->stop();
     iTunesSharedTableView()->setUserInteractionEnabled(true);
     showAuthenticationFailView();
@@ -304,10 +318,11 @@ std::shared_ptr<platform::TableViewCell> DropboxPluginViewController::tableViewC
         } else {
             cell->thumbnail()->setImage({});
             cell->loadingIndicator()->startAnimating();
-            if (thumbnailsOnTheWay_.insert(key).second) {
-                if (auto* holder = manager()) {
-                    holder->restClient().loadThumbnail(item->path, kThumbnailSize, jobFilePathFor(*item));
-                }
+            auto* holder = manager();
+            if (holder && !thumbnailsOnTheWay_.count(key)) {
+                const auto destination = jobFilePathFor(*item);
+                thumbnailsOnTheWay_.emplace(key, destination);
+                holder->restClient().loadThumbnail(item->path, kThumbnailSize, destination);
             }
         }
     }
@@ -392,7 +407,10 @@ void DropboxPluginViewController::restClientLoadThumbnailFailedWithError(platfor
                                                                          const std::string& path) {
     // The row stops waiting and shows the image icon; it asks no more.
     const auto key = platform::asciiLowercased(path);
-    thumbnailsOnTheWay_.erase(key);
+    if (const auto waiting = thumbnailsOnTheWay_.find(key); waiting != thumbnailsOnTheWay_.end()) {
+        LMFileManager::discardDownloadFolder(waiting->second);
+        thumbnailsOnTheWay_.erase(waiting);
+    }
     thumbnailsFailed_.insert(key);
     for (const auto& visible : iTunesSharedTableView()->visibleCells()) {
         auto cell = std::dynamic_pointer_cast<FileCell>(visible);
@@ -435,9 +453,23 @@ void DropboxPluginViewController::openPreviewAtRow(std::size_t row) {
         return;
     }
     setOwnButtonsEnabled(false);
-    currentLoadingFilePath_ = item->path;
     progressTotalBytesDownload_ = item->totalBytes;
-    if (auto* holder = manager()) holder->restClient().loadFile(item->path, jobFilePathFor(*item));
+    startFileLoad(*item);
+}
+
+void DropboxPluginViewController::startFileLoad(const platform::DropboxMetadata& item) {
+    currentLoadingFilePath_ = item.path;
+    currentLoadingDestination_ = jobFilePathFor(item);
+    if (auto* holder = manager()) holder->restClient().loadFile(item.path, *currentLoadingDestination_);
+}
+
+void DropboxPluginViewController::abandonFileLoad() {
+    if (auto* holder = manager(); holder && currentLoadingFilePath_) {
+        holder->restClient().cancelFileLoad(*currentLoadingFilePath_);
+    }
+    if (currentLoadingDestination_) LMFileManager::discardDownloadFolder(*currentLoadingDestination_);
+    currentLoadingFilePath_.reset();
+    currentLoadingDestination_.reset();
 }
 
 void DropboxPluginViewController::showPreview(const std::string& localPath, const std::string& fileName) {
@@ -497,9 +529,7 @@ void DropboxPluginViewController::continuePrintRun() {
         }
         return;
     }
-    const auto& item = *selectedFiles_[static_cast<std::size_t>(currentPrintDownloadIndex_)].dropboxItem;
-    currentLoadingFilePath_ = item.path;
-    if (auto* holder = manager()) holder->restClient().loadFile(item.path, jobFilePathFor(item));
+    startFileLoad(*selectedFiles_[static_cast<std::size_t>(currentPrintDownloadIndex_)].dropboxItem);
 }
 
 void DropboxPluginViewController::restClientLoadedFile(platform::DropboxRestClient&,
@@ -507,6 +537,7 @@ void DropboxPluginViewController::restClientLoadedFile(platform::DropboxRestClie
                                                        const platform::DropboxMetadataPtr& item) {
     cacheReusableFiles_.push_back(ReusableDropboxFile{destPath, item->path});
     currentLoadingFilePath_.reset();
+    currentLoadingDestination_.reset();
     if (loadingPreview_) {
         showPreview(destPath, item->filename);
     } else if (loadingPrint_) {
@@ -554,7 +585,7 @@ void DropboxPluginViewController::restClientLoadFileFailedWithError(platform::Dr
     loadingPreview_ = false;
     closeLoadingBar();
     setOwnButtonsEnabled(true);
-    currentLoadingFilePath_.reset();
+    abandonFileLoad();
     printableContentForPrint_.clear();
     NotificationView::showNotificationTypeWithTimerDelegateShowView(
         platform::localizedString("notification14"), NotificationViewType::Error, true, {}, view());
@@ -567,10 +598,7 @@ void DropboxPluginViewController::onCancel() {
     setOwnButtonsEnabled(true);
     loadingPrint_ = false;
     loadingPreview_ = false;
-    if (auto* holder = manager(); holder && currentLoadingFilePath_) {
-        holder->restClient().cancelFileLoad(*currentLoadingFilePath_);
-    }
-    currentLoadingFilePath_.reset();
+    abandonFileLoad();
     printableContentForPrint_.clear();
 }
 

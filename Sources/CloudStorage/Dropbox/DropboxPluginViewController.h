@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -104,6 +105,9 @@ private:
     void showPreview(const std::string& localPath, const std::string& fileName);
     void appendPrintable(const platform::DropboxMetadata& item, const std::string& localPath);
     void continuePrintRun();
+    void startFileLoad(const platform::DropboxMetadata& item);
+    // Stops the running file load (if any) and takes away its job folder.
+    void abandonFileLoad();
     void markVisibleRows();
     bool isSelectedPath(const std::string& path) const;
     std::string jobFilePathFor(const platform::DropboxMetadata& item) const;
@@ -112,12 +116,18 @@ private:
     std::vector<std::shared_ptr<PrintableContent>> printableContentForPrint_;
     std::vector<ReusableDropboxFile> cacheReusableFiles_;
     std::vector<ReusableDropboxFile> cacheReusableThumbnails_;
-    // Thumbnails asked for and not yet arrived (lower-case paths): a row
-    // shown again meanwhile asks no second time.
-    std::set<std::string> thumbnailsOnTheWay_;
+    // Thumbnails asked for and not yet arrived (lower-case paths, with the
+    // file each goes to): a row shown again meanwhile asks no second time.
+    std::map<std::string, std::string> thumbnailsOnTheWay_;
     // Thumbnails the service could not make: the row shows the image icon.
     std::set<std::string> thumbnailsFailed_;
+    // The folder whose listing is on its way; its report alone fills the
+    // rows.
+    std::optional<std::string> listingPath_;
     std::optional<std::string> currentLoadingFilePath_;
+    // Where the running file load writes: its job folder goes when the load
+    // is cancelled or fails.
+    std::optional<std::string> currentLoadingDestination_;
     bool loadingPrint_ = false;
     bool loadingPreview_ = false;
     std::int32_t currentPrintDownloadIndex_ = 0;
