@@ -305,7 +305,10 @@ TEST_F(MessagePartsTest, BothRoadsHandOnTheSameItems) {
             SCOPED_TRACE(rowTitles[0][item]);
             // The same kind of item with the same bytes; the IMAP road's name
             // is the part's number and the name's Latin letters.
-            const auto kind = [](const std::string& line) { return line.substr(line.find(' ')); };
+            // The line's last two words: the type and where it renders.
+            const auto kind = [](const std::string& line) {
+                return line.substr(line.rfind(' ', line.rfind(' ') - 1));
+            };
             EXPECT_EQ(kind(imap.lines[item]), kind(pop.lines[item]));
             EXPECT_EQ(imap.files[item].second, pop.files[item].second);
             for (const auto& road : {imap, pop}) {
