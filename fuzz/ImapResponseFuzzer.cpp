@@ -23,7 +23,9 @@ namespace {
 
 using platform::mail::ImapValue;
 
+// A list nested past the cap stands as NIL inside the deepest list kept.
 void checkDepth(const ImapValue& v, int depth) {
+    if (!v.isList()) return;
     require(depth <= platform::mail::kImapMaxDepth, "lists stay within the depth cap");
     for (const auto& item : v.items) checkDepth(item, depth + 1);
 }
