@@ -6,12 +6,16 @@
 // sanitizers watch), lists stay within the depth and item caps, part
 // identifiers are dotted numbers, and a part's stored file name holds only
 // Latin letters, digits, dots and the hyphen after its identifier, within a
-// file system's length.
+// file system's length, its row text one line of UTF-8; a header parameter
+// (RFC 2231 forms included) always reads as UTF-8.
 #include <cstdint>
 #include <string>
 
 #include "Email/Client/EmailClientIMAP.h"
+#include "Email/Model/AttachmentNames.h"
+#include "Platform/Mail/EncodedWords.h"
 #include "Platform/Mail/ImapResponse.h"
+#include "Platform/Mail/MimeParameters.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace lumora::fuzz {
@@ -19,7 +23,9 @@ namespace {
 
 using platform::mail::ImapValue;
 
+// A list nested past the cap stands as NIL inside the deepest list kept.
 void checkDepth(const ImapValue& v, int depth) {
+    if (!v.isList()) return;
     require(depth <= platform::mail::kImapMaxDepth, "lists stay within the depth cap");
     for (const auto& item : v.items) checkDepth(item, depth + 1);
 }
@@ -47,9 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a part's file name is plain", name);
             require(name.find('/') == std::string::npos && name != "." && name != "..", "no path in a name",
                     name);
+            const auto row = mail::attachmentRowText(part.fileName.value_or(""));
+            require(platform::mail::isValidUtf8(row), "a part's row text is UTF-8", row);
+            for (unsigned char c : row) require(c >= 0x20 && c != 0x7F, "a part's row is one line", row);
             const auto charset = EmailClientIMAP::charsetFromParameters(part.parameters);
             require(charset.find('"') == std::string::npos, "a charset stops at its quote", charset);
         }
+    }
+    // The same bytes as a header value: a parameter, RFC 2231 forms
+    // included, always reads as UTF-8.
+    for (const char* name : {"filename", "charset"}) {
+        if (auto value = platform::mail::mimeParameter(wire, name))
+            require(platform::mail::isValidUtf8(*value), "a parameter reads as UTF-8", *value);
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "Platform/Mail/EncodedWords.h"
 #include "Platform/Mail/MailError.h"
 #include "Platform/Mail/MimeCharset.h"
+#include "Platform/Mail/MimeParameters.h"
 #include "Platform/Runtime/Runtime.h"
 
 namespace lumora {
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kEncodingError = "Message encoding error!";
 constexpr const char* kNotSupported = "Email encoding is not supported.";
-constexpr const char* kNoBodyText = "Not supported, sorry.";
 
 bool fileExists(const std::filesystem::path& file) {
     std::error_code error;
@@ -95,6 +95,41 @@ void findBodyText(const platform::MimeDecoder& decoder, std::optional<BodyCandid
     }
 }
 
+// A body the page shows as text (a type the header names, lower case); no
+// Content-Type at all means plain text.
+bool isTextType(const std::string& type) {
+    return type.empty() || type.starts_with("text/");
+}
+
+// The parts a body refers to as "cid:" put into its page as "data:"
+// addresses of their own (checked) media type, from the message text that
+// is already here; the listed part with that Content-ID keeps the bytes for
+// the MHT rendition.
+void embedRelatedParts(const platform::MimeDecoder& decoder, std::string& page, EmailMessage& message) {
+    for (std::size_t i = 0; i < decoder.partCount(); ++i) {
+        if (decoder.partIsMultipart(i)) {
+            if (decoder.depth() + 1 <= platform::MimeDecoder::kMaxNestingDepth)
+                embedRelatedParts(*decoder.decoderForPart(i), page, message);
+            continue;
+        }
+        std::string cid;
+        for (char c : decoder.partContentId(i))
+            if (c != '<' && c != '>') cid += c;
+        const std::string reference = "cid:" + cid;
+        if (cid.empty() || page.find(reference) == std::string::npos) continue;
+        auto data = decoder.partDecodedData(i);
+        std::string base64 = platform::Base64::encode(platform::viewOfData(data));
+        MessageRenditions::replaceEvery(page, reference,
+                                        MessageRenditions::dataAddress(decoder.partContentType(i), base64));
+        if (!message.attachments) continue;
+        for (auto& part : *message.attachments) {
+            if (part->cid != cid) continue;
+            part->data = data;
+            part->base64data = base64;
+        }
+    }
+}
+
 }  // namespace
 
 std::string EmailClient::getBodyName() {
@@ -151,12 +186,14 @@ void EmailClient::startWorker(std::function<void()> work) {
 static const std::string& listedUid(const EmailMessage& message) {
     if (!message.serverUid || message.serverUid->empty())
         throw platform::mail::MailError(platform::mail::kMailMessageGone);
+    // A message whose structure could not be read has no part to ask for.
+    if (message.partsUnreadable) throw platform::mail::MailError(platform::mail::kMailProtocol);
     return *message.serverUid;
 }
 
 std::optional<std::filesystem::path> EmailClient::fetchIMAPEmailBodySync(
     std::shared_ptr<EmailAttachment> bodyPart, int, std::shared_ptr<EmailMessage> message,
-    const std::filesystem::path& guid, const std::vector<PrintablePartRow>& mArray) {
+    const std::filesystem::path& guid, const std::vector<PrintablePartRow>&) {
     std::lock_guard reader(readerMutex_);
     const std::filesystem::path page = guid / getBodyName();
     setCancelled(false);
@@ -169,12 +206,17 @@ std::optional<std::filesystem::path> EmailClient::fetchIMAPEmailBodySync(
         emailIMAP_->setLocalFile(bodyFile);
         emailIMAP_->setMessageUid(listedUid(*message));
         emailIMAP_->config("CodePage=4");
-        if (mArray.size() > 1) {
+        // The header says what the body is: a multipart message comes whole
+        // (its related pictures with it, each once), a text alone as part
+        // "1", and a single part of another type is not fetched as a body
+        // (it is offered as a part of its own).
+        emailIMAP_->fetchMessageHeaders();
+        const std::string type = platform::asciiLowercased(emailIMAP_->messageContentType());
+        if (type.starts_with("multipart/")) {
             emailIMAP_->fetchMessageText();
-        } else {
+        } else if (isTextType(type)) {
             emailIMAP_->fetchMessagePart("1");
         }
-        emailIMAP_->fetchMessageHeaders();
         const std::string rendered = renderBody(message, bodyFile);
         if (!rendered.empty()) {
             if (platform::AtomicFile::write(page, rendered)) throw platform::mail::MailError(kNotSupported);
@@ -200,28 +242,26 @@ std::string EmailClient::renderBody(const std::shared_ptr<EmailMessage>& message
     m.charset.reset();
     platform::mail::forEachHeader(emailIMAP_->messageHeaders(),
                                   [&](const std::string& name, const std::string& value) {
-                                      const auto at = platform::asciiLowercased(value).find("charset=");
-                                      if (at != std::string::npos) {
-                                          std::string charset;
-                                          for (char c : value.substr(at + 8)) {
-                                              if (c != '"' && c != ' ') charset += c;
-                                          }
-                                          m.charset = charset;
-                                      }
+                                      if (platform::asciiLowercased(name) == "content-type")
+                                          m.charset = platform::mail::mimeParameter(value, "charset");
                                       if (name == "To") m.to = platform::mail::decodeEncodedWords(value);
                                   });
     if (!m.charset || m.charset->empty()) m.charset = "US-ASCII";
+    const std::string type = platform::asciiLowercased(emailIMAP_->messageContentType());
+    if (!m.body) m.body = std::make_shared<EmailBody>();
+    const bool multipart = type.starts_with("multipart/");
     // The body is read in its own character set (an ISO-8859 body is not
     // UTF-8); a set no converter knows is an encoding error.
     const auto encoding = platform::MimeCharset::encodingForName(*m.charset);
-    if (encoding == 0 || !fileExists(bodyFile)) {
+    if ((multipart || isTextType(type)) && (encoding == 0 || !fileExists(bodyFile))) {
         reportMessageError(kEncodingError);
         return {};
     }
-    const std::string type = platform::asciiLowercased(emailIMAP_->messageContentType());
-    if (!m.body) m.body = std::make_shared<EmailBody>();
     std::string body;
-    if (type.starts_with("multipart/")) {
+    if (!multipart && !isTextType(type)) {
+        m.body->originalText = std::string();
+        body = MessageDecoding::kNoBodyText;
+    } else if (multipart) {
         // Each part is read in its own set by the decoder.
         mime_.reset();
         mime_.setMessageHeaders(emailIMAP_->messageHeaders());
@@ -232,9 +272,10 @@ std::string EmailClient::renderBody(const std::shared_ptr<EmailMessage>& message
         if (candidate) {
             m.body->originalText = candidate->original;
             body = std::move(candidate->page);
+            embedRelatedParts(mime_, body, m);
         } else {
             m.body->originalText = std::string();
-            body = kNoBodyText;
+            body = MessageDecoding::kNoBodyText;
         }
     } else {
         const auto bytes = platform::AtomicFile::read(bodyFile);

@@ -5,10 +5,12 @@
 
 #include <cctype>
 
+#include "Email/Model/AttachmentNames.h"
 #include "Email/Model/MailText.h"
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Mail/MailError.h"
+#include "Platform/Mail/MimeParameters.h"
 #include "Platform/Runtime/Runtime.h"
 
 namespace lumora {
@@ -94,6 +96,7 @@ void EmailClientIMAP::onMessageInfo(const std::string& messageId, const std::str
     m.messageID = messageId;
     m.fileSize = static_cast<double>(size);
     m.serverUid = messageUid();
+    m.partsUnreadable = messagePartsUnreadable();
     std::optional<std::string> to;
     for (int i = 0; i < messageRecipientCount(); ++i) {
         if (messageRecipientType(i) != 0) continue;
@@ -117,33 +120,31 @@ void EmailClientIMAP::onMessageInfo(const std::string& messageId, const std::str
 void EmailClientIMAP::onMessagePart(const std::string& partId, std::int64_t size,
                                     const std::string& contentType, const std::string& fileName,
                                     const std::string&, const std::string& parameters,
-                                    const std::string& multipartMode, const std::string&,
+                                    const std::string& multipartMode, const std::string& contentId,
                                     const std::string&) {
     auto part = std::make_shared<EmailAttachment>();
-    // A part without a name keeps both names absent (the body choice of
-    // the printable-parts list tells absent from empty); a name with
-    // nothing usable in it gives the empty file name.
-    if (!fileName.empty()) {
-        part->originalFileName = fileName;
-        part->fileName = partFileName(partId, fileName);
-    }
+    part->originalFileName = mail::attachmentRowText(fileName);
+    part->fileName = fileName.empty() ? std::string() : partFileName(partId, fileName);
     part->fileSize = static_cast<double>(size);
     part->contentType = contentType;
     part->partID = partId;
     part->multipartMode = multipartMode;
+    // A message that is one part of another type than text (a bare PDF) is
+    // that part: it is offered as one, as a mixed message's would be.
+    const std::string type = platform::asciiLowercased(contentType);
+    if (multipartMode.empty() && type != "text/plain" && type != "text/html") part->multipartMode = "mixed";
+    // The address a body refers to it by, known from the listing.
+    std::string cid;
+    for (char c : contentId)
+        if (c != '<' && c != '>') cid += c;
+    if (!cid.empty()) part->cid = cid;
     part->charset = charsetFromParameters(parameters);
     currentEmail_->addAttachment(std::move(part));
 }
 
 void EmailClientIMAP::onHeader(const std::string& field, const std::string& value) {
     if (field != "Content-Type") return;
-    const auto at = platform::asciiLowercased(value).find("charset=");
-    if (at == std::string::npos) return;
-    std::string charset;
-    for (char c : value.substr(at + 8)) {
-        if (c != '"' && c != ' ') charset += c;
-    }
-    currentEmail_->charset = charset;
+    if (auto charset = platform::mail::mimeParameter(value, "charset")) currentEmail_->charset = *charset;
 }
 
 void EmailClientIMAP::onTransfer(int, std::int64_t, int percentDone, const std::string&) {

@@ -19,9 +19,10 @@ public:
 
     void connectIfDisconnected();
 
-    // The subject's and sender's encoded words decoded (UTF-8 and the
-    // ISO-8859-1, GB2312 and ISO-2022-JP rewrite; other sets stay encoded).
-    // The answer is always valid UTF-8 when the input is.
+    // The subject's and sender's encoded words decoded as the IMAP road
+    // decodes them (RFC 2047: each word in its own set, adjacent words
+    // joined, an undecodable word as received). The answer is always valid
+    // UTF-8 when the input is.
     static std::optional<std::string> qDecode(const std::optional<std::string>& text);
     static std::string transformedValue(std::chrono::system_clock::time_point date);
 

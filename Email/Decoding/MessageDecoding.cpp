@@ -7,11 +7,13 @@
 
 #include "Email/Decoding/EmailPageFormatter.h"
 #include "Email/Decoding/MessageRenditions.h"
+#include "Email/Model/AttachmentNames.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Base64.h"
-#include "Platform/Foundation/SafeFileName.h"
+#include "Platform/Mail/MailSession.h"
 #include "Platform/Mail/MimeCharset.h"
 #include "Platform/Mail/MimeDecoder.h"
+#include "Platform/Mail/MimeParameters.h"
 #include "Sources/Model/PrintableContent.h"
 
 namespace lumora {
@@ -26,22 +28,14 @@ std::string asciiLowercase(std::string_view text) {
     return out;
 }
 
-// The charset a part's header text names: the text after "charset=" (any
-// case) up to the line's end, without quotes and spaces; "UTF-8" when the
-// headers name none.
+// The charset parameter of a part's Content-Type; "UTF-8" when it names
+// none.
 std::string charsetOfPartHeaders(std::string_view headers) {
-    const auto at = asciiLowercase(headers).find("charset=");
-    if (at == std::string::npos) {
-        return "UTF-8";
-    }
-    std::string_view value = headers.substr(at + 8);
-    value = value.substr(0, value.find('\n'));
-    value = value.substr(0, value.find('\r'));
-    std::string name;
-    for (char c : value) {
-        if (c != '"' && c != ' ') name += c;
-    }
-    return name;
+    std::optional<std::string> charset;
+    platform::mail::forEachHeader(headers, [&](const std::string& name, const std::string& value) {
+        if (asciiLowercase(name) == "content-type") charset = platform::mail::mimeParameter(value, "charset");
+    });
+    return charset.value_or("UTF-8");
 }
 
 // The name a part without one is stored under, by its type.
@@ -129,8 +123,10 @@ private:
         attachment.contentType = decoder.partContentType(part);
         const std::string fallback = fallbackPartFileName(attachment.contentType);
         const std::optional<std::string> name = decoder.partFilename(part);
-        attachment.originalFileName = name && !name->empty() ? *name : fallback;
-        attachment.fileName = platform::safeFileName(*attachment.originalFileName, fallback);
+        // The row's text and the saved name: never a path, never two lines.
+        const std::string shown = mail::attachmentRowText(name.value_or(""));
+        attachment.originalFileName = shown.empty() ? fallback : shown;
+        attachment.fileName = mail::attachmentFileName(name.value_or(""), fallback);
         attachment.partID = decoder.partContentId(part);
         attachment.cid = withoutAngleBrackets(*attachment.partID);
 
@@ -205,7 +201,10 @@ private:
             }
             message_.text = std::move(text);
         } else {
-            message_.text = framedPage("", "UTF-8");
+            // No text at all (a file alone): the page says so, as the IMAP
+            // road's does, and is the body of the MHT rendition too.
+            message_.originalText = framedPage(MessageDecoding::kNoBodyText, "UTF-8");
+            message_.text = message_.originalText;
         }
         message_.encoding = platform::MimeCharset::encodingForName("UTF-8");
         if (auto error = platform::AtomicFile::write(page, *message_.text)) {

@@ -87,6 +87,8 @@ public:
     using FolderMaker = std::function<std::optional<std::filesystem::path>()>;
 
     static constexpr const char* kBodyPageName = "body.html";
+    // The page's body when a message holds no text to show (a file alone).
+    static constexpr const char* kNoBodyText = "Not supported, sorry.";
 
     MessageDecoding() = delete;
 

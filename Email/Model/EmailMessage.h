@@ -88,6 +88,10 @@ public:
     // download addresses the message by it, so the message opened is the
     // message listed even when the mailbox changed in between.
     std::optional<std::string> serverUid;
+    // The server listed the message but its structure could not be read
+    // (nested past the reader's cap): it has no parts and cannot be
+    // downloaded over IMAP.
+    bool partsUnreadable = false;
 
     // The message's folder, made on first read (see EmailAttachment).
     std::filesystem::path getFilePath();

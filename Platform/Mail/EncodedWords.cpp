@@ -2,11 +2,9 @@
 
 #include <unicode/ucnv.h>
 
-#include <cctype>
 #include <memory>
 
-#include "Platform/Foundation/AsciiText.h"
-#include "Platform/Foundation/Base64.h"
+#include "Platform/Mail/MimeEncodedWords.h"
 
 namespace platform::mail {
 
@@ -77,89 +75,10 @@ std::optional<std::string> toUtf8(std::string_view bytes, std::string_view chars
     return out;
 }
 
-namespace {
-
-std::optional<std::string> decodeQ(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '_') {
-            out += ' ';
-        } else if (c == '=') {
-            if (i + 2 >= text.size()) return std::nullopt;
-            const int hi = hexDigitValue(text[i + 1]);
-            const int lo = hexDigitValue(text[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> decodeB(std::string_view text) {
-    std::string padded(text);
-    while (padded.size() % 4 != 0) padded += '=';
-    auto bytes = Base64::decode(padded);
-    if (!bytes) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
-}
-
-// One encoded word at the start of `text`: its decoded text and length.
-std::optional<std::pair<std::string, std::size_t>> decodeWord(std::string_view text) {
-    if (text.substr(0, 2) != "=?") return std::nullopt;
-    const auto q1 = text.find('?', 2);
-    if (q1 == std::string_view::npos || q1 + 2 >= text.size() || text[q1 + 2] != '?') return std::nullopt;
-    const auto end = text.find("?=", q1 + 3);
-    if (end == std::string_view::npos) return std::nullopt;
-    auto charset = text.substr(2, q1 - 2);
-    // RFC 2231 language suffix: "utf-8*en".
-    if (auto star = charset.find('*'); star != std::string_view::npos) charset = charset.substr(0, star);
-    const char form = static_cast<char>(std::toupper(static_cast<unsigned char>(text[q1 + 1])));
-    const auto payload = text.substr(q1 + 3, end - q1 - 3);
-    if (payload.find(' ') != std::string_view::npos) return std::nullopt;
-    std::optional<std::string> bytes;
-    if (form == 'Q') bytes = decodeQ(payload);
-    if (form == 'B') bytes = decodeB(payload);
-    if (!bytes) return std::nullopt;
-    auto decoded = toUtf8(*bytes, charset);
-    if (!decoded) return std::nullopt;
-    return std::make_pair(std::move(*decoded), end + 2);
-}
-
-}  // namespace
-
 std::string decodeEncodedWords(std::string_view text) {
-    std::string out;
-    std::size_t i = 0;
-    bool lastWasWord = false;
-    std::string pendingSpace;
-    while (i < text.size()) {
-        if (text.compare(i, 2, "=?") == 0) {
-            if (auto word = decodeWord(text.substr(i))) {
-                if (!lastWasWord) out += pendingSpace;
-                pendingSpace.clear();
-                out += word->first;
-                i += word->second;
-                lastWasWord = true;
-                continue;
-            }
-        }
-        const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            pendingSpace += c;
-        } else {
-            out += pendingSpace;
-            pendingSpace.clear();
-            out += c;
-            lastWasWord = false;
-        }
-        ++i;
-    }
-    out += pendingSpace;
-    return out;
+    // One reading of encoded words for every header and name of both
+    // protocols: the MIME decoder's.
+    return platform::MimeEncodedWords::decode(text);
 }
 
 }  // namespace platform::mail

@@ -8,7 +8,9 @@ namespace platform::mail {
 
 // Header text with its encoded words (=?charset?B|Q?...?=) decoded, each in
 // its own character set; a word that cannot be decoded stays as received.
-// White space between two encoded words is dropped.
+// White space between two encoded words is dropped (RFC 2047, 6.2); bytes
+// outside words that are not UTF-8 read as Windows-1252
+// (platform::MimeEncodedWords::decode).
 std::string decodeEncodedWords(std::string_view text);
 
 // Bytes in a named character set as UTF-8; nothing for an unknown set or

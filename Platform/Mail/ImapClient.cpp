@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 
 #include "Platform/Mail/EncodedWords.h"
@@ -199,14 +200,25 @@ void ImapClient::command(const std::string& text, const std::string& trail,
     std::snprintf(tag, sizeof tag, "A%04d", ++tagCounter_ % 10000);
     socket_.writeAll(std::string(tag) + " " + text + "\r\n");
     onPITrail(1, std::string(tag) + " " + trail);
+    // A reply the caller could not use fails the command only once the
+    // command's tagged end is read: the connection stays in step for the
+    // next one.
+    std::exception_ptr unusable;
     for (;;) {
         const std::string wire = readReply(stream);
         onPITrail(0, cleanServerText(wire.substr(0, wire.find('\r'))));
         if (wire.starts_with("* ")) {
-            if (untagged) untagged(wire);
+            if (untagged && !unusable) {
+                try {
+                    untagged(wire);
+                } catch (const MailError&) {
+                    unusable = std::current_exception();
+                }
+            }
             continue;
         }
         if (wire.starts_with(std::string(tag) + " ")) {
+            if (unusable) std::rethrow_exception(unusable);
             std::string_view rest(wire);
             rest.remove_prefix(std::strlen(tag) + 1);
             rest = rest.substr(0, rest.find('\r'));
@@ -318,6 +330,7 @@ void ImapClient::requireUid() const {
 
 void ImapClient::reportFetch(const ImapFetch& fetch) {
     currentUid_ = fetch.uid.value_or("");
+    partsUnreadable_ = fetch.bodyStructureUnreadable;
     recipients_.clear();
     if (fetch.envelope) {
         const auto& e = *fetch.envelope;
@@ -352,9 +365,10 @@ void ImapClient::fetchMessageInfo() {
     command("FETCH " + messageSet_ + " (UID RFC822.SIZE ENVELOPE BODYSTRUCTURE)", "FETCH " + messageSet_,
             [&](const std::string& wire) {
                 if (!isFetchReply(wire)) return;
+                // An item that cannot be read at all names no message to
+                // list; the ones after it are still read and listed.
                 auto fetch = parseImapFetch(wire);
-                if (!fetch) throw MailError(kMailProtocol);
-                if (fetch->envelope) reportFetch(*fetch);
+                if (fetch && fetch->envelope) reportFetch(*fetch);
             });
 }
 

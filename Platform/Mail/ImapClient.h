@@ -45,7 +45,9 @@ public:
     void setMessageUid(const std::string& uid);
 
     // ENVELOPE, size, UID and body structure of the message set: a
-    // message-part event per leaf part, then a message-info event.
+    // message-part event per leaf part, then a message-info event. A
+    // message whose structure cannot be read is reported without parts
+    // (messagePartsUnreadable); the whole reply is read in any case.
     void fetchMessageInfo();
     // The header block of the UID's message: header events; messageHeaders.
     void fetchMessageHeaders();
@@ -67,6 +69,9 @@ public:
 
     // Of the message being reported (valid during the events):
     const std::string& messageUid() const { return currentUid_; }
+    // Whether the message's body structure came but could not be read
+    // (nested past the cap): it is reported without parts.
+    bool messagePartsUnreadable() const { return partsUnreadable_; }
     int messageRecipientCount() const { return static_cast<int>(recipients_.size()); }
     // 0 To, 1 Cc, 2 Bcc.
     int messageRecipientType(int i) const;
@@ -115,6 +120,7 @@ private:
     int tagCounter_ = 0;
     std::vector<std::string> capabilities_;
     std::string currentUid_;
+    bool partsUnreadable_ = false;
     std::vector<Recipient> recipients_;
     std::string headers_;
     std::string text_;

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "Platform/Foundation/AsciiText.h"
+#include "Platform/Mail/MimeParameters.h"
 
 namespace platform::mail {
 
@@ -52,7 +53,7 @@ private:
     }
 
     std::optional<ImapValue> list(int depth) {
-        if (depth > kImapMaxDepth) return std::nullopt;
+        if (depth > kImapMaxDepth) return skippedList();
         ++pos_;
         ImapValue v;
         v.kind = ImapValue::Kind::List;
@@ -67,6 +68,31 @@ private:
             if (!item || ++count_ > kImapMaxItems) return std::nullopt;
             v.items.push_back(std::move(*item));
         }
+    }
+
+    // A list nested past the cap is read over to its end (strings and
+    // literals inside included) and stands as NIL: what is around it can
+    // still be read. Nothing when it does not end.
+    std::optional<ImapValue> skippedList() {
+        std::size_t open = 0;
+        while (pos_ < s_.size()) {
+            const char c = s_[pos_];
+            if (c == '"') {
+                if (!quoted()) return std::nullopt;
+                continue;
+            }
+            if (c == '{') {
+                if (!literal()) return std::nullopt;
+                continue;
+            }
+            ++pos_;
+            if (c == '(') {
+                ++open;
+            } else if (c == ')' && --open == 0) {
+                return ImapValue{};
+            }
+        }
+        return std::nullopt;
     }
 
     std::optional<ImapValue> quoted() {
@@ -193,14 +219,6 @@ std::vector<std::pair<std::string, std::string>> pairs(const ImapValue* v) {
     return out;
 }
 
-std::optional<std::string> findParam(const std::vector<std::pair<std::string, std::string>>& params,
-                                     std::string_view name) {
-    for (const auto& [n, v] : params) {
-        if (equalsNoCase(n, name)) return v;
-    }
-    return std::nullopt;
-}
-
 bool walkBody(const ImapValue& v, const std::string& id, const std::string& mode, ImapFetch& out) {
     if (!v.isList() || v.items.empty()) return false;
     if (v.items[0].isList()) {
@@ -210,7 +228,11 @@ bool walkBody(const ImapValue& v, const std::string& id, const std::string& mode
         const std::string childMode = platform::asciiLowercased(subtype.value_or("mixed"));
         for (std::size_t i = 0; i < children; ++i) {
             const std::string childId = (id.empty() ? "" : id + ".") + std::to_string(i + 1);
-            if (!walkBody(v.items[i], childId, childMode, out)) return false;
+            // The root of a multipart/related (its first part, RFC 2387)
+            // stands for the whole related body: inside an alternative it
+            // is that alternative (an HTML letter with its pictures).
+            const bool relatedRoot = i == 0 && childMode == "related" && mode == "alternative";
+            if (!walkBody(v.items[i], childId, relatedRoot ? mode : childMode, out)) return false;
         }
         return true;
     }
@@ -238,8 +260,10 @@ bool walkBody(const ImapValue& v, const std::string& id, const std::string& mode
         if (part.disposition) part.disposition = platform::asciiLowercased(*part.disposition);
         dispositionParams = pairs(item(*d, 1));
     }
-    part.fileName = findParam(dispositionParams, "filename");
-    if (!part.fileName) part.fileName = findParam(params, "name");
+    // RFC 2231 forms (extended, continued) included, as mail programs send
+    // names outside ASCII or longer than a line.
+    part.fileName = mimeParameter(dispositionParams, "filename");
+    if (!part.fileName) part.fileName = mimeParameter(params, "name");
     out.parts.push_back(std::move(part));
     return true;
 }
@@ -280,8 +304,13 @@ std::optional<ImapFetch> parseImapFetch(std::string_view wire) {
             if (!value.isList()) return std::nullopt;
             fetch.envelope = envelope(value);
         } else if (equalsNoCase(*key, "BODYSTRUCTURE") || equalsNoCase(*key, "BODY")) {
-            if (!walkBody(value, "", "", fetch)) return std::nullopt;
+            // A structure that cannot be read (nested past the cap) leaves
+            // the message without parts, never the reply unread.
             fetch.hasBodyStructure = true;
+            if (!walkBody(value, "", "", fetch)) {
+                fetch.parts.clear();
+                fetch.bodyStructureUnreadable = true;
+            }
         } else if (key->size() > 5 && equalsNoCase(key->substr(0, 5), "BODY[")) {
             fetch.sections.emplace_back(*key, value.string());
         }

@@ -28,8 +28,9 @@ inline constexpr std::size_t kImapMaxItems = 10000;
 
 // The values of one whole reply as it came off the wire (lines with their
 // CR LF and literals "{n}" CR LF followed by n bytes). Never reads past a
-// literal's bytes or the end of the text; nothing when the text is not a
-// well-formed sequence of values within the limits.
+// literal's bytes or the end of the text; a list nested deeper than
+// kImapMaxDepth is read over and stands as NIL; nothing when the text is
+// not a well-formed sequence of values within the item cap.
 std::optional<std::vector<ImapValue>> parseImapValues(std::string_view wire);
 
 struct ImapAddress {
@@ -74,12 +75,16 @@ struct ImapFetch {
     std::optional<ImapEnvelope> envelope{};
     std::vector<ImapPart> parts{};
     bool hasBodyStructure = false;
+    // The body structure came but could not be read (parts left empty).
+    bool bodyStructureUnreadable = false;
     // BODY[...] sections that came as values (not streamed): name, text.
     std::vector<std::pair<std::string, std::optional<std::string>>> sections{};
 };
 
 // Reads the values after "* n FETCH"; nothing when the reply is another one
-// or malformed. Body structures deeper than kImapMaxDepth are refused.
+// or malformed. A body structure nested deeper than kImapMaxDepth (or
+// otherwise unreadable) gives no parts and bodyStructureUnreadable; the
+// reply's other items are still read.
 std::optional<ImapFetch> parseImapFetch(std::string_view wire);
 
 // A string as IMAP sends it: a quoted string for plain text, nothing for

@@ -102,6 +102,7 @@ void TextField::registerInterfaceClass(ViewClassRegistry& registry) {
         .string("placeholder", &TextField::setPlaceholder)
         .boolean("secureTextEntry", &TextField::setSecureTextEntry)
         .positiveNumber("fontSize", &TextField::setFontSize)
+        .color("textColor", &TextField::setTextColor)
         .choice<KeyboardType>("keyboardType",
                               {{"default", KeyboardType::Default},
                                {"email", KeyboardType::EmailAddress},

@@ -40,6 +40,9 @@ public:
     void setKeyboardType(KeyboardType t) { keyboardType_ = t; }
     double fontSize() const { return fontSize_; }
     void setFontSize(double s) { fontSize_ = s; }
+    // The colour of the typed text (the placeholder keeps its own grey).
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color c) { textColor_ = c; }
     TextBorderStyle borderStyle() const { return borderStyle_; }
     void setBorderStyle(TextBorderStyle style) { borderStyle_ = style; }
 
@@ -74,6 +77,7 @@ private:
     bool secure_ = false;
     KeyboardType keyboardType_ = KeyboardType::Default;
     double fontSize_ = 17;
+    Color textColor_{0, 0, 0, 255};
     TextBorderStyle borderStyle_ = TextBorderStyle::RoundedRect;
     std::weak_ptr<TextFieldDelegate> delegate_;
 };

@@ -68,8 +68,6 @@ TEST_F(MailFaultTest, SummaryRepliesThatBreakTheRules) {
         std::string reply;
         std::string error;
     };
-    const std::string deep =
-        std::string(40, '(') + "\"text\" \"plain\" NIL NIL NIL \"7bit\" 1 1" + std::string(40, ')');
     const std::vector<Case> cases = {
         {"stall", ScriptedMailPeer::kStall, mailkit::kMailTimedOut},
         {"drop mid-literal",
@@ -77,7 +75,6 @@ TEST_F(MailFaultTest, SummaryRepliesThatBreakTheRules) {
          mailkit::kMailConnectionLost},
         {"oversized literal", "* 1 FETCH (UID 7 ENVELOPE (NIL {999999999999}\r\n", mailkit::kMailTooLong},
         {"garbage", "* 1 FETCH (UID 7 ENVELOPE ((\"\r\nA\r\n", mailkit::kMailProtocol},
-        {"nested past the cap", "* 1 FETCH (UID 7 BODYSTRUCTURE " + deep + ")\r\n", mailkit::kMailProtocol},
         {"unknown reply", "?? what\r\n", mailkit::kMailProtocol},
     };
     for (const auto& c : cases) {
@@ -94,6 +91,47 @@ TEST_F(MailFaultTest, SummaryRepliesThatBreakTheRules) {
         ASSERT_EQ(recorder->errors().size(), 1u);
         EXPECT_EQ(recorder->errors()[0], c.error);
     }
+}
+
+// A page whose middle message nests past the cap (its structure, or a
+// list in its envelope): every message is listed, the deep one without
+// parts, the reply is read to its tagged end and the next command finds the
+// connection in step.
+TEST_F(MailFaultTest, AMessageNestedPastTheCapHidesNothingAfterIt) {
+    const std::string deep =
+        std::string(40, '(') + "\"text\" \"plain\" NIL NIL NIL \"7bit\" 1 1" + std::string(40, ')');
+    auto item = [](int n, const std::string& structure) {
+        return "* " + std::to_string(n) + " FETCH (UID " + std::to_string(n) +
+               " RFC822.SIZE 10 ENVELOPE (\"Mon, 7 Dec 2026 10:00:00 +0000\" \"Subject " + std::to_string(n) +
+               "\" ((\"Ann\" NIL \"ann\" \"x\")) NIL NIL NIL NIL NIL NIL \"<m" + std::to_string(n) +
+               "@x>\") BODYSTRUCTURE " + structure + ")\r\n";
+    };
+    const std::string plain = "(\"text\" \"plain\" (\"charset\" \"utf-8\") NIL NIL \"7bit\" 5 1)";
+    int fetches = 0;
+    auto peer = tlsPeer(imapScript([&](const std::string& tag) {
+        ++fetches;
+        return item(1, plain) + item(2, deep) + "* 2 FETCH (FLAGS (\\Seen))\r\n" + item(3, plain) + tag +
+               " OK fetched\r\n";
+    }));
+    auto imap = client(peer->port());
+    imap->connectIfDisconnected();
+    ASSERT_TRUE(imap->connected());
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(imap->fetchEmailInfoFromPos(1, 3));
+        EXPECT_TRUE(recorder->errors().empty()) << recorder->errors()[0];
+        const auto messages = recorder->messages();
+        ASSERT_EQ(messages.size(), 3u * page);
+        for (int i = 0; i < 3; ++i) {
+            const auto& m = *messages[3 * (page - 1) + i];
+            EXPECT_EQ(m.subject, "Subject " + std::to_string(i + 1));
+            EXPECT_EQ(m.serverUid, std::to_string(i + 1));
+            EXPECT_EQ(m.partsUnreadable, i == 1);
+            EXPECT_EQ(m.attachments.has_value(), i != 1);
+        }
+    }
+    EXPECT_EQ(fetches, 2);
+    EXPECT_TRUE(imap->connected());
 }
 
 TEST_F(MailFaultTest, StreamedLiteralCutShortIsAFailure) {

@@ -13,59 +13,22 @@
 namespace lumora::test {
 namespace {
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
-class MailDownloadTest : public MailTrustFixture {
+class MailDownloadTest : public MailPeerTest {
 protected:
     void SetUp() override {
-        MailTrustFixture::SetUp();
-        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
-        // The shell makes the job files' folder at launch.
-        std::filesystem::create_directories(platform::FileManagerPaths::libraryDirectory() / "Print");
-        if (!peers::DovecotPeer::available()) GTEST_SKIP() << "dovecot is not installed";
-        std::filesystem::create_directories(folder.path() / "dovecot");
-        peer = std::make_unique<peers::DovecotPeer>(peers::DovecotPeer::Options{
-            .folder = folder.path() / "dovecot",
-            .certificateChainFile = folder.path() / "server.crt",
-            .keyFile = folder.path() / "server.key",
-            .user = "bob@example.org",
-            .password = "secret",
-            .messages = mailFixtures(),
-        });
+        MailPeerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        startPeer("bob@example.org", mailFixtures());
     }
 
     // A connected client of the protocol with the whole mailbox listed
     // (oldest first, as the fixtures are numbered).
     std::unique_ptr<EmailClient> listedClient(int protocol) {
-        auto account = std::make_shared<EmailAccount>();
-        account->setEmailProtocol(protocol);
-        account->setEmailUseSSL(true);
-        auto client = std::make_unique<EmailClient>(account);
-        client->configureInboxDelegate(recorder);
-        client->configureMessageDelegate(recorder);
-        client->configureServer("localhost");
-        client->configureMailPort(protocol == 1 ? peer->imapsPort() : peer->pop3sPort());
-        client->configureTLS(true);
-        client->configureTimeout(10);
-        client->configureUsername("bob@example.org");
-        client->configurePassword("secret");
-        client->connectIfDisconnected();
-        client->examineMailbox();
+        auto client = connectedPeerClient(*peer, protocol, "bob@example.org", "secret", recorder);
         client->fetchEmailInfoFromPos(1, 4);
         return client;
     }
 
-    std::filesystem::path newFolder(const std::string& name) {
-        const auto path = folder.path() / name;
-        std::filesystem::create_directories(path);
-        return path;
-    }
-
-    std::unique_ptr<peers::DovecotPeer> peer;
     std::shared_ptr<DownloadRecorder> recorder = std::make_shared<DownloadRecorder>();
 };
 
@@ -90,7 +53,9 @@ TEST_F(MailDownloadTest, ImapBodyPageOfEachFixture) {
         // Whole text: the HTML alternative (nested) wins over the plain
         // text before it; the attachments are no body.
         {2, {"<p>See the <b>report</b>.</p>"}, {"some notes", "JVBERi0"}},
-        {3, {"<img src=\"cid:one@x\">"}, {"iVBOR"}},
+        // The pictures the HTML refers to come with the whole text and are
+        // put in with their own type.
+        {3, {"<img src=\"data:image/png;base64,iVBOR"}, {"cid:one@x", "cid:two@x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(*messages[c.message]->subject);
@@ -146,11 +111,11 @@ TEST_F(MailDownloadTest, ImapPartsAndInlineImagesFetchedOnce) {
     const auto file = client->fetchIMAPEmailPartSync(html, 0, related, guid);
     EXPECT_EQ(file, guid / "content.html");
     const std::string page = readFile(file);
-    EXPECT_EQ(count(page, "data:image/png;base64,iVBOR"), 2u) << page;
-    EXPECT_EQ(count(page, "cid:"), 0u);
-    EXPECT_EQ(count(page, "<table class=\"mail-header\">"), 1u);
+    EXPECT_EQ(occurrences(page, "data:image/png;base64,iVBOR"), 2u) << page;
+    EXPECT_EQ(occurrences(page, "cid:"), 0u);
+    EXPECT_EQ(occurrences(page, "<table class=\"mail-header\">"), 1u);
     ASSERT_TRUE(related->body && related->body->originalText);
-    EXPECT_EQ(count(*related->body->originalText, "cid:"), 2u);
+    EXPECT_EQ(occurrences(*related->body->originalText, "cid:"), 2u);
     EXPECT_EQ(related->attachments->at(1)->cid, "one@x");
     EXPECT_EQ(related->attachments->at(2)->cid, "two@x");
     EXPECT_TRUE(related->attachments->at(1)->data.has_value());
@@ -220,7 +185,7 @@ TEST_F(MailDownloadTest, Pop3DownloadDecodesIntoPageAndParts) {
         ASSERT_EQ(recorder->pop3Completed().back(), message);
         const std::string page = readFile(message->getFilePath() / "body.html");
         EXPECT_NE(page.find(c.inPage), std::string::npos) << page;
-        EXPECT_EQ(count(page, "data:image/png;base64,"), c.dataAddresses);
+        EXPECT_EQ(occurrences(page, "data:image/png;base64,"), c.dataAddresses);
         std::size_t parts = 0;
         if (message->attachments) {
             for (const auto& part : *message->attachments) {

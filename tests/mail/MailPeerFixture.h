@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Email/Client/EmailClient.h"
+#include "Platform/Foundation/FileManagerPaths.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/Security/TrustStore.h"
 #include "Simulator/Peers/DovecotPeer.h"
 #include "Simulator/Peers/TestCertificates.h"
@@ -121,6 +123,13 @@ protected:
     }
     void TearDown() override { platform::TrustStore::setShared(previousTrust); }
 
+    // A new folder of the test's own.
+    std::filesystem::path newFolder(const std::string& name) {
+        const auto path = folder.path() / name;
+        std::filesystem::create_directories(path);
+        return path;
+    }
+
     void trustNothing() {
         platform::TrustStore::setShared(
             std::make_shared<platform::TrustStore>(platform::TrustStore::Options{.useSystemAnchors = false}));
@@ -130,6 +139,64 @@ protected:
     TestCertificateAuthority ca;
     std::shared_ptr<const platform::TrustStore> previousTrust;
 };
+
+// A private Dovecot on loopback for the test (user and password as given,
+// password "secret"), with the mail pages' templates and the job files'
+// folder at hand.
+class MailPeerTest : public MailTrustFixture {
+protected:
+    void SetUp() override {
+        MailTrustFixture::SetUp();
+        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+        // The shell makes the job files' folder at launch.
+        std::filesystem::create_directories(platform::FileManagerPaths::libraryDirectory() / "Print");
+        if (!peers::DovecotPeer::available()) GTEST_SKIP() << "dovecot is not installed";
+    }
+
+    void startPeer(const std::string& user, std::vector<std::filesystem::path> messages) {
+        std::filesystem::create_directories(folder.path() / "dovecot");
+        peer = std::make_unique<peers::DovecotPeer>(peers::DovecotPeer::Options{
+            .folder = folder.path() / "dovecot",
+            .certificateChainFile = folder.path() / "server.crt",
+            .keyFile = folder.path() / "server.key",
+            .user = user,
+            .password = "secret",
+            .messages = std::move(messages),
+        });
+    }
+
+    std::unique_ptr<peers::DovecotPeer> peer;
+};
+
+// How often `what` stands in `text`.
+inline std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// A client of the protocol (1 IMAP, 0 POP3) on the peer's implicit-TLS
+// port at "localhost", connected, its mailbox examined, reporting to
+// `recorder`.
+inline std::unique_ptr<EmailClient> connectedPeerClient(const peers::DovecotPeer& peer, int protocol,
+                                                        const std::string& user, const std::string& password,
+                                                        const std::shared_ptr<DownloadRecorder>& recorder) {
+    auto account = std::make_shared<EmailAccount>();
+    account->setEmailProtocol(protocol);
+    account->setEmailUseSSL(true);
+    auto client = std::make_unique<EmailClient>(account);
+    client->configureInboxDelegate(recorder);
+    client->configureMessageDelegate(recorder);
+    client->configureServer("localhost");
+    client->configureMailPort(protocol == 1 ? peer.imapsPort() : peer.pop3sPort());
+    client->configureTLS(true);
+    client->configureTimeout(10);
+    client->configureUsername(user);
+    client->configurePassword(password);
+    client->connectIfDisconnected();
+    client->examineMailbox();
+    return client;
+}
 
 // The mailbox: the numbered messages of the fixtures folder (the decoding
 // walk's own fixtures, "decode-*", are not the server's).

@@ -70,8 +70,11 @@ TEST(ImapReaderEvents, PartsCollectUntilTheMessageInfo) {
     EXPECT_EQ(pdf.fileName, "2-Resumefinal.pdf");
     EXPECT_EQ(pdf.originalFileName, "Résumé final.pdf");
     EXPECT_EQ(pdf.fileSize, 2048);
-    EXPECT_FALSE(m.attachments->front()->fileName.has_value());
-    EXPECT_EQ(m.charset, "utf-8;format=flowed");
+    // A nameless part has the empty name, so the printable-parts list
+    // never takes it for the body nor gives it a row.
+    EXPECT_EQ(m.attachments->front()->fileName, "");
+    EXPECT_EQ(m.attachments->front()->originalFileName, "");
+    EXPECT_EQ(m.charset, "utf-8");
     EXPECT_EQ(m.dateStr, "Mon, 04 Mar 2024 09:00:00");  // no zone: shown as received
     EXPECT_FALSE(m.date.has_value());
     EXPECT_EQ(m.fileSize, 4096);
@@ -131,8 +134,10 @@ TEST(Pop3ReaderEvents, HeaderFields) {
     pop.onHeader("SUBJECT", "ignored");
     pop.onHeader("From", "Plain Sender <p@x>");
     pop.onHeader("To", "=?utf-8?Q?Caf=C3=A9?= <c@x>");
-    pop.onHeader("Content-Type", "text/plain; CHARSET=\"ISO-8859-1\"");
-    pop.onHeader("Content-Type", "text/plain; charset=utf-8");  // unquoted: unchanged
+    // The charset is a MIME parameter: quoted or not, in any case, with
+    // comments and further parameters around it.
+    pop.onHeader("Content-Type", "text/plain; charset=utf-8");
+    pop.onHeader("Content-Type", "text/plain; CHARSET=\"ISO-8859-1\" (Western); format=flowed");
     pop.onHeader("Date", "Tue, 05 Mar 2024 10:00:00 +0100 (CET)");
     pop.onEndTransfer(0);
     ASSERT_EQ(recorder->messages().size(), 1u);
@@ -150,11 +155,17 @@ TEST(Pop3ReaderEvents, EncodedWords) {
         {"=?utf-8?Q?Gr=C3=BC=C3=9Fe?= and more", "Grüße and more"},
         {"=?ISO-8859-1?Q?Gr=FC=DFe?=", "Grüße"},
         {"=?utf-8?B?w7xiZXI=?=", "über"},
-        {"=?utf-8?B?/w==?=", "ÿ"},  // not UTF-8: read as Latin-1
+        {"=?utf-8?B?/w==?=", "=?utf-8?B?/w==?="},  // not UTF-8: stays as received
         {"=?utf-8?Q?a_b=25c?=", "a b%c"},
         {"no words here", "no words here"},
-        {"=?koi8-r?B?8NLJ18XU?=", "=?koi8-r?B?8NLJ18XU?="},
-        {"=?iso-8859-1?Q?=E9?= =?iso-8859-1?Q?=E8?=", "é =?iso-8859-1?Q?=E8?="},
+        // Each word in its own set, adjacent words joined without the
+        // white space between them (RFC 2047, 6.2), as the IMAP road reads
+        // the same header.
+        {"=?koi8-r?B?8NLJ18XU?=", "Привет"},
+        {"=?iso-8859-1?Q?=E9?= =?iso-8859-1?Q?=E8?=", "éè"},
+        {"=?UTF-8?Q?Caf=C3=A9,?=\r\n =?ISO-8859-1?Q?_na=EFve?= tonight", "Café, naïve tonight"},
+        {"=?utf-8?Q?J=C3=BCrgen_?= =?utf-8?Q?M=C3=BCller?= <j@example.org>", "Jürgen Müller <j@example.org>"},
+        {"=?utf-8?Q?Re:_a,b;c?= (x)", "Re: a,b;c (x)"},
         {"=?utf-8?Q?"
          "?=",
          "=?utf-8?Q?"

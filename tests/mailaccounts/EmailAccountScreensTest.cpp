@@ -243,11 +243,14 @@ TEST_P(MailAccountScreensTest, AnImapFormShowsServerSslAndTls) {
     EXPECT_EQ(ssl->tag(), Form::kUseSSLTag);
     EXPECT_EQ(tls->tag(), Form::kUseTLSTag);
     EXPECT_EQ(form->confArray().size(), 6u);
-    // Every field starts right of its title.
+    // Every field starts right of its title and writes in the form's blue.
     for (FormRow row : {FormRow::Address, FormRow::Password, FormRow::Description, FormRow::Hostname}) {
-        auto field = form->controlForRow(row);
+        auto field = std::dynamic_pointer_cast<platform::TextField>(form->controlForRow(row));
         ASSERT_TRUE(field);
         EXPECT_GE(field->frame().origin.x, form->rcellsPositionX());
+        const platform::Color colour = field->textColor();
+        EXPECT_EQ(std::vector<int>({colour.red, colour.green, colour.blue, colour.alpha}),
+                  std::vector<int>({66, 95, 143, 255}));
     }
 }
 

@@ -180,9 +180,9 @@ TEST_F(MessageDecodingTest, APageThatCannotBeWrittenInItsCharsetIsFramedOnceAsUt
         std::string bodyInPage;
     };
     const std::vector<Case> cases = {
-        // Further parameters stay in the name: no encoding is known for it.
-        {"charset with further parameters", "text/plain; charset=\"utf-8\"; format=flowed", "caf\xC3\xA9",
-         "caf\xC3\xA9"},
+        // A set no converter knows, among further parameters.
+        {"unknown charset with further parameters", "text/plain; charset=\"x-unknown\"; format=flowed",
+         "caf\xC3\xA9", "caf\xC3\xA9"},
         // The text has a character ASCII cannot write.
         {"body beyond its declared set", "text/html; charset=us-ascii", "<p>caf\xC3\xA9</p>",
          "<p>caf\xC3\xA9</p>"},
@@ -231,8 +231,11 @@ TEST_F(MessageDecodingTest, AttachmentNamesNeverBecomePaths) {
         {"/", "application/pdf", "content.dat", "/"},
         {"..", "text/plain", "content.txt", ".."},
         {"", "application/json", "content.dat", "content.dat"},
-        {"tab\there.txt", "text/plain", "tabhere.txt", "tab\there.txt"},
+        {"tab\there.txt", "text/plain", "tabhere.txt", "tabhere.txt"},
         {"=?utf-8?Q?..=2F..=2Fx.pdf?=", "application/pdf", "x.pdf", "../../x.pdf"},
+        // A Windows path and a line feed: one name, one line.
+        {"..\\\\..\\\\x.txt", "text/plain", "x.txt", "..\\..\\x.txt"},
+        {"=?utf-8?Q?two=0Alines.dat?=", "application/octet-stream", "twolines.dat", "twolines.dat"},
         {longName + ".pdf", "application/pdf", std::string(251, 'n') + ".pdf", longName + ".pdf"},
     };
     for (const auto& c : cases) {
@@ -253,7 +256,8 @@ TEST_F(MessageDecodingTest, AttachmentNamesNeverBecomePaths) {
 }
 
 TEST_F(MessageDecodingTest, PartsWithoutABodyAndBeyondTheNestingCap) {
-    // Only a file: it is an attachment, and the page frames an empty body.
+    // Only a file: it is an attachment, and the page says there is no text
+    // to show, as the IMAP road's does; it is the MHT's body too.
     const DecodingMessage fileOnly =
         walkText("Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\nAAEC\n");
     ASSERT_EQ(fileOnly.attachments.size(), 1u);
@@ -261,6 +265,8 @@ TEST_F(MessageDecodingTest, PartsWithoutABodyAndBeyondTheNestingCap) {
     EXPECT_EQ(fileOnly.attachments[0].fileSize, 3.0);
     EXPECT_TRUE(fileOnly.attachments[0].data.empty());
     EXPECT_NE(page(fileOnly).find("class=\"mail-header\""), std::string::npos);
+    EXPECT_NE(page(fileOnly).find("Not supported, sorry."), std::string::npos);
+    EXPECT_EQ(fileOnly.originalText, page(fileOnly));
 
     // Alternatives nested past the cap are left out; the levels above still
     // give their body.

@@ -45,7 +45,13 @@ std::string messageWithAttachments(bool emptyPart) {
 struct HandOff {
     std::string source;
     std::vector<std::string> lines;
+    // Each item's file name and its bytes.
+    std::vector<std::pair<std::string, std::string>> files;
 };
+
+std::string fixtureText(const std::string& name) {
+    return readFile(std::filesystem::path(LUMORA_MAIL_FIXTURES) / "roads" / name);
+}
 
 class MessagePartsTest : public InboxScreenFixture {
 protected:
@@ -54,11 +60,13 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         AppAdditions::setPrintEntryWatcher(
             [this](const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string& source) {
-                HandOff handOff{source, {}};
+                HandOff handOff{source, {}, {}};
                 for (const auto& item : items)
                     handOff.lines.push_back(platform::formatString(
                         "%@ %d %@", item->fileName(), static_cast<int>(item->type()),
                         std::string(item->shouldRenderOnServer() ? "server" : "local")));
+                for (const auto& item : items)
+                    handOff.files.emplace_back(item->fileName(), readFile(item->url()));
                 handOffs.push_back(handOff);
             });
     }
@@ -244,6 +252,72 @@ TEST_F(MessagePartsTest, APop3MessageIsDownloadedThenItsPartsHandedOn) {
     ASSERT_EQ(handOffs.size(), 1u);
     EXPECT_EQ(handOffs[0].lines,
               (std::vector<std::string>{"Email Message.html 8 server", "Report.pdf 1 local"}));
+}
+
+// Mail as people send it, through an IMAP and a POP3 account of one
+// mailbox: the same rows, and Next hands on the same items (the body as
+// "Email Message.html" rendered on the server, each part under one safe
+// file name with the same bytes).
+TEST_F(MessagePartsTest, BothRoadsHandOnTheSameItems) {
+    const std::vector<std::string> fixtures = {"01-thunderbird-flowed-pdf.eml", "03-rfc2231-names.eml",
+                                               "05-bare-pdf.eml", "07-unsafe-names.eml"};
+    std::vector<std::pair<std::string, std::string>> mailbox;
+    for (std::size_t i = 0; i < fixtures.size(); ++i)
+        mailbox.emplace_back("00" + std::to_string(i + 1) + ".eml", fixtureText(fixtures[i]));
+    startPeer(0, mailbox);
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        SCOPED_TRACE(fixtures[i]);
+        std::vector<std::vector<std::string>> rowTitles;
+        std::vector<HandOff> roads;
+        for (const int protocol : {1, 0}) {
+            SCOPED_TRACE(protocol ? "IMAP" : "POP3");
+            handOffs.clear();
+            open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
+            // Newest first: the last fixture is row 0.
+            tapRow(fixtures.size() - 1 - i);
+            ASSERT_TRUE(
+                pumpUntil([&] { return topClass() == EmailPluginMessagePartsViewController::kInterfaceName; },
+                          kPeerWait))
+                << topClass() << "\n"
+                << peer->log();
+            step(0.6);
+            auto parts =
+                std::dynamic_pointer_cast<EmailPluginMessagePartsViewController>(app().topViewController());
+            ASSERT_TRUE(parts);
+            rowTitles.push_back(titles(*parts));
+            parts->selectPrinter();
+            ASSERT_TRUE(fetchEnded(*parts));
+            ASSERT_EQ(handOffs.size(), 1u) << peer->log();
+            roads.push_back(handOffs[0]);
+            parts.reset();
+            inbox.reset();
+            shell->applicationWillTerminate(app());
+            app().reset();
+        }
+        EXPECT_EQ(rowTitles[0], rowTitles[1]);
+        const HandOff& imap = roads[0];
+        const HandOff& pop = roads[1];
+        ASSERT_EQ(imap.lines.size(), rowTitles[0].size());
+        ASSERT_EQ(pop.lines.size(), imap.lines.size());
+        EXPECT_EQ(imap.lines[0], "Email Message.html 8 server");
+        EXPECT_EQ(pop.lines[0], imap.lines[0]);
+        for (std::size_t item = 1; item < imap.lines.size(); ++item) {
+            SCOPED_TRACE(rowTitles[0][item]);
+            // The same kind of item with the same bytes; the IMAP road's name
+            // is the part's number and the name's Latin letters.
+            // The line's last two words: the type and where it renders.
+            const auto kind = [](const std::string& line) {
+                return line.substr(line.rfind(' ', line.rfind(' ') - 1));
+            };
+            EXPECT_EQ(kind(imap.lines[item]), kind(pop.lines[item]));
+            EXPECT_EQ(imap.files[item].second, pop.files[item].second);
+            for (const auto& road : {imap, pop}) {
+                const std::string& name = road.files[item].first;
+                EXPECT_EQ(name.find_first_of("/\\\n\r"), std::string::npos) << name;
+                EXPECT_FALSE(name.empty());
+            }
+        }
+    }
 }
 
 }  // namespace

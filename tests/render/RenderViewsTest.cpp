@@ -296,6 +296,32 @@ TEST_F(RenderTest, TextFieldShowsPlaceholderDotsAndTheCaretOfTheFocusedField) {
     EXPECT_GT(blueInk(*platform::renderViewImage(*field, {200, 31}, 2.0)), 10);
 }
 
+// The typed text in the field's own colour (a form's blue), black by
+// default; the placeholder keeps its grey whatever the colour.
+TEST_F(RenderTest, TextFieldDrawsItsTextInItsColour) {
+    auto field = std::make_shared<platform::TextField>(Rect::make(10, 10, 200, 31));
+    app().keyWindow()->addSubview(field);
+    field->setFontSize(20);
+    field->setText("MMMMMM");
+    const auto inkOf = [&](const Rgba& colour) {
+        const auto image = platform::renderViewImage(*field, {200, 31}, 2.0);
+        int n = 0;
+        for (double x = 0; x < 200; x += 0.5)
+            for (double y = 0; y < 31; y += 0.5) n += near(pixelAt(*image, x, y), colour, 12);
+        return n;
+    };
+    const Rgba black{0, 0, 0, 255};
+    const Rgba blue{66, 95, 143, 255};
+    EXPECT_GT(inkOf(black), 20);
+    EXPECT_EQ(inkOf(blue), 0);
+    field->setTextColor(platform::Color{66, 95, 143, 255});
+    EXPECT_GT(inkOf(blue), 20);
+    EXPECT_EQ(inkOf(black), 0);
+    field->setText("");
+    field->setPlaceholder("MMMMMM");
+    EXPECT_EQ(inkOf(blue), 0);
+}
+
 // A text longer than its field: while typing the field shows its end (the
 // caret's side), otherwise its start. Heavy letters first and light dots
 // last tell the two apart by the ink at the field's left.

@@ -87,7 +87,7 @@ void TextField::draw(DrawContext& context) const {
     TextStyle style;
     style.fontSize = fontSize_;
     const bool empty = shown.empty();
-    style.color = empty ? render::kPlaceholderText : Color{0, 0, 0, 255};
+    style.color = empty ? render::kPlaceholderText : textColor_;
     if (!isEnabled()) style.color = withAlpha(style.color, 0.5);
     const double width = empty ? 0 : TextMeasure::sizeOfText(shown, fontSize_, 0).width;
     // While the person types, a text longer than the field shows its end,

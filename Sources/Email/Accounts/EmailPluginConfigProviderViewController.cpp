@@ -177,6 +177,7 @@ std::shared_ptr<platform::TableViewCell> EmailPluginConfigProviderViewController
         auto field =
             std::make_shared<platform::TextField>(platform::Rect::make(x, 8, kFieldWidth, kFieldHeight));
         field->setFontSize(14);
+        field->setTextColor(kFieldTextColor);
         field->setBorderStyle(platform::TextBorderStyle::None);
         field->setDelegate(selfAs<platform::TextFieldDelegate>());
         std::optional<std::string> value;

@@ -46,6 +46,8 @@ public:
     static constexpr double kFieldShift = 80.0;
     static constexpr double kRowHeight = 40.0;
     static constexpr double kFieldWidth = 180.0;
+    // The fields' typed text: the form's blue.
+    static constexpr platform::Color kFieldTextColor{66, 95, 143, 255};
     static constexpr double kFieldHeight = 25.0;
 
     enum class Row { Address, Password, Description, Hostname, UseSSL, UseTLS };

@@ -53,6 +53,12 @@ std::atomic<int>& partsFetchesRunning() {
     return running;
 }
 
+// The name a fetched part goes on under: its stored name, or the file's
+// own when it has none (a nameless body part).
+std::string handedName(const EmailAttachment& part, const std::filesystem::path& file) {
+    return part.fileName && !part.fileName->empty() ? *part.fileName : file.filename().string();
+}
+
 double fileSizeOf(const std::filesystem::path& file) {
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
@@ -101,7 +107,7 @@ std::optional<std::filesystem::path> fetchRow(const PartsFetch& job, const Print
         } else {
             const auto fetched =
                 client.fetchIMAPEmailPartSync(row.part, job.position, job.message, row.part->getFilePath());
-            name = row.part->fileName.value_or(fetched.filename().string());
+            name = handedName(*row.part, fetched);
             file = fetched;
         }
         if (file && fileSizeOf(*file) > 0) return file;
@@ -601,8 +607,7 @@ void EmailPluginMessagePartsViewController::downloadCompleteMT(
                 *file, "text/html", EmailClient::getBodyName(), message_, message_->charset);
         } else {
             preview->loadContentContentTypeFileNameMessageEncoding(
-                *file, part->contentType, part->fileName.value_or(file->filename().string()), message_,
-                part->charset);
+                *file, part->contentType, handedName(*part, *file), message_, part->charset);
         }
     }
     notificationView_->close();
