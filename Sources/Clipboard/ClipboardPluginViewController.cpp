@@ -86,6 +86,18 @@ void ClipboardPluginViewController::viewWillAppear(bool animated) {
     webView_->setHidden(false);
 }
 
+void ClipboardPluginViewController::viewWillLayoutSubviews() {
+    PluginViewController::viewWillLayoutSubviews();
+    // The preview starts below the bars over the screen, so that the top of
+    // what was copied is not hidden under them.
+    const auto bounds = view()->bounds();
+    const double top = topLayoutGuideLength();
+    const auto below = platform::Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top));
+    webView_->setFrame(below);
+    emptyView_->setFrame(below);
+    if (pdfView_) pdfView_->setFrame(below);
+}
+
 void ClipboardPluginViewController::back() {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

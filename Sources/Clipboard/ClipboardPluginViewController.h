@@ -59,6 +59,7 @@ protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
 
 private:
     void initClipboard();
