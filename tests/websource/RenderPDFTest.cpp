@@ -241,7 +241,10 @@ TEST_F(RenderPDFTest, EverySheetHoldsItsStripOfThePageAndNoRowIsLost) {
                 // centred in its row.
                 const double top = word.y + k * strip;
                 EXPECT_NEAR(top + word.height / 2, row * c.rowHeight + c.rowHeight / 2, 2) << "row " << row;
-                if (top >= k * strip && top < (k + 1) * strip) found.insert(row);
+                // On the sheet whose strip holds it; a word cut by the
+                // strip's edge shows in part on both, and poppler tells it
+                // on either.
+                if (top < (k + 1) * strip && top + word.height > k * strip) found.insert(row);
             }
             // The strip is drawn, the edges are not: whatever lies below the
             // strip is the next sheet's.
@@ -261,7 +264,7 @@ TEST_F(RenderPDFTest, EverySheetHoldsItsStripOfThePageAndNoRowIsLost) {
             EXPECT_EQ(inkInEdges, 0) << "sheet " << k;
         }
         for (int row = 0; row < kRows; ++row)
-            EXPECT_TRUE(found.count(row)) << "row " << row << " is on no sheet where its text's top lies";
+            EXPECT_TRUE(found.count(row)) << "row " << row << " is on no sheet";
     }
 }
 
