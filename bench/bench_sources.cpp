@@ -1,9 +1,10 @@
 // The web page renderer of the content sources against the browser's own
 // print: a page 60 views high to its PDF through RenderPDF (worker thread,
-// job folder, streamed file, hand-back to the main thread) and through a
-// bare Page.printToPDF of the same page, with the same paper, on the same
-// connection, also streamed and written to a file. The work is the
-// browser's, in its own processes, so both sides are timed in wall time.
+// job folder, streamed file, cut into view-high sheets, hand-back to the
+// main thread) and through a bare Page.printToPDF of the same page, on the
+// renderer's tall paper, on the same connection, also streamed and written
+// to a file. The work is the browser's, in its own processes, so both sides
+// are timed in wall time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -70,12 +71,9 @@ public:
         ok_ = ok_ && printer_.has_value();
         const auto geometry =
             lumora::RenderPDF::geometryFor(view_->frame().size, view_->scrollView()->contentSize());
-        paper_.width = geometry.sheetWidth;
-        paper_.height = geometry.sheetHeight;
-        paper_.marginRight = lumora::RenderPDF::kSheetMargin;
-        paper_.marginBottom = lumora::RenderPDF::kSheetMargin;
-        paper_.scale = geometry.printScale;
-        paper_.lastSheet = geometry.sheets;
+        // The renderer's own tall paper: the reference is the browser's
+        // print that the renderer then cuts into sheets.
+        paper_ = lumora::RenderPDF::tallPaperFor(geometry);
     }
     ~RenderBench() {
         view_.reset();

@@ -7,6 +7,7 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/ShellServices.h"
+#include "App/Kit/Widgets/StoredFilePreview.h"
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/Log.h"
@@ -85,6 +86,18 @@ void ClipboardPluginViewController::viewWillAppear(bool animated) {
     webView_->setHidden(false);
 }
 
+void ClipboardPluginViewController::viewWillLayoutSubviews() {
+    PluginViewController::viewWillLayoutSubviews();
+    // The preview starts below the bars over the screen, so that the top of
+    // what was copied is not hidden under them.
+    const auto bounds = view()->bounds();
+    const double top = topLayoutGuideLength();
+    const auto below = platform::Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top));
+    webView_->setFrame(below);
+    emptyView_->setFrame(below);
+    if (pdfView_) pdfView_->setFrame(below);
+}
+
 void ClipboardPluginViewController::back() {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
@@ -150,10 +163,19 @@ bool ClipboardPluginViewController::takeWebArchive(const platform::Data& bytes) 
     if (!archive.isDictionary) return false;
     platform::WebResource main;
     if (archive.mainResource) main = *archive.mainResource;
+    // The archive's own type and encoding reach the browser only as valid
+    // tokens (a line break would end the header and start one of the
+    // archive's choosing); a page of no showable type is nothing to print.
+    const auto typed = StoredFilePreview::typedBody(main.mimeType.empty() ? "text/html" : main.mimeType,
+                                                    main.textEncodingName);
+    if (!typed) {
+        platform::Log::warning(platform::LogCategory::App, "a copied web page of no valid type was left out");
+        return true;
+    }
     // A page that is no UTF-8 shows blank, as its text decodes to nothing.
     platform::Data html;
     if (platform::isValidUtf8(main.data)) html = main.data;
-    previewWeb(html, main.mimeType.empty() ? "text/html" : main.mimeType, main.textEncodingName);
+    previewWeb(html, typed->mimeType, typed->charset);
     renderPDF_ = std::make_shared<RenderPDF>();
     renderPDF_->setDelegate(selfAs<RenderPDFDelegate>());
     renderPDF_->setInternalWebView(webView_);
@@ -169,7 +191,9 @@ bool ClipboardPluginViewController::takeText(const platform::Data& bytes) {
     if (!file) return false;
     pContent_ = PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
         std::nullopt, PrintableContentType::PlainText, "clipboard.txt", *file, false);
-    previewFile(LMFileManager::findFileInSecureStorage(*file));
+    // Shown from memory: the browser says nothing of a file it loads by
+    // its address.
+    previewWeb(bytes, "text/plain", "utf-8");
     validContent_ = true;
     return true;
 }
@@ -211,13 +235,6 @@ void ClipboardPluginViewController::previewWeb(const platform::Data& bytes, cons
     if (pdfView_) pdfView_->setHidden(true);
     webView_->setScalesPageToFit(true);
     webView_->loadData(bytes, mimeType, encoding, "");
-}
-
-void ClipboardPluginViewController::previewFile(const std::filesystem::path& file) {
-    if (pdfView_) pdfView_->setHidden(true);
-    platform::UrlRequest request;
-    request.url = platform::fileUrlForPath(file);
-    webView_->loadRequest(request);
 }
 
 // The browser shows no PDF: its pages are drawn over the web view.

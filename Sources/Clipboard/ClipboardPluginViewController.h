@@ -59,6 +59,7 @@ protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
 
 private:
     void initClipboard();
@@ -67,7 +68,6 @@ private:
     void showOutcome();
     // Each kind found replaces what the preview shows.
     void previewWeb(const platform::Data& bytes, const std::string& mimeType, const std::string& encoding);
-    void previewFile(const std::filesystem::path& file);
     void previewPdf(const std::filesystem::path& file);
     bool takeText(const platform::Data& bytes);
     bool takeImage(const std::string& type, const platform::Data& bytes);

@@ -40,7 +40,40 @@ RenderPDF::Geometry RenderPDF::geometryFor(platform::Size frame, platform::Size 
     const auto pageHeight = static_cast<long long>(pagePoints);
     const auto sheetContent = static_cast<long long>(height);
     g.sheets = static_cast<int>(pageHeight / sheetContent + (pageHeight % sheetContent > 0 ? 1 : 0));
+    g.stripHeight = static_cast<double>(sheetContent);
+    g.stripWidth = width;
     return g;
+}
+
+namespace {
+
+int stripsPerTallPaper(const RenderPDF::Geometry& g) {
+    const int most = std::max(1, static_cast<int>(RenderPDF::kTallestPaper / g.stripHeight));
+    return std::min(g.sheets, most);
+}
+
+}  // namespace
+
+platform::PdfPaper RenderPDF::tallPaperFor(const Geometry& g) {
+    platform::PdfPaper paper;
+    const int strips = stripsPerTallPaper(g);
+    paper.width = g.sheetWidth;
+    paper.marginRight = kSheetMargin;
+    paper.height = strips * g.stripHeight + (strips == g.sheets ? kPaperSlack : 0);
+    paper.scale = g.printScale;
+    return paper;
+}
+
+platform::PdfSheetCutter::Sheets RenderPDF::sheetsFor(const Geometry& g) {
+    platform::PdfSheetCutter::Sheets sheets;
+    sheets.width = g.sheetWidth;
+    sheets.height = g.sheetHeight;
+    sheets.stripHeight = g.stripHeight;
+    sheets.stripWidth = g.stripWidth;
+    sheets.expected = g.sheets;
+    sheets.stripsPerTallPage = stripsPerTallPaper(g);
+    sheets.slack = sheets.stripsPerTallPage == g.sheets ? kPaperSlack : 0;
+    return sheets;
 }
 
 bool RenderPDF::renderPDFStart() {
@@ -73,16 +106,18 @@ bool RenderPDF::renderPDFStart() {
         auto folder = PrintableContent::makePathForJob();
         if (!folder) return hop({}, std::nullopt);
         const auto file = *folder / kOutputName;
-        platform::PdfPaper paper;
-        paper.width = geometry.sheetWidth;
-        paper.height = geometry.sheetHeight;
-        paper.marginRight = kSheetMargin;
-        paper.marginBottom = kSheetMargin;
-        paper.scale = geometry.printScale;
-        paper.lastSheet = geometry.sheets;
-        if (auto error = printer->printToFile(paper, file)) {
+        // The browser's own PDF, a tall sheet or a few, beside the sheets.
+        const auto tall = *folder / ".tall.pdf";
+        if (auto error = printer->printToFile(tallPaperFor(geometry), tall)) {
             platform::Log::warning(platform::LogCategory::App,
                                    "the page was not rendered to PDF: " + platform::describeError(*error));
+            return hop(*folder, std::nullopt);
+        }
+        const auto cut = platform::PdfSheetCutter::cut(tall, file, sheetsFor(geometry));
+        std::error_code ignored;
+        std::filesystem::remove(tall, ignored);
+        if (const auto* error = std::get_if<platform::Error>(&cut)) {
+            platform::Log::warning(platform::LogCategory::App, platform::describeError(*error));
             return hop(*folder, std::nullopt);
         }
         hop(*folder, file);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Pdf/PdfSheetCutter.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/Web/WebView.h"
 
@@ -21,15 +22,21 @@ public:
 // Turns the whole page a web view shows, not only its visible part, into a
 // PDF file "output.pdf" in a new job folder, for the web and clipboard
 // sources. Each sheet is as wide and as high as the view plus 10 points,
-// blank at its right and bottom edges, and shows the next view-high slice
-// of the page from the top: one CSS pixel is one point, and a page wider
+// blank at its right and bottom edges, and sheet k shows exactly the strip
+// of the page from k·h to k·h + h (h the view's height, truncated), as the
+// page is laid out in the view: one CSS pixel is one point, and a page wider
 // than the view is scaled down to the view's width (as the view shows it).
+// Nothing is kept whole across a cut (a row cut by it shows in part on both
+// sheets) and nothing is left out.
 //
-// The browser makes the PDF (WebPdfPrinter); a worker thread of the run
-// waits for it, the main thread never does. Start it on the main thread;
-// the delegate hears renderFinished or renderFailed there, once per run.
-// A run whose file could not be made (a browser error or time-out, a failed
-// write) fails whole: no partial file is left and the job folder goes.
+// The browser prints the page on one tall sheet (a few for a very long
+// page), so that it breaks no line or row of its own accord, and
+// PdfSheetCutter cuts that into the view-high sheets. A worker thread of the
+// run waits for both, the main thread never does. Start it on the main
+// thread; the delegate hears renderFinished or renderFailed there, once per
+// run. A run whose file could not be made (a browser error or time-out, a
+// failed write) fails whole: no partial file is left and the job folder
+// goes.
 //
 // Made with std::make_shared (a run finds its renderer again through it);
 // one run at a time.
@@ -38,19 +45,35 @@ public:
     static constexpr const char* kOutputName = "output.pdf";
     // The blank edge at the right and at the bottom of every sheet.
     static constexpr double kSheetMargin = 10;
+    // The tallest paper the browser is asked to print on, points: it makes
+    // no PDF of a page much taller than 65,000 points.
+    static constexpr double kTallestPaper = 32000;
+    // What the tall paper has below its last whole strip, points: the page
+    // height's fraction and the browser's rounding of the paper, so that a
+    // page exactly as high as its strips does not spill onto a second sheet.
+    static constexpr double kPaperSlack = 2;
 
     // Sheets of one run: their size in points, the browser's print scale
-    // and how many there are (0: nothing to print).
+    // and how many the page as laid out needs (0: nothing to print); the
+    // strip each shows (the view's truncated height and its width).
     struct Geometry {
         double sheetWidth = 0;
         double sheetHeight = 0;
         double printScale = 0;
         int sheets = 0;
+        double stripHeight = 0;
+        double stripWidth = 0;
     };
     // For a view of `frame` size whose page is `content` CSS pixels: the
     // page height in points, truncated, over the view's height truncated,
     // rounded up. Nothing to print for a page under one point high.
     static Geometry geometryFor(platform::Size frame, platform::Size content);
+    // The tall paper the browser prints the page on: whole strips (as many
+    // as the page needs, at most kTallestPaper high) and, when the page fits
+    // on one, the slack below them.
+    static platform::PdfPaper tallPaperFor(const Geometry& geometry);
+    // How the tall paper's PDF is cut into the sheets.
+    static platform::PdfSheetCutter::Sheets sheetsFor(const Geometry& geometry);
 
     RenderPDF() = default;
     RenderPDF(const RenderPDF&) = delete;

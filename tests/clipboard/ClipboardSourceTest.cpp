@@ -58,7 +58,7 @@ Data pdfBytes(const std::filesystem::path& folder, int pages) {
 
 // A copied web page as another application puts it on the pasteboard: an
 // XML property list with the page's bytes in its main resource.
-Data webArchive(const std::string& html) {
+Data webArchive(const std::string& html, const std::string& mimeType = "text/html") {
     static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string encoded;
     std::size_t i = 0;
@@ -80,8 +80,8 @@ Data webArchive(const std::string& html) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
         "version=\"1.0\"><dict><key>WebMainResource</key><dict>"
         "<key>WebResourceData</key><data>" +
-        encoded +
-        "</data><key>WebResourceMIMEType</key><string>text/html</string>"
+        encoded + "</data><key>WebResourceMIMEType</key><string>" + mimeType +
+        "</string>"
         "<key>WebResourceTextEncodingName</key><string>UTF-8</string>"
         "<key>WebResourceURL</key><string>http://example.invalid/</string></dict></dict></plist>");
 }
@@ -251,6 +251,11 @@ TEST_F(ClipboardSourceTest, NextHandsTheItemOnWithTheClipboardsSourceEachTime) {
     add(platform::kUTTypeUTF8PlainText, bytesOf("print me"));
     open();
     ASSERT_TRUE(next());
+    // The text shows, and its load ends.
+    auto web = screen()->webView();
+    ASSERT_TRUE(pumpUntil([&] { return web->isSettled(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.innerText"), "print me");
     ASSERT_EQ(platform::ScreenInput::tap("Next"), platform::InputResult::Done);
     step(0.2);
     ASSERT_EQ(handOffs, 1);
@@ -274,6 +279,13 @@ TEST_F(ClipboardSourceTest, NothingPrintableShowsTheEmptyViewAndNoNext) {
          {{platform::kPasteboardTypeWebArchive, bytesOf("<plist><array/></plist>")},
           {platform::kUTTypePNG, pngBytes()}}},
         {"archive that is no property list", {{platform::kPasteboardTypeWebArchive, bytesOf("garbage")}}},
+        // A page's type goes to the browser only as a valid MIME type: one
+        // with a line break (a header of its own after it) or none at all
+        // cannot be shown, and is nothing to print.
+        {"archive whose type carries a header",
+         {{platform::kPasteboardTypeWebArchive, webArchive("<p>page</p>", "text/html&#13;&#10;X-Evil: 1")}}},
+        {"archive whose type is no MIME type",
+         {{platform::kPasteboardTypeWebArchive, webArchive("<p>page</p>", "text html")}}},
     };
     for (const auto& [name, items] : cases) {
         SCOPED_TRACE(name);

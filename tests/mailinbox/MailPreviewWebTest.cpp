@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "App/Kit/AppAdditions.h"
@@ -111,6 +112,68 @@ TEST_F(MailPreviewWebTest, ALinkInAShownPageOpensNothingAndARemotePictureIsNever
     preview->webView()->tapAtPoint(preview->webView()->bounds().center());
     platform::RunLoop::main().runFor(platform::milliseconds(800));
     EXPECT_EQ(preview->webView()->currentUrl(), shown);
+    server.stop();
+    thread.join();
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(asked.empty()) << asked.front();
+}
+
+// A body that would leave for another document (a refresh to another
+// address or to itself, a form sent by a tap) stays on screen: no request
+// goes out, the view keeps its address and its picture, and no load fails.
+TEST_F(MailPreviewWebTest, ARefreshOrAFormLeavesTheBodyWhereItIs) {
+    httplib::Server server;
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        asked.push_back(req.path);
+        res.set_content("<p>elsewhere</p>", "text/html");
+    });
+    std::thread thread;
+    const int port = listenOnLoopback(server, thread);
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    const std::string text = "<h1>Header block</h1><p>The body's own text, long enough to see.</p>";
+    struct Case {
+        const char* name;
+        std::string head;
+        std::string body;
+        bool tap;
+    };
+    const Case cases[] = {
+        {"a refresh to another address", "<meta http-equiv='refresh' content='0;url=" + base + "/away'>", "",
+         false},
+        {"a refresh to itself", "<meta http-equiv='refresh' content='0'>", "", false},
+        {"a form sent by a tap", "",
+         "<form action='" + base +
+             "/sent' method=get><button style='width:100%;height:2000px' name=b value=1>send</button></form>",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto page = write(std::string("body-") + c.name + ".html",
+                                "<html><head>" + c.head + "</head><body>" + text + c.body + "</body></html>");
+        auto preview = show(page, "text/html", EmailClient::getBodyName());
+        ASSERT_TRUE(settled(*preview));
+        const auto shown = preview->webView()->currentUrl();
+        auto before = preview->webView()->pageImage();
+        ASSERT_TRUE(before) << "the body shows";
+        if (c.tap) preview->webView()->tapAtPoint(preview->webView()->bounds().center());
+        platform::RunLoop::main().runFor(platform::milliseconds(1500));
+        EXPECT_EQ(preview->webView()->currentUrl(), shown);
+        EXPECT_FALSE(preview->webView()->isLoading());
+        EXPECT_TRUE(preview->emptyView()->isHidden());
+        EXPECT_FALSE(preview->webView()->isHidden());
+        auto after = preview->webView()->pageImage();
+        ASSERT_TRUE(after);
+        // The header block at the top is drawn as before (a tapped button
+        // below it may show itself pressed).
+        ASSERT_EQ(after->pixelWidth(), before->pixelWidth());
+        const auto top = static_cast<std::ptrdiff_t>(before->pixelWidth()) * 4 * (before->pixelHeight() / 5);
+        EXPECT_TRUE(std::equal(before->rgba().begin(), before->rgba().begin() + top, after->rgba().begin()))
+            << "the same document stays on screen";
+        stack->nav->popToRootViewControllerAnimated(false);
+    }
     server.stop();
     thread.join();
     std::lock_guard lock(mutex);

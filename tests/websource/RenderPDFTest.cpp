@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -194,6 +195,76 @@ TEST_F(RenderPDFTest, EachSheetHoldsTheNextViewHighSliceOfThePage) {
     for (const auto& [row, sheet] : sheetOfRow) {
         // Page k holds the rows at y in [400 k, 400 k + 400).
         EXPECT_EQ(sheet, row * 100 / 400) << "row " << row;
+    }
+}
+
+// Sheet k holds exactly the strip k h .. k h + h of the page as the view
+// lays it out (h the view's height, truncated): no row is kept whole across
+// a cut, none is lost, and the blank edges stay blank. Rows of 100 or 250
+// pixels whose text is one line as high as the row, in the web view of a
+// phone's and of a tablet's web source.
+TEST_F(RenderPDFTest, EverySheetHoldsItsStripOfThePageAndNoRowIsLost) {
+    struct Case {
+        const char* profile;
+        double width, height;
+        double rowHeight;
+    };
+    const Case cases[] = {
+        {"phone480", 320, 372.1, 100},
+        {"phone480", 320, 372.1, 250},
+        {"phone568", 320, 460.1, 100},
+        {"tablet", 768, 916.1, 100},
+    };
+    constexpr int kRows = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.profile << ", rows of " << c.rowHeight);
+        makeView(platform::Rect::make(0, 0, c.width, c.height));
+        ASSERT_TRUE(load("/rows?n=" + std::to_string(kRows) + "&h=" + std::to_string(int(c.rowHeight))));
+        ASSERT_TRUE(renderer->renderPDFStart());
+        ASSERT_TRUE(waitForOutcome());
+        ASSERT_EQ(recorder->finished.size(), 1u);
+        auto pdf = PdfDocument::open(recorder->finished[0]);
+        ASSERT_TRUE(pdf);
+        const double strip = std::floor(c.height);
+        const double page = kRows * c.rowHeight;
+        ASSERT_EQ(pdf->pageCount(), static_cast<int>(std::ceil(page / strip)));
+
+        std::set<int> found;
+        for (int k = 0; k < pdf->pageCount(); ++k) {
+            EXPECT_NEAR(pdf->pageSize(k).width, c.width + 10, 0.5) << "sheet " << k;
+            EXPECT_NEAR(pdf->pageSize(k).height, c.height + 10, 0.5) << "sheet " << k;
+            for (const auto& word : pdf->words(k)) {
+                if (word.text.empty() || word.text.find_first_not_of("0123456789") != std::string::npos)
+                    continue;
+                const int row = std::stoi(word.text);
+                // Where the word lies on the page as laid out: its line is
+                // centred in its row.
+                const double top = word.y + k * strip;
+                EXPECT_NEAR(top + word.height / 2, row * c.rowHeight + c.rowHeight / 2, 2) << "row " << row;
+                // On the sheet whose strip holds it; a word cut by the
+                // strip's edge shows in part on both, and poppler tells it
+                // on either.
+                if (top < (k + 1) * strip && top + word.height > k * strip) found.insert(row);
+            }
+            // The strip is drawn, the edges are not: whatever lies below the
+            // strip is the next sheet's.
+            auto picture = pdf->renderPage(k, 1);
+            ASSERT_TRUE(picture);
+            const int w = picture->pixelWidth();
+            const int h = picture->pixelHeight();
+            const auto& px = picture->rgba();
+            int inkInEdges = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (y < static_cast<int>(strip) + 1 && x < static_cast<int>(c.width) + 1) continue;
+                    const auto i = (static_cast<std::size_t>(y) * w + x) * 4;
+                    if (px[i] < 240 || px[i + 1] < 240 || px[i + 2] < 240) ++inkInEdges;
+                }
+            }
+            EXPECT_EQ(inkInEdges, 0) << "sheet " << k;
+        }
+        for (int row = 0; row < kRows; ++row)
+            EXPECT_TRUE(found.count(row)) << "row " << row << " is on no sheet";
     }
 }
 

@@ -85,24 +85,46 @@ StoredFilePreview::Outcome StoredFilePreview::show(platform::View& host, const s
         return Outcome::Empty;
     }
     webView_->setScalesPageToFit(true);
-    if (typed) {
-        // The bytes themselves, read as the caller says they are written
-        // (a mail body in ISO-8859-1 shows its letters right).
-        auto bytes = LMFileManager::readDataFromSecureStorage(file);
-        if (!bytes) {
-            showEmptyState();
-            return Outcome::Empty;
-        }
-        // Served at the web view's own blank address: the browser serves no
-        // bytes of ours at a file address, and a page shown alone reaches
-        // nothing else whatever its base.
-        webView_->loadData(*bytes, typed->mimeType, typed->charset, "");
-        return Outcome::Loading;
+    // The bytes themselves, read as the caller says they are written (a
+    // mail body in ISO-8859-1 shows its letters right) or as the file's
+    // name says. Served from memory at the web view's own blank address:
+    // the browser says nothing of a file it loads by its address (and would
+    // follow it to other files), and a page shown alone reaches nothing else
+    // whatever its base. What the browser cannot show is not given to it.
+    const auto body = typed ? typed : typedBodyForName(name);
+    if (!body) {
+        showEmptyState();
+        return Outcome::Empty;
     }
-    platform::UrlRequest request;
-    request.url = platform::fileUrlForPath(file);
-    webView_->loadRequest(request);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    auto bytes =
+        error || size > kLargestShownFile ? std::nullopt : LMFileManager::readDataFromSecureStorage(file);
+    if (!bytes) {
+        showEmptyState();
+        return Outcome::Empty;
+    }
+    webView_->loadData(*bytes, body->mimeType, body->charset, "");
     return Outcome::Loading;
+}
+
+std::optional<StoredFilePreview::TypedBody> StoredFilePreview::typedBodyForName(const std::string& name) {
+    struct Entry {
+        const char* extension;
+        const char* mimeType;
+    };
+    // Formats the browser shows itself; a text file is taken as UTF-8.
+    static const Entry kShown[] = {
+        {".txt", "text/plain"}, {".text", "text/plain"}, {".html", "text/html"},  {".htm", "text/html"},
+        {".png", "image/png"},  {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
+        {".bmp", "image/bmp"},  {".webp", "image/webp"},
+    };
+    const auto extension = platform::asciiLowercased(std::filesystem::path(name).extension().string());
+    for (const auto& e : kShown) {
+        if (extension == e.extension)
+            return TypedBody{e.mimeType, std::string_view(e.mimeType).substr(0, 5) == "text/" ? "utf-8" : ""};
+    }
+    return std::nullopt;
 }
 
 bool StoredFilePreview::showPdfPages(platform::View& host, const std::filesystem::path& file) {

@@ -36,8 +36,15 @@ public:
     // web view's Content-Type: a MIME type of the form type/subtype made of
     // token characters, the character set one token in lower case (dropped,
     // not the type, when it is not one). Nothing when the type is no valid
-    // MIME type: the file is then loaded by its address.
+    // MIME type.
     static std::optional<TypedBody> typedBody(std::string_view mimeType, std::string_view charset);
+    // How a stored file of that name is shown when no caller says: the
+    // formats the browser shows itself (text as UTF-8, HTML, pictures);
+    // nothing for any other, which gives the empty state.
+    static std::optional<TypedBody> typedBodyForName(const std::string& name);
+    // A file larger than this is not read into the preview: the empty
+    // state shows.
+    static constexpr std::uintmax_t kLargestShownFile = 32u << 20;
 
     // Whether the stored file is shown as a PDF: named one, or starting as
     // one.
@@ -55,8 +62,8 @@ public:
                 std::weak_ptr<platform::WebViewDelegate> delegate);
 
     // Shows the file in the host view (a PDF's pages go under everything
-    // else): no file gives the empty state without asking the browser. The
-    // loaded state starts anew.
+    // else): no file, or one the browser cannot show, gives the empty state
+    // without asking the browser. The loaded state starts anew.
     Outcome show(platform::View& host, const std::filesystem::path& file, const std::string& name,
                  const std::optional<TypedBody>& typed = std::nullopt);
     // A finished load: true for the first one, which hides the empty state

@@ -23,10 +23,7 @@ namespace {
 using Json = DevToolsConnection::Json;
 
 constexpr auto kPageLimit = std::chrono::seconds(20);
-constexpr auto kCaptureLimit = std::chrono::seconds(5);
-constexpr int kErrorFileDoesNotExist = -1100;
 constexpr int kErrorNoPermissionsToReadFile = -1102;
-constexpr int kErrorNotConnectedToInternet = -1009;
 
 bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -48,6 +45,20 @@ std::optional<std::string> filePathOfUrl(const std::string& url) {
     return std::filesystem::path(path).lexically_normal().string();
 }
 
+// The browser pauses (Fetch) the documents it requests, from the network
+// or from a file, but not the ones it makes itself (about:blank, data:).
+bool pausedByBrowser(const std::string& url) {
+    const auto lower = asciiLowercased(url);
+    return !startsWith(lower, "about:") && !startsWith(lower, "data:") && !startsWith(lower, "javascript:");
+}
+
+// The network's own time-outs end a page's load over http or https; the
+// silence limit ends any other.
+bool watchedForSilence(const std::string& url) {
+    const auto lower = asciiLowercased(url);
+    return !startsWith(lower, "http:") && !startsWith(lower, "https:");
+}
+
 WebViewNavigationType typeOfReason(const std::string& reason) {
     if (reason == "anchorClick") return WebViewNavigationType::LinkClicked;
     if (reason == "formSubmissionGet" || reason == "formSubmissionPost")
@@ -57,42 +68,6 @@ WebViewNavigationType typeOfReason(const std::string& reason) {
 }
 
 }  // namespace
-
-Error webLoadError(const std::string& text) {
-    struct Entry {
-        const char* name;
-        int code;
-    };
-    static const Entry table[] = {
-        {"net::ERR_ABORTED", UrlConnection::kErrorCancelled},
-        {"net::ERR_CONNECTION_REFUSED", UrlConnection::kErrorCannotConnectToHost},
-        {"net::ERR_CONNECTION_FAILED", UrlConnection::kErrorCannotConnectToHost},
-        {"net::ERR_ADDRESS_UNREACHABLE", UrlConnection::kErrorCannotConnectToHost},
-        {"net::ERR_UNSAFE_PORT", UrlConnection::kErrorCannotConnectToHost},
-        {"net::ERR_NAME_NOT_RESOLVED", UrlConnection::kErrorCannotFindHost},
-        {"net::ERR_NAME_RESOLUTION_FAILED", UrlConnection::kErrorCannotFindHost},
-        {"net::ERR_TIMED_OUT", UrlConnection::kErrorTimedOut},
-        {"net::ERR_CONNECTION_TIMED_OUT", UrlConnection::kErrorTimedOut},
-        {"net::ERR_CONNECTION_RESET", UrlConnection::kErrorNetworkConnectionLost},
-        {"net::ERR_CONNECTION_CLOSED", UrlConnection::kErrorNetworkConnectionLost},
-        {"net::ERR_EMPTY_RESPONSE", UrlConnection::kErrorNetworkConnectionLost},
-        {"net::ERR_INTERNET_DISCONNECTED", kErrorNotConnectedToInternet},
-        {"net::ERR_FILE_NOT_FOUND", kErrorFileDoesNotExist},
-        {"net::ERR_ACCESS_DENIED", kErrorNoPermissionsToReadFile},
-        {"net::ERR_INVALID_URL", UrlConnection::kErrorBadUrl},
-        {"net::ERR_UNKNOWN_URL_SCHEME", UrlConnection::kErrorUnsupportedUrl},
-        {"net::ERR_DISALLOWED_URL_SCHEME", UrlConnection::kErrorUnsupportedUrl},
-    };
-    int code = UrlConnection::kErrorUnknown;
-    for (const auto& e : table) {
-        if (text == e.name) code = e.code;
-    }
-    if (code == UrlConnection::kErrorUnknown && startsWith(text, "net::ERR_CERT_"))
-        code = UrlConnection::kErrorServerCertificateUntrusted;
-    if (code == UrlConnection::kErrorUnknown && startsWith(text, "net::ERR_SSL_"))
-        code = UrlConnection::kErrorSecureConnectionFailed;
-    return Error{UrlConnection::kErrorDomain, code, text};
-}
 
 struct WebPage::Shared {
     std::mutex mutex;
@@ -145,6 +120,7 @@ void WebPage::applyScriptSetting() {
 WebPage::WebPage(WebPageClient& client) : client_(&client), shared_(std::make_shared<Shared>()) {}
 
 WebPage::~WebPage() {
+    if (silenceTimer_) silenceTimer_->invalidate();
     dropTarget();
 }
 
@@ -273,31 +249,66 @@ void WebPage::navigate(const std::string& url, WebViewNavigationType type) {
                        "no browser: " + (error ? error->description : std::string("it did not start"))});
         return;
     }
-    ownNavigation_ = type;
-    const int generation = ++navigations_;
+    const bool unpaused = !pausedByBrowser(url);
+    const int generation = load_.ask(type, unpaused, watchedForSilence(url));
+    watchSilence(generation);
+    if (!unpaused) return sendNavigate(url, generation);
+    // Its document is never paused: the delegate is asked now, after this
+    // call has returned, as for any other load.
     std::weak_ptr<WebPage> weak = weak_from_this();
-    conn_->send("Page.navigate", {{"url", url}}, sessionId_,
-                [weak, generation](const DevToolsConnection::Reply& reply) {
-                    if (reply.ok()) {
-                        // Without a loader the navigation stayed in the document (or
-                        // the browser kept it to itself): no request will be asked for.
-                        if (reply.result.contains("loaderId")) return;
-                        dispatchAsyncMain([weak, generation] {
-                            auto self = weak.lock();
-                            if (self && self->navigations_ == generation) self->ownNavigation_.reset();
-                        });
-                        return;
-                    }
-                    // Refused before any request (a malformed address): only the failure.
-                    auto text = *reply.error;
-                    dispatchAsyncMain([weak, text] {
-                        auto self = weak.lock();
-                        if (!self || !self->client_ || text == "browser ended") return;
-                        self->ownNavigation_.reset();
-                        self->client_->pageDidFail(
-                            Error{UrlConnection::kErrorDomain, UrlConnection::kErrorBadUrl, text});
-                    });
-                });
+    dispatchAsyncMain([weak, url, type, generation] {
+        auto self = weak.lock();
+        if (!self || !self->load_.isAsked(generation)) return;
+        UrlRequest request;
+        request.url = url;
+        request.mainDocumentUrl = url;
+        if (self->client_ && !self->client_->pageShouldStart(request, type)) {
+            // Nothing more is heard of a refused request.
+            self->load_.forget(generation);
+            return;
+        }
+        if (!self->load_.isAsked(generation)) return;
+        self->currentUrl_ = url;
+        self->report(self->load_.allowUnpaused(generation));
+        self->sendNavigate(url, generation);
+    });
+}
+
+void WebPage::sendNavigate(const std::string& url, int generation) {
+    if (!conn_ || sessionId_.empty()) return;
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    conn_->send(
+        "Page.navigate", {{"url", url}}, sessionId_,
+        [weak, generation](const DevToolsConnection::Reply& reply) {
+            if (!reply.ok() && *reply.error == "browser ended") return;
+            std::optional<std::string> loader;
+            std::optional<Error> failure;
+            if (!reply.ok()) {
+                // Refused before any request (a malformed address).
+                failure = Error{UrlConnection::kErrorDomain, UrlConnection::kErrorBadUrl, *reply.error};
+            } else {
+                if (reply.result.contains("loaderId")) loader = reply.result.value("loaderId", std::string());
+                if (reply.result.contains("errorText"))
+                    failure = webLoadError(reply.result.value("errorText", std::string()));
+            }
+            dispatchAsyncMain([weak, generation, loader, failure] {
+                if (auto self = weak.lock()) self->report(self->load_.answered(generation, loader, failure));
+            });
+        });
+}
+
+void WebPage::watchSilence(int generation) {
+    if (silenceTimer_) silenceTimer_->invalidate();
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    silenceTimer_ = Timer::scheduledTimer(seconds(WebPageLoad::kSilenceSeconds), false, [weak, generation] {
+        if (auto self = weak.lock()) self->report(self->load_.silent(generation));
+    });
+}
+
+void WebPage::report(const WebPageLoad::Report& report) {
+    if (report.start && client_) client_->pageDidStart();
+    if (report.end == WebPageLoad::Report::End::Finished) finishLoad(std::nullopt);
+    if (report.end == WebPageLoad::Report::End::Failed) finishLoad(report.error);
 }
 
 void WebPage::loadRequest(const UrlRequest& request) {
@@ -325,8 +336,7 @@ void WebPage::loadData(Data data, const std::string& contentType, const std::str
 void WebPage::stopLoading() {
     if (!conn_ || sessionId_.empty()) return;
     conn_->send("Page.stopLoading", Json::object(), sessionId_);
-    if (loadingLoader_)
-        finishLoad(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"});
+    report(load_.stop(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
 }
 
 void WebPage::reload() {
@@ -338,11 +348,13 @@ void WebPage::reload() {
     }
     if (!url.empty()) return navigate(url, WebViewNavigationType::Reload);
     std::optional<Error> error;
-    if (!ensureTarget(error)) {
+    // A page the browser loads without asking is loaded again as it was
+    // first: the browser's own reload would say nothing of its document.
+    if (!ensureTarget(error) || !pausedByBrowser(currentUrl_)) {
         if (!currentUrl_.empty()) navigate(currentUrl_, WebViewNavigationType::Reload);
         return;
     }
-    ownNavigation_ = WebViewNavigationType::Reload;
+    watchSilence(load_.ask(WebViewNavigationType::Reload, false, watchedForSilence(currentUrl_)));
     conn_->send("Page.reload", Json::object(), sessionId_);
 }
 
@@ -367,14 +379,14 @@ bool WebPage::canGoForward() {
 
 void WebPage::goBack() {
     if (auto id = historyStep(-1)) {
-        ownNavigation_ = WebViewNavigationType::BackForward;
+        watchSilence(load_.ask(WebViewNavigationType::BackForward, false, false));
         conn_->send("Page.navigateToHistoryEntry", {{"entryId", *id}}, sessionId_);
     }
 }
 
 void WebPage::goForward() {
     if (auto id = historyStep(1)) {
-        ownNavigation_ = WebViewNavigationType::BackForward;
+        watchSilence(load_.ask(WebViewNavigationType::BackForward, false, false));
         conn_->send("Page.navigateToHistoryEntry", {{"entryId", *id}}, sessionId_);
     }
 }
@@ -388,27 +400,25 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
         return;
     }
     if (method == "Network.loadingFailed") {
-        if (!loadingLoader_ || params.value("requestId", std::string()) != *loadingLoader_) return;
+        const auto requestId = params.value("requestId", std::string());
+        if (!load_.isLoader(requestId)) return;
         auto error = webLoadError(params.value("errorText", std::string()));
         // A load that a newer navigation cancels is failed when that one is
         // asked for, so that the delegate hears should-start first.
-        if (error.code == UrlConnection::kErrorCancelled && (ownNavigation_ || pageNavigation_)) return;
-        finishLoad(error);
+        if (error.code == UrlConnection::kErrorCancelled && (load_.askedType() || pageNavigation_)) return;
+        report(load_.loadingFailed(requestId, error));
         return;
     }
     if (method == "Page.lifecycleEvent") {
-        if (loadingLoader_ && params.value("name", std::string()) == "load" &&
-            params.value("frameId", std::string()) == targetId_ &&
-            params.value("loaderId", std::string()) == *loadingLoader_)
-            finishLoad(std::nullopt);
+        if (params.value("frameId", std::string()) == targetId_)
+            report(load_.lifecycle(params.value("name", std::string()),
+                                   params.value("loaderId", std::string())));
         return;
     }
     // The page's process or the whole browser ended: the page is gone, and
     // the next load starts a new one.
     dropTarget();
-    if (loadingLoader_)
-        finishLoad(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorNetworkConnectionLost,
-                         "the browser ended while the page loaded"});
+    report(load_.browserEnded());
 }
 
 void WebPage::onDocumentResponse(const Json& params) {
@@ -447,8 +457,9 @@ void WebPage::onDocumentResponse(const Json& params) {
     if (!allowed) {
         // Never followed: the page stops where it is.
         conn->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}}, session);
-        if (loadingLoader_ && *loadingLoader_ == networkId)
-            finishLoad(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"});
+        if (load_.isLoader(networkId))
+            report(load_.cancelLoad(
+                Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
         return;
     }
     // The delegate was asked: the redirected request is not asked again.
@@ -471,10 +482,13 @@ void WebPage::onDocumentPaused(const Json& params) {
     auto refuse = [&](const char* reason) {
         conn->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", reason}}, session);
     };
+    const bool redirect = mainFrame && load_.isLoader(networkId);
+    if (keepsDocument(requestId, mainFrame, redirect)) return;
     if (!shared_->mayRead(url)) {
         Log::warning(LogCategory::App, "a page asked for a local file it may not read");
-        if (mainFrame && loadingLoader_ && *loadingLoader_ == networkId)
-            finishLoad(Error{UrlConnection::kErrorDomain, kErrorNoPermissionsToReadFile, "file not allowed"});
+        const Error denied{UrlConnection::kErrorDomain, kErrorNoPermissionsToReadFile, "file not allowed"};
+        if (redirect) report(load_.cancelLoad(denied));
+        if (mainFrame && !redirect && load_.askedType()) report(load_.stop(denied));
         return refuse("AccessDenied");
     }
 
@@ -488,16 +502,12 @@ void WebPage::onDocumentPaused(const Json& params) {
         }
     }
     auto type = WebViewNavigationType::Other;
-    if (mainFrame && ownNavigation_) {
-        type = *ownNavigation_;
+    if (mainFrame && load_.askedType()) {
+        type = *load_.askedType();
     } else if (mainFrame && pageNavigation_) {
         type = *pageNavigation_;
     }
-    if (mainFrame) {
-        ownNavigation_.reset();
-        pageNavigation_.reset();
-    }
-    const bool redirect = mainFrame && loadingLoader_ && *loadingLoader_ == networkId;
+    if (mainFrame) pageNavigation_.reset();
     std::weak_ptr<WebPage> weak = weak_from_this();
     const bool decided = redirect && decidedRedirect_ && *decidedRedirect_ == request.url;
     decidedRedirect_.reset();
@@ -506,9 +516,14 @@ void WebPage::onDocumentPaused(const Json& params) {
         // The delegate replaced the page meanwhile; this request is moot.
         return refuse("Aborted");
     }
-    if (mainFrame && loadingLoader_ && !redirect)
-        finishLoad(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"});
-    if (!allowed) return refuse("Aborted");
+    if (mainFrame && !redirect)
+        report(load_.cancelLoad(
+            Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
+    if (!allowed) {
+        // Nothing more is heard of a refused request.
+        if (mainFrame && !redirect) load_.forgetAsked();
+        return refuse("Aborted");
+    }
     if (mainFrame) WebBrowser::shared().exchangeCookies(CookieStore::shared());
     Data body;
     std::string contentType;
@@ -525,52 +540,38 @@ void WebPage::onDocumentPaused(const Json& params) {
                     {"responseCode", 200},
                     {"responseHeaders", Json::array({{{"name", "Content-Type"}, {"value", contentType}}})},
                     {"body", Base64::encode(std::span<const std::uint8_t>(body.data(), body.size()))}},
-                   session);
+                   session,
+                   [weak, conn, session, requestId, networkId](const DevToolsConnection::Reply& reply) {
+                       if (reply.ok()) return;
+                       // A document the browser would not take ends its load.
+                       conn->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Failed"}},
+                                  session);
+                       dispatchAsyncMain([weak, networkId] {
+                           auto self = weak.lock();
+                           if (!self) return;
+                           self->report(self->load_.loadingFailed(
+                               networkId, Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown,
+                                                "the document could not be served"}));
+                       });
+                   });
     } else {
         conn->send("Fetch.continueRequest", {{"requestId", requestId}}, session);
     }
     if (mainFrame && !redirect) {
-        loadingLoader_ = networkId;
         currentUrl_ = request.url;
-        if (client_) client_->pageDidStart();
+        report(load_.documentStarted(networkId));
     }
 }
 
-void WebPage::onAuthRequired(const Json& params) {
-    if (!conn_) return;
-    const auto requestId = params.value("requestId", std::string());
-    const Json& asked = params.contains("authChallenge") ? params["authChallenge"] : Json::object();
-    const Json& req = params.contains("request") ? params["request"] : Json::object();
-    ProtectionSpace space;
-    if (auto origin = Url::parse(asked.value("origin", std::string()))) {
-        space.protocol = origin->scheme();
-        space.host = origin->host();
-        space.port = origin->port();
-    }
-    space.realm = asked.value("realm", std::string());
-    space.authenticationMethod = asciiLowercased(asked.value("scheme", std::string()));
-    // Only this page's latest requests are remembered.
-    if (credentialsGiven_.size() > 64) credentialsGiven_.clear();
-    const int failures = credentialsGiven_.count(requestId) ? credentialsGiven_[requestId] : 0;
-    std::weak_ptr<WebPage> weak = weak_from_this();
-    auto challenge = std::make_shared<WebAuthenticationChallenge>(
-        space, failures, req.value("url", std::string()), conn_, sessionId_, requestId, [weak, requestId] {
-            if (auto self = weak.lock()) ++self->credentialsGiven_[requestId];
-        });
-    // A proxy's challenge is not the page's to answer.
-    if (asked.value("source", std::string()) != "Server") return challenge->performDefaultHandling();
-    if (failures == 0) {
-        if (auto stored = UrlCredentialStorage::shared().defaultCredentialForProtectionSpace(space))
-            return challenge->useCredential(*stored);
-    }
-    if (client_)
-        client_->pageDidReceiveAuthenticationChallenge(challenge);
-    else
-        challenge->performDefaultHandling();
+bool WebPage::keepsDocument(const std::string& requestId, bool mainFrame, bool redirect) {
+    if (!mainFrame || redirect || load_.askedType() || !showsFileAlone()) return false;
+    // No content: the browser stays on the document it shows.
+    conn_->send("Fetch.fulfillRequest", {{"requestId", requestId}, {"responseCode", 204}, {"body", ""}},
+                sessionId_);
+    return true;
 }
 
 void WebPage::finishLoad(std::optional<Error> error) {
-    loadingLoader_.reset();
     Size size;
     if (!error) {
         haveLoaded_ = true;
@@ -605,65 +606,7 @@ void WebPage::applyViewport() {
 }
 
 bool WebPage::isSettled() const {
-    return !isLoading() && !ownNavigation_ && shared_->documentsWaiting == 0;
-}
-
-std::shared_ptr<Image> WebPage::capture() {
-    // While a navigation waits for the delegate's answer (which this thread
-    // gives), the browser holds its pictures back: only a settled page is
-    // taken, otherwise the last picture stays.
-    if (!conn_ || sessionId_.empty() || !conn_->isAlive() || !haveLoaded_ || !isSettled()) return nullptr;
-    applyViewport();
-    auto reply = conn_->call("Page.captureScreenshot", {{"format", "png"}}, sessionId_, kCaptureLimit);
-    if (!reply.ok()) return nullptr;
-    auto png = Base64::decode(reply.result.value("data", std::string()));
-    if (!png) return nullptr;
-    auto image = Image::imageWithData(*png, viewScale_);
-    return image && !image->isEmpty() ? image : nullptr;
-}
-
-std::optional<Size> WebPage::contentSize() {
-    auto reply = call("Page.getLayoutMetrics", Json::object());
-    if (!reply.ok() || !reply.result.contains("cssContentSize")) return std::nullopt;
-    const auto& s = reply.result["cssContentSize"];
-    return Size{s.value("width", 0.0), s.value("height", 0.0)};
-}
-
-std::optional<WebPdfPrinter> WebPage::printer() const {
-    if (!conn_ || sessionId_.empty() || !conn_->isAlive() || !haveLoaded_) return std::nullopt;
-    return WebPdfPrinter(conn_, sessionId_);
-}
-
-std::optional<std::string> WebPage::evaluate(const std::string& script) {
-    auto reply = call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}});
-    if (!reply.ok() || reply.result.contains("exceptionDetails")) return std::nullopt;
-    const auto& value = reply.result["result"].value("value", Json());
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return std::string();
-    return value.dump();
-}
-
-bool WebPage::tap(Point p) {
-    if (!conn_ || sessionId_.empty()) return false;
-    for (const char* kind : {"mousePressed", "mouseReleased"}) {
-        auto r = call("Input.dispatchMouseEvent",
-                      {{"type", kind}, {"x", p.x}, {"y", p.y}, {"button", "left"}, {"clickCount", 1}});
-        if (!r.ok()) return false;
-    }
-    return true;
-}
-
-bool WebPage::insertText(const std::string& text) {
-    return call("Input.insertText", {{"text", text}}).ok();
-}
-
-bool WebPage::pressReturn() {
-    for (const char* kind : {"keyDown", "keyUp"}) {
-        Json key = {{"type", kind}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}};
-        if (std::string(kind) == "keyDown") key["text"] = "\r";
-        if (!call("Input.dispatchKeyEvent", key).ok()) return false;
-    }
-    return true;
+    return !isLoading() && shared_->documentsWaiting == 0;
 }
 
 }  // namespace platform

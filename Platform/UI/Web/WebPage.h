@@ -11,9 +11,11 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Net/UrlRequest.h"
+#include "Platform/Runtime/Timer.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/Web/DevToolsConnection.h"
 #include "Platform/UI/Web/WebAuthenticationChallenge.h"
+#include "Platform/UI/Web/WebPageLoad.h"
 #include "Platform/UI/Web/WebPdfPrinter.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 
@@ -61,7 +63,7 @@ public:
     void goForward();
     bool canGoBack();
     bool canGoForward();
-    bool isLoading() const { return loadingLoader_.has_value(); }
+    bool isLoading() const { return load_.isLoading(); }
     // The address of the page shown (or being shown), "" before any.
     const std::string& currentUrl() const { return currentUrl_; }
 
@@ -99,6 +101,10 @@ private:
     bool ensureTarget(std::optional<Error>& error);
     void dropTarget();
     void navigate(const std::string& url, WebViewNavigationType type);
+    void sendNavigate(const std::string& url, int generation);
+    // Tells the view what the load machine answered.
+    void report(const WebPageLoad::Report& report);
+    void watchSilence(int generation);
     void applyViewport();
     void applyScriptSetting();
     void onEvent(const std::string& method, const DevToolsConnection::Json& params);
@@ -107,6 +113,10 @@ private:
     void onDocumentResponse(const DevToolsConnection::Json& params);
     void finishLoad(std::optional<Error> error);
     void failSoon(Error error);
+    // In a file shown alone, the main frame's document asked for by the
+    // page itself (a refresh, a form, a script): answered with "no content",
+    // so that the page stays where it is and nothing goes out.
+    bool keepsDocument(const std::string& requestId, bool mainFrame, bool redirect);
     DevToolsConnection::Reply call(const std::string& method, DevToolsConnection::Json params);
     std::optional<int> historyStep(int direction);
 
@@ -115,12 +125,12 @@ private:
     std::shared_ptr<DevToolsConnection> conn_;
     std::string targetId_;
     std::string sessionId_;
-    std::optional<std::string> loadingLoader_;
+    // Every load's road: see WebPageLoad.
+    WebPageLoad load_;
+    std::shared_ptr<Timer> silenceTimer_;
     // A redirect the delegate allowed at its response: its request is not
     // asked about again.
     std::optional<std::string> decidedRedirect_;
-    std::optional<WebViewNavigationType> ownNavigation_;
-    int navigations_ = 0;
     std::optional<WebViewNavigationType> pageNavigation_;
     std::string currentUrl_;
     bool haveLoaded_ = false;

@@ -81,7 +81,6 @@ PrintJson WebPdfPrinter::printParameters(const PdfPaper& paper) {
                         {"preferCSSPageSize", false},
                         {"displayHeaderFooter", false},
                         {"transferMode", "ReturnAsStream"}};
-    if (paper.lastSheet > 0) params["pageRanges"] = "1-" + std::to_string(paper.lastSheet);
     return params;
 }
 

@@ -22,8 +22,6 @@ struct PdfPaper {
     // The browser's print scale: at 1 a CSS pixel is three quarters of a
     // point; 4/3 makes it one point. The browser takes 0.1 to 2.
     double scale = 1;
-    // Sheets past this one are left out (0: every sheet).
-    int lastSheet = 0;
 };
 
 // One page of the shared browser printed to a PDF file. Made on the main

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <variant>
+
+#include "Platform/Foundation/Error.h"
+
+namespace platform {
+
+// Cuts the tall pages of a PDF into sheets of one size, each showing the
+// next strip of the page from its top: sheet k of a tall page shows exactly
+// the points from k·strip to k·strip + strip below the page's top edge,
+// drawn at the sheet's top-left and clipped there, so that what lies across
+// a cut shows in part on both sheets and nothing lies on none. The drawing,
+// its fonts and its text are kept as they are (no picture is made of them):
+// every sheet refers to its tall page's content and clips it.
+//
+// Any thread; the files are the caller's.
+class PdfSheetCutter {
+public:
+    struct Sheets {
+        // The media box of every sheet, points.
+        double width = 0;
+        double height = 0;
+        // What each sheet shows of its tall page: the strip's height and
+        // width from the page's top-left; the rest of the sheet is blank.
+        double stripHeight = 0;
+        double stripWidth = 0;
+        // Points at the bottom of a tall page that belong to no strip (a
+        // slack the paper was given against rounding): a tall page of
+        // n·strip + slack points gives n sheets.
+        double slack = 0;
+        // The sheets the page needs as laid out: the last tall page gives
+        // no more than these when the tall pages are as many as they
+        // should be; 0 keeps every strip. A page that came out longer than
+        // laid out keeps every strip of every tall page.
+        int expected = 0;
+        int stripsPerTallPage = 0;
+    };
+
+    // Writes the sheets cut from `tall` to `out` (whole or not at all):
+    // their count, or why nothing was written (`tall` no readable PDF, a
+    // failed write, sizes that hold nothing).
+    static std::variant<int, Error> cut(const std::filesystem::path& tall, const std::filesystem::path& out,
+                                        const Sheets& sheets);
+};
+
+}  // namespace platform

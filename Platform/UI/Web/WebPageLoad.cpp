@@ -1,0 +1,156 @@
+#include "Platform/UI/Web/WebPageLoad.h"
+
+#include "Platform/Net/UrlConnection.h"
+
+namespace platform {
+
+namespace {
+
+WebPageLoad::Report failed(const Error& error, bool start = false) {
+    WebPageLoad::Report r;
+    r.start = start;
+    r.end = WebPageLoad::Report::End::Failed;
+    r.error = error;
+    return r;
+}
+
+WebPageLoad::Report finished(bool start = false) {
+    WebPageLoad::Report r;
+    r.start = start;
+    r.end = WebPageLoad::Report::End::Finished;
+    return r;
+}
+
+}  // namespace
+
+WebPageLoad::Report WebPageLoad::finish(Report report) {
+    loader_.reset();
+    answeredLoader_.reset();
+    loadGeneration_.reset();
+    loadWatched_ = false;
+    return report;
+}
+
+int WebPageLoad::ask(WebViewNavigationType type, bool unpaused, bool watched) {
+    const int generation = ++generation_;
+    asked_ = Asked{type, generation, unpaused, watched, std::nullopt};
+    return generation;
+}
+
+WebPageLoad::Report WebPageLoad::allowUnpaused(int generation) {
+    if (!isAsked(generation) || !loader_) return {};
+    return finish(failed(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
+}
+
+void WebPageLoad::forget(int generation) {
+    if (isAsked(generation)) asked_.reset();
+}
+
+WebPageLoad::Report WebPageLoad::answered(int generation, const std::optional<std::string>& loaderId,
+                                          const std::optional<Error>& failure) {
+    if (loader_ && loadGeneration_ == generation) {
+        // The answer to the navigation whose document is loading; a
+        // cancellation by a newer navigation is told when that one is asked
+        // for.
+        if (failure && failure->code == UrlConnection::kErrorCancelled && asked_) return {};
+        if (failure) return finish(failed(*failure));
+        if (loaderId) {
+            answeredLoader_ = loaderId;
+            if (loadedEarly_ == loaderId) return finish(finished());
+        }
+        return {};
+    }
+    if (!isAsked(generation)) return {};
+    if (failure) {
+        asked_.reset();
+        return failed(*failure, true);
+    }
+    if (!loaderId) {
+        // It stayed in the document: nothing was asked for, and the load
+        // is over as soon as it began.
+        asked_.reset();
+        return finished(true);
+    }
+    if (!asked_->unpaused) {
+        // The browser asks for the document next; the frame may have
+        // loaded already.
+        if (loadedEarly_ == loaderId) {
+            asked_.reset();
+            return finished(true);
+        }
+        asked_->answer = loaderId;
+        return {};
+    }
+    const bool watched = asked_->watched;
+    asked_.reset();
+    loader_ = loaderId;
+    loadGeneration_ = generation;
+    loadWatched_ = watched;
+    if (loadedEarly_ == loaderId) return finish(finished(true));
+    Report r;
+    r.start = true;
+    return r;
+}
+
+WebPageLoad::Report WebPageLoad::documentStarted(const std::string& loaderId) {
+    std::optional<std::string> answered;
+    if (asked_) {
+        loadGeneration_ = asked_->generation;
+        loadWatched_ = asked_->watched;
+        // The answer may have come before the document.
+        answered = asked_->answer;
+    } else {
+        loadGeneration_.reset();
+        loadWatched_ = false;
+    }
+    asked_.reset();
+    loader_ = loaderId;
+    answeredLoader_ = answered;
+    Report r;
+    r.start = true;
+    return r;
+}
+
+WebPageLoad::Report WebPageLoad::lifecycle(const std::string& name, const std::string& loaderId) {
+    if (name != "load") return {};
+    if (isLoader(loaderId)) return finish(finished());
+    if (isLoading()) loadedEarly_ = loaderId;
+    return {};
+}
+
+WebPageLoad::Report WebPageLoad::loadingFailed(const std::string& loaderId, const Error& error) {
+    if (!isLoader(loaderId)) return {};
+    return finish(failed(error));
+}
+
+WebPageLoad::Report WebPageLoad::cancelLoad(const Error& error) {
+    if (!loader_) return {};
+    return finish(failed(error));
+}
+
+WebPageLoad::Report WebPageLoad::stop(const Error& error) {
+    if (!isLoading()) return {};
+    // An asked navigation that never started is told as one that did.
+    const bool start = !loader_;
+    asked_.reset();
+    return finish(failed(error, start));
+}
+
+WebPageLoad::Report WebPageLoad::browserEnded() {
+    return stop(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorNetworkConnectionLost,
+                      "the browser ended while the page loaded"});
+}
+
+WebPageLoad::Report WebPageLoad::silent(int generation) {
+    const Error error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut,
+                      "the browser said nothing of the page"};
+    if (isAsked(generation)) {
+        asked_.reset();
+        // A load under way since before it is not the silent one.
+        return failed(error, true);
+    }
+    if (loader_ && loadGeneration_ == generation && loadWatched_) return finish(failed(error));
+    return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+// Every kind of content a web view is given ends its load, once, against
+// the real browser: an address, about:blank, a file, a document served from
+// memory (with and without a base address), content the browser cannot
+// show, and a load the browser says nothing about.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Net/UrlConnection.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/Web/WebBrowser.h"
+#include "Platform/UI/Web/WebPageLoad.h"
+#include "Platform/UI/Web/WebView.h"
+#include "tests/support/LoopbackHttp.h"
+#include "tests/support/TempDir.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::WebView;
+
+// The browser lives in real time: waits are on its events, bounded.
+constexpr auto kLoadLimit = std::chrono::seconds(60);
+
+platform::UrlRequest requestOf(const std::string& url) {
+    platform::UrlRequest r;
+    r.url = url;
+    return r;
+}
+
+struct Ends : platform::WebViewDelegate {
+    std::vector<std::string> log;
+    void webViewDidStartLoad(WebView&) override { log.push_back("start"); }
+    void webViewDidFinishLoad(WebView&) override { log.push_back("finish"); }
+    void webViewDidFailLoadWithError(WebView&, const platform::Error& e) override {
+        log.push_back("fail " + std::to_string(e.code));
+    }
+    int ended() const {
+        int n = 0;
+        for (const auto& l : log) n += l == "finish" || l.rfind("fail", 0) == 0;
+        return n;
+    }
+};
+
+class WebLoadsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>page</p>", "text/html");
+        });
+        port = listenOnLoopback(server, thread);
+        view = std::make_shared<WebView>(platform::Rect::make(0, 0, 320, 400));
+        ends = std::make_shared<Ends>();
+        view->setDelegate(ends);
+    }
+    void TearDown() override {
+        view.reset();
+        server.stop();
+        thread.join();
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+    bool settled() {
+        return platform::RunLoop::main().runUntil([&] { return ends->ended() > 0 && view->isSettled(); },
+                                                  kLoadLimit);
+    }
+    // What the view told, after a moment more in which it must tell nothing.
+    std::vector<std::string> told() {
+        platform::RunLoop::main().runFor(std::chrono::milliseconds(300));
+        return std::exchange(ends->log, {});
+    }
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    TempDir files{"lumora-web-loads"};
+    std::shared_ptr<WebView> view;
+    std::shared_ptr<Ends> ends;
+};
+
+TEST_F(WebLoadsTest, EveryKindOfContentEndsItsLoadOnce) {
+    std::ofstream(files.path() / "note.txt") << "a note";
+    const std::string file = "file://" + (files.path() / "note.txt").string();
+    const std::string missing = "file://" + (files.path() / "gone.txt").string();
+    struct Case {
+        const char* kind;
+        std::function<void()> load;
+        const char* end;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"an address", [&] { view->loadRequest(requestOf(url("/page"))); }, "finish", url("/page")},
+        {"about:blank", [&] { view->loadRequest(requestOf("about:blank")); }, "finish", "about:blank"},
+        {"a file", [&] { view->loadRequest(requestOf(file)); }, "finish", file},
+        {"a missing file", [&] { view->loadRequest(requestOf(missing)); }, "fail", missing},
+        {"data from memory",
+         [&] { view->loadData(platform::dataFromString("<p>memory</p>"), "text/html", "utf-8", ""); },
+         "finish", "about:blank"},
+        {"data at a base address",
+         [&] {
+             view->loadData(platform::dataFromString("<p>based</p>"), "text/html", "utf-8", url("/base"));
+         },
+         "finish", url("/base")},
+        {"text from memory",
+         [&] { view->loadData(platform::dataFromString("plain"), "text/plain", "utf-8", ""); }, "finish",
+         "about:blank"},
+        {"content the browser cannot show",
+         [&] { view->loadData(platform::dataFromString("PK\x03\x04"), "application/octet-stream", "", ""); },
+         "fail", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.load();
+        EXPECT_TRUE(view->isLoading()) << "loading from the call on";
+        EXPECT_FALSE(view->isSettled());
+        ASSERT_TRUE(settled());
+        const auto log = told();
+        ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+        EXPECT_EQ(log[0], "start");
+        EXPECT_EQ(log[1].substr(0, std::string(c.end).size()), c.end);
+        EXPECT_FALSE(view->isLoading());
+        if (!c.shown.empty()) {
+            EXPECT_EQ(view->currentUrl(), c.shown);
+        }
+    }
+}
+
+// The browser stopped: it answers nothing, so the load fails after the
+// silence limit as any failed load does, and the view then loads again.
+TEST_F(WebLoadsTest, ALoadTheBrowserSaysNothingAboutFailsAfterABoundedTime) {
+    view->loadRequest(requestOf(url("/page")));
+    ASSERT_TRUE(settled());
+    told();
+    const auto pid = platform::WebBrowser::shared().processId();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+    view->loadRequest(requestOf(url("/page?again")));
+    const auto asked = std::chrono::steady_clock::now();
+    const bool ended = platform::RunLoop::main().runUntil([&] { return ends->ended() > 0; }, kLoadLimit);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    ::kill(*pid, SIGCONT);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ends->log, (std::vector<std::string>{
+                             "start", "fail " + std::to_string(platform::UrlConnection::kErrorTimedOut)}));
+    EXPECT_GE(waited, std::chrono::duration<double>(platform::WebPageLoad::kSilenceSeconds * 0.9));
+    EXPECT_FALSE(view->isLoading());
+    ends->log.clear();
+
+    view->loadRequest(requestOf(url("/page")));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return !ends->log.empty() && ends->log.back() == "finish"; }, kLoadLimit));
+}
+
+}  // namespace
+}  // namespace lumora::test
