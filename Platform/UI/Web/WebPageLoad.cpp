@@ -23,6 +23,16 @@ WebPageLoad::Report finished(bool start = false) {
 
 }  // namespace
 
+WebPageLoad::HoldWhileLoading::~HoldWhileLoading() {
+    if (!load.isLoading()) {
+        load.browserAtWork_.end();
+    } else if (!load.browserAtWork_.held()) {
+        load.browserAtWork_ =
+            OutsideWork("the browser's page load",
+                        std::chrono::milliseconds(static_cast<std::int64_t>(kSilenceSeconds * 1000)));
+    }
+}
+
 WebPageLoad::Report WebPageLoad::finish(Report report) {
     loader_.reset();
     answeredLoader_.reset();
@@ -32,22 +42,31 @@ WebPageLoad::Report WebPageLoad::finish(Report report) {
 }
 
 int WebPageLoad::ask(WebViewNavigationType type, bool unpaused, bool watched) {
+    HoldWhileLoading hold{*this};
     const int generation = ++generation_;
     asked_ = Asked{type, generation, unpaused, watched, std::nullopt};
     return generation;
 }
 
 WebPageLoad::Report WebPageLoad::allowUnpaused(int generation) {
+    HoldWhileLoading hold{*this};
     if (!isAsked(generation) || !loader_) return {};
     return finish(failed(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
 }
 
+void WebPageLoad::forgetAsked() {
+    HoldWhileLoading hold{*this};
+    asked_.reset();
+}
+
 void WebPageLoad::forget(int generation) {
+    HoldWhileLoading hold{*this};
     if (isAsked(generation)) asked_.reset();
 }
 
 WebPageLoad::Report WebPageLoad::answered(int generation, const std::optional<std::string>& loaderId,
                                           const std::optional<Error>& failure) {
+    HoldWhileLoading hold{*this};
     if (loader_ && loadGeneration_ == generation) {
         // The answer to the navigation whose document is loading; a
         // cancellation by a newer navigation is told when that one is asked
@@ -93,6 +112,7 @@ WebPageLoad::Report WebPageLoad::answered(int generation, const std::optional<st
 }
 
 WebPageLoad::Report WebPageLoad::documentStarted(const std::string& loaderId) {
+    HoldWhileLoading hold{*this};
     std::optional<std::string> answered;
     if (asked_) {
         loadGeneration_ = asked_->generation;
@@ -112,6 +132,7 @@ WebPageLoad::Report WebPageLoad::documentStarted(const std::string& loaderId) {
 }
 
 WebPageLoad::Report WebPageLoad::lifecycle(const std::string& name, const std::string& loaderId) {
+    HoldWhileLoading hold{*this};
     if (name != "load") return {};
     if (isLoader(loaderId)) return finish(finished());
     if (isLoading()) loadedEarly_ = loaderId;
@@ -119,16 +140,19 @@ WebPageLoad::Report WebPageLoad::lifecycle(const std::string& name, const std::s
 }
 
 WebPageLoad::Report WebPageLoad::loadingFailed(const std::string& loaderId, const Error& error) {
+    HoldWhileLoading hold{*this};
     if (!isLoader(loaderId)) return {};
     return finish(failed(error));
 }
 
 WebPageLoad::Report WebPageLoad::cancelLoad(const Error& error) {
+    HoldWhileLoading hold{*this};
     if (!loader_) return {};
     return finish(failed(error));
 }
 
 WebPageLoad::Report WebPageLoad::stop(const Error& error) {
+    HoldWhileLoading hold{*this};
     if (!isLoading()) return {};
     // An asked navigation that never started is told as one that did.
     const bool start = !loader_;
@@ -142,6 +166,7 @@ WebPageLoad::Report WebPageLoad::browserEnded() {
 }
 
 WebPageLoad::Report WebPageLoad::silent(int generation) {
+    HoldWhileLoading hold{*this};
     const Error error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut,
                       "the browser said nothing of the page"};
     if (isAsked(generation)) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Runtime/OutsideWork.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 
 namespace platform {
@@ -60,7 +61,7 @@ public:
     // The delegate refused navigation `generation` (or the asked one, for
     // forgetAsked): nothing more is told of it.
     void forget(int generation);
-    void forgetAsked() { asked_.reset(); }
+    void forgetAsked();
     // The browser's answer to navigation `generation`: the loader of its
     // document, none (it stayed in the document), or why it failed.
     Report answered(int generation, const std::optional<std::string>& loaderId,
@@ -91,6 +92,15 @@ private:
         std::optional<std::string> answer;  // the loader the browser's answer named
     };
     Report finish(Report report);
+    // The browser works on a load in real time where no counted thread sees
+    // it (its answers come on an uncounted reader): while a load is under
+    // way it holds the test clock, for as long as the silence limit allows.
+    struct HoldWhileLoading {
+        WebPageLoad& load;
+        ~HoldWhileLoading();
+    };
+
+    OutsideWork browserAtWork_;
 
     std::optional<Asked> asked_;
     // The load under way: the document request the browser paused (or the
