@@ -284,7 +284,7 @@ TEST_F(JobListRowsTest, OnlyAKnownReleaseMethodGetsAnIcon) {
         std::string icon;  // empty: none
     } cases[] = {
         {2, "ppl_c3"},
-        {5, "ppl_c6"},
+        {4, "ppl_c5"},
         {7, ""},
         {-1, ""},
         {std::numeric_limits<std::int32_t>::max(), ""},
