@@ -191,8 +191,8 @@ TEST_F(SettingsScreenTest, JobConfirmationAndDistanceUnitAreStored) {
 
 // The distance section's header is a text of the table, under its key.
 TEST_F(SettingsScreenTest, TheDistanceHeaderIsTheTablesText) {
-    ASSERT_TRUE(platform::LocalizationTable::shared().contains("Distance Unit"));
     settings = openSettings();
+    ASSERT_TRUE(platform::LocalizationTable::shared().contains("Distance Unit"));
     auto rows = std::dynamic_pointer_cast<StaticTable>(settings->moreTableView()->delegate());
     ASSERT_TRUE(rows);
     ASSERT_GT(rows->sections().size(), 4u);
