@@ -9,7 +9,6 @@
 
 #include "App/Kit/StaticTable.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
-#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/MailComposeViewController.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/TextMeasure.h"
@@ -192,7 +191,8 @@ TEST_F(SettingsScreenTest, JobConfirmationAndDistanceUnitAreStored) {
 // The distance section's header is a text of the table, under its key.
 TEST_F(SettingsScreenTest, TheDistanceHeaderIsTheTablesText) {
     settings = openSettings();
-    ASSERT_TRUE(platform::LocalizationTable::shared().contains("Distance Unit"));
+    // The table has the key: its text is not the key itself.
+    ASSERT_NE(text("Distance Unit"), "Distance Unit");
     auto rows = std::dynamic_pointer_cast<StaticTable>(settings->moreTableView()->delegate());
     ASSERT_TRUE(rows);
     ASSERT_GT(rows->sections().size(), 4u);
