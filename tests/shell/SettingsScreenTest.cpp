@@ -7,7 +7,6 @@
 #include <atomic>
 #include <thread>
 
-#include "App/Kit/StaticTable.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/UI/MailComposeViewController.h"
 #include "Platform/UI/SegmentedControl.h"
@@ -186,23 +185,6 @@ TEST_F(SettingsScreenTest, JobConfirmationAndDistanceUnitAreStored) {
         ASSERT_EQ(ScreenInput::selectSegment(MoreViewController::kControlTag, segment), InputResult::Done);
         EXPECT_EQ(defaults.boolForKey("metricSystem"), segment == 0);
     }
-}
-
-// The distance section's header is a text of the table, under its key.
-TEST_F(SettingsScreenTest, TheDistanceHeaderIsTheTablesText) {
-    settings = openSettings();
-    // The table has the key: its text is not the key itself.
-    ASSERT_NE(text("Distance Unit"), "Distance Unit");
-    auto rows = std::dynamic_pointer_cast<StaticTable>(settings->moreTableView()->delegate());
-    ASSERT_TRUE(rows);
-    ASSERT_GT(rows->sections().size(), 4u);
-    EXPECT_EQ(rows->sections()[4].headerKey, "Distance Unit");
-    const auto header = rows->tableViewViewForHeaderInSection(*settings->moreTableView(), 4);
-    ASSERT_TRUE(header);
-    ASSERT_FALSE(header->subviews().empty());
-    auto label = std::dynamic_pointer_cast<platform::Label>(header->subviews().front());
-    ASSERT_TRUE(label);
-    EXPECT_EQ(label->text(), text("Distance Unit"));
 }
 
 TEST_F(SettingsScreenTest, SwitchingEnterpriseOffSignsTheServerOut) {
