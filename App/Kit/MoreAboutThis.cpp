@@ -9,6 +9,13 @@
 
 namespace lumora {
 
+std::shared_ptr<Section> MoreAboutThis::sectionOfKind(const std::string& kind,
+                                                      const std::vector<std::shared_ptr<Section>>& sections) {
+    for (const auto& section : sections)
+        if (section && section->Type() == kind) return section;
+    return nullptr;
+}
+
 bool MoreAboutThis::showMoreAboutThisWithService(const std::shared_ptr<Service>& service) {
     if (!service) return false;
     for (const auto& text :
@@ -16,13 +23,11 @@ bool MoreAboutThis::showMoreAboutThisWithService(const std::shared_ptr<Service>&
         if (text && !text->empty()) return true;
     static const char* const kKinds[] = {"OPERATION", "CONTACT", "MESSAGE",      "IMPORTANT",
                                          "PRICING",   "TRAVEL",  "ORGANIZATION", "CAPABILITIES"};
-    for (const auto& section : service->Sections()) {
-        if (!section) continue;
-        const auto type = section->Type().value_or("");
-        if (std::find(std::begin(kKinds), std::end(kKinds), type) == std::end(kKinds)) continue;
-        if (!section->SectionTags().empty()) return true;
-    }
-    return false;
+    const auto sections = service->Sections();
+    return std::any_of(std::begin(kKinds), std::end(kKinds), [&sections](const char* kind) {
+        const auto section = sectionOfKind(kind, sections);
+        return section && !section->SectionTags().empty();
+    });
 }
 
 bool MoreAboutThis::showMoreAboutThisWithJob(const std::shared_ptr<JobInfo>& job) {

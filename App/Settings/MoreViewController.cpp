@@ -313,7 +313,7 @@ std::vector<StaticSection> MoreViewController::tableRows() {
             {"KV Public Print Locations", {publicPrinting}},
             {"KV Access Control", {accessControl}},
             {"Linked accounts", {dropbox, box}},
-            {"Distance", {distance}},
+            {"Distance Unit", {distance}},
             {"Printing Settings", {confirmation}},
             {"Help", {support, about}}};
 }

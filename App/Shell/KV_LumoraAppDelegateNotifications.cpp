@@ -156,7 +156,7 @@ void KV_LumoraAppDelegate::connectionError(const platform::Error& error) {
                                     error.description == HttpConnection::kCertificateChangedDescription;
     platform::dispatchSyncMain([this, certificateChanged] {
         if (certificateChanged) {
-            showConnectionBanner("notification85");
+            showConnectionBanner("notification90");
         } else {
             connectionErrorMainThread();
         }

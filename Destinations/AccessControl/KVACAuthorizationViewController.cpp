@@ -97,7 +97,7 @@ void KVACAuthorizationViewController::viewWillLayoutSubviews() {
     const double margin = metrics::kScreenMargin;
     const double width = std::min(bounds.width() - 2 * margin, 500.0);
     const double x = (bounds.width() - width) / 2;
-    double y = topLayoutGuideLength() + margin;
+    double y = topLayoutGuideLength() + margin - (shifted_ ? kKeyboardShift : 0);
     labelKVACTitle_->setFrame(platform::Rect::make(x, y, width, 22));
     y += 30;
     for (const auto& field : {server_, username_, password_}) {
@@ -319,31 +319,28 @@ bool KVACAuthorizationViewController::isShortScreen() const {
     return platform::Application::sharedApplication().screenBounds().height() <= kShortScreenHeight;
 }
 
-// The view moves up by the shift from where the navigation put it, and
-// back there. Shifted, it grows by as much at its foot, so that the strip
-// it leaves at the bottom of the screen shows its own background rather
-// than the screen beneath.
+// While the keyboard shows, the screen's content stands the shift higher
+// in its view. The view itself stays where the navigation puts it: the
+// navigation sets its frame again at every layout, which would undo a
+// moved view at once.
 void KVACAuthorizationViewController::keyboardDidShow() {
     if (!isShortScreen() || shifted_) return;
     shifted_ = true;
-    auto v = view();
-    const auto frame = v->frame();
-    unshiftedY_ = frame.origin.y;
-    platform::View::animateWithDuration(0.2, [v, frame] {
-        v->setFrame(platform::Rect::make(frame.origin.x, frame.origin.y - kKeyboardShift, frame.width(),
-                                         frame.height() + kKeyboardShift));
-    });
+    relayOutAnimated();
 }
 
 void KVACAuthorizationViewController::keyboardDidHide() {
     if (!shifted_) return;
     shifted_ = false;
+    relayOutAnimated();
+}
+
+void KVACAuthorizationViewController::relayOutAnimated() {
     auto v = view();
-    const auto frame = v->frame();
-    const double y = unshiftedY_;
-    platform::View::animateWithDuration(0.2, [v, frame, y] {
-        v->setFrame(platform::Rect::make(frame.origin.x, y, frame.width(),
-                                         std::max(0.0, frame.height() - kKeyboardShift)));
+    v->setNeedsLayout();
+    std::weak_ptr<KVACAuthorizationViewController> weak = weakSelf<KVACAuthorizationViewController>();
+    platform::View::animateWithDuration(0.2, [weak] {
+        if (auto self = weak.lock()) self->layoutViewIfNeeded();
     });
 }
 

@@ -42,7 +42,7 @@ class KVACAuthorizationViewController : public platform::ViewController,
                                         public ScreenListener {
 public:
     static constexpr const char* kInterfaceName = "KVACAuthorizationViewController";
-    // How far the view moves up while the keyboard shows on short phones.
+    // How far the fields move up while the keyboard shows on short phones.
     static constexpr double kKeyboardShift = 110;
     static constexpr double kShortScreenHeight = 480;
 
@@ -101,6 +101,8 @@ private:
     void closeWaitBox();
     void keyboardDidShow();
     void keyboardDidHide();
+    // Lays the content out again, where the shift now puts it, in 0.2 s.
+    void relayOutAnimated();
     bool isShortScreen() const;
 
     std::shared_ptr<platform::Label> labelKVACTitle_;
@@ -113,8 +115,8 @@ private:
     // The service selection's segue shows the screen with its back button;
     // the shell's activation sets the flag itself.
     bool showBackButton_ = true;
+    // The content stands kKeyboardShift higher while the keyboard shows.
     bool shifted_ = false;
-    double unshiftedY_ = 0;
     bool signingIn_ = false;
     FacadeListening listening_;
     std::optional<ProbedHost> hostSec_;

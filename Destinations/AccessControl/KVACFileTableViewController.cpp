@@ -90,11 +90,15 @@ void KVACFileTableViewController::viewWillAppear(bool animated) {
         return;
     }
     updateNextButton();
-    if (chosenFiles().empty()) {
-        for (const auto& cell : tableView()->visibleCells()) {
-            cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
-            cell->setAccessoryView(nullptr);
-        }
+    // The print screen takes each released file out of the choice (all of
+    // them after a whole batch, some after a partial one): the ticks follow
+    // the choice as it is now.
+    for (const auto& cell : tableView()->visibleCells()) {
+        const auto ip = tableView()->indexPathForCell(*cell);
+        const bool ticked = ip && ip->row < rows_.size() && isChosen(rows_[ip->row]);
+        cell->setAccessoryType(ticked ? platform::TableViewCellAccessoryType::Checkmark
+                                      : platform::TableViewCellAccessoryType::None);
+        cell->setAccessoryView(nullptr);
     }
 }
 

@@ -58,9 +58,13 @@ double textHeight(const std::string& text, double width, double fontSize, bool b
     return std::ceil(platform::TextMeasure::sizeOfText(text, fontSize, width, 0, bold).height);
 }
 
+// The provider's picture of a directory; nothing where it has none. The
+// Wi-Fi directory answers with a picture of no pixels, which an image view
+// would draw as a missing picture (a grey box): that too is nothing.
 std::shared_ptr<platform::Image> directoryImage(int number, const std::shared_ptr<LMDirectory>& directory) {
     if (!directory) return nullptr;
-    return appService().imageProvider().getImageDirectory(number, directory);
+    auto image = appService().imageProvider().getImageDirectory(number, directory);
+    return image && !image->isEmpty() ? image : nullptr;
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ void WiFiPrinterDetailsViewController::printForReal() {
     auto arguments = std::make_shared<PrintArguments>();
     arguments->setDirectory(service ? service->Directory() : nullptr);
     arguments->setService(service);
-    // The Wi-Fi directory renders nothing on a server: a mail body goes as
-    // its ".html" rendition, as to every directory but an enterprise one.
-    arguments->setFiles(filterCheckedPrintContent(true));
+    // Nothing renders a mail body on the way to a printer of the local
+    // network: only the rendition made on the device goes.
+    arguments->setFiles(filterCheckedPrintContent(false));
 
     airPrint_ = std::make_shared<AirPrintHelper>();
     airPrint_->setParentView(view());

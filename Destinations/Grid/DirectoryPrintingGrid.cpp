@@ -194,14 +194,13 @@ void DirectoryPrintingGrid::enterpriseConnectionTimer() {
     }
 }
 
-std::shared_ptr<LMDirectory> DirectoryPrintingGrid::directoryOfTile(const TileButton& tile) const {
-    if (!tile.directoryType().empty()) {
-        return DataAccessHelper::getDirectoryWithIdAndType(tile.directoryId(), tile.directoryType());
-    }
-    // A directory without a Type cannot be fetched by it: it is one of the
-    // grid's own, which are objects of the main data context.
-    const auto matches = [&tile](const std::shared_ptr<LMDirectory>& directory) {
-        return directory && !directory->Type() && directory->DirectoryId().value_or("") == tile.directoryId();
+std::shared_ptr<LMDirectory> DirectoryPrintingGrid::directoryWithIdAndType(
+    const std::string& directoryId, const std::string& directoryType) const {
+    if (!directoryType.empty())
+        return DataAccessHelper::getDirectoryWithIdAndType(directoryId, directoryType);
+    // The grid's own directories are objects of the main data context.
+    const auto matches = [&directoryId](const std::shared_ptr<LMDirectory>& directory) {
+        return directory && !directory->Type() && directory->DirectoryId().value_or("") == directoryId;
     };
     if (matches(enterprise_)) return enterprise_;
     const auto found = std::find_if(directories_.begin(), directories_.end(), matches);
@@ -219,7 +218,7 @@ void DirectoryPrintingGrid::finishedLoadingImagesDirectorySuccess(std::int32_t /
     // matter.
     for (const auto& tile : tiles()) {
         if (tile->directoryId() != directoryId) continue;
-        const auto directory = directoryOfTile(*tile);
+        const auto directory = directoryWithIdAndType(tile->directoryId(), tile->directoryType());
         if (!directory) continue;
         for (const auto& view : tile->subviews()) {
             auto face = std::dynamic_pointer_cast<DirectoryGridTile>(view);

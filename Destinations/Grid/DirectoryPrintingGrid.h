@@ -84,6 +84,12 @@ public:
     void setDelegate(std::weak_ptr<DirectoryGridDelegate> delegate);
     std::shared_ptr<DirectoryGridDelegate> delegate() const { return delegate_.lock(); }
 
+    // The directory of a tile's id and type in the main data context. A
+    // directory without a type (a tile's empty type) cannot be fetched by
+    // it: it is found among the grid's own.
+    std::shared_ptr<LMDirectory> directoryWithIdAndType(const std::string& directoryId,
+                                                        const std::string& directoryType) const;
+
     // The page (tag 1005) and its tiles in page order; nothing before the
     // first list.
     std::shared_ptr<platform::ScrollView> page() const;
@@ -113,8 +119,6 @@ protected:
 private:
     static bool locationUseAuthorised();
     std::unique_lock<std::recursive_mutex> takeMergeLock() const;
-    // The tile's directory in the main data context.
-    std::shared_ptr<LMDirectory> directoryOfTile(const TileButton& tile) const;
     void removePage();
     // The page: header, the enterprise tile, then each group with its head.
     void createUI();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Kit/MoreAboutThis.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Services/DataModel/Section.h"
 #include "Services/DataModel/SectionTag.h"
@@ -25,9 +26,8 @@ std::vector<std::shared_ptr<SectionTag>> orderedTags(const std::shared_ptr<Secti
 
 std::shared_ptr<Section> LocationSections::getSection(const std::string& kind,
                                                       const std::vector<std::shared_ptr<Section>>& sections) {
-    for (const auto& section : sections)
-        if (section && section->Type() == kind) return section;
-    return nullptr;
+    // One rule with the pages that decide whether to offer this screen.
+    return MoreAboutThis::sectionOfKind(kind, sections);
 }
 
 std::vector<std::string> LocationSections::tagLines(const std::shared_ptr<Section>& section) {

@@ -210,7 +210,11 @@ void SelectPrinterViewController::pushToServiceDetailsWithPrintContent(
 void SelectPrinterViewController::directoryGridDidSelectDirectoryOfType(const std::string& directoryId,
                                                                         const std::string& directoryType) {
     if (didSelectRow_) return;
-    auto directory = DataAccessHelper::getDirectoryWithIdAndType(directoryId, directoryType);
+    // The grid knows its directories without a type too; such a directory
+    // is an enterprise one (its type code is 0).
+    auto directory = directoryPrintingGrid_
+                         ? directoryPrintingGrid_->directoryWithIdAndType(directoryId, directoryType)
+                         : DataAccessHelper::getDirectoryWithIdAndType(directoryId, directoryType);
     if (!directory) return;
     didSelectRow_ = true;
     auto content =

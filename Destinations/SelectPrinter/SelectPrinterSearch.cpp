@@ -14,6 +14,7 @@
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Location/LocationManager.h"
+#include "Platform/Location/LocationServices.h"
 #include "Platform/UI/NavigationController.h"
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/DataAccessHelper.h"
@@ -28,9 +29,15 @@ namespace lumora {
 
 namespace {
 
+// Printers near the user are found from where the user is: the use of the
+// location allowed, the location services on and a position known. A
+// search without one finds nothing near, and is not made: the user is told
+// that location services are off, on every device alike.
 bool locationUseAllowed() {
     return static_cast<int>(platform::LocationManager::authorizationStatus()) >
-           static_cast<int>(platform::LocationAuthorizationStatus::Denied);
+               static_cast<int>(platform::LocationAuthorizationStatus::Denied) &&
+           platform::LocationServices::locationServicesEnabled() &&
+           platform::LocationServices::currentLocation().has_value();
 }
 
 bool online() {

@@ -12,6 +12,7 @@
 #include "App/Kit/ServiceAccess.h"
 #include "Jobs/Detail/JobDetailPageStyle.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
+#include "Jobs/Support/ReleaseIcons.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/Runtime.h"
@@ -29,8 +30,6 @@ using platform::Rect;
 
 namespace {
 
-// Release-method icons are the directory's image numbers 9 + release type.
-constexpr int kReleaseIconImageBase = 9;
 constexpr double kReleaseIconSide = 35;
 constexpr double kValidityLineHeight = 27;
 constexpr double kCheckoutCardTop = 35;
@@ -93,7 +92,6 @@ double JobHistoryDetailViewController::drawReleaseCodeLines(const Panel& panel, 
 
 double JobHistoryDetailViewController::drawReleaseIconRow(const Panel& panel, double y) {
     auto& page = *jobDetailsScrollView_;
-    const auto type = jobInfo_->ReleaseTypeId().value_or(0);
     releaseIconHolder_ = std::make_shared<platform::ImageView>(
         Rect::make(panel.tablet ? 88 : 50, y, kReleaseIconSide, kReleaseIconSide));
     releaseIconHolder_->setImageNamed("Printouts_api_icon_holder_");
@@ -103,9 +101,13 @@ double JobHistoryDetailViewController::drawReleaseIconRow(const Panel& panel, do
     releaseIconView_->setBackgroundColor(Color{0, 0, 0, 0});
     releaseIconView_->setContentMode(platform::ContentMode::ScaleAspectFit);
     const auto service = jobInfo_->Service();
-    // The icon of the method of the directory that prints the job.
-    if (auto icon = appService().imageProvider().getImageDirectory(
-            kReleaseIconImageBase + static_cast<int>(type), service ? service->Directory() : nullptr))
+    // The icon of the method of the directory that prints the job; a job
+    // whose service is gone asks with the job's own directory, as its row
+    // does, and so shows the provider's placeholder rather than nothing.
+    const auto directory = service && service->Directory() ? service->Directory() : jobInfo_->Directory();
+    const auto imageType = ReleaseIcons::imageTypeFor(jobInfo_->ReleaseTypeId());
+    if (auto icon =
+            imageType ? appService().imageProvider().getImageDirectory(*imageType, directory) : nullptr)
         releaseIconView_->setImage(platform::ResizableImage::fromImage(icon));
     releaseIconHolder_->addSubview(releaseIconView_);
     page.addSubview(releaseIconHolder_);

@@ -6,6 +6,7 @@
 #include "App/Kit/Helpers/DateHelper.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Helpers/NumberHelper.h"
+#include "App/Kit/MoreAboutThis.h"
 #include "App/Kit/ScreenCatalogue.h"
 #include "App/Kit/ServiceAccess.h"
 #include "App/Kit/ShellServices.h"
@@ -400,9 +401,7 @@ void JobHistoryDetailViewController::populateSectionArray() {
 
 std::shared_ptr<Section> JobHistoryDetailViewController::getSectionSections(
     const std::string& type, const std::vector<std::shared_ptr<Section>>& sections) {
-    for (const auto& section : sections)
-        if (section && section->Type() == type) return section;
-    return nullptr;
+    return MoreAboutThis::sectionOfKind(type, sections);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "App/Kit/Helpers/DateHelper.h"
 #include "App/Kit/Helpers/NumberHelper.h"
 #include "Jobs/History/JobHistoryViewController.h"
+#include "Jobs/Support/ReleaseIcons.h"
 #include "Jobs/Support/ReleaseValidity.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/Runtime.h"
@@ -39,8 +40,6 @@ constexpr double kValidityRight = 250;
 constexpr double kValidityBottom = 60;
 constexpr double kCheckoutTitleMax = 230;
 constexpr double kCheckoutTitlePadding = 32;
-// Release-method icons are image numbers 9 + ReleaseTypeId.
-constexpr int kReleaseIconBase = 9;
 
 // Written and read on the main thread only.
 double gLastUploadFraction = 0;
@@ -307,8 +306,9 @@ void JobHistoryViewController::buildReleaseBlock(JobHistoryCell& cell, const Job
         cell.releaseIconBackgroundButton()->setHidden(true);
     } else {
         const auto type = job.ReleaseTypeId().value_or(0);
-        auto icon = appService().imageProvider().getImageDirectory(kReleaseIconBase + static_cast<int>(type),
-                                                                   job.Directory());
+        const auto imageType = ReleaseIcons::imageTypeFor(job.ReleaseTypeId());
+        auto icon =
+            imageType ? appService().imageProvider().getImageDirectory(*imageType, job.Directory()) : nullptr;
         cell.releaseIconImageView()->setImage(icon ? platform::ResizableImage::fromImage(icon)
                                                    : platform::ResizableImage{});
         cell.releaseIconImageView()->setHidden(false);

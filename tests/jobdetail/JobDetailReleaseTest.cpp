@@ -324,5 +324,21 @@ TEST_F(JobDetailReleaseTest, MissingTextsLeaveEmptyLinesOfNoHeight) {
     EXPECT_FALSE(detail_->releaseUserLabel());
 }
 
+// A job whose service is gone (nor named) still has its directory: the icon
+// row shows that directory's picture of the method, the image provider's
+// placeholder as the job's row in the list shows it, not an empty holder.
+TEST_F(JobDetailReleaseTest, AJobWithoutAServiceShowsTheMethodsPictureOfItsDirectory) {
+    auto job = storeRelease({.withService = false, .releaseExpiry = inSeconds(3 * 86400.0), .releaseType = 2},
+                            {.typeText = "Card reader"});
+    ASSERT_FALSE(job->Service());
+    ASSERT_TRUE(job->Directory());
+    openJob(job);
+    ASSERT_TRUE(detail_->releaseIconView());
+    const auto shown = detail_->releaseIconView()->image();
+    EXPECT_FALSE(shown.isEmpty());
+    // The partner's own pictures are not fetched yet: the placeholder.
+    EXPECT_EQ(shown.name(), "ppl_c3");
+}
+
 }  // namespace
 }  // namespace lumora::test

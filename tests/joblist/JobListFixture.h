@@ -34,7 +34,8 @@ namespace lumora::test {
 struct ListedJob {
     std::string id = "J1";
     int status = 4;
-    std::optional<int> releaseType{};
+    // The server's number: any 64-bit value.
+    std::optional<std::int64_t> releaseType{};
     std::optional<std::string> releaseText{};
     std::optional<std::string> code{};
     std::optional<std::string> user{};
@@ -127,8 +128,7 @@ protected:
         job->setJobId(wanted.id);
         job->setStatusCode(wanted.status);
         job->setTimestamp(platform::Runtime::clock().wallNow() + std::chrono::minutes(wanted.minute));
-        job->setReleaseTypeId(wanted.releaseType ? std::optional<std::int64_t>(*wanted.releaseType)
-                                                 : std::nullopt);
+        job->setReleaseTypeId(wanted.releaseType);
         job->setReleaseTypeText(wanted.releaseText);
         job->setReleaseCode(wanted.code);
         job->setReleaseUser(wanted.user);

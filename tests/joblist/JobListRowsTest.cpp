@@ -2,6 +2,10 @@
 // built as the list builds it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
 #include "App/Kit/Helpers/DateHelper.h"
 #include "Platform/UI/TextMeasure.h"
 #include "tests/joblist/JobListFixture.h"
@@ -269,6 +273,41 @@ TEST_F(JobListRowsTest, AnExpiredReleaseGreysTheRowAndSaysSo) {
     EXPECT_EQ(shown(cell->jobExpiredLabel()), localizedString("hint70"));
     EXPECT_TRUE(cell->releaseIconImageView()->isHidden());
     EXPECT_TRUE(cell->expirationDateLabel()->isHidden());
+}
+
+// The release icon is the directory's picture of a method the application
+// knows; an id from the server that names none (past a 32-bit int, below
+// zero, far past any method) shows no icon but still its method's text.
+TEST_F(JobListRowsTest, OnlyAKnownReleaseMethodGetsAnIcon) {
+    const struct {
+        std::int64_t id;
+        std::string icon;  // empty: none
+    } cases[] = {
+        {2, "ppl_c3"},
+        {4, "ppl_c5"},
+        {7, ""},
+        {-1, ""},
+        {std::numeric_limits<std::int32_t>::max(), ""},
+        {std::numeric_limits<std::int64_t>::max(), ""},
+        {std::numeric_limits<std::int64_t>::min(), ""},
+        {std::int64_t{1} << 40, ""},
+    };
+    int minute = 0;
+    for (const auto& c : cases)
+        store({.id = "r" + std::to_string(c.id),
+               .releaseType = c.id,
+               .releaseText = "Badge at the printer",
+               .expiresIn = 2 * 86400.0,
+               .minute = minute--});
+    open();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].id);
+        auto cell = row(i);
+        EXPECT_FALSE(cell->releaseIconImageView()->isHidden());
+        EXPECT_EQ(cell->releaseIconImageView()->image().name(), cases[i].icon);
+        EXPECT_EQ(cell->releaseIconImageView()->image().isEmpty(), cases[i].icon.empty());
+        EXPECT_EQ(shown(cell->releaseLabel()), "Badge at the printer");
+    }
 }
 
 TEST_F(JobListRowsTest, TheFileCountSaysFileUpToOneAndFilesFromTwo) {

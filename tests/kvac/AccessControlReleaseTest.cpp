@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "App/Kit/ScreenCatalogue.h"
 #include "Destinations/AccessControl/KVACFileTableViewController.h"
@@ -238,6 +239,48 @@ TEST_F(AccessControlReleaseTest, APartialFailureSendsOnlyTheRestAgain) {
     EXPECT_EQ(releasedGuids(), (std::vector<std::string>{"G-1", "G-3", "G-2"}));
     EXPECT_TRUE(print->printDone());
     EXPECT_EQ(printerRows().size(), 1u);
+}
+
+// Ticked by taps on the list, as a person does; one refused. The alert
+// says the release failed (not the shell's certificate notice), and back on
+// the list only the file still to release is ticked.
+TEST_F(AccessControlReleaseTest, AfterAPartialReleaseTheListTicksOnlyWhatIsLeft) {
+    auto choice = openChoice();
+    ASSERT_TRUE(choice);
+    shell->navControl()->popViewControllerAnimated(false);
+    step(0.3);
+    for (const char* name : {"one", "two", "three"}) {
+        ASSERT_EQ(ScreenInput::tap(name), InputResult::Done) << screenText();
+        step(0.2);
+    }
+    ASSERT_EQ(selectedGuids().size(), 3u);
+    refuse({"G-2"});
+    shell->navControl()->pushViewController(choice, false);
+    step(0.3);
+    choice->modalDismissed("10.0.0.8");
+    step(0.5);
+    auto print = printScreen();
+    ASSERT_TRUE(print);
+    ASSERT_EQ(ScreenInput::tap(platform::localizedString("Print")), InputResult::Done);
+    finish();
+    auto alert = platform::Application::sharedApplication().topAlert();
+    ASSERT_TRUE(alert) << screenText();
+    EXPECT_EQ(alert->message(), platform::localizedString("notification85"));
+    EXPECT_NE(alert->message(), platform::localizedString("notification90"));
+    ASSERT_EQ(ScreenInput::chooseAlertButton(0), InputResult::Done);
+
+    print->back();
+    step(0.5);
+    ASSERT_EQ(shell->navControl()->topViewController(), list);
+    std::map<std::string, bool> ticked;
+    for (std::size_t row = 0; row < list->currentParseBatch().size(); ++row) {
+        auto cell = list->tableView()->cellForRowAtIndexPath({0, row});
+        ASSERT_TRUE(cell);
+        ticked[list->currentParseBatch()[row].guid()] =
+            cell->accessoryType() == platform::TableViewCellAccessoryType::Checkmark;
+    }
+    EXPECT_EQ(ticked, (std::map<std::string, bool>{{"G-1", false}, {"G-2", true}, {"G-3", false}}));
+    EXPECT_TRUE(list->nextButton()->isEnabled());
 }
 
 TEST_F(AccessControlReleaseTest, BackAfterADeletingReleaseRefetchesTheList) {

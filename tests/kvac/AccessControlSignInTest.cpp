@@ -223,28 +223,41 @@ protected:
     }
 };
 
+// The fields stand 110 points higher while the keyboard shows on the short
+// phone, through every layout pass the screen goes through meanwhile (the
+// navigation sets the screen's view where it belongs at each one), and
+// come back when it goes.
 TEST_P(AccessControlKeyboardTest, ReturnMovesThroughTheFieldsAndShortPhonesShift) {
     auto screen = openSignIn();
     ASSERT_TRUE(screen);
-    const double y0 = screen->view()->frame().origin.y;
-    const double bottom0 = screen->view()->frame().maxY();
+    const auto frame0 = screen->view()->frame();
+    const std::vector<std::shared_ptr<platform::TextField>> fields{screen->server(), screen->username(),
+                                                                   screen->password()};
+    std::vector<double> tops0;
+    for (const auto& field : fields) tops0.push_back(field->frame().minY());
+    const auto fieldsAt = [&](double shift) {
+        // What a person sees: after the screens are laid out again.
+        if (auto nav = screen->navigationController()) nav->view()->setNeedsLayout();
+        screen->view()->setNeedsLayout();
+        app().keyWindow()->layoutIfNeeded();
+        screen->layoutViewIfNeeded();
+        EXPECT_EQ(screen->view()->frame(), frame0);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            EXPECT_DOUBLE_EQ(fields[i]->frame().minY(), tops0[i] + shift) << i;
+    };
     typeInto("Server", "a");
     step(0.5);
-    EXPECT_DOUBLE_EQ(screen->view()->frame().origin.y, y0 + GetParam().second);
-    // Shifted, the screen still reaches down to where it did: nothing
-    // beneath it shows through the strip it left.
-    EXPECT_DOUBLE_EQ(screen->view()->frame().maxY(), bottom0);
+    fieldsAt(GetParam().second);
     ASSERT_EQ(ScreenInput::pressReturn(), InputResult::Done);
     EXPECT_TRUE(screen->username()->isFirstResponder());
     ASSERT_EQ(ScreenInput::pressReturn(), InputResult::Done);
     EXPECT_TRUE(screen->password()->isFirstResponder());
     step(0.5);
-    EXPECT_DOUBLE_EQ(screen->view()->frame().origin.y, y0 + GetParam().second);
+    fieldsAt(GetParam().second);
     ASSERT_EQ(ScreenInput::pressReturn(), InputResult::Done);
     EXPECT_FALSE(screen->password()->isFirstResponder());
     step(0.5);
-    EXPECT_DOUBLE_EQ(screen->view()->frame().origin.y, y0);
-    EXPECT_DOUBLE_EQ(screen->view()->frame().maxY(), bottom0);
+    fieldsAt(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, AccessControlKeyboardTest,

@@ -32,6 +32,8 @@ TEST_F(LocationSectionsTest, RowsShowWhatTheLocationHas) {
         bool email;
         std::vector<std::size_t> shown;
         bool offered;
+        // Kinds stored without lines before the ones above.
+        std::vector<std::string> emptyKindsFirst{};
     };
     const std::vector<Case> cases = {
         {"nothing", {}, {}, false, false, {}, false},
@@ -49,12 +51,30 @@ TEST_F(LocationSectionsTest, RowsShowWhatTheLocationHas) {
         {"company only", {}, {}, true, false, {6}, true},
         // The address section has no row of its own.
         {"travel and address", {"TRAVEL", "ADDRESS"}, {}, false, false, {5}, true},
+        // Two sections of a kind: the first is the one shown, so it alone
+        // decides both the row and the offer.
+        {"an empty OPERATION before one with lines",
+         {"OPERATION"},
+         {},
+         false,
+         false,
+         {},
+         false,
+         {"OPERATION"}},
+        {"an OPERATION with lines before an empty one",
+         {"OPERATION"},
+         {"OPERATION"},
+         false,
+         false,
+         {0},
+         true},
     };
     launchOn("phone568");
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto service = storeService(storeDirectory({.id = "rows" + std::to_string(++n)}));
+        for (const auto& kind : c.emptyKindsFirst) addSection(service, kind, kind + " title", {});
         for (const auto& kind : c.kindsWithLines)
             addSection(service, kind, kind + " title", {{"Label", "Text"}});
         for (const auto& kind : c.kindsWithoutLines) addSection(service, kind, kind + " title", {});

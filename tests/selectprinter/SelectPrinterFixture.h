@@ -18,6 +18,7 @@
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Location/LocationManager.h"
+#include "Platform/Location/LocationServices.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/NavigationController.h"
@@ -72,8 +73,10 @@ protected:
             account.activated = true;
             sim.state().accountsByTag[kUserTag] = account;
         }
+        // A person standing somewhere who lets the application use it.
         platform::LocationManager::setAuthorizationStatus(
             platform::LocationAuthorizationStatus::AuthorizedWhenInUse);
+        platform::LocationServices::setCurrentLocation(platform::Location{48.8566, 2.3522, 10.0});
         platform::UserDefaults::standardUserDefaults().setBool("privacyTermsAccept", true);
         setLocalPrintersActive(false);
     }
@@ -81,6 +84,7 @@ protected:
         screen_.reset();
         ShellFlowTest::TearDown();
         platform::LocationManager::reset();
+        platform::LocationServices::setCurrentLocation(std::nullopt);
     }
 
     // The public directory's account, activated or not.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Destinations/Details/ServiceDetailsViewController.h"
+#include "Destinations/Grid/TileButton.h"
 #include "Services/Tasks/Search/SearchArguments.h"
 #include "tests/selectprinter/SelectPrinterFixture.h"
 
@@ -69,12 +70,17 @@ TEST_F(SelectPrinterScreenTest, RefreshDecisionTable) {
         bool fetches;
         const char* banner;  // text key, or nothing
         bool alert;
+        // Where the user stands is known.
+        bool position = true;
     };
     const Case cases[] = {
         {"all well, Nearby", true, true, true, true, true, true, nullptr, false},
         {"all well, Providers", true, true, true, false, true, true, nullptr, false},
         {"no location, Nearby", false, true, true, true, false, true, "notification18", false},
         {"no location, Providers", false, true, true, false, false, true, nullptr, false},
+        // Allowed, but nowhere yet: nothing near can be found, and the
+        // user hears so rather than of a search that found nothing.
+        {"no position, Nearby", true, true, true, true, false, true, "notification18", false, false},
         {"offline", true, false, true, true, false, false, "notification9", false},
         {"no directory", true, true, false, true, false, false, nullptr, true},
     };
@@ -87,6 +93,8 @@ TEST_F(SelectPrinterScreenTest, RefreshDecisionTable) {
         platform::Reachability::setSimulatedStatus(
             c.online ? platform::Reachability::NetworkStatus::ReachableViaWiFi
                      : platform::Reachability::NetworkStatus::NotReachable);
+        platform::LocationServices::setCurrentLocation(
+            c.position ? std::optional(platform::Location{48.8566, 2.3522, 10.0}) : std::nullopt);
         open("phone480", {item("a.jpg")});
         ASSERT_TRUE(searchesSettled());
         if (c.nearbyTab && screen_->selectedTab() != SelectPrinterViewController::kTabNearby) {
@@ -208,6 +216,55 @@ TEST_F(SelectPrinterScreenTest, RowsAndTilesOpenOneScreenEachWithTheContentTheyT
     ASSERT_TRUE(details->currentService());
     EXPECT_EQ(details->currentService()->objectId(), screen_->resultListArrayPartial()[0]->objectId());
     EXPECT_EQ(details->originalPrintContent().size(), 2u);
+}
+
+// A directory the service lists without a type counts as an enterprise one:
+// its tile opens the enterprise printers, as an ENTERPRISE tile does.
+TEST_F(SelectPrinterScreenTest, ATileWhoseDirectoryHasNoTypeOpensTheEnterprisePrinters) {
+    activateAndSync();
+    open("phone480", {item("photo.jpg")});
+    ASSERT_TRUE(searchesSettled());
+    auto typeless = mainContext()->insertNew<LMDirectory>();
+    typeless->setDirectoryId(std::string("untyped"));
+    typeless->setName(std::string("Untyped prints"));
+    ASSERT_TRUE(mainContext()->save());
+    auto grid = screen_->directoryPrintingGrid();
+    grid->informNearbyDidFinishLoading({typeless});
+    step(0.3);
+    std::shared_ptr<TileButton> tile;
+    for (const auto& candidate : grid->tiles())
+        if (candidate->directoryId() == "untyped") tile = candidate;
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->directoryType(), "");
+    const auto stackBefore = shell->navControl()->viewControllers().size();
+    ASSERT_EQ(ScreenInput::tapOnView(*tile), InputResult::Done);
+    step(1);
+    EXPECT_EQ(shell->navControl()->viewControllers().size(), stackBefore + 1);
+    EXPECT_EQ(topClass(), "EnterpriseServicesViewController");
+}
+
+// A PDF from another app on the tablet with only Wi-Fi printing on and no
+// position known: the sheet says that location services are off, as a
+// phone does, in a banner across the sheet; no search is made, so none
+// can be told as a connection error.
+TEST_F(SelectPrinterScreenTest, OnTheTabletTheLocationBannerCrossesTheSheet) {
+    platform::LocationServices::setCurrentLocation(std::nullopt);
+    activatePublic(false);
+    setLocalPrintersActive(true);
+    open("tablet", {item("report.pdf", "%PDF-1.4")}, "OPENIN");
+    ASSERT_TRUE(searchesSettled());
+    step(0.5);
+    ASSERT_EQ(screen_->selectedTab(), SelectPrinterViewController::kTabNearby);
+    EXPECT_TRUE(bannerShows(platform::localizedString("notification18")));
+    EXPECT_FALSE(bannerShows(platform::localizedString("Connection Error")));
+    ASSERT_FALSE(NotificationView::visibleBanners().empty());
+    const auto banner = NotificationView::visibleBanners().back();
+    const auto strip = banner->view()->frame();
+    EXPECT_DOUBLE_EQ(strip.width(), screen_->view()->bounds().width());
+    EXPECT_GT(strip.width(), 320);
+    EXPECT_DOUBLE_EQ(strip.minX(), 0);
+    // Its picture spans it too, not the 320 points it was made with.
+    EXPECT_DOUBLE_EQ(banner->backgroundImageView()->frame().width(), strip.width());
 }
 
 TEST_F(SelectPrinterScreenTest, LeavingByAnyRouteEndsTheListening) {

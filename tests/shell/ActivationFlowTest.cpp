@@ -21,6 +21,7 @@
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Render/RenderParts.h"
 #include "Platform/UI/Storyboard.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextMeasure.h"
@@ -445,6 +446,30 @@ TEST_F(ShellFlowTest, ServiceSelectionHandsEachChoiceOn) {
     shell->authNavControl()->popViewControllerAnimated(false);
     ASSERT_EQ(ScreenInput::selectRow(platform::IndexPath{2, 0}), InputResult::Done);
     EXPECT_EQ(topClass(), "KVACAuthorizationViewController");
+}
+
+// On the narrowest phone the public sign-up's title, beside its back
+// button, is too long to stand centred on the bar: it takes the room
+// between the bar's items and is drawn whole, not cut.
+TEST_F(ShellFlowTest, TheSignUpsTitleStandsWholeBesideItsBackButton) {
+    useProfile("phone480");
+    launch();
+    acceptTermsOntoServiceSelection();
+    ASSERT_EQ(ScreenInput::selectRow(platform::IndexPath{1, 0}), InputResult::Done);
+    auto signUp = std::dynamic_pointer_cast<RequestActivationViewController>(app().topViewController());
+    ASSERT_TRUE(signUp);
+    ASSERT_TRUE(settleQueues());
+    ASSERT_TRUE(signUp->showBackButton());
+    auto nav = signUp->navigationController();
+    ASSERT_TRUE(nav && nav->leftBarItem());
+    const auto& title = signUp->navigationItem().title;
+    EXPECT_EQ(title, platform::localizedString("KV Public Print Locations"));
+    platform::Rect bar = nav->navigationBarFrame();
+    bar.size.width = nav->view()->frame().width();
+    const auto room = platform::render::navigationTitleRoom(*nav, bar);
+    EXPECT_LE(platform::TextMeasure::sizeOfText(title, 17, 0, 0, true).width, room.width());
+    // Clear of the back button.
+    EXPECT_GT(room.minX(), bar.minX() + 8);
 }
 
 TEST_F(ShellFlowTest, TheSignUpChecksTheAddressBeforeSending) {

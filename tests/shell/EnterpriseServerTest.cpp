@@ -254,7 +254,7 @@ TEST_F(SettingsTest, TrustedServerShowingAnotherCertificateIsRefusedWithTheReaso
 
     // The server now shows another certificate: refused, and said why.
     lumora().syncDirectories();
-    ASSERT_TRUE(waitFor([] { return windowShows(platform::localizedString("notification85")); }))
+    ASSERT_TRUE(waitFor([] { return windowShows(platform::localizedString("notification90")); }))
         << screenText();
     EXPECT_FALSE(windowShows(platform::localizedString("notification13")));
     EXPECT_TRUE(secure.requestsTo("/gd/").empty());  // nothing of the user's went there

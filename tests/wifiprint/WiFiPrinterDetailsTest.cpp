@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Services/Tasks/Jobs/PrintArguments.h"
 #include "tests/wifiprint/WifiPrintFixture.h"
@@ -30,6 +31,27 @@ TEST_F(WifiPrintTest, PrintButtonIsTitledPrintAndTheCatalogueMakesTheWifiScreen)
               platform::localizedString("Print"));
     EXPECT_EQ(platform::localizedString("Print"), "Print");
     EXPECT_FALSE(screen->airPrint()) << "no helper before the first Print";
+}
+
+// The Wi-Fi directory has no pictures of its own (its image is one of no
+// pixels): the page shows none below the file row, where a missing picture
+// would stand as a grey box, as partner and enterprise pages show none.
+TEST_F(WifiPrintTest, ThePageHoldsNoPictureWithoutPixels) {
+    auto screen = openWifi({item("photo.jpg")});
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->partnerImageView());
+    EXPECT_TRUE(screen->partnerImageView()->image().isEmpty());
+    std::vector<const platform::View*> pending{screen->serviceDetailsScrollView().get()};
+    while (!pending.empty()) {
+        const auto* view = pending.back();
+        pending.pop_back();
+        for (const auto& child : view->subviews()) pending.push_back(child.get());
+        const auto* picture = dynamic_cast<const platform::ImageView*>(view);
+        if (!picture || picture->image().isEmpty() || picture->isHidden()) continue;
+        const auto& pixels = picture->image().image();
+        EXPECT_FALSE(pixels && pixels->isEmpty() && picture->image().name().empty())
+            << "a picture of no pixels at y " << picture->frame().minY();
+    }
 }
 
 TEST_F(WifiPrintTest, OnlyCheckedSupportedFilesReachTheDialogInOrder) {
@@ -56,6 +78,65 @@ TEST_F(WifiPrintTest, OnlyCheckedSupportedFilesReachTheDialogInOrder) {
     EXPECT_TRUE(printController()->showsPageRange());
     EXPECT_EQ(dialog()->printerName(), kPrinterName) << "the instance name, dots and all";
 }
+
+// A mail body comes in both renditions, as the mail source hands them over
+// with an enterprise account on: the one the service would render (".html")
+// and the one made on the device (".mht"). No service renders on the way to
+// a printer of the local network, so only the ".mht" reaches the dialog,
+// even where the printer's directory takes both; the dialog then prints it
+// or says it could not (the parameter: whether the printer takes it), it
+// never goes quietly.
+class WifiMailBodyTest : public WifiPrintTest, public ::testing::WithParamInterface<bool> {
+protected:
+    std::shared_ptr<PrintableContent> rendition(const std::string& name, const std::string& body,
+                                                bool onServer) {
+        const auto path = files_.path() / name;
+        std::ofstream(path, std::ios::binary) << body;
+        return PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
+            std::nullopt, PrintableContentType::EmailBody, name, path, onServer);
+    }
+};
+
+TEST_P(WifiMailBodyTest, OnlyTheRenditionMadeOnTheDeviceIsPrintedOrItsFailureShown) {
+    const bool printerTakesIt = GetParam();
+    {
+        auto directory = DataAccessHelper::getDirectoryOfTypeOnContext("WIFI", mainContext());
+        ASSERT_TRUE(directory && directory->Capabilities());
+        directory->Capabilities()->setFileTypesSupported(std::string("pdf,jpg,html,mht"));
+        ASSERT_TRUE(mainContext()->save());
+    }
+    const std::string mht = "MIME-Version: 1.0\r\nContent-Type: multipart/related\r\n\r\nthe body";
+    auto screen = openWifi({rendition("Email Message.html", "<html>server</html>", true),
+                            rendition("Email Message.mht", mht, false)});
+    ASSERT_TRUE(screen);
+    tapPrint();
+    ASSERT_TRUE(dialog()) << topClass();
+    ASSERT_TRUE(printController()->printingItem());
+    EXPECT_EQ(*printController()->printingItem(), wifiBytesOf(mht));
+
+    ASSERT_EQ(ScreenInput::tap("Print"), InputResult::Done);
+    step(0.5);
+    ASSERT_EQ(backend_->requests.size(), 1u);
+    EXPECT_EQ(backend_->requests[0].documents, (std::vector<Data>{wifiBytesOf(mht)}));
+    backend_->answer(
+        printerTakesIt ? platform::PrintJobOutcome{true, std::nullopt}
+                       : platform::PrintJobOutcome{false, platform::Error{"IppPrintErrorDomain", 1034,
+                                                                          "document-format-not-supported"}});
+    step(1);
+    const auto alert = platform::Application::sharedApplication().topAlert();
+    if (printerTakesIt) {
+        EXPECT_FALSE(alert);
+        EXPECT_EQ(storedJobs(), 1u);
+        EXPECT_EQ(topClass(), "JobHistoryViewController");
+    } else {
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), "Unable to print");
+        EXPECT_EQ(storedJobs(), 0u);
+        EXPECT_EQ(top(), screen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PrinterAnswers, WifiMailBodyTest, ::testing::Bool());
 
 TEST_F(WifiPrintTest, OneFileGoesAsTheSingleItem) {
     auto screen = openWifi({item("only.pdf", "%PDF-only")});

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/Autoresizing.h"
 #include "Platform/UI/Device.h"
 #include "Platform/UI/MainThreadCheck.h"
 
@@ -148,8 +149,12 @@ void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateSho
     auto strip = banner->view();
     const Rect own = strip->frame();
     const double hostHeight = view->frame().height();
-    // Just below the host's bottom edge, as wide as the host.
+    // Just below the host's bottom edge, as wide as the host; a host that
+    // takes its size later (a tablet's sheet laid out after it was filled)
+    // takes the banner along, across its width and at its bottom.
     strip->setFrame(Rect::make(own.minX(), hostHeight, view->frame().width(), own.height()));
+    strip->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
+                               platform::ViewAutoresizingFlexibleTopMargin);
     view->addSubview(strip);  // topmost, also when it is there already
     banner->visible_ = true;
     auto& shown = bannersShown();

@@ -19,6 +19,20 @@ namespace {
 
 constexpr double kItemInset = 8;
 constexpr double kItemFont = 17;
+constexpr double kTitleFont = 17;
+
+// The width a bar item takes: an image at its size (at most 44 x 30), or
+// its title (at most 100 wide) after the back chevron.
+double barItemWidth(const BarButtonItem& item, bool isBack) {
+    if (!item.image().isEmpty()) {
+        Size s = item.image().size();
+        if (s.width <= 0 || s.height <= 0) s = {30, 30};
+        return std::min(s.width, 44.0);
+    }
+    const bool bold = item.style() == BarButtonItemStyle::Done;
+    const double chevron = isBack ? 15 : 0;
+    return chevron + std::min(100.0, TextMeasure::sizeOfText(item.title(), kItemFont, 0, 0, bold).width);
+}
 
 // Draws a bar item from `x` towards the middle (leading: rightwards) and
 // answers its width.
@@ -26,22 +40,18 @@ double drawBarItem(const BarButtonItem& item, bool isBack, double x, bool leadin
                    DrawContext& context) {
     Color color = item.tintColor().value_or(kTint);
     if (!item.isEnabled()) color.alpha = 90;
-    double width = 0;
+    const double width = barItemWidth(item, isBack);
+    const double left = leading ? x : x - width;
     if (!item.image().isEmpty()) {
         Size s = item.image().size();
         if (s.width <= 0 || s.height <= 0) s = {30, 30};
         s = {std::min(s.width, 44.0), std::min(s.height, 30.0)};
-        const double left = leading ? x : x - s.width;
         context.drawResizableImage(item.image(),
                                    Rect::make(left, bar.midY() - s.height / 2, s.width, s.height));
-        return s.width;
+        return width;
     }
     const bool bold = item.style() == BarButtonItemStyle::Done;
     const double chevron = isBack ? 15 : 0;
-    const double textWidth =
-        std::min(100.0, TextMeasure::sizeOfText(item.title(), kItemFont, 0, 0, bold).width);
-    width = chevron + textWidth;
-    const double left = leading ? x : x - width;
     if (isBack) {
         cairo_t* cr = context.cairo();
         cairo_new_path(cr);
@@ -58,11 +68,36 @@ double drawBarItem(const BarButtonItem& item, bool isBack, double x, bool leadin
     style.fontSize = kItemFont;
     style.bold = bold;
     style.color = color;
-    context.drawText(item.title(), Rect::make(left + chevron, bar.minY(), textWidth, bar.height()), style);
+    context.drawText(item.title(), Rect::make(left + chevron, bar.minY(), width - chevron, bar.height()),
+                     style);
     return width;
 }
 
+bool isBackItem(const NavigationController& nav) {
+    auto top = nav.topViewController();
+    return top && !top->navigationItem().leftBarButtonItem;
+}
+
 }  // namespace
+
+Rect navigationTitleRoom(const NavigationController& nav, Rect bar) {
+    double leftEdge = bar.minX() + kItemInset;
+    double rightEdge = bar.maxX() - kItemInset;
+    if (auto left = nav.leftBarItem()) leftEdge += barItemWidth(*left, isBackItem(nav)) + kItemInset;
+    if (auto right = nav.rightBarItem()) rightEdge -= barItemWidth(*right, false) + kItemInset;
+    const Rect between = Rect::make(leftEdge, bar.minY(), std::max(0.0, rightEdge - leftEdge), bar.height());
+    auto top = nav.topViewController();
+    if (!top) return between;
+    // Centred on the bar while the title fits there; a title too long for
+    // that takes the whole room between the items rather than being cut.
+    const double half = std::min(bar.midX() - leftEdge, rightEdge - bar.midX());
+    const auto& item = top->navigationItem();
+    const double wanted = item.titleView ? item.titleView->frame().width()
+                                         : TextMeasure::sizeOfText(item.title, kTitleFont, 0, 0, true).width;
+    if (half > 40 && wanted <= 2 * half)
+        return Rect::make(bar.midX() - half, bar.minY(), 2 * half, bar.height());
+    return between;
+}
 
 void drawNavigationBar(const NavigationController& nav, Rect bar, DrawContext& context) {
     // The bar's colour runs up behind the status bar.
@@ -70,21 +105,12 @@ void drawNavigationBar(const NavigationController& nav, Rect bar, DrawContext& c
     context.fillRect(Rect::make(bar.minX(), bar.maxY() - context.hairline(), bar.width(), context.hairline()),
                      kBarHairline);
     auto top = nav.topViewController();
-    double leftEdge = bar.minX() + kItemInset;
-    double rightEdge = bar.maxX() - kItemInset;
-    if (auto left = nav.leftBarItem()) {
-        const bool isBack = top && !top->navigationItem().leftBarButtonItem;
-        leftEdge += drawBarItem(*left, isBack, leftEdge, true, bar, context) + kItemInset;
-    }
+    if (auto left = nav.leftBarItem())
+        drawBarItem(*left, isBackItem(nav), bar.minX() + kItemInset, true, bar, context);
     if (auto right = nav.rightBarItem())
-        rightEdge -= drawBarItem(*right, false, rightEdge, false, bar, context) + kItemInset;
+        drawBarItem(*right, false, bar.maxX() - kItemInset, false, bar, context);
     const std::string title = top ? top->navigationItem().title : std::string();
-    // The title is centred on the bar when the items leave room, else in
-    // the room between them.
-    const double half = std::min(bar.midX() - leftEdge, rightEdge - bar.midX());
-    const Rect room =
-        half > 40 ? Rect::make(bar.midX() - half, bar.minY(), 2 * half, bar.height())
-                  : Rect::make(leftEdge, bar.minY(), std::max(0.0, rightEdge - leftEdge), bar.height());
+    const Rect room = navigationTitleRoom(nav, bar);
     // A title view (a logo) stands centred in that room instead of the text.
     if (const auto& titleView = top ? top->navigationItem().titleView : nullptr) {
         const Size size = titleView->frame().size;
@@ -94,7 +120,7 @@ void drawNavigationBar(const NavigationController& nav, Rect bar, DrawContext& c
         return;
     }
     TextStyle style;
-    style.fontSize = 17;
+    style.fontSize = kTitleFont;
     style.bold = true;
     style.alignment = TextAlignment::Center;
     context.drawText(title, room, style);

@@ -31,6 +31,10 @@ inline constexpr Color kActionSheetTitle{143, 143, 143, 255};
 inline constexpr double kActionSheetTitleSize = 13;
 inline constexpr double kActionSheetButtonSize = 20;
 
+// Where the top screen's title (or title view) stands in `bar`: centred on
+// the bar when it fits there beside the items, else across the whole room
+// between them.
+Rect navigationTitleRoom(const NavigationController& nav, Rect bar);
 // The navigation bar of the controller's top screen across `bar`.
 void drawNavigationBar(const NavigationController& nav, Rect bar, DrawContext& context);
 // The status bar at its frame: carrier, time of the runtime clock, battery.
