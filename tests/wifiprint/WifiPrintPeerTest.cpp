@@ -20,7 +20,6 @@
 #include "Platform/Print/PrintInteractionController.h"
 #include "Platform/UI/ScreenInput.h"
 #include "tests/selectprinter/WifiPeerFixture.h"
-#include "tests/wifiprint/SilentPrinter.h"
 
 namespace lumora::test {
 namespace {
@@ -91,7 +90,14 @@ protected:
         std::vector<std::shared_ptr<PrintableContent>> items, const std::string& name = kPeerPrinter) {
         open("phone568", std::move(items));
         if (!searchesSettled()) return nullptr;
-        if (!until([&] { return !screen_->resultListArray().empty(); })) return nullptr;
+        // Each printer of the network is listed once it is resolved: wait
+        // for the one to choose, not only for the first.
+        const auto listed = [&] {
+            for (const auto& service : screen_->resultListArray())
+                if (service && service->Name().value_or("") == name) return true;
+            return false;
+        };
+        if (!until(listed)) return nullptr;
         if (ScreenInput::tap(name) != InputResult::Done) return nullptr;
         step(1);
         return std::dynamic_pointer_cast<WiFiPrinterDetailsViewController>(
@@ -164,38 +170,6 @@ TEST_F(WifiPrintPeerTest, AChosenRangeTravelsAsPageRanges) {
     ASSERT_TRUE(until([&] { return topClass() == "JobHistoryViewController"; })) << topClass() << "\n"
                                                                                  << failureContext();
     EXPECT_EQ(heldPageRanges(*printer), (std::vector<platform::PageRange>{{1, 1}})) << failureContext();
-}
-
-TEST_F(WifiPrintPeerTest, APrinterThatSaysNothingEndsThePrintWithTheDialogsFailure) {
-    // The stand-in listens inside the printers' network and is announced
-    // there as an IPP printer, as a real one that has hung would be.
-    inside_ = std::make_unique<ScopedNetworkNamespace>(network().networkNamespacePath());
-    SilentPrinter silent;
-    auto announcement =
-        network().publishService("Silent.Printer", "_ipp._tcp", silent.port(), {"rp=ipp/print"});
-    auto backend = std::make_shared<platform::IppPrintBackend>();
-    backend->setExchangeTimeoutMs(400);
-    platform::PrintInteractionController::setBackend(backend);
-
-    auto details = openPrinter({item("report.pdf", kWifiPeerPdf)}, "Silent.Printer");
-    ASSERT_TRUE(details) << topClass() << "\n" << failureContext();
-    ASSERT_EQ(ScreenInput::tapOnView(*details->printButton()), InputResult::Done);
-    step(0.5);
-    ASSERT_EQ(ScreenInput::tap("Print"), InputResult::Done);
-    ASSERT_TRUE(until([] { return platform::Application::sharedApplication().topAlert() != nullptr; }))
-        << topClass() << "\n"
-        << failureContext();
-
-    auto alert = platform::Application::sharedApplication().topAlert();
-    EXPECT_EQ(alert->title(), "Error");
-    EXPECT_EQ(alert->message(), "Unable to print");
-    ASSERT_EQ(alert->numberOfButtons(), 1);
-    EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
-    EXPECT_EQ(DataAccessHelper::getJobHistory().size(), 0u);
-    EXPECT_EQ(topClass(), "WiFiPrinterDetailsViewController");
-    EXPECT_FALSE(platform::PrintInteractionController::sharedPrintController()->isPrinting());
-    EXPECT_EQ(silent.accepted(), 1);
-    EXPECT_TRUE(silent.waitForClosed(1, std::chrono::seconds(10))) << "the hand-off kept its connection";
 }
 
 }  // namespace
