@@ -5,6 +5,7 @@
 
 #include "App/Kit/ServerTrustPrompt.h"
 #include "Destinations/AccessControl/KVACAuthorizationViewController.h"
+#include "Platform/UI/Window.h"
 #include "tests/kvac/AccessControlFixture.h"
 
 namespace lumora::test {
