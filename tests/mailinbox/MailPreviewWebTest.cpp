@@ -24,6 +24,38 @@
 namespace lumora::test {
 namespace {
 
+// Another address on loopback that a shown page may try to reach: it
+// answers every request with a page of its own and records the paths asked.
+class ElsewhereServer {
+public:
+    ElsewhereServer() {
+        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            asked_.push_back(req.path);
+            res.set_content("<p>elsewhere</p>", "text/html");
+        });
+        port_ = listenOnLoopback(server_, thread_);
+    }
+    ~ElsewhereServer() { stop(); }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Stops the server; answers the paths it was asked for.
+    std::vector<std::string> stop() {
+        if (thread_.joinable()) {
+            server_.stop();
+            thread_.join();
+        }
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+private:
+    httplib::Server server_;
+    std::mutex mutex_;
+    std::vector<std::string> asked_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
 class MailPreviewWebTest : public WebPreviewFixture {
 protected:
     void SetUp() override {
@@ -88,17 +120,8 @@ TEST_F(MailPreviewWebTest, AWideBodyIsFittedOnceAndNextHandsItOnOnce) {
 }
 
 TEST_F(MailPreviewWebTest, ALinkInAShownPageOpensNothingAndARemotePictureIsNeverFetched) {
-    httplib::Server server;
-    std::mutex mutex;
-    std::vector<std::string> asked;
-    server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(mutex);
-        asked.push_back(req.path);
-        res.set_content("<p>elsewhere</p>", "text/html");
-    });
-    std::thread thread;
-    const int port = listenOnLoopback(server, thread);
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    ElsewhereServer elsewhere;
+    const std::string base = elsewhere.base();
     const auto page = write("body.html",
                             "<html><head><meta name=viewport content='width=device-width'></head>"
                             "<body style='margin:0'><a href='" +
@@ -112,9 +135,7 @@ TEST_F(MailPreviewWebTest, ALinkInAShownPageOpensNothingAndARemotePictureIsNever
     preview->webView()->tapAtPoint(preview->webView()->bounds().center());
     platform::RunLoop::main().runFor(platform::milliseconds(800));
     EXPECT_EQ(preview->webView()->currentUrl(), shown);
-    server.stop();
-    thread.join();
-    std::lock_guard lock(mutex);
+    const auto asked = elsewhere.stop();
     EXPECT_TRUE(asked.empty()) << asked.front();
 }
 
@@ -122,17 +143,8 @@ TEST_F(MailPreviewWebTest, ALinkInAShownPageOpensNothingAndARemotePictureIsNever
 // address or to itself, a form sent by a tap) stays on screen: no request
 // goes out, the view keeps its address and its picture, and no load fails.
 TEST_F(MailPreviewWebTest, ARefreshOrAFormLeavesTheBodyWhereItIs) {
-    httplib::Server server;
-    std::mutex mutex;
-    std::vector<std::string> asked;
-    server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(mutex);
-        asked.push_back(req.path);
-        res.set_content("<p>elsewhere</p>", "text/html");
-    });
-    std::thread thread;
-    const int port = listenOnLoopback(server, thread);
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    ElsewhereServer elsewhere;
+    const std::string base = elsewhere.base();
     const std::string text = "<h1>Header block</h1><p>The body's own text, long enough to see.</p>";
     struct Case {
         const char* name;
@@ -174,9 +186,7 @@ TEST_F(MailPreviewWebTest, ARefreshOrAFormLeavesTheBodyWhereItIs) {
             << "the same document stays on screen";
         stack->nav->popToRootViewControllerAnimated(false);
     }
-    server.stop();
-    thread.join();
-    std::lock_guard lock(mutex);
+    const auto asked = elsewhere.stop();
     EXPECT_TRUE(asked.empty()) << asked.front();
 }
 
