@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Sources/Email/Inbox/InboxMessageList.h"
+#include "Email/Inbox/InboxMessageList.h"
 #include "bench/Steady.h"
 
 namespace lumora::bench {

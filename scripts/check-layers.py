@@ -98,12 +98,15 @@ def self_test():
         "Platform/UI/E.cpp": '#include "Services/Facade/KVLumoraService.h"\n',
         "Sources/Photos/F.cpp": '#include "App/Shell/ScreenRegistration.h"\n',
         "Destinations/SelectPrinter/J.cpp": '#include "Destinations/Map/MapSearchResultViewController.h"\n',
+        "Email/Inbox/L.cpp": '#include "Sources/Files/FileScreens.h"\n',
+        "Email/Model/M.cpp": '#include "Email/Inbox/EmailPluginInboxViewController.h"\n',
     }
     allowed = {
         "App/Settings/G.cpp": '#include "App/Kit/ShellServices.h"\n#include "App/Settings/G.h"\n',
         "App/Shell/H.cpp": '#include "App/Settings/MoreViewController.h"\n',
         "Sources/Photos/I.cpp": '#include "Sources/Model/PrintableContent.h"\n',
         "Destinations/Map/K.cpp": '#include "Destinations/Map/ServiceAnnotation.h"\n',
+        "Email/Message/N.cpp": '#include "Email/Inbox/InboxMessageList.h"\n#include "Email/Model/EmailMessage.h"\n',
     }
     with tempfile.TemporaryDirectory() as top:
         for path, text in {**planted, **allowed}.items():

@@ -15,9 +15,9 @@
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TableViewCell.h"
-#include "Sources/Email/Accounts/EmailPluginChooseProviderViewController.h"
-#include "Sources/Email/Accounts/EmailPluginConfigProviderViewController.h"
-#include "Sources/Email/Accounts/EmailPluginListProviderViewController.h"
+#include "Email/Accounts/EmailPluginChooseProviderViewController.h"
+#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
+#include "Email/Accounts/EmailPluginListProviderViewController.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace lumora::test {

@@ -3,9 +3,9 @@
 // keeps, how parts count as badges, and what each failure text shows.
 #include <gtest/gtest.h>
 
-#include "Sources/Email/Inbox/EmailListCell.h"
-#include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
-#include "Sources/Email/Inbox/InboxMessageList.h"
+#include "Email/Inbox/EmailListCell.h"
+#include "Email/Inbox/EmailPluginInboxViewController.h"
+#include "Email/Inbox/InboxMessageList.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace lumora::test {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "App/Kit/NotBuiltViewController.h"
-#include "Sources/Email/Inbox/EmailListCell.h"
+#include "Email/Inbox/EmailListCell.h"
 #include "tests/mailinbox/InboxFixture.h"
 
 namespace lumora::test {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "App/Kit/AppAdditions.h"
-#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Email/Message/EmailPluginMessagePartsViewController.h"
 #include "tests/mailinbox/InboxFixture.h"
 
 namespace lumora::test {

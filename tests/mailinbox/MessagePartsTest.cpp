@@ -11,9 +11,9 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Sources/Email/Message/EmailBodyRenditions.h"
-#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
-#include "Sources/Email/Message/EmailPluginPreviewViewController.h"
+#include "Email/Message/EmailBodyRenditions.h"
+#include "Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Email/Message/EmailPluginPreviewViewController.h"
 #include "tests/mailinbox/InboxFixture.h"
 
 namespace lumora::test {

@@ -1,4 +1,4 @@
-#include "Sources/Email/Message/EmailPluginPreviewViewController.h"
+#include "Email/Message/EmailPluginPreviewViewController.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
-#include "Sources/Email/Message/EmailBodyRenditions.h"
+#include "Email/Message/EmailBodyRenditions.h"
 #include "Sources/Model/LMFileManager.h"
 
 namespace lumora {

@@ -1,4 +1,4 @@
-#include "Sources/Email/Accounts/EmailPluginListProviderViewController.h"
+#include "Email/Accounts/EmailPluginListProviderViewController.h"
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
@@ -11,9 +11,9 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TableViewCell.h"
-#include "Sources/Email/Accounts/EmailAccountScreens.h"
-#include "Sources/Email/Accounts/EmailPluginChooseProviderViewController.h"
-#include "Sources/Email/Accounts/EmailPluginConfigProviderViewController.h"
+#include "Email/Accounts/EmailAccountScreens.h"
+#include "Email/Accounts/EmailPluginChooseProviderViewController.h"
+#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
 
 namespace lumora {
 

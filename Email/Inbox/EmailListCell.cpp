@@ -1,4 +1,4 @@
-#include "Sources/Email/Inbox/EmailListCell.h"
+#include "Email/Inbox/EmailListCell.h"
 
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/InterfaceLoader.h"

@@ -1,4 +1,4 @@
-#include "Sources/Email/Accounts/EmailPluginConfigProviderViewController.h"
+#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
 
 #include <algorithm>
 
@@ -14,8 +14,8 @@
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TableViewCell.h"
 #include "Platform/UI/TextMeasure.h"
-#include "Sources/Email/Accounts/EmailAccountScreens.h"
-#include "Sources/Email/Accounts/EmailPluginListProviderViewController.h"
+#include "Email/Accounts/EmailAccountScreens.h"
+#include "Email/Accounts/EmailPluginListProviderViewController.h"
 
 namespace lumora {
 

@@ -1,15 +1,15 @@
-#include "Sources/Email/Accounts/EmailAccountScreens.h"
+#include "Email/Accounts/EmailAccountScreens.h"
 
 #include <algorithm>
 
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/ScreenCatalogue.h"
 #include "Platform/UI/Label.h"
-#include "Sources/Email/Accounts/EmailPluginChooseProviderViewController.h"
-#include "Sources/Email/Accounts/EmailPluginConfigProviderViewController.h"
-#include "Sources/Email/Accounts/EmailPluginListProviderViewController.h"
-#include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
-#include "Sources/Email/Inbox/InboxScreens.h"
+#include "Email/Accounts/EmailPluginChooseProviderViewController.h"
+#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
+#include "Email/Accounts/EmailPluginListProviderViewController.h"
+#include "Email/Inbox/EmailPluginInboxViewController.h"
+#include "Email/Inbox/InboxScreens.h"
 
 namespace lumora {
 

@@ -1,9 +1,9 @@
-#include "Sources/Email/Inbox/InboxScreens.h"
+#include "Email/Inbox/InboxScreens.h"
 
 #include "App/Kit/ScreenCatalogue.h"
-#include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
-#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
-#include "Sources/Email/Message/EmailPluginPreviewViewController.h"
+#include "Email/Inbox/EmailPluginInboxViewController.h"
+#include "Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Email/Message/EmailPluginPreviewViewController.h"
 
 namespace lumora {
 

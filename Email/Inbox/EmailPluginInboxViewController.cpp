@@ -1,4 +1,4 @@
-#include "Sources/Email/Inbox/EmailPluginInboxViewController.h"
+#include "Email/Inbox/EmailPluginInboxViewController.h"
 
 #include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
@@ -16,9 +16,9 @@
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Sources/Email/Inbox/EmailListCell.h"
-#include "Sources/Email/Inbox/MailClientSetup.h"
-#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Email/Inbox/EmailListCell.h"
+#include "Email/Inbox/MailClientSetup.h"
+#include "Email/Message/EmailPluginMessagePartsViewController.h"
 
 namespace lumora {
 

@@ -1,4 +1,4 @@
-#include "Sources/Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Email/Message/EmailPluginMessagePartsViewController.h"
 
 #include <algorithm>
 #include <system_error>
@@ -22,9 +22,9 @@
 #include "Platform/UI/ResizableImage.h"
 #include "Platform/UI/TableViewCell.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Sources/Email/Inbox/MailClientSetup.h"
-#include "Sources/Email/Message/EmailBodyRenditions.h"
-#include "Sources/Email/Message/EmailPluginPreviewViewController.h"
+#include "Email/Inbox/MailClientSetup.h"
+#include "Email/Message/EmailBodyRenditions.h"
+#include "Email/Message/EmailPluginPreviewViewController.h"
 #include "Sources/Model/LMFileManager.h"
 
 namespace lumora {

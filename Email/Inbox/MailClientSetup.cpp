@@ -1,4 +1,4 @@
-#include "Sources/Email/Inbox/MailClientSetup.h"
+#include "Email/Inbox/MailClientSetup.h"
 
 #include "App/Kit/ServiceAccess.h"
 #include "Platform/Net/Reachability.h"

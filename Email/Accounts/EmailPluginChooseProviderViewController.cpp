@@ -1,4 +1,4 @@
-#include "Sources/Email/Accounts/EmailPluginChooseProviderViewController.h"
+#include "Email/Accounts/EmailPluginChooseProviderViewController.h"
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
@@ -6,8 +6,8 @@
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TableViewCell.h"
-#include "Sources/Email/Accounts/EmailAccountScreens.h"
-#include "Sources/Email/Accounts/EmailPluginConfigProviderViewController.h"
+#include "Email/Accounts/EmailAccountScreens.h"
+#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
 
 namespace lumora {
 

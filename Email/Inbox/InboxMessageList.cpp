@@ -1,4 +1,4 @@
-#include "Sources/Email/Inbox/InboxMessageList.h"
+#include "Email/Inbox/InboxMessageList.h"
 
 #include <algorithm>
 

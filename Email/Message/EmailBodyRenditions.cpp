@@ -1,4 +1,4 @@
-#include "Sources/Email/Message/EmailBodyRenditions.h"
+#include "Email/Message/EmailBodyRenditions.h"
 
 #include "App/Kit/DirectoryTypes.h"
 #include "Platform/Foundation/AtomicFile.h"

@@ -19,7 +19,7 @@
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewDataSource.h"
 #include "Platform/UI/TableViewDelegate.h"
-#include "Sources/Email/Inbox/InboxMessageList.h"
+#include "Email/Inbox/InboxMessageList.h"
 
 namespace platform {
 class Timer;
