@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/Clock.h"

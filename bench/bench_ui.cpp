@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Settings/MoreViewController.h"
 #include "App/Shell/ScreenRegistration.h"
 #include "Platform/Foundation/DeviceState.h"

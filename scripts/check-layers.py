@@ -100,12 +100,14 @@ def self_test():
         "Destinations/SelectPrinter/J.cpp": '#include "Destinations/Map/MapSearchResultViewController.h"\n',
         "Email/Inbox/L.cpp": '#include "Sources/Files/FileScreens.h"\n',
         "Email/Model/M.cpp": '#include "Email/Inbox/EmailPluginInboxViewController.h"\n',
+        "App/Kit/Threads/O.cpp": '#include "Jobs/History/JobHistoryViewController.h"\n',
     }
     allowed = {
-        "App/Settings/G.cpp": '#include "App/Kit/ShellServices.h"\n#include "App/Settings/G.h"\n',
+        "App/Settings/G.cpp": '#include "App/Kit/Screens/ShellServices.h"\n#include "App/Settings/G.h"\n',
         "App/Shell/H.cpp": '#include "App/Settings/MoreViewController.h"\n',
         "Sources/Photos/I.cpp": '#include "Sources/Model/PrintableContent.h"\n',
         "Destinations/Map/K.cpp": '#include "Destinations/Map/ServiceAnnotation.h"\n',
+        "App/Kit/Cloud/P.cpp": '#include "App/Kit/Threads/MainThreadListener.h"\n#include "App/Kit/AppAdditions.h"\n',
         "Email/Message/N.cpp": '#include "Email/Inbox/InboxMessageList.h"\n#include "Email/Model/EmailMessage.h"\n',
     }
     with tempfile.TemporaryDirectory() as top:

@@ -1,7 +1,7 @@
 #include "App/About/AboutScreens.h"
 
 #include "App/About/AboutViewController.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 
 namespace lumora {
 

@@ -4,8 +4,8 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/Metrics.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/Metrics.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/NavigationController.h"

@@ -2,9 +2,9 @@
 
 #include "App/Activation/ActivationForm.h"
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/DirectoryTypes.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/DirectoryTypes.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/Metrics.h"
+#include "App/Kit/Screens/Alerts.h"
+#include "App/Kit/Screens/Metrics.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/TextMeasure.h"

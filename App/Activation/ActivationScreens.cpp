@@ -5,7 +5,7 @@
 #include "App/Activation/RequestActivationViewController.h"
 #include "App/Activation/ServiceSelectionTableViewController.h"
 #include "App/Activation/VerifyHostnameEnterpriseViewController.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 
 namespace lumora {
 

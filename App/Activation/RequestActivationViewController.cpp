@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "App/Activation/ActivationForm.h"
-#include "App/Kit/ActivationLink.h"
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/DirectoryTypes.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/ShellServices.h"
-#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Screens/ActivationLink.h"
+#include "App/Kit/Screens/DirectoryTypes.h"
+#include "App/Kit/Screens/ShellServices.h"
+#include "App/Kit/Screens/UserDefaultKeys.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"

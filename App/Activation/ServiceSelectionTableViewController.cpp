@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "App/Kit/DirectoryTypes.h"
-#include "App/Kit/Metrics.h"
-#include "App/Kit/ShellServices.h"
-#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Screens/DirectoryTypes.h"
+#include "App/Kit/Screens/Metrics.h"
+#include "App/Kit/Screens/ShellServices.h"
+#include "App/Kit/Screens/UserDefaultKeys.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <string_view>
 
-#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/DirectoryTypes.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/Metrics.h"
-#include "App/Kit/ServiceAccess.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/Alerts.h"
+#include "App/Kit/Screens/DirectoryTypes.h"
+#include "App/Kit/Screens/Metrics.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SmartPopup.h"

@@ -1,7 +1,7 @@
 #include "App/Dashboard/DashboardScreens.h"
 
 #include "App/Dashboard/DashBoardViewController.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 
 namespace lumora {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/PluginViewController.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/PluginViewController.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "App/Kit/DirectoryTypes.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/Metrics.h"
-#include "App/Kit/PendingPrint.h"
-#include "App/Kit/PluginViewController.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/DirectoryTypes.h"
+#include "App/Kit/Screens/Metrics.h"
+#include "App/Kit/Screens/PendingPrint.h"
+#include "App/Kit/Screens/PluginViewController.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/LMNavigationBar.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Location/LocationManager.h"

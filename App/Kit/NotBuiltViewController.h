@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/PendingPrint.h"
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PendingPrint.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 

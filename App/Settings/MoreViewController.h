@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/ScreenListener.h"
-#include "App/Kit/ServiceAccess.h"
-#include "App/Kit/StaticTable.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Screens/StaticTable.h"
+#include "App/Kit/Threads/ScreenListener.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"

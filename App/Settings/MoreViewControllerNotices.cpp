@@ -1,9 +1,9 @@
 // The settings' account descriptions and connection-security notices.
 #include <algorithm>
 
-#include "App/Kit/DirectoryTypes.h"
-#include "App/Kit/ServiceAccess.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/DirectoryTypes.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "App/Settings/MoreViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"

@@ -1,6 +1,6 @@
 #include "App/Settings/SettingsScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Settings/MoreViewController.h"
 
 namespace lumora {

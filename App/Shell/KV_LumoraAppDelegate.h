@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Runtime/BackgroundTasks.h"
 #include "Platform/Runtime/OperationQueue.h"

@@ -4,8 +4,8 @@
 
 #include "App/Dashboard/DashBoardViewController.h"
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/UserDefaultKeys.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Settings/MoreViewController.h"

@@ -1,6 +1,6 @@
 #include "Destinations/AccessControl/AccessControlScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/AccessControl/KVACAuthorizationViewController.h"
 #include "Destinations/AccessControl/KVACFileTableViewController.h"
 #include "Destinations/AccessControl/KVACPrintViewController.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/OperationQueue.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/Metrics.h"
-#include "App/Kit/ServerTrustPrompt.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/Alerts.h"
+#include "App/Kit/Screens/Metrics.h"
+#include "App/Kit/Screens/ServerTrustPrompt.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/SecureStore/KeychainAppService.h"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "App/Kit/ListenerEvents.h"
-#include "App/Kit/ScreenListener.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Threads/ListenerEvents.h"
+#include "App/Kit/Threads/ScreenListener.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/Button.h"

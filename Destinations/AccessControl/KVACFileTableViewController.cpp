@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/Alerts.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Destinations/AccessControl/AccessControlTables.h"
 #include "Destinations/AccessControl/AccessControlWorker.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/Metrics.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/Alerts.h"
+#include "App/Kit/Screens/Metrics.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "Destinations/AccessControl/AccessControlWorker.h"
 #include "Destinations/AccessControl/KVACFileTableViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"

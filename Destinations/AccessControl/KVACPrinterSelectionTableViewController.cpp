@@ -9,9 +9,9 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/Metrics.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/Metrics.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "Destinations/AccessControl/AccessControlTables.h"
 #include "Destinations/AccessControl/KVACFileTableViewCell.h"
 #include "Destinations/AccessControl/KVACPrintViewController.h"

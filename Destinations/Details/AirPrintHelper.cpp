@@ -1,7 +1,7 @@
 #include "Destinations/Details/AirPrintHelper.h"
 
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewController.h"

@@ -1,6 +1,6 @@
 #include "Destinations/Details/ServiceDetailsScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Destinations/Details/WiFiPrinterDetailsViewController.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/ServiceAccess.h"
-#include "App/Kit/ShellServices.h"
-#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Screens/ShellServices.h"
+#include "App/Kit/Screens/UserDefaultKeys.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"

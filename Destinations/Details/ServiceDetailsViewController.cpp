@@ -5,8 +5,8 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/MoreAboutThis.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Nearby/MoreAboutThis.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SmartPopup.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "App/Kit/Nearby/NearbyLocations.h"
-#include "App/Kit/PendingPrint.h"
-#include "App/Kit/ScreenListener.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/PendingPrint.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Threads/ScreenListener.h"
 #include "Destinations/Support/PrintContentSelection.h"
 #include "Destinations/Terms/DirectoryTermsOfUse.h"
 #include "Platform/UI/AlertViewDelegate.h"

@@ -1,6 +1,6 @@
 #include "Destinations/Files/FileListScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/Files/ViewFilesListViewController.h"
 #include "Destinations/Files/ViewFilesPreviewViewController.h"
 #include "Services/DataModel/JobInfo.h"

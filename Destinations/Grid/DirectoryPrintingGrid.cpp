@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "Destinations/Grid/DirectoryGridDelegate.h"
 #include "Destinations/Grid/DirectoryGridTile.h"
 #include "Destinations/Grid/TileButton.h"

@@ -4,7 +4,7 @@
 
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Helpers/NumberHelper.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "Destinations/Grid/DirectoryGridTile.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
 #include "Destinations/Grid/TileButton.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "App/Kit/ServiceAccess.h"
-#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Screens/UserDefaultKeys.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "Destinations/Location/LocationScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/Location/ServiceDetailsEvenMoreViewController.h"
 #include "Destinations/Location/ServiceDetailsMoreViewController.h"
 #include "Services/DataModel/JobInfo.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "App/Kit/MoreAboutThis.h"
+#include "App/Kit/Nearby/MoreAboutThis.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Services/DataModel/Section.h"
 #include "Services/DataModel/SectionTag.h"

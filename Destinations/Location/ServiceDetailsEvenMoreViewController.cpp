@@ -5,8 +5,8 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/ShellServices.h"
-#include "App/Kit/TelephoneCall.h"
+#include "App/Kit/Nearby/TelephoneCall.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Destinations/Location/LocationSections.h"
 #include "Platform/Foundation/FormatString.h"

@@ -1,6 +1,6 @@
 #include "Destinations/Map/MapScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/Map/MapSearchResultViewController.h"
 
 namespace lumora {

@@ -4,9 +4,9 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/PendingPrint.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/PendingPrint.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "Destinations/Map/ServiceAnnotation.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Location/LocationManager.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/Service.h"
 

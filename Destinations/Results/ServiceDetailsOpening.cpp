@@ -1,7 +1,7 @@
 #include "Destinations/Results/ServiceDetailsOpening.h"
 
-#include "App/Kit/PendingPrint.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/PendingPrint.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"
 

@@ -1,6 +1,6 @@
 #include "Destinations/Results/ServiceDisplayDirectory.h"
 
-#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/Screens/DirectoryTypes.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/Service.h"

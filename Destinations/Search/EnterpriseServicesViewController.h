@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/PendingPrint.h"
-#include "App/Kit/ScreenListener.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/PendingPrint.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Threads/ScreenListener.h"
 #include "Destinations/Results/SearchResultRow.h"
 #include "Destinations/Support/PendingContentSupport.h"
 #include "Platform/UI/Label.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Nearby/MapLocationsTaker.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/Alerts.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
 #include "Destinations/Results/MainContextServices.h"

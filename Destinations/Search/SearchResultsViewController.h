@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/ScreenListener.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Threads/ScreenListener.h"
 #include "Destinations/Results/SearchResultRow.h"
 #include "Destinations/Search/KeywordSearchTaker.h"
 #include "Destinations/Support/PendingContentSupport.h"

@@ -1,6 +1,6 @@
 #include "Destinations/Search/SearchScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/Search/EnterpriseServicesViewController.h"
 #include "Destinations/Search/SearchResultsViewController.h"
 

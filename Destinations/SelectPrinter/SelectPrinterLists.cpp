@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "App/Kit/Nearby/MapLocationsTaker.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"
 #include "Destinations/Results/ResultSectionHead.h"

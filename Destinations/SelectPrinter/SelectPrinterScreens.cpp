@@ -1,6 +1,6 @@
 #include "Destinations/SelectPrinter/SelectPrinterScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 
 namespace lumora {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "App/Kit/Alerts.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/Alerts.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"

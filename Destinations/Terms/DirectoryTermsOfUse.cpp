@@ -4,7 +4,7 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/Metrics.h"
+#include "App/Kit/Screens/Metrics.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Url.h"
 #include "Platform/UI/TextMeasure.h"

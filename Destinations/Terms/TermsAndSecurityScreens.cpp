@@ -1,6 +1,6 @@
 #include "Destinations/Terms/TermsAndSecurityScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/Security/SecurityDetailsViewController.h"
 #include "Destinations/Terms/DirectoryTermsOfUse.h"
 

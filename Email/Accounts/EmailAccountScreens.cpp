@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "Platform/UI/Label.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Email/Accounts/EmailPluginChooseProviderViewController.h"
 #include "Email/Accounts/EmailPluginConfigProviderViewController.h"
 #include "Email/Accounts/EmailPluginListProviderViewController.h"
 #include "Email/Inbox/EmailPluginInboxViewController.h"
 #include "Email/Inbox/InboxScreens.h"
+#include "Platform/UI/Label.h"
 
 namespace lumora {
 

@@ -2,12 +2,12 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
+#include "Email/Accounts/EmailAccountScreens.h"
+#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TableViewCell.h"
-#include "Email/Accounts/EmailAccountScreens.h"
-#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
 
 namespace lumora {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "Email/Model/EmailAccount.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewDataSource.h"

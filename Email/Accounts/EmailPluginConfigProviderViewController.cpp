@@ -5,6 +5,8 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Email/Accounts/EmailAccountScreens.h"
+#include "Email/Accounts/EmailPluginListProviderViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
@@ -14,8 +16,6 @@
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TableViewCell.h"
 #include "Platform/UI/TextMeasure.h"
-#include "Email/Accounts/EmailAccountScreens.h"
-#include "Email/Accounts/EmailPluginListProviderViewController.h"
 
 namespace lumora {
 

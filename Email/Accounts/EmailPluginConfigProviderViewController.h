@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "Email/Model/EmailAccount.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Control.h"

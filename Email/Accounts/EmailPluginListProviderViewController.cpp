@@ -3,6 +3,9 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Email/Accounts/EmailAccountScreens.h"
+#include "Email/Accounts/EmailPluginChooseProviderViewController.h"
+#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/AlertView.h"
@@ -11,9 +14,6 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TableViewCell.h"
-#include "Email/Accounts/EmailAccountScreens.h"
-#include "Email/Accounts/EmailPluginChooseProviderViewController.h"
-#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
 
 namespace lumora {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "App/SecureStore/DataKeychain.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/TableView.h"

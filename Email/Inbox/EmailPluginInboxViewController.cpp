@@ -1,11 +1,14 @@
 #include "Email/Inbox/EmailPluginInboxViewController.h"
 
-#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/Alerts.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "Email/Decoding/EmailPageFormatter.h"
+#include "Email/Inbox/EmailListCell.h"
+#include "Email/Inbox/MailClientSetup.h"
+#include "Email/Message/EmailPluginMessagePartsViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
@@ -16,9 +19,6 @@
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Email/Inbox/EmailListCell.h"
-#include "Email/Inbox/MailClientSetup.h"
-#include "Email/Message/EmailPluginMessagePartsViewController.h"
 
 namespace lumora {
 

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/NotificationViewDelegate.h"
 #include "Email/Client/EmailClient.h"
+#include "Email/Inbox/InboxMessageList.h"
 #include "Email/Model/EmailAccount.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/ScrollView.h"
@@ -19,7 +20,6 @@
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewDataSource.h"
 #include "Platform/UI/TableViewDelegate.h"
-#include "Email/Inbox/InboxMessageList.h"
 
 namespace platform {
 class Timer;

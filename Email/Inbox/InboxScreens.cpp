@@ -1,6 +1,6 @@
 #include "Email/Inbox/InboxScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Email/Inbox/EmailPluginInboxViewController.h"
 #include "Email/Message/EmailPluginMessagePartsViewController.h"
 #include "Email/Message/EmailPluginPreviewViewController.h"

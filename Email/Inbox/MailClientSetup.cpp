@@ -1,6 +1,6 @@
 #include "Email/Inbox/MailClientSetup.h"
 
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "Platform/Net/Reachability.h"
 #include "Services/Facade/KVLumoraService.h"
 

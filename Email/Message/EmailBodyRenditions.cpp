@@ -1,6 +1,6 @@
 #include "Email/Message/EmailBodyRenditions.h"
 
-#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/Screens/DirectoryTypes.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Mail/MimeCharset.h"
 #include "Services/DataModel/DataAccessHelper.h"

@@ -5,8 +5,11 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "Email/Inbox/MailClientSetup.h"
+#include "Email/Message/EmailBodyRenditions.h"
+#include "Email/Message/EmailPluginPreviewViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
@@ -22,9 +25,6 @@
 #include "Platform/UI/ResizableImage.h"
 #include "Platform/UI/TableViewCell.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Email/Inbox/MailClientSetup.h"
-#include "Email/Message/EmailBodyRenditions.h"
-#include "Email/Message/EmailPluginPreviewViewController.h"
 #include "Sources/Model/LMFileManager.h"
 
 namespace lumora {

@@ -5,10 +5,10 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Widgets/NotificationView.h"
+#include "Email/Message/EmailBodyRenditions.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
-#include "Email/Message/EmailBodyRenditions.h"
 #include "Sources/Model/LMFileManager.h"
 
 namespace lumora {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "App/Kit/Widgets/StoredFilePreview.h"
 #include "Email/Client/EmailClient.h"
 #include "Platform/UI/Label.h"

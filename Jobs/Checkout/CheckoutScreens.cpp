@@ -1,6 +1,6 @@
 #include "Jobs/Checkout/CheckoutScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Jobs/Checkout/JobFinalizeWebViewController.h"
 
 namespace lumora {

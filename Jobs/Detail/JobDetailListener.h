@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "App/Kit/MainThreadListener.h"
-#include "App/Kit/ScreenListener.h"
+#include "App/Kit/Threads/MainThreadListener.h"
+#include "App/Kit/Threads/ScreenListener.h"
 #include "Services/Listener/KVLumoraServiceProtocol.h"
 
 namespace lumora {

@@ -8,9 +8,9 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/MoreAboutThis.h"
+#include "App/Kit/Nearby/MoreAboutThis.h"
 #include "App/Kit/Nearby/NearbyLocations.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "Jobs/Detail/JobDetailPageStyle.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/FormatString.h"

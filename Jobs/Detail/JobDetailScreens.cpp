@@ -1,6 +1,6 @@
 #include "Jobs/Detail/JobDetailScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 
 namespace lumora {

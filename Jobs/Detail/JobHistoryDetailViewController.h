@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/LinkLocal.h"
-#include "App/Kit/NearbyLocationsResizeDelegate.h"
-#include "App/Kit/ScreenListener.h"
+#include "App/Kit/Nearby/LinkLocal.h"
+#include "App/Kit/Nearby/NearbyLocationsResizeDelegate.h"
+#include "App/Kit/Threads/ScreenListener.h"
 #include "Jobs/Checkout/JobFinalizeWebViewDelegate.h"
 #include "Jobs/Detail/JobDetailListener.h"
 #include "Jobs/Support/JobDetailScreen.h"

@@ -1,6 +1,6 @@
 #include "Jobs/History/JobHistoryScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Jobs/History/JobHistoryViewController.h"
 
 namespace lumora {

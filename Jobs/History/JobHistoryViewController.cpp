@@ -2,7 +2,7 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Jobs/Checkout/JobFinalizeWebViewController.h"

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "App/Kit/ScreenListener.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Threads/ScreenListener.h"
 #include "Jobs/Checkout/JobFinalizeWebViewDelegate.h"
 #include "Jobs/History/JobHistoryCell.h"
 #include "Platform/Store/FetchedResultsController.h"

@@ -1,6 +1,6 @@
 #include "Jobs/History/JobRefreshTimer.h"
 
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "Platform/Runtime/Timer.h"
 
 namespace lumora {

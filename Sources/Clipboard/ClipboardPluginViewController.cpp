@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "App/Kit/Alerts.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/Alerts.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/StoredFilePreview.h"
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/LocalizationTable.h"

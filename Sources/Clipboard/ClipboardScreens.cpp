@@ -1,6 +1,6 @@
 #include "Sources/Clipboard/ClipboardScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Sources/Clipboard/ClipboardPluginViewController.h"
 
 namespace lumora {

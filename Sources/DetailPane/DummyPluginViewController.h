@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 

@@ -1,6 +1,6 @@
 #include "Sources/Files/FileScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Sources/Files/iTunesSharedPluginPreviewView.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
 

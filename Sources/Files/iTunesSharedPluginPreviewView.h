@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "App/Kit/Widgets/PdfPagesView.h"
 #include "App/Kit/Widgets/StoredFilePreview.h"
 #include "Platform/UI/ImageView.h"

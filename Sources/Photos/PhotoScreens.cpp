@@ -1,6 +1,6 @@
 #include "Sources/Photos/PhotoScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Sources/DetailPane/DummyPluginViewController.h"
 #include "Sources/Photos/ChoosePicturePluginViewController.h"
 

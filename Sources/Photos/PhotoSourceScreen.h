@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/NotificationViewDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"

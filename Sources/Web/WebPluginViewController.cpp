@@ -5,7 +5,7 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/LocalizationTable.h"

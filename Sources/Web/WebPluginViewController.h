@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/LumoraWebView.h"
 #include "Platform/UI/ActivityIndicatorView.h"

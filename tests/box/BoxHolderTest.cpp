@@ -3,9 +3,9 @@
 #include <set>
 #include <thread>
 
-#include "App/Kit/BoxAuthorization.h"
-#include "App/Kit/BoxManager.h"
-#include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/Cloud/BoxAuthorization.h"
+#include "App/Kit/Cloud/BoxManager.h"
+#include "App/Kit/Cloud/CloudStorageHolders.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/TlsTrustHook.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "App/Kit/BoxAuthorization.h"
+#include "App/Kit/Cloud/BoxAuthorization.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/AlertView.h"

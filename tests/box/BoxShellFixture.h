@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "App/Kit/BoxManager.h"
-#include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/Cloud/BoxManager.h"
+#include "App/Kit/Cloud/CloudStorageHolders.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/TlsTrustHook.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Shell/ScreenRegistration.h"
 #include "Jobs/Checkout/JobFinalizeWebViewController.h"
 #include "Jobs/Checkout/JobFinalizeWebViewDelegate.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Kit/DirectoryTypes.h"
+#include "App/Kit/Screens/DirectoryTypes.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Location/LocationManager.h"

@@ -7,8 +7,8 @@
 
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/CloudStorageHolders.h"
-#include "App/Kit/DropboxManager.h"
+#include "App/Kit/Cloud/CloudStorageHolders.h"
+#include "App/Kit/Cloud/DropboxManager.h"
 #include "App/Kit/Widgets/FileCell.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Foundation/UserDefaults.h"

@@ -11,7 +11,7 @@
 
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/UserDefaults.h"

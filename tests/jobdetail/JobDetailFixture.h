@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/Runtime/Thread.h"

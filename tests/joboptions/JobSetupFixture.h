@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/UserDefaultKeys.h"
+#include "App/Kit/Screens/UserDefaultKeys.h"
 #include "Destinations/JobOptions/JobSetupView.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Foundation/UserDefaults.h"

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "App/Kit/MainThreadListener.h"
-#include "App/Kit/ScreenListener.h"
+#include "App/Kit/Threads/MainThreadListener.h"
+#include "App/Kit/Threads/ScreenListener.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/DataModelService.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Kit/NotBuiltViewController.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Shell/ScreenRegistration.h"
 #include "Platform/UI/Storyboard.h"
 #include "Platform/UI/TableViewController.h"

@@ -3,7 +3,7 @@
 // of the row it showed before.
 #include <gtest/gtest.h>
 
-#include "App/Kit/StaticTable.h"
+#include "App/Kit/Screens/StaticTable.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TableViewCell.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "App/Kit/ServerTrustPrompt.h"
+#include "App/Kit/Screens/ServerTrustPrompt.h"
 #include "Destinations/AccessControl/KVACAuthorizationViewController.h"
 #include "tests/kvac/AccessControlFixture.h"
 #include "tests/trust/CertificateSites.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/DirectoryTypes.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/DirectoryTypes.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Destinations/AccessControl/AccessControlWorker.h"
 #include "Platform/Net/TlsTrustHook.h"

@@ -3,7 +3,7 @@
 // the Next button and the fetches.
 #include <gtest/gtest.h>
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/AccessControl/KVACFileTableViewController.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewCell.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/AccessControl/KVACFileTableViewController.h"
 #include "Destinations/AccessControl/KVACPrintViewController.h"
 #include "Destinations/AccessControl/KVACPrinterSelectionTableViewController.h"

@@ -3,7 +3,7 @@
 // one, the certificate's levels, and what is stored after each answer.
 #include <gtest/gtest.h>
 
-#include "App/Kit/ServerTrustPrompt.h"
+#include "App/Kit/Screens/ServerTrustPrompt.h"
 #include "Destinations/AccessControl/KVACAuthorizationViewController.h"
 #include "Platform/UI/Window.h"
 #include "tests/kvac/AccessControlFixture.h"

@@ -3,7 +3,7 @@
 // the way home.
 #include <gtest/gtest.h>
 
-#include "App/Kit/MoreAboutThis.h"
+#include "App/Kit/Nearby/MoreAboutThis.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/TextMeasure.h"
 #include "tests/location/LocationFixture.h"

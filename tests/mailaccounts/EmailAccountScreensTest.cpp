@@ -6,8 +6,11 @@
 
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Email/Accounts/EmailPluginChooseProviderViewController.h"
+#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
+#include "Email/Accounts/EmailPluginListProviderViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/AlertView.h"
@@ -15,9 +18,6 @@
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TableViewCell.h"
-#include "Email/Accounts/EmailPluginChooseProviderViewController.h"
-#include "Email/Accounts/EmailPluginConfigProviderViewController.h"
-#include "Email/Accounts/EmailPluginListProviderViewController.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace lumora::test {

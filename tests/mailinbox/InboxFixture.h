@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "App/Kit/Widgets/NotificationView.h"
+#include "Email/Inbox/EmailPluginInboxViewController.h"
+#include "Email/Inbox/InboxScreens.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Mail/MailSocket.h"
 #include "Platform/Net/Reachability.h"
@@ -22,8 +24,6 @@
 #include "Platform/UI/Render/Renderer.h"
 #include "Simulator/Peers/DovecotPeer.h"
 #include "Simulator/Peers/TestCertificates.h"
-#include "Email/Inbox/EmailPluginInboxViewController.h"
-#include "Email/Inbox/InboxScreens.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/RealTimeTicker.h"
 #include "tests/support/TempDir.h"

@@ -11,11 +11,11 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Widgets/NotificationView.h"
+#include "Email/Message/EmailBodyRenditions.h"
+#include "Email/Message/EmailPluginPreviewViewController.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/RunLoop.h"
-#include "Email/Message/EmailBodyRenditions.h"
-#include "Email/Message/EmailPluginPreviewViewController.h"
 #include "Sources/Model/PrintableContent.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/WebPreviewFixture.h"

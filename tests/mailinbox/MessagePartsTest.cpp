@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "App/Kit/AppAdditions.h"
+#include "Email/Message/EmailBodyRenditions.h"
+#include "Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Email/Message/EmailPluginPreviewViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
-#include "Email/Message/EmailBodyRenditions.h"
-#include "Email/Message/EmailPluginMessagePartsViewController.h"
-#include "Email/Message/EmailPluginPreviewViewController.h"
 #include "tests/mailinbox/InboxFixture.h"
 
 namespace lumora::test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/PendingPrint.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/PendingPrint.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/Map/MapSearchResultViewController.h"
 #include "Destinations/Map/ServiceAnnotation.h"
 #include "Platform/Location/LocationManager.h"

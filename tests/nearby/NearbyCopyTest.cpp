@@ -10,7 +10,7 @@
 
 #include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/Nearby/ServiceInfoLocal.h"
-#include "App/Kit/TelephoneCall.h"
+#include "App/Kit/Nearby/TelephoneCall.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/Link.h"

@@ -12,7 +12,7 @@
 
 #include "App/Kit/Helpers/NumberHelper.h"
 #include "App/Kit/Nearby/MapLocationsTaker.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/RunLoop.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/ImageEncoding.h"

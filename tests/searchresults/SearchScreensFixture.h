@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Destinations/Results/SearchResultCell.h"
 #include "Destinations/Search/EnterpriseServicesViewController.h"

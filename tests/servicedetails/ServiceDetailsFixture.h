@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Services/DataModel/Secure.h"
 #include "Services/DataModel/ServiceInfo.h"

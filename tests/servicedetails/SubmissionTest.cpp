@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/ListenerEvents.h"
+#include "App/Kit/Threads/ListenerEvents.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Destinations/JobOptions/JobSetupView.h"
 #include "Services/DataModel/Disclaimer.h"

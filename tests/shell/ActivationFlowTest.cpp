@@ -11,9 +11,9 @@
 #include <regex>
 
 #include "App/Activation/KVTermsOfUseViewController.h"
-#include "App/Kit/ActivationLink.h"
-#include "App/Kit/ScreenCatalogue.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/ActivationLink.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Shell/ScreenRegistration.h"
 #include "Platform/Foundation/FileManagerPaths.h"

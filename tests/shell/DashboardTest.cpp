@@ -9,7 +9,7 @@
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/NotBuiltViewController.h"
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"

@@ -3,7 +3,7 @@
 // the trust the user gives belongs to the certificate shown.
 #include <gtest/gtest.h>
 
-#include "App/Kit/ServerTrustPrompt.h"
+#include "App/Kit/Screens/ServerTrustPrompt.h"
 #include "tests/shell/SettingsFixture.h"
 #include "tests/trust/CertificateSites.h"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "App/Kit/ServerTrustPrompt.h"
+#include "App/Kit/Screens/ServerTrustPrompt.h"
 #include "Platform/Security/Certificate.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Window.h"

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "App/Kit/BoxManager.h"
-#include "App/Kit/CloudStorageHolders.h"
-#include "App/Kit/DropboxManager.h"
+#include "App/Kit/Cloud/BoxManager.h"
+#include "App/Kit/Cloud/CloudStorageHolders.h"
+#include "App/Kit/Cloud/DropboxManager.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/NotBuiltViewController.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"

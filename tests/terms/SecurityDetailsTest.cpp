@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Shell/ScreenRegistration.h"
 #include "Platform/UI/ScreenInput.h"
 #include "tests/terms/TermsFixture.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Shell/ScreenRegistration.h"
 #include "Platform/Foundation/LocalizationTable.h"

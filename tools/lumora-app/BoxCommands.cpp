@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "App/Kit/BoxAuthorization.h"
+#include "App/Kit/Cloud/BoxAuthorization.h"
 #include "Platform/UI/Application.h"
 #include "Simulator/BoxSimulator.h"
 #include "tools/lumora-app/AppSession.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/ScreenListener.h"
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Threads/ScreenListener.h"
 
 namespace lumora::app {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
 #include "Jobs/Support/JobDetailScreen.h"
 #include "Platform/Runtime/Runtime.h"

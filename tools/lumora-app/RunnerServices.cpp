@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/Cloud/CloudStorageHolders.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Mail/MailSocket.h"

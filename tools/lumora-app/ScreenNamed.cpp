@@ -1,6 +1,6 @@
 #include "tools/lumora-app/ScreenNamed.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Shell/ScreenRegistration.h"
 
 namespace lumora::app {

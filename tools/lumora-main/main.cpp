@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/ActivationLink.h"
+#include "App/Kit/Screens/ActivationLink.h"
 #include "App/Shell/SavedDataMerge.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/MainBundle.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "App/Kit/Nearby/NearbyLocationsResizeDelegate.h"
 #include "App/Kit/Nearby/ServiceInfoLocal.h"
-#include "App/Kit/NearbyLocationsResizeDelegate.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/InterfaceBindings.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/LinkLocal.h"
+#include "App/Kit/Nearby/LinkLocal.h"
 
 namespace lumora {
 

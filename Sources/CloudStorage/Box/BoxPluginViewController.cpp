@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/BoxManager.h"
+#include "App/Kit/Cloud/BoxManager.h"
 #include "App/Kit/Helpers/DateHelper.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Helpers/NumberHelper.h"
-#include "App/Kit/ServiceAccess.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/FileCell.h"
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/FormatString.h"

@@ -1,6 +1,6 @@
 #include "Sources/CloudStorage/Box/BoxScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Sources/CloudStorage/Box/BoxPluginViewController.h"
 
 namespace lumora {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/DropboxManager.h"
+#include "App/Kit/Cloud/DropboxManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
 

@@ -1,6 +1,6 @@
 #include "Sources/CloudStorage/Dropbox/DropboxScreens.h"
 
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
 
 namespace lumora {

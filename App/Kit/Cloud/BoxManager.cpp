@@ -1,9 +1,9 @@
-#include "App/Kit/BoxManager.h"
+#include "App/Kit/Cloud/BoxManager.h"
 
 #include <mutex>
 
-#include "App/Kit/BoxAuthorization.h"
-#include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/Cloud/BoxAuthorization.h"
+#include "App/Kit/Cloud/CloudStorageHolders.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/ViewController.h"

@@ -28,7 +28,7 @@ public:
     static bool boxConfigured();
 };
 
-// The Dropbox holder is DropboxManager (App/Kit/DropboxManager.h).
-// The Box sign-in holder is BoxManager (App/Kit/BoxManager.h).
+// The Dropbox holder is DropboxManager (App/Kit/Cloud/DropboxManager.h).
+// The Box sign-in holder is BoxManager (App/Kit/Cloud/BoxManager.h).
 
 }  // namespace lumora

@@ -1,4 +1,4 @@
-#include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/Cloud/CloudStorageHolders.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 

@@ -1,9 +1,9 @@
-#include "App/Kit/StaticTable.h"
+#include "App/Kit/Screens/StaticTable.h"
 
 #include <algorithm>
 
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/Metrics.h"
+#include "App/Kit/Screens/Metrics.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/SegmentedControl.h"

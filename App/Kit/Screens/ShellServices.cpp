@@ -1,4 +1,4 @@
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/ShellServices.h"
 
 #include "Platform/UI/Application.h"
 

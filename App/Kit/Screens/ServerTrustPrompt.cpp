@@ -1,4 +1,4 @@
-#include "App/Kit/ServerTrustPrompt.h"
+#include "App/Kit/Screens/ServerTrustPrompt.h"
 
 #include <cctype>
 #include <ctime>

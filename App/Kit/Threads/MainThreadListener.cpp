@@ -1,4 +1,4 @@
-#include "App/Kit/MainThreadListener.h"
+#include "App/Kit/Threads/MainThreadListener.h"
 
 #include "Platform/Runtime/MainThread.h"
 #include "Services/DataModel/HostSecurity.h"

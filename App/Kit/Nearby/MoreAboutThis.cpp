@@ -1,4 +1,4 @@
-#include "App/Kit/MoreAboutThis.h"
+#include "App/Kit/Nearby/MoreAboutThis.h"
 
 #include <algorithm>
 #include <iterator>

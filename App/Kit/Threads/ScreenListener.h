@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "App/Kit/ListenerEvents.h"
+#include "App/Kit/Threads/ListenerEvents.h"
 
 namespace lumora {
 

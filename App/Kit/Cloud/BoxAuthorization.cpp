@@ -1,4 +1,4 @@
-#include "App/Kit/BoxAuthorization.h"
+#include "App/Kit/Cloud/BoxAuthorization.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "App/Kit/TelephoneCall.h"
+#include "App/Kit/Nearby/TelephoneCall.h"
 
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"

@@ -1,4 +1,4 @@
-#include "App/Kit/PluginViewController.h"
+#include "App/Kit/Screens/PluginViewController.h"
 
 #include "App/Kit/AppAdditions.h"
 #include "Platform/UI/NavigationController.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "App/Kit/ScreenListener.h"
+#include "App/Kit/Threads/ScreenListener.h"
 #include "Services/Listener/KVLumoraServiceProtocol.h"
 
 namespace lumora {

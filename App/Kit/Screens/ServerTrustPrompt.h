@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Kit/ListenerEvents.h"
+#include "App/Kit/Threads/ListenerEvents.h"
 
 namespace lumora {
 

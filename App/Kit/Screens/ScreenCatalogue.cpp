@@ -1,4 +1,4 @@
-#include "App/Kit/ScreenCatalogue.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 
 #include "App/Kit/NotBuiltViewController.h"
 #include "Platform/UI/MainThreadCheck.h"

@@ -1,4 +1,4 @@
-#include "App/Kit/Alerts.h"
+#include "App/Kit/Screens/Alerts.h"
 
 #include <vector>
 

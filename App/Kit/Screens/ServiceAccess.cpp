@@ -1,7 +1,7 @@
-#include "App/Kit/ServiceAccess.h"
+#include "App/Kit/Screens/ServiceAccess.h"
 
-#include "App/Kit/MainThreadListener.h"
-#include "App/Kit/ShellServices.h"
+#include "App/Kit/Screens/ShellServices.h"
+#include "App/Kit/Threads/MainThreadListener.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Net/Reachability.h"
 #include "Services/Facade/KVLumoraService.h"

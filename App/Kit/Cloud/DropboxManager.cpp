@@ -1,6 +1,6 @@
-#include "App/Kit/DropboxManager.h"
+#include "App/Kit/Cloud/DropboxManager.h"
 
-#include "App/Kit/CloudStorageHolders.h"
+#include "App/Kit/Cloud/CloudStorageHolders.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/UI/Application.h"
 #include "Sources/Model/LMFileManager.h"
