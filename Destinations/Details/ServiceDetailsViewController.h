@@ -10,7 +10,7 @@
 #include "App/Kit/Screens/PendingPrint.h"
 #include "App/Kit/Screens/ServiceAccess.h"
 #include "App/Kit/Threads/ScreenListener.h"
-#include "Destinations/Support/PrintContentSelection.h"
+#include "Destinations/PendingContent/PrintContentSelection.h"
 #include "Destinations/Terms/DirectoryTermsOfUse.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/Button.h"

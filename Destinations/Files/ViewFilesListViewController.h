@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "App/Kit/Widgets/FileCell.h"
-#include "Destinations/Support/PrintContentSelection.h"
+#include "Destinations/PendingContent/PrintContentSelection.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"

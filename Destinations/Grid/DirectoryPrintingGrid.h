@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Destinations/Support/PendingContentSupport.h"
+#include "Destinations/PendingContent/PendingContentSupport.h"
 #include "Platform/UI/ResizableImage.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/View.h"

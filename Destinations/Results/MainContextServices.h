@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Destinations/Support/PendingContentSupport.h"
+#include "Destinations/PendingContent/PendingContentSupport.h"
 #include "Platform/Store/ObjectId.h"
 
 namespace lumora {

@@ -7,9 +7,9 @@
 
 #include "App/Kit/Screens/ServiceAccess.h"
 #include "App/Kit/Threads/ScreenListener.h"
+#include "Destinations/PendingContent/PendingContentSupport.h"
 #include "Destinations/Results/SearchResultRow.h"
 #include "Destinations/Search/KeywordSearchTaker.h"
-#include "Destinations/Support/PendingContentSupport.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ResizableImage.h"
 #include "Platform/UI/SearchBar.h"

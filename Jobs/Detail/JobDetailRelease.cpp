@@ -12,7 +12,7 @@
 #include "App/Kit/Screens/ServiceAccess.h"
 #include "Jobs/Detail/JobDetailPageStyle.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
-#include "Jobs/Support/ReleaseIcons.h"
+#include "Jobs/Release/ReleaseIcons.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/Runtime.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Destinations/Support/PendingContentSupport.h"
+#include "Destinations/PendingContent/PendingContentSupport.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Graphics/Image.h"

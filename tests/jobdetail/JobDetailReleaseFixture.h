@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Jobs/Support/ReleaseValidity.h"
+#include "Jobs/Release/ReleaseValidity.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Services/DataModel/TransactionEntry.h"

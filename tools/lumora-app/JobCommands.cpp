@@ -7,7 +7,7 @@
 
 #include "App/Kit/Screens/ServiceAccess.h"
 #include "App/Shell/KV_LumoraAppDelegate.h"
-#include "Jobs/Support/JobDetailScreen.h"
+#include "Jobs/Detail/JobDetailScreen.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/UI/Application.h"

@@ -1,4 +1,4 @@
-#include "Jobs/Support/ReleaseIcons.h"
+#include "Jobs/Release/ReleaseIcons.h"
 
 #include <algorithm>
 #include <iterator>

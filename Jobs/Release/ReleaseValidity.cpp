@@ -1,4 +1,4 @@
-#include "Jobs/Support/ReleaseValidity.h"
+#include "Jobs/Release/ReleaseValidity.h"
 
 #include <algorithm>
 #include <chrono>

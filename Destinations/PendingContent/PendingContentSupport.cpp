@@ -1,4 +1,4 @@
-#include "Destinations/Support/PendingContentSupport.h"
+#include "Destinations/PendingContent/PendingContentSupport.h"
 
 #include <cstddef>
 #include <iterator>
