@@ -8,7 +8,7 @@
 
 #include "Simulator/CloudSimulator.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 // A release the server took is answered with this document; the release
@@ -97,4 +97,4 @@ void installAccessControlRoutes(CloudSimulator& simulator) {
     });
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

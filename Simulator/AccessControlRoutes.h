@@ -1,6 +1,6 @@
 #pragma once
 
-namespace lumora::test {
+namespace lumora::sim {
 
 class CloudSimulator;
 
@@ -9,4 +9,4 @@ class CloudSimulator;
 // with Basic authorization checked against CloudState::accessControl.
 void installAccessControlRoutes(CloudSimulator& simulator);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // One job the simulated access-control print server holds for its user.
 struct SimHeldFile {
@@ -34,4 +34,4 @@ struct SimAccessControl {
     std::vector<std::string> refusedGuids;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -10,7 +10,7 @@
 
 #include "Simulator/CloudSimulator.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 constexpr int kInfoNewUserTag = 11;
@@ -99,4 +99,4 @@ void installAccountRecoveryRoutes(CloudSimulator& simulator) {
     }
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

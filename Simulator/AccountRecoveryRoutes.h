@@ -1,6 +1,6 @@
 #pragma once
 
-namespace lumora::test {
+namespace lumora::sim {
 
 class CloudSimulator;
 
@@ -9,4 +9,4 @@ class CloudSimulator;
 // found by the request's "X-Lumora-UserTag" in CloudState::accountsByTag.
 void installAccountRecoveryRoutes(CloudSimulator& simulator);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -10,7 +10,7 @@
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/ServiceDetailRoutes.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 constexpr int kInfoTagActivated = 10;
@@ -247,4 +247,4 @@ void installAccountRoutes(CloudSimulator& simulator) {
     }
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace lumora::test {
+namespace lumora::sim {
 
 class CloudSimulator;
 
@@ -11,4 +11,4 @@ class CloudSimulator;
 // "X-Lumora-UserTag" in CloudState::accountsByTag.
 void installAccountRoutes(CloudSimulator& simulator);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

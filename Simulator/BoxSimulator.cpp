@@ -8,7 +8,7 @@
 
 #include "Simulator/DropboxSimulator.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 std::string BoxSimulator::samplePicture() {
     return DropboxSimulator::samplePicture();
@@ -251,4 +251,4 @@ void BoxSimulator::stop() {
     https_.stop();
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

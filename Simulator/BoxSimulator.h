@@ -17,7 +17,7 @@ namespace httplib {
 class Server;
 }
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // A local Box service over HTTPS on loopback: its sign-in page with an
 // allow or deny form (redirecting with code and state), the token endpoint
@@ -139,4 +139,4 @@ private:
     std::vector<LoggedRequest> log_;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -8,7 +8,7 @@
 
 // The endpoints of the Box simulator. What a route answers is decided under
 // the simulator's lock; bodies stream afterwards without it.
-namespace lumora::test {
+namespace lumora::sim {
 
 namespace {
 
@@ -313,4 +313,4 @@ std::optional<std::string> BoxSimulator::answerSignIn(const std::string& authori
     return answer->get_header_value("Location");
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -6,7 +6,7 @@
 
 #include "Simulator/CloudSimulator.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 constexpr const char* kCheckoutPrefix = "/checkout/";
@@ -107,4 +107,4 @@ void installCheckoutPages(CloudSimulator& pages) {
     pages.addRoute("POST", kCheckoutPrefix, confirmCheckout);
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace lumora::test {
+namespace lumora::sim {
 
 class CloudSimulator;
 
@@ -36,4 +36,4 @@ std::string checkoutPagePath(const std::string& jobId);
 //                                 marker shows
 void installCheckoutPages(CloudSimulator& pages);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // A directory whose jobs are released through a checkout web page (release
 // type 6): every reply about one of its jobs names the page in a "FIN"
@@ -30,4 +30,4 @@ struct SimCheckoutPages {
     int refusedSessions = 0;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

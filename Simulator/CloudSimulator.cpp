@@ -15,7 +15,7 @@
 #include "Simulator/SelfSignedCertificate.h"
 #include "Simulator/ServiceDetailRoutes.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 // Where a multipart request's own content type waits while its body is read.
@@ -366,4 +366,4 @@ void CloudSimulator::installDefaultRoutes() {
     });
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -18,7 +18,7 @@ namespace httplib {
 class Server;
 }
 
-namespace lumora::test {
+namespace lumora::sim {
 
 class CloudStateFile;
 class SelfSignedCertificate;
@@ -143,4 +143,4 @@ private:
     std::vector<SimRequest> log_;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -11,7 +11,7 @@
 #include "Simulator/PrintState.h"
 #include "Simulator/RetailState.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // What the simulated cloud service remembers. Plain records; routes read and
 // change them under `mutex`. Later paths add what they need.
@@ -186,4 +186,4 @@ struct CloudState {
     SimCheckoutPages checkoutPages;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

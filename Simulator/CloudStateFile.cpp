@@ -6,7 +6,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // Records written whole; a key an older file lacks reads as the member's
 // default. Declared here, beside the types' namespace, for the library's
@@ -273,4 +273,4 @@ std::optional<std::string> CloudStateFile::save(CloudState& state, int port) {
     return std::nullopt;
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -7,7 +7,7 @@
 
 #include "Simulator/CloudState.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // What a simulator keeps between runs in one JSON file (0600, in a 0700
 // folder, replaced whole on each write): its port, the accounts (address,
@@ -40,4 +40,4 @@ private:
     std::string written_;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

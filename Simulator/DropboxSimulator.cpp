@@ -9,7 +9,7 @@
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Runtime/Runtime.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 std::string DropboxSimulator::samplePicture() {
     static const unsigned char png[] = {
@@ -237,4 +237,4 @@ void DropboxSimulator::stop() {
     https_.stop();
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

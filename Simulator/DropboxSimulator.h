@@ -19,7 +19,7 @@ namespace httplib {
 class Server;
 }
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // A local Dropbox service over HTTPS on loopback: its sign-in page (the
 // authorization code with PKCE and state), token, revoke, list_folder with
@@ -149,4 +149,4 @@ private:
     std::vector<LoggedRequest> log_;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

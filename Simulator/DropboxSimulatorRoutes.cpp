@@ -11,7 +11,7 @@
 
 // The endpoints of the Dropbox simulator. What a route answers is decided
 // under the simulator's lock; bodies stream afterwards without it.
-namespace lumora::test {
+namespace lumora::sim {
 
 namespace {
 
@@ -314,4 +314,4 @@ std::optional<std::string> DropboxSimulator::answerSignIn(const std::string& aut
     return answer->get_header_value("Location");
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -10,7 +10,7 @@
 #include "Platform/Runtime/Runtime.h"
 #include "Simulator/SelfSignedCertificate.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 HttpsLoopback::HttpsLoopback() = default;
 
@@ -147,4 +147,4 @@ std::multimap<std::string, std::string> hiddenFormFields(const std::string& page
     return form;
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -14,7 +14,7 @@ class Server;
 struct Response;
 }  // namespace httplib
 
-namespace lumora::test {
+namespace lumora::sim {
 
 class SelfSignedCertificate;
 
@@ -62,4 +62,4 @@ std::string randomHex();
 // The hidden fields of a page's form, as a browser sends them back.
 std::multimap<std::string, std::string> hiddenFormFields(const std::string& page);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

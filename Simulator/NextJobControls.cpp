@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 // How a printout of each release type is collected, in the words the
@@ -49,4 +49,4 @@ void answerNextJobUploads(CloudState& state, SimUploadMode mode) {
     state.print.nextJob.upload = mode;
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

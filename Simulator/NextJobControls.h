@@ -2,7 +2,7 @@
 
 #include "Simulator/CloudState.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // Controls of how the simulated service treats the next print job it
 // creates, for the runner's `sim` command and the tests. Each applies once:
@@ -23,4 +23,4 @@ void releaseNextJob(CloudState& state, SimJobRelease release);
 // The uploads of the next job are answered the given way.
 void answerNextJobUploads(CloudState& state, SimUploadMode mode);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -11,7 +11,7 @@
 #include "Simulator/SampleCheckout.h"
 #include "Simulator/SamplePartner.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 std::string formValue(const std::string& body, const std::string& key) {
@@ -271,4 +271,4 @@ void installPrintRoutes(CloudSimulator& simulator) {
     }
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

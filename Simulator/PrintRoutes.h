@@ -1,6 +1,6 @@
 #pragma once
 
-namespace lumora::test {
+namespace lumora::sim {
 
 class CloudSimulator;
 
@@ -15,4 +15,4 @@ class CloudSimulator;
 // Their data lives in CloudState::print.
 void installPrintRoutes(CloudSimulator& simulator);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

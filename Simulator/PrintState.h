@@ -10,7 +10,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Simulator/CheckoutState.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // How a printout is collected once its job is ready: the release type (an
 // id and its text), the code and the user the service issued, and how long
@@ -114,4 +114,4 @@ struct SimPrintState {
     int malformedUploads = 0;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -8,7 +8,7 @@
 
 #include "Simulator/CloudSimulator.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 constexpr const char* kSessionCookie = "retail_session";
@@ -102,4 +102,4 @@ void installRetailRoutes(CloudSimulator& simulator) {
     });
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

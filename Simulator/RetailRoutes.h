@@ -1,6 +1,6 @@
 #pragma once
 
-namespace lumora::test {
+namespace lumora::sim {
 
 class CloudSimulator;
 
@@ -10,4 +10,4 @@ class CloudSimulator;
 // and answers the checkout address) and "/retail/v1/checkout".
 void installRetailRoutes(CloudSimulator& simulator);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

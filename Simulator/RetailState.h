@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // One cart the simulated retailer took.
 struct SimRetailCart {
@@ -31,4 +31,4 @@ struct SimRetail {
     int nextNumber = 1;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

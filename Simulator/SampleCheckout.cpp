@@ -6,7 +6,7 @@
 
 #include "Simulator/CheckoutRoutes.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 // A fresh secret per pair of simulators: a session of one run opens no page
@@ -48,4 +48,4 @@ void addSampleCheckout(CloudSimulator& cloud, CloudSimulator& pages) {
         SimExternalRelease{kSampleCheckoutReleaseText, kSampleCheckoutLabel, pages.baseUrl(), secret};
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -2,7 +2,7 @@
 
 #include "Simulator/CloudSimulator.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // A partner whose jobs are released through a checkout web page (release
 // type 6): its one printer takes the job, and every reply about the job
@@ -23,4 +23,4 @@ inline constexpr const char* kSampleCheckoutReleaseText = "Pay online";
 // ports. Opt-in: nothing else adds it.
 void addSampleCheckout(CloudSimulator& cloud, CloudSimulator& pages);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 // Options for every file, and the ones that only make sense on pages a
@@ -54,4 +54,4 @@ void addSampleEnterprisePrinters(CloudSimulator& simulator, const std::string& d
                                                     false};
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -4,7 +4,7 @@
 
 #include "Simulator/CloudSimulator.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // The enterprise directory of an organisation's print server, with an
 // ordinary printer, a secure queue and the job options the server offers,
@@ -23,4 +23,4 @@ inline constexpr int kSampleJobSettingsBitmask = 54;
 void addSampleEnterprisePrinters(CloudSimulator& simulator,
                                  const std::string& directoryId = kSampleEnterpriseDirectoryId);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

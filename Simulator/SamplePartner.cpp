@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-namespace lumora::test {
+namespace lumora::sim {
 
 void addSamplePartner(CloudSimulator& simulator) {
     CloudState& state = simulator.state();
@@ -74,4 +74,4 @@ void addSamplePartner(CloudSimulator& simulator) {
     state.directories[directory.directoryId] = directory;
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -2,7 +2,7 @@
 
 #include "Simulator/CloudSimulator.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // A partner of the public directory with one printer, so that a nearby
 // search of a freshly started simulator finds something to print to, and
@@ -37,4 +37,4 @@ inline constexpr const char* kSampleTermsUrl = "https://example.org/terms";
 // once the simulator has started: the printer's host holds the port.
 void addSamplePartner(CloudSimulator& simulator);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 // A printer of the chain: where it is, and metres from the scripts' spot.
@@ -52,4 +52,4 @@ void addSampleSearchPartners(CloudSimulator& simulator) {
     state.directories[docs.directoryId] = docs;
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

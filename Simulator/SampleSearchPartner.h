@@ -2,7 +2,7 @@
 
 #include "Simulator/CloudSimulator.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // Two partners of the public directory whose printers a search by words
 // finds and the device's nearby search does not: a chain of print shops
@@ -18,4 +18,4 @@ inline constexpr const char* kSampleSearchWord = "City";
 // it once the simulator has started: the printers' host holds the port.
 void addSampleSearchPartners(CloudSimulator& simulator);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

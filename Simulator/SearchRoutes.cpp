@@ -10,7 +10,7 @@
 #include "Simulator/CloudState.h"
 #include "Simulator/ServiceDetailRoutes.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 std::string folded(std::string text) {
@@ -80,4 +80,4 @@ SimReply serviceSearchReply(const std::string& searchPrefix, const SimRequest& r
     return SimReply::cloud(xml, header);
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

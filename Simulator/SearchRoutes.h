@@ -4,7 +4,7 @@
 
 #include "Simulator/SimTypes.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 struct CloudState;
 
@@ -24,4 +24,4 @@ struct CloudState;
 // ("/ppl/service/search/" or "/gd/service/search/").
 SimReply serviceSearchReply(const std::string& searchPrefix, const SimRequest& request, CloudState& state);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

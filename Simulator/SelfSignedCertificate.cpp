@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 void addExtension(X509* cert, int nid, const char* value) {
@@ -70,4 +70,4 @@ std::string SelfSignedCertificate::publicKeyHash() const {
     return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -6,7 +6,7 @@
 typedef struct x509_st X509;
 typedef struct evp_pkey_st EVP_PKEY;
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // A fresh key and self-signed certificate for loopback HTTPS, made with
 // OpenSSL when asked: subject CN "localhost", names DNS:localhost and
@@ -31,4 +31,4 @@ private:
     EVP_PKEY* key_ = nullptr;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -7,7 +7,7 @@
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/SearchRoutes.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 namespace {
 
 // The path's segments after `prefix` (empty segments dropped).
@@ -172,4 +172,4 @@ void installServiceDetailRoutes(CloudSimulator& simulator) {
     });
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -5,7 +5,7 @@
 
 #include "Simulator/CloudState.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 class CloudSimulator;
 
@@ -28,4 +28,4 @@ std::string linksXml(const std::vector<SimLink>& links);
 // directory it asked, which for a public reply is not theirs.
 void addSecureItems(const SimDirectory& directory, CloudHeader& header);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

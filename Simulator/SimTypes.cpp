@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace lumora::test {
+namespace lumora::sim {
 
 std::optional<std::string> SimRequest::header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
@@ -207,4 +207,4 @@ std::string requestCookie(const SimRequest& request, const std::string& name) {
     return {};
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -9,7 +9,7 @@
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Runtime/Clock.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // One request as the simulator received it (kept in its log).
 struct SimRequest {
@@ -146,4 +146,4 @@ std::string xmlEscape(const std::string& text);
 // the application URL-decodes, and for a value placed in a URL.
 std::string percentEncoded(const std::string& text);
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

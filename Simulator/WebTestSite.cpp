@@ -10,7 +10,7 @@
 
 #include "Platform/Foundation/Base64.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::string WebTestSite::url(const std::string& path) const {
     return "http://" + hostAndPort() + path;
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

@@ -9,7 +9,7 @@ namespace httplib {
 class Server;
 }
 
-namespace lumora::test {
+namespace lumora::sim {
 
 // Web pages on loopback for the web source and the PDF renderer, shared by
 // the tests, the runner (`$WEB`) and the benchmarks. Every page has no
@@ -63,4 +63,4 @@ private:
     std::atomic<int> protectedRequests_{0};
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::sim

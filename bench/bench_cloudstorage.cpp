@@ -58,7 +58,7 @@ void freshJobFolder(const std::filesystem::path& job) {
 // reads its certificate and headers from (never the command line).
 struct DropboxBench {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumora-bench-dropbox";
-    std::unique_ptr<lumora::test::DropboxSimulator> sim;
+    std::unique_ptr<lumora::sim::DropboxSimulator> sim;
     std::shared_ptr<platform::DropboxSession> session;
     std::optional<std::string> stored;
     bool ready = false;
@@ -67,10 +67,10 @@ struct DropboxBench {
         platform::Runtime::adoptMainThread();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "sim");
-        lumora::test::DropboxSimulator::Options options;
+        lumora::sim::DropboxSimulator::Options options;
         options.root = folder / "sim";
         options.keepRequestLog = false;
-        sim = std::make_unique<lumora::test::DropboxSimulator>(options);
+        sim = std::make_unique<lumora::sim::DropboxSimulator>(options);
         sim->addLargeFile("/Big/film.pdf", kDropboxBenchBytes);
         if (!sim->start()) return;
         platform::TlsTrustHook::addTrustedCertificatesPem(sim->certificatePem());
@@ -169,7 +169,7 @@ namespace {
 // reads its certificate and headers from (never the command line).
 struct BoxBench {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumora-bench-box";
-    std::unique_ptr<lumora::test::BoxSimulator> sim;
+    std::unique_ptr<lumora::sim::BoxSimulator> sim;
     platform::BoxSession session;
     std::string fileId;
     bool ready = false;
@@ -178,9 +178,9 @@ struct BoxBench {
         platform::Runtime::adoptMainThread();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "sim");
-        lumora::test::BoxSimulator::Options options;
+        lumora::sim::BoxSimulator::Options options;
         options.root = folder / "sim";
-        sim = std::make_unique<lumora::test::BoxSimulator>(options);
+        sim = std::make_unique<lumora::sim::BoxSimulator>(options);
         fileId = sim->addLargeFile("/Big/film.pdf", kDropboxBenchBytes);
         if (!sim->start()) return;
         platform::TlsTrustHook::addTrustedCertificatesPem(sim->certificatePem());

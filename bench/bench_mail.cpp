@@ -64,7 +64,7 @@ double peakGrowthMiB(Work&& work) {
 
 struct MailBench {
     lumora::peers::TempDir folder{"lumora-bench-mail"};
-    lumora::test::SelfSignedCertificate certificate;
+    lumora::sim::SelfSignedCertificate certificate;
     std::unique_ptr<lumora::peers::DovecotPeer> peer;
 
     MailBench() {

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     platform::Runtime::adoptMainThread();
     platform::Reachability::resetSimulation();
 
-    lumora::test::CloudSimulator simulator;
+    lumora::sim::CloudSimulator simulator;
     if (!simulator.start()) {
         std::cerr << "bench_soak: " << simulator.startError() << "\n";
         return 1;

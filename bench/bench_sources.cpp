@@ -133,7 +133,7 @@ private:
     }
 
     std::filesystem::path root_;
-    lumora::test::WebTestSite site_;
+    lumora::sim::WebTestSite site_;
     std::shared_ptr<platform::WebView> view_;
     std::shared_ptr<Loaded> loaded_;
     std::shared_ptr<Outcome> outcome_;

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace lumora::test {
+namespace lumora::peers {
 namespace {
 
 [[noreturn]] void fail(const std::string& what) {
@@ -147,4 +147,4 @@ void TestCertificateAuthority::writeFiles(const IssuedCertificate& issued,
     write(name + ".key", issued.keyPem);
 }
 
-}  // namespace lumora::test
+}  // namespace lumora::peers

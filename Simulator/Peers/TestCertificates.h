@@ -11,7 +11,7 @@
 struct evp_pkey_st;
 struct x509_st;
 
-namespace lumora::test {
+namespace lumora::peers {
 
 // What a test wants in a certificate. Times are relative to the real time of
 // creation, because the peers that present these certificates (nginx, the
@@ -60,4 +60,4 @@ private:
     IssuedCertificate ca_;
 };
 
-}  // namespace lumora::test
+}  // namespace lumora::peers

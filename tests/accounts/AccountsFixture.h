@@ -23,6 +23,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 class AccountsTest : public ::testing::Test {
 protected:
     using ContextPtr = std::shared_ptr<LMManagedObjectContext>;

@@ -13,6 +13,8 @@
 #include "tests/box/BoxShellFixture.h"
 
 namespace lumora::test {
+
+using namespace lumora::sim;
 namespace {
 
 // The holder over the shell, against the Box simulator, launched.

@@ -24,6 +24,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 struct BoxHandOff {
     std::vector<std::shared_ptr<PrintableContent>> items;
     std::string source;

@@ -13,6 +13,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // The shell against the Box simulator with its sample tree: the settings
 // point Box there, its certificate is trusted for the test's length and the
 // secure store starts without a Box token. The client's threads end before

@@ -16,6 +16,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // The Box session's notifications as they were posted, on any thread.
 class BoxNoticeRecorder {
 public:

@@ -27,6 +27,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // What the step tells its delegate, in order.
 class CheckoutOutcomes : public JobFinalizeWebViewDelegate {
 public:

@@ -14,6 +14,8 @@
 #include "tests/checkout/CheckoutFixture.h"
 
 namespace lumora::test {
+
+using namespace lumora::sim;
 namespace {
 
 // A job's "FIN" entry as the cloud's reply states it.

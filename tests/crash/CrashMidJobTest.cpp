@@ -70,7 +70,7 @@ class UploadGate {
 public:
     explicit UploadGate(int heldUpload) : heldUpload_(heldUpload) {}
 
-    void onRequest(const test::SimRequest& request) {
+    void onRequest(const sim::SimRequest& request) {
         if (request.method != "POST" || request.path.rfind("/ppl/job/", 0) != 0) return;
         std::unique_lock lock(mutex_);
         if (++uploads_ != heldUpload_) return;
@@ -129,13 +129,13 @@ protected:
         return work.path() / root / "Library" / DataModelService::kStoreFileName;
     }
 
-    test::CloudSimulator sim;
+    sim::CloudSimulator sim;
     test::TempDir work{"lumora-crash"};
     UploadGate gate{2};
 };
 
 TEST_F(CrashMidJobTest, AJobKilledDuringItsSecondUploadIsIncompleteAfterARestartAndARetryEndsItReady) {
-    sim.setRequestHook([this](const test::SimRequest& request) { gate.onRequest(request); });
+    sim.setRequestHook([this](const sim::SimRequest& request) { gate.onRequest(request); });
     auto first = printing("root");
     ASSERT_TRUE(gate.waitUntilHeld()) << first->output();
     first->kill();

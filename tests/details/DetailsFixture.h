@@ -22,6 +22,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // What the tasks of this area tell the listeners; any thread.
 // A running simulator, a listener on the shared facade, and saved
 // directories that point at the simulator. Rows outlive a test in the shared

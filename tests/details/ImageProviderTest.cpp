@@ -17,9 +17,9 @@ namespace lumora {
 namespace {
 
 using namespace std::chrono_literals;
+using sim::SimFault;
 using test::DetailsFixture;
 using test::makePng;
-using test::SimFault;
 
 class ImageProviderTest : public DetailsFixture {
 protected:

@@ -13,10 +13,10 @@
 namespace lumora {
 namespace {
 
+using sim::SimFault;
+using sim::SimJobSettings;
+using sim::SimSettingType;
 using test::DetailsFixture;
-using test::SimFault;
-using test::SimJobSettings;
-using test::SimSettingType;
 
 class JobSettingsTaskTest : public DetailsFixture {
 protected:

@@ -9,12 +9,12 @@
 namespace lumora {
 namespace {
 
-using test::CloudHeader;
-using test::CloudState;
+using sim::CloudHeader;
+using sim::CloudState;
+using sim::SimFault;
+using sim::SimReply;
+using sim::SimRequest;
 using test::DetailsFixture;
-using test::SimFault;
-using test::SimReply;
-using test::SimRequest;
 
 class RecommendationTaskTest : public DetailsFixture {
 protected:

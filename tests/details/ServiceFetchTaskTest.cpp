@@ -9,8 +9,8 @@
 namespace lumora {
 namespace {
 
+using sim::SimFault;
 using test::DetailsFixture;
-using test::SimFault;
 
 class ServiceFetchTaskTest : public DetailsFixture {
 protected:
@@ -110,7 +110,7 @@ TEST_F(ServiceFetchTaskTest, RepliesMapToOneStatusEach) {
         {"connection dropped mid-body", "S1", test::droppingEveryAttempt(10), ServiceFetchStatus::Failed,
          false},
         {"200 naming no service", "S1",
-         SimFault::replacingBody(test::renderCloudReply({}, "<body><services/></body>")),
+         SimFault::replacingBody(sim::renderCloudReply({}, "<body><services/></body>")),
          ServiceFetchStatus::Failed, false},
     };
     for (const auto& c : cases) {

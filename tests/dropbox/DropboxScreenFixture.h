@@ -23,6 +23,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 struct DropboxHandOff {
     std::vector<std::shared_ptr<PrintableContent>> items;
     std::string source;

@@ -16,6 +16,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // Everything a file client and a session reported, in order.
 struct DropboxRecorder : platform::DropboxRestClientDelegate, platform::DropboxSessionDelegate {
     std::vector<std::string> events;

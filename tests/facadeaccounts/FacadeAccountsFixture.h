@@ -25,6 +25,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 class FacadeAccountsTest : public ::testing::Test {
 protected:
     using ContextPtr = std::shared_ptr<LMManagedObjectContext>;

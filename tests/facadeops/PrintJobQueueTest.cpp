@@ -123,7 +123,7 @@ TEST_F(PrintJobQueueTest, APrintWaitsForTheFullSynchronisationQueuedBeforeIt) {
 }
 
 TEST_F(PrintJobQueueTest, CancellingAnUploadingJobThroughTheFacadeEndsItCancelled) {
-    sim.scriptFault("/ppl/job/J", test::SimFault::stalling());
+    sim.scriptFault("/ppl/job/J", sim::SimFault::stalling());
     facade().printToService(oneFile());
     auto print = lastPrint();
     ASSERT_TRUE(print);
@@ -168,10 +168,10 @@ TEST_F(PrintJobQueueTest, ARunningPrintWhoseOperationWasCancelledIsCancelingNotU
 }
 
 TEST_F(PrintJobQueueTest, ARetryResumesTheStoredJobWithoutCreatingAnother) {
-    test::CloudHeader header;
+    sim::CloudHeader header;
     header.statusCode = 1;
     header.severity = 2;
-    auto refused = test::SimFault::replacingBody(test::renderCloudReply(header, ""));
+    auto refused = sim::SimFault::replacingBody(sim::renderCloudReply(header, ""));
     refused.httpStatus = 400;
     sim.scriptFault("/ppl/job/process/", refused);
     facade().printToService(oneFile());

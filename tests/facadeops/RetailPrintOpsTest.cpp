@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(retailer.start());
         platform::CookieStore::shared().deleteAllCookies();
         test::useSimulatedRetailer(retailer);
-        changePrintState([](test::SimPrintState& print) {
+        changePrintState([](sim::SimPrintState& print) {
             print.createTransports = {{"FIN_URL", "finurl"}, {"SESSION", "cookies"}};
         });
         // The fixture's partner directory becomes the retailer's.
@@ -45,7 +45,7 @@ protected:
         platform::CookieStore::shared().deleteAllCookies();
     }
 
-    test::CloudSimulator retailer{test::retailerOptions()};
+    sim::CloudSimulator retailer{test::retailerOptions()};
 };
 
 TEST_F(RetailPrintOpsTest, ARetailPrintIsSetUpBeforeItStartsAndEndsReady) {

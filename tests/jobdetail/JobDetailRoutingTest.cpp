@@ -10,6 +10,8 @@
 #include "tests/jobdetail/JobDetailFixture.h"
 
 namespace lumora::test {
+
+using namespace lumora::sim;
 namespace {
 
 using platform::localizedString;

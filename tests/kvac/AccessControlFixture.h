@@ -17,6 +17,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 inline constexpr const char* kAccessUser = "kvac-user";
 inline constexpr const char* kAccessPassword = "kvac-password";
 

@@ -19,6 +19,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::peers;
+
 // What the mail client tells the screens, kept in order for the checks.
 class RecordingMailDelegate : public EmailClientInboxDelegate, public EmailClientMessageDelegate {
 public:

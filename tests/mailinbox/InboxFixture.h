@@ -30,6 +30,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::peers;
+
 constexpr const char* kInboxUser = "ann@example.org";
 constexpr const char* kInboxPassword = "open sesame";
 

@@ -19,6 +19,8 @@
 #include "tests/support/TempDir.h"
 
 namespace lumora::test {
+
+using namespace lumora::sim;
 namespace {
 
 struct ProgramRun {

@@ -20,6 +20,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // Records what a connection tells the facade, and answers fixed identity values.
 class RecordingEnvironment : public ConnectivityEnvironment {
 public:

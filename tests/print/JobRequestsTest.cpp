@@ -15,8 +15,8 @@
 namespace lumora {
 namespace {
 
+using sim::SimFault;
 using test::PrintFixture;
-using test::SimFault;
 
 class JobRequestsTest : public PrintFixture {
 protected:
@@ -109,7 +109,7 @@ TEST_F(JobRequestsTest, CreateFailuresLeaveNoJob) {
     const std::vector<Case> cases = {
         {"cloud status refused", SimFault::cloud(9, 2), false},
         {"a reply that is no XML", SimFault::replacingBody("oops"), false},
-        {"reply without job", SimFault::replacingBody(test::renderCloudReply({}, "<body><jobs/></body>")),
+        {"reply without job", SimFault::replacingBody(sim::renderCloudReply({}, "<body><jobs/></body>")),
          false},
     };
     for (const auto& c : cases) {
@@ -170,7 +170,7 @@ TEST_F(JobRequestsTest, CloseCarriesTheTransportValuesOfTheJobsRows) {
 TEST_F(JobRequestsTest, StateUpdateFollowsTheServiceAndCancelGoesToTheDirectory) {
     auto task = create(request({content("a.pdf", writeFile("a.pdf", 5))}));
     ASSERT_TRUE(task->job());
-    changePrintState([](test::SimPrintState& s) {
+    changePrintState([](sim::SimPrintState& s) {
         s.jobs.at("J1").state = 3;
         s.jobs.at("J1").closed = true;
     });

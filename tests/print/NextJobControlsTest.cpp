@@ -81,7 +81,7 @@ TEST_F(NextJobControlsTest, TheNextJobReachesReadyWithItsReleaseValidFromThenAnd
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        test::releaseNextJob(sim.state(), test::sampleRelease(c.type, c.seconds));
+        sim::releaseNextJob(sim.state(), sim::sampleRelease(c.type, c.seconds));
         const auto queuedAt = platform::Runtime::wallNow();
         const auto released = queuePrint();
         waitForPrints();
@@ -91,8 +91,8 @@ TEST_F(NextJobControlsTest, TheNextJobReachesReadyWithItsReleaseValidFromThenAnd
         EXPECT_EQ(job->StatusCode(), 4);
         EXPECT_EQ(job->ReleaseTypeId(), c.type);
         EXPECT_EQ(job->ReleaseTypeText(), c.typeText);
-        EXPECT_EQ(job->ReleaseCode(), test::kSampleReleaseCode);
-        EXPECT_EQ(job->ReleaseUser(), test::kSampleReleaseUser);
+        EXPECT_EQ(job->ReleaseCode(), sim::kSampleReleaseCode);
+        EXPECT_EQ(job->ReleaseUser(), sim::kSampleReleaseUser);
         // Valid for the given seconds from the moment the job turned ready,
         // which lies between the print's start and its end (whole
         // milliseconds in the reply).
@@ -114,7 +114,7 @@ TEST_F(NextJobControlsTest, TheNextJobReachesReadyWithItsReleaseValidFromThenAnd
 }
 
 TEST_F(NextJobControlsTest, DroppedUploadsLeaveTheJobIncompleteUntilItsRetryMakesItReady) {
-    test::answerNextJobUploads(sim.state(), test::SimUploadMode::Drop);
+    sim::answerNextJobUploads(sim.state(), sim::SimUploadMode::Drop);
     const auto first = queuePrint();
     waitForPrints();
     EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::UploadFailed, P::JobCancelled}));
@@ -142,13 +142,13 @@ TEST_F(NextJobControlsTest, DroppedUploadsLeaveTheJobIncompleteUntilItsRetryMake
 }
 
 TEST_F(NextJobControlsTest, ASlowUploadReportsProgressWhileEachFileWaitsForItsAnswer) {
-    test::answerNextJobUploads(sim.state(), test::SimUploadMode::Slow);
+    sim::answerNextJobUploads(sim.state(), sim::SimUploadMode::Slow);
     queuePrint();
     const auto took = stepUntilPrintsEnd();
     EXPECT_EQ(listener->printSteps(), (Steps{P::JobCreated, P::FilesUploaded, P::JobClosed, P::JobReady}));
     // Each file's answer was held; neither attempt ran out of time and
     // started again.
-    EXPECT_GE(took, 2 * test::kSlowUploadAnswer);
+    EXPECT_GE(took, 2 * sim::kSlowUploadAnswer);
     EXPECT_EQ(uploads(), 2u);
 
     // While the first file waited for its answer, the figures said half of

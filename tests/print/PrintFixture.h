@@ -25,6 +25,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // Every printJobStatusChange, any thread.
 // A running simulator, a listener on the shared facade, a partner directory
 // (talking through its public directory) with one service, and files to

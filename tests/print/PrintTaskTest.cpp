@@ -14,7 +14,7 @@
 namespace lumora {
 namespace {
 
-using test::SimFault;
+using sim::SimFault;
 
 // The print steps by name.
 using P = PrintJobNotificationStatus;
@@ -49,10 +49,10 @@ protected:
 
     // A refusal: HTTP 400 and a reply header with an error status, no job.
     static SimFault refusal() {
-        test::CloudHeader header;
+        sim::CloudHeader header;
         header.statusCode = 1;
         header.severity = 2;
-        auto refused = SimFault::replacingBody(test::renderCloudReply(header, ""));
+        auto refused = SimFault::replacingBody(sim::renderCloudReply(header, ""));
         refused.httpStatus = 400;
         return refused;
     }
@@ -101,7 +101,7 @@ TEST_F(PrintTaskTest, EachFailingStepEndsTheRunWithItsStatus) {
         // leaves the job where it was.
         {"close failing with a server error",
          "/ppl/job/process/",
-         SimFault::serverError(500, test::kStatusServerError),
+         SimFault::serverError(500, sim::kStatusServerError),
          {P::JobCreated, P::FilesUploaded, P::CloseFailed},
          2},
     };
@@ -130,7 +130,7 @@ TEST_F(PrintTaskTest, AnUploadFailingTwiceReportsTheFileAndCancels) {
 }
 
 TEST_F(PrintTaskTest, AJobThatStaysProcessingEndsAfterThreeHundredSeconds) {
-    changePrintState([](test::SimPrintState& s) { s.readyAfterPolls = -1; });
+    changePrintState([](sim::SimPrintState& s) { s.readyAfterPolls = -1; });
     auto executor = makeTask(twoFiles());
     const auto start = clock_->clock().elapsed();
     run(executor);

@@ -12,8 +12,8 @@
 namespace lumora {
 namespace {
 
+using sim::SimFault;
 using test::PrintFixture;
-using test::SimFault;
 
 // Everything a stream gives, read in pieces of `piece` bytes; nothing when
 // it fails.

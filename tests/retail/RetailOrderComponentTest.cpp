@@ -14,8 +14,8 @@ namespace lumora {
 namespace {
 
 using platform::RetailOrderComponent;
+using sim::SimFault;
 using test::RecordingRetailDelegate;
-using test::SimFault;
 
 class RetailOrderComponentTest : public ::testing::Test {
 protected:
@@ -61,7 +61,7 @@ protected:
         EXPECT_TRUE(test::pumpUntil([&] { return delegate->events().size() > before; }, test::kRetailWait));
     }
 
-    test::CloudSimulator sim{test::retailerOptions()};
+    sim::CloudSimulator sim{test::retailerOptions()};
     std::shared_ptr<RetailOrderComponent> component = std::make_shared<RetailOrderComponent>();
     std::shared_ptr<RecordingRetailDelegate> delegate = std::make_shared<RecordingRetailDelegate>();
 };

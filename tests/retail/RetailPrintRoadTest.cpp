@@ -21,7 +21,7 @@
 namespace lumora {
 namespace {
 
-using test::SimFault;
+using sim::SimFault;
 
 // The print steps by name.
 using P = PrintJobNotificationStatus;
@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(retailer.start());
         platform::CookieStore::shared().deleteAllCookies();
         test::useSimulatedRetailer(retailer);
-        changePrintState([](test::SimPrintState& print) {
+        changePrintState([](sim::SimPrintState& print) {
             print.createTransports = {{"FIN_URL", "finurl"}, {"SESSION", "cookies"}};
         });
     }
@@ -88,13 +88,13 @@ protected:
         return out;
     }
 
-    const test::SimPrintJob* onlyJob(const test::SimPrintState& state) {
+    const sim::SimPrintJob* onlyJob(const sim::SimPrintState& state) {
         return state.jobs.size() == 1 ? &state.jobs.begin()->second : nullptr;
     }
 
     std::unique_ptr<test::ScopedManualClock> clock_;
     // The retailer on a host of its own; `sim` is the cloud service.
-    test::CloudSimulator retailer{test::retailerOptions()};
+    sim::CloudSimulator retailer{test::retailerOptions()};
     std::shared_ptr<WalgreensPrintOrder> order;
 };
 

@@ -14,6 +14,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // How long a retail test waits for the component's answer on its thread.
 inline constexpr auto kRetailWait = std::chrono::milliseconds(20000);
 

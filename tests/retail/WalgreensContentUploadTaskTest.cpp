@@ -22,7 +22,7 @@
 namespace lumora {
 namespace {
 
-using test::SimFault;
+using sim::SimFault;
 
 class WalgreensContentUploadTaskTest : public ::testing::Test {
 protected:
@@ -81,7 +81,7 @@ protected:
     }
 
     test::TempDir dir{"retail"};
-    test::CloudSimulator sim{test::retailerOptions()};
+    sim::CloudSimulator sim{test::retailerOptions()};
     std::shared_ptr<platform::RetailOrderComponent> component =
         std::make_shared<platform::RetailOrderComponent>();
     std::shared_ptr<LMManagedObjectContext> context;

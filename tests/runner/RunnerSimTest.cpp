@@ -18,7 +18,7 @@ struct SimLine {
     CommandWords words;
     CommandAnswer answer;
     // What the next job gets afterwards (from a state of no setting).
-    test::SimUploadMode upload = test::SimUploadMode::Normal;
+    sim::SimUploadMode upload = sim::SimUploadMode::Normal;
     std::optional<int> releaseType = std::nullopt;
     long long releaseSeconds = 0;
 };
@@ -27,12 +27,12 @@ TEST(RunnerSimTest, EachLineSetsTheNextJobOrIsRefusedLeavingItAsItWas) {
     const CommandAnswer usage =
         "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID | dropbox ... | box ...";
     const std::vector<SimLine> lines = {
-        {{"sim", "upload", "slow"}, std::nullopt, test::SimUploadMode::Slow},
-        {{"sim", "upload", "drop"}, std::nullopt, test::SimUploadMode::Drop},
-        {{"sim", "release", "1"}, std::nullopt, test::SimUploadMode::Normal, 1, 259200},
-        {{"sim", "release", "5", "7200"}, std::nullopt, test::SimUploadMode::Normal, 5, 7200},
-        {{"sim", "release", "6", "-60"}, std::nullopt, test::SimUploadMode::Normal, 6, -60},
-        {{"sim", "release", "3", "315360000"}, std::nullopt, test::SimUploadMode::Normal, 3, 315360000},
+        {{"sim", "upload", "slow"}, std::nullopt, sim::SimUploadMode::Slow},
+        {{"sim", "upload", "drop"}, std::nullopt, sim::SimUploadMode::Drop},
+        {{"sim", "release", "1"}, std::nullopt, sim::SimUploadMode::Normal, 1, 259200},
+        {{"sim", "release", "5", "7200"}, std::nullopt, sim::SimUploadMode::Normal, 5, 7200},
+        {{"sim", "release", "6", "-60"}, std::nullopt, sim::SimUploadMode::Normal, 6, -60},
+        {{"sim", "release", "3", "315360000"}, std::nullopt, sim::SimUploadMode::Normal, 3, 315360000},
         {{"sim", "upload", "fast"}, usage},
         {{"sim", "upload", "slow", "drop"}, usage},
         {{"sim", "bogus", "1"}, usage},
@@ -53,7 +53,7 @@ TEST(RunnerSimTest, EachLineSetsTheNextJobOrIsRefusedLeavingItAsItWas) {
                      (line.words.size() > 3 ? " " + line.words[3] : ""));
         std::vector<std::string> said;
         AppSession session([&said](const std::string& text) { said.push_back(text); });
-        test::CloudState state;
+        sim::CloudState state;
         session.setSimulatorState(&state);
         EXPECT_EQ(session.commands().run(session, line.words), line.answer);
         const auto next = state.print.nextJob;
@@ -62,12 +62,12 @@ TEST(RunnerSimTest, EachLineSetsTheNextJobOrIsRefusedLeavingItAsItWas) {
         if (next.release && line.releaseType) {
             EXPECT_EQ(next.release->typeId, *line.releaseType);
             EXPECT_EQ(next.release->validSeconds, line.releaseSeconds);
-            EXPECT_EQ(next.release->code, test::kSampleReleaseCode);
+            EXPECT_EQ(next.release->code, sim::kSampleReleaseCode);
         }
         // A line that set something says so in one line, never with the code.
         EXPECT_EQ(said.size(), line.answer ? 0u : 1u);
         for (const auto& text : said)
-            EXPECT_EQ(text.find(test::kSampleReleaseCode), std::string::npos) << text;
+            EXPECT_EQ(text.find(sim::kSampleReleaseCode), std::string::npos) << text;
     }
 }
 

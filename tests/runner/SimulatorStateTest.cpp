@@ -18,6 +18,8 @@
 #include "tests/support/TempDir.h"
 
 namespace lumora::test {
+
+using namespace lumora::sim;
 namespace {
 
 class SimulatorStateTest : public ::testing::Test {

@@ -29,6 +29,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // A payload in one line: "status:directory:tag:results", "-" for nothing,
 // results as service names in order ("3:-:T:Lab,Desk", "0:P1:T:", "0:-:T:").
 inline std::string render(const ServiceSearchDelegateArguments& payload) {

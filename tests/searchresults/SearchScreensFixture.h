@@ -23,6 +23,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 class SearchScreensTest : public SelectPrinterTest {
 protected:
     void SetUp() override {

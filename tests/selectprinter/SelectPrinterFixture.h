@@ -37,6 +37,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // Two more partners: one takes only PDF files, one only text.
 inline void addPartners(CloudSimulator& sim) {
     std::lock_guard lock(sim.state().mutex);

@@ -16,6 +16,8 @@
 #include "tests/servicedetails/ServiceDetailsFixture.h"
 
 namespace lumora::test {
+
+using namespace lumora::sim;
 namespace {
 
 class SubmissionTest : public ServiceDetailsTest {

@@ -31,6 +31,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 class SettingsTest : public ShellTest {
 protected:
     using ContextPtr = std::shared_ptr<LMManagedObjectContext>;

@@ -19,6 +19,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 class ShellFlowTest : public ShellTest {
 protected:
     void SetUp() override {

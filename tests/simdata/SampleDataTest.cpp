@@ -31,6 +31,8 @@
 #include "tests/accounts/AccountsFixture.h"
 
 namespace lumora::test {
+
+using namespace lumora::sim;
 namespace {
 
 class SampleDataTest : public AccountsTest {

@@ -73,7 +73,7 @@ protected:
         ManualClockFixture::TearDown();
     }
 
-    test::CloudSimulator sim;
+    sim::CloudSimulator sim;
 };
 
 // A hundred jobs meet each kind of fault twice, once per destination, and

@@ -24,6 +24,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // A probe that can stand for the task classes the status handling singles
 // out (job creation, the activation request).
 class StatusProbeTask : public ProbeTask {

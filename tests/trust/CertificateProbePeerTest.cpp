@@ -27,7 +27,7 @@ namespace lumora {
 namespace {
 
 using namespace std::chrono;
-using test::CloudSimulator;
+using sim::CloudSimulator;
 using test::RecordingEnvironment;
 
 constexpr int kRejected = HttpConnectionBase::kSecurityRejected;
@@ -359,8 +359,8 @@ TEST_F(CertificateProbeSimulatorTest, SecureExchangeNeverFollowsARedirectIntoThe
     CloudSimulator plain;
     ASSERT_TRUE(plain.start());
     const std::string target = plain.baseUrl() + "/version/";
-    sim_->addRoute("*", "/moved/", [target](const test::SimRequest&, test::CloudState&) {
-        test::SimReply reply = test::SimReply::raw(307, "");
+    sim_->addRoute("*", "/moved/", [target](const sim::SimRequest&, sim::CloudState&) {
+        sim::SimReply reply = sim::SimReply::raw(307, "");
         reply.headers.emplace_back("Location", target);
         return reply;
     });
@@ -383,8 +383,8 @@ TEST_F(CertificateProbeSimulatorTest, SecureExchangeNeverFollowsARedirectIntoThe
 // that host's trust, not the trust of the host first asked.
 TEST_F(CertificateProbeSimulatorTest, RedirectedConnectionIsJudgedForTheHostItReaches) {
     const std::string target = "https://localhost:" + std::to_string(sim_->port()) + "/version/";
-    sim_->addRoute("*", "/moved/", [target](const test::SimRequest&, test::CloudState&) {
-        test::SimReply reply = test::SimReply::raw(307, "");
+    sim_->addRoute("*", "/moved/", [target](const sim::SimRequest&, sim::CloudState&) {
+        sim::SimReply reply = sim::SimReply::raw(307, "");
         reply.headers.emplace_back("Location", target);
         return reply;
     });

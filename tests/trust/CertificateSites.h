@@ -14,6 +14,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::peers;
+
 // The certificates the probe rejects (level 4): one for 127.0.0.1 that
 // expired a day ago, one for another host.
 inline CertificateRequest expiredCertificateRequest() {

@@ -11,8 +11,8 @@
 #include "tests/support/TempDir.h"
 
 using namespace std::chrono;
-using lumora::test::CertificateRequest;
-using lumora::test::TestCertificateAuthority;
+using lumora::peers::CertificateRequest;
+using lumora::peers::TestCertificateAuthority;
 using platform::Certificate;
 using platform::CertificateChain;
 using platform::TrustStore;

@@ -18,8 +18,8 @@ namespace lumora {
 namespace {
 
 using namespace std::chrono;
-using test::CertificateRequest;
-using test::TestCertificateAuthority;
+using peers::CertificateRequest;
+using peers::TestCertificateAuthority;
 
 TEST(SwitchProtocolTest, ChangesOnlyTheScheme) {
     const struct {

@@ -61,13 +61,13 @@ TEST(HostNameMatcherTest, EmbeddedNulNeverMatches) {
 
 struct CertificateCase {
     const char* label;
-    lumora::test::CertificateRequest request;
+    lumora::peers::CertificateRequest request;
     const char* host;
     bool matches;
 };
 
 TEST(HostNameMatcherTest, CertificateNamesAndAddresses) {
-    lumora::test::TestCertificateAuthority ca;
+    lumora::peers::TestCertificateAuthority ca;
     const CertificateCase cases[] = {
         {"DNS SAN",
          {.commonName = "other.example", .dnsNames = {"print.example.com"}},

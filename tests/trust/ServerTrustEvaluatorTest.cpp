@@ -13,8 +13,8 @@ using lumora::ServerTrustDecision;
 using lumora::ServerTrustEvaluator;
 using lumora::ServerTrustPurpose;
 using lumora::StoredHostTrust;
-using lumora::test::CertificateRequest;
-using lumora::test::TestCertificateAuthority;
+using lumora::peers::CertificateRequest;
+using lumora::peers::TestCertificateAuthority;
 using platform::CertificateChain;
 
 namespace {

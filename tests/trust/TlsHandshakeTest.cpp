@@ -20,9 +20,9 @@ using lumora::ServerTrustDecision;
 using lumora::ServerTrustEvaluator;
 using lumora::ServerTrustPurpose;
 using lumora::StoredHostTrust;
-using lumora::test::CertificateRequest;
+using lumora::peers::CertificateRequest;
+using lumora::peers::TestCertificateAuthority;
 using lumora::test::NginxPeer;
-using lumora::test::TestCertificateAuthority;
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include "tests/websource/WebSiteSuite.h"
 
 namespace lumora::test {
+
+using namespace lumora::sim;
 namespace {
 
 using platform::PdfDocument;

@@ -8,6 +8,8 @@
 
 namespace lumora::test {
 
+using namespace lumora::sim;
+
 // A suite whose tests share the test site on loopback, started once.
 class WebSiteSuite : public ::testing::Test {
 protected:

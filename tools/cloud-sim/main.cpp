@@ -39,7 +39,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    lumora::test::CloudSimulator::Options options;
+    lumora::sim::CloudSimulator::Options options;
     // Nobody reads the requests of a service run on its own.
     options.keepRequestLog = false;
     std::string mailedCode;
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    lumora::test::CloudSimulator simulator(options);
+    lumora::sim::CloudSimulator simulator(options);
     {
         std::lock_guard lock(simulator.state().mutex);
         simulator.state().mailedActivationCode = mailedCode;
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // After the start: the partner's printer names the port it listens on.
-    lumora::test::addSamplePartner(simulator);
+    lumora::sim::addSamplePartner(simulator);
     std::cout << "cloud-sim listening at " << simulator.baseUrl() << std::endl;
     std::filesystem::path pem;
     if (options.https) {

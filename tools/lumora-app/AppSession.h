@@ -16,11 +16,11 @@
 namespace lumora {
 class KV_LumoraAppDelegate;
 }
-namespace lumora::test {
+namespace lumora::sim {
 struct CloudState;
 class BoxSimulator;
 class DropboxSimulator;
-}  // namespace lumora::test
+}  // namespace lumora::sim
 namespace lumora::peers {
 class DovecotPeer;
 }
@@ -76,16 +76,16 @@ public:
     }
     // The built-in simulator's state, which the `sim` command sets; none
     // when the application talks to another service. Outlives the session.
-    void setSimulatorState(test::CloudState* state) { simulatorState_ = state; }
-    test::CloudState* simulatorState() const { return simulatorState_; }
+    void setSimulatorState(sim::CloudState* state) { simulatorState_ = state; }
+    sim::CloudState* simulatorState() const { return simulatorState_; }
     // The access-control server's state (--access-control), which `sim held`
     // and `sim refuse` set; none without one.
-    void setAccessControlState(test::CloudState* state) { accessControlState_ = state; }
-    test::CloudState* accessControlState() const { return accessControlState_; }
-    void setDropboxSimulator(test::DropboxSimulator* sim) { dropboxSimulator_ = sim; }
-    test::DropboxSimulator* dropboxSimulator() const { return dropboxSimulator_; }
-    void setBoxSimulator(test::BoxSimulator* sim) { boxSimulator_ = sim; }
-    test::BoxSimulator* boxSimulator() const { return boxSimulator_; }
+    void setAccessControlState(sim::CloudState* state) { accessControlState_ = state; }
+    sim::CloudState* accessControlState() const { return accessControlState_; }
+    void setDropboxSimulator(sim::DropboxSimulator* sim) { dropboxSimulator_ = sim; }
+    sim::DropboxSimulator* dropboxSimulator() const { return dropboxSimulator_; }
+    void setBoxSimulator(sim::BoxSimulator* sim) { boxSimulator_ = sim; }
+    sim::BoxSimulator* boxSimulator() const { return boxSimulator_; }
     // The test mail server (--mail), which `mail add` delivers to; none
     // without one.
     void setMailServer(peers::DovecotPeer* server) { mailServer_ = server; }
@@ -140,10 +140,10 @@ private:
     // What the running command printed, while the page waits for it.
     std::optional<std::string> collected_;
     std::function<std::vector<std::string>()> mailWatcher_;
-    test::CloudState* simulatorState_ = nullptr;
-    test::CloudState* accessControlState_ = nullptr;
-    test::DropboxSimulator* dropboxSimulator_ = nullptr;
-    test::BoxSimulator* boxSimulator_ = nullptr;
+    sim::CloudState* simulatorState_ = nullptr;
+    sim::CloudState* accessControlState_ = nullptr;
+    sim::DropboxSimulator* dropboxSimulator_ = nullptr;
+    sim::BoxSimulator* boxSimulator_ = nullptr;
     peers::DovecotPeer* mailServer_ = nullptr;
     std::optional<std::filesystem::path> wifiPrinterSpool_;
     std::vector<std::string> mailsSeen_;

@@ -38,7 +38,7 @@ std::vector<std::string>& answeredSignInPages() {
 }
 
 // The newest Dropbox sign-in page the application opened.
-std::optional<std::string> lastSignInPage(const test::DropboxSimulator& sim) {
+std::optional<std::string> lastSignInPage(const sim::DropboxSimulator& sim) {
     const auto& opened = platform::Application::sharedApplication().openedUrls();
     const std::string page = sim.baseUrl() + "/oauth2/authorize?";
     auto found = std::find_if(opened.rbegin(), opened.rend(),

@@ -37,7 +37,7 @@
 
 namespace lumora::app {
 
-using test::CloudSimulator;
+using sim::CloudSimulator;
 
 RunnerServices::RunnerServices() = default;
 RunnerServices::~RunnerServices() = default;
@@ -68,7 +68,7 @@ bool setUpCheckout(RunnerServices& services, const std::function<void(const std:
         std::cerr << "lumora-app: cannot start the checkout pages' simulator\n";
         return false;
     }
-    test::addSampleCheckout(*services.simulator, *services.checkoutPages);
+    sim::addSampleCheckout(*services.simulator, *services.checkoutPages);
     platform::WebBrowser::shared().trustServerKey(services.checkoutPages->certificateKeyHash());
     say("checkout pages at " + services.checkoutPages->baseUrl() +
         " (trusted by the web views by their key)");
@@ -78,9 +78,9 @@ bool setUpCheckout(RunnerServices& services, const std::function<void(const std:
 // The Dropbox simulator with its sample files; the application's Dropbox
 // settings point at it and its key is trusted by this process only.
 bool setUpDropbox(RunnerServices& services, const std::function<void(const std::string&)>& say) {
-    test::DropboxSimulator::Options options;
+    sim::DropboxSimulator::Options options;
     options.keepRequestLog = false;
-    services.dropbox = std::make_unique<test::DropboxSimulator>(options);
+    services.dropbox = std::make_unique<sim::DropboxSimulator>(options);
     services.dropbox->seedSample();
     if (!services.dropbox->start()) {
         std::cerr << "lumora-app: cannot start the Dropbox simulator\n";
@@ -99,7 +99,7 @@ bool setUpDropbox(RunnerServices& services, const std::function<void(const std::
 // point at it, and its key is trusted by this process and its web views
 // (the sign-in page shows in the application's web view).
 bool setUpBox(RunnerServices& services, const std::function<void(const std::string&)>& say) {
-    services.box = std::make_unique<test::BoxSimulator>();
+    services.box = std::make_unique<sim::BoxSimulator>();
     services.box->seedSample();
     if (!services.box->start()) {
         std::cerr << "lumora-app: cannot start the Box simulator\n";
@@ -140,9 +140,9 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
             }
             return false;
         }
-        test::addSamplePartner(*services.simulator);
+        sim::addSamplePartner(*services.simulator);
         // Printers a search by words finds ("City"), each at its own place.
-        test::addSampleSearchPartners(*services.simulator);
+        sim::addSampleSearchPartners(*services.simulator);
         if (options.checkout && !setUpCheckout(services, say)) return false;
         cloud = services.simulator->baseUrl();
         say("cloud-service simulator at " + cloud + " (kept in " + kept.stateFile.string() + ")");
@@ -151,7 +151,7 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
                                                              cloud);
 
     // Pages for the web source, on loopback: scripts name them $WEB.
-    services.webSite = std::make_unique<test::WebTestSite>();
+    services.webSite = std::make_unique<sim::WebTestSite>();
     if (!services.webSite->start()) {
         std::cerr << "lumora-app: cannot start the test web site\n";
         return false;
@@ -171,7 +171,7 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
             return false;
         }
         // Its directory offers an office printer and a secure queue, with job options.
-        test::addSampleEnterprisePrinters(*services.enterprise);
+        sim::addSampleEnterprisePrinters(*services.enterprise);
         services.enterpriseAddress = services.enterprise->hostAndPort();
         say("enterprise print server at https://" + services.enterpriseAddress +
             " (a certificate no system trusts)");
@@ -235,7 +235,7 @@ bool setUpWifiPrinter(const RunnerOptions& options, RunnerServices& services,
 }
 
 void watchRunnerMails(RunnerServices& services, AppSession& session) {
-    std::vector<test::CloudState*> mailers;
+    std::vector<sim::CloudState*> mailers;
     if (services.simulator) mailers.push_back(&services.simulator->state());
     if (services.enterprise) mailers.push_back(&services.enterprise->state());
     if (mailers.empty()) return;
@@ -301,11 +301,11 @@ bool setUpTestMailServer(const RunnerOptions& options, RunnerServices& services,
         // Under root the server's mail processes run as nobody, who must
         // reach the mailbox inside this folder.
         std::filesystem::permissions(folder, std::filesystem::perms(0755));
-        test::TestCertificateAuthority ca("Lumora Runner Mail CA");
+        peers::TestCertificateAuthority ca("Lumora Runner Mail CA");
         const auto issued = ca.issue(
             {.commonName = kTestMailHost, .dnsNames = {kTestMailHost}, .ipAddresses = {"127.0.0.1"}});
-        test::TestCertificateAuthority::writeFiles(issued, folder, "server");
-        test::TestCertificateAuthority::writeFiles(ca.certificate(), folder, "ca");
+        peers::TestCertificateAuthority::writeFiles(issued, folder, "server");
+        peers::TestCertificateAuthority::writeFiles(ca.certificate(), folder, "ca");
 
         std::vector<std::filesystem::path> messages;
         std::filesystem::create_directories(folder / "messages");

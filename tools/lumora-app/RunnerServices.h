@@ -9,12 +9,12 @@
 
 #include "tools/lumora-app/RunnerOptions.h"
 
-namespace lumora::test {
+namespace lumora::sim {
 class CloudSimulator;
 class BoxSimulator;
 class DropboxSimulator;
 class WebTestSite;
-}  // namespace lumora::test
+}  // namespace lumora::sim
 
 namespace lumora::peers {
 class AvahiPeerNetwork;
@@ -36,20 +36,20 @@ struct RunnerServices {
     RunnerServices& operator=(const RunnerServices&) = delete;
 
     std::optional<std::filesystem::path> ownRoot{};  // the data folder made for this run
-    std::unique_ptr<test::CloudSimulator> simulator{};
-    std::unique_ptr<test::CloudSimulator> enterprise{};
-    std::unique_ptr<test::CloudSimulator> checkoutPages{};
+    std::unique_ptr<sim::CloudSimulator> simulator{};
+    std::unique_ptr<sim::CloudSimulator> enterprise{};
+    std::unique_ptr<sim::CloudSimulator> checkoutPages{};
     // The Dropbox service, on loopback with a key only this run trusts.
-    std::unique_ptr<test::DropboxSimulator> dropbox{};
+    std::unique_ptr<sim::DropboxSimulator> dropbox{};
     // The Box service, on loopback with a key only this run (and its web
     // views) trusts.
-    std::unique_ptr<test::BoxSimulator> box{};
+    std::unique_ptr<sim::BoxSimulator> box{};
     std::string enterpriseAddress{};
     // The access-control print server (--access-control) and its host:port.
-    std::unique_ptr<test::CloudSimulator> accessControl{};
+    std::unique_ptr<sim::CloudSimulator> accessControl{};
     std::string accessControlAddress{};
     // The web pages of the web source's scripts ($WEB: host and port).
-    std::unique_ptr<test::WebTestSite> webSite{};
+    std::unique_ptr<sim::WebTestSite> webSite{};
     // The Wi-Fi printer (--wifi-printer): its private network, the printer
     // and the folder where it keeps each job's document.
     std::unique_ptr<peers::AvahiPeerNetwork> printerNetwork{};

@@ -32,23 +32,23 @@ std::optional<long long> releaseSeconds(const std::string& word) {
 }
 
 long long slowAnswerSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(test::kSlowUploadAnswer).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(sim::kSlowUploadAnswer).count();
 }
 
-CommandAnswer setUploads(AppSession& session, test::CloudState& state, const CommandWords& w) {
+CommandAnswer setUploads(AppSession& session, sim::CloudState& state, const CommandWords& w) {
     if (w.size() != 3 || (w[2] != "slow" && w[2] != "drop")) return kSimUsage;
     if (w[2] == "slow") {
-        test::answerNextJobUploads(state, test::SimUploadMode::Slow);
+        sim::answerNextJobUploads(state, sim::SimUploadMode::Slow);
         session.say("next job: each file answered after " + std::to_string(slowAnswerSeconds()) + " s");
     } else {
-        test::answerNextJobUploads(state, test::SimUploadMode::Drop);
+        sim::answerNextJobUploads(state, sim::SimUploadMode::Drop);
         session.say("next job: the connection closes under its first " +
-                    std::to_string(test::kDroppedUploads) + " uploads, so a retry is needed");
+                    std::to_string(sim::kDroppedUploads) + " uploads, so a retry is needed");
     }
     return std::nullopt;
 }
 
-CommandAnswer setRelease(AppSession& session, test::CloudState& state, const CommandWords& w) {
+CommandAnswer setRelease(AppSession& session, sim::CloudState& state, const CommandWords& w) {
     if (w.size() < 3 || w.size() > 4) return kSimUsage;
     const auto& typeWord = w[2];
     if (typeWord.size() != 1 || typeWord[0] < '1' || typeWord[0] > '6')
@@ -60,7 +60,7 @@ CommandAnswer setRelease(AppSession& session, test::CloudState& state, const Com
         seconds = *given;
     }
     const int type = typeWord[0] - '0';
-    test::releaseNextJob(state, test::sampleRelease(type, seconds));
+    sim::releaseNextJob(state, sim::sampleRelease(type, seconds));
     // The code itself is never printed: it stands for a secret.
     session.say("next job: release type " + typeWord + ", its code valid for " + std::to_string(seconds) +
                 " s from when the job is ready");
@@ -69,20 +69,20 @@ CommandAnswer setRelease(AppSession& session, test::CloudState& state, const Com
 
 // A file the access-control server holds for its user from now on; its
 // guid is told, so that a script can refuse it.
-CommandAnswer holdFile(AppSession& session, test::CloudState& state, const CommandWords& w) {
+CommandAnswer holdFile(AppSession& session, sim::CloudState& state, const CommandWords& w) {
     if (w.size() != 3 || w[2].empty()) return kSimUsage;
     std::string guid;
     {
         std::lock_guard lock(state.mutex);
         auto& files = state.accessControl.heldFiles;
         guid = "KV-" + std::to_string(files.size() + state.accessControl.releases.size() + 1);
-        files.push_back(test::SimHeldFile{guid, unquote(w[2]), "Word", "1", "2048", "2026-12-14T09:30:00"});
+        files.push_back(sim::SimHeldFile{guid, unquote(w[2]), "Word", "1", "2048", "2026-12-14T09:30:00"});
     }
     session.say("access-control server: holds " + unquote(w[2]) + " as " + guid);
     return std::nullopt;
 }
 
-CommandAnswer refuseFile(AppSession& session, test::CloudState& state, const CommandWords& w) {
+CommandAnswer refuseFile(AppSession& session, sim::CloudState& state, const CommandWords& w) {
     if (w.size() != 3 || w[2].empty()) return kSimUsage;
     {
         std::lock_guard lock(state.mutex);
@@ -100,7 +100,7 @@ Command simCommand() {
         .usage = kSimUsage,
         .description = "how the built-in simulator treats the next job: each file answered after " +
                        std::to_string(slowAnswerSeconds()) + " s (slow), or its first " +
-                       std::to_string(test::kDroppedUploads) +
+                       std::to_string(sim::kDroppedUploads) +
                        " uploads cut off, so it stays incomplete until retried (drop); once ready it states "
                        "release type 1 to 6 with the sample code, valid SECONDS (default " +
                        std::to_string(kDefaultReleaseSeconds) +

@@ -250,7 +250,7 @@ std::optional<std::vector<std::shared_ptr<PrintableContentBase>>> sampleFiles() 
     return std::vector<std::shared_ptr<PrintableContentBase>>{document, photo};
 }
 
-int runMainJob(const MainJobOptions& options, test::CloudSimulator* simulator) {
+int runMainJob(const MainJobOptions& options, sim::CloudSimulator* simulator) {
     auto& facade = KVLumoraService::sharedKVLumoraService();
     auto listener = std::make_shared<MainJobListener>();
     facade.addDelegate(listener);
@@ -397,7 +397,7 @@ int runMainJob(const MainJobOptions& options, test::CloudSimulator* simulator) {
 // What a run holds between setUp and tearDown.
 struct Run {
     std::optional<std::filesystem::path> ownRoot;  // the data folder made for this run
-    std::unique_ptr<test::CloudSimulator> simulator;
+    std::unique_ptr<sim::CloudSimulator> simulator;
 };
 
 // Everything before the job: the trusted CA, the data folder, the main
@@ -421,9 +421,9 @@ std::optional<std::string> setUp(const MainJobOptions& options, Run& run) {
     if (options.cloud) {
         cloud = *options.cloud;
     } else {
-        run.simulator = std::make_unique<test::CloudSimulator>();
+        run.simulator = std::make_unique<sim::CloudSimulator>();
         if (!run.simulator->start()) return "cannot start the cloud-service simulator";
-        test::addSamplePartner(*run.simulator);
+        sim::addSamplePartner(*run.simulator);
         cloud = run.simulator->baseUrl();
         say("cloud-service simulator at " + cloud);
     }

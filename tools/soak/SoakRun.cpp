@@ -84,7 +84,7 @@ std::string endingText(const std::vector<Step>& steps) {
 // task's thread.
 class SoakListener : public KVLumoraServiceProtocol {
 public:
-    explicit SoakListener(test::CloudSimulator& simulator) : simulator_(simulator) {}
+    explicit SoakListener(sim::CloudSimulator& simulator) : simulator_(simulator) {}
 
     // A new run; `stateFaultBase` set: once the job is closed its state
     // replies under that path are malformed, once.
@@ -122,7 +122,7 @@ public:
             // The task waits five seconds before its first state request:
             // the fault is in place before it asks.
             simulator_.scriptFault(*stateFaultBase_ + "/job/" + jobId_,
-                                   test::SimFault::replacingBody("<response><header><status>0</sta"));
+                                   sim::SimFault::replacingBody("<response><header><status>0</sta"));
         }
         if (step == Step::JobCreated || step == Step::FilesUploaded || step == Step::JobClosed) return;
         endings_.push_back(step);
@@ -137,7 +137,7 @@ public:
     }
 
 private:
-    test::CloudSimulator& simulator_;
+    sim::CloudSimulator& simulator_;
     mutable std::mutex mutex_;
     std::vector<Step> endings_;
     std::string jobId_;
@@ -154,7 +154,7 @@ private:
 // client long gone), so that no server thread stays held.
 class StallDriver {
 public:
-    StallDriver(test::CloudSimulator& simulator, std::shared_ptr<platform::ManualClock> clock,
+    StallDriver(sim::CloudSimulator& simulator, std::shared_ptr<platform::ManualClock> clock,
                 std::function<bool()> ended)
         : simulator_(simulator), clock_(std::move(clock)), ended_(std::move(ended)) {
         if (clock_) thread_ = std::thread([this] { drive(); });
@@ -183,7 +183,7 @@ private:
         }
     }
 
-    test::CloudSimulator& simulator_;
+    sim::CloudSimulator& simulator_;
     std::shared_ptr<platform::ManualClock> clock_;
     std::function<bool()> ended_;
     std::atomic<bool> stop_{false};
@@ -193,14 +193,14 @@ private:
 // Scripts the job's fault at the simulator before the job is printed (the
 // malformed state reply is scripted by the listener, once the job is
 // closed).
-void scriptFault(test::CloudSimulator& simulator, SoakFault fault, const std::string& base, bool enterprise) {
+void scriptFault(sim::CloudSimulator& simulator, SoakFault fault, const std::string& base, bool enterprise) {
     const int perAttempt = requestsPerAttempt(enterprise);
     switch (fault) {
         case SoakFault::DropOnce:
         case SoakFault::DropBoth: {
             // The service takes the whole file and then cuts its answer: the
             // client cannot tell the file arrived.
-            auto dropped = test::SimFault::droppingAfter(30);
+            auto dropped = sim::SimFault::droppingAfter(30);
             dropped.times = fault == SoakFault::DropOnce ? perAttempt : 2 * perAttempt;
             simulator.scriptFault(base + "/job/J", dropped);
             break;
@@ -209,10 +209,10 @@ void scriptFault(test::CloudSimulator& simulator, SoakFault fault, const std::st
             // A server error is no transport error: the client reads the
             // reply once, and it holds no job.
             simulator.scriptFault(base + "/job/process/",
-                                  test::SimFault::serverError(500, test::kStatusServerError));
+                                  sim::SimFault::serverError(500, sim::kStatusServerError));
             break;
         case SoakFault::CloseStalls: {
-            auto stalled = test::SimFault::stalling();
+            auto stalled = sim::SimFault::stalling();
             stalled.times = perAttempt;
             simulator.scriptFault(base + "/job/process/", stalled);
             break;
@@ -312,7 +312,7 @@ bool isFailure(Step step) {
 
 // The store against the service: every job it created stored once, with
 // as many files as it listed; nothing else stored since `storedBefore`.
-void checkStore(test::CloudSimulator& simulator, std::size_t storedBefore, SoakReport& report) {
+void checkStore(sim::CloudSimulator& simulator, std::size_t storedBefore, SoakReport& report) {
     std::map<std::string, std::size_t> created;
     {
         std::lock_guard lock(simulator.state().mutex);
@@ -410,7 +410,7 @@ ProcessSample sampleProcess(int job) {
     return sample;
 }
 
-SoakReport runSoak(test::CloudSimulator& simulator, const SoakOptions& options,
+SoakReport runSoak(sim::CloudSimulator& simulator, const SoakOptions& options,
                    const std::function<void(const ProcessSample&)>& onSample) {
     SoakReport report;
     auto& facade = KVLumoraService::sharedKVLumoraService();

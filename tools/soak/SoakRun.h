@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lumora::test {
+namespace lumora::sim {
 class CloudSimulator;
 }
 
@@ -92,7 +92,7 @@ struct SoakReport {
 // that lives only during that job), over the data root the caller chose;
 // then checks that the store holds exactly the jobs the service created,
 // each with its files. `onSample` sees every sample as it is taken.
-SoakReport runSoak(test::CloudSimulator& simulator, const SoakOptions& options,
+SoakReport runSoak(sim::CloudSimulator& simulator, const SoakOptions& options,
                    const std::function<void(const ProcessSample&)>& onSample = {});
 
 // Descriptors and threads at the last sample against the first: a growth
