@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "App/Kit/Widgets/CustomActivityView.h"
@@ -13,6 +15,7 @@
 #include "Platform/UI/TextMeasure.h"
 #include "Services/Listener/DirectoryDisableArguments.h"
 #include "tests/shell/SettingsFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace lumora::test {
 namespace {
@@ -184,6 +187,49 @@ TEST_F(SettingsScreenTest, JobConfirmationAndDistanceUnitAreStored) {
     for (int segment : {0, 1, 0}) {
         ASSERT_EQ(ScreenInput::selectSegment(MoreViewController::kControlTag, segment), InputResult::Done);
         EXPECT_EQ(defaults.boolForKey("metricSystem"), segment == 0);
+    }
+}
+
+// Every section header is a key of the text table, the distance one too:
+// under a table whose texts differ from their keys, each header shows its
+// key's text, never a literal. The shipped table names the distance section.
+TEST_F(SettingsScreenTest, SectionHeadersComeFromTheTextTable) {
+    platform::LocalizationTable shipped;
+    ASSERT_TRUE(shipped.loadFromFile(std::filesystem::path(LUMORA_SOURCE_RESOURCES) / "Localizable.json"));
+    EXPECT_EQ(shipped.localizedString("Distance Unit"), "Distance");
+
+    const std::vector<std::string> keys = {"KV Lumora Enterprise",
+                                           "KV Public Print Locations",
+                                           "KV Access Control",
+                                           "Linked accounts",
+                                           "Distance Unit",
+                                           "Printing Settings",
+                                           "Help"};
+    TempDir resources("settings-texts");
+    {
+        std::ofstream table(resources.path() / "Localizable.json");
+        table << "{";
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            table << (i ? "," : "") << '"' << keys[i] << "\":\"<" << keys[i] << ">\"";
+        table << "}";
+    }
+    auto& table = platform::LocalizationTable::shared();
+    ASSERT_TRUE(table.loadFromFile(resources.path() / "Localizable.json"));
+    struct Restore {
+        ~Restore() { platform::LocalizationTable::shared().reload(); }
+    } restore;
+
+    settings = openSettings();
+    auto view = settings->moreTableView();
+    ASSERT_EQ(view->numberOfSections(), keys.size());
+    for (std::size_t section = 0; section < keys.size(); ++section) {
+        SCOPED_TRACE(keys[section]);
+        auto header = view->delegate()->tableViewViewForHeaderInSection(*view, section);
+        ASSERT_TRUE(header);
+        ASSERT_EQ(header->subviews().size(), 1u);
+        auto label = std::dynamic_pointer_cast<platform::Label>(header->subviews().front());
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), "<" + keys[section] + ">");
     }
 }
 

@@ -86,6 +86,38 @@ TEST(Task, DirectoryAddressComesFromTheTasksOwnCopy) {
     EXPECT_EQ(task->directory()->managedObjectContext(), task->context().get());
 }
 
+// The task never reads the caller's directory on its own thread once the
+// store can say what it is: a directory deleted after it was handed over is
+// gone for the task too (the caller may tear its object down meanwhile),
+// while one handed over before its first save is all the task can have.
+TEST(Task, ADirectoryTheStoreNoLongerHoldsIsNotReadFromTheCallersContext) {
+    auto main = DataModelService::sharedDataModelService().newPrivateContext();
+    auto deleted = main->insertNew<LMDirectory>();
+    deleted->setType("PPL");
+    deleted->setDirectoryUrl("https://gone.example/ppl");
+    ASSERT_TRUE(main->save());
+    auto other = DataModelService::sharedDataModelService().newPrivateContext();
+    auto unsaved = other->insertNew<LMDirectory>();
+    unsaved->setType("PPL");
+    unsaved->setDirectoryUrl("https://new.example/ppl");
+
+    auto deletedRun = Task::taskExecutorForThisTask<JobTask>();
+    deletedRun->task()->setDirectory(deleted);
+    auto unsavedRun = Task::taskExecutorForThisTask<JobTask>();
+    unsavedRun->task()->setDirectory(unsaved);
+    main->deleteObject(deleted);
+    ASSERT_TRUE(main->save());
+
+    deletedRun->task()->onStartingTask();
+    EXPECT_FALSE(deletedRun->task()->directory());
+    EXPECT_EQ(deletedRun->task()->getDirectoryNetworkAddress(), "");
+    EXPECT_FALSE(deletedRun->getUserAccount());
+
+    unsavedRun->task()->onStartingTask();
+    EXPECT_EQ(unsavedRun->task()->directory(), unsaved);
+    EXPECT_EQ(unsavedRun->task()->getDirectoryNetworkAddress(), "https://new.example/ppl");
+}
+
 TEST(Task, FileSizeOfMissingAndEmptyFilesIsZero) {
     test::TempDir folder("task-files");
     EXPECT_EQ(Task::getFileSize(folder.path() / "missing.pdf"), 0u);

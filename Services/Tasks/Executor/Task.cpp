@@ -38,16 +38,31 @@ void Task::recicleManagedObjects() {
     if (!own) {
         return;
     }
-    // The directory too: a task runs on a worker thread and must not read a
-    // directory of the main context there. One that is not saved yet cannot
-    // be fetched and is kept as handed in.
-    if (directory_) {
-        if (auto local = own->sameObject(directory_)) {
-            directory_ = std::move(local);
-        }
-    }
+    rehomeDirectory(*own);
     for (const auto& rehome : storedMembers_) {
         rehome(*own);
+    }
+}
+
+void Task::setDirectory(std::shared_ptr<LMDirectory> directory) {
+    directoryUnsaved_ = directory && directory->isInserted();
+    directory_ = std::move(directory);
+}
+
+void Task::rehomeDirectory(LMManagedObjectContext& own) {
+    // A task runs on a worker thread and must not read a directory of the
+    // main context there. One that is not saved yet cannot be fetched and is
+    // kept as handed in. A saved one the store no longer holds was deleted
+    // meanwhile (a sign-out, a removed server): the task goes on without it,
+    // as with no directory, since the caller's object may be torn down on its
+    // own thread while this one reads it.
+    if (!directory_) {
+        return;
+    }
+    if (auto local = own.sameObject(directory_)) {
+        directory_ = std::move(local);
+    } else if (!directoryUnsaved_) {
+        directory_.reset();
     }
 }
 
@@ -63,9 +78,7 @@ std::string Task::getDirectoryNetworkAddress() {
         return {};
     }
     if (auto own = context()) {
-        if (auto local = own->sameObject(directory_)) {
-            directory_ = std::move(local);
-        }
+        rehomeDirectory(*own);
     }
     return HttpConnectionBase::getDirectoryUrlString(directory_);
 }

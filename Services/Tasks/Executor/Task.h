@@ -60,7 +60,10 @@ public:
     // until the task brings it into its own (getDirectoryNetworkAddress,
     // re-homing of a subclass).
     const std::shared_ptr<LMDirectory>& directory() const { return directory_; }
-    void setDirectory(std::shared_ptr<LMDirectory> directory) { directory_ = std::move(directory); }
+    // Called on the thread that owns the directory's context, which is the
+    // only place where the object may still be read to learn whether it is
+    // saved yet.
+    void setDirectory(std::shared_ptr<LMDirectory> directory);
 
     // The private data context, made on first use; null while the data store
     // has no coordinator (a later call tries again).
@@ -120,11 +123,16 @@ protected:
     void registerStoredMember(std::shared_ptr<Entity>* member);
 
 private:
+    // Brings the directory into `own`; see recicleManagedObjects.
+    void rehomeDirectory(LMManagedObjectContext& own);
     using Rehome = std::function<void(LMManagedObjectContext&)>;
 
     TaskExecutor* executor_ = nullptr;
     std::any arguments_;
     std::shared_ptr<LMDirectory> directory_;
+    // The directory was handed in before its first save: not in the store,
+    // so it cannot be re-homed and is used as handed in.
+    bool directoryUnsaved_ = false;
     std::shared_ptr<LMManagedObjectContext> context_;
     std::vector<Rehome> storedMembers_;
 };
