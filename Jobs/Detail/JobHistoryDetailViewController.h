@@ -8,6 +8,7 @@
 #include "App/Kit/LinkLocal.h"
 #include "App/Kit/NearbyLocationsResizeDelegate.h"
 #include "App/Kit/ScreenListener.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Jobs/Checkout/JobFinalizeWebViewDelegate.h"
 #include "Jobs/Detail/JobDetailListener.h"
 #include "Jobs/Support/JobDetailScreen.h"
@@ -288,6 +289,9 @@ private:
     std::string callNumber_;
     bool retryAwaitingStatus_ = false;
     bool cancelAwaitingStatus_ = false;
+    // The print task's cancellations under way; they go on when the screen
+    // goes.
+    BackgroundAction cancels_;
     int pageBuilds_ = 0;
 
     // The shown job's JobId, read by the listener on the posting threads.
