@@ -94,6 +94,8 @@ public:
     static std::string getBodyName();
     // The thread on which the latest part download started fetching.
     std::thread::id emailThread() const;
+    // Whether a part download has started fetching on some thread yet.
+    bool hasDownloadThread() const { return emailThread() != std::thread::id(); }
 
     // The page operations (EmailPageFormatter).
     static std::string formatHTMLMessageWithFromToSubjectDateBodyCharset(

@@ -7,14 +7,12 @@
 #include "App/Kit/Screens/ServiceAccess.h"
 #include "Email/Decoding/EmailPageFormatter.h"
 #include "Email/Inbox/EmailListCell.h"
+#include "Email/Inbox/InboxMailRelay.h"
 #include "Email/Inbox/MailClientSetup.h"
 #include "Email/Message/EmailPluginMessagePartsViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/Runtime/MainThread.h"
-#include "Platform/Runtime/Runtime.h"
-#include "Platform/Runtime/Thread.h"
 #include "Platform/Runtime/Timer.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
@@ -30,11 +28,6 @@ constexpr int kTimeoutWifi = 30;
 constexpr int kTimeoutOther = 15;
 constexpr const char* kBadgeImages[] = {"icon_Email_office_", "icon_Email_pdf_", "icon_Email_image_",
                                         "icon_Email_other_"};
-
-std::atomic<int>& fetchesRunning() {
-    static std::atomic<int> running{0};
-    return running;
-}
 
 std::mutex& popDownloadMutex() {
     static std::mutex mutex;
@@ -52,50 +45,6 @@ bool hasText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-// Where the screen's mail client reports: every report but the page's
-// summaries goes to the main thread (see MainThreadMailRelay).
-class InboxMailRelay : public EmailClientInboxDelegate,
-                       public EmailClientMessageDelegate,
-                       public MainThreadMailRelay<EmailPluginInboxViewController> {
-public:
-    InboxMailRelay(std::weak_ptr<EmailPluginInboxViewController> screen,
-                   std::shared_ptr<std::atomic<bool>> loading)
-        : MainThreadMailRelay(std::move(screen)), loading_(std::move(loading)) {}
-
-    // The page's summaries stay on the fetch thread until the fetch ends.
-    void newEmailMessage(std::shared_ptr<EmailMessage> message) override {
-        if (!loading_->load()) return;
-        std::lock_guard lock(mutex_);
-        page_.push_back(std::move(message));
-    }
-    void connectionError(const std::string& text) override {
-        post([text](EmailPluginInboxViewController& screen) { screen.showError(text); });
-    }
-    void percentUpdate(int percent) override {
-        post([percent](EmailPluginInboxViewController& screen) { screen.percentUpdateMT(percent); });
-    }
-    void downloadCompletePOP3(std::shared_ptr<EmailMessage> message) override {
-        post([message](EmailPluginInboxViewController& screen) { screen.downloadCompletePOP3MT(message); });
-    }
-    void messageError(const std::string& text) override {
-        post([text](EmailPluginInboxViewController& screen) { screen.messageErrorMT(text); });
-    }
-
-    void clearPage() {
-        std::lock_guard lock(mutex_);
-        page_.clear();
-    }
-    std::vector<std::shared_ptr<EmailMessage>> takePage() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(page_, {});
-    }
-
-private:
-    std::shared_ptr<std::atomic<bool>> loading_;
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<EmailMessage>> page_;
-};
-
 EmailPluginInboxViewController::EmailPluginInboxViewController() : PluginViewController(kInterfaceName) {}
 
 EmailPluginInboxViewController::EmailPluginInboxViewController(std::string interfaceName)
@@ -112,10 +61,6 @@ EmailPluginInboxViewController::~EmailPluginInboxViewController() {
 void EmailPluginInboxViewController::setPopDownload(PopDownload download) {
     std::lock_guard lock(popDownloadMutex());
     popDownloadSlot() = std::move(download);
-}
-
-int EmailPluginInboxViewController::runningFetches() {
-    return fetchesRunning().load();
 }
 
 std::shared_ptr<EmailClientMessageDelegate> EmailPluginInboxViewController::mailRelay() const {
@@ -237,48 +182,43 @@ void EmailPluginInboxViewController::configureMailClient() {
 
 void EmailPluginInboxViewController::run(int loaded) {
     const auto generation = ++fetchGeneration_;
-    auto client = emailClient_;
-    auto relay = relay_;
-    auto weak = weakSelf<EmailPluginInboxViewController>();
-    ++fetchesRunning();
-    auto thread = platform::Runtime::startThread(
-        "lumora.mail-inbox", [client, relay, weak, loaded, generation]() mutable {
-            int count = 0;
-            bool fetched = false;
-            std::optional<std::string> failure;
+    struct Page {
+        int count = 0;
+        bool fetched = false;
+        std::optional<std::string> failure;
+        std::vector<std::shared_ptr<EmailMessage>> messages;
+    };
+    // The client may be the last one's to go (a screen already released):
+    // it disconnects with the work, off the main thread.
+    fetches_.run(
+        "lumora.mail-inbox",
+        [client = emailClient_, relay = relay_, loaded](const BackgroundAction::Token&) {
+            Page page;
             try {
                 client->connectIfDisconnected();
                 if (client->connected()) {
                     client->examineMailbox();
-                    count = client->messageCount();
+                    page.count = client->messageCount();
                 }
-                if (client->connected() && count >= loaded) {
+                if (client->connected() && page.count >= loaded) {
                     relay->clearPage();
-                    if (const auto page = InboxMessageList::nextPage(count, loaded))
-                        client->fetchEmailInfoFromPos(page->from, page->to);
-                    fetched = true;
+                    if (const auto next = InboxMessageList::nextPage(page.count, loaded))
+                        client->fetchEmailInfoFromPos(next->from, next->to);
+                    page.fetched = true;
                 }
             } catch (const std::exception& e) {
-                failure = e.what();
+                page.failure = e.what();
             }
-            auto page = relay->takePage();
-            // The client may be the last one's to go (a screen already
-            // released): it disconnects here, off the main thread.
-            client.reset();
-            relay.reset();
-            platform::dispatchAsyncMain(
-                [weak, loaded, count, fetched, generation, failure, page = std::move(page)] {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    if (failure) self->showError(*failure);
-                    // A refresh started since: its own fetch ends the wait.
-                    if (generation != self->fetchGeneration_) return;
-                    if (fetched) self->updateUI(loaded, count, page);
-                    self->fetchEnded(generation);
-                });
-            --fetchesRunning();
+            page.messages = relay->takePage();
+            return page;
+        },
+        [this, loaded, generation](Page page) {
+            if (page.failure) showError(*page.failure);
+            // A refresh started since: its own fetch ends the wait.
+            if (generation != fetchGeneration_) return;
+            if (page.fetched) updateUI(loaded, page.count, page.messages);
+            fetchEnded(generation);
         });
-    thread.detach();
 }
 
 void EmailPluginInboxViewController::updateUI(int loaded, int count,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "App/Kit/Screens/PluginViewController.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/NotificationViewDelegate.h"
 #include "Email/Client/EmailClient.h"
@@ -81,8 +82,6 @@ public:
     // How a POP3 message is downloaded (for the whole process); without one
     // the client's own whole-message download runs.
     static void setPopDownload(PopDownload download);
-    // Page fetches still running, in every inbox of the process.
-    static int runningFetches();
     static InboxFailureDisplay failureDisplayFor(const std::string& text);
 
     // Actions.
@@ -175,6 +174,7 @@ private:
     std::shared_ptr<std::atomic<bool>> loading_ = std::make_shared<std::atomic<bool>>(false);
     // Which fetch is the latest: a refresh makes the one before it stale.
     std::uint64_t fetchGeneration_ = 0;
+    BackgroundAction fetches_;
     bool didSelectRow_ = false;
     bool cancelPressed_ = false;
     bool openingBannersShown_ = false;

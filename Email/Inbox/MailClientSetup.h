@@ -1,12 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <utility>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Email/Client/EmailClient.h"
 #include "Email/Model/EmailAccount.h"
-#include "Platform/Runtime/MainThread.h"
 
 namespace lumora {
 
@@ -27,28 +26,26 @@ std::shared_ptr<EmailClient> makeAccountClient(const std::shared_ptr<EmailAccoun
                                                MailTimeouts timeouts);
 
 // What the mail screens' client relays share: they hold their screen
-// weakly and bring each report to the main thread; once detached (the
-// screen left, or made a new client) they pass nothing on, also what they
-// had already queued.
+// weakly and bring each report to the main thread through their
+// BackgroundAction; once detached (the screen left, or made a new client)
+// they pass nothing on, also what they had already queued.
 template <class Screen>
 class MainThreadMailRelay {
 public:
     explicit MainThreadMailRelay(std::weak_ptr<Screen> screen) : screen_(std::move(screen)) {}
-    void detach() { detached_->store(true); }
+    void detach() { reports_.cancel(); }
 
 protected:
     template <class Call>
     void post(Call call) {
-        if (detached_->load()) return;
-        platform::dispatchAsyncMain([screen = screen_, detached = detached_, call = std::move(call)] {
-            if (detached->load()) return;
+        reports_.post([screen = screen_, call = std::move(call)] {
             if (auto alive = screen.lock()) call(*alive);
         });
     }
 
 private:
     std::weak_ptr<Screen> screen_;
-    std::shared_ptr<std::atomic<bool>> detached_ = std::make_shared<std::atomic<bool>>(false);
+    BackgroundAction reports_;
 };
 
 }  // namespace lumora

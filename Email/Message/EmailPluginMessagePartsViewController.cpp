@@ -1,7 +1,6 @@
 #include "Email/Message/EmailPluginMessagePartsViewController.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
@@ -10,20 +9,15 @@
 #include "Email/Inbox/MailClientSetup.h"
 #include "Email/Message/EmailBodyRenditions.h"
 #include "Email/Message/EmailPluginPreviewViewController.h"
+#include "Email/Message/PartsMailRelay.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/Runtime/MainThread.h"
-#include "Platform/Runtime/Runtime.h"
-#include "Platform/Runtime/Thread.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
-#include "Platform/UI/ImageView.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
-#include "Platform/UI/ResizableImage.h"
-#include "Platform/UI/TableViewCell.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Sources/Model/LMFileManager.h"
 
@@ -36,201 +30,8 @@ namespace {
 
 constexpr int kPartsTimeoutCellular = 15;
 constexpr int kPartsTimeoutOther = 30;
-constexpr double kCheckLeft = 5;
-constexpr double kCheckTop = 18;
-constexpr double kCheckSize = 23;
-constexpr double kTitleLeft = 40;
-constexpr double kTitleWidth = 220;
-constexpr double kTitleMaxHeight = 40;
-constexpr double kTitleFontSize = 16;
-constexpr double kOneLineHeight = 15;
-constexpr double kInfoButtonSize = 44;
-constexpr double kFadeSeconds = 0.3;
-constexpr double kRowHeight = EmailPluginMessagePartsViewController::kRowHeight;
-
-std::atomic<int>& partsFetchesRunning() {
-    static std::atomic<int> running{0};
-    return running;
-}
-
-// The name a fetched part goes on under: its stored name, or the file's
-// own when it has none (a nameless body part).
-std::string handedName(const EmailAttachment& part, const std::filesystem::path& file) {
-    return part.fileName && !part.fileName->empty() ? *part.fileName : file.filename().string();
-}
-
-double fileSizeOf(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    return error ? 0 : static_cast<double>(size);
-}
-
-// What one fetch of the ticked parts works on: copies taken on the main
-// thread, so the fetch thread reads nothing of the screen.
-struct PartsFetch {
-    std::shared_ptr<EmailClient> client;
-    std::shared_ptr<EmailMessage> message;
-    std::vector<PrintablePartRow> rows;
-    int position = 0;
-    bool withMht = false;
-    std::shared_ptr<EmailPluginMessagePartsViewController::FetchState> state;
-    std::weak_ptr<EmailPluginMessagePartsViewController> screen;
-};
-
-// One ticked row as a file on the device: the POP3 message's own files, or
-// up to three IMAP fetches while the file comes back empty. Nothing when
-// the row gave no file.
-std::optional<std::filesystem::path> fetchRow(const PartsFetch& job, const PrintablePartRow& row,
-                                              bool bodyRow, std::string& name) {
-    auto& client = *job.client;
-    if (client.emailPOP3()) {
-        // The whole message was downloaded and decoded before this screen
-        // opened: the body's page and the parts' files are there.
-        std::filesystem::path file;
-        if (bodyRow || !row.part) {
-            name = EmailClient::getBodyName();
-            file = job.message->getFilePath() / name;
-        } else {
-            name = row.part->fileName.value_or("");
-            file = row.part->getFilePath() / name;
-        }
-        if (name.empty() || fileSizeOf(file) <= 0) return std::nullopt;
-        return file;
-    }
-    if (!client.emailIMAP()) return std::nullopt;
-    std::optional<std::filesystem::path> file;
-    for (int attempt = 0; attempt < EmailPluginMessagePartsViewController::kFetchAttempts; ++attempt) {
-        if (!row.part) {
-            name = EmailClient::getBodyName();
-            file = client.fetchIMAPEmailBodySync(nullptr, job.position, job.message,
-                                                 job.message->getFilePath(), job.rows);
-        } else {
-            const auto fetched =
-                client.fetchIMAPEmailPartSync(row.part, job.position, job.message, row.part->getFilePath());
-            name = handedName(*row.part, fetched);
-            file = fetched;
-        }
-        if (file && fileSizeOf(*file) > 0) return file;
-        if (job.state->isCancelled.load()) break;
-    }
-    return std::nullopt;
-}
-
-void runPartsFetch(const PartsFetch& job) {
-    auto& state = *job.state;
-    double total = 0;
-    for (const auto& row : job.rows)
-        if (row.selected) total += row.part ? row.part->fileSize : job.message->fileSize;
-    state.currentFileSize.store(total);
-
-    using FetchEnd = EmailPluginMessagePartsViewController::FetchEnd;
-    std::vector<std::shared_ptr<PrintableContent>> items;
-    int attempted = 0;
-    int yielded = 0;
-    FetchEnd end = FetchEnd::Success;
-    for (std::size_t i = 0; i < job.rows.size(); ++i) {
-        if (state.isCancelled.load()) break;
-        if (state.cancel.load()) {
-            job.client->interrupt();
-            break;
-        }
-        const auto& row = job.rows[i];
-        if (!row.selected) continue;
-        ++attempted;
-        std::string name;
-        const auto file = fetchRow(job, row, i == 0, name);
-        if (!state.threadUpAndRunning.load() || state.isCancelled.load()) break;
-        if (!file) continue;
-        std::vector<std::shared_ptr<PrintableContent>> content;
-        if (EmailBodyRenditions::isBodyPage(*file)) {
-            const auto built =
-                EmailBodyRenditions::build(*file, job.message->charset, *job.message, job.withMht);
-            if (built.outcome == EmailBodyRenditions::Outcome::UnknownCharset) {
-                end = FetchEnd::UnknownCharset;
-                break;
-            }
-            // A body whose MHT form cannot be made or written yields
-            // nothing: no item may name a missing file.
-            if (built.outcome == EmailBodyRenditions::Outcome::Built) {
-                if (built.mht) content.push_back(built.mht);
-                content.push_back(built.html);
-            }
-        } else {
-            content.push_back(
-                PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, name, *file, false));
-        }
-        if (content.empty()) continue;
-        items.insert(items.end(), content.begin(), content.end());
-        ++yielded;
-        ++state.currentPartInFile;
-    }
-    // Only when every ticked row gave its content: two forms of the body
-    // must not hide an attachment that failed.
-    if (end == FetchEnd::Success && (yielded != attempted || attempted == 0)) end = FetchEnd::Incomplete;
-    const bool handOn = end == FetchEnd::Success && !state.isCancelled.load();
-    if (handOn) job.client->disconnect();
-    platform::dispatchAsyncMain([screen = job.screen, end, handOn, items = std::move(items)]() mutable {
-        auto self = screen.lock();
-        if (!self) return;
-        self->hideLoadingView(end);
-        if (handOn && !self->fetchState()->isCancelled.load()) self->printDelegate(std::move(items));
-    });
-}
-
-// A part's row: its tick, its title and the information button that opens
-// its preview.
-class PartRowCell : public platform::TableViewCell {
-public:
-    PartRowCell() : TableViewCell(platform::TableViewCellStyle::Default, "Cell") {
-        setExclusiveTouch(true);
-        check =
-            std::make_shared<platform::ImageView>(Rect::make(kCheckLeft, kCheckTop, kCheckSize, kCheckSize));
-        check->setImageNamed(EmailPluginMessagePartsViewController::kSelectedImage);
-        addSubview(check);
-        title = std::make_shared<platform::Label>(Rect::make(kTitleLeft, 0, kTitleWidth, kRowHeight));
-        title->setFontSize(kTitleFontSize);
-        addSubview(title);
-        info = std::make_shared<platform::Button>(Rect::make(0, 0, kInfoButtonSize, kInfoButtonSize));
-        info->setImageForState(platform::ResizableImage::named("btn_file_info_"),
-                               platform::ControlStateNormal);
-        setAccessoryView(info);
-    }
-    std::string className() const override { return "EmailPartCell"; }
-
-    std::shared_ptr<platform::ImageView> check;
-    std::shared_ptr<platform::Label> title;
-    std::shared_ptr<platform::Button> info;
-};
 
 }  // namespace
-
-// Where the screen's mail client reports (see MainThreadMailRelay).
-class PartsMailRelay : public EmailClientMessageDelegate,
-                       public MainThreadMailRelay<EmailPluginMessagePartsViewController> {
-public:
-    PartsMailRelay(std::weak_ptr<EmailPluginMessagePartsViewController> screen,
-                   std::shared_ptr<EmailPluginMessagePartsViewController::FetchState> state)
-        : MainThreadMailRelay(std::move(screen)), state_(std::move(state)) {}
-
-    void percentUpdate(int percent) override {
-        if (state_->isCancelled.load()) return;
-        post([percent](EmailPluginMessagePartsViewController& screen) { screen.percentUpdateMT(percent); });
-    }
-    void downloadComplete(const std::filesystem::path& file, std::shared_ptr<EmailAttachment> part) override {
-        if (state_->isCancelled.load()) return;
-        std::optional<std::filesystem::path> address;
-        if (!file.empty()) address = file;
-        post([address, part](EmailPluginMessagePartsViewController& screen) {
-            screen.downloadCompleteMT(address, part);
-        });
-    }
-    void messageError(const std::string& text) override {
-        post([text](EmailPluginMessagePartsViewController& screen) { screen.showError(text); });
-    }
-
-private:
-    std::shared_ptr<EmailPluginMessagePartsViewController::FetchState> state_;
-};
 
 EmailPluginMessagePartsViewController::EmailPluginMessagePartsViewController(std::string interfaceName)
     : PluginViewController(std::move(interfaceName)) {}
@@ -240,10 +41,6 @@ EmailPluginMessagePartsViewController::~EmailPluginMessagePartsViewController() 
     state_->cancel.store(true);
     if (relay_) relay_->detach();
     if (emailClient_) emailClient_->interrupt();
-}
-
-int EmailPluginMessagePartsViewController::runningFetches() {
-    return partsFetchesRunning().load();
 }
 
 void EmailPluginMessagePartsViewController::initWithEmailMessagePosClientPDelegate(
@@ -366,30 +163,17 @@ std::shared_ptr<platform::View> EmailPluginMessagePartsViewController::tableView
 std::shared_ptr<platform::TableViewCell>
 EmailPluginMessagePartsViewController::tableViewCellForRowAtIndexPath(platform::TableView& table,
                                                                       const platform::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<PartRowCell>(table.dequeueReusableCellWithIdentifier("Cell"));
-    if (!cell) cell = std::make_shared<PartRowCell>();
+    auto cell = std::dynamic_pointer_cast<MessagePartCell>(
+        table.dequeueReusableCellWithIdentifier(MessagePartCell::kReuseIdentifier));
+    if (!cell) cell = std::make_shared<MessagePartCell>();
     if (ip.row >= rows_.size()) return cell;
     const auto& row = rows_[ip.row];
-    auto& title = *cell->title;
-    title.setText(row.title);
-    title.setNumberOfLines(0);
-    const double needed =
-        std::min(kTitleMaxHeight, title.sizeThatFits(platform::Size{kTitleWidth, 0}).height);
-    title.setNumberOfLines(needed <= kOneLineHeight ? 1 : 2);
-    title.setFrame(Rect::make(kTitleLeft, (kRowHeight - needed) / 2, kTitleWidth, needed));
+    cell->showTitle(row.title);
     if (shownTicks_.size() < rows_.size()) shownTicks_.resize(rows_.size(), true);
-    const double alpha = row.selected ? 1.0 : kUnselectedAlpha;
-    auto check = cell->check;
-    if (shownTicks_[ip.row] != row.selected) {
-        // The changed tick fades in.
-        check->setAlpha(0);
-        platform::View::animateWithDuration(kFadeSeconds, [check, alpha] { check->setAlpha(alpha); });
-        shownTicks_[ip.row] = row.selected;
-    } else {
-        check->setAlpha(alpha);
-    }
+    cell->showTick(row.selected, shownTicks_[ip.row] != row.selected);
+    shownTicks_[ip.row] = row.selected;
     {
-        auto& info = cell->info;
+        const auto& info = cell->info();
         info->setAccessibilityLabel("Preview " + row.title);
         info->removeAllActions();
         auto weak = weakSelf<EmailPluginMessagePartsViewController>();
@@ -447,7 +231,7 @@ void EmailPluginMessagePartsViewController::showProgressBanner(const std::string
 void EmailPluginMessagePartsViewController::interruptLastFetch() {
     // The client's last part download listens for the interrupt on its own
     // thread; asking never waits.
-    if (emailClient_ && emailClient_->emailThread() != std::thread::id()) emailClient_->interrupt();
+    if (emailClient_ && emailClient_->hasDownloadThread()) emailClient_->interrupt();
 }
 
 std::filesystem::path EmailPluginMessagePartsViewController::bodyPage() const {
@@ -476,8 +260,8 @@ void EmailPluginMessagePartsViewController::selectPrinter() {
     platform::Application::sharedApplication().setIdleTimerDisabled(true);
 
     // Read here, on the main thread: the data store's main context is not
-    // the fetch thread's to use.
-    PartsFetch job;
+    // the fetch's to use.
+    MessagePartsFetch::Job job;
     job.withMht = EmailBodyRenditions::enterpriseAccountActivated();
     configureMailClient();
     job.client = emailClient_;
@@ -485,16 +269,19 @@ void EmailPluginMessagePartsViewController::selectPrinter() {
     job.rows = rows_;
     job.position = position_;
     job.state = state_;
-    job.screen = weakSelf<EmailPluginMessagePartsViewController>();
-    ++partsFetchesRunning();
-    auto thread = platform::Runtime::startThread("lumora.mail-parts", [job = std::move(job)]() mutable {
-        runPartsFetch(job);
-        job.state->threadUpAndRunning.store(false);
-        // The client may be the last one's to go: it disconnects here.
-        job.client.reset();
-        --partsFetchesRunning();
-    });
-    thread.detach();
+    // The client may be the last one's to go: it disconnects with the
+    // fetch, off the main thread.
+    fetches_.run(
+        "lumora.mail-parts",
+        [fetch = MessagePartsFetch(std::move(job)), state = state_](const BackgroundAction::Token&) mutable {
+            auto outcome = fetch.run();
+            state->threadUpAndRunning.store(false);
+            return outcome;
+        },
+        [this](MessagePartsFetch::Outcome outcome) {
+            hideLoadingView(outcome.end);
+            if (outcome.handOn && !state_->isCancelled.load()) printDelegate(std::move(outcome.items));
+        });
 }
 
 void EmailPluginMessagePartsViewController::hideLoadingView(FetchEnd end) {
@@ -607,7 +394,8 @@ void EmailPluginMessagePartsViewController::downloadCompleteMT(
                 *file, "text/html", EmailClient::getBodyName(), message_, message_->charset);
         } else {
             preview->loadContentContentTypeFileNameMessageEncoding(
-                *file, part->contentType, handedName(*part, *file), message_, part->charset);
+                *file, part->contentType, MessagePartsFetch::handedName(*part, *file), message_,
+                part->charset);
         }
     }
     notificationView_->close();

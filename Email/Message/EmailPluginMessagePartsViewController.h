@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -8,9 +7,12 @@
 #include <vector>
 
 #include "App/Kit/Screens/PluginViewController.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/NotificationViewDelegate.h"
 #include "Email/Client/EmailClient.h"
+#include "Email/Message/MessagePartCell.h"
+#include "Email/Message/MessagePartsFetch.h"
 #include "Email/Model/EmailAccount.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/BarButtonItem.h"
@@ -24,15 +26,13 @@ class EmailPluginPreviewViewController;
 class PartsMailRelay;
 
 // The printable parts of one mail message: the body first, then its
-// attachments, each with a tick. Next fetches the ticked parts on a thread
-// of its own (up to three attempts each over IMAP; a POP3 message is on the
-// device already), turns each into printable content (the body into its
-// HTML form and, for an activated enterprise account, its MHT form first)
-// and hands the list to printing ("EMAILAPP") only when every ticked row
-// gave its content. A row's information button fetches that part alone and
-// opens its preview.
+// attachments, each with a tick. Next fetches the ticked parts off the main
+// thread (MessagePartsFetch, run by the screen's BackgroundAction) and hands
+// the list to printing ("EMAILAPP") only when every ticked row gave its
+// content. A row's information button fetches that part alone and opens its
+// preview.
 //
-// Threads: the fetch thread shares only the flags below (atomic) with the
+// Threads: the fetch shares only the flags of its State (atomic) with the
 // screen; the mail client reports to a PartsMailRelay that holds the screen
 // weakly and brings each report to the main thread. Whether the enterprise
 // account is activated is read on the main thread before the fetch starts.
@@ -42,23 +42,14 @@ class EmailPluginMessagePartsViewController : public PluginViewController,
                                               public NotificationViewDelegate {
 public:
     static constexpr const char* kInterfaceName = "EmailPluginMessagePartsViewController";
-    static constexpr const char* kSelectedImage = "select_";
-    static constexpr double kUnselectedAlpha = 0.22;
-    static constexpr double kRowHeight = 60;
+    static constexpr const char* kSelectedImage = MessagePartCell::kTickImage;
+    static constexpr double kUnselectedAlpha = MessagePartCell::kUnticked;
+    static constexpr double kRowHeight = MessagePartCell::kHeight;
     static constexpr double kHeaderHeight = 30;
-    static constexpr int kFetchAttempts = 3;
+    static constexpr int kFetchAttempts = MessagePartsFetch::kAttempts;
 
-    // The flags and counters the fetch thread shares with the screen.
-    struct FetchState {
-        std::atomic<bool> threadUpAndRunning{false};
-        std::atomic<bool> isCancelled{false};
-        std::atomic<bool> cancel{false};
-        std::atomic<int> totalPartInFile{1};
-        std::atomic<int> currentPartInFile{1};
-        std::atomic<double> currentFileSize{0};
-    };
-    // How a fetch of the ticked parts ended.
-    enum class FetchEnd { Success, Incomplete, UnknownCharset };
+    using FetchState = MessagePartsFetch::State;
+    using FetchEnd = MessagePartsFetch::End;
 
     EmailPluginMessagePartsViewController() : EmailPluginMessagePartsViewController(kInterfaceName) {}
     explicit EmailPluginMessagePartsViewController(std::string interfaceName);
@@ -98,7 +89,7 @@ public:
                                                                     std::size_t section) override;
     void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
 
-    // What the client and the fetch thread report, on the main thread.
+    // What the client and the fetch report, on the main thread.
     void percentUpdateMT(int percent);
     void downloadCompleteMT(const std::optional<std::filesystem::path>& file,
                             const std::shared_ptr<EmailAttachment>& part);
@@ -118,8 +109,6 @@ public:
     const std::shared_ptr<EmailPluginPreviewViewController>& previewViewController() const {
         return previewViewController_;
     }
-    // Fetch threads of every parts screen still running.
-    static int runningFetches();
 
 protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
@@ -145,6 +134,7 @@ private:
     int position_ = 0;
     std::shared_ptr<EmailClient> emailClient_;
     std::shared_ptr<PartsMailRelay> relay_;
+    BackgroundAction fetches_;
     std::shared_ptr<EmailAccount> emailAccount_;
     std::vector<PrintablePartRow> rows_;
     std::vector<bool> shownTicks_;

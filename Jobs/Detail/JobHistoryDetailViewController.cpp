@@ -16,8 +16,6 @@
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/Runtime/Runtime.h"
-#include "Platform/Runtime/Thread.h"
 #include "Platform/Runtime/Timer.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
@@ -332,14 +330,16 @@ void JobHistoryDetailViewController::cancel(platform::Control* pressed) {
     if (cancelAwaitingStatus_ || !jobInfo_) return;
     cancelAwaitingStatus_ = true;
     notifyInformationOnMainThread(platform::localizedString("notification27"));
-    // The print task's cancellation may wait on its exchange: it runs on a
-    // thread of its own, which reads the job in a data context of its own.
-    const auto job = jobInfo_->objectId();
-    KVLumoraService* service = &appService();
-    platform::Runtime::startThread("lumora.job-cancel", [service, job] {
+    // The print task's cancellation may wait on its exchange: it runs off
+    // the main thread and reads the job in a data context of its own. Only
+    // the job's id crosses; the facade is the process's or the shell's,
+    // both of which outlive the screens and their work.
+    cancels_.run("lumora.job-cancel", [&service = appService(), job = jobInfo_->objectId()](const auto&) {
         auto context = DataModelService::sharedDataModelService().newPrivateContext();
-        if (auto own = context ? context->objectWithId<JobInfo>(job) : nullptr) service->cancelJob(own);
-    }).detach();
+        auto own = context ? context->objectWithId<JobInfo>(job) : nullptr;
+        if (own) service.cancelJob(own);
+        return static_cast<bool>(own);
+    });
 }
 
 void JobHistoryDetailViewController::retry(platform::Control* pressed) {

@@ -7,6 +7,7 @@
 
 #include "App/Kit/Nearby/LinkLocal.h"
 #include "App/Kit/Nearby/NearbyLocationsResizeDelegate.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Threads/ScreenListener.h"
 #include "Jobs/Checkout/JobFinalizeWebViewDelegate.h"
 #include "Jobs/Detail/JobDetailListener.h"
@@ -288,6 +289,9 @@ private:
     std::string callNumber_;
     bool retryAwaitingStatus_ = false;
     bool cancelAwaitingStatus_ = false;
+    // The print task's cancellations under way; they go on when the screen
+    // goes.
+    BackgroundAction cancels_;
     int pageBuilds_ = 0;
 
     // The shown job's JobId, read by the listener on the posting threads.

@@ -5,8 +5,6 @@
 #include <system_error>
 
 #include "Platform/Foundation/Log.h"
-#include "Platform/Runtime/MainThread.h"
-#include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Model/PrintableContent.h"
@@ -88,40 +86,38 @@ bool RenderPDF::renderPDFStart() {
     const auto geometry = geometryFor(frame, content);
     auto printer = internalWebView_->pdfPrinter();
     running_ = true;
-    std::weak_ptr<RenderPDF> weak = weak_from_this();
-    platform::Runtime::startThread("RenderPDF", [weak, geometry, printer] {
-        auto hop = [weak](std::filesystem::path folder, std::optional<std::filesystem::path> file) {
-            platform::dispatchAsyncMain([weak, folder, file] {
-                if (auto self = weak.lock()) {
-                    self->finish(folder, file);
-                } else if (!folder.empty()) {
-                    // Nobody is left to take the file.
-                    std::error_code ignored;
-                    std::filesystem::remove_all(folder, ignored);
-                }
-            });
-        };
-        // An empty page makes no job folder.
-        if (geometry.sheets == 0 || !printer) return hop({}, std::nullopt);
-        auto folder = PrintableContent::makePathForJob();
-        if (!folder) return hop({}, std::nullopt);
-        const auto file = *folder / kOutputName;
-        // The browser's own PDF, a tall sheet or a few, beside the sheets.
-        const auto tall = *folder / ".tall.pdf";
-        if (auto error = printer->printToFile(tallPaperFor(geometry), tall)) {
-            platform::Log::warning(platform::LogCategory::App,
-                                   "the page was not rendered to PDF: " + platform::describeError(*error));
-            return hop(*folder, std::nullopt);
-        }
-        const auto cut = platform::PdfSheetCutter::cut(tall, file, sheetsFor(geometry));
-        std::error_code ignored;
-        std::filesystem::remove(tall, ignored);
-        if (const auto* error = std::get_if<platform::Error>(&cut)) {
-            platform::Log::warning(platform::LogCategory::App, platform::describeError(*error));
-            return hop(*folder, std::nullopt);
-        }
-        hop(*folder, file);
-    }).detach();
+    // The work's folder and file, or no file when the run failed.
+    using Made = std::pair<std::filesystem::path, std::optional<std::filesystem::path>>;
+    work_.run(
+        "RenderPDF",
+        [geometry, printer](const BackgroundAction::Token&) -> Made {
+            // An empty page makes no job folder.
+            if (geometry.sheets == 0 || !printer) return {};
+            auto folder = PrintableContent::makePathForJob();
+            if (!folder) return {};
+            const auto file = *folder / kOutputName;
+            // The browser's own PDF, a tall sheet or a few, beside the sheets.
+            const auto tall = *folder / ".tall.pdf";
+            if (auto error = printer->printToFile(tallPaperFor(geometry), tall)) {
+                platform::Log::warning(platform::LogCategory::App, "the page was not rendered to PDF: " +
+                                                                       platform::describeError(*error));
+                return {*folder, std::nullopt};
+            }
+            const auto cut = platform::PdfSheetCutter::cut(tall, file, sheetsFor(geometry));
+            std::error_code ignored;
+            std::filesystem::remove(tall, ignored);
+            if (const auto* error = std::get_if<platform::Error>(&cut)) {
+                platform::Log::warning(platform::LogCategory::App, platform::describeError(*error));
+                return {*folder, std::nullopt};
+            }
+            return {*folder, file};
+        },
+        [this](Made made) { finish(made.first, made.second); }, {},
+        [](Made made) {
+            // Nobody is left to take the file.
+            std::error_code ignored;
+            if (!made.first.empty()) std::filesystem::remove_all(made.first, ignored);
+        });
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Platform/Pdf/PdfSheetCutter.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/Web/WebView.h"
@@ -38,9 +39,10 @@ public:
 // failed write) fails whole: no partial file is left and the job folder
 // goes.
 //
-// Made with std::make_shared (a run finds its renderer again through it);
-// one run at a time.
-class RenderPDF : public std::enable_shared_from_this<RenderPDF> {
+// One run at a time, on the renderer's BackgroundAction: a renderer that
+// goes while its run is under way hears nothing of it, and the run's folder
+// goes too.
+class RenderPDF {
 public:
     static constexpr const char* kOutputName = "output.pdf";
     // The blank edge at the right and at the bottom of every sheet.
@@ -98,6 +100,7 @@ private:
     std::shared_ptr<platform::WebView> internalWebView_;
     std::weak_ptr<RenderPDFDelegate> delegate_;
     bool running_ = false;
+    BackgroundAction work_;
 };
 
 }  // namespace lumora

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Email/Inbox/EmailPluginInboxViewController.h"
 #include "Email/Inbox/InboxScreens.h"
@@ -72,7 +73,7 @@ protected:
     }
     void TearDown() override {
         inbox.reset();
-        pumpUntil([] { return EmailPluginInboxViewController::runningFetches() == 0; }, kPeerWait);
+        BackgroundAction::waitForWorkInFlight(kPeerWait);
         EmailPluginInboxViewController::setPopDownload(nullptr);
         platform::mail::MailSocket::setHostMap({});
         if (previousTrust) platform::TrustStore::setShared(previousTrust);
@@ -142,9 +143,8 @@ protected:
     }
     // Until the page fetch under way has ended on the main thread.
     bool settledFetch() {
-        return pumpUntil(
-            [&] { return !inbox->loading() && EmailPluginInboxViewController::runningFetches() == 0; },
-            kPeerWait);
+        return BackgroundAction::waitForWorkInFlight(kPeerWait) &&
+               pumpUntil([&] { return !inbox->loading(); }, kPeerWait);
     }
     void tapRow(std::size_t row) {
         auto& table = *inbox->emailListTableView();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "App/Kit/NotBuiltViewController.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Email/Inbox/EmailListCell.h"
 #include "tests/mailinbox/InboxFixture.h"
 
@@ -135,7 +136,7 @@ TEST_F(InboxScreenTest, FailuresShowTheirAlertsAndAnInterruptNothing) {
     open("phone480", account({}));
     inbox->refresh();
     inbox->back();
-    pumpUntil([] { return EmailPluginInboxViewController::runningFetches() == 0; }, kPeerWait);
+    BackgroundAction::waitForWorkInFlight(kPeerWait);
     step(0.2);
     EXPECT_FALSE(alert());
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "App/Kit/AppAdditions.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Email/Message/EmailPluginMessagePartsViewController.h"
 #include "tests/mailinbox/InboxFixture.h"
 
@@ -65,8 +66,7 @@ TEST_F(InboxThreadingTest, APartsScreenLeftMidFetchHandsNothingOn) {
     parts->onCancel();
     std::weak_ptr<EmailPluginMessagePartsViewController> gone = parts;
     parts.reset();
-    ASSERT_TRUE(
-        pumpUntil([] { return EmailPluginMessagePartsViewController::runningFetches() == 0; }, kPeerWait));
+    ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(kPeerWait));
     step(0.6);
     EXPECT_TRUE(gone.expired());
     EXPECT_EQ(handOffs, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Kit/AppAdditions.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Email/Message/EmailBodyRenditions.h"
 #include "Email/Message/EmailPluginMessagePartsViewController.h"
 #include "Email/Message/EmailPluginPreviewViewController.h"
@@ -79,7 +80,7 @@ protected:
             if (auto account = directory->UserAccount()) account->setIsActivated(false);
             EXPECT_TRUE(context->save());
         }
-        pumpUntil([] { return EmailPluginMessagePartsViewController::runningFetches() == 0; }, kPeerWait);
+        BackgroundAction::waitForWorkInFlight(kPeerWait);
         InboxScreenFixture::TearDown();
     }
 
@@ -106,12 +107,8 @@ protected:
     // Until the fetch thread has ended and its end step ran on the main
     // thread (the cover goes there, just before a hand-off).
     bool fetchEnded(const EmailPluginMessagePartsViewController& parts) {
-        return pumpUntil(
-            [&] {
-                return EmailPluginMessagePartsViewController::runningFetches() == 0 &&
-                       parts.opacityView()->isHidden();
-            },
-            kPeerWait);
+        return BackgroundAction::waitForWorkInFlight(kPeerWait) &&
+               pumpUntil([&] { return parts.opacityView()->isHidden(); }, kPeerWait);
     }
     static ContextPtr mainContext() {
         return DataModelService::sharedDataModelService().managedObjectContext();

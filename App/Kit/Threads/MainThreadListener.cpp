@@ -1,6 +1,5 @@
 #include "App/Kit/Threads/MainThreadListener.h"
 
-#include "Platform/Runtime/MainThread.h"
 #include "Services/DataModel/HostSecurity.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
@@ -49,8 +48,7 @@ ProbedHost ProbedHost::from(const std::shared_ptr<HostSecurity>& record) {
 MainThreadListener::MainThreadListener(std::weak_ptr<ScreenListener> screen) : screen_(std::move(screen)) {}
 
 void MainThreadListener::deliver(std::function<void(ScreenListener&)> call) const {
-    platform::dispatchAsyncMain([screen = screen_, delivering = delivering_, call = std::move(call)] {
-        if (!delivering->load()) return;
+    delivery_.post([screen = screen_, call = std::move(call)] {
         if (auto listener = screen.lock()) call(*listener);
     });
 }

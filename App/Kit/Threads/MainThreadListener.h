@@ -1,9 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Threads/ScreenListener.h"
 #include "Services/Listener/KVLumoraServiceProtocol.h"
 
@@ -11,17 +11,17 @@ namespace lumora {
 
 // The facade's listener on a screen's behalf. On the posting thread each
 // notification becomes plain values (ListenerEvents.h); then one post to the
-// main thread calls the screen, if the screen is still alive and still
-// listening then. The screen is held weakly and no pointer to it crosses a
-// thread, so a screen that goes away or stops listening while a
-// notification is on its way simply misses it.
+// main thread (through the adapter's BackgroundAction) calls the screen, if
+// the screen is still alive and still listening then. The screen is held weakly and no pointer to it crosses
+// a thread, so a screen that goes away or stops listening while a notification is on its way simply misses
+// it.
 class MainThreadListener final : public KVLumoraServiceProtocol {
 public:
     explicit MainThreadListener(std::weak_ptr<ScreenListener> screen);
 
     // Main thread: notifications already posted are dropped from now on.
-    void stopDelivering() { delivering_->store(false); }
-    bool isDelivering() const { return delivering_->load(); }
+    void stopDelivering() { delivery_.cancel(); }
+    bool isDelivering() const { return !delivery_.isCancelled(); }
 
     void serviceFetchStatusChange(const std::shared_ptr<ServiceFetchDelegateArguments>& arguments) override;
     void serviceSearchStatusChange(const std::shared_ptr<ServiceSearchDelegateArguments>& arguments) override;
@@ -48,7 +48,7 @@ private:
     void deliver(std::function<void(ScreenListener&)> call) const;
 
     std::weak_ptr<ScreenListener> screen_;
-    std::shared_ptr<std::atomic<bool>> delivering_ = std::make_shared<std::atomic<bool>>(true);
+    BackgroundAction delivery_;
 };
 
 }  // namespace lumora

@@ -1,0 +1,206 @@
+// The kit's one way off the main thread: what comes back, on which thread,
+// and what no longer comes back once the owner cancelled or went; how test
+// time behaves while work is in flight.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/Kit/Threads/BackgroundAction.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Runtime.h"
+#include "tests/support/ManualClockFixture.h"
+
+namespace lumora::test {
+namespace {
+
+using Token = BackgroundAction::Token;
+constexpr auto kLimit = platform::seconds(60);
+
+// What the main thread heard, and where.
+struct Heard {
+    std::vector<std::string> done;
+    std::vector<std::string> failed;
+    std::vector<std::string> unclaimed;
+    std::vector<bool> onMain;
+
+    // Runs `work` on `action` with this record's three ends.
+    template <class Work>
+    void run(BackgroundAction& action, const char* name, Work work) {
+        action.run(
+            name, std::move(work),
+            [this](std::string v) {
+                onMain.push_back(platform::Runtime::isMainThread());
+                done.push_back(std::move(v));
+            },
+            [this](const std::string& f) {
+                onMain.push_back(platform::Runtime::isMainThread());
+                failed.push_back(f);
+            },
+            [this](std::string v) {
+                onMain.push_back(platform::Runtime::isMainThread());
+                unclaimed.push_back(std::move(v));
+            });
+    }
+};
+
+// Lines the log receives while it lives.
+class LogLines {
+public:
+    LogLines() : token_(platform::Log::addObserver([this](const std::string& line) { add(line); })) {}
+    ~LogLines() { platform::Log::removeObserver(token_); }
+    bool contains(const std::string& part) {
+        std::lock_guard lock(mutex_);
+        for (const auto& line : lines_)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    void add(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(line);
+    }
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+    int token_;
+};
+
+class BackgroundActionTest : public ManualClockFixture {
+protected:
+    void TearDown() override {
+        EXPECT_TRUE(BackgroundAction::waitForWorkInFlight(kLimit));
+        ManualClockFixture::TearDown();
+    }
+};
+
+// A result and a failure each reach their own handler, on the main thread,
+// only when the main loop turns; the work ran on a worker thread.
+TEST_F(BackgroundActionTest, AResultOrAFailureComesBackOnTheMainThread) {
+    struct Case {
+        bool throws;
+        std::vector<std::string> done;
+        std::vector<std::string> failed;
+    };
+    for (const auto& c : {Case{false, {"worked on a worker"}, {}}, Case{true, {}, {"the peer went away"}}}) {
+        SCOPED_TRACE(c.throws ? "throws" : "answers");
+        Heard heard;
+        BackgroundAction action;
+        heard.run(action, "test.answer", [throws = c.throws](const Token&) -> std::string {
+            if (throws) throw std::runtime_error("the peer went away");
+            return platform::Runtime::isMainThread() ? "worked on main" : "worked on a worker";
+        });
+        EXPECT_TRUE(action.isRunning());
+        EXPECT_EQ(BackgroundAction::workInFlight(), std::vector<std::string>{"test.answer"});
+        EXPECT_TRUE(heard.done.empty() && heard.failed.empty()) << "delivered before the main loop turned";
+
+        ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(kLimit));
+        EXPECT_FALSE(action.isRunning());
+        EXPECT_TRUE(BackgroundAction::workInFlight().empty());
+        EXPECT_EQ(heard.done, c.done);
+        EXPECT_EQ(heard.failed, c.failed);
+        EXPECT_TRUE(heard.unclaimed.empty());
+        EXPECT_EQ(heard.onMain, std::vector<bool>{true});
+    }
+}
+
+// Once the owner cancelled or went, neither the result nor a report reaches
+// it: the result goes to `unclaimed` on the main thread, the work reads the
+// cancel, a failure nobody takes is logged.
+TEST_F(BackgroundActionTest, NothingReachesAnOwnerThatCancelledOrWent) {
+    enum class End { Cancelled, OwnerGone };
+    for (const auto end : {End::Cancelled, End::OwnerGone}) {
+        SCOPED_TRACE(end == End::Cancelled ? "cancelled" : "owner gone");
+        Heard heard;
+        LogLines log;
+        std::atomic<bool> release{false};
+        std::atomic<bool> sawCancel{false};
+        int reports = 0;
+        auto action = std::make_unique<BackgroundAction>();
+        const auto held = [&](const Token& token) {
+            while (!release.load()) std::this_thread::yield();
+            sawCancel.store(token.cancelled());
+            return std::string("late");
+        };
+        heard.run(*action, "test.held", held);
+        heard.run(*action, "test.held-failing", [&](const Token&) -> std::string {
+            while (!release.load()) std::this_thread::yield();
+            throw std::runtime_error("nobody listens");
+        });
+        std::thread reporter([&] { action->post([&] { ++reports; }); });
+        reporter.join();
+
+        if (end == End::Cancelled) {
+            action->cancel();
+            EXPECT_TRUE(action->isCancelled());
+        } else {
+            action.reset();
+        }
+        release.store(true);
+        ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(kLimit));
+        platform::RunLoop::main().runFor(platform::milliseconds(10));
+
+        EXPECT_TRUE(sawCancel.load());
+        EXPECT_EQ(reports, 0);
+        EXPECT_TRUE(heard.done.empty());
+        EXPECT_TRUE(heard.failed.empty());
+        EXPECT_EQ(heard.unclaimed, std::vector<std::string>{"late"});
+        EXPECT_EQ(heard.onMain, std::vector<bool>{true});
+        EXPECT_TRUE(log.contains("background work test.held-failing failed: nobody listens"));
+    }
+}
+
+// A report posted from any thread runs on the main thread while the owner
+// listens; a failure without a handler is logged, not lost.
+TEST_F(BackgroundActionTest, AReportAndAnUnhandledFailureWhileTheOwnerListens) {
+    LogLines log;
+    BackgroundAction action;
+    std::vector<bool> onMain;
+    std::thread reporter([&] { action.post([&] { onMain.push_back(platform::Runtime::isMainThread()); }); });
+    reporter.join();
+    action.run("test.unhandled", [](const Token&) -> int { throw std::runtime_error("disk full"); });
+    ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(kLimit));
+    platform::RunLoop::main().runFor(platform::milliseconds(10));
+    EXPECT_EQ(onMain, std::vector<bool>{true});
+    EXPECT_TRUE(log.contains("background work test.unhandled failed: disk full"));
+}
+
+// Work that runs code holds test time still; work that waits on the clock
+// lets it run, so its time-outs fire without real waiting.
+TEST_F(BackgroundActionTest, WorkInFlightHoldsTestTimeWhileItRuns) {
+    BackgroundAction action;
+    std::optional<platform::Duration> busy;
+    action.run(
+        "test.busy",
+        [](const Token&) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            return true;
+        },
+        [&](bool) { busy = elapsed(); });
+    ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(platform::seconds(1)));
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(*busy, platform::Duration::zero()) << "time moved while the work ran";
+
+    std::optional<platform::Duration> slept;
+    const auto start = elapsed();
+    action.run(
+        "test.sleeper",
+        [](const Token&) {
+            platform::Runtime::sleepFor(platform::seconds(30));
+            return true;
+        },
+        [&](bool) { slept = elapsed() - start; });
+    ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(platform::seconds(120)));
+    ASSERT_TRUE(slept);
+    EXPECT_GE(*slept, platform::seconds(30));
+}
+
+}  // namespace
+}  // namespace lumora::test
