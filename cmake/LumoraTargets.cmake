@@ -16,8 +16,8 @@ endif()
 # Unity builds. Every target compiles its files in batches, one compiler
 # run per batch: the system's own headers, and the templates they and the
 # test framework instantiate, are then parsed and compiled once per batch
-# rather than once per file, which is most of the build's cost (docs/
-# ARCHITECTURE.md, "CI cost"). A file's names at namespace scope, the
+# rather than once per file, which is most of the build's cost
+# (docs/ci-cost.md). A file's names at namespace scope, the
 # anonymous namespace's included, therefore share one translation unit with
 # the other files of its batch: give file-local helpers names of their own
 # (or put them in a namespace named after the file). A file that cannot

@@ -6,7 +6,7 @@ target, and by kind: the system's code, the tests (files under tests/) and
 links. Job times are wall times of each compiler or linker run; at a
 parallelism no higher than the free cores they stand for CPU time, and in
 proportion they do so on a loaded machine too. Prints the N (default 25)
-costliest targets. See docs/ARCHITECTURE.md, "CI cost".
+costliest targets. See docs/ci-cost.md.
 """
 import collections
 import re

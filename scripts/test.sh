@@ -7,7 +7,7 @@
 # other builds do not show, and walks the runner's scripts there on one
 # device profile; last, a short run of every fuzz target (scripts/fuzz.sh).
 #
-# Its cost is watched (docs/ARCHITECTURE.md, "CI cost"): every build
+# Its cost is watched (docs/ci-cost.md): every build
 # compiles each target's files in unity batches (cmake/LumoraTargets.cmake);
 # the sanitizer builds build only what the tests need, with line tables
 # only (-g1: enough for symbolised reports); the AddressSanitizer build

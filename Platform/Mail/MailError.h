@@ -7,7 +7,7 @@ namespace platform::mail {
 
 // What the mail kit raises out of its operations: the failure's text is
 // the one the screens map to their own messages, so the common ones are
-// fixed texts (see docs/ARCHITECTURE.md, "Mail failure texts").
+// fixed texts (see Email/README.md, "Mail failure texts").
 class MailError : public std::runtime_error {
 public:
     explicit MailError(const std::string& text) : std::runtime_error(text) {}
