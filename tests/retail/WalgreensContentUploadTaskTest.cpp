@@ -161,7 +161,9 @@ protected:
         EXPECT_TRUE(
             test::pumpUntil([&] { return !sim.requestsTo("/retail/v1/images").empty(); }, test::kRetailWait));
         const auto start = manual.clock().elapsed();
-        while (!done && manual.clock().elapsed() - start < platform::seconds(300)) {
+        // Time stops moving once the attempt has ended: the worker may take
+        // a while longer to return, and that is no part of the upload's time.
+        while (!done && !task->isFinished() && manual.clock().elapsed() - start < platform::seconds(300)) {
             if (answerAfter && manual.clock().elapsed() - start > *answerAfter) {
                 // The reply is on its way: let it arrive before time moves on.
                 test::pumpUntil([&] { return task->isFinished(); }, test::kRetailWait);
@@ -171,9 +173,10 @@ protected:
             test::pumpUntil([&] { return done || task->isFinished() || task->timeOut() != before; },
                             test::kRetailWait);
         }
+        const auto took = manual.clock().elapsed() - start;
         sim.releaseStalls();
         worker.join();
-        return manual.clock().elapsed() - start;
+        return took;
     }
 };
 
