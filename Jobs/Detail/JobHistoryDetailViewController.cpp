@@ -382,9 +382,8 @@ void JobHistoryDetailViewController::finalizeJob(platform::Control*) {
 void JobHistoryDetailViewController::didFinalizeJobWithSuccess(std::shared_ptr<JobInfo>, bool success) {
     if (!success || !jobInfo_) return;
     jobInfo_->setExternalReleaseDone(true);
-    // A failed save is not reported: the page shows the job as it is in
-    // memory.
-    if (auto context = jobDetailContext()) (void)context->save();
+    // A failed save is logged: the page shows the job as it is in memory.
+    if (auto context = jobDetailContext()) context->saveOrLog("the finished checkout of a job");
     buildPage();
 }
 
