@@ -8,7 +8,6 @@
 #include <future>
 #include <thread>
 
-#include "App/Kit/NotBuiltViewController.h"
 #include "Sources/Email/Inbox/EmailListCell.h"
 #include "tests/mailinbox/InboxFixture.h"
 

@@ -8,7 +8,6 @@
 #include "App/Kit/CloudStorageHolders.h"
 #include "App/Kit/DropboxManager.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/DeviceState.h"
