@@ -12,21 +12,12 @@
 #include "Jobs/Detail/JobDetailListener.h"
 #include "Jobs/Detail/JobHistoryDetailPage.h"
 #include "Jobs/Support/JobDetailScreen.h"
-#include "Jobs/Support/ReleaseValidity.h"
 #include "Platform/Store/ObjectId.h"
-#include "Platform/UI/ActivityIndicatorView.h"
-#include "Platform/UI/Button.h"
-#include "Platform/UI/ImageView.h"
-#include "Platform/UI/Label.h"
-#include "Platform/UI/ProgressView.h"
-#include "Platform/UI/ScrollView.h"
-#include "Platform/UI/TableView.h"
 #include "Platform/UI/ViewController.h"
 
 namespace lumora {
 
 class JobInfo;
-class NearbyLocations;
 class NotificationView;
 class PrintJobDelegateArguments;
 class Section;
@@ -36,12 +27,13 @@ class Section;
 // finish an external release in the checkout web step, call or map the
 // location, open the service's and the files' pages).
 //
-// The page is built in code inside the scroll view and rebuilt from scratch
-// by update() from the job as the main data context holds it (at every
-// appearance, on the job's status notifications, when the job's service or
-// one of its directory's images arrives, after a successful checkout).
-// Upload progress between two builds only rewrites the progress bar and its
-// text.
+// The page (JobHistoryDetailPage: the views and their layout) is built in
+// code inside the scroll view and rebuilt from scratch by update() from the
+// job as the main data context holds it (at every appearance, on the job's
+// status notifications, when the job's service or one of its directory's
+// images arrives, after a successful checkout). Upload progress between two
+// builds only rewrites the progress bar and its text. The screen keeps the
+// job, the listener and the actions the page's controls call.
 //
 // Notifications are matched by the job's JobId text. The facade's listener
 // (JobDetailListener) makes that decision on the posting thread against a
