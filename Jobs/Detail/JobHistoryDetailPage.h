@@ -182,7 +182,6 @@ private:
     double drawPartnerImage(double y);
     double closePanel(const Panel& panel, double contentEnd);
 
-
     JobHistoryDetailViewController& screen_;
     int pageBuilds_ = 0;
     std::shared_ptr<platform::ScrollView> jobDetailsScrollView_;

@@ -1,7 +1,5 @@
 // The Box browser's rows: one per item of the open folder, folders with
 // the count of files chosen inside them, files chosen by a tap.
-#include "Sources/CloudStorage/Box/BoxPluginViewController.h"
-
 #include <algorithm>
 
 #include "App/Kit/Helpers/DateHelper.h"
@@ -9,6 +7,7 @@
 #include "App/Kit/Widgets/FileCell.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Sources/CloudStorage/Box/BoxPluginViewController.h"
 
 namespace lumora {
 

@@ -1,12 +1,11 @@
 // The Box browser's sign-in: the Connect panel, the failure panel and what
 // follows a sign-in.
-#include "Sources/CloudStorage/Box/BoxPluginViewController.h"
-
 #include "App/Kit/BoxManager.h"
 #include "App/Kit/ShellServices.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/Application.h"
 #include "Sources/CloudStorage/Box/BoxAuthenticationView.h"
+#include "Sources/CloudStorage/Box/BoxPluginViewController.h"
 
 namespace lumora {
 

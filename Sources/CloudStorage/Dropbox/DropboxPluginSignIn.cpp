@@ -1,11 +1,10 @@
 // The Dropbox browser's sign-in: the Connect panel, the sign-in run around
 // it and what follows a link or its failure.
-#include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
-
 #include "App/Kit/ShellServices.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/Application.h"
 #include "Sources/CloudStorage/Dropbox/DropboxAuthenticationView.h"
+#include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
 
 namespace lumora {
 
