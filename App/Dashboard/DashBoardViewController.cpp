@@ -7,7 +7,6 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/AppDimensions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Screens/UserDefaultKeys.h"

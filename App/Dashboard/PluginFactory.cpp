@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <set>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Screens/PluginViewController.h"
@@ -40,6 +41,10 @@ constexpr std::array<Source, PluginFactory::kSourceCount> kSources = {{
      "iTunesSharedPluginPreviewView"},
     {"Box", "__ico_box_", "__ico_boxH_", "BoxPluginViewController", "iTunesSharedPluginPreviewView"},
 }};
+
+constexpr const char* kEmptyPaneScreen = "DummyPluginViewController";
+// The mail source opens the accounts list once an account is kept.
+constexpr const char* kMailAccountsScreen = "EmailPluginListProviderViewController";
 
 const Source* sourceAt(int index) {
     return index >= 0 && index < PluginFactory::kSourceCount ? &kSources[static_cast<std::size_t>(index)]
@@ -94,11 +99,11 @@ std::shared_ptr<platform::Image> PluginFactory::iconSelected(int index) {
 std::shared_ptr<platform::ViewController> PluginFactory::view(int index) {
     const auto* s = sourceAt(index);
     auto& catalogue = ScreenCatalogue::shared();
-    if (!s) return catalogue.make("DummyPluginViewController");
+    if (!s) return catalogue.make(kEmptyPaneScreen);
     std::string screenName = s->screen;
     if (index == 0) {
         const auto accounts = KeychainAppService::emails();
-        if (accounts && !accounts->empty()) screenName = "EmailPluginListProviderViewController";
+        if (accounts && !accounts->empty()) screenName = kMailAccountsScreen;
     }
     auto screen = catalogue.make(screenName);
     if (AppAdditions::isTablet() && s->detail != nullptr) {
@@ -109,6 +114,15 @@ std::shared_ptr<platform::ViewController> PluginFactory::view(int index) {
             screen, catalogue.make(s->detail, {.interface = {}, .option = s->detailOption}));
     }
     return screen;
+}
+
+std::vector<std::string> PluginFactory::screenNames() {
+    std::set<std::string> names = {kEmptyPaneScreen, kMailAccountsScreen};
+    for (const auto& s : kSources) {
+        names.insert(s.screen);
+        if (s.detail != nullptr) names.insert(s.detail);
+    }
+    return {names.begin(), names.end()};
 }
 
 }  // namespace lumora

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/UI/ViewController.h"
 
@@ -32,6 +33,9 @@ public:
     // A new screen of the source: on a tablet the sources with a detail pane
     // come inside a split-view container (and the main bar hides).
     static std::shared_ptr<platform::ViewController> view(int index);
+    // Every screen name view() may ask the catalogue for (each source's
+    // own, its detail pane, the mail accounts list), once each.
+    static std::vector<std::string> screenNames();
 };
 
 }  // namespace lumora

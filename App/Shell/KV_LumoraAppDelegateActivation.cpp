@@ -489,7 +489,7 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
             if (navControl_) navControl_->popToRootViewControllerAnimated(false);
             closeActivityIndicatorLater();
             directory->setUserAccount(nullptr);
-            (void)main->save();
+            main->saveOrLog("the enterprise account taken away");
             if (std::dynamic_pointer_cast<ActivateAppViewController>(authenticationTop()) &&
                 authNavControl_) {
                 authNavControl_->popViewControllerAnimated(false);

@@ -189,8 +189,9 @@ void KVACPrintViewController::rememberPrinter() {
     auto row = context->insertNew<KVACPrinter>();
     row->setIp(printerIp_);
     row->setLastUsed(platform::Runtime::clock().wallNow());
-    // A printer not remembered is offered again only by typing it.
-    (void)context->save();
+    // A printer not remembered is offered again only by typing it; the
+    // print itself has gone, so the failure is only logged.
+    context->saveOrLog("the access-control printer just used");
 }
 
 void KVACPrintViewController::back() {

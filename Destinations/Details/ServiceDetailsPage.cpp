@@ -67,6 +67,20 @@ std::shared_ptr<platform::Image> directoryImage(int number, const std::shared_pt
     return image && !image->isEmpty() ? image : nullptr;
 }
 
+struct Column {
+    double width;
+    double centre;
+    double left;
+    bool tablet;
+};
+
+Column pageColumn(const platform::View& view) {
+    const bool tablet = AppAdditions::isTablet();
+    const double centre = view.bounds().width() / 2;
+    const double width = tablet ? 444 : 300;
+    return {width, centre, centre - width / 2, tablet};
+}
+
 }  // namespace
 
 struct ServiceDetailsViewController::Counts {
@@ -246,24 +260,6 @@ void ServiceDetailsViewController::buildServiceDetails() {
     }
     if (isNearbyExpanded_ && nearbyLocationsView_) nearbyLocationsView_->expand();
 }
-
-namespace {
-
-struct Column {
-    double width;
-    double centre;
-    double left;
-    bool tablet;
-};
-
-Column pageColumn(const platform::View& view) {
-    const bool tablet = AppAdditions::isTablet();
-    const double centre = view.bounds().width() / 2;
-    const double width = tablet ? 444 : 300;
-    return {width, centre, centre - width / 2, tablet};
-}
-
-}  // namespace
 
 void ServiceDetailsViewController::buildHeader(double& y) {
     auto& page = *serviceDetailsScrollView_;

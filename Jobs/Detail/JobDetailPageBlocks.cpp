@@ -12,6 +12,7 @@
 #include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/Screens/ServiceAccess.h"
 #include "Jobs/Detail/JobDetailPageStyle.h"
+#include "Jobs/Detail/JobHistoryDetailPage.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -142,37 +143,37 @@ std::string serviceAddress(const std::shared_ptr<Service>& service) {
 
 }  // namespace
 
-bool JobHistoryDetailViewController::isNearbyPanelOnPage() const {
+bool JobHistoryDetailPage::isNearbyPanelOnPage() const {
     return nearbyLocationsView_ && jobDetailsScrollView_ &&
            nearbyLocationsView_->superview() == jobDetailsScrollView_.get();
 }
 
-void JobHistoryDetailViewController::giveSuggestionsToNearbyPanel() {
-    if (!nearbyLocationsView_ || !jobInfo_) return;
+void JobHistoryDetailPage::giveSuggestionsToNearbyPanel() {
+    if (!nearbyLocationsView_ || !job()) return;
     // The job is an object of the main data context, read on the main
     // thread under the merge lock: the copy is taken before the panel makes
     // its own copies of each location.
-    const auto suggestions = jobInfo_->SuggestedServices();
+    const auto suggestions = job()->SuggestedServices();
     nearbyLocationsView_->setServices(suggestions);
 }
 
-double JobHistoryDetailViewController::drawNearbyPanel(double y) {
-    if (!jobInfo_ || jobInfo_->SuggestedServices().empty() || !AppAdditions::isLocationUseAllowed()) return y;
+double JobHistoryDetailPage::drawNearbyPanel(double y) {
+    if (!job() || job()->SuggestedServices().empty() || !AppAdditions::isLocationUseAllowed()) return y;
     auto panel = NearbyLocations::viewFromNib();
     if (!panel) return y;
     nearbyLocationsView_ = std::move(panel);
     jobDetailsScrollView_->addSubview(nearbyLocationsView_);
     nearbyLocationsView_->setShowConfirmationHomeButton(false);
     nearbyLocationsView_->setLocationsShown(1);
-    nearbyLocationsView_->setDelegate(weakSelf<NearbyLocationsResizeDelegate>());
+    nearbyLocationsView_->setDelegate(screen_.weakSelf<NearbyLocationsResizeDelegate>());
     giveSuggestionsToNearbyPanel();
-    return std::floor(nearbyLocationsView_->createUI(y, view()->bounds().size));
+    return std::floor(nearbyLocationsView_->createUI(y, screen_.view()->bounds().size));
 }
 
-double JobHistoryDetailViewController::drawFilesRow(double y) {
-    const auto column = blockColumn(view()->bounds().width());
+double JobHistoryDetailPage::drawFilesRow(double y) {
+    const auto column = blockColumn(screen_.view()->bounds().width());
     whatYouWillPrintButton_ =
-        blockButton(Rect::make(column.left, y, column.width, 66), [this] { whatYouWillPrint(); });
+        blockButton(Rect::make(column.left, y, column.width, 66), [this] { screen_.whatYouWillPrint(); });
     auto& row = *whatYouWillPrintButton_;
     setRowBackground(row);
     bindPressedLook(
@@ -180,19 +181,19 @@ double JobHistoryDetailViewController::drawFilesRow(double y) {
     const double width = row.frame().width();
 
     auto icon = std::make_shared<platform::ImageView>(Rect::make(10, 21, 24, 24));
-    icon->setImageNamed(getWhatYouWillPrintIcon());
+    icon->setImageNamed(screen_.getWhatYouWillPrintIcon());
     icon->setContentMode(platform::ContentMode::ScaleAspectFit);
     row.addSubview(icon);
 
     whatYouWillPrintLabel_ = InterfaceHelper::pageLabel(Rect::make(42, 0, width - 80, 66), kFilesRowFont,
                                                         true, jobpage::kDarkText);
-    whatYouWillPrintLabel_->setText(getWhatYouWillPrintText());
+    whatYouWillPrintLabel_->setText(screen_.getWhatYouWillPrintText());
     whatYouWillPrintLabel_->setAdjustsFontSizeToFitWidth(true);
     whatYouWillPrintLabel_->setMinimumScaleFactor(kFilesRowSmallestFont / kFilesRowFont);
     row.addSubview(whatYouWillPrintLabel_);
     row.setAccessibilityLabel(whatYouWillPrintLabel_->text());
 
-    const int files = jobInfo_ ? static_cast<int>(jobInfo_->Files().size()) : 0;
+    const int files = job() ? static_cast<int>(job()->Files().size()) : 0;
     whatYouWillPrintNumberLabel_ =
         InterfaceHelper::pageLabel(Rect::make(width - 75, 0, 42, 66), 17, false, jobpage::kLinkBlue);
     whatYouWillPrintNumberLabel_->setTextAlignment(platform::TextAlignment::Right);
@@ -208,13 +209,13 @@ double JobHistoryDetailViewController::drawFilesRow(double y) {
     return std::floor(y + row.frame().height() + 15);
 }
 
-double JobHistoryDetailViewController::drawUnsupportedFilesWarning(double y) {
-    if (!jobInfo_) return y;
-    const auto directory = jobInfo_->Directory();
+double JobHistoryDetailPage::drawUnsupportedFilesWarning(double y) {
+    if (!job()) return y;
+    const auto directory = job()->Directory();
     const auto capabilities = directory ? directory->Capabilities() : nullptr;
     std::size_t files = 0;
     std::size_t supported = 0;
-    for (const auto& file : jobInfo_->Files()) {
+    for (const auto& file : job()->Files()) {
         ++files;
         if (file && directoryTakesFile(capabilities.get(), file->Name().value_or(""))) ++supported;
     }
@@ -236,7 +237,7 @@ double JobHistoryDetailViewController::drawUnsupportedFilesWarning(double y) {
     return std::floor(supportLabel_->frame().minY() + supportLabel_->frame().height() + 22);
 }
 
-double JobHistoryDetailViewController::drawCallAndMap(double y) {
+double JobHistoryDetailPage::drawCallAndMap(double y) {
     const auto linkButton = [this](std::function<void()> tapped) {
         auto button = blockButton(Rect{}, std::move(tapped));
         button->setBackgroundColor(jobpage::kClear);
@@ -247,25 +248,25 @@ double JobHistoryDetailViewController::drawCallAndMap(double y) {
         title.setTextAlignment(platform::TextAlignment::Center);
         return button;
     };
-    callButton_ = linkButton([this] { call(); });
-    mapButton_ = linkButton([this] { map(); });
+    callButton_ = linkButton([this] { screen_.call(); });
+    mapButton_ = linkButton([this] { screen_.map(); });
 
     // The last telephone link with a number names the call button.
-    for (const auto& link : linksArray_) {
+    for (const auto& link : screen_.linksArray()) {
         if (link.Type != "PHONE" || link.Data.value_or("").empty()) continue;
         callButton_->setTitleForState(link.Text.value_or(""), platform::ControlStateNormal);
-        callNumber_ = *link.Data;
+        screen_.setCallNumber(*link.Data);
     }
     const bool calls = !callButton_->titleForState(platform::ControlStateNormal).value_or("").empty();
-    const bool maps = std::any_of(linksArray_.begin(), linksArray_.end(),
+    const bool maps = std::any_of(screen_.linksArray().begin(), screen_.linksArray().end(),
                                   [](const LinkLocal& link) { return link.Type == "MAP"; });
     if (maps)
         mapButton_->setTitleForState(platform::localizedString("Get directions"),
                                      platform::ControlStateNormal);
 
-    const auto column = blockColumn(view()->bounds().width());
-    const Rect rowFrame =
-        Rect::make(column.tablet ? column.left : view()->bounds().width() / 2 - 150, y, column.width, 45);
+    const auto column = blockColumn(screen_.view()->bounds().width());
+    const Rect rowFrame = Rect::make(column.tablet ? column.left : screen_.view()->bounds().width() / 2 - 150,
+                                     y, column.width, 45);
     if (calls && maps) {
         callAndMapRow_ = std::make_shared<platform::View>(rowFrame);
         const double half = column.width / 2;
@@ -289,18 +290,18 @@ double JobHistoryDetailViewController::drawCallAndMap(double y) {
     return calls || maps ? std::floor(y + 54) : y;
 }
 
-double JobHistoryDetailViewController::drawAddress(double y) {
+double JobHistoryDetailPage::drawAddress(double y) {
     const bool tablet = AppAdditions::isTablet();
     addressLabel_ = InterfaceHelper::pageLabel(
         tablet ? Rect::make(48, y, 444, 30) : Rect::make(10, y, 302, 30), 13, false, jobpage::kDarkText);
     addressLabel_->setNumberOfLines(0);
     addressLabel_->setTextAlignment(platform::TextAlignment::Center);
-    std::string text = jobInfo_ ? serviceAddress(jobInfo_->Service()) : std::string();
-    if (text.empty() && jobInfo_) {
-        const auto directory = jobInfo_->Directory();
+    std::string text = job() ? serviceAddress(job()->Service()) : std::string();
+    if (text.empty() && job()) {
+        const auto directory = job()->Directory();
         if (directory && directory->isWIFI()) {
             text = platform::localizedString("Wi-Fi Printer");
-        } else if (const auto summary = jobInfo_->ServiceInfo()) {
+        } else if (const auto summary = job()->ServiceInfo()) {
             text = summary->Display().value_or("");
         }
     }
@@ -312,10 +313,11 @@ double JobHistoryDetailViewController::drawAddress(double y) {
     return std::floor(y + addressLabel_->frame().height() + 22);
 }
 
-double JobHistoryDetailViewController::drawMoreInformation(double y) {
-    if (!MoreAboutThis::showMoreAboutThisWithJob(jobInfo_)) return y;
-    const auto column = blockColumn(view()->bounds().width());
-    moreButton_ = blockButton(Rect::make(column.left, y, column.width, 66), [this] { moreAboutThis(); });
+double JobHistoryDetailPage::drawMoreInformation(double y) {
+    if (!MoreAboutThis::showMoreAboutThisWithJob(job())) return y;
+    const auto column = blockColumn(screen_.view()->bounds().width());
+    moreButton_ =
+        blockButton(Rect::make(column.left, y, column.width, 66), [this] { screen_.moreAboutThis(); });
     auto& row = *moreButton_;
     row.setBackgroundColor(jobpage::kClear);
     setRowBackground(row);
@@ -333,22 +335,64 @@ double JobHistoryDetailViewController::drawMoreInformation(double y) {
     return std::floor(y + row.frame().height() + 5);
 }
 
-double JobHistoryDetailViewController::drawPartnerImage(double y) {
-    partnerImageView_ =
-        std::make_shared<platform::ImageView>(Rect::make(view()->bounds().width() / 2 - 100, y, 200, 90));
+double JobHistoryDetailPage::drawPartnerImage(double y) {
+    partnerImageView_ = std::make_shared<platform::ImageView>(
+        Rect::make(screen_.view()->bounds().width() / 2 - 100, y, 200, 90));
     partnerImageView_->setAutoresizingMask(kBlocksKeptCentred);
     partnerImageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
-    if (jobInfo_) {
-        const auto service = jobInfo_->Service();
-        const auto directory = service ? service->Directory() : jobInfo_->Directory();
+    if (job()) {
+        const auto service = job()->Service();
+        const auto directory = service ? service->Directory() : job()->Directory();
         // The provider answers its placeholder until the picture arrives;
         // the arrival builds the page again.
-        if (auto image = directory ? appService().imageProvider().getImageDirectory(kPartnerImage, directory)
+        if (auto image = directory ? appService().imageProvider().getImageDirectory(
+                                         JobHistoryDetailViewController::kPartnerImage, directory)
                                    : nullptr)
             partnerImageView_->setImage(platform::ResizableImage::fromImage(image));
     }
     jobDetailsScrollView_->addSubview(partnerImageView_);
-    return std::floor(y + partnerImageView_->frame().height() + kPageFootRoom);
+    return std::floor(y + partnerImageView_->frame().height() +
+                      JobHistoryDetailViewController::kPageFootRoom);
+}
+
+void JobHistoryDetailPage::whatYouWillPrintHighlight() {
+    const auto white = platform::Color::fromRgb(255, 255, 255);
+    if (whatYouWillPrintLabel_) whatYouWillPrintLabel_->setTextColor(white);
+    if (whatYouWillPrintNumberLabel_) whatYouWillPrintNumberLabel_->setTextColor(white);
+    if (whatYouWillPrintArrowImageView_) whatYouWillPrintArrowImageView_->setImageNamed("lista_seta_P_");
+}
+
+void JobHistoryDetailPage::whatYouWillPrintNormal() {
+    if (whatYouWillPrintLabel_) whatYouWillPrintLabel_->setTextColor(platform::Color::fromRgb(60, 60, 60));
+    if (whatYouWillPrintNumberLabel_)
+        whatYouWillPrintNumberLabel_->setTextColor(platform::Color::fromRgb(41, 126, 157));
+    if (whatYouWillPrintArrowImageView_) whatYouWillPrintArrowImageView_->setImageNamed("lista_seta_N_");
+}
+
+void JobHistoryDetailPage::moreAboutThisHighlight() {
+    if (moreLabel_) moreLabel_->setTextColor(platform::Color::fromRgb(255, 255, 255));
+    if (moreArrowImageView_) moreArrowImageView_->setImageNamed("lista_seta_P_");
+}
+
+void JobHistoryDetailPage::moreAboutThisNormal() {
+    if (moreLabel_) moreLabel_->setTextColor(platform::Color::fromRgb(41, 126, 157));
+    if (moreArrowImageView_) moreArrowImageView_->setImageNamed("lista_seta_N_");
+}
+
+void JobHistoryDetailPage::moveBlocksBelowNearbyPanel(double change) {
+    platform::View::animateWithDuration(JobHistoryDetailViewController::kResizeSeconds, [this, change] {
+        using Views = std::vector<std::shared_ptr<platform::View>>;
+        const double height =
+            // Both link buttons move with the row that holds them.
+            JobHistoryDetailViewController::moveViewsBelowPanel(
+                Views{moreButton_, partnerImageView_, addressLabel_, callAndMapRow_ ? nullptr : mapButton_,
+                      callAndMapRow_ ? nullptr : callButton_, callAndMapRow_, supportLabel_,
+                      supportLabelTitle_, whatYouWillPrintButton_},
+                partnerImageView_, change);
+        const double width = screen_.isViewLoaded() ? screen_.view()->bounds().width() : 0;
+        if (jobDetailsScrollView_) jobDetailsScrollView_->setContentSize({width, height});
+        if (whiteBackground_) whiteBackground_->setFrame(platform::Rect::make(0, 0, width, height));
+    });
 }
 
 }  // namespace lumora

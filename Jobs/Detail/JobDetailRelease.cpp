@@ -11,6 +11,7 @@
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Screens/ServiceAccess.h"
 #include "Jobs/Detail/JobDetailPageStyle.h"
+#include "Jobs/Detail/JobHistoryDetailPage.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Jobs/Release/ReleaseIcons.h"
 #include "Platform/Foundation/FormatString.h"
@@ -48,7 +49,7 @@ std::shared_ptr<platform::Label> releaseLabel(Rect frame, double fontSize, bool 
 
 }  // namespace
 
-void JobHistoryDetailViewController::clearReleaseViews() {
+void JobHistoryDetailPage::clearReleaseViews() {
     for (auto* field :
          {&releaseCodeTitleLabel_, &releaseCodeField_, &releaseTypeLabel_, &releaseUserTitleLabel_,
           &releaseUserLabel_, &releaseUserCodeTitleLabel_, &releaseUserCodeLabel_, &validityDateLabel_,
@@ -60,9 +61,9 @@ void JobHistoryDetailViewController::clearReleaseViews() {
     checkoutButton_.reset();
 }
 
-double JobHistoryDetailViewController::drawReleaseBlock(const Panel& panel, double y) {
-    if (!jobInfo_) return y;
-    const auto type = jobInfo_->ReleaseTypeId().value_or(0);
+double JobHistoryDetailPage::drawReleaseBlock(const Panel& panel, double y) {
+    if (!job()) return y;
+    const auto type = job()->ReleaseTypeId().value_or(0);
     if (type == 1 || type == 3) y = drawReleaseCodeLines(panel, y);
     // The code's own field keeps its distance from the method's icon.
     if (type == 3) y += 10;
@@ -71,9 +72,9 @@ double JobHistoryDetailViewController::drawReleaseBlock(const Panel& panel, doub
     return drawValidityLines(panel, y);
 }
 
-double JobHistoryDetailViewController::drawReleaseCodeLines(const Panel& panel, double y) {
+double JobHistoryDetailPage::drawReleaseCodeLines(const Panel& panel, double y) {
     auto& page = *jobDetailsScrollView_;
-    const double width = view()->bounds().width();
+    const double width = screen_.view()->bounds().width();
     const double left = panel.tablet ? 88 : 50;
     const double lineWidth = panel.tablet ? width - 140 : width - 80;
     releaseCodeTitleLabel_ = releaseLabel(Rect::make(left, y, lineWidth, 15), jobpage::kDefaultFont, false,
@@ -84,13 +85,13 @@ double JobHistoryDetailViewController::drawReleaseCodeLines(const Panel& panel, 
     const double fieldTop = std::floor(y + releaseCodeTitleLabel_->frame().height() + 2);
     releaseCodeField_ = releaseLabel(Rect::make(left, fieldTop, lineWidth, 15), 36, false,
                                      panel.release.expired ? jobpage::kMutedText : jobpage::kBlack,
-                                     jobInfo_->ReleaseCode().value_or(""));
+                                     job()->ReleaseCode().value_or(""));
     fitLabel(*releaseCodeField_);
     page.addSubview(releaseCodeField_);
     return std::floor(fieldTop + releaseCodeField_->frame().height() + 5);
 }
 
-double JobHistoryDetailViewController::drawReleaseIconRow(const Panel& panel, double y) {
+double JobHistoryDetailPage::drawReleaseIconRow(const Panel& panel, double y) {
     auto& page = *jobDetailsScrollView_;
     releaseIconHolder_ = std::make_shared<platform::ImageView>(
         Rect::make(panel.tablet ? 88 : 50, y, kReleaseIconSide, kReleaseIconSide));
@@ -100,12 +101,12 @@ double JobHistoryDetailViewController::drawReleaseIconRow(const Panel& panel, do
     releaseIconView_ = std::make_shared<platform::ImageView>(Rect::make(5, 5, 25, 25));
     releaseIconView_->setBackgroundColor(Color{0, 0, 0, 0});
     releaseIconView_->setContentMode(platform::ContentMode::ScaleAspectFit);
-    const auto service = jobInfo_->Service();
+    const auto service = job()->Service();
     // The icon of the method of the directory that prints the job; a job
     // whose service is gone asks with the job's own directory, as its row
     // does, and so shows the provider's placeholder rather than nothing.
-    const auto directory = service && service->Directory() ? service->Directory() : jobInfo_->Directory();
-    const auto imageType = ReleaseIcons::imageTypeFor(jobInfo_->ReleaseTypeId());
+    const auto directory = service && service->Directory() ? service->Directory() : job()->Directory();
+    const auto imageType = ReleaseIcons::imageTypeFor(job()->ReleaseTypeId());
     if (auto icon =
             imageType ? appService().imageProvider().getImageDirectory(*imageType, directory) : nullptr)
         releaseIconView_->setImage(platform::ResizableImage::fromImage(icon));
@@ -114,13 +115,13 @@ double JobHistoryDetailViewController::drawReleaseIconRow(const Panel& panel, do
 
     releaseTypeLabel_ = releaseLabel(Rect::make(panel.tablet ? 133 : 95, y, 175, kReleaseIconSide), 13, false,
                                      panel.release.expired ? jobpage::kMutedText : jobpage::kDarkText,
-                                     jobInfo_->ReleaseTypeText().value_or(""));
+                                     job()->ReleaseTypeText().value_or(""));
     releaseTypeLabel_->setNumberOfLines(2);
     page.addSubview(releaseTypeLabel_);
     return std::floor(y + releaseIconHolder_->frame().height());
 }
 
-double JobHistoryDetailViewController::drawReleaseUserLines(const Panel& panel, double y) {
+double JobHistoryDetailPage::drawReleaseUserLines(const Panel& panel, double y) {
     auto& page = *jobDetailsScrollView_;
     const double left = panel.tablet ? 88 : 50;
     const Color valueColour = panel.release.expired ? jobpage::kMutedText : jobpage::kDarkText;
@@ -137,19 +138,19 @@ double JobHistoryDetailViewController::drawReleaseUserLines(const Panel& panel, 
     releaseUserTitleLabel_ =
         line(std::floor(y + 14), 12, 12, jobpage::kMutedText, platform::localizedString("hint60"));
     releaseUserLabel_ =
-        line(below(releaseUserTitleLabel_, 3), 15, 17, valueColour, jobInfo_->ReleaseUser().value_or(""));
+        line(below(releaseUserTitleLabel_, 3), 15, 17, valueColour, job()->ReleaseUser().value_or(""));
     releaseUserCodeTitleLabel_ =
         line(below(releaseUserLabel_, 10), 12, 12, jobpage::kMutedText, platform::localizedString("hint61"));
     releaseUserCodeLabel_ =
-        line(below(releaseUserCodeTitleLabel_, 3), 15, 17, valueColour, jobInfo_->ReleaseCode().value_or(""));
+        line(below(releaseUserCodeTitleLabel_, 3), 15, 17, valueColour, job()->ReleaseCode().value_or(""));
     return below(releaseUserCodeLabel_, 0);
 }
 
-double JobHistoryDetailViewController::drawValidityLines(const Panel& panel, double y) {
-    const auto expiry = jobInfo_->ReleaseCodeExpiration();
+double JobHistoryDetailPage::drawValidityLines(const Panel& panel, double y) {
+    const auto expiry = job()->ReleaseCodeExpiration();
     if (!expiry || panel.release.checkoutDone) return y;
     auto& page = *jobDetailsScrollView_;
-    const double width = view()->bounds().width();
+    const double width = screen_.view()->bounds().width();
     const Rect line = panel.tablet ? Rect::make(58, y, width - 116, kValidityLineHeight)
                                    : Rect::make(20, y, width - 40, kValidityLineHeight);
     validityDateLabel_ = InterfaceHelper::pageLabel(line, 12, false, jobpage::kExpiryOrange);
@@ -174,7 +175,7 @@ double JobHistoryDetailViewController::drawValidityLines(const Panel& panel, dou
         validityDateLabel_->setHidden(true);
         validityLabel_->setBold(true);
         validityLabel_->setTextColor(jobpage::kExpiryOrange);
-        const auto countdown = releaseCountdown(releaseSecondsLeft(*jobInfo_, platform::Runtime::wallNow()));
+        const auto countdown = releaseCountdown(releaseSecondsLeft(*job(), platform::Runtime::wallNow()));
         validityLabel_->setText(platform::localizedFormat(countdown.key, countdown.amount));
     }
     page.addSubview(validityDateLabel_);
@@ -182,14 +183,14 @@ double JobHistoryDetailViewController::drawValidityLines(const Panel& panel, dou
     return std::floor(y + validityDateLabel_->frame().height());
 }
 
-double JobHistoryDetailViewController::drawCheckoutStep(const Panel& panel, double y) {
-    if (!jobInfo_ || jobInfo_->ReleaseTypeId().value_or(0) != 6 || panel.release.expired) return y;
+double JobHistoryDetailPage::drawCheckoutStep(const Panel& panel, double y) {
+    if (!job() || job()->ReleaseTypeId().value_or(0) != 6 || panel.release.expired) return y;
     // The text keeps the size the status row fitted it to.
     statusLabel_->setText(
         platform::localizedString(panel.release.checkoutDone ? "Checkout complete" : "Uploaded"));
     if (panel.release.checkoutDone) return y;
     // A card whose button would open no secure page is not offered.
-    const auto entry = checkoutTransaction(*jobInfo_);
+    const auto entry = checkoutTransaction(*job());
     if (!entry) return y;
 
     auto& page = *jobDetailsScrollView_;
@@ -239,7 +240,7 @@ double JobHistoryDetailViewController::drawCheckoutStep(const Panel& panel, doub
         platform::ControlStateHighlighted);
     button.setTitleForState(entry->label().value_or(""), platform::ControlStateNormal);
     button.addAction(platform::ControlEventTouchUpInside,
-                     [this](platform::Control& pressed) { finalizeJob(&pressed); });
+                     [this](platform::Control& pressed) { screen_.finalizeJob(&pressed); });
     page.addSubview(checkoutButton_);
 
     const double middleHeight = std::floor(buttonTop + kCheckoutButtonHeight + 15 - cardTop);

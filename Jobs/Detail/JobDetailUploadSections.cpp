@@ -11,6 +11,7 @@
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Helpers/NumberHelper.h"
 #include "Jobs/Detail/JobDetailPageStyle.h"
+#include "Jobs/Detail/JobHistoryDetailPage.h"
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -111,12 +112,12 @@ std::shared_ptr<platform::Button> placeUploadControl(platform::ScrollView& page,
 
 }  // namespace
 
-double JobHistoryDetailViewController::drawProgressUpdateOnHeight(double y) {
+double JobHistoryDetailPage::drawProgressUpdateOnHeight(double y) {
     auto& page = *jobDetailsScrollView_;
     const bool tablet = AppAdditions::isTablet();
     const double left = tablet ? 88 : 50;
     const double width = tablet ? 380 : 210;
-    const auto upload = storedUploadOf(*jobInfo_, platform::Runtime::wallNow());
+    const auto upload = storedUploadOf(*job(), platform::Runtime::wallNow());
 
     progressView_ = std::make_shared<platform::ProgressView>(Rect::make(left, y, width, kUploadBarHeight));
     progressView_->setProgress(upload.bar);
@@ -134,13 +135,13 @@ double JobHistoryDetailViewController::drawProgressUpdateOnHeight(double y) {
     page.addSubview(progressLabel_);
 
     const double top = y + kUploadBarHeight + kUploadTextHeight + 15;
-    uploadCancelButton_ =
-        placeUploadControl(page, top, "btn_details_CANCEL_", "Tap to cancel", !isCancelAwaitingStatus(),
-                           [this](platform::Control& pressed) { cancel(&pressed); });
+    uploadCancelButton_ = placeUploadControl(
+        page, top, "btn_details_CANCEL_", "Tap to cancel", !screen_.isCancelAwaitingStatus(),
+        [this](platform::Control& pressed) { screen_.cancel(&pressed); });
     return std::floor(top + kUploadControlSide + 5);
 }
 
-double JobHistoryDetailViewController::drawIncompleteUploadOnHeight(double y) {
+double JobHistoryDetailPage::drawIncompleteUploadOnHeight(double y) {
     auto& page = *jobDetailsScrollView_;
     const bool tablet = AppAdditions::isTablet();
     const double left = tablet ? 88 : 50;
@@ -153,8 +154,8 @@ double JobHistoryDetailViewController::drawIncompleteUploadOnHeight(double y) {
 
     const double top = std::floor(y + incompleteUploadLabel_->frame().height() + 15);
     uploadRetryButton_ =
-        placeUploadControl(page, top, "btn_details_RELOAD_", "Tap to retry", !isRetryAwaitingStatus(),
-                           [this](platform::Control& pressed) { retry(&pressed); });
+        placeUploadControl(page, top, "btn_details_RELOAD_", "Tap to retry", !screen_.isRetryAwaitingStatus(),
+                           [this](platform::Control& pressed) { screen_.retry(&pressed); });
     return std::floor(top + kUploadControlSide + 15);
 }
 

@@ -86,8 +86,15 @@ std::shared_ptr<JobInfo> JobHistoryDetailViewController::storedJob(const platfor
 }
 
 void JobHistoryDetailViewController::bindInterface(platform::InterfaceBindings& bindings) {
-    bindings.bindOutlet("jobDetailsScrollView", &jobDetailsScrollView_);
-    bindings.bindOutlet("historyTableView", &historyTableView_);
+    page_.bindInterface(bindings);
+}
+
+void JobHistoryDetailViewController::buildPage() {
+    if (!isViewLoaded() || !page_.jobDetailsScrollView()) return;
+    std::lock_guard lock(appMergeLock());
+    // The guarded JobId copy follows the job as the page reads it.
+    if (jobInfo_) setShownJob(jobInfo_);
+    page_.build();
 }
 
 void JobHistoryDetailViewController::viewDidLoad() {
@@ -108,7 +115,7 @@ void JobHistoryDetailViewController::viewDidLoad() {
 
 void JobHistoryDetailViewController::viewWillAppear(bool animated) {
     startListening();
-    if (historyTableView_) historyTableView_->setContentOffset({0, 0}, false);
+    if (auto table = page_.historyTableView()) table->setContentOffset({0, 0}, false);
     buildPage();
     ViewController::viewWillAppear(animated);
 }
@@ -121,10 +128,11 @@ void JobHistoryDetailViewController::viewWillDisappear(bool animated) {
 void JobHistoryDetailViewController::viewWillLayoutSubviews() {
     ViewController::viewWillLayoutSubviews();
     // The page starts under the navigation bar.
-    if (!jobDetailsScrollView_) return;
+    auto page = page_.jobDetailsScrollView();
+    if (!page) return;
     const auto bounds = view()->bounds();
     const double top = topLayoutGuideLength();
-    jobDetailsScrollView_->setFrame(platform::Rect::make(0, top, bounds.width(), bounds.height() - top));
+    page->setFrame(platform::Rect::make(0, top, bounds.width(), bounds.height() - top));
 }
 
 void JobHistoryDetailViewController::startListening() {
@@ -213,7 +221,7 @@ void JobHistoryDetailViewController::updateWithJob(const platform::ObjectId& job
 }
 
 void JobHistoryDetailViewController::updateFastRefresh(const PrintJobEvent& event) {
-    if (!progressLabel_) return;
+    if (!page_.progressLabel()) return;
     mergePendingSaves();
     std::lock_guard lock(appMergeLock());
     if (event.job) {
@@ -223,20 +231,19 @@ void JobHistoryDetailViewController::updateFastRefresh(const PrintJobEvent& even
     populateSectionArray();
     if (!jobInfo_) return;
     const auto status = jobInfo_->StatusCode().value_or(0);
-    if (isNearbyPanelOnPage()) giveSuggestionsToNearbyPanel();
+    if (page_.isNearbyPanelOnPage()) page_.giveSuggestionsToNearbyPanel();
     if (status != 1 && status != 2) return;
     const double uploaded = event.uploadedBytes;
     const double total = event.totalBytes;
     const double share = uploaded / total;
     const bool valid = share >= 0 && share <= 1 && uploaded <= total && total > 0 && uploaded >= 0;
     if (!valid) return;
-    if (progressView_) progressView_->setProgress(static_cast<float>(share));
     const long long remaining = event.estimatedTimeRemaining < 1 ? 0 : event.estimatedTimeRemaining;
-    progressLabel_->setText(
-        platform::formatString(platform::localizedString("notification54"),
-                               NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
-                               NumberHelper::stringFromFileSize(static_cast<float>(total)),
-                               DateHelper::durationFormatted(remaining)));
+    page_.showUploadProgress(
+        share, platform::formatString(platform::localizedString("notification54"),
+                                      NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
+                                      NumberHelper::stringFromFileSize(static_cast<float>(total)),
+                                      DateHelper::durationFormatted(remaining)));
 }
 
 void JobHistoryDetailViewController::back() {
@@ -297,27 +304,19 @@ void JobHistoryDetailViewController::moreAboutThis() {
 }
 
 void JobHistoryDetailViewController::whatYouWillPrintHighlight() {
-    const auto white = platform::Color::fromRgb(255, 255, 255);
-    if (whatYouWillPrintLabel_) whatYouWillPrintLabel_->setTextColor(white);
-    if (whatYouWillPrintNumberLabel_) whatYouWillPrintNumberLabel_->setTextColor(white);
-    if (whatYouWillPrintArrowImageView_) whatYouWillPrintArrowImageView_->setImageNamed("lista_seta_P_");
+    page_.whatYouWillPrintHighlight();
 }
 
 void JobHistoryDetailViewController::whatYouWillPrintNormal() {
-    if (whatYouWillPrintLabel_) whatYouWillPrintLabel_->setTextColor(platform::Color::fromRgb(60, 60, 60));
-    if (whatYouWillPrintNumberLabel_)
-        whatYouWillPrintNumberLabel_->setTextColor(platform::Color::fromRgb(41, 126, 157));
-    if (whatYouWillPrintArrowImageView_) whatYouWillPrintArrowImageView_->setImageNamed("lista_seta_N_");
+    page_.whatYouWillPrintNormal();
 }
 
 void JobHistoryDetailViewController::moreAboutThisHighlight() {
-    if (moreLabel_) moreLabel_->setTextColor(platform::Color::fromRgb(255, 255, 255));
-    if (moreArrowImageView_) moreArrowImageView_->setImageNamed("lista_seta_P_");
+    page_.moreAboutThisHighlight();
 }
 
 void JobHistoryDetailViewController::moreAboutThisNormal() {
-    if (moreLabel_) moreLabel_->setTextColor(platform::Color::fromRgb(41, 126, 157));
-    if (moreArrowImageView_) moreArrowImageView_->setImageNamed("lista_seta_N_");
+    page_.moreAboutThisNormal();
 }
 
 void JobHistoryDetailViewController::notifyInformationOnMainThread(const std::string& text) {
@@ -382,9 +381,8 @@ void JobHistoryDetailViewController::finalizeJob(platform::Control*) {
 void JobHistoryDetailViewController::didFinalizeJobWithSuccess(std::shared_ptr<JobInfo>, bool success) {
     if (!success || !jobInfo_) return;
     jobInfo_->setExternalReleaseDone(true);
-    // A failed save is not reported: the page shows the job as it is in
-    // memory.
-    if (auto context = jobDetailContext()) (void)context->save();
+    // A failed save is logged: the page shows the job as it is in memory.
+    if (auto context = jobDetailContext()) context->saveOrLog("the finished checkout of a job");
     buildPage();
 }
 
@@ -482,19 +480,7 @@ double JobHistoryDetailViewController::moveViewsBelowPanel(
 }
 
 void JobHistoryDetailViewController::changedLocationsHeightTo(double change) {
-    platform::View::animateWithDuration(kResizeSeconds, [this, change] {
-        using Views = std::vector<std::shared_ptr<platform::View>>;
-        const double height =
-            // Both link buttons move with the row that holds them.
-            moveViewsBelowPanel(
-                Views{moreButton_, partnerImageView_, addressLabel_, callAndMapRow_ ? nullptr : mapButton_,
-                      callAndMapRow_ ? nullptr : callButton_, callAndMapRow_, supportLabel_,
-                      supportLabelTitle_, whatYouWillPrintButton_},
-                partnerImageView_, change);
-        const double width = isViewLoaded() ? view()->bounds().width() : 0;
-        if (jobDetailsScrollView_) jobDetailsScrollView_->setContentSize({width, height});
-        if (whiteBackground_) whiteBackground_->setFrame(platform::Rect::make(0, 0, width, height));
-    });
+    page_.moveBlocksBelowNearbyPanel(change);
     isNearbyExpanded_ = true;
 }
 

@@ -269,7 +269,7 @@ void JobHistoryViewController::didFinalizeJobWithSuccess(std::shared_ptr<JobInfo
     auto again = context->objectWithId<JobInfo>(job->objectId());
     if (!again) return;
     again->setExternalReleaseDone(true);
-    (void)context->saveOrLog("the finished checkout of a job");
+    context->saveOrLog("the finished checkout of a job");
     reloadDataMT();
 }
 

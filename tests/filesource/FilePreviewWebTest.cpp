@@ -14,6 +14,7 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Widgets/WidgetClasses.h"
+#include "App/Shell/ScreenRegistration.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Foundation/MainBundle.h"
@@ -80,6 +81,8 @@ class FilePreviewWebTest : public WebPreviewFixture {
 protected:
     void SetUp() override {
         WebPreviewFixture::SetUp();
+        // Next opens the printer selection from the catalogue.
+        registerApplicationScreens();
         AppAdditions::setPrintEntryWatcher(
             [this](const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string& source) {
                 for (const auto& item : items) handedOn.push_back(item->fileName() + " " + source);

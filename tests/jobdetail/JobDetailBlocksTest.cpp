@@ -82,9 +82,9 @@ protected:
     void show(const std::shared_ptr<JobInfo>& job) { detail_->updateWithJob(job->objectId()); }
 
     // Where the blocks below the status panel start (20 below the panel).
-    double belowPanel() const { return detail_->middleBorder()->frame().maxY() + 20; }
+    double belowPanel() const { return detail_->page().middleBorder()->frame().maxY() + 20; }
     // Where the files row leaves the page to the next block.
-    double belowFilesRow() const { return detail_->whatYouWillPrintButton()->frame().maxY() + 15; }
+    double belowFilesRow() const { return detail_->page().whatYouWillPrintButton()->frame().maxY() + 15; }
 
     static bool onPage(const std::shared_ptr<platform::View>& view, const platform::View& page) {
         return view && view->superview() == &page;
@@ -116,25 +116,25 @@ TEST_P(JobDetailBlocksDeviceTest, FilesRowCountsTheFilesAndOpensTheirList) {
     const auto device = GetParam();
     const double width = device.columnWidth();
     openJob(storeProcessingJob("FR", {"a.pdf", "b.jpg", "c.doc"}), device.profile);
-    const auto row = detail_->whatYouWillPrintButton();
+    const auto row = detail_->page().whatYouWillPrintButton();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->frame(), Rect::make(device.columnLeft(), belowPanel(), width, 66));
     EXPECT_EQ(row->backgroundImageForState(platform::ControlStateNormal).name(),
               "ServiceDetails_BTN_more_N_");
-    EXPECT_EQ(detail_->whatYouWillPrintLabel()->text(), localizedString("Submitted files"));
-    EXPECT_EQ(detail_->whatYouWillPrintLabel()->frame(), Rect::make(42, 0, width - 80, 66));
-    EXPECT_EQ(detail_->whatYouWillPrintNumberLabel()->text(), "3");
-    EXPECT_EQ(detail_->whatYouWillPrintNumberLabel()->frame(), Rect::make(width - 75, 0, 42, 66));
-    EXPECT_EQ(detail_->whatYouWillPrintArrowImageView()->frame(), Rect::make(width - 23, 26, 13, 13));
+    EXPECT_EQ(detail_->page().whatYouWillPrintLabel()->text(), localizedString("Submitted files"));
+    EXPECT_EQ(detail_->page().whatYouWillPrintLabel()->frame(), Rect::make(42, 0, width - 80, 66));
+    EXPECT_EQ(detail_->page().whatYouWillPrintNumberLabel()->text(), "3");
+    EXPECT_EQ(detail_->page().whatYouWillPrintNumberLabel()->frame(), Rect::make(width - 75, 0, 42, 66));
+    EXPECT_EQ(detail_->page().whatYouWillPrintArrowImageView()->frame(), Rect::make(width - 23, 26, 13, 13));
     // A press recolours the row; the finger dragged off it and lifted gives
     // the normal look back.
     using S = platform::TouchStep;
     const auto label = localizedString("Submitted files");
     ASSERT_EQ(platform::ScreenInput::touch(label, {S::Down}), platform::InputResult::Done);
-    EXPECT_EQ(detail_->whatYouWillPrintLabel()->textColor(), platform::Color::fromRgb(255, 255, 255));
-    EXPECT_EQ(detail_->whatYouWillPrintArrowImageView()->image().name(), "lista_seta_P_");
+    EXPECT_EQ(detail_->page().whatYouWillPrintLabel()->textColor(), platform::Color::fromRgb(255, 255, 255));
+    EXPECT_EQ(detail_->page().whatYouWillPrintArrowImageView()->image().name(), "lista_seta_P_");
     ASSERT_EQ(platform::ScreenInput::touch(label, {S::DragOutside, S::Up}), platform::InputResult::Done);
-    EXPECT_EQ(detail_->whatYouWillPrintLabel()->textColor(), platform::Color::fromRgb(60, 60, 60));
+    EXPECT_EQ(detail_->page().whatYouWillPrintLabel()->textColor(), platform::Color::fromRgb(60, 60, 60));
     EXPECT_EQ(topClass(), "JobHistoryDetailViewController");
     ASSERT_EQ(platform::ScreenInput::tap(label), platform::InputResult::Done);
     step(0.5);
@@ -143,8 +143,8 @@ TEST_P(JobDetailBlocksDeviceTest, FilesRowCountsTheFilesAndOpensTheirList) {
 
 TEST_F(JobDetailBlocksTest, FilesRowOfOneFileNamesIt) {
     openJob(storeProcessingJob("FR-1", {"only.pdf"}));
-    EXPECT_EQ(detail_->whatYouWillPrintLabel()->text(), "only.pdf");
-    EXPECT_EQ(detail_->whatYouWillPrintNumberLabel()->text(), "1");
+    EXPECT_EQ(detail_->page().whatYouWillPrintLabel()->text(), "only.pdf");
+    EXPECT_EQ(detail_->page().whatYouWillPrintNumberLabel()->text(), "1");
 }
 
 TEST_F(JobDetailBlocksTest, UnsupportedFilesWarningFollowsTheDirectorysLists) {
@@ -212,21 +212,22 @@ TEST_F(JobDetailBlocksTest, UnsupportedFilesWarningFollowsTheDirectorysLists) {
         show(job);
         const double top = belowFilesRow();
         // With no links the address label comes next.
-        const double next = detail_->addressLabel()->frame().minY();
+        const double next = detail_->page().addressLabel()->frame().minY();
         if (!*c.title) {
-            EXPECT_FALSE(detail_->supportLabelTitle());
-            EXPECT_FALSE(detail_->supportLabel());
+            EXPECT_FALSE(detail_->page().supportLabelTitle());
+            EXPECT_FALSE(detail_->page().supportLabel());
             EXPECT_EQ(next, top);
             continue;
         }
-        ASSERT_TRUE(detail_->supportLabelTitle());
-        ASSERT_TRUE(detail_->supportLabel());
-        EXPECT_EQ(detail_->supportLabelTitle()->text(), localizedString(c.title));
-        EXPECT_EQ(detail_->supportLabel()->text(), localizedString("Some selected files are not supported"));
-        EXPECT_EQ(detail_->supportLabelTitle()->frame(), Rect::make(10, top, 302, 15));
-        EXPECT_EQ(detail_->supportLabel()->frame(), Rect::make(10, top + 20, 302, 30));
-        EXPECT_EQ(detail_->supportLabelTitle()->textColor(), platform::Color::fromRgb(153, 27, 0));
-        EXPECT_EQ(detail_->supportLabel()->textColor(), platform::Color::fromRgb(130, 130, 130));
+        ASSERT_TRUE(detail_->page().supportLabelTitle());
+        ASSERT_TRUE(detail_->page().supportLabel());
+        EXPECT_EQ(detail_->page().supportLabelTitle()->text(), localizedString(c.title));
+        EXPECT_EQ(detail_->page().supportLabel()->text(),
+                  localizedString("Some selected files are not supported"));
+        EXPECT_EQ(detail_->page().supportLabelTitle()->frame(), Rect::make(10, top, 302, 15));
+        EXPECT_EQ(detail_->page().supportLabel()->frame(), Rect::make(10, top + 20, 302, 30));
+        EXPECT_EQ(detail_->page().supportLabelTitle()->textColor(), platform::Color::fromRgb(153, 27, 0));
+        EXPECT_EQ(detail_->page().supportLabel()->textColor(), platform::Color::fromRgb(130, 130, 130));
         EXPECT_EQ(next, top + 20 + 30 + 22);
     }
 }
@@ -235,9 +236,9 @@ TEST_F(JobDetailBlocksTest, TabletWarningStartsAtItsOwnMargin) {
     auto job = storeProcessingJob("WT", {"a.exe"});
     setDirectoryLists(std::nullopt, "pdf");
     openJob(job, "tablet");
-    ASSERT_TRUE(detail_->supportLabelTitle());
-    EXPECT_EQ(detail_->supportLabelTitle()->frame(), Rect::make(48, belowFilesRow(), 302, 15));
-    EXPECT_EQ(detail_->supportLabel()->frame().minX(), 48);
+    ASSERT_TRUE(detail_->page().supportLabelTitle());
+    EXPECT_EQ(detail_->page().supportLabelTitle()->frame(), Rect::make(48, belowFilesRow(), 302, 15));
+    EXPECT_EQ(detail_->page().supportLabel()->frame().minX(), 48);
 }
 
 struct LinkCase {
@@ -277,7 +278,7 @@ TEST_P(JobDetailBlocksDeviceTest, CallAndDirectionsFollowTheLinks) {
     const auto device = GetParam();
     openJob(storeProcessingJob("L-0"), device.profile);
     {
-        const auto& page = *detail_->jobDetailsScrollView();
+        const auto& page = *detail_->page().jobDetailsScrollView();
         int n = 0;
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
@@ -285,8 +286,8 @@ TEST_P(JobDetailBlocksDeviceTest, CallAndDirectionsFollowTheLinks) {
             addLinks(job, c.links);
             detail_->setCallNumber("");
             show(job);
-            const auto call = detail_->callButton();
-            const auto map = detail_->mapButton();
+            const auto call = detail_->page().callButton();
+            const auto map = detail_->page().mapButton();
             ASSERT_TRUE(call);
             ASSERT_TRUE(map);
             const bool calls = *c.callTitle != '\0';
@@ -299,7 +300,7 @@ TEST_P(JobDetailBlocksDeviceTest, CallAndDirectionsFollowTheLinks) {
             EXPECT_EQ(call->isHidden(), !calls);
             EXPECT_EQ(map->isHidden(), !c.map);
             if (calls && c.map) {
-                const auto holder = detail_->callAndMapRow();
+                const auto holder = detail_->page().callAndMapRow();
                 ASSERT_TRUE(onPage(holder, page));
                 EXPECT_EQ(holder->frame(), row);
                 const double half = device.columnWidth() / 2;
@@ -311,7 +312,7 @@ TEST_P(JobDetailBlocksDeviceTest, CallAndDirectionsFollowTheLinks) {
                 EXPECT_EQ(map->backgroundImageForState(platform::ControlStateHighlighted).name(),
                           "ServiceDetails_BTN_Map_P__");
             } else {
-                EXPECT_FALSE(detail_->callAndMapRow());
+                EXPECT_FALSE(detail_->page().callAndMapRow());
             }
             if (calls != c.map) {
                 const auto& shown = calls ? call : map;
@@ -328,7 +329,7 @@ TEST_P(JobDetailBlocksDeviceTest, CallAndDirectionsFollowTheLinks) {
                 EXPECT_FALSE(map->superview());
             }
             // The address follows 54 below a placed row.
-            EXPECT_EQ(detail_->addressLabel()->frame().minY(), calls || c.map ? top + 54 : top);
+            EXPECT_EQ(detail_->page().addressLabel()->frame().minY(), calls || c.map ? top + 54 : top);
         }
     }
 }
@@ -379,9 +380,9 @@ TEST_F(JobDetailBlocksTest, AddressJoinsItsLinesInOrderOrFallsBack) {
         summaryOf(job)->setDisplay(c.display);
         ASSERT_TRUE(mainContext()->save());
         show(job);
-        const auto address = detail_->addressLabel();
+        const auto address = detail_->page().addressLabel();
         ASSERT_TRUE(address);
-        ASSERT_TRUE(onPage(address, *detail_->jobDetailsScrollView()));
+        ASSERT_TRUE(onPage(address, *detail_->page().jobDetailsScrollView()));
         const double top = belowFilesRow();
         EXPECT_EQ(address->text(), c.text);
         EXPECT_EQ(address->textAlignment(), platform::TextAlignment::Center);
@@ -390,10 +391,10 @@ TEST_F(JobDetailBlocksTest, AddressJoinsItsLinesInOrderOrFallsBack) {
         if (c.text.empty()) {
             // Kept at its first size, taking no room.
             EXPECT_EQ(address->frame(), Rect::make(10, top, 302, 30));
-            EXPECT_EQ(detail_->moreButton()->frame().minY(), top);
+            EXPECT_EQ(detail_->page().moreButton()->frame().minY(), top);
         } else {
             EXPECT_GT(address->frame().height(), 0);
-            EXPECT_EQ(detail_->moreButton()->frame().minY(), top + address->frame().height() + 22);
+            EXPECT_EQ(detail_->page().moreButton()->frame().minY(), top + address->frame().height() + 22);
         }
     }
 }
@@ -433,25 +434,25 @@ TEST_F(JobDetailBlocksTest, MoreInformationRowOnlyWithSomethingToShow) {
         }
         ASSERT_TRUE(mainContext()->save());
         show(job);
-        const double partnerTop = detail_->partnerImageView()->frame().minY();
+        const double partnerTop = detail_->page().partnerImageView()->frame().minY();
         if (!c.shown) {
-            EXPECT_FALSE(detail_->moreButton());
+            EXPECT_FALSE(detail_->page().moreButton());
             continue;
         }
-        const auto more = detail_->moreButton();
+        const auto more = detail_->page().moreButton();
         ASSERT_TRUE(more);
         const double top = more->frame().minY();
         EXPECT_EQ(more->frame(), Rect::make(10, top, 300, 66));
-        EXPECT_EQ(detail_->moreLabel()->text(), localizedString("More information"));
-        EXPECT_EQ(detail_->moreLabel()->frame(), Rect::make(20, 0, 282, 66));
-        EXPECT_EQ(detail_->moreArrowImageView()->frame(), Rect::make(300 - 23, 26, 13, 13));
+        EXPECT_EQ(detail_->page().moreLabel()->text(), localizedString("More information"));
+        EXPECT_EQ(detail_->page().moreLabel()->frame(), Rect::make(20, 0, 282, 66));
+        EXPECT_EQ(detail_->page().moreArrowImageView()->frame(), Rect::make(300 - 23, 26, 13, 13));
         EXPECT_EQ(partnerTop, top + 66 + 5);
     }
     // No link buttons and an empty address: the row starts where the
     // address label stands, the label still on the page without text.
-    ASSERT_TRUE(detail_->moreButton());
-    EXPECT_EQ(detail_->addressLabel()->text(), "");
-    EXPECT_EQ(detail_->moreButton()->frame().minY(), detail_->addressLabel()->frame().minY());
+    ASSERT_TRUE(detail_->page().moreButton());
+    EXPECT_EQ(detail_->page().addressLabel()->text(), "");
+    EXPECT_EQ(detail_->page().moreButton()->frame().minY(), detail_->page().addressLabel()->frame().minY());
     ASSERT_EQ(platform::ScreenInput::tap(localizedString("More information")), platform::InputResult::Done);
     step(0.5);
     EXPECT_EQ(topClass(), "ServiceDetailsMoreViewController");
@@ -462,26 +463,26 @@ TEST_F(JobDetailBlocksTest, TabletMoreRowSpansTheColumn) {
     job->Service()->setCompanyName(std::string("Front Desk Ltd"));
     ASSERT_TRUE(mainContext()->save());
     openJob(job, "tablet");
-    ASSERT_TRUE(detail_->moreButton());
-    EXPECT_EQ(detail_->moreButton()->frame(),
-              Rect::make(768 / 2.0 - 222, detail_->addressLabel()->frame().minY(), 444, 66));
-    EXPECT_EQ(detail_->moreArrowImageView()->frame(), Rect::make(444 - 23, 26, 13, 13));
-    EXPECT_EQ(detail_->addressLabel()->frame(), Rect::make(48, belowFilesRow(), 444, 30));
+    ASSERT_TRUE(detail_->page().moreButton());
+    EXPECT_EQ(detail_->page().moreButton()->frame(),
+              Rect::make(768 / 2.0 - 222, detail_->page().addressLabel()->frame().minY(), 444, 66));
+    EXPECT_EQ(detail_->page().moreArrowImageView()->frame(), Rect::make(444 - 23, 26, 13, 13));
+    EXPECT_EQ(detail_->page().addressLabel()->frame(), Rect::make(48, belowFilesRow(), 444, 30));
 }
 
 TEST_P(JobDetailBlocksDeviceTest, PageEndsBelowTheBrandImage) {
     const auto device = GetParam();
     openJob(storeProcessingJob("P-1"), device.profile);
-    const auto partner = detail_->partnerImageView();
+    const auto partner = detail_->page().partnerImageView();
     ASSERT_TRUE(partner);
     const double top = partner->frame().minY();
     // Nothing between the address and the image: both start together.
-    EXPECT_EQ(top, detail_->addressLabel()->frame().minY());
+    EXPECT_EQ(top, detail_->page().addressLabel()->frame().minY());
     EXPECT_EQ(partner->frame(), Rect::make(device.width / 2 - 100, top, 200, 90));
     EXPECT_EQ(partner->autoresizingMask(),
               platform::ViewAutoresizingFlexibleLeftMargin | platform::ViewAutoresizingFlexibleRightMargin);
-    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height, top + 90 + 25);
-    EXPECT_EQ(detail_->whiteBackground()->frame(), Rect::make(0, 0, device.width, top + 90 + 25));
+    EXPECT_EQ(detail_->page().jobDetailsScrollView()->contentSize().height, top + 90 + 25);
+    EXPECT_EQ(detail_->page().whiteBackground()->frame(), Rect::make(0, 0, device.width, top + 90 + 25));
 }
 
 TEST_F(JobDetailBlocksTest, NearbyPanelPushesTheRowsBelowIt) {
@@ -497,42 +498,42 @@ TEST_F(JobDetailBlocksTest, NearbyPanelPushesTheRowsBelowIt) {
     }
     ASSERT_TRUE(mainContext()->save());
     openJob(job);
-    const auto panel = detail_->nearbyLocationsView();
+    const auto panel = detail_->page().nearbyLocationsView();
     ASSERT_TRUE(panel);
-    ASSERT_EQ(panel->superview(), detail_->jobDetailsScrollView().get());
+    ASSERT_EQ(panel->superview(), detail_->page().jobDetailsScrollView().get());
     EXPECT_EQ(panel->services().size(), 2u);
     EXPECT_EQ(panel->locationsShown(), 1);
     EXPECT_FALSE(panel->showConfirmationHomeButton());
     const double top = belowPanel();
     EXPECT_EQ(panel->frame().minY(), top);
     EXPECT_GT(panel->frame().height(), 0);
-    EXPECT_EQ(detail_->whatYouWillPrintButton()->frame().minY(), top + panel->frame().height() + 10);
+    EXPECT_EQ(detail_->page().whatYouWillPrintButton()->frame().minY(), top + panel->frame().height() + 10);
 
     // Its growth moves everything below it, the link buttons with their row.
     const auto before = [&](const std::shared_ptr<platform::View>& view) { return view->frame().minY(); };
-    const double rowTop = before(detail_->whatYouWillPrintButton());
-    const double linksTop = before(detail_->callAndMapRow());
-    const double partnerTop = before(detail_->partnerImageView());
+    const double rowTop = before(detail_->page().whatYouWillPrintButton());
+    const double linksTop = before(detail_->page().callAndMapRow());
+    const double partnerTop = before(detail_->page().partnerImageView());
     const double panelHeight = panel->frame().height();
     panel->expand();
     step(0.5);
     const double growth = panel->frame().height() - panelHeight;
     ASSERT_GT(growth, 0);
     EXPECT_TRUE(detail_->isNearbyExpanded());
-    EXPECT_EQ(before(detail_->whatYouWillPrintButton()), rowTop + growth);
-    EXPECT_EQ(before(detail_->callAndMapRow()), linksTop + growth);
-    EXPECT_EQ(detail_->callButton()->frame(), Rect::make(0, 0, 150, 45));
-    EXPECT_EQ(before(detail_->partnerImageView()), partnerTop + growth);
-    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height, partnerTop + growth + 90 + 25);
+    EXPECT_EQ(before(detail_->page().whatYouWillPrintButton()), rowTop + growth);
+    EXPECT_EQ(before(detail_->page().callAndMapRow()), linksTop + growth);
+    EXPECT_EQ(detail_->page().callButton()->frame(), Rect::make(0, 0, 150, 45));
+    EXPECT_EQ(before(detail_->page().partnerImageView()), partnerTop + growth);
+    EXPECT_EQ(detail_->page().jobDetailsScrollView()->contentSize().height, partnerTop + growth + 90 + 25);
 
     // The next build's panel opens again, and the page below it follows.
     detail_->updateWithJob({});
     step(0.5);
-    const auto again = detail_->nearbyLocationsView();
+    const auto again = detail_->page().nearbyLocationsView();
     ASSERT_NE(again, panel);
     EXPECT_TRUE(again->isExpanded());
-    EXPECT_EQ(before(detail_->whatYouWillPrintButton()), again->frame().maxY() + 10);
-    EXPECT_EQ(before(detail_->partnerImageView()), partnerTop + growth);
+    EXPECT_EQ(before(detail_->page().whatYouWillPrintButton()), again->frame().maxY() + 10);
+    EXPECT_EQ(before(detail_->page().partnerImageView()), partnerTop + growth);
 }
 
 TEST_F(JobDetailBlocksTest, NoPanelWithoutSuggestionsOrTheLocation) {
@@ -559,13 +560,13 @@ TEST_F(JobDetailBlocksTest, NoPanelWithoutSuggestionsOrTheLocation) {
             ASSERT_TRUE(mainContext()->save());
         }
         platform::LocationManager::setAuthorizationStatus(c.status);
-        const auto earlier = detail_->nearbyLocationsView();
+        const auto earlier = detail_->page().nearbyLocationsView();
         show(job);
         const bool placed = static_cast<int>(c.status) >= 3 && c.suggestions;
-        const auto panel = detail_->nearbyLocationsView();
-        const bool onThisPage = panel && panel->superview() == detail_->jobDetailsScrollView().get();
+        const auto panel = detail_->page().nearbyLocationsView();
+        const bool onThisPage = panel && panel->superview() == detail_->page().jobDetailsScrollView().get();
         EXPECT_EQ(onThisPage, placed);
-        EXPECT_EQ(detail_->whatYouWillPrintButton()->frame().minY(),
+        EXPECT_EQ(detail_->page().whatYouWillPrintButton()->frame().minY(),
                   placed ? panel->frame().maxY() + 10 : belowPanel());
         // Without a new panel the field keeps the one it had.
         if (!placed) {

@@ -103,7 +103,7 @@ TEST_F(JobDetailTest, StatusRowFollowsTheJobsState) {
         ASSERT_TRUE(screen);
         dashboard()->navigationController()->pushViewController(screen, false);
         step(0.2);
-        const auto image = screen->statusImageView();
+        const auto image = screen->page().statusImageView();
         ASSERT_TRUE(image);
         if (*c.image) {
             EXPECT_FALSE(image->isHidden());
@@ -111,9 +111,9 @@ TEST_F(JobDetailTest, StatusRowFollowsTheJobsState) {
         } else {
             EXPECT_TRUE(image->isHidden());
         }
-        EXPECT_EQ(screen->statusSpinner()->isAnimating(), c.spinning);
-        EXPECT_EQ(screen->statusLabel()->text(), *c.textKey ? localizedString(c.textKey) : "");
-        EXPECT_EQ(screen->statusLabel()->frame().height() > 0, *c.textKey != '\0');
+        EXPECT_EQ(screen->page().statusSpinner()->isAnimating(), c.spinning);
+        EXPECT_EQ(screen->page().statusLabel()->text(), *c.textKey ? localizedString(c.textKey) : "");
+        EXPECT_EQ(screen->page().statusLabel()->frame().height() > 0, *c.textKey != '\0');
         dashboard()->navigationController()->popViewControllerAnimated(false);
         step(0.2);
         auto& facade = KVLumoraService::sharedKVLumoraService();
@@ -127,7 +127,7 @@ TEST_F(JobDetailTest, PanelHoldsTheFailureMessageAndClosesBelowIt) {
     const std::string message =
         "The printer refused the job because its paper size is not loaded at this location.";
     openJob(storeJobAs({.status = 10, .message = message}));
-    const auto failure = detail_->failureLabel();
+    const auto failure = detail_->page().failureLabel();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->text(), message);
     EXPECT_EQ(failure->textColor(), platform::Color::fromRgb(120, 120, 120));
@@ -139,16 +139,16 @@ TEST_F(JobDetailTest, PanelHoldsTheFailureMessageAndClosesBelowIt) {
     // The middle image stops 15 below the message; the bottom one covers its
     // last 30 points, the blocks below start 20 below the panel and the page
     // ends 25 below the brand image.
-    const auto middle = detail_->middleBorder()->frame();
+    const auto middle = detail_->page().middleBorder()->frame();
     EXPECT_EQ(middle.maxY(), std::floor(failure->frame().maxY() + 15));
-    EXPECT_EQ(detail_->bottomBorder()->frame().minY(), middle.maxY() - 30);
-    EXPECT_EQ(detail_->whatYouWillPrintButton()->frame().minY(), middle.maxY() + 20);
-    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height,
-              detail_->partnerImageView()->frame().maxY() + 25);
+    EXPECT_EQ(detail_->page().bottomBorder()->frame().minY(), middle.maxY() - 30);
+    EXPECT_EQ(detail_->page().whatYouWillPrintButton()->frame().minY(), middle.maxY() + 20);
+    EXPECT_EQ(detail_->page().jobDetailsScrollView()->contentSize().height,
+              detail_->page().partnerImageView()->frame().maxY() + 25);
     // The header: the service's name, the panel 20 below its label.
-    EXPECT_EQ(detail_->serviceNameLabel()->text(), "Front desk printer");
-    EXPECT_EQ(detail_->topBorder()->frame().minY(), 72);
-    EXPECT_EQ(detail_->statusLabel()->frame().minY(), 72 + 15);
+    EXPECT_EQ(detail_->page().serviceNameLabel()->text(), "Front desk printer");
+    EXPECT_EQ(detail_->page().topBorder()->frame().minY(), 72);
+    EXPECT_EQ(detail_->page().statusLabel()->frame().minY(), 72 + 15);
 }
 
 TEST_F(JobDetailTest, InformationButtonOnlyForAReadyOrDeniedJobWithAMessage) {
@@ -177,10 +177,10 @@ TEST_F(JobDetailTest, InformationButtonOnlyForAReadyOrDeniedJobWithAMessage) {
             JobHistoryDetailViewController::kInterfaceName, request);
         dashboard()->navigationController()->pushViewController(screen, false);
         step(0.2);
-        ASSERT_EQ(static_cast<bool>(screen->serviceInformationButton()), c.shown);
+        ASSERT_EQ(static_cast<bool>(screen->page().serviceInformationButton()), c.shown);
         if (c.shown) {
-            EXPECT_EQ(screen->serviceInformationButton()->frame(),
-                      platform::Rect::make(270, screen->topBorder()->frame().minY() + 8, 40, 40));
+            EXPECT_EQ(screen->page().serviceInformationButton()->frame(),
+                      platform::Rect::make(270, screen->page().topBorder()->frame().minY() + 8, 40, 40));
             // Its tap opens the service's information page.
             ASSERT_EQ(platform::ScreenInput::tap(localizedString("Service information")),
                       platform::InputResult::Done);
@@ -195,14 +195,14 @@ TEST_F(JobDetailTest, InformationButtonOnlyForAReadyOrDeniedJobWithAMessage) {
 TEST_F(JobDetailTest, TabletPanelIsCentredAndItsRowsStartFurtherIn) {
     openJob(storeJobAs({.status = 11, .message = "Over quota"}), "tablet");
     const double centre = 768 / 2.0;
-    EXPECT_EQ(detail_->topBorder()->frame(), platform::Rect::make(centre - 222, 72, 444, 35));
-    EXPECT_EQ(detail_->statusImageView()->frame().minX(), 58);
-    EXPECT_EQ(detail_->statusLabel()->frame().minX(), 88);
-    EXPECT_EQ(detail_->failureLabel()->frame().width(), 768 - 140);
-    EXPECT_EQ(detail_->serviceInformationButton()->frame().minX(), 444);
-    EXPECT_EQ(detail_->middleBorder()->frame().minX(), centre - 222);
+    EXPECT_EQ(detail_->page().topBorder()->frame(), platform::Rect::make(centre - 222, 72, 444, 35));
+    EXPECT_EQ(detail_->page().statusImageView()->frame().minX(), 58);
+    EXPECT_EQ(detail_->page().statusLabel()->frame().minX(), 88);
+    EXPECT_EQ(detail_->page().failureLabel()->frame().width(), 768 - 140);
+    EXPECT_EQ(detail_->page().serviceInformationButton()->frame().minX(), 444);
+    EXPECT_EQ(detail_->page().middleBorder()->frame().minX(), centre - 222);
     // The name stays inside the page's right margin.
-    EXPECT_LE(detail_->serviceNameLabel()->frame().maxX(), 768 - 58);
+    EXPECT_LE(detail_->page().serviceNameLabel()->frame().maxX(), 768 - 58);
 }
 
 TEST_F(JobDetailTest, NameComesFromTheFirstHolderThatExists) {
@@ -213,12 +213,12 @@ TEST_F(JobDetailTest, NameComesFromTheFirstHolderThatExists) {
     ASSERT_TRUE(mainContext()->save());
     openJob(job);
     // An empty summary name still wins over the service's.
-    EXPECT_EQ(detail_->serviceNameLabel()->text(), "");
+    EXPECT_EQ(detail_->page().serviceNameLabel()->text(), "");
     job->setServiceInfo(nullptr);
     job->setService(nullptr);
     ASSERT_TRUE(mainContext()->save());
     detail_->updateWithJob({});
-    EXPECT_EQ(detail_->serviceNameLabel()->text(), "Front Desk Printing");
+    EXPECT_EQ(detail_->page().serviceNameLabel()->text(), "Front Desk Printing");
 }
 
 TEST_F(JobDetailTest, FileMixNamesTheKindAllFilesShare) {
@@ -266,13 +266,13 @@ TEST_F(JobDetailTest, NearbyGrowthMovesTheViewsBelowAndSizesThePage) {
 
     openJob(storeJobAs({.status = 3}));
     EXPECT_FALSE(detail_->isNearbyExpanded());
-    const double partnerBottom = detail_->partnerImageView()->frame().maxY();
+    const double partnerBottom = detail_->page().partnerImageView()->frame().maxY();
     detail_->changedLocationsHeightTo(140);
     step(0.5);
     EXPECT_TRUE(detail_->isNearbyExpanded());
-    EXPECT_EQ(detail_->partnerImageView()->frame().maxY(), partnerBottom + 140);
-    EXPECT_EQ(detail_->jobDetailsScrollView()->contentSize().height, partnerBottom + 140 + 25);
-    EXPECT_EQ(detail_->whiteBackground()->frame(), Rect::make(0, 0, 320, partnerBottom + 140 + 25));
+    EXPECT_EQ(detail_->page().partnerImageView()->frame().maxY(), partnerBottom + 140);
+    EXPECT_EQ(detail_->page().jobDetailsScrollView()->contentSize().height, partnerBottom + 140 + 25);
+    EXPECT_EQ(detail_->page().whiteBackground()->frame(), Rect::make(0, 0, 320, partnerBottom + 140 + 25));
 }
 
 TEST_F(JobDetailTest, CallDialsTheNumberWithoutBracketsAndBlanks) {
@@ -316,7 +316,7 @@ TEST_F(JobDetailTest, RetryWithoutNetworkOnlySaysSo) {
     EXPECT_EQ(facade.printJobsCount(), 1);
     // The page now counts the job as uploading.
     detail_->updateWithJob({});
-    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("Submitting"));
+    EXPECT_EQ(detail_->page().statusLabel()->text(), localizedString("Submitting"));
 }
 
 TEST_F(JobDetailTest, SuccessfulCheckoutMarksTheReleaseDoneAndRebuilds) {
@@ -334,7 +334,7 @@ TEST_F(JobDetailTest, SuccessfulCheckoutMarksTheReleaseDoneAndRebuilds) {
     }
     ASSERT_TRUE(main->save());
     openJob(job);
-    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("hint70"));
+    EXPECT_EQ(detail_->page().statusLabel()->text(), localizedString("hint70"));
 
     detail_->finalizeJob();
     step(0.5);
@@ -349,14 +349,14 @@ TEST_F(JobDetailTest, SuccessfulCheckoutMarksTheReleaseDoneAndRebuilds) {
     dashboard()->navigationController()->popViewControllerAnimated(false);
     this->step(0.2);
 
-    const int builds = detail_->pageBuilds();
+    const int builds = detail_->page().pageBuilds();
     detail_->didFinalizeJobWithSuccess(nullptr, false);
-    EXPECT_EQ(detail_->pageBuilds(), builds);
+    EXPECT_EQ(detail_->page().pageBuilds(), builds);
     EXPECT_FALSE(job->externalReleaseDone().value_or(false));
     detail_->didFinalizeJobWithSuccess(nullptr, true);
-    EXPECT_EQ(detail_->pageBuilds(), builds + 1);
-    EXPECT_EQ(detail_->statusImageView()->image().name(), "status_success_");
-    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("Checkout complete"));
+    EXPECT_EQ(detail_->page().pageBuilds(), builds + 1);
+    EXPECT_EQ(detail_->page().statusImageView()->image().name(), "status_success_");
+    EXPECT_EQ(detail_->page().statusLabel()->text(), localizedString("Checkout complete"));
     // Saved: a fresh context reads it.
     auto other = DataModelService::sharedDataModelService().newPrivateContext();
     EXPECT_TRUE(other->objectWithId<JobInfo>(job->objectId())->externalReleaseDone().value_or(false));
@@ -402,7 +402,7 @@ TEST_F(JobDetailTest, AServiceAnsweredBeforeTheScreenAppearsStillEndsTheBanner) 
     step(1);
     EXPECT_FALSE(bannerShows(localizedString("notification0")));
     EXPECT_TRUE(job->Service());
-    EXPECT_EQ(screen->serviceNameLabel()->text(), "Front desk printer");
+    EXPECT_EQ(screen->page().serviceNameLabel()->text(), "Front desk printer");
 }
 
 TEST_F(JobDetailTest, MissingServiceIsFetchedBehindAWorkingBanner) {
@@ -437,7 +437,7 @@ TEST_F(JobDetailTest, MissingServiceIsFetchedBehindAWorkingBanner) {
         step(1);
         EXPECT_FALSE(bannerShows(localizedString("notification0")));
         EXPECT_EQ(static_cast<bool>(job->Service()), c.attached);
-        EXPECT_EQ(screen->serviceNameLabel()->text(),
+        EXPECT_EQ(screen->page().serviceNameLabel()->text(),
                   c.attached ? "Front desk printer" : "Front Desk Printing");
         dashboard()->navigationController()->popToRootViewControllerAnimated(false);
         step(0.2);

@@ -66,7 +66,7 @@ protected:
 
     // Whether the view is on the page now.
     bool onPage(const std::shared_ptr<platform::View>& view) const {
-        return view && view->superview() == detail_->jobDetailsScrollView().get() && !view->isHidden();
+        return view && view->superview() == detail_->page().jobDetailsScrollView().get() && !view->isHidden();
     }
 };
 

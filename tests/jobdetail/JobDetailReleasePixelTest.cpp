@@ -15,7 +15,7 @@ namespace {
 // The page drawn over white at scale 2, from its top, at least `height`
 // high.
 std::shared_ptr<platform::Image> drawPage(const JobHistoryDetailViewController& screen, double height = 0) {
-    const auto page = screen.jobDetailsScrollView();
+    const auto page = screen.page().jobDetailsScrollView();
     auto back = std::make_shared<platform::View>(
         platform::Rect::make(0, 0, page->frame().width(), std::max(height, page->contentSize().height)));
     back->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
@@ -86,11 +86,11 @@ TEST_F(JobDetailReleaseTest, StatusRowIsDrawnInTheColoursOfItsState) {
         SCOPED_TRACE(c.name);
         showJob(storeJobAs(c.job));
         const auto image = drawPage(*detail_);
-        const auto label = detail_->statusLabel()->frame();
+        const auto label = detail_->page().statusLabel()->frame();
         // The words are dark ink inside the label, and some of them.
         EXPECT_GT(countInk(*image, label, {255, 255, 255, 255}).inside, 40);
         EXPECT_GT(pixelsNear(*image, label, {60, 60, 60, 255}, 40), 10);
-        const auto spinner = detail_->statusSpinner();
+        const auto spinner = detail_->page().statusSpinner();
         if (c.icon == Case::Spinner) {
             ASSERT_TRUE(spinner && !spinner->isHidden());
             const auto turning = inkFamilies(*image, spinner->frame());
@@ -100,7 +100,7 @@ TEST_F(JobDetailReleaseTest, StatusRowIsDrawnInTheColoursOfItsState) {
             step(0.5);
             continue;
         }
-        const auto icon = inkFamilies(*image, detail_->statusImageView()->frame());
+        const auto icon = inkFamilies(*image, detail_->page().statusImageView()->frame());
         const int coloured = icon.green + icon.red + icon.orange;
         if (c.icon == Case::Grey) {
             // The refusal sign has no colour of its own.
@@ -126,40 +126,40 @@ TEST_F(JobDetailReleaseTest, ExpiredLinesAreDrawnInRed) {
     openJob(storeRelease({.releaseExpiry = inSeconds(-3600), .releaseType = 1}, {.code = "4711"}));
     const Rgba red{186, 0, 0, 255};
     auto image = drawPage(*detail_);
-    const auto date = detail_->validityDateLabel()->frame();
-    const auto validity = detail_->validityLabel()->frame();
+    const auto date = detail_->page().validityDateLabel()->frame();
+    const auto validity = detail_->page().validityLabel()->frame();
     EXPECT_GT(pixelsNear(*image, date, red, 30), 10);
     EXPECT_GT(pixelsNear(*image, validity, red, 30), 10);
     // The muted code is grey, nothing of it red.
-    EXPECT_EQ(pixelsNear(*image, detail_->releaseCodeField()->frame(), red, 60), 0);
-    EXPECT_GT(pixelsNear(*image, detail_->releaseCodeField()->frame(), {120, 120, 120, 255}, 30), 10);
+    EXPECT_EQ(pixelsNear(*image, detail_->page().releaseCodeField()->frame(), red, 60), 0);
+    EXPECT_GT(pixelsNear(*image, detail_->page().releaseCodeField()->frame(), {120, 120, 120, 255}, 30), 10);
 
     // The same code still valid: its date is orange, no red anywhere.
     expireShownJobIn(2 * 86400.0);
     image = drawPage(*detail_);
-    EXPECT_EQ(pixelsNear(*image, detail_->validityDateLabel()->frame(), red, 30), 0);
-    EXPECT_GT(pixelsNear(*image, detail_->validityDateLabel()->frame(), {233, 97, 36, 255}, 30), 10);
+    EXPECT_EQ(pixelsNear(*image, detail_->page().validityDateLabel()->frame(), red, 30), 0);
+    EXPECT_GT(pixelsNear(*image, detail_->page().validityDateLabel()->frame(), {233, 97, 36, 255}, 30), 10);
 }
 
 TEST_F(JobDetailReleaseTest, CheckoutCardIsDrawnAtItsFrames) {
     openJob(storeRelease({.releaseType = 6},
                          {.transactions = {{"FIN", "https://127.0.0.1:1/checkout", "Check out now"}}}));
-    ASSERT_TRUE(detail_->checkoutButton());
+    ASSERT_TRUE(detail_->page().checkoutButton());
     auto image = drawPage(*detail_);
     const Rgba white{255, 255, 255, 255};
-    const auto button = detail_->checkoutButton()->frame();
+    const auto button = detail_->page().checkoutButton()->frame();
     // The button's background fills its frame's middle; its white title
     // leaves ink of its own colour on it.
     const auto middle = pixelAt(*image, button.minX() + 12, button.midY());
     EXPECT_FALSE(near(middle, white, 24));
     EXPECT_GT(pixelsNear(*image, button, white, 10), 20);
-    EXPECT_GT(countInk(*image, detail_->checkoutTitleLabel()->frame(), white).inside, 0);
-    EXPECT_GT(countInk(*image, detail_->checkoutAlertImageView()->frame(), white).inside, 0);
+    EXPECT_GT(countInk(*image, detail_->page().checkoutTitleLabel()->frame(), white).inside, 0);
+    EXPECT_GT(countInk(*image, detail_->page().checkoutAlertImageView()->frame(), white).inside, 0);
 
     // Once the checkout is done the same place is empty page.
-    const double before = detail_->jobDetailsScrollView()->contentSize().height;
+    const double before = detail_->page().jobDetailsScrollView()->contentSize().height;
     detail_->didFinalizeJobWithSuccess(nullptr, true);
-    EXPECT_LT(detail_->jobDetailsScrollView()->contentSize().height, before);
+    EXPECT_LT(detail_->page().jobDetailsScrollView()->contentSize().height, before);
     image = drawPage(*detail_, before);
     EXPECT_TRUE(near(pixelAt(*image, button.minX() + 12, button.midY()), white, 3));
 }

@@ -116,18 +116,18 @@ TEST_F(JobDetailReleaseTest, ValidityLinesFollowTheCodesState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expireShownJobIn(c.remaining);
-        EXPECT_EQ(detail_->statusLabel()->text(), localizedString(c.statusKey));
-        EXPECT_EQ(detail_->statusImageView()->image().name(),
+        EXPECT_EQ(detail_->page().statusLabel()->text(), localizedString(c.statusKey));
+        EXPECT_EQ(detail_->page().statusImageView()->image().name(),
                   std::string(c.statusKey) == "hint70" ? "status_notallowed_" : "status_success_");
-        const auto date = detail_->validityDateLabel();
-        const auto validity = detail_->validityLabel();
-        const auto code = detail_->releaseCodeField();
+        const auto date = detail_->page().validityDateLabel();
+        const auto validity = detail_->page().validityLabel();
+        const auto code = detail_->page().releaseCodeField();
         ASSERT_TRUE(code);
         if (c.validityText.empty()) {
             EXPECT_FALSE(date);
             EXPECT_FALSE(validity);
             // The panel ends with the code's lines.
-            EXPECT_EQ(detail_->middleBorder()->frame().maxY(), code->frame().maxY() + 5);
+            EXPECT_EQ(detail_->page().middleBorder()->frame().maxY(), code->frame().maxY() + 5);
             continue;
         }
         ASSERT_TRUE(date && validity);
@@ -149,7 +149,7 @@ TEST_F(JobDetailReleaseTest, ValidityLinesFollowTheCodesState) {
         EXPECT_EQ(date->frame(), platform::Rect::make(20, code->frame().maxY() + 5, 320 - 40, 27));
         EXPECT_EQ(date->textAlignment(), platform::TextAlignment::Right);
         EXPECT_EQ(validity->textAlignment(), platform::TextAlignment::Right);
-        EXPECT_EQ(detail_->middleBorder()->frame().maxY(), date->frame().maxY());
+        EXPECT_EQ(detail_->page().middleBorder()->frame().maxY(), date->frame().maxY());
     }
 }
 
@@ -170,9 +170,9 @@ TEST_F(JobDetailReleaseTest, DateTextIsShortDateAndTimeInTheDevicesZone) {
         environment.set("TZ", zone);
         detail_->shownJob()->setReleaseCodeExpiration(expiry);
         detail_->updateWithJob({});
-        ASSERT_TRUE(detail_->validityDateLabel());
-        EXPECT_EQ(detail_->validityDateLabel()->text(), text);
-        EXPECT_EQ(detail_->validityDateLabel()->text(),
+        ASSERT_TRUE(detail_->page().validityDateLabel());
+        EXPECT_EQ(detail_->page().validityDateLabel()->text(), text);
+        EXPECT_EQ(detail_->page().validityDateLabel()->text(),
                   DateHelper::stringFromDateDateFormatTimeFormat(expiry, 1, 1));
     }
 }
@@ -203,16 +203,16 @@ TEST_F(JobDetailReleaseTest, ReleaseBlockShowsTheLinesOfItsTypeMutedOnceExpired)
         SCOPED_TRACE(std::to_string(c.type) + (c.expired ? " expired" : " valid"));
         detail_->shownJob()->setReleaseTypeId(c.type);
         expireShownJobIn(c.expired ? -60 : 2 * 86400.0);
-        const double contentTop = detail_->statusLabel()->frame().maxY() + 15;
-        EXPECT_EQ(static_cast<bool>(detail_->releaseCodeField()), c.codeLines);
-        EXPECT_EQ(static_cast<bool>(detail_->releaseCodeTitleLabel()), c.codeLines);
-        EXPECT_EQ(static_cast<bool>(detail_->releaseIconHolder()), c.iconRow);
-        EXPECT_EQ(static_cast<bool>(detail_->releaseTypeLabel()), c.iconRow);
-        EXPECT_EQ(static_cast<bool>(detail_->releaseUserLabel()), c.userLines);
-        EXPECT_EQ(static_cast<bool>(detail_->releaseUserCodeLabel()), c.userLines);
+        const double contentTop = detail_->page().statusLabel()->frame().maxY() + 15;
+        EXPECT_EQ(static_cast<bool>(detail_->page().releaseCodeField()), c.codeLines);
+        EXPECT_EQ(static_cast<bool>(detail_->page().releaseCodeTitleLabel()), c.codeLines);
+        EXPECT_EQ(static_cast<bool>(detail_->page().releaseIconHolder()), c.iconRow);
+        EXPECT_EQ(static_cast<bool>(detail_->page().releaseTypeLabel()), c.iconRow);
+        EXPECT_EQ(static_cast<bool>(detail_->page().releaseUserLabel()), c.userLines);
+        EXPECT_EQ(static_cast<bool>(detail_->page().releaseUserCodeLabel()), c.userLines);
         if (c.codeLines) {
-            const auto title = detail_->releaseCodeTitleLabel();
-            const auto code = detail_->releaseCodeField();
+            const auto title = detail_->page().releaseCodeTitleLabel();
+            const auto code = detail_->page().releaseCodeField();
             EXPECT_EQ(title->text(), localizedString("Release code:"));
             EXPECT_EQ(title->textColor(), kReleaseMuted);
             EXPECT_EQ(title->frame().minY(), contentTop);
@@ -225,33 +225,34 @@ TEST_F(JobDetailReleaseTest, ReleaseBlockShowsTheLinesOfItsTypeMutedOnceExpired)
             EXPECT_EQ(code->frame().width(), 320 - 80);
         }
         if (c.iconRow) {
-            const auto holder = detail_->releaseIconHolder();
+            const auto holder = detail_->page().releaseIconHolder();
             EXPECT_EQ(holder->image().name(), "Printouts_api_icon_holder_");
             EXPECT_DOUBLE_EQ(holder->alpha(), c.expired ? 0.3 : 1.0);
-            EXPECT_EQ(detail_->releaseIconView()->superview(), holder.get());
-            EXPECT_EQ(detail_->releaseIconView()->frame(), platform::Rect::make(5, 5, 25, 25));
+            EXPECT_EQ(detail_->page().releaseIconView()->superview(), holder.get());
+            EXPECT_EQ(detail_->page().releaseIconView()->frame(), platform::Rect::make(5, 5, 25, 25));
             // The method's picture of the directory the job's service belongs
             // to (its placeholder while the directory's own is fetched).
-            EXPECT_FALSE(detail_->releaseIconView()->image().isEmpty());
+            EXPECT_FALSE(detail_->page().releaseIconView()->image().isEmpty());
             // Below the code's field, 5 and 10 more apart; else at the
             // content's top.
             EXPECT_EQ(
                 holder->frame(),
                 platform::Rect::make(
-                    50, c.codeLines ? detail_->releaseCodeField()->frame().maxY() + 15 : contentTop, 35, 35));
-            const auto text = detail_->releaseTypeLabel();
+                    50, c.codeLines ? detail_->page().releaseCodeField()->frame().maxY() + 15 : contentTop,
+                    35, 35));
+            const auto text = detail_->page().releaseTypeLabel();
             EXPECT_EQ(text->text(), "Release at the printer with your card");
             EXPECT_EQ(text->numberOfLines(), 2u);
             EXPECT_EQ(text->textColor(), c.expired ? kReleaseMuted : kReleaseGrey);
             EXPECT_EQ(text->frame(), platform::Rect::make(95, holder->frame().minY(), 175, 35));
         }
         if (c.userLines) {
-            const double rowEnd = detail_->releaseIconHolder()->frame().maxY();
+            const double rowEnd = detail_->page().releaseIconHolder()->frame().maxY();
             const std::vector<std::pair<std::shared_ptr<platform::Label>, std::string>> lines = {
-                {detail_->releaseUserTitleLabel(), localizedString("hint60")},
-                {detail_->releaseUserLabel(), "jdoe"},
-                {detail_->releaseUserCodeTitleLabel(), localizedString("hint61")},
-                {detail_->releaseUserCodeLabel(), "8812"},
+                {detail_->page().releaseUserTitleLabel(), localizedString("hint60")},
+                {detail_->page().releaseUserLabel(), "jdoe"},
+                {detail_->page().releaseUserCodeTitleLabel(), localizedString("hint61")},
+                {detail_->page().releaseUserCodeLabel(), "8812"},
             };
             const double gaps[] = {14, 3, 10, 3};
             double above = rowEnd;
@@ -268,18 +269,18 @@ TEST_F(JobDetailReleaseTest, ReleaseBlockShowsTheLinesOfItsTypeMutedOnceExpired)
                 EXPECT_EQ(label->textColor(), value && !c.expired ? kReleaseGrey : kReleaseMuted);
                 above = label->frame().maxY();
             }
-            EXPECT_EQ(detail_->validityDateLabel()->frame().minY(), above);
+            EXPECT_EQ(detail_->page().validityDateLabel()->frame().minY(), above);
         }
         if (!c.codeLines && !c.iconRow) {
             // Only the validity lines, from the content's top.
-            EXPECT_EQ(detail_->validityDateLabel()->frame().minY(), contentTop);
+            EXPECT_EQ(detail_->page().validityDateLabel()->frame().minY(), contentTop);
         }
-        EXPECT_EQ(detail_->validityDateLabel()->textColor(), c.expired ? kExpiryRed : kExpiryOrange);
+        EXPECT_EQ(detail_->page().validityDateLabel()->textColor(), c.expired ? kExpiryRed : kExpiryOrange);
         // An external release waiting for its checkout says it is uploaded.
-        EXPECT_EQ(detail_->statusLabel()->text(), localizedString(c.expired     ? "hint70"
-                                                                  : c.type == 6 ? "Uploaded"
-                                                                                : "Ready"));
-        EXPECT_EQ(detail_->statusImageView()->image().name(),
+        EXPECT_EQ(detail_->page().statusLabel()->text(), localizedString(c.expired     ? "hint70"
+                                                                         : c.type == 6 ? "Uploaded"
+                                                                                       : "Ready"));
+        EXPECT_EQ(detail_->page().statusImageView()->image().name(),
                   c.expired ? "status_notallowed_" : "status_success_");
     }
 }
@@ -289,19 +290,21 @@ TEST_F(JobDetailReleaseTest, TabletPlacesTheBlockFurtherIn) {
                          {.code = "1234", .typeText = "Card reader"}),
             "tablet");
     const double width = 768;
-    EXPECT_EQ(detail_->releaseCodeTitleLabel()->frame().minX(), 88);
-    EXPECT_EQ(detail_->releaseCodeField()->frame().width(), width - 140);
-    EXPECT_EQ(detail_->releaseIconHolder()->frame().minX(), 88);
-    EXPECT_EQ(detail_->releaseIconHolder()->frame().minY(), detail_->releaseCodeField()->frame().maxY() + 15);
-    EXPECT_EQ(detail_->releaseTypeLabel()->frame().minX(), 133);
-    EXPECT_EQ(detail_->validityDateLabel()->frame(),
-              platform::Rect::make(58, detail_->releaseIconHolder()->frame().maxY(), width - 116, 27));
+    EXPECT_EQ(detail_->page().releaseCodeTitleLabel()->frame().minX(), 88);
+    EXPECT_EQ(detail_->page().releaseCodeField()->frame().width(), width - 140);
+    EXPECT_EQ(detail_->page().releaseIconHolder()->frame().minX(), 88);
+    EXPECT_EQ(detail_->page().releaseIconHolder()->frame().minY(),
+              detail_->page().releaseCodeField()->frame().maxY() + 15);
+    EXPECT_EQ(detail_->page().releaseTypeLabel()->frame().minX(), 133);
+    EXPECT_EQ(detail_->page().validityDateLabel()->frame(),
+              platform::Rect::make(58, detail_->page().releaseIconHolder()->frame().maxY(), width - 116, 27));
 
     detail_->shownJob()->setReleaseTypeId(5);
     detail_->shownJob()->setReleaseUser(std::string("jdoe"));
     detail_->updateWithJob({});
-    for (const auto& label : {detail_->releaseUserTitleLabel(), detail_->releaseUserLabel(),
-                              detail_->releaseUserCodeTitleLabel(), detail_->releaseUserCodeLabel()}) {
+    for (const auto& label :
+         {detail_->page().releaseUserTitleLabel(), detail_->page().releaseUserLabel(),
+          detail_->page().releaseUserCodeTitleLabel(), detail_->page().releaseUserCodeLabel()}) {
         ASSERT_TRUE(label);
         EXPECT_EQ(label->frame().minX(), 88);
         EXPECT_EQ(label->frame().width(), 175);
@@ -310,18 +313,18 @@ TEST_F(JobDetailReleaseTest, TabletPlacesTheBlockFurtherIn) {
 
 TEST_F(JobDetailReleaseTest, MissingTextsLeaveEmptyLinesOfNoHeight) {
     openJob(storeRelease({.releaseExpiry = inSeconds(3 * 86400.0), .releaseType = 5}, {}));
-    for (const auto& label : {detail_->releaseUserLabel(), detail_->releaseUserCodeLabel()}) {
+    for (const auto& label : {detail_->page().releaseUserLabel(), detail_->page().releaseUserCodeLabel()}) {
         ASSERT_TRUE(label);
         EXPECT_EQ(label->text(), "");
         EXPECT_EQ(label->frame().height(), 0);
     }
-    EXPECT_EQ(detail_->releaseTypeLabel()->text(), "");
+    EXPECT_EQ(detail_->page().releaseTypeLabel()->text(), "");
     // A rebuild for another state lets the release views go.
     detail_->shownJob()->setStatusCode(3);
     detail_->updateWithJob({});
-    EXPECT_FALSE(detail_->releaseIconHolder());
-    EXPECT_FALSE(detail_->validityDateLabel());
-    EXPECT_FALSE(detail_->releaseUserLabel());
+    EXPECT_FALSE(detail_->page().releaseIconHolder());
+    EXPECT_FALSE(detail_->page().validityDateLabel());
+    EXPECT_FALSE(detail_->page().releaseUserLabel());
 }
 
 // A job whose service is gone (nor named) still has its directory: the icon
@@ -333,8 +336,8 @@ TEST_F(JobDetailReleaseTest, AJobWithoutAServiceShowsTheMethodsPictureOfItsDirec
     ASSERT_FALSE(job->Service());
     ASSERT_TRUE(job->Directory());
     openJob(job);
-    ASSERT_TRUE(detail_->releaseIconView());
-    const auto shown = detail_->releaseIconView()->image();
+    ASSERT_TRUE(detail_->page().releaseIconView());
+    const auto shown = detail_->page().releaseIconView()->image();
     EXPECT_FALSE(shown.isEmpty());
     // The partner's own pictures are not fetched yet: the placeholder.
     EXPECT_EQ(shown.name(), "ppl_c3");

@@ -21,14 +21,14 @@ TEST_F(JobDetailTest, OnlyNotificationsOfTheShownJobReachThePage) {
     auto shown = storeJobAs({.jobId = "R-1", .status = 3});
     auto other = storeJobAs({.jobId = "R-2", .status = 3});
     openJob(shown);
-    const int builds = detail_->pageBuilds();
+    const int builds = detail_->page().pageBuilds();
     const auto events = ratingEvents();
 
     // Another job's readiness changes nothing.
     other->setStatusCode(4);
     ASSERT_TRUE(mainContext()->save());
     postFromWorker(Status::JobReady, other);
-    EXPECT_EQ(detail_->pageBuilds(), builds);
+    EXPECT_EQ(detail_->page().pageBuilds(), builds);
     EXPECT_EQ(ratingEvents(), events);
     EXPECT_EQ(detail_->shownJob()->JobId(), "R-1");
 
@@ -36,13 +36,13 @@ TEST_F(JobDetailTest, OnlyNotificationsOfTheShownJobReachThePage) {
     shown->setStatusCode(4);
     ASSERT_TRUE(mainContext()->save());
     postFromWorker(Status::JobReady, shown);
-    EXPECT_EQ(detail_->pageBuilds(), builds + 1);
+    EXPECT_EQ(detail_->page().pageBuilds(), builds + 1);
     EXPECT_EQ(ratingEvents(), events + 1);
-    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("Ready"));
+    EXPECT_EQ(detail_->page().statusLabel()->text(), localizedString("Ready"));
 
     // A notification without a job counts as this job's.
     postFromWorker(Status::JobCancelled, nullptr);
-    EXPECT_EQ(detail_->pageBuilds(), builds + 2);
+    EXPECT_EQ(detail_->page().pageBuilds(), builds + 2);
     EXPECT_EQ(ratingEvents(), events + 1);
 }
 
@@ -61,10 +61,10 @@ TEST_F(JobDetailTest, EachStatusRebuildsOrNot) {
     openJob(job);
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
-        const int builds = detail_->pageBuilds();
+        const int builds = detail_->page().pageBuilds();
         const auto events = ratingEvents();
         postFromWorker(c.status, job);
-        EXPECT_EQ(detail_->pageBuilds(), builds + (c.rebuilds ? 1 : 0));
+        EXPECT_EQ(detail_->page().pageBuilds(), builds + (c.rebuilds ? 1 : 0));
         EXPECT_EQ(ratingEvents(), events + (c.status == Status::JobReady ? 1 : 0));
     }
 }
@@ -72,8 +72,8 @@ TEST_F(JobDetailTest, EachStatusRebuildsOrNot) {
 TEST_F(JobDetailTest, AJobDeletedBeforeItsNotificationLeavesThePage) {
     auto job = storeJobAs({.jobId = "R-4", .status = 3});
     openJob(job);
-    const int builds = detail_->pageBuilds();
-    const auto label = detail_->statusLabel();
+    const int builds = detail_->page().pageBuilds();
+    const auto label = detail_->page().statusLabel();
     // The worker's copy is read before the row goes. The main loop does not
     // run until the deletion is saved, so the notification reaches the
     // screen only after it.
@@ -90,39 +90,39 @@ TEST_F(JobDetailTest, AJobDeletedBeforeItsNotificationLeavesThePage) {
     mainContext()->deleteObject(job);
     ASSERT_TRUE(mainContext()->save());
     step(0.1);
-    EXPECT_EQ(detail_->pageBuilds(), builds);
-    EXPECT_EQ(detail_->statusLabel(), label);
+    EXPECT_EQ(detail_->page().pageBuilds(), builds);
+    EXPECT_EQ(detail_->page().statusLabel(), label);
 }
 
 TEST_F(JobDetailTest, ProgressWithoutItsSectionOnThePageDoesNothing) {
     // Nobody uploads the job: the page shows the incomplete-upload note.
     auto job = storeJobAs({.jobId = "R-5", .status = 2});
     openJob(job);
-    ASSERT_EQ(detail_->statusLabel()->text(), localizedString("Incomplete"));
-    const int builds = detail_->pageBuilds();
+    ASSERT_EQ(detail_->page().statusLabel()->text(), localizedString("Incomplete"));
+    const int builds = detail_->page().pageBuilds();
     postFromWorker(Status::UploadProgress, job, 512, 1024, 12);
-    EXPECT_EQ(detail_->pageBuilds(), builds);
-    EXPECT_FALSE(detail_->progressLabel());
-    EXPECT_TRUE(detail_->uploadRetryButton());
+    EXPECT_EQ(detail_->page().pageBuilds(), builds);
+    EXPECT_FALSE(detail_->page().progressLabel());
+    EXPECT_TRUE(detail_->page().uploadRetryButton());
 }
 
 TEST_F(JobDetailTest, ProgressRewritesTheUploadSectionWithoutARebuild) {
     auto job = storeJobAs({.jobId = "R-5b", .status = 2});
     holdPrintTaskOf(job);
     openJob(job);
-    ASSERT_TRUE(detail_->progressLabel());
-    const int builds = detail_->pageBuilds();
-    const auto label = detail_->progressLabel();
+    ASSERT_TRUE(detail_->page().progressLabel());
+    const int builds = detail_->page().pageBuilds();
+    const auto label = detail_->page().progressLabel();
     postFromWorker(Status::UploadProgress, job, 512, 2048, 3725);
-    EXPECT_EQ(detail_->pageBuilds(), builds);
-    EXPECT_EQ(detail_->progressLabel(), label);
-    EXPECT_NEAR(detail_->progressView()->progress(), 0.25, 1e-6);
+    EXPECT_EQ(detail_->page().pageBuilds(), builds);
+    EXPECT_EQ(detail_->page().progressLabel(), label);
+    EXPECT_NEAR(detail_->page().progressView()->progress(), 0.25, 1e-6);
     EXPECT_EQ(label->text(),
               platform::formatString(localizedString("notification54"), NumberHelper::stringFromFileSize(512),
                                      NumberHelper::stringFromFileSize(2048), std::string("1:02:05")));
     // A report whose numbers do not add up leaves the section as it was.
     postFromWorker(Status::UploadProgress, job, 4096, 2048, 1);
-    EXPECT_NEAR(detail_->progressView()->progress(), 0.25, 1e-6);
+    EXPECT_NEAR(detail_->page().progressView()->progress(), 0.25, 1e-6);
 }
 
 TEST_F(JobDetailTest, ListenerHearsOnlyWhileTheScreenIsShown) {
@@ -133,14 +133,14 @@ TEST_F(JobDetailTest, ListenerHearsOnlyWhileTheScreenIsShown) {
     dashboard()->navigationController()->pushViewController(next, false);
     step(0.2);
     EXPECT_FALSE(detail_->isListening());
-    const int covered = detail_->pageBuilds();
+    const int covered = detail_->page().pageBuilds();
     postFromWorker(Status::JobReady, job);
-    EXPECT_EQ(detail_->pageBuilds(), covered);
+    EXPECT_EQ(detail_->page().pageBuilds(), covered);
     dashboard()->navigationController()->popViewControllerAnimated(false);
     step(0.2);
     EXPECT_TRUE(detail_->isListening());
     // Appearing builds the page again.
-    EXPECT_EQ(detail_->pageBuilds(), covered + 1);
+    EXPECT_EQ(detail_->page().pageBuilds(), covered + 1);
     detail_->back();
     step(0.5);
     EXPECT_FALSE(detail_->isListening());
@@ -166,7 +166,7 @@ TEST_F(JobDetailTest, CancelDisablesItsButtonAndCancelsOnAnotherThread) {
     turnWithoutMovingClockUntil([&] { return sim.stalledCount() > 0; });
     ASSERT_TRUE(facade.isUploadingJob(job));
 
-    const int builds = detail_->pageBuilds();
+    const int builds = detail_->page().pageBuilds();
     platform::Button cancelButton;
     detail_->cancel(&cancelButton);
     EXPECT_FALSE(cancelButton.isEnabled());
@@ -176,11 +176,11 @@ TEST_F(JobDetailTest, CancelDisablesItsButtonAndCancelsOnAnotherThread) {
     // The task ends cancelled and says so: the page is built again and the
     // wait is over.
     ASSERT_TRUE(until([&] { return !detail_->isCancelAwaitingStatus(); }));
-    EXPECT_GT(detail_->pageBuilds(), builds);
+    EXPECT_GT(detail_->page().pageBuilds(), builds);
     EXPECT_FALSE(facade.isUploadingJob(job));
     // The page shows what the service answered to the cancel, not the
     // interrupted upload it knew before.
-    EXPECT_EQ(detail_->statusLabel()->text(), localizedString("Cancelled"));
+    EXPECT_EQ(detail_->page().statusLabel()->text(), localizedString("Cancelled"));
     sim.releaseStalls();
 }
 

@@ -50,7 +50,7 @@ protected:
     }
 
     // Where the status panel's content starts: below the status row.
-    double contentTop() const { return std::floor(detail_->statusLabel()->frame().maxY() + 15); }
+    double contentTop() const { return std::floor(detail_->page().statusLabel()->frame().maxY() + 15); }
 };
 
 struct UploadCase {
@@ -94,14 +94,14 @@ TEST_F(JobUploadTest, ProgressSectionShowsTheStoredFilesAndTheRemainingTime) {
         SCOPED_TRACE(c.name);
         showJob(storeUpload("U" + std::to_string(++number), c.files));
         rebuildStartedAgo(c.startedAgo);
-        ASSERT_TRUE(detail_->progressView());
-        ASSERT_TRUE(detail_->progressLabel());
-        EXPECT_NEAR(detail_->progressView()->progress(), c.bar, 1e-9);
-        EXPECT_EQ(detail_->progressLabel()->text(),
+        ASSERT_TRUE(detail_->page().progressView());
+        ASSERT_TRUE(detail_->page().progressLabel());
+        EXPECT_NEAR(detail_->page().progressView()->progress(), c.bar, 1e-9);
+        EXPECT_EQ(detail_->page().progressLabel()->text(),
                   platform::formatString(
                       localizedString("notification54"), NumberHelper::stringFromFileSize(c.uploadedBytes),
                       NumberHelper::stringFromFileSize(c.totalBytes), std::string(c.time)));
-        EXPECT_FALSE(detail_->uploadRetryButton());
+        EXPECT_FALSE(detail_->page().uploadRetryButton());
         dashboard()->navigationController()->popViewControllerAnimated(false);
         step(0.1);
     }
@@ -132,16 +132,16 @@ TEST_P(JobUploadGeometryTest, ProgressSectionStacksBarTextAndCancelAndClosesTheP
     launchOn(c.profile);
     showJob(storeUpload(std::string("G-") + c.profile, {{10, "100"}}));
     const double y = contentTop();
-    EXPECT_EQ(detail_->progressView()->frame(), platform::Rect::make(c.left, y, c.width, 25));
-    EXPECT_EQ(detail_->progressLabel()->frame(), platform::Rect::make(c.left, y + 25, c.width, 25));
-    auto cancel = detail_->uploadCancelButton();
+    EXPECT_EQ(detail_->page().progressView()->frame(), platform::Rect::make(c.left, y, c.width, 25));
+    EXPECT_EQ(detail_->page().progressLabel()->frame(), platform::Rect::make(c.left, y + 25, c.width, 25));
+    auto cancel = detail_->page().uploadCancelButton();
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->frame(), platform::Rect::make(c.left, y + 65, 44, 44));
     EXPECT_TRUE(cancel->isEnabled());
     // The panel's middle image ends where the section does.
-    EXPECT_EQ(detail_->middleBorder()->frame().maxY(), y + 114);
+    EXPECT_EQ(detail_->page().middleBorder()->frame().maxY(), y + 114);
     bool captioned = false;
-    for (const auto& view : detail_->jobDetailsScrollView()->subviews()) {
+    for (const auto& view : detail_->page().jobDetailsScrollView()->subviews()) {
         auto label = std::dynamic_pointer_cast<platform::Label>(view);
         if (!label || label->text() != localizedString("Tap to cancel")) continue;
         captioned = true;
@@ -155,22 +155,22 @@ TEST_P(JobUploadGeometryTest, IncompleteSectionPlacesRetryBelowTheFittedMessage)
     launchOn(c.profile);
     showJob(storeUpload(std::string("I-") + c.profile, {{10, "100"}}, false));
     const double y = contentTop();
-    EXPECT_FALSE(detail_->progressView());
-    EXPECT_FALSE(detail_->progressLabel());
-    auto message = detail_->incompleteUploadLabel();
+    EXPECT_FALSE(detail_->page().progressView());
+    EXPECT_FALSE(detail_->page().progressLabel());
+    auto message = detail_->page().incompleteUploadLabel();
     ASSERT_TRUE(message);
     EXPECT_EQ(message->text(), localizedString("notification24"));
     const double height = message->frame().height();
     // The note wraps in the narrow column: it is fitted, not one line.
     EXPECT_GT(height, 15);
     EXPECT_EQ(message->frame(), platform::Rect::make(c.left, y, c.width, height));
-    auto retry = detail_->uploadRetryButton();
+    auto retry = detail_->page().uploadRetryButton();
     ASSERT_TRUE(retry);
     const double top = std::floor(y + height + 15);
     EXPECT_EQ(retry->frame(), platform::Rect::make(c.left, top, 44, 44));
     EXPECT_TRUE(retry->isEnabled());
-    EXPECT_EQ(detail_->middleBorder()->frame().maxY(), top + 59);
-    EXPECT_FALSE(detail_->uploadCancelButton());
+    EXPECT_EQ(detail_->page().middleBorder()->frame().maxY(), top + 59);
+    EXPECT_FALSE(detail_->page().uploadCancelButton());
 }
 
 TEST_F(JobUploadTest, RetryTapQueuesOneTaskAndThePageThenShowsTheUpload) {
@@ -179,7 +179,7 @@ TEST_F(JobUploadTest, RetryTapQueuesOneTaskAndThePageThenShowsTheUpload) {
     showJob(job);
     auto& facade = KVLumoraService::sharedKVLumoraService();
     facade.jobPrintQueue().setSuspended(true);
-    auto retry = detail_->uploadRetryButton();
+    auto retry = detail_->page().uploadRetryButton();
     ASSERT_TRUE(retry);
     retry->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     step(0.1);
@@ -190,15 +190,15 @@ TEST_F(JobUploadTest, RetryTapQueuesOneTaskAndThePageThenShowsTheUpload) {
     detail_->retry(retry.get());
     EXPECT_EQ(facade.printJobsCount(), 1);
     detail_->updateWithJob({});
-    EXPECT_TRUE(detail_->progressView());
-    EXPECT_FALSE(detail_->uploadRetryButton());
+    EXPECT_TRUE(detail_->page().progressView());
+    EXPECT_FALSE(detail_->page().uploadRetryButton());
 }
 
 TEST_F(JobUploadTest, CancelTapStopsTheTaskAndTheNextStatusOffersARetry) {
     launchOn("phone568");
     auto job = storeUpload("C-1", {{20, "100"}});
     showJob(job);
-    auto cancel = detail_->uploadCancelButton();
+    auto cancel = detail_->page().uploadCancelButton();
     ASSERT_TRUE(cancel);
     cancel->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_FALSE(cancel->isEnabled());
@@ -209,9 +209,9 @@ TEST_F(JobUploadTest, CancelTapStopsTheTaskAndTheNextStatusOffersARetry) {
 
     postFromWorker(PrintJobNotificationStatus::JobCancelled, job);
     EXPECT_FALSE(detail_->isCancelAwaitingStatus());
-    EXPECT_FALSE(detail_->uploadCancelButton());
-    ASSERT_TRUE(detail_->uploadRetryButton());
-    EXPECT_TRUE(detail_->uploadRetryButton()->isEnabled());
+    EXPECT_FALSE(detail_->page().uploadCancelButton());
+    ASSERT_TRUE(detail_->page().uploadRetryButton());
+    EXPECT_TRUE(detail_->page().uploadRetryButton()->isEnabled());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <future>
 #include <thread>
 
-#include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/Threads/BackgroundAction.h"
 #include "Email/Inbox/EmailListCell.h"
 #include "tests/mailinbox/InboxFixture.h"

@@ -11,6 +11,7 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Widgets/NotificationView.h"
+#include "App/Shell/ScreenRegistration.h"
 #include "Email/Message/EmailBodyRenditions.h"
 #include "Email/Message/EmailPluginPreviewViewController.h"
 #include "Platform/Foundation/FileManagerPaths.h"
@@ -60,6 +61,8 @@ class MailPreviewWebTest : public WebPreviewFixture {
 protected:
     void SetUp() override {
         WebPreviewFixture::SetUp();
+        // Next opens the printer selection from the catalogue.
+        registerApplicationScreens();
         // The shell makes the job folders' parent at launch.
         std::filesystem::create_directories(platform::FileManagerPaths::libraryDirectory() / "Print");
         AppAdditions::setPrintEntryWatcher(

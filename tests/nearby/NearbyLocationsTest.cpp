@@ -397,17 +397,17 @@ TEST_F(NearbyMapTest, TheMapButtonPushesTheMapOnTheOneLocation) {
     EXPECT_EQ(host_->disappearedAnimated, std::vector<bool>{false});
 }
 
-TEST_F(NearbyMapTest, WithoutTheMapScreenTheCataloguesScreenIsPushedAsItIs) {
+TEST_F(NearbyMapTest, WithoutTheMapScreenNothingIsPushed) {
     saved_ = ScreenCatalogue::shared().replace(kMap, {});
     showPanel({nearbyLocation("Shop", 10.0)}, 0);
     ASSERT_TRUE(panel_);
     panel_->setShowConfirmationHomeButton(false);
+    // The catalogue answers no screen for the name: the panel stays.
     panel_->map(0);
-    ASSERT_EQ(nav_->viewControllers().size(), 2u);
-    EXPECT_EQ(nav_->topViewController()->className(), kMap);
-    // A row that is not there opens nothing.
+    EXPECT_EQ(nav_->viewControllers().size(), 1u);
+    // A row that is not there opens nothing either.
     panel_->map(5);
-    EXPECT_EQ(nav_->viewControllers().size(), 2u);
+    EXPECT_EQ(nav_->viewControllers().size(), 1u);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <set>
 
-#include "App/Kit/NotBuiltViewController.h"
 #include "Destinations/SelectPrinter/SelectPrinterViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Graphics/ImageDecoding.h"
@@ -23,7 +22,6 @@
 namespace {
 
 using namespace platform;
-using lumora::NotBuiltViewController;
 using lumora::PhotoConversion;
 using lumora::PrintableContent;
 using lumora::test::PhotoSourceTest;

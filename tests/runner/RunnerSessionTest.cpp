@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Kit/NotBuiltViewController.h"
 #include "Platform/UI/ViewController.h"
 #include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
@@ -41,11 +40,13 @@ TEST_F(RunnerSessionTest, ARefusedCommandIsOneBangLineBeforeTheScreenAndFailsThe
         const char* line;
         const char* error;
     };
-    for (const Case& c : {Case{"bogus 1", "! unknown command (help lists them): bogus"},
-                          Case{"tap", "! unknown command (help lists them): tap"},
-                          Case{"push AboutViewController", "! no navigation on screen"},
-                          Case{"rotate sideways", "! rotate portrait|landscape"},
-                          Case{"back", "! nothing to go back from"}}) {
+    for (const Case& c :
+         {Case{"bogus 1", "! unknown command (help lists them): bogus"},
+          Case{"tap", "! unknown command (help lists them): tap"},
+          Case{"push AboutViewController", "! no navigation on screen"},
+          Case{"push NobodyRegisteredViewController", "! no screen named NobodyRegisteredViewController"},
+          Case{"rotate sideways", "! rotate portrait|landscape"},
+          Case{"back", "! nothing to go back from"}}) {
         app::AppSession fresh([this](const std::string& line) { printed.push_back(line); });
         EXPECT_TRUE(fresh.execute(c.line));
         const auto lines = takePrinted();
@@ -112,19 +113,15 @@ TEST_F(RunnerSessionTest, ACommandThePageSendsDuringAnotherKeepsBothAnswersWhole
 }
 
 // The runner's `push` asks the application's catalogue, like every other
-// place that opens a screen by name.
+// place that opens a screen by name: a name nobody registered (the exact
+// spelling counts) gives nothing.
 TEST(RunnerScreenNamedTest, AScreenIsMadeByTheCatalogue) {
     const auto about = app::makeScreenNamed("AboutViewController");
     ASSERT_TRUE(about);
     EXPECT_EQ(about->className(), "AboutViewController");
-    EXPECT_FALSE(std::dynamic_pointer_cast<NotBuiltViewController>(about));
-    for (const char* name : {"aboutviewcontroller", "ScreenNobodyBuiltViewController"}) {
-        const auto screen = app::makeScreenNamed(name);
-        ASSERT_TRUE(screen) << name;
-        EXPECT_EQ(screen->className(), name);
-        EXPECT_TRUE(std::dynamic_pointer_cast<NotBuiltViewController>(screen)) << name;
+    for (const char* name : {"aboutviewcontroller", "ScreenNobodyBuiltViewController", ""}) {
+        EXPECT_EQ(app::makeScreenNamed(name), nullptr) << name;
     }
-    EXPECT_EQ(app::makeScreenNamed(""), nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/SearchLoadingView.h"
 #include "Destinations/Grid/DirectoryPrintingGrid.h"

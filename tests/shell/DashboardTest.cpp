@@ -8,7 +8,6 @@
 
 #include "App/Dashboard/PluginFactory.h"
 #include "App/Kit/AppAdditions.h"
-#include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/Screens/PluginViewController.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
@@ -37,7 +36,6 @@ namespace {
 using namespace platform;
 using lumora::AppAdditions;
 using lumora::DashBoardViewController;
-using lumora::NotBuiltViewController;
 using lumora::PluginSplitViewController;
 using lumora::test::ShellTest;
 
@@ -180,17 +178,6 @@ TEST_F(DashboardTest, TilesOpenTheirSourcesWithTheDashboardAsDelegate) {
         auto* plugin = lumora::asPluginScreen(top.get());
         ASSERT_TRUE(plugin);
         EXPECT_EQ(plugin->delegate(), dashboard());
-        // A placeholder says plainly that the feature is missing.
-        static const std::set<std::string> built = {"ChoosePicturePluginViewController",
-                                                    "ClipboardPluginViewController",
-                                                    "WebPluginViewController",
-                                                    "iTunesSharedPluginViewController",
-                                                    "DropboxPluginViewController",
-                                                    "EmailPluginChooseProviderViewController",
-                                                    "BoxPluginViewController"};
-        if (built.count(top->className()) == 0) {
-            EXPECT_NE(app().describeScreen().find("is not built yet."), std::string::npos);
-        }
         AppAdditions::backForce(*top);
         EXPECT_EQ(mainTop(), dashboard());
         EXPECT_FALSE(shell->navControl()->isNavigationBarHidden());
@@ -218,8 +205,8 @@ TEST_F(DashboardTest, TabletSourcesWithADetailPaneComeInASplitView) {
             EXPECT_TRUE(container->showsMasterInPortrait());
             // Next step of the source: the detail pane changes at once.
             bool busy = true;
-            AppAdditions::pushControllerOrSetDetailsDidSelectRow(*master->viewControllers().front(),
-                                                                 lumora::makeNotBuiltScreen("X"), &busy);
+            AppAdditions::pushControllerOrSetDetailsDidSelectRow(
+                *master->viewControllers().front(), std::make_shared<platform::ViewController>(), &busy);
             EXPECT_FALSE(busy);
             EXPECT_EQ(detail->viewControllers().size(), 2u);
             AppAdditions::popSplitDetailsController();
@@ -236,8 +223,8 @@ TEST_F(DashboardTest, TabletSourcesWithADetailPaneComeInASplitView) {
 TEST_F(DashboardTest, NextStepOnATabletWithoutSplitViewOnlyClearsTheFlag) {
     start("tablet");
     bool busy = true;
-    AppAdditions::pushControllerOrSetDetailsDidSelectRow(*dashboard(), lumora::makeNotBuiltScreen("X"),
-                                                         &busy);
+    AppAdditions::pushControllerOrSetDetailsDidSelectRow(*dashboard(),
+                                                         std::make_shared<platform::ViewController>(), &busy);
     EXPECT_FALSE(busy);
     EXPECT_EQ(mainTop(), dashboard());
 }

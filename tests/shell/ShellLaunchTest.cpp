@@ -8,7 +8,6 @@
 #include "App/Kit/Cloud/CloudStorageHolders.h"
 #include "App/Kit/Cloud/DropboxManager.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
-#include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/DeviceState.h"

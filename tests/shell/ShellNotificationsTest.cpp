@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "App/Activation/ActivateAppViewController.h"
-#include "App/Kit/NotBuiltViewController.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
@@ -29,6 +28,12 @@
 
 namespace lumora::test {
 namespace {
+
+// Stands in for the job list: the shell only asks the top screen's name.
+class JobListStandIn : public platform::ViewController {
+public:
+    std::string className() const override { return "JobHistoryViewController"; }
+};
 
 using platform::ApplicationState;
 
@@ -166,7 +171,7 @@ TEST_F(ShellNotificationsTest, JobNotificationsByStatusWithTheBadgeAndTheJob) {
         EXPECT_EQ(app().applicationIconBadgeNumber(), ++expectedBadge);
     }
     // With the job list on top no badge is added.
-    shell->navControl()->pushViewController(makeNotBuiltScreen("JobHistoryViewController"), false);
+    shell->navControl()->pushViewController(std::make_shared<JobListStandIn>(), false);
     postPrintStatus(PrintJobNotificationStatus::JobReady, job);
     EXPECT_EQ(app().applicationIconBadgeNumber(), expectedBadge);
 

@@ -80,6 +80,8 @@ TEST_F(AboutScreenTest, ShowsTheVersionTheCompanyLineAndItsPageInAWebView) {
 }
 
 TEST_F(AboutScreenTest, EachButtonPushesANewTermsScreenAndBackReturnsHere) {
+    // The terms screen comes from the catalogue.
+    registerApplicationScreens();
     auto about = AboutViewController::make();
     nav->pushViewController(about, false);
     ASSERT_TRUE(about->termsOfUseButton());

@@ -9,15 +9,15 @@
 namespace lumora::app {
 
 Command pushCommand() {
-    // Screens that stand on their own, for looking at them before the
-    // screen that leads to them exists.
+    // Screens that stand on their own, for looking at one without walking
+    // the road that leads to it.
     return {.name = "push",
             .usage = "push SCREEN",
             .description = "push the screen of a class name (AboutViewController)",
             .minArguments = 1,
             .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
                 auto screen = makeScreenNamed(w[1]);
-                if (!screen) return "no screen " + w[1];
+                if (!screen) return "no screen named " + w[1];
                 auto bars = barsOnScreen();
                 if (bars.empty()) return "no navigation on screen";
                 bars.back()->pushViewController(screen, true);

@@ -330,6 +330,8 @@ void NearbyLocations::map(std::size_t row) {
     const auto navigation = host ? host->navigationController() : nullptr;
     if (!navigation) return;
     auto screen = ScreenCatalogue::shared().make(kNearbyMapScreen);
+    // The catalogue has logged a map screen nobody registered.
+    if (!screen) return;
     if (auto* taker = dynamic_cast<MapLocationsTaker*>(screen.get())) {
         taker->setLocations({services_[row]});
         taker->setFlipOnBack(true);

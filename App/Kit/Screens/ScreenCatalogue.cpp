@@ -1,6 +1,6 @@
 #include "App/Kit/Screens/ScreenCatalogue.h"
 
-#include "App/Kit/NotBuiltViewController.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/Storyboard.h"
 
@@ -42,10 +42,12 @@ std::vector<std::string> ScreenCatalogue::names() const {
 std::shared_ptr<platform::ViewController> ScreenCatalogue::make(const std::string& name,
                                                                 const ScreenRequest& request) const {
     platform::assertMainThread();
-    if (auto it = factories_.find(name); it != factories_.end()) {
-        if (auto screen = it->second(request)) return screen;
+    auto it = factories_.find(name);
+    if (it == factories_.end()) {
+        platform::Log::error(platform::LogCategory::App, "no screen is registered under the name " + name);
+        return nullptr;
     }
-    return makeNotBuiltScreen(name);
+    return it->second(request);
 }
 
 void ScreenCatalogue::serveStoryboards() {

@@ -30,8 +30,8 @@ struct ScreenRequest {
 // scenes, the dashboard's content sources, the shell and the runner's `push`
 // all make their screens here. Each area registers its screens in one
 // function (registerActivationScreens, ...) that the shell calls at launch;
-// a name nobody registered yet gives the not-built-yet screen carrying that
-// name, so a road can be walked before every screen on it exists. Main
+// a name nobody registered gives no screen and an error in the log (every
+// name the application opens is registered, and a test holds it so). Main
 // thread only.
 class ScreenCatalogue {
 public:
@@ -49,12 +49,12 @@ public:
     bool contains(const std::string& name) const;
     std::vector<std::string> names() const;
 
-    // A new screen of that name; the not-built-yet screen for a name not
-    // registered (never nothing).
+    // A new screen of that name; nothing (and an error in the log) for a
+    // name nobody registered.
     std::shared_ptr<platform::ViewController> make(const std::string& name,
                                                    const ScreenRequest& request = {}) const;
     // The same, as the class the caller configures next; nothing when the
-    // name made another class (a screen not built yet).
+    // name made another class or no screen.
     template <class T>
     std::shared_ptr<T> makeAs(const std::string& name, const ScreenRequest& request = {}) const {
         return std::dynamic_pointer_cast<T>(make(name, request));

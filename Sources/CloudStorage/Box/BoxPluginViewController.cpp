@@ -29,42 +29,6 @@ using platform::BoxItem;
 using platform::BoxItemPtr;
 using platform::BoxRequestPtr;
 
-bool isImageName(const std::string& name) {
-    return fileTypeIconName(name) == "files_ico_image_64_";
-}
-
-// The folder holding `item` as the service reported it, with its own
-// ancestry rebuilt from the item's path collection, so that going up works
-// at any depth. Nothing for an item of the root.
-BoxItemPtr parentOf(const BoxItem& item) {
-    if (item.pathCollection.empty()) {
-        if (!item.parent) return nullptr;
-        auto parent = std::make_shared<BoxItem>(*item.parent);
-        parent->kind = platform::BoxItemKind::Folder;
-        return parent;
-    }
-    BoxItemPtr above;
-    std::vector<std::pair<std::string, std::string>> trail;
-    for (const auto& [id, name] : item.pathCollection) {
-        auto folder = std::make_shared<BoxItem>();
-        folder->id = id;
-        folder->name = name;
-        folder->kind = platform::BoxItemKind::Folder;
-        folder->parent = above;
-        folder->pathCollection = trail;
-        trail.emplace_back(id, name);
-        above = folder;
-    }
-    return above;
-}
-
-// Where a view's frame lies in the window.
-double windowY(const platform::View& view) {
-    double y = 0;
-    for (const auto* v = &view; v != nullptr; v = v->superview()) y += v->frame().origin.y;
-    return y;
-}
-
 // Runs `fn` on the screen on the main thread, the calling (client) thread
 // waiting for it; nothing once the screen is gone. The main thread itself
 // never waits for the client.
@@ -76,6 +40,10 @@ void onMain(const std::weak_ptr<BoxPluginViewController>& weak, Fn fn) {
 }
 
 }  // namespace
+
+bool BoxPluginViewController::isImageName(const std::string& name) {
+    return fileTypeIconName(name) == "files_ico_image_64_";
+}
 
 BoxPluginViewController::BoxPluginViewController(std::string interfaceName)
     : iTunesSharedPluginViewController(std::move(interfaceName)) {}
@@ -99,8 +67,7 @@ void BoxPluginViewController::hideTableAtOnce() {
 void BoxPluginViewController::viewDidLoad() {
     // Before the base's set-up, which lists the root already.
     printableContentForPrint_.clear();
-    cacheReusableFiles_.clear();
-    cacheReusableThumbnails_.clear();
+    cache_.clear();
     currentThumbDownloads_.clear();
     iTunesSharedPluginViewController::viewDidLoad();
     setTitle("Box");
@@ -160,111 +127,18 @@ void BoxPluginViewController::didRotateFromInterfaceOrientation(platform::Interf
     updateSelectedCount();
 }
 
-// Signing in.
-
-void BoxPluginViewController::loadData() {
-    auto* holder = manager();
-    if (holder && holder->isActive()) {
-        hideTableAtOnce();
-        boxUserDidLogin();
-        return;
-    }
-    showLoginView();
-}
-
-void BoxPluginViewController::boxUserDidLogin() {
-    loadingView()->stop();
-    if (boxAuthView_) boxAuthView_->view()->setHidden(true);
-    emptyView()->setHidden(true);
-    pushBoxFolderFirst(nullptr, true);
-}
-
-void BoxPluginViewController::boxUserDidNotLogin() {
-    loadingView()->stop();
-    emptyView()->setHidden(true);
-    showAuthenticationFailView();
-}
-
-void BoxPluginViewController::loginPressed() {
-    auto* holder = manager();
-    if (!holder) return;
-    if (holder->isActive()) {
-        boxUserDidLogin();
-        return;
-    }
-    holder->login(*this);
-}
-
-void BoxPluginViewController::replaceAuthView() {
-    if (boxAuthView_) boxAuthView_->view()->removeFromSuperview();
-    boxAuthView_ = BoxAuthenticationView::viewFromNib();
-    if (!boxAuthView_) return;
-    auto panel = boxAuthView_->view();
-    panel->setFrame(view()->bounds());
-    panel->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
-                               platform::ViewAutoresizingFlexibleHeight);
-    view()->addSubview(panel);
-    auto weak = weakSelf<BoxPluginViewController>();
-    boxAuthView_->loginButton()->addAction(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
-        if (auto self = weak.lock()) self->loginPressed();
-    });
-}
-
-void BoxPluginViewController::showLoginView() {
-    emptyView()->setHidden(true);
-    hideTableAtOnce();
-    replaceAuthView();
-    if (boxAuthView_) {
-        boxAuthView_->view()->setHidden(false);
-        boxAuthView_->title()->setText(platform::localizedString("connect_boxnet"));
-        boxAuthView_->description()->setText(platform::localizedString("kv_not_remove_boxnet_files"));
-    }
-    closeLoadingBar();
-    hideSelectedCount();
-}
-
-void BoxPluginViewController::showAuthenticationFailView() {
-    showAuthenticationFailViewWithTitleAndDescription(
-        platform::localizedString("boxnet_auth_network_failure"),
-        platform::localizedString("kv_not_remove_boxnet_files"));
-}
-
-void BoxPluginViewController::showAuthenticationFailViewWithTitleAndDescription(
-    const std::string& title, const std::string& description) {
-    emptyView()->setHidden(true);
-    filesArray_.clear();
-    itemsCollection_.clear();
-    iTunesSharedTableView()->reloadData();
-    hideTableAtOnce();
-    replaceAuthView();
-    if (boxAuthView_) {
-        boxAuthView_->title()->setText(title);
-        boxAuthView_->description()->setText(description);
-        // The button's bottom edge 93 points above the bottom of the screen,
-        // wherever the panel's content stands.
-        auto button = boxAuthView_->loginButton();
-        auto frame = button->frame();
-        const double screenHeight = platform::Application::sharedApplication().screenBounds().size.height;
-        const double above = button->superview() ? windowY(*button->superview()) : 0;
-        frame.origin.y = screenHeight - kFailureButtonBottomGap - frame.size.height - above;
-        button->setFrame(frame);
-        boxAuthView_->view()->setHidden(false);
-        boxAuthView_->loginImage()->setHidden(false);
-    }
-    closeLoadingBar();
-    hideSelectedCount();
-}
-
 // Folders.
 
 void BoxPluginViewController::pushBoxFolderFirst(platform::BoxItemPtr folder, bool first) {
     iTunesSharedTableView()->setUserInteractionEnabled(false);
-    rootFolder_ = std::move(folder);
+    trail_.open(std::move(folder));
     loadFolder(first);
 }
 
 void BoxPluginViewController::popBoxFolder() {
-    pushBoxFolderFirst(rootFolder_ ? parentOf(*rootFolder_) : nullptr, false);
+    iTunesSharedTableView()->setUserInteractionEnabled(false);
+    trail_.goUp();
+    loadFolder(false);
 }
 
 void BoxPluginViewController::loadFolder(bool) {
@@ -274,7 +148,7 @@ void BoxPluginViewController::loadFolder(bool) {
     auto* holder = manager();
     if (!holder) return;
     listing_ = true;
-    const auto folderId = rootFolder_ ? rootFolder_->id : std::string(kRootFolderId);
+    const auto folderId = trail_.folderId();
     const auto weak = weakSelf<BoxPluginViewController>();
     // Only the newest listing counts: a folder opened while another was on
     // its way shows its own items.
@@ -305,7 +179,7 @@ void BoxPluginViewController::listingArrived(std::vector<BoxItemPtr> items) {
         row.boxItem = item;
         filesArray_.push_back(std::move(row));
     }
-    setTitle(rootFolder_ ? rootFolder_->name : platform::localizedString("All Files"));
+    setTitle(trail_.folder() ? trail_.folder()->name : platform::localizedString("All Files"));
     auto table = iTunesSharedTableView();
     table->reloadData();
     table->setUserInteractionEnabled(true);
@@ -339,9 +213,7 @@ void BoxPluginViewController::listingFailed() {
 }
 
 std::string BoxPluginViewController::pathForBoxModel(const BoxItem& item) {
-    std::string path;
-    for (const auto& folder : item.pathCollection) path += folder.first + "/";
-    return path + item.id;
+    return BoxFolderTrail::pathOf(item);
 }
 
 int BoxPluginViewController::getSelectedCountForFolder(const BoxItem& folder) const {
@@ -350,115 +222,6 @@ int BoxPluginViewController::getSelectedCountForFolder(const BoxItem& folder) co
         std::count_if(selectedFiles_.begin(), selectedFiles_.end(), [&](const FileSelectedForPrint& f) {
             return f.boxItem && liesInFolder(pathForBoxModel(*f.boxItem), folderPath);
         }));
-}
-
-// Rows.
-
-std::size_t BoxPluginViewController::tableViewNumberOfRowsInSection(platform::TableView&, std::size_t) {
-    return itemsCollection_.size();
-}
-
-bool BoxPluginViewController::isSelectedId(const std::string& id) const {
-    return std::any_of(selectedFiles_.begin(), selectedFiles_.end(),
-                       [&](const FileSelectedForPrint& f) { return f.boxItem && f.boxItem->id == id; });
-}
-
-std::shared_ptr<platform::TableViewCell> BoxPluginViewController::tableViewCellForRowAtIndexPath(
-    platform::TableView& table, const platform::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<FileCellBox>(
-        table.dequeueReusableCellWithIdentifier(platform::formatString("FileCellId%d", ip.row)));
-    if (!cell) {
-        cell = FileCellBox::cellBoxFromNib();
-        if (!cell) return std::make_shared<platform::TableViewCell>();
-    }
-    if (ip.row >= itemsCollection_.size()) return cell;
-    const auto& item = itemsCollection_[ip.row];
-    cell->loadingIndicator()->stopAnimating();
-    cell->thumbnail()->setContentMode(platform::ContentMode::Center);
-    cell->setBoxModelID(item->id);
-    cell->setDisableSelection(false);
-    cell->titleLabel()->setText(item->name);
-    cell->setInfoAction({});
-    cell->infoButton()->setHidden(true);
-    if (item->isFolder()) {
-        cell->setForDropboxDir();
-        cell->selectRow(false);
-        cell->thumbnail()->setImageNamed("files_ico_FOLDER_64_");
-        cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
-        cell->setSelectedCounter(getSelectedCountForFolder(*item));
-        return cell;
-    }
-    cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
-    if (item->kind == platform::BoxItemKind::WebLink) {
-        // A web link is listed but cannot be chosen or previewed.
-        cell->setDisableSelection(true);
-        cell->setForDropboxItem();
-        cell->detailsLabel()->setText("");
-        cell->thumbnail()->setImageNamed("icon_Email_other_64_");
-    } else {
-        cell->detailsLabel()->setText(
-            platform::formatString("%@, %@", NumberHelper::stringFromFileSize(static_cast<float>(item->size)),
-                                   DateHelper::stringFromDateDateFormat(
-                                       std::chrono::system_clock::from_time_t(item->modifiedAt), 2)));
-        cell->setForDropboxItem();
-        if (isImageName(item->name)) {
-            cell->thumbnail()->setImage({});
-            if (const auto cached = findThumbnailItemOnCache(item->id)) {
-                applyImageToCell(*cached, *cell);
-            } else {
-                cell->loadingIndicator()->startAnimating();
-            }
-        } else {
-            cell->thumbnail()->setImageNamed(fileTypeIconName(item->name));
-        }
-        cell->infoButton()->setHidden(false);
-        cell->infoButton()->setAccessibilityLabel("Preview " + item->name);
-        auto weak = weakSelf<BoxPluginViewController>();
-        cell->setInfoAction([weak, id = item->id] {
-            auto self = weak.lock();
-            if (!self) return;
-            const auto& items = self->itemsCollection_;
-            const auto found =
-                std::find_if(items.begin(), items.end(), [&](const BoxItemPtr& i) { return i->id == id; });
-            if (found != items.end()) self->openPreviewAtRow(static_cast<std::size_t>(found - items.begin()));
-        });
-    }
-    cell->selectRow(isSelectedId(item->id));
-    cell->setSelectedCounter(0);
-    return cell;
-}
-
-void BoxPluginViewController::markVisibleRows() {
-    for (const auto& visible : iTunesSharedTableView()->visibleCells()) {
-        auto cell = std::dynamic_pointer_cast<FileCellBox>(visible);
-        if (!cell || cell->isFolder()) continue;
-        cell->selectRow(isSelectedId(cell->boxModelID()));
-    }
-}
-
-void BoxPluginViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table,
-                                                               const platform::IndexPath& ip) {
-    if (ip.row >= itemsCollection_.size()) return;
-    const auto item = itemsCollection_[ip.row];
-    if (item->isFolder()) {
-        cancelThumbnailOperations();
-        pushBoxFolderFirst(item, false);
-    } else if (item->isFile()) {
-        const auto found = std::find_if(
-            selectedFiles_.begin(), selectedFiles_.end(),
-            [&](const FileSelectedForPrint& f) { return f.boxItem && f.boxItem->id == item->id; });
-        if (found != selectedFiles_.end()) {
-            selectedFiles_.erase(found);
-        } else {
-            FileSelectedForPrint chosen;
-            chosen.boxItem = item;
-            selectedFiles_.push_back(std::move(chosen));
-        }
-        markVisibleRows();
-        updateSelectedCount();
-    }
-    table.deselectRowAtIndexPath(ip, true);
-    enableDetailNext();
 }
 
 // Thumbnails.
@@ -507,7 +270,7 @@ void BoxPluginViewController::thumbnailArrived(const std::string& id, const std:
     currentThumbDownloads_.erase(id);
     thumbDestinations_.erase(id);
     const auto stored = LMFileManager::moveFileToSecureStorage(path).string();
-    cacheReusableThumbnails_.push_back(ReusableBoxFile{stored, id});
+    cache_.keepThumbnail(stored, id);
     if (auto cell = row.lock(); cell && cell->boxModelID() == id) applyImageToCell(stored, *cell);
 }
 
@@ -551,24 +314,12 @@ void BoxPluginViewController::cancelThumbnailOperations() {
 
 // Caches.
 
-namespace {
-
-std::optional<std::string> findIn(const std::vector<ReusableBoxFile>& cache, const std::string& id) {
-    const auto wanted = platform::asciiLowercased(id);
-    for (const auto& file : cache) {
-        if (platform::asciiLowercased(file.modelID) == wanted) return file.localPath;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<std::string> BoxPluginViewController::findDownloadedItemOnCache(const std::string& id) const {
-    return findIn(cacheReusableFiles_, id);
+    return cache_.file(id);
 }
 
 std::optional<std::string> BoxPluginViewController::findThumbnailItemOnCache(const std::string& id) const {
-    return findIn(cacheReusableThumbnails_, id);
+    return cache_.thumbnail(id);
 }
 
 // Downloads: the print run and the preview share one running request.
@@ -615,7 +366,7 @@ void BoxPluginViewController::fileArrived(const BoxRequestPtr& request, const st
         return;
     }
     const auto stored = LMFileManager::moveFileToSecureStorage(path).string();
-    cacheReusableFiles_.push_back(ReusableBoxFile{stored, id});
+    cache_.keepFile(stored, id);
     currentDownloadingFile_.reset();
     currentDownloadDestination_.reset();
     const auto index = static_cast<std::size_t>(currentPrintDownloadIndex_);
@@ -739,7 +490,7 @@ void BoxPluginViewController::onCancel() {
 }
 
 void BoxPluginViewController::back() {
-    if (!rootFolder_ || rootFolder_->id == kRootFolderId) {
+    if (trail_.atRoot()) {
         if (!selectedFiles_.empty()) {
             InterfaceHelper::showHomeButtonAlertWithTag(weakSelf<platform::AlertViewDelegate>(),
                                                         kHomeAlertTag);

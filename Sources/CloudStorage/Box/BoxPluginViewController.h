@@ -12,6 +12,8 @@
 #include "Platform/CloudStorage/Box/BoxItem.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/ScrollView.h"
+#include "Sources/CloudStorage/Box/BoxFolderTrail.h"
+#include "Sources/CloudStorage/Common/CloudFileCache.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
 
 namespace lumora {
@@ -21,18 +23,13 @@ class BoxManager;
 class FileCellBox;
 class PrintableContent;
 
-// A file of the service kept on the device for the life of the screen:
-// where it is here and the id of the item it came from.
-struct ReusableBoxFile {
-    std::string localPath;
-    std::string modelID;
-};
-
 // The Box content source: the user's folders from the root ("0"), files
 // chosen in any number of folders, a preview of one, and Next, which takes
 // the chosen files one after another (from the screen's cache or
 // downloaded into a job folder of their own) and hands them on as "BOX".
-// While the user is not signed in it shows the Connect panel.
+// While the user is not signed in it shows the Connect panel. Where it
+// stands is its folder trail, what it brought to the device its file cache
+// (keyed by item id).
 //
 // The Box client answers on its own thread; every answer hops to the main
 // thread (waiting there) and touches the screen only there. The main thread
@@ -42,7 +39,7 @@ class BoxPluginViewController : public iTunesSharedPluginViewController, public 
 public:
     static constexpr const char* kInterfaceName = "BoxPluginViewController";
     static constexpr const char* kContentSource = "BOX";
-    static constexpr const char* kRootFolderId = "0";
+    static constexpr const char* kRootFolderId = BoxFolderTrail::kRootFolderId;
     static constexpr double kFailureButtonBottomGap = 93;
     static constexpr const char* kListingFields =
         "type,id,sequence_id,etag,name,created_at,modified_at,description,size,path_collection,shared_link,"
@@ -94,7 +91,7 @@ public:
     void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
 
-    const platform::BoxItemPtr& rootFolder() const { return rootFolder_; }
+    const platform::BoxItemPtr& rootFolder() const { return trail_.folder(); }
     const std::vector<platform::BoxItemPtr>& itemsCollection() const { return itemsCollection_; }
     const std::map<std::string, platform::BoxRequestPtr>& currentThumbDownloads() const {
         return currentThumbDownloads_;
@@ -102,8 +99,8 @@ public:
     const std::vector<std::shared_ptr<PrintableContent>>& printableContentForPrint() const {
         return printableContentForPrint_;
     }
-    const std::vector<ReusableBoxFile>& cacheReusableFiles() const { return cacheReusableFiles_; }
-    const std::vector<ReusableBoxFile>& cacheReusableThumbnails() const { return cacheReusableThumbnails_; }
+    const std::vector<CachedCloudFile>& cacheReusableFiles() const { return cache_.files(); }
+    const std::vector<CachedCloudFile>& cacheReusableThumbnails() const { return cache_.thumbnails(); }
     const std::shared_ptr<BoxAuthenticationView>& boxAuthView() const { return boxAuthView_; }
     const platform::BoxRequestPtr& currentDownloadingFile() const { return currentDownloadingFile_; }
     std::int32_t currentPrintDownloadIndex() const { return currentPrintDownloadIndex_; }
@@ -135,14 +132,15 @@ private:
     void thumbnailFailed(const std::string& id, const std::weak_ptr<FileCellBox>& row);
     void markVisibleRows();
     bool isSelectedId(const std::string& id) const;
+    // Whether the file's name makes it a picture (with a thumbnail to fetch).
+    static bool isImageName(const std::string& name);
 
-    platform::BoxItemPtr rootFolder_;
+    BoxFolderTrail trail_;
     std::vector<platform::BoxItemPtr> itemsCollection_;
     std::map<std::string, platform::BoxRequestPtr> currentThumbDownloads_;
     std::vector<std::shared_ptr<PrintableContent>> printableContentForPrint_;
     std::shared_ptr<BoxAuthenticationView> boxAuthView_;
-    std::vector<ReusableBoxFile> cacheReusableFiles_;
-    std::vector<ReusableBoxFile> cacheReusableThumbnails_;
+    CloudFileCache cache_;
     std::int32_t currentPrintDownloadIndex_ = 0;
     std::int64_t progressTotalBytesDownload_ = 0;
     std::int64_t progressTotalBytesCurrentDownload_ = 0;

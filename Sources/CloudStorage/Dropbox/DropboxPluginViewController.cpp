@@ -49,8 +49,7 @@ DropboxManager* DropboxPluginViewController::manager() const {
 void DropboxPluginViewController::viewDidLoad() {
     foldersStack_.clear();
     printableContentForPrint_.clear();
-    cacheReusableFiles_.clear();
-    cacheReusableThumbnails_.clear();
+    cache_.clear();
     iTunesSharedPluginViewController::viewDidLoad();
     setTitle(platform::localizedString("Dropbox"));
     noFilesLabel()->setText(platform::localizedString("No files"));
@@ -80,100 +79,6 @@ void DropboxPluginViewController::viewDidDisappear(bool animated) {
     if (!holder) return;
     if (!holder->isLinked()) holder->setRestClient(nullptr);
     if (holder->delegate() == this) holder->setDelegate(nullptr);
-}
-
-// Signing in.
-
-void DropboxPluginViewController::loadData() {
-    auto* holder = manager();
-    if (holder && holder->isLinked()) {
-        dbAuthenticating_ = false;
-        foldersStack_.clear();
-        pushDropboxFolder(std::string("/"));
-        return;
-    }
-    if (holder) holder->unlinkAll();
-    showLoginView();
-}
-
-void DropboxPluginViewController::makeLoginView() {
-    dropboxAuthView_ = DropboxAuthenticationView::viewFromNib();
-    if (!dropboxAuthView_) return;
-    auto panel = dropboxAuthView_->view();
-    panel->setFrame(view()->bounds());
-    panel->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
-                               platform::ViewAutoresizingFlexibleHeight);
-    view()->addSubview(panel);
-    auto weak = weakSelf<DropboxPluginViewController>();
-    dropboxAuthView_->loginButton()->addAction(platform::ControlEventTouchUpInside,
-                                               [weak](platform::Control&) {
-                                                   if (auto self = weak.lock()) self->loginPressed();
-                                               });
-    dropboxAuthView_->description()->setText(platform::localizedString("hint90"));
-}
-
-void DropboxPluginViewController::showLoginView() {
-    dbAuthenticating_ = false;
-    emptyView()->setHidden(true);
-    hideTable();
-    if (dropboxAuthView_) dropboxAuthView_->view()->removeFromSuperview();
-    makeLoginView();
-    if (dropboxAuthView_) {
-        dropboxAuthView_->view()->setHidden(false);
-        dropboxAuthView_->title()->setText(platform::localizedString("hint85"));
-    }
-    closeLoadingBar();
-    hideSelectedCount();
-}
-
-void DropboxPluginViewController::loginPressed() {
-    dbAuthenticating_ = true;
-    auto* holder = manager();
-    if (holder && holder->isLinked()) {
-        applicationDidBecomeActive();
-        return;
-    }
-    if (holder) holder->linkFromController(*this);
-}
-
-void DropboxPluginViewController::applicationDidBecomeActive() {
-    if (!dbAuthenticating_) return;
-    auto* holder = manager();
-    if (holder && holder->isLinked()) {
-        dbAuthenticating_ = false;
-        if (dropboxAuthView_) dropboxAuthView_->view()->setHidden(true);
-        emptyView()->setHidden(true);
-        showTable();
-        foldersStack_.clear();
-        pushDropboxFolder(std::string("/"));
-        return;
-    }
-    showAuthenticationFailView();
-}
-
-void DropboxPluginViewController::showAuthenticationFailView() {
-    dbAuthenticating_ = false;
-    emptyView()->setHidden(true);
-    hideTable();
-    filesArray_.clear();
-    iTunesSharedTableView()->reloadData();
-    if (!dropboxAuthView_) makeLoginView();
-    if (dropboxAuthView_) {
-        dropboxAuthView_->view()->setHidden(false);
-        dropboxAuthView_->showAuthenticationFail();
-    }
-    closeLoadingBar();
-    hideSelectedCount();
-}
-
-void DropboxPluginViewController::sessionDidReceiveAuthorizationFailure(platform::DropboxSession&,
-                                                                        const std::string&) {
-    loadingPrint_ = false;
-    loadingPreview_ = false;
-    closeLoadingBar();
-    abandonFileLoad();
-    if (auto* holder = manager()) holder->unlinkAll();
-    showAuthenticationFailView();
 }
 
 // Folders.
@@ -384,7 +289,7 @@ void DropboxPluginViewController::tableViewDidSelectRowAtIndexPath(platform::Tab
 void DropboxPluginViewController::restClientLoadedThumbnail(platform::DropboxRestClient&,
                                                             const std::string& destPath,
                                                             const platform::DropboxMetadataPtr& item) {
-    cacheReusableThumbnails_.push_back(ReusableDropboxFile{destPath, item->path});
+    cache_.keepThumbnail(destPath, item->path);
     thumbnailsOnTheWay_.erase(platform::asciiLowercased(item->path));
     for (const auto& visible : iTunesSharedTableView()->visibleCells()) {
         auto cell = std::dynamic_pointer_cast<FileCell>(visible);
@@ -425,18 +330,12 @@ void DropboxPluginViewController::restClientLoadThumbnailFailedWithError(platfor
 
 std::optional<std::string> DropboxPluginViewController::findDownloadedItemOnCache(
     const std::string& dbPath) const {
-    for (const auto& file : cacheReusableFiles_) {
-        if (sameDropboxPath(file.dbPath, dbPath)) return file.localPath;
-    }
-    return std::nullopt;
+    return cache_.file(dbPath);
 }
 
 std::optional<std::string> DropboxPluginViewController::findThumbnailItemOnCache(
     const std::string& dbPath) const {
-    for (const auto& file : cacheReusableThumbnails_) {
-        if (sameDropboxPath(file.dbPath, dbPath)) return file.localPath;
-    }
-    return std::nullopt;
+    return cache_.thumbnail(dbPath);
 }
 
 // The preview.
@@ -535,7 +434,7 @@ void DropboxPluginViewController::continuePrintRun() {
 void DropboxPluginViewController::restClientLoadedFile(platform::DropboxRestClient&,
                                                        const std::string& destPath, const std::string&,
                                                        const platform::DropboxMetadataPtr& item) {
-    cacheReusableFiles_.push_back(ReusableDropboxFile{destPath, item->path});
+    cache_.keepFile(destPath, item->path);
     currentLoadingFilePath_.reset();
     currentLoadingDestination_.reset();
     if (loadingPreview_) {

@@ -10,19 +10,13 @@
 
 #include "App/Kit/Cloud/DropboxManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Sources/CloudStorage/Common/CloudFileCache.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
 
 namespace lumora {
 
 class DropboxAuthenticationView;
 class PrintableContent;
-
-// A file of the service kept on the device: where it is here and its path
-// there.
-struct ReusableDropboxFile {
-    std::string localPath;
-    std::string dbPath;
-};
 
 // The Dropbox content source: the user's Dropbox folder by folder from "/",
 // files chosen in any number of folders, a preview of one, and Next, which
@@ -84,10 +78,8 @@ public:
     const std::vector<std::shared_ptr<PrintableContent>>& printableContentForPrint() const {
         return printableContentForPrint_;
     }
-    const std::vector<ReusableDropboxFile>& cacheReusableFiles() const { return cacheReusableFiles_; }
-    const std::vector<ReusableDropboxFile>& cacheReusableThumbnails() const {
-        return cacheReusableThumbnails_;
-    }
+    const std::vector<CachedCloudFile>& cacheReusableFiles() const { return cache_.files(); }
+    const std::vector<CachedCloudFile>& cacheReusableThumbnails() const { return cache_.thumbnails(); }
     bool dbAuthenticating() const { return dbAuthenticating_; }
     bool loadingPrint() const { return loadingPrint_; }
     bool loadingPreview() const { return loadingPreview_; }
@@ -114,8 +106,8 @@ private:
 
     std::vector<std::string> foldersStack_;
     std::vector<std::shared_ptr<PrintableContent>> printableContentForPrint_;
-    std::vector<ReusableDropboxFile> cacheReusableFiles_;
-    std::vector<ReusableDropboxFile> cacheReusableThumbnails_;
+    // What was brought to the device, keyed by Dropbox path.
+    CloudFileCache cache_;
     // Thumbnails asked for and not yet arrived (lower-case paths, with the
     // file each goes to): a row shown again meanwhile asks no second time.
     std::map<std::string, std::string> thumbnailsOnTheWay_;

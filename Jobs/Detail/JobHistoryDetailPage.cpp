@@ -2,6 +2,8 @@
 // position in whole points and built again from scratch at every call: the
 // header with the service, then the status panel (a card of three images)
 // with the job's state and what goes with it.
+#include "Jobs/Detail/JobHistoryDetailPage.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,7 @@
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/TextMeasure.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/LMDirectory.h"
@@ -62,35 +65,47 @@ StatusRow statusRowFor(std::int64_t status, bool uploading, bool expired) {
 
 }  // namespace
 
-std::shared_ptr<platform::ImageView> JobHistoryDetailViewController::cardPiece(Rect frame,
-                                                                               std::string_view name) {
+std::shared_ptr<platform::ImageView> JobHistoryDetailPage::cardPiece(Rect frame, std::string_view name) {
     auto image = std::make_shared<platform::ImageView>(frame);
     image->setImage(platform::ResizableImage::named(name).stretchableImage(kJobCardCap, 0));
     return image;
 }
 
-void JobHistoryDetailViewController::fitLabel(platform::Label& label) {
+std::shared_ptr<JobInfo> JobHistoryDetailPage::job() const {
+    return screen_.shownJob();
+}
+
+void JobHistoryDetailPage::bindInterface(platform::InterfaceBindings& bindings) {
+    bindings.bindOutlet("jobDetailsScrollView", &jobDetailsScrollView_);
+    bindings.bindOutlet("historyTableView", &historyTableView_);
+}
+
+void JobHistoryDetailPage::showUploadProgress(double share, const std::string& text) {
+    if (progressView_) progressView_->setProgress(static_cast<float>(share));
+    if (progressLabel_) progressLabel_->setText(text);
+}
+
+void JobHistoryDetailPage::fitLabel(platform::Label& label) {
     auto frame = label.frame();
     frame.size.height =
         label.text().empty() ? 0 : std::ceil(InterfaceHelper::adjustUILabelHeight(label).height());
     label.setFrame(frame);
 }
 
-void JobHistoryDetailViewController::buildPage() {
-    if (!isViewLoaded() || !jobDetailsScrollView_) return;
+void JobHistoryDetailPage::build() {
+    if (!screen_.isViewLoaded() || !jobDetailsScrollView_) return;
     // No save of another thread is merged into the main data context while
     // the page reads the job.
     std::lock_guard lock(appMergeLock());
     ++pageBuilds_;
     // 1. From an empty page.
-    if (jobInfo_) setShownJob(jobInfo_);
     progressView_.reset();
     progressLabel_.reset();
     uploadCancelButton_.reset();
     uploadRetryButton_.reset();
     incompleteUploadLabel_.reset();
     clearReleaseViews();
-    populateSectionArray();
+    screen_.populateSectionArray();
     auto& page = *jobDetailsScrollView_;
     const auto old = page.subviews();
     for (const auto& subview : old) subview->removeFromSuperview();
@@ -105,7 +120,7 @@ void JobHistoryDetailViewController::buildPage() {
     callAndMapRow_.reset();
     page.setScrollsToTop(true);
     page.setShowsVerticalScrollIndicator(true);
-    const double width = view()->bounds().width();
+    const double width = screen_.view()->bounds().width();
     whiteBackground_ = std::make_shared<platform::View>();
     whiteBackground_->setBackgroundColor(jobpage::kClear);
     page.addSubview(whiteBackground_);
@@ -115,7 +130,7 @@ void JobHistoryDetailViewController::buildPage() {
     const double contentTop = buildStatusRow(panel);
     const double contentEnd = buildPanelContent(panel, contentTop);
     double next = closePanel(panel, contentEnd);
-    if (jobInfo_ && jobInfo_->StatusCode().value_or(0) == 4) next = drawCheckoutStep(panel, next);
+    if (job() && job()->StatusCode().value_or(0) == 4) next = drawCheckoutStep(panel, next);
     next = drawNearbyPanel(next);
     next = drawFilesRow(next);
     next = drawUnsupportedFilesWarning(next);
@@ -128,13 +143,13 @@ void JobHistoryDetailViewController::buildPage() {
     // The user expanded the panel before: this build's panel opens again,
     // and its growth moves the blocks below it. A panel of an earlier build
     // is no longer on the page and stays as it is.
-    if (isNearbyExpanded_ && isNearbyPanelOnPage()) nearbyLocationsView_->expand();
+    if (screen_.isNearbyExpanded() && isNearbyPanelOnPage()) nearbyLocationsView_->expand();
 }
 
-double JobHistoryDetailViewController::buildHeader() {
+double JobHistoryDetailPage::buildHeader() {
     auto& page = *jobDetailsScrollView_;
     const bool tablet = AppAdditions::isTablet();
-    const double width = view()->bounds().width();
+    const double width = screen_.view()->bounds().width();
     auto frame = std::make_shared<platform::ImageView>(Rect::make(tablet ? 48 : 10, 10, 52, 52));
     frame->setImageNamed("Base_Icon_service_");
     serviceIconImageView_ = std::make_shared<platform::ImageView>(Rect::make(2, 2, 48, 48));
@@ -144,17 +159,18 @@ double JobHistoryDetailViewController::buildHeader() {
 
     std::shared_ptr<platform::Image> icon;
     std::string name;
-    if (jobInfo_) {
-        const auto service = jobInfo_->Service();
-        const auto directory = jobInfo_->Directory();
+    if (job()) {
+        const auto service = job()->Service();
+        const auto directory = job()->Directory();
         if (service) {
             icon = InterfaceHelper::getServiceIconDirectorySmallIcon(service, directory, false);
         } else if (directory) {
-            icon = appService().imageProvider().getImageDirectory(kDirectoryIconImage, directory);
+            icon = appService().imageProvider().getImageDirectory(
+                JobHistoryDetailViewController::kDirectoryIconImage, directory);
         }
         // The first holder that exists names the job, even with an empty
         // name.
-        if (const auto summary = jobInfo_->ServiceInfo()) {
+        if (const auto summary = job()->ServiceInfo()) {
             name = summary->Name().value_or("");
         } else if (service) {
             name = service->Name().value_or("");
@@ -174,12 +190,12 @@ double JobHistoryDetailViewController::buildHeader() {
     return std::floor(serviceNameLabel_->frame().height() + 20);
 }
 
-JobHistoryDetailViewController::Panel JobHistoryDetailViewController::buildPanelImages(double top) {
+JobHistoryDetailPage::Panel JobHistoryDetailPage::buildPanelImages(double top) {
     auto& page = *jobDetailsScrollView_;
     Panel panel;
     panel.tablet = AppAdditions::isTablet();
     panel.width = panel.tablet ? 444 : 300;
-    panel.centre = view()->bounds().width() / 2;
+    panel.centre = screen_.view()->bounds().width() / 2;
     panel.top = top;
     const double left = panel.centre - panel.width / 2;
     topBorder_ = cardPiece(Rect::make(left, top, panel.width, 35), "JobDetails__Top_");
@@ -194,9 +210,9 @@ JobHistoryDetailViewController::Panel JobHistoryDetailViewController::buildPanel
     return panel;
 }
 
-double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
+double JobHistoryDetailPage::buildStatusRow(Panel& panel) {
     auto& page = *jobDetailsScrollView_;
-    const double width = view()->bounds().width();
+    const double width = screen_.view()->bounds().width();
     const double rowTop = panel.top + 15;
     const Rect badge = Rect::make(panel.tablet ? 58 : 20, rowTop, 24, 24);
     statusImageView_ = std::make_shared<platform::ImageView>(badge);
@@ -209,12 +225,12 @@ double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
         true, jobpage::kDarkText);
     statusLabel_->setNumberOfLines(0);
 
-    const std::int64_t status = jobInfo_ ? jobInfo_->StatusCode().value_or(0) : 0;
-    const bool uploading = jobInfo_ && (status == 1 || status == 2) && appService().isUploadingJob(jobInfo_);
+    const std::int64_t status = job() ? job()->StatusCode().value_or(0) : 0;
+    const bool uploading = job() && (status == 1 || status == 2) && appService().isUploadingJob(job());
     panel.uploading = uploading;
     // Only a ready job's code can be expired or expiring.
-    if (jobInfo_) {
-        panel.release = releaseValidityOf(*jobInfo_, platform::Runtime::wallNow());
+    if (job()) {
+        panel.release = releaseValidityOf(*job(), platform::Runtime::wallNow());
         if (status != 4) panel.release.expired = panel.release.expiringWithinDay = false;
     }
     const auto row = statusRowFor(status, uploading, panel.release.expired);
@@ -232,7 +248,7 @@ double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
 
     // The service's word on a ready or denied job.
     const bool explained =
-        (status == 4 || status == 11) && jobInfo_ && !jobInfo_->StatusMessage().value_or("").empty();
+        (status == 4 || status == 11) && job() && !job()->StatusMessage().value_or("").empty();
     if (explained) {
         serviceInformationButton_ =
             std::make_shared<platform::Button>(Rect::make(panel.tablet ? 444 : 270, panel.top + 8, 40, 40));
@@ -245,14 +261,14 @@ double JobHistoryDetailViewController::buildStatusRow(Panel& panel) {
                                         platform::ControlStateHighlighted);
         info.setAccessibilityLabel(platform::localizedString("Service information"));
         info.addAction(platform::ControlEventTouchUpInside,
-                       [this](platform::Control&) { serviceInformation(); });
+                       [this](platform::Control&) { screen_.serviceInformation(); });
         page.addSubview(serviceInformationButton_);
     }
     return std::floor(rowTop + statusLabel_->frame().height() + 15);
 }
 
-double JobHistoryDetailViewController::buildPanelContent(const Panel& panel, double contentTop) {
-    const std::int64_t status = jobInfo_ ? jobInfo_->StatusCode().value_or(0) : 0;
+double JobHistoryDetailPage::buildPanelContent(const Panel& panel, double contentTop) {
+    const std::int64_t status = job() ? job()->StatusCode().value_or(0) : 0;
     if (status == 1 || status == 2) {
         return panel.uploading ? drawProgressUpdateOnHeight(contentTop)
                                : drawIncompleteUploadOnHeight(contentTop);
@@ -260,11 +276,11 @@ double JobHistoryDetailViewController::buildPanelContent(const Panel& panel, dou
     if (status == 4) return drawReleaseBlock(panel, contentTop);
     if (status != 10 && status != 11 && status != 12) return contentTop;
     const bool tablet = AppAdditions::isTablet();
-    const double width = view()->bounds().width();
+    const double width = screen_.view()->bounds().width();
     failureLabel_ = InterfaceHelper::pageLabel(
         tablet ? Rect::make(88, contentTop, width - 140, 15) : Rect::make(50, contentTop, width - 80, 15),
         jobpage::kDefaultFont, false, jobpage::kMutedText);
-    failureLabel_->setText(jobInfo_->StatusMessage().value_or(""));
+    failureLabel_->setText(job()->StatusMessage().value_or(""));
     fitLabel(*failureLabel_);
     failureLabel_->setNumberOfLines(
         static_cast<std::size_t>(std::floor(failureLabel_->frame().height() / 15)));
@@ -272,7 +288,7 @@ double JobHistoryDetailViewController::buildPanelContent(const Panel& panel, dou
     return std::floor(contentTop + failureLabel_->frame().height() + 15);
 }
 
-double JobHistoryDetailViewController::closePanel(const Panel& panel, double contentEnd) {
+double JobHistoryDetailPage::closePanel(const Panel& panel, double contentEnd) {
     const double left = panel.tablet ? panel.centre - 222 : 10;
     // A state without text ends its content above the middle image's top:
     // the image then takes no room rather than a negative height.
