@@ -188,8 +188,8 @@ struct JobDetailBenchPage {
         const auto start = JobsBenchClock::now();
         const double uploaded = event.uploadedBytes;
         const double total = event.totalBytes;
-        detail->progressView()->setProgress(static_cast<float>(uploaded / total));
-        detail->progressLabel()->setText(
+        detail->page().progressView()->setProgress(static_cast<float>(uploaded / total));
+        detail->page().progressLabel()->setText(
             platform::formatString(platform::localizedString("notification54"),
                                    lumora::NumberHelper::stringFromFileSize(static_cast<float>(uploaded)),
                                    lumora::NumberHelper::stringFromFileSize(static_cast<float>(total)),
@@ -198,10 +198,10 @@ struct JobDetailBenchPage {
     }
     // The progress section is on the page and the refresh moves its bar.
     bool refreshes() {
-        if (!detail->progressView() || !detail->progressLabel()) return false;
+        if (!detail->page().progressView() || !detail->page().progressLabel()) return false;
         event.uploadedBytes = event.totalBytes / 2;
         detail->updateFastRefresh(event);
-        return detail->progressView()->progress() == 0.5f && detail->pageBuilds() > 0;
+        return detail->page().progressView()->progress() == 0.5f && detail->page().pageBuilds() > 0;
     }
 
     static inline int pages = 0;
@@ -238,10 +238,10 @@ void BM_JobDetailFastRefreshRatio(benchmark::State& state) {
         state.SkipWithError("the detail page shows no upload progress");
         return;
     }
-    const int builds = page.detail->pageBuilds();
+    const int builds = page.detail->page().pageBuilds();
     state.counters["ratio"] = lumora::bench::alternatingRatio(
         state, [&page] { return page.refreshSeconds(); }, [&page] { return page.directSeconds(); });
-    if (page.detail->pageBuilds() != builds) state.SkipWithError("a progress step rebuilt the page");
+    if (page.detail->page().pageBuilds() != builds) state.SkipWithError("a progress step rebuilt the page");
 }
 BENCHMARK(BM_JobDetailFastRefreshRatio)->Unit(benchmark::kMicrosecond)->Apply(lumora::bench::steady);
 
