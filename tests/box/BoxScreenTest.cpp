@@ -107,9 +107,10 @@ TEST_F(BoxScreenTest, AFailedListingShowsTheFailurePanelAndConnectListsAgain) {
     EXPECT_FALSE(panel->loginImage()->isHidden());
     EXPECT_EQ(panel->title()->text(), localizedString("boxnet_auth_network_failure"));
     EXPECT_TRUE(screen()->itemsCollection().empty());
-    // Still signed in: Connect lists the root again.
+    // Still signed in: Connect lists the root again. The listing may not
+    // have begun when the tap returns, so the wait is for its rows.
     screen()->loginPressed();
-    ASSERT_TRUE(waitForListing());
+    ASSERT_TRUE(waitFor([&] { return screen() && !screen()->isListing() && rowNames().size() == 5u; }));
     EXPECT_TRUE(panel->view()->isHidden());
     EXPECT_EQ(screen()->title(), localizedString("All Files"));
     EXPECT_EQ(rowNames().size(), 5u);
