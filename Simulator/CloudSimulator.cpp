@@ -13,6 +13,7 @@
 #include "Simulator/PrintRoutes.h"
 #include "Simulator/RetailRoutes.h"
 #include "Simulator/SelfSignedCertificate.h"
+#include "Simulator/ServedConnections.h"
 #include "Simulator/ServiceDetailRoutes.h"
 
 namespace lumora::sim {
@@ -85,8 +86,7 @@ bool CloudSimulator::start() {
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
-    // Short keep-alive so that stop() never waits long for an idle client.
-    server_->set_keep_alive_timeout(1);
+    allowSlowClients(*server_);
     // Only the address may be reused (a closed connection's TIME_WAIT), not
     // a port another server listens on: the library's default would also
     // share a listening port, and a kept port that is taken must be told.
@@ -196,6 +196,7 @@ void CloudSimulator::stop() {
     stallReleased_.notify_all();
     heldAnswersEnd_.notifyAll();
     server_->stop();
+    endServedConnections(port_);
     if (listener_.joinable()) listener_.join();
     server_.reset();
     (void)saveState();

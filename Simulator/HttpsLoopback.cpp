@@ -9,6 +9,7 @@
 
 #include "Platform/Runtime/Runtime.h"
 #include "Simulator/SelfSignedCertificate.h"
+#include "Simulator/ServedConnections.h"
 
 namespace lumora::sim {
 
@@ -30,7 +31,7 @@ bool HttpsLoopback::start(const std::string& host, int port,
                           const std::function<void(httplib::Server&)>& install) {
     certificate_ = std::make_unique<SelfSignedCertificate>(30);
     server_ = std::make_unique<httplib::SSLServer>(certificate_->certificate(), certificate_->key());
-    server_->set_keep_alive_timeout(1);
+    allowSlowClients(*server_);
     server_->set_socket_options([](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -49,6 +50,7 @@ bool HttpsLoopback::start(const std::string& host, int port,
 void HttpsLoopback::stop() {
     if (!server_) return;
     server_->stop();
+    endServedConnections(port_);
     if (listener_.joinable()) listener_.join();
     server_.reset();
 }

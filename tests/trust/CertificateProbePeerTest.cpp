@@ -319,7 +319,9 @@ TEST_F(CertificateProbeSimulatorTest, PlainAddressMovesToHttpsAndTheProbeCarries
     // A cookie for the host, set over a connection that trusted the
     // simulator; the probe must not hand it to a host nobody trusts yet.
     ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(sim_->certificatePem()));
-    ASSERT_FALSE(exchange(sim_->baseUrl() + "/test/cookie/?name=session&value=secret&path=/", "PPL").error);
+    const auto cookie = exchange(sim_->baseUrl() + "/test/cookie/?name=session&value=secret&path=/", "PPL");
+    ASSERT_FALSE(cookie.error) << cookie.error->domain << " " << cookie.error->code << " "
+                               << cookie.error->description;
     platform::TlsTrustHook::removeAllTrustedCertificates();
     sim_->clearLog();
 

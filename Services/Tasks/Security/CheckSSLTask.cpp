@@ -1,5 +1,6 @@
 #include "Services/Tasks/Security/CheckSSLTask.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/UrlRequest.h"
 #include "Services/Connectivity/HostTrustRecords.h"
 #include "Services/Connectivity/HttpConnection.h"
@@ -68,6 +69,8 @@ CheckSSLTask::ProbeEnd CheckSSLTask::probeOnce() {
             switchProtocol_ = true;
             return ProbeEnd::TryAgain;
         }
+        platform::Log::warning(platform::LogCategory::Network,
+                               "the certificate probe of " + url_ + " failed: " + error->description);
         executor()->cancelTaskWithError(false);
         environment()->executeDelegate(&KVLumoraServiceProtocol::onCheckSSLError);
         return ProbeEnd::Done;

@@ -1,0 +1,100 @@
+// The simulator as a slow client meets it: a connection whose first request
+// comes late is still answered, and a stop does not hang on a client that
+// keeps an idle connection open.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "Simulator/CloudSimulator.h"
+
+namespace lumora::test {
+
+using namespace lumora::sim;
+namespace {
+
+class RawClient {
+public:
+    explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool connected() const { return connected_; }
+    bool send(const std::string& text) {
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+    // What the server sent until it paused for `quiet` or closed.
+    std::string receive(std::chrono::milliseconds quiet) {
+        std::string got;
+        char buffer[4096];
+        pollfd p{fd_, POLLIN, 0};
+        while (::poll(&p, 1, static_cast<int>(quiet.count())) > 0) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                closedByServer_ = true;
+                break;
+            }
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    bool closedByServer() const { return closedByServer_; }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    bool closedByServer_ = false;
+};
+
+TEST(SimulatorConnectionsTest, AFirstRequestThatComesLateIsAnswered) {
+    CloudSimulator sim;
+    ASSERT_TRUE(sim.start()) << sim.startError();
+    RawClient client(sim.port());
+    ASSERT_TRUE(client.connected());
+    // A client held up by a busy machine between its connect and its
+    // request: the server must still be listening when the request comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(client.send("GET /ppl/auth/check/ HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    const std::string reply = client.receive(std::chrono::seconds(30));
+    EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << reply;
+    sim.stop();
+}
+
+TEST(SimulatorConnectionsTest, StopEndsTheConnectionsOfIdleClients) {
+    CloudSimulator sim;
+    ASSERT_TRUE(sim.start()) << sim.startError();
+    RawClient idle(sim.port());
+    RawClient answered(sim.port());
+    ASSERT_TRUE(idle.connected());
+    ASSERT_TRUE(answered.connected());
+    ASSERT_TRUE(answered.send("GET /ppl/auth/check/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(answered.receive(std::chrono::milliseconds(500)).rfind("HTTP/1.1 ", 0), 0u);
+    EXPECT_FALSE(answered.closedByServer()) << "the connection stays open for a next request";
+
+    const int port = sim.port();
+    sim.stop();
+    // Both connections were ended by the stop: each reads its end at once.
+    idle.receive(std::chrono::milliseconds(0));
+    answered.receive(std::chrono::milliseconds(0));
+    EXPECT_TRUE(idle.closedByServer());
+    EXPECT_TRUE(answered.closedByServer());
+    // The port is free again for a server that starts after it.
+    CloudSimulator::Options options;
+    options.port = port;
+    CloudSimulator next(options);
+    EXPECT_TRUE(next.start()) << next.startError();
+}
+
+}  // namespace
+}  // namespace lumora::test
