@@ -196,7 +196,6 @@ void CloudSimulator::stop() {
     stallReleased_.notify_all();
     heldAnswersEnd_.notifyAll();
     server_->stop();
-    endServedConnections(port_);
     if (listener_.joinable()) listener_.join();
     server_.reset();
     (void)saveState();

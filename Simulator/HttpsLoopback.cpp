@@ -50,7 +50,6 @@ bool HttpsLoopback::start(const std::string& host, int port,
 void HttpsLoopback::stop() {
     if (!server_) return;
     server_->stop();
-    endServedConnections(port_);
     if (listener_.joinable()) listener_.join();
     server_.reset();
 }

@@ -39,7 +39,8 @@ public:
             // The peer is slow in real time: it looks for a hang-up meanwhile.
             pollfd hangUp{fds_[1], POLLRDHUP, 0};
             if (::poll(&hangUp, 1, answers ? static_cast<int>(delay.count()) : -1) != 0) return;
-            [[maybe_unused]] auto n = ::write(fds_[1], "!", 1);
+            // The client may hang up between the poll and the answer.
+            [[maybe_unused]] auto n = ::send(fds_[1], "!", 1, MSG_NOSIGNAL);
         });
     }
     ~LatePeer() {
@@ -50,7 +51,7 @@ public:
     }
     // The client's side of one exchange: true when the answer came.
     bool exchange() {
-        if (::write(fds_[0], "?", 1) != 1) return false;
+        if (::send(fds_[0], "?", 1, MSG_NOSIGNAL) != 1) return false;
         char answer;
         return ::read(fds_[0], &answer, 1) == 1;
     }
