@@ -5,7 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "App/Kit/Screens/ServiceAccess.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Services/Facade/KVLumoraService.h"
 
@@ -15,6 +14,13 @@ namespace {
 
 // What every request's work is named, so that isIdle finds them.
 constexpr std::string_view kWorkName = "access-control";
+
+// The process's facade, reached on the worker when it asks: appService()
+// reads the application's shell, which only the main thread may. The
+// access-control requests keep no state in the facade.
+KVLumoraService& facade() {
+    return KVLumoraService::sharedKVLumoraService();
+}
 
 // The reply the facade hands to its completion, which it calls before it
 // returns.
@@ -42,7 +48,7 @@ void authenticate(BackgroundAction& owner, Credentials credentials, ReplyStep on
         std::string(kWorkName) + " sign-in",
         [credentials = std::move(credentials)](const BackgroundAction::Token&) {
             return replyOf([&](const KVACCompletionHandler& completion) {
-                appService().KVACAuthenticateUsernamePasswordAuthenticationComplete(
+                facade().KVACAuthenticateUsernamePasswordAuthenticationComplete(
                     credentials.server, credentials.username, credentials.password, completion);
             });
         },
@@ -56,21 +62,19 @@ void release(BackgroundAction& owner, Credentials credentials, std::string print
              std::vector<std::string> guids, bool deleteAfter,
              std::function<bool(std::size_t index, const AccessControlReply&)> onMain,
              std::function<void()> batchDoneOnMain) {
-    // The steps are made and destroyed on the main thread; the worker only
-    // sends them their replies.
-    auto steps = std::make_shared<decltype(onMain)>(std::move(onMain));
     owner.run(
         std::string(kWorkName) + " release",
         [credentials = std::move(credentials), printerIp = std::move(printerIp), guids = std::move(guids),
-         deleteAfter, steps](const BackgroundAction::Token& token) {
+         deleteAfter, onMain = std::move(onMain)](const BackgroundAction::Token& token) {
             for (std::size_t i = 0; i < guids.size(); ++i) {
                 const auto reply = replyOf([&](const KVACCompletionHandler& completion) {
-                    appService().KVACPrintUsernamePasswordPrinterIpFileGuidDeleteAuthenticationComplete(
+                    facade().KVACPrintUsernamePasswordPrinterIpFileGuidDeleteAuthenticationComplete(
                         credentials.server, credentials.username, credentials.password, printerIp, guids[i],
                         deleteAfter, completion);
                 });
                 bool goOn = false;
-                token.send([&] { goOn = (*steps)(i, reply); });
+                // The step runs on the main thread while this worker waits.
+                token.send([&] { goOn = onMain(i, reply); });
                 if (!goOn) break;
             }
             return true;

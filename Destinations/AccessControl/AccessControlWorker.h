@@ -26,7 +26,8 @@ struct AccessControlReply {
 // leaves only once the previous reply has been handled.
 //
 // Work handed here gets values only (addresses, names, identifiers) and
-// reaches the facade through its accessor: no screen crosses to the worker.
+// reaches the process's facade through its accessor when it asks: no
+// screen and no facade pointer crosses to the worker.
 namespace accesscontrol {
 
 // The stored sign-in: server address, user name and password.

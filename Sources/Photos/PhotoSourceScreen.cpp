@@ -234,7 +234,10 @@ void PhotoSourceScreen::startConversion(float quality) {
         },
         [this, keep = selfAs<PhotoSourceScreen>()](PhotoConversion::Outcome outcome) {
             endConversion(std::move(outcome.items), outcome.failed);
-        });
+        },
+        // A run that broke off ends as a failed one: the screen is not left
+        // dimmed.
+        [this, keep = selfAs<PhotoSourceScreen>()](const std::string&) { endConversion({}, true); });
 }
 
 void PhotoSourceScreen::endConversion(std::vector<std::shared_ptr<PrintableContent>> items, bool failed) {
