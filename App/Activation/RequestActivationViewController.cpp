@@ -13,7 +13,6 @@
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/NavigationController.h"
 #include "Services/DataModel/DataAccessHelper.h"
@@ -181,11 +180,10 @@ void RequestActivationViewController::submit(const std::string& type) {
 }
 
 void RequestActivationViewController::requestActivCode(const std::string& email) {
-    auto weak = weakSelf<RequestActivationViewController>();
-    platform::dispatchAsyncMain([weak, email] {
-        if (auto self = weak.lock()) {
-            self->requestActivCodeMT(email);
-        }
+    deferred_.post([this, email] {
+        // Kept while the request is handled: it may close the screen.
+        auto keep = selfAs<RequestActivationViewController>();
+        requestActivCodeMT(email);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
@@ -82,6 +83,8 @@ private:
     std::string emailAdress_;
     std::string verLink_;
     bool showBackButton_ = false;
+    // The screen's deferred steps: nothing reaches it once it went.
+    BackgroundAction deferred_;
 };
 
 }  // namespace lumora

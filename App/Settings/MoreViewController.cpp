@@ -22,7 +22,6 @@
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
@@ -96,14 +95,12 @@ void MoreViewController::viewDidLoad() {
     footer->addSubview(versionLabel_);
     moreTableView_->setTableFooterView(footer);
 
-    // Every observation holds the screen weakly and ends with it.
-    auto weak = weakSelf<MoreViewController>();
+    // Every observation ends with the screen and reaches it on the main
+    // thread through its action, never after it went.
     auto& center = platform::NotificationCenter::defaultCenter();
-    const auto onMain = [weak](void (MoreViewController::*operation)()) {
-        return [weak, operation](const platform::Notification&) {
-            platform::dispatchAsyncMain([weak, operation] {
-                if (auto self = weak.lock()) ((*self).*operation)();
-            });
+    const auto onMain = [this, token = reports_.token()](void (MoreViewController::*operation)()) {
+        return [this, token, operation](const platform::Notification&) {
+            token.post([this, operation] { (this->*operation)(); });
         };
     };
     observers_.push_back(center.addObserver(platform::Application::didBecomeActiveNotification,
@@ -147,6 +144,10 @@ void MoreViewController::viewWillLayoutSubviews() {
     // The footer lies where the table puts it, as wide as the table.
     versionLabel_->setFrame(Rect::make(20, 10, std::max(0.0, bounds.width() - 40), 20));
     if (blockView_) blockView_->setFrame(bounds);
+}
+
+void MoreViewController::reloadTableLater() {
+    reports_.post([this] { reloadTableonMainThread(); });
 }
 
 void MoreViewController::reloadTableonMainThread() {

@@ -7,6 +7,7 @@
 
 #include "App/Kit/Screens/ServiceAccess.h"
 #include "App/Kit/Screens/StaticTable.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Threads/ScreenListener.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/ImageView.h"
@@ -68,6 +69,9 @@ public:
     std::string className() const override { return "MoreViewController"; }
 
     void reloadTableonMainThread();
+    // Reads the accounts again at the main loop's next turn, while the
+    // screen lives.
+    void reloadTableLater();
     void back();
     void home();
 
@@ -171,6 +175,9 @@ private:
     // Ended with the screen.
     std::vector<platform::NotificationObserver> observers_;
     std::weak_ptr<ShellServices> shell_;
+    // Brings the observed notices to the screen on the main thread, while
+    // it lives.
+    BackgroundAction reports_;
 };
 
 }  // namespace lumora

@@ -23,7 +23,6 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Runtime/BackgroundTasks.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Appearance.h"
 #include "Platform/UI/Application.h"
@@ -163,11 +162,7 @@ void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& 
 
     // 15-16: saved-data observation, then the framework after this launch.
     registerCoreDataSaveNotification();
-    std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
-    const bool first = firstStart_;
-    platform::dispatchAsyncMain([weak, first] {
-        if (auto self = weak.lock()) self->initializeFrameworkService(first);
-    });
+    reports_.post([this, first = firstStart_] { initializeFrameworkService(first); });
 
     // 17: the rating prompt asks after one finished job, never by uses.
     platform::RatingPromptSettings rating;
@@ -211,8 +206,7 @@ void KV_LumoraAppDelegate::initializeFrameworkService(bool) {
     frameworkInitialized_->store(true);
     didInitFrameworkService();
     startDefaultActivationFlow();
-    auto box = activityIndicator_;
-    platform::dispatchAsyncMain([box] { box->close(); });
+    reports_.post([box = activityIndicator_] { box->close(); });
 }
 
 void KV_LumoraAppDelegate::applicationDidBecomeActive(platform::Application& app) {
@@ -230,12 +224,12 @@ void KV_LumoraAppDelegate::applicationDidBecomeActive(platform::Application& app
     auto initialized = frameworkInitialized_;
     auto stopping = stopping_;
     KVLumoraService* facade = &service();
-    queue->addOperation([initialized, stopping, facade] {
+    queue->addOperation([initialized, stopping, facade, token = reports_.token()] {
         while (!stopping->load()) {
             if (initialized->load() && !facade->pplAppId().empty()) {
                 // The shell ends on the main thread too, so a stop seen
                 // there holds until the synchronisation has started.
-                platform::dispatchAsyncMain([stopping, facade] {
+                token.post([stopping, facade] {
                     if (!stopping->load()) facade->syncDirectories();
                 });
                 return;

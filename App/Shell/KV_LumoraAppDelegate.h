@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App/Kit/Screens/ShellServices.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Runtime/BackgroundTasks.h"
 #include "Platform/Runtime/OperationQueue.h"
@@ -271,6 +272,9 @@ private:
     std::vector<std::unique_ptr<platform::OperationQueue>> syncWaitQueues_;
     // The main-loop checks that end a background task once the prints left.
     std::map<platform::BackgroundTaskIdentifier, std::shared_ptr<platform::Timer>> printWaits_;
+    // Brings the facade's reports and the shell's deferred steps to the
+    // main thread, while the shell lives.
+    BackgroundAction reports_;
 };
 
 }  // namespace lumora

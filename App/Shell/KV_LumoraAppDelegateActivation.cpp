@@ -25,7 +25,6 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/PopoverController.h"
@@ -231,8 +230,7 @@ void KV_LumoraAppDelegate::showActivityIndicator() {
 }
 
 void KV_LumoraAppDelegate::closeActivityIndicatorLater() {
-    std::weak_ptr<CustomActivityView> box = activityIndicator_;
-    platform::dispatchAsyncMain([box] {
+    reports_.post([box = std::weak_ptr<CustomActivityView>(activityIndicator_)] {
         if (auto b = box.lock()) b->close();
     });
 }

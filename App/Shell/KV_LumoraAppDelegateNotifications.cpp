@@ -14,7 +14,6 @@
 #include "Jobs/Detail/JobHistoryDetailViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
@@ -73,7 +72,7 @@ void KV_LumoraAppDelegate::unregisterCoreDataSaveNotification() {
 }
 
 void KV_LumoraAppDelegate::contextDidSave(const platform::SaveNotification& notification) {
-    platform::dispatchSyncMain([this, &notification] { reloadRowsWithSave(notification); });
+    reports_.send([this, &notification] { reloadRowsWithSave(notification); });
 }
 
 void KV_LumoraAppDelegate::reloadRowsWithSave(const platform::SaveNotification& notification) {
@@ -82,7 +81,7 @@ void KV_LumoraAppDelegate::reloadRowsWithSave(const platform::SaveNotification& 
 }
 
 void KV_LumoraAppDelegate::mergePendingSaveNotifications() {
-    platform::dispatchSyncMain([this] { mergePendingSaveNotificationsMT(); });
+    reports_.send([this] { mergePendingSaveNotificationsMT(); });
 }
 
 void KV_LumoraAppDelegate::mergePendingSaveNotificationsMT() {
@@ -110,10 +109,7 @@ void KV_LumoraAppDelegate::showSuccessNotificationMainThread(const std::string& 
     });
     if (auto more = std::dynamic_pointer_cast<MoreViewController>(moreViewController_)) {
         // The settings screen shows the accounts; it reads them again.
-        std::weak_ptr<MoreViewController> weak = more;
-        platform::dispatchAsyncMain([weak] {
-            if (auto screen = weak.lock()) screen->reloadTableonMainThread();
-        });
+        more->reloadTableLater();
     }
 }
 
@@ -154,7 +150,7 @@ void KV_LumoraAppDelegate::connectionError(const platform::Error& error) {
     const bool certificateChanged = error.domain == HttpConnection::kCertificateDomain &&
                                     error.code == HttpConnection::kCertificateCode &&
                                     error.description == HttpConnection::kCertificateChangedDescription;
-    platform::dispatchSyncMain([this, certificateChanged] {
+    reports_.send([this, certificateChanged] {
         if (certificateChanged) {
             showConnectionBanner("notification90");
         } else {
@@ -164,7 +160,7 @@ void KV_LumoraAppDelegate::connectionError(const platform::Error& error) {
 }
 
 void KV_LumoraAppDelegate::connectionTimeout(const platform::Error&) {
-    platform::dispatchSyncMain([this] { connectionTimeoutMainThread(); });
+    reports_.send([this] { connectionTimeoutMainThread(); });
 }
 
 void KV_LumoraAppDelegate::connectionStatusChange(
@@ -189,10 +185,7 @@ void KV_LumoraAppDelegate::directoryAuthenticationStatusChange(
     const auto status = arguments->status();
     std::optional<platform::ObjectId> directory;
     if (arguments->directory()) directory = arguments->directory()->objectId();
-    std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
-    platform::dispatchAsyncMain([weak, status, directory] {
-        if (auto self = weak.lock()) self->authArgsParse(status, directory);
-    });
+    reports_.post([this, status, directory] { authArgsParse(status, directory); });
 }
 
 void KV_LumoraAppDelegate::directorySyncStatusChange(
@@ -207,16 +200,15 @@ void KV_LumoraAppDelegate::directorySyncStatusChange(
         if (auto capabilities = directory->Capabilities())
             wantsJobSettings = capabilities->JobSettings().value_or(0) > 0;
     }
-    std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
-    auto closeWaitBox = [weak] {
-        platform::dispatchAsyncMain([weak] {
-            if (auto self = weak.lock(); self && self->activityIndicator_) self->activityIndicator_->close();
+    auto closeWaitBox = [this] {
+        reports_.post([this] {
+            if (activityIndicator_) activityIndicator_->close();
         });
     };
     if (status == DirectorySyncStatus::Failed) {
         closeWaitBox();
         // currentAuthentication is the main thread's: compared and cleared there.
-        platform::dispatchSyncMain([this, &type, &closeWaitBox] {
+        reports_.send([this, &type, &closeWaitBox] {
             if (!authenticationFlowShown()) return;
             showErrorNotificationMainThread(platform::localizedString("notification16"));
             if (isCurrentAuthenticationOfType(type)) {
@@ -225,7 +217,7 @@ void KV_LumoraAppDelegate::directorySyncStatusChange(
             }
         });
     } else if (status == DirectorySyncStatus::Done) {
-        platform::dispatchSyncMain([this, &type, &closeWaitBox] {
+        reports_.send([this, &type, &closeWaitBox] {
             if (!isCurrentAuthenticationOfType(type)) return;
             showSuccessNotificationMainThread(platform::localizedString("notification15"));
             closeWaitBox();
@@ -249,7 +241,7 @@ void KV_LumoraAppDelegate::showNotificationMessage(const std::shared_ptr<PPLResp
     const auto message = header->statusOptionalMessage();
     if (!message || message->empty()) return;
     const auto title = PPLConfigurationConstants::PPLResponseStatusSeverityString(header->statusSeverity());
-    platform::dispatchAsyncMain([title, text = *message] { showPlainAlert(title, text); });
+    reports_.post([title, text = *message] { showPlainAlert(title, text); });
 }
 
 void KV_LumoraAppDelegate::printJobStatusChange(const std::shared_ptr<PrintJobDelegateArguments>& arguments) {
@@ -257,10 +249,7 @@ void KV_LumoraAppDelegate::printJobStatusChange(const std::shared_ptr<PrintJobDe
     const auto status = arguments->status();
     std::optional<platform::ObjectId> job;
     if (arguments->job()) job = arguments->job()->objectId();
-    std::weak_ptr<KV_LumoraAppDelegate> weak = weak_from_this();
-    platform::dispatchAsyncMain([weak, status, job] {
-        if (auto self = weak.lock()) self->printJobStatusChangeMT(status, job);
-    });
+    reports_.post([this, status, job] { printJobStatusChangeMT(status, job); });
 }
 
 // ---- Job notifications ----

@@ -1,6 +1,5 @@
 #include "App/Shell/SavedDataMerge.h"
 
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
 namespace lumora {
@@ -15,14 +14,12 @@ SavedDataMerge::~SavedDataMerge() {
 
 void SavedDataMerge::startObserving() {
     if (token_ != 0) return;
-    std::weak_ptr<SavedDataMerge> weak = weak_from_this();
-    token_ =
-        platform::SaveNotificationCenter::shared().addObserver([weak](const platform::SaveNotification& n) {
+    token_ = platform::SaveNotificationCenter::shared().addObserver(
+        [this, token = reports_.token()](const platform::SaveNotification& n) {
             // The saving thread waits until the main thread holds the report;
-            // the object is looked up there, so it never ends on a worker.
-            platform::dispatchSyncMain([weak, n] {
-                if (auto self = weak.lock()) self->queue(n);
-            });
+            // the saving thread never holds this object, so it never ends
+            // on a worker.
+            token.send([this, &n] { queue(n); });
         });
 }
 

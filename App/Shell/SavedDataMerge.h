@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Platform/Store/SaveNotification.h"
 
 namespace platform {
@@ -50,6 +51,9 @@ private:
     std::shared_ptr<std::recursive_mutex> lock_;
     std::vector<platform::SaveNotification> pending_;
     platform::SaveNotificationCenter::Token token_ = 0;
+    // Brings each saving thread's report to the main thread while this
+    // object lives.
+    BackgroundAction reports_;
 };
 
 }  // namespace lumora

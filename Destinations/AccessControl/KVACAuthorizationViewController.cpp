@@ -15,7 +15,6 @@
 #include "Destinations/AccessControl/AccessControlWorker.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Url.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
@@ -251,15 +250,16 @@ void KVACAuthorizationViewController::authenticate(const std::string& server, co
     if (signingIn_) return;
     signingIn_ = true;
     showSignInWaitBox("notification8");
-    std::weak_ptr<KVACAuthorizationViewController> weak = weakSelf<KVACAuthorizationViewController>();
-    accesscontrol::authenticate(accesscontrol::Credentials{server, username, password},
-                                [weak](const AccessControlReply& reply) {
-                                    if (auto self = weak.lock()) {
-                                        self->signInReplied(reply.bytes, reply.error.has_value());
-                                    } else {
-                                        if (auto box = signInWaitBox()) box->close();
-                                    }
-                                });
+    accesscontrol::authenticate(
+        background_, accesscontrol::Credentials{server, username, password},
+        // Kept while the reply is handled: it may close the screen.
+        [this](const AccessControlReply& reply) {
+            auto keep = selfAs<KVACAuthorizationViewController>();
+            signInReplied(reply.bytes, reply.error.has_value());
+        },
+        [] {
+            if (auto box = signInWaitBox()) box->close();
+        });
 }
 
 void KVACAuthorizationViewController::signInReplied(const std::optional<platform::Data>& bytes, bool failed) {
@@ -304,14 +304,11 @@ bool KVACAuthorizationViewController::textFieldShouldBeginEditing(platform::Text
 void KVACAuthorizationViewController::textFieldDidEndEditing(platform::TextField&) {
     // Moving to the next field keeps the keyboard up: the focus settles
     // first, then the view follows.
-    std::weak_ptr<KVACAuthorizationViewController> weak = weakSelf<KVACAuthorizationViewController>();
-    platform::dispatchAsyncMain([weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        for (const auto& field : {self->server_, self->username_, self->password_}) {
+    background_.post([this] {
+        for (const auto& field : {server_, username_, password_}) {
             if (field && field->isFirstResponder()) return;
         }
-        self->keyboardDidHide();
+        keyboardDidHide();
     });
 }
 

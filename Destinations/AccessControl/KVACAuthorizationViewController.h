@@ -5,6 +5,7 @@
 #include <string>
 
 #include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Threads/ListenerEvents.h"
 #include "App/Kit/Threads/ScreenListener.h"
 #include "Platform/Foundation/Data.h"
@@ -123,6 +124,9 @@ private:
     std::string probedAddress_;
     std::shared_ptr<platform::AlertView> trustAlert_;
     platform::Data responseData_;
+    // Its requests to the access-control server, one at a time, and its
+    // deferred steps: nothing reaches the screen once it went.
+    BackgroundAction background_{1};
 };
 
 }  // namespace lumora

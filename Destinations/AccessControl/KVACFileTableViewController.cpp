@@ -126,15 +126,16 @@ void KVACFileTableViewController::authenticate(const std::string& server, const 
         box->setMessage(platform::localizedString("hint128"));
         box->show();
     }
-    std::weak_ptr<KVACFileTableViewController> weak = weakSelf<KVACFileTableViewController>();
-    accesscontrol::authenticate(accesscontrol::Credentials{server, username, password},
-                                [weak](const AccessControlReply& reply) {
-                                    if (auto self = weak.lock()) {
-                                        self->listReplied(reply.bytes, reply.error.has_value());
-                                    } else if (auto box = heldFilesWaitBox()) {
-                                        box->close();
-                                    }
-                                });
+    accesscontrol::authenticate(
+        background_, accesscontrol::Credentials{server, username, password},
+        // Kept while the reply is handled: it may close the screen.
+        [this](const AccessControlReply& reply) {
+            auto keep = selfAs<KVACFileTableViewController>();
+            listReplied(reply.bytes, reply.error.has_value());
+        },
+        [] {
+            if (auto box = heldFilesWaitBox()) box->close();
+        });
 }
 
 void KVACFileTableViewController::sortByJobName(std::vector<KVACFile>& files) {

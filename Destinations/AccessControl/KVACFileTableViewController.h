@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/RefreshControl.h"
@@ -81,6 +82,9 @@ private:
     std::shared_ptr<platform::BarButtonItem> nextButton_;
     std::shared_ptr<platform::RefreshControl> refreshControl_;
     std::shared_ptr<platform::Label> emptyView_;
+    // Its requests to the access-control server, one at a time, and its
+    // deferred steps: nothing reaches the screen once it went.
+    BackgroundAction background_{1};
 };
 
 }  // namespace lumora

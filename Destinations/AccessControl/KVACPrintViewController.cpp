@@ -127,16 +127,15 @@ void KVACPrintViewController::onPrintButtonClick() {
     sending_ = true;
     deleteAfterBatch_ = deleteAfter_->isOn();
     activityIndicator_->startAnimating();
-    std::weak_ptr<KVACPrintViewController> weak = weakSelf<KVACPrintViewController>();
     accesscontrol::release(
-        accesscontrol::storedCredentials(), printerIp_, guids, deleteAfterBatch_,
-        [weak, guids](std::size_t index, const AccessControlReply& reply) {
-            auto self = weak.lock();
-            if (!self) return false;
-            return self->replied(guids[index], reply.bytes, reply.error.has_value());
+        background_, accesscontrol::storedCredentials(), printerIp_, guids, deleteAfterBatch_,
+        [this, guids](std::size_t index, const AccessControlReply& reply) {
+            return replied(guids[index], reply.bytes, reply.error.has_value());
         },
-        [weak] {
-            if (auto self = weak.lock()) self->batchEnded();
+        // Kept while the end is handled: it may close the screen.
+        [this] {
+            auto keep = selfAs<KVACPrintViewController>();
+            batchEnded();
         });
 }
 

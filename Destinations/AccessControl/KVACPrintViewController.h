@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/Button.h"
@@ -79,6 +80,9 @@ private:
     std::shared_ptr<platform::Label> deleteLabel_;
     std::shared_ptr<platform::View> doneContainer_;
     std::shared_ptr<platform::Label> doneLabel_;
+    // Its requests to the access-control server, one at a time, and its
+    // deferred steps: nothing reaches the screen once it went.
+    BackgroundAction background_{1};
 };
 
 }  // namespace lumora

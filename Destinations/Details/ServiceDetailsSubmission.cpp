@@ -12,7 +12,6 @@
 #include "Destinations/JobOptions/JobSetupView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/NavigationController.h"
 #include "Services/DataModel/Capability.h"
 #include "Services/DataModel/Disclaimer.h"
@@ -192,17 +191,16 @@ void ServiceDetailsViewController::printJobChanged(const PrintJobEvent& event) {
             break;
         case PrintJobNotificationStatus::JobCreated: {
             submittedRequest_ = 0;
-            auto weak = weakSelf<ServiceDetailsViewController>();
             // One more turn of the main loop, as the job list expects to be
             // pushed after the wait box has gone.
-            platform::dispatchAsyncMain([weak] {
-                auto self = weak.lock();
-                if (!self) return;
-                if (self->activityView_) self->activityView_->close();
-                auto nav = self->navigationController();
+            deferred_.post([this] {
+                // Kept while the job list is pushed over it.
+                auto self = selfAs<ServiceDetailsViewController>();
+                if (activityView_) activityView_->close();
+                auto nav = navigationController();
                 NotificationView::showNotificationTypeWithTimerDelegateShowView(
                     platform::localizedString("notification20"), NotificationViewType::Success, true, {},
-                    nav ? nav->view() : self->view());
+                    nav ? nav->view() : view());
                 AppAdditions::pushJobHistory(*self, true);
             });
             break;

@@ -17,7 +17,6 @@
 #include "Destinations/Results/ServiceDisplayDirectory.h"
 #include "Destinations/Security/SecurityDetailsViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
@@ -250,17 +249,14 @@ void ServiceDetailsViewController::favoritesClicked() {
             std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
     activityViewFavorite_->show();
     // Deferred one turn so the wait box is on screen before the store work.
-    auto weak = weakSelf<ServiceDetailsViewController>();
-    platform::dispatchAsyncMain([weak] {
-        auto self = weak.lock();
-        if (!self || !self->currentService_) return;
-        self->refetchService();
-        DataAccessHelper::updateFavorite(self->currentService_);
-        if (auto context = mainDataContext()) context->refreshObjectMergeChanges(self->currentService_, true);
-        if (self->favoriteImageView_)
-            self->favoriteImageView_->setImageNamed(self->currentService_->Favorite() ? "fav_ok_"
-                                                                                      : "fav_no_");
-        if (self->activityViewFavorite_) self->activityViewFavorite_->close();
+    deferred_.post([this] {
+        if (!currentService_) return;
+        refetchService();
+        DataAccessHelper::updateFavorite(currentService_);
+        if (auto context = mainDataContext()) context->refreshObjectMergeChanges(currentService_, true);
+        if (favoriteImageView_)
+            favoriteImageView_->setImageNamed(currentService_->Favorite() ? "fav_ok_" : "fav_no_");
+        if (activityViewFavorite_) activityViewFavorite_->close();
     });
 }
 

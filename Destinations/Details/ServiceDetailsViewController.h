@@ -9,6 +9,7 @@
 #include "App/Kit/Nearby/NearbyLocations.h"
 #include "App/Kit/Screens/PendingPrint.h"
 #include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Threads/ScreenListener.h"
 #include "Destinations/PendingContent/PrintContentSelection.h"
 #include "Destinations/Terms/DirectoryTermsOfUse.h"
@@ -267,6 +268,8 @@ private:
     std::shared_ptr<platform::ImageView> securityBadge_;
     std::shared_ptr<platform::Label> securityLabel_;
     std::shared_ptr<platform::Button> securityInfoButton_;
+    // The screen's deferred steps: nothing reaches it once it went.
+    BackgroundAction deferred_;
 };
 
 }  // namespace lumora

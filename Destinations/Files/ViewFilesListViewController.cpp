@@ -8,9 +8,8 @@
 #include "App/Kit/Helpers/NumberHelper.h"
 #include "Destinations/Files/ViewFilesPreviewViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Graphics/ImageDecoding.h"
-#include "Platform/Runtime/MainThread.h"
-#include "Platform/Runtime/OperationQueue.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
@@ -40,15 +39,6 @@ const Color kRefusedTextColour = Color::fromRgb(130, 130, 130);
 // The row's thumbnail view (FileCell's interface): pictures are decoded at
 // about this size, never at the photo's own.
 constexpr int kThumbnailPoints = 48;
-
-// Thumbnails are read and decoded off the main thread. One queue for the
-// process, two at a time: a long list asks for many, and a thread each
-// would be a thread per row. A job that lands after its screen has gone
-// finds nobody and changes nothing.
-platform::OperationQueue& fileListThumbnailQueue() {
-    static auto* queue = new platform::OperationQueue("file list thumbnails", 2);
-    return *queue;
-}
 
 std::shared_ptr<platform::Label> headLabel(Rect frame, bool bold, Color colour) {
     auto label = std::make_shared<platform::Label>(frame);
@@ -410,26 +400,27 @@ void ViewFilesListViewController::loadThumbnailOfImage(const std::string& path,
                                                        const std::shared_ptr<FileCell>& cell,
                                                        const std::shared_ptr<PrintContentSelection>& item) {
     ++thumbnailsPending_;
-    auto weak = weakSelf<ViewFilesListViewController>();
     std::weak_ptr<FileCell> weakCell = cell;
     std::weak_ptr<PrintContentSelection> weakItem = item;
     const int side = static_cast<int>(std::ceil(kThumbnailPoints * platform::Image::mainScreenScale()));
-    fileListThumbnailQueue().addOperation([weak, weakCell, weakItem, path, side] {
-        // From cloud storage, so from outside: decoded within the image
-        // layer's bounds, a damaged file giving nothing.
-        std::shared_ptr<platform::Image> picture;
-        if (auto bytes = LMFileManager::readDataFromSecureStorage(path))
-            picture = platform::decodeImage(*bytes, side, side);
-        platform::dispatchAsyncMain([weak, weakCell, weakItem, picture] {
-            auto self = weak.lock();
-            if (!self) return;
-            --self->thumbnailsPending_;
+    thumbnails_.run(
+        "file list thumbnail",
+        [path, side](const BackgroundAction::Token&) {
+            // From cloud storage, so from outside: decoded within the image
+            // layer's bounds, a damaged file giving nothing.
+            std::shared_ptr<platform::Image> picture;
+            if (auto bytes = LMFileManager::readDataFromSecureStorage(path))
+                picture = platform::decodeImage(*bytes, side, side);
+            return picture;
+        },
+        [this, weakCell, weakItem](std::shared_ptr<platform::Image> picture) {
+            --thumbnailsPending_;
             auto row = weakCell.lock();
             auto asked = weakItem.lock();
             if (!row || !asked) return;
             // The row may show another item by now.
-            const auto shown = self->rowItems_.find(row.get());
-            if (shown == self->rowItems_.end() || shown->second.lock() != asked) return;
+            const auto shown = rowItems_.find(row.get());
+            if (shown == rowItems_.end() || shown->second.lock() != asked) return;
             auto& thumbnail = *row->thumbnail();
             if (picture) {
                 thumbnail.setContentMode(platform::ContentMode::ScaleAspectFill);
@@ -439,8 +430,11 @@ void ViewFilesListViewController::loadThumbnailOfImage(const std::string& path,
                 thumbnail.setImageNamed(kPictureIcon);
             }
             row->setNeedsLayout();
+        },
+        [this](const std::string& failure) {
+            --thumbnailsPending_;
+            platform::Log::error(platform::LogCategory::App, "file list thumbnail failed: " + failure);
         });
-    });
 }
 
 // Taps.

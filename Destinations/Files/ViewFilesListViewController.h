@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Widgets/FileCell.h"
 #include "Destinations/PendingContent/PrintContentSelection.h"
 #include "Platform/UI/AlertViewDelegate.h"
@@ -158,6 +159,10 @@ private:
     // Which item each row shows now: a late thumbnail lands only on a row
     // that still shows the item it was asked for.
     std::unordered_map<const FileCell*, std::weak_ptr<PrintContentSelection>> rowItems_;
+    // Thumbnails are read and decoded off the main thread, two at a time: a
+    // long list asks for many, and a thread each would be a thread per row.
+    // One that comes back after the screen went changes nothing.
+    BackgroundAction thumbnails_{2};
 };
 
 }  // namespace lumora

@@ -7,7 +7,6 @@
 #include "Email/Accounts/EmailPluginChooseProviderViewController.h"
 #include "Email/Accounts/EmailPluginConfigProviderViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/InterfaceBindings.h"
@@ -193,10 +192,7 @@ void EmailPluginListProviderViewController::alertViewDidDismissWithButtonIndex(p
                                                                                int buttonIndex) {
     if (alert.tag() != kInsecureAlertTag || buttonIndex != 0) return;
     if (!accountsArray_.empty()) {
-        auto weak = weakSelf<EmailPluginListProviderViewController>();
-        platform::dispatchAsyncMain([weak] {
-            if (auto self = weak.lock()) self->updateEmailAccounts();
-        });
+        deferred_.post([this] { updateEmailAccounts(); });
         return;
     }
     auto nav = navigationController();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "App/Kit/Screens/PluginViewController.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/SecureStore/DataKeychain.h"
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/TableView.h"
@@ -89,6 +90,8 @@ private:
     EmailAccountList accountsArray_;
     bool didSelectRow_ = false;
     std::shared_ptr<platform::AlertView> insecureAlert_;
+    // The screen's deferred steps: nothing reaches it once it went.
+    BackgroundAction deferred_;
 };
 
 }  // namespace lumora

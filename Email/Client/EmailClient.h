@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "Email/Client/EmailClientDelegates.h"
@@ -93,9 +92,9 @@ public:
     // "body.html": the name under which the screens find the body page.
     static std::string getBodyName();
     // The thread on which the latest part download started fetching.
-    std::thread::id emailThread() const;
+    platform::ThreadId emailThread() const;
     // Whether a part download has started fetching on some thread yet.
-    bool hasDownloadThread() const { return emailThread() != std::thread::id(); }
+    bool hasDownloadThread() const { return emailThread() != platform::ThreadId(); }
 
     // The page operations (EmailPageFormatter).
     static std::string formatHTMLMessageWithFromToSubjectDateBodyCharset(
@@ -141,7 +140,7 @@ private:
     std::recursive_mutex readerMutex_;
     platform::MimeDecoder mime_;
     mutable std::mutex threadMutex_;
-    std::thread::id emailThread_;
+    platform::ThreadId emailThread_;
     std::vector<platform::Thread> workers_;
     std::atomic<bool> closing_{false};
 };

@@ -136,7 +136,7 @@ std::string EmailClient::getBodyName() {
     return MessageDecoding::kBodyPageName;
 }
 
-std::thread::id EmailClient::emailThread() const {
+platform::ThreadId EmailClient::emailThread() const {
     std::lock_guard lock(threadMutex_);
     return emailThread_;
 }
@@ -335,7 +335,7 @@ std::filesystem::path EmailClient::fetchPart(const std::shared_ptr<EmailAttachme
                 emailIMAP_->config("CodePage=4");
                 {
                     std::lock_guard lock(threadMutex_);
-                    emailThread_ = std::this_thread::get_id();
+                    emailThread_ = platform::Runtime::currentThreadId();
                 }
                 if (!part->partID) throw platform::mail::MailError("Invalid part.");
                 emailIMAP_->fetchMessagePart(*part->partID);

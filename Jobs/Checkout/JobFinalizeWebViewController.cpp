@@ -8,7 +8,6 @@
 #include "Platform/Net/Cookie.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/UrlConnection.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Application.h"
@@ -208,8 +207,8 @@ void JobFinalizeWebViewController::dismissController(bool success) {
     ending_ = true;
     // Held until it has run: the step ends and its delegate hears of it even
     // when nothing else keeps the screen.
-    auto self = selfAs<JobFinalizeWebViewController>();
-    platform::dispatchAsyncMain([self, success] { self->dismissControllerMT(success); });
+    deferred_.post(
+        [self = selfAs<JobFinalizeWebViewController>(), success] { self->dismissControllerMT(success); });
 }
 
 void JobFinalizeWebViewController::dismissControllerMT(bool success) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Widgets/CaptionedActivityView.h"
 #include "App/Kit/Widgets/LumoraWebView.h"
 #include "Jobs/Checkout/JobFinalizeWebViewDelegate.h"
@@ -134,6 +135,8 @@ private:
     std::shared_ptr<platform::Button> cancelButton_;
     std::shared_ptr<CaptionedActivityView> activityView_;
     std::shared_ptr<platform::AlertView> alert_;
+    // The screen's deferred end.
+    BackgroundAction deferred_;
 };
 
 }  // namespace lumora

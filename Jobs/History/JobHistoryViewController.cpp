@@ -11,7 +11,6 @@
 #include "Jobs/Release/ReleaseValidity.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/Timer.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/InterfaceBindings.h"
@@ -343,10 +342,7 @@ void JobHistoryViewController::controllerDidChangeObjectAtIndexPathForChangeType
 
 void JobHistoryViewController::controllerDidChangeContent(platform::FetchedResultsController&) {
     historyTableView_->endUpdates();
-    auto weak = weakSelf<JobHistoryViewController>();
-    platform::dispatchAsyncMain([weak] {
-        if (auto self = weak.lock()) self->reloadDataMT();
-    });
+    deferred_.post([this] { reloadDataMT(); });
 }
 
 void JobHistoryViewController::reloadDataMT() {
@@ -377,10 +373,7 @@ void JobHistoryViewController::printJobChanged(const PrintJobEvent& event) {
         if (wasAwaiting) reloadDataMT();
         return;
     }
-    auto weak = weakSelf<JobHistoryViewController>();
-    platform::dispatchAsyncMain([weak] {
-        if (auto self = weak.lock()) self->reloadDataMT();
-    });
+    deferred_.post([this] { reloadDataMT(); });
     // A job ready to collect counts towards the rating prompt, which may
     // show at once.
     if (event.status == Status::JobReady) platform::RatingPrompt::shared().userDidSignificantEvent(true);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "App/Kit/Screens/ServiceAccess.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Threads/ScreenListener.h"
 #include "Jobs/Checkout/JobFinalizeWebViewDelegate.h"
 #include "Jobs/History/JobHistoryCell.h"
@@ -187,6 +188,8 @@ private:
     platform::ResizableImage selectedBackground_;
     platform::ResizableImage enterpriseBackground_;
     platform::ResizableImage airprintBackground_;
+    // The list's deferred reloads: nothing reaches it once it went.
+    BackgroundAction deferred_;
 };
 
 }  // namespace lumora

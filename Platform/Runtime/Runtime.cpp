@@ -84,6 +84,10 @@ bool Runtime::isMainThread() {
     return state().mainThread.load() == std::this_thread::get_id();
 }
 
+ThreadId Runtime::currentThreadId() {
+    return std::this_thread::get_id();
+}
+
 void Runtime::adoptMainThread() {
     adoptCurrentThread();
     state().mainThread.store(std::this_thread::get_id());

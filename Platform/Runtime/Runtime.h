@@ -34,6 +34,8 @@ public:
     static Thread startThread(std::string name, std::function<void()> body);
 
     static bool isMainThread();
+    // The calling thread's identity.
+    static ThreadId currentThreadId();
     // The calling thread becomes the main thread: it owns the main RunLoop
     // and counts for the manual clock's auto-advance.
     static void adoptMainThread();

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// Which thread something runs on, as the system names it: a value equal to
+// ThreadId() before any thread was recorded.
+using ThreadId = std::thread::id;
+
 // A joinable handle on a thread started through Runtime::startThread. Unlike
 // std::thread, join() waits through the Runtime (the joiner counts as idle for
 // the manual clock) and a joinable handle joins when destroyed.
@@ -23,7 +27,7 @@ public:
     void join();
     void detach();
     const std::string& name() const { return name_; }
-    std::thread::id id() const { return thread_.get_id(); }
+    ThreadId id() const { return thread_.get_id(); }
 
     struct Shared;  // finished flag shared with the running thread
 

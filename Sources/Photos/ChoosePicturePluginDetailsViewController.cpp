@@ -4,7 +4,6 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "Platform/Foundation/LocalizationTable.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/NavigationController.h"
 #include "Sources/Photos/ChoosePicturePluginToggleButton.h"
@@ -118,19 +117,13 @@ void ChoosePicturePluginDetailsViewController::assetsUpdated(const platform::Not
                                         nav->topViewController().get()) != nullptr))
         return;
     if (pickUpIfTakenPictureArrived(notification, library())) return;
-    auto weak = weakSelf<ChoosePicturePluginDetailsViewController>();
-    platform::dispatchAsyncMain([weak] {
-        if (auto self = weak.lock()) self->showSuccessTakePicture();
-    });
+    background_.post([this] { showSuccessTakePicture(); });
 }
 
 void ChoosePicturePluginDetailsViewController::takenPictureFound(
     const std::shared_ptr<platform::Asset>& asset, const std::shared_ptr<platform::AssetsGroup>& album) {
     if (auto delegate = selectionDelegate()) delegate->assetPhotoSelectedOnAlbum(asset, album);
-    auto weak = weakSelf<ChoosePicturePluginDetailsViewController>();
-    platform::dispatchAsyncMain([weak] {
-        if (auto self = weak.lock()) self->showSuccessTakePicture();
-    });
+    background_.post([this] { showSuccessTakePicture(); });
 }
 
 void ChoosePicturePluginDetailsViewController::showSuccessTakePicture() {

@@ -5,8 +5,6 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "Platform/Foundation/LocalizationTable.h"
-#include "Platform/Runtime/MainThread.h"
-#include "Platform/Runtime/OperationQueue.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/NavigationController.h"
@@ -14,18 +12,6 @@
 #include "Sources/Photos/ChoosePicturePluginDetailsViewController.h"
 
 namespace lumora {
-
-namespace {
-
-// Album thumbnails are found off the main thread, one job per row shown. The
-// queue lives as long as the process: a job that lands after its screen has
-// gone finds nobody and changes nothing.
-platform::OperationQueue& albumThumbnailQueue() {
-    static auto* queue = new platform::OperationQueue("album thumbnails", 2);
-    return *queue;
-}
-
-}  // namespace
 
 ChoosePicturePluginViewController::ChoosePicturePluginViewController(std::string interfaceName)
     : AlbumPluginViewController(std::move(interfaceName)) {}
@@ -162,19 +148,22 @@ std::shared_ptr<platform::TableViewCell> ChoosePicturePluginViewController::tabl
 void ChoosePicturePluginViewController::loadThumbnail(const std::shared_ptr<AlbumTableViewCell>& cell,
                                                       const std::shared_ptr<platform::AssetsGroup>& group) {
     std::weak_ptr<AlbumTableViewCell> weakCell = cell;
-    albumThumbnailQueue().addOperation([weakCell, group] {
-        std::shared_ptr<platform::Asset> newest;
-        const int count = group->numberOfAssets();
-        group->enumerateAssets([&](const std::shared_ptr<platform::Asset>& asset, int index, bool* stop) {
-            if (!asset) return;
-            if (index + 1 == count) {
-                newest = asset;
-                *stop = true;
-            }
-        });
-        auto picture = newest ? newest->thumbnail() : nullptr;
-        const auto albumID = group->persistentID();
-        platform::dispatchAsyncMain([weakCell, picture, albumID] {
+    const auto albumID = group->persistentID();
+    thumbnails_.run(
+        "album thumbnail",
+        [group](const BackgroundAction::Token&) {
+            std::shared_ptr<platform::Asset> newest;
+            const int count = group->numberOfAssets();
+            group->enumerateAssets([&](const std::shared_ptr<platform::Asset>& asset, int index, bool* stop) {
+                if (!asset) return;
+                if (index + 1 == count) {
+                    newest = asset;
+                    *stop = true;
+                }
+            });
+            return newest ? newest->thumbnail() : nullptr;
+        },
+        [weakCell, albumID](std::shared_ptr<const platform::Image> picture) {
             auto row = weakCell.lock();
             // The row may show another album by now.
             if (!row || row->albumID() != albumID) return;
@@ -184,7 +173,6 @@ void ChoosePicturePluginViewController::loadThumbnail(const std::shared_ptr<Albu
                                                   : platform::ResizableImage{});
             row->setNeedsLayout();
         });
-    });
 }
 
 bool ChoosePicturePluginViewController::changedWithin(double seconds) const {
@@ -219,10 +207,7 @@ void ChoosePicturePluginViewController::assetPhotoSelectedOnAlbum(
                     [&](const PhotoItemSelected& chosen) { return chosen.identity() == identity; }))
         return;
     selectedPhotos_.push_back(std::move(item));
-    auto weak = weakSelf<ChoosePicturePluginViewController>();
-    platform::dispatchAsyncMain([weak] {
-        if (auto self = weak.lock()) self->updateSelectedCount();
-    });
+    background_.post([this] { updateSelectedCount(); });
     reloadKeepingSelection();
 }
 
@@ -257,10 +242,7 @@ void ChoosePicturePluginViewController::assetsUpdated(const platform::Notificati
     auto nav = navigationController();
     if (!nav || !takesLibraryChange(nav->topViewController().get() == this)) return;
     if (pickUpIfTakenPictureArrived(notification, library_)) return;
-    auto weak = weakSelf<ChoosePicturePluginViewController>();
-    platform::dispatchAsyncMain([weak] {
-        if (auto self = weak.lock()) self->showSuccessTakePicture();
-    });
+    background_.post([this] { showSuccessTakePicture(); });
 }
 
 void ChoosePicturePluginViewController::takenPictureFound(

@@ -96,6 +96,9 @@ private:
     std::shared_ptr<platform::Timer> guardRetryTimer_;
     int loadGeneration_ = 0;
     bool appearedBefore_ = false;
+    // The album thumbnails are found off the main thread, two at a time; a
+    // thumbnail that comes back after the screen went changes nothing.
+    BackgroundAction thumbnails_{2};
 };
 
 }  // namespace lumora

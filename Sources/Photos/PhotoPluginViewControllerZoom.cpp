@@ -4,8 +4,6 @@
 
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Runtime/MainThread.h"
-#include "Platform/Runtime/OperationQueue.h"
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/Label.h"
 #include "Sources/Photos/ChoosePicturePluginToggleButton.h"
@@ -21,14 +19,6 @@ constexpr double kZoomMargin = 50;
 constexpr double kZoomBorder = 7;
 constexpr double kCloseSide = 34;
 constexpr double kCloseAura = 100;
-
-// The preview's photo is decoded off the main thread; the queue lives as
-// long as the process, and a decode that lands after its preview has gone
-// changes nothing.
-platform::OperationQueue& zoomDecodeQueue() {
-    static auto* queue = new platform::OperationQueue("photo preview", 1);
-    return *queue;
-}
 
 }  // namespace
 
@@ -75,16 +65,16 @@ void PhotoPluginViewController::zoomWithObject(ChoosePicturePluginToggleButton& 
     const int wantHeight = static_cast<int>((shown.height - 2 * kZoomBorder) * 2);
     zoomDecoding_ = true;
     const int generation = ++zoomGeneration_;
-    auto weak = weakSelf<PhotoPluginViewController>();
-    zoomDecodeQueue().addOperation(
-        [weak, generation, representation, wantWidth, wantHeight, photoSize = *size, original] {
-            auto photo = representation.imageCovering(wantWidth, wantHeight);
-            platform::dispatchAsyncMain([weak, generation, photo = std::move(photo), photoSize, original] {
-                auto self = weak.lock();
-                if (!self || generation != self->zoomGeneration_) return;
-                self->zoomDecoding_ = false;
-                if (photo) self->openZoom(photoSize, original, *photo);
-            });
+    // A decode that comes back after its preview has gone changes nothing.
+    background_.run(
+        "photo preview",
+        [representation, wantWidth, wantHeight](const BackgroundAction::Token&) {
+            return representation.imageCovering(wantWidth, wantHeight);
+        },
+        [this, generation, photoSize = *size, original](std::shared_ptr<platform::Image> photo) {
+            if (generation != zoomGeneration_) return;
+            zoomDecoding_ = false;
+            if (photo) openZoom(photoSize, original, *photo);
         });
 }
 

@@ -6,8 +6,6 @@
 #include "App/Kit/AppAdditions.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
-#include "Platform/Runtime/MainThread.h"
-#include "Platform/Runtime/OperationQueue.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImagePickerController.h"
 #include "Platform/UI/NavigationController.h"
@@ -23,8 +21,6 @@ namespace {
 
 // The banner's height as the photo screens show it.
 constexpr double kPhotoBannerHeight = 40;
-
-std::atomic<int> gConversionCount{0};
 
 }  // namespace
 
@@ -177,7 +173,7 @@ void PhotoSourceScreen::selectImageQuality() {
 
 void PhotoSourceScreen::actionSheetDidDismissWithButtonIndex(platform::ActionSheet& sheet, int buttonIndex) {
     if (&sheet == qualitySheet_.get()) qualitySheet_.reset();
-    isRunning_ = true;
+    isRunning_->store(true);
     // Cancel (3) and a dismissal without a button (-1) start nothing.
     const auto index = static_cast<std::uint32_t>(buttonIndex);
     if (index >= 3) return;
@@ -226,27 +222,22 @@ void PhotoSourceScreen::startConversion(float quality) {
     photos.reserve(selection->size());
     for (const auto& item : *selection) photos.push_back(item.asset);
 
-    conversionQueue_ = std::make_shared<platform::OperationQueue>(
-        "photo conversion " + std::to_string(++gConversionCount), 1);
-    // The run keeps the screen until its end step; the last hold is let go
-    // on the main loop, never on the run's own thread, which the screen's
-    // queue would otherwise wait for.
-    auto keep = std::make_shared<std::shared_ptr<PhotoSourceScreen>>(selfAs<PhotoSourceScreen>());
-    conversionQueue_->addOperation([keep, photos = std::move(photos), quality] {
-        auto screen = *keep;
-        std::weak_ptr<PhotoSourceScreen> weak = screen;
-        auto outcome = PhotoConversion::convert(photos, quality, screen->isRunning_, [weak](double fraction) {
-            platform::dispatchAsyncMain([weak, fraction] {
-                if (auto self = weak.lock()) self->percentUpdate(fraction);
+    // The run keeps the screen until its end step, whose handler holds it;
+    // the last hold is let go on the main thread when the result lands.
+    background_.run(
+        "photo conversion",
+        [this, token = background_.token(), photos = std::move(photos), quality,
+         running = isRunning_](const BackgroundAction::Token&) {
+            return PhotoConversion::convert(photos, quality, *running, [this, token](double fraction) {
+                token.post([this, fraction] { percentUpdate(fraction); });
             });
-        });
-        screen.reset();
-        platform::dispatchSyncMain([keep, &outcome] {
-            auto self = std::move(*keep);
-            self->endConversion(std::move(outcome.items), outcome.failed);
-            platform::dispatchAsyncMain([self = std::move(self)] {});
-        });
-    });
+        },
+        [this, keep = selfAs<PhotoSourceScreen>()](PhotoConversion::Outcome outcome) {
+            endConversion(std::move(outcome.items), outcome.failed);
+        },
+        // A run that broke off ends as a failed one: the screen is not left
+        // dimmed.
+        [this, keep = selfAs<PhotoSourceScreen>()](const std::string&) { endConversion({}, true); });
 }
 
 void PhotoSourceScreen::endConversion(std::vector<std::shared_ptr<PrintableContent>> items, bool failed) {
@@ -267,7 +258,7 @@ void PhotoSourceScreen::endConversion(std::vector<std::shared_ptr<PrintableConte
             platform::localizedString("notification89"), NotificationViewType::Error, true, {}, noticeHost());
         return;
     }
-    if (!isRunning_) return;
+    if (!isRunning_->load()) return;
     // The print entry acts for the screen on view: on a tablet the printer
     // selection is a sheet over this source, which the dashboard beneath the
     // split view could not present.
@@ -279,7 +270,7 @@ void PhotoSourceScreen::percentUpdate(double fraction) {
 }
 
 void PhotoSourceScreen::onCancel() {
-    isRunning_ = false;
+    isRunning_->store(false);
 }
 
 }  // namespace lumora

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Kit/Screens/PluginViewController.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/Kit/Widgets/NotificationViewDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -18,10 +19,6 @@
 #include "Platform/UI/Label.h"
 #include "Sources/Photos/PhotoItemSelected.h"
 
-namespace platform {
-class OperationQueue;
-}
-
 namespace lumora {
 
 class PrintableContent;
@@ -29,7 +26,7 @@ class PrintableContent;
 // What the album list and the album grid share: the count banner at the
 // bottom with its limit notice, and the print run (the quality sheet, the
 // dimmed screen with its progress banner, the conversion of the selection to
-// JPEG files on a queue of its own, and the hand-over to the print entry).
+// JPEG files on a worker of the screen's BackgroundAction, and the hand-over to the print entry).
 // Main thread, but for the conversion.
 class PhotoSourceScreen : public PluginViewController,
                           public NotificationViewDelegate,
@@ -64,7 +61,7 @@ public:
     // The progress banner's Cancel: the run converts nothing more and
     // delivers nothing.
     void onCancel() override;
-    bool isRunning() const { return isRunning_.load(); }
+    bool isRunning() const { return isRunning_->load(); }
     std::size_t selectedCount();
     // Whether a conversion is under way (from its start to its end step).
     bool isConverting() const { return converting_; }
@@ -151,6 +148,9 @@ protected:
 
     bool loadingTakePicture_ = false;
     std::shared_ptr<NotificationView> notification_;
+    // The screens' work off the main thread (the conversion, the photos'
+    // decoding) and their deferred steps: nothing reaches a screen that went.
+    BackgroundAction background_;
 
 private:
     void pictureSaved(std::optional<std::string> url, std::optional<std::string> error);
@@ -158,7 +158,8 @@ private:
     void endConversion(std::vector<std::shared_ptr<PrintableContent>> items, bool failed);
     void setBarButtonsEnabled(bool on);
 
-    std::atomic<bool> isRunning_{false};
+    // Shared with the conversion's worker, which reads it before each photo.
+    std::shared_ptr<std::atomic<bool>> isRunning_ = std::make_shared<std::atomic<bool>>(false);
     bool converting_ = false;
     std::shared_ptr<NotificationView> notificationView_;
     std::shared_ptr<platform::ImageView> totalSelectedView_;
@@ -167,7 +168,6 @@ private:
     std::shared_ptr<platform::ActionSheet> qualitySheet_;
     std::shared_ptr<platform::View> overlay_;
     std::shared_ptr<platform::ActivityIndicatorView> spinner_;
-    std::shared_ptr<platform::OperationQueue> conversionQueue_;
     // The address of the picture the camera's save made, once known.
     std::optional<std::string> takenPictureURL_;
     std::shared_ptr<platform::ImagePickerController> picker_;

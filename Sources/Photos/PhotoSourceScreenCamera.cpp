@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Platform/Foundation/LocalizationTable.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/NavigationController.h"
 #include "Sources/Photos/PhotoSourceScreen.h"
 
@@ -33,14 +32,12 @@ void PhotoSourceScreen::observeLibraryChanges(bool on) {
         libraryObserver_.reset();
         return;
     }
-    auto weak = weakSelf<PhotoSourceScreen>();
     libraryObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::kAssetsLibraryChangedNotification, [weak](const platform::Notification& notification) {
+        platform::kAssetsLibraryChangedNotification,
+        [this, token = background_.token()](const platform::Notification& notification) {
             // The handler only reads; everything else goes on on the main
             // thread.
-            platform::dispatchAsyncMain([weak, notification] {
-                if (auto self = weak.lock()) self->assetsUpdated(notification);
-            });
+            token.post([this, notification] { assetsUpdated(notification); });
         });
 }
 

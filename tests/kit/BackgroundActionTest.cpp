@@ -1,8 +1,10 @@
 // The kit's one way off the main thread: what comes back, on which thread,
-// and what no longer comes back once the owner cancelled or went; how test
-// time behaves while work is in flight.
+// and what no longer comes back once the owner cancelled or went; a report
+// a thread waits for; a bound on the works running at once; how test time
+// behaves while work is in flight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -169,6 +171,114 @@ TEST_F(BackgroundActionTest, AReportAndAnUnhandledFailureWhileTheOwnerListens) {
     platform::RunLoop::main().runFor(platform::milliseconds(10));
     EXPECT_EQ(onMain, std::vector<bool>{true});
     EXPECT_TRUE(log.contains("background work test.unhandled failed: disk full"));
+}
+
+// A report sent from a worker runs on the main thread, after what the same
+// thread posted before, and the worker goes on only once it ran, reading
+// what the main thread wrote; sent on the main thread it runs at once.
+TEST_F(BackgroundActionTest, ASentReportRunsOnTheMainThreadBeforeTheSenderGoesOn) {
+    BackgroundAction action;
+    std::vector<std::string> order;
+    int written = 0;
+    std::optional<int> read;
+    action.run(
+        "test.send",
+        [&](const Token& token) {
+            token.post([&] { order.push_back("posted"); });
+            const bool ran = token.send([&] {
+                order.push_back(platform::Runtime::isMainThread() ? "sent on main" : "sent on a worker");
+                written = 7;
+            });
+            return ran ? written : -1;
+        },
+        [&](int value) { read = value; });
+    ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(kLimit));
+    EXPECT_EQ(read, 7);
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "sent on main"}));
+
+    bool ranAtOnce = false;
+    EXPECT_TRUE(action.send([&] { ranAtOnce = true; }));
+    EXPECT_TRUE(ranAtOnce) << "a send on the main thread waits for nothing";
+}
+
+// Once the owner cancelled or went, a sent report is dropped and the sender
+// goes on, told so; a token kept by a thread outlives the action. The main
+// thread's own send is dropped too.
+TEST_F(BackgroundActionTest, ASentReportToAnOwnerThatCancelledOrWentIsDropped) {
+    enum class End { Cancelled, OwnerGone };
+    for (const auto end : {End::Cancelled, End::OwnerGone}) {
+        SCOPED_TRACE(end == End::Cancelled ? "cancelled" : "owner gone");
+        auto action = std::make_unique<BackgroundAction>();
+        std::atomic<bool> release{false};
+        std::atomic<bool> sending{false};
+        int calls = 0;
+        std::optional<bool> sent;
+        std::optional<bool> sentAfterwards;
+        BackgroundAction keeper;  // takes the result once the owner is gone
+        keeper.run("test.sender", [&, token = action->token()](const Token&) {
+            while (!release.load()) std::this_thread::yield();
+            sending.store(true);
+            sent = token.send([&] { ++calls; });
+            sentAfterwards = token.send([&] { ++calls; });
+            return true;
+        });
+        release.store(true);
+        // The main loop does not turn meanwhile: the send may be on its way
+        // or not yet made, and either way it is dropped.
+        while (!sending.load()) std::this_thread::yield();
+        if (end == End::Cancelled) {
+            action->cancel();
+            EXPECT_FALSE(action->send([&] { ++calls; }));
+        } else {
+            action.reset();
+        }
+        ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(kLimit));
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(sent, false);
+        EXPECT_EQ(sentAfterwards, false);
+    }
+}
+
+// An action bound to N workers runs at most N of its works at once; the
+// others start, in the order given, as workers come back, and count as in
+// flight meanwhile.
+TEST_F(BackgroundActionTest, ABoundedActionRunsAtMostThatManyWorksAtOnce) {
+    for (const std::size_t bound : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(bound);
+        BackgroundAction action(bound);
+        std::atomic<int> active{0};
+        std::atomic<int> most{0};
+        std::atomic<bool> release{false};
+        std::vector<int> done;
+        const int works = 5;
+        for (int i = 0; i < works; ++i) {
+            action.run(
+                "test.bounded",
+                [&, i](const Token&) {
+                    const int now = ++active;
+                    int seen = most.load();
+                    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                    }
+                    while (!release.load()) std::this_thread::yield();
+                    --active;
+                    return i;
+                },
+                [&](int value) { done.push_back(value); });
+        }
+        EXPECT_EQ(BackgroundAction::workInFlight().size(), static_cast<std::size_t>(works));
+        while (active.load() < static_cast<int>(bound)) std::this_thread::yield();
+        release.store(true);
+        ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(kLimit));
+        EXPECT_FALSE(action.isRunning());
+        EXPECT_EQ(most.load(), static_cast<int>(bound));
+        ASSERT_EQ(done.size(), static_cast<std::size_t>(works));
+        if (bound == 1) {
+            EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4}));
+        } else {
+            std::sort(done.begin(), done.end());
+            EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4}));
+        }
+    }
 }
 
 // Work that runs code holds test time still; work that waits on the clock

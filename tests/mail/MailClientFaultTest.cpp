@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Platform/Mail/MailError.h"
+#include "Platform/Runtime/Runtime.h"
 #include "tests/mail/MailPeerFixture.h"
 #include "tests/mail/ScriptedMailPeer.h"
 
@@ -208,7 +209,7 @@ TEST_F(MailFaultTest, InterruptedDownloadsReportNothing) {
              part->contentType = "image/png";
              const auto file = c.fetchIMAPEmailPartSync(part, 0, m, guid);
              EXPECT_FALSE(std::filesystem::exists(file));
-             EXPECT_EQ(c.emailThread(), std::this_thread::get_id());
+             EXPECT_EQ(c.emailThread(), platform::Runtime::currentThreadId());
          }},
         {"POP3 message", 0,
          [](EmailClient& c, auto m, const auto&) { EXPECT_FALSE(c.fetchPOPEmailSync(m)); }},

@@ -5,7 +5,6 @@
 #include "App/Kit/Cloud/BoxAuthorization.h"
 #include "App/Kit/Cloud/CloudStorageHolders.h"
 #include "App/SecureStore/KeychainAppService.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/ViewController.h"
 
 namespace lumora {
@@ -112,7 +111,7 @@ void BoxManager::boxDidAuthenticate(const platform::Notification& n) {
     if (!fromSession(n)) return;
     // Stored before the sheet closes.
     KeychainAppService::setBoxToken(session().refreshToken());
-    platform::dispatchAsyncMain([this] { dismissDialog(); });
+    deferred_.post([this] { dismissDialog(); });
 }
 
 void BoxManager::boxAPITokensDidRefresh(const platform::Notification& n) {
@@ -122,7 +121,7 @@ void BoxManager::boxAPITokensDidRefresh(const platform::Notification& n) {
 
 void BoxManager::boxAPIAuthenticationDidFail(const platform::Notification& n) {
     if (!fromSession(n)) return;
-    platform::dispatchAsyncMain([this] { dismissDialog(); });
+    deferred_.post([this] { dismissDialog(); });
 }
 
 void BoxManager::boxAPIInitiateLogin(const platform::Notification&) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Platform/CloudStorage/Box/BoxClient.h"
 #include "Platform/CloudStorage/Box/BoxSession.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -78,6 +79,8 @@ private:
     platform::BoxClient client_{platform::BoxSession::shared()};
     std::weak_ptr<platform::ViewController> modalControl_;
     std::vector<platform::NotificationObserver> observers_;
+    // The sheet's dismissal on the next turn of the main loop.
+    BackgroundAction deferred_;
 };
 
 }  // namespace lumora

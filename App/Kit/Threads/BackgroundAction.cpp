@@ -25,6 +25,8 @@ struct Flight {
     std::function<bool(std::any&, const std::string*, bool)> landing;
     std::shared_ptr<std::atomic<bool>> open;
     std::shared_ptr<int> running;
+    // Frees the flight's worker for the next waiting work of its action.
+    std::function<void()> leave;
 };
 
 struct Flights {
@@ -63,6 +65,7 @@ public:
         }
         if (flight.thread.joinable()) flight.thread.join();
         --*flight.running;
+        if (flight.leave) flight.leave();
         const bool taken = delivered && flight.open->load();
         const std::string* failure = failure_ ? &*failure_ : nullptr;
         if (!flight.landing(value_, failure, taken) && failure)
@@ -78,9 +81,54 @@ private:
     bool landed_ = false;
 };
 
+// The worker of one flight: the work runs there, and its arrival is handed
+// to the main loop.
+platform::Thread startWorker(std::string name, std::uint64_t id, const BackgroundAction::Token& token,
+                             std::function<std::any(const BackgroundAction::Token&)> work) {
+    return platform::Runtime::startThread(std::move(name), [id, token, work = std::move(work)]() mutable {
+        auto arrival = std::make_unique<Arrival>(id);
+        try {
+            arrival->value_ = work(token);
+        } catch (const std::exception& e) {
+            arrival->failure_ = e.what();
+        } catch (...) {
+            arrival->failure_ = "an unknown exception";
+        }
+        // What the work held goes here, off the main thread, before its
+        // result leaves.
+        work = nullptr;
+        platform::dispatchAsyncMain(
+            [arrival = std::shared_ptr<Arrival>(std::move(arrival))] { arrival->land(true); });
+    });
+}
+
 }  // namespace
 
-BackgroundAction::BackgroundAction() : state_(std::make_shared<State>()) {}
+void BackgroundAction::Token::post(std::function<void()> call) const {
+    if (!open_->load()) return;
+    platform::dispatchAsyncMain([open = open_, call = std::move(call)] {
+        if (open->load()) call();
+    });
+}
+
+bool BackgroundAction::Token::send(const std::function<void()>& call) const {
+    if (!open_->load()) return false;
+    if (platform::Runtime::isMainThread()) {
+        call();
+        return true;
+    }
+    bool ran = false;
+    platform::dispatchSyncMain([this, &call, &ran] {
+        if (!open_->load()) return;
+        ran = true;
+        call();
+    });
+    return ran;
+}
+
+BackgroundAction::BackgroundAction(std::size_t workers) : state_(std::make_shared<State>()) {
+    state_->workers->bound = workers;
+}
 
 BackgroundAction::~BackgroundAction() {
     cancel();
@@ -95,49 +143,67 @@ bool BackgroundAction::isRunning() const {
 }
 
 void BackgroundAction::post(std::function<void()> call) const {
-    if (!state_->open->load()) return;
-    platform::dispatchAsyncMain([open = state_->open, call = std::move(call)] {
-        if (open->load()) call();
-    });
+    token().post(std::move(call));
+}
+
+bool BackgroundAction::send(const std::function<void()>& call) const {
+    return token().send(call);
 }
 
 void BackgroundAction::start(std::string name, std::function<std::any(const Token&)> work, Landing landing) {
     platform::assertMainThread();
     auto& all = flights();
+    auto workers = state_->workers;
+    auto running = state_->running;
     std::uint64_t id = 0;
     {
         std::lock_guard lock(all.mutex);
         id = ++all.next;
-        all.byId[id] = Flight{name, {}, std::move(landing), state_->open, state_->running};
+        // Landing frees the worker and starts the next waiting work.
+        all.byId[id] = Flight{name, {}, std::move(landing), state_->open, running, [workers] {
+                                  --workers->busy;
+                                  while (!workers->waiting.empty() && workers->busy < workers->bound) {
+                                      auto next = std::move(workers->waiting.front());
+                                      workers->waiting.pop_front();
+                                      next();
+                                  }
+                              }};
     }
-    ++*state_->running;
-    Token token(state_->open);
-    platform::Thread thread;
-    try {
-        thread = platform::Runtime::startThread(name, [id, token, work = std::move(work)]() mutable {
-            auto arrival = std::make_unique<Arrival>(id);
-            try {
-                arrival->value_ = work(token);
-            } catch (const std::exception& e) {
-                arrival->failure_ = e.what();
-            } catch (...) {
-                arrival->failure_ = "an unknown exception";
+    ++*running;
+    // Starts the worker; the arrival lands on the main thread, so not
+    // before the thread is recorded. A worker that cannot start leaves no
+    // flight behind.
+    auto launch = [name, id, token = token(), work = std::move(work), workers, running]() mutable {
+        ++workers->busy;
+        auto& registry = flights();
+        try {
+            auto thread = startWorker(name, id, token, std::move(work));
+            std::lock_guard lock(registry.mutex);
+            registry.byId[id].thread = std::move(thread);
+        } catch (...) {
+            {
+                std::lock_guard lock(registry.mutex);
+                registry.byId.erase(id);
             }
-            // What the work held goes here, off the main thread, before its
-            // result leaves.
-            work = nullptr;
-            platform::dispatchAsyncMain(
-                [arrival = std::shared_ptr<Arrival>(std::move(arrival))] { arrival->land(true); });
+            --*running;
+            --workers->busy;
+            throw;
+        }
+    };
+    if (workers->bound > 0 && workers->busy >= workers->bound) {
+        // Started once a worker of this action comes back; a start that
+        // fails then is logged, as nobody waits for it.
+        workers->waiting.push_back([launch = std::move(launch), name]() mutable {
+            try {
+                launch();
+            } catch (const std::exception& e) {
+                platform::Log::error(platform::LogCategory::App,
+                                     "background work " + name + " could not start: " + e.what());
+            }
         });
-    } catch (...) {
-        std::lock_guard lock(all.mutex);
-        all.byId.erase(id);
-        --*state_->running;
-        throw;
+        return;
     }
-    // The arrival lands on the main thread, so not before this returns.
-    std::lock_guard lock(all.mutex);
-    all.byId[id].thread = std::move(thread);
+    launch();
 }
 
 bool BackgroundAction::waitForWorkInFlight(platform::Duration limit) {

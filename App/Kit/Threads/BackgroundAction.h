@@ -2,6 +2,8 @@
 
 #include <any>
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +25,14 @@ namespace lumora {
 //   to `unclaimed` (which must not touch the owner); a failure nobody takes
 //   is logged;
 // - brings a report from any thread to the main thread (post), run there
-//   only while this action is alive and not cancelled.
+//   only while this action is alive and not cancelled; or hands it over and
+//   waits until it ran or was dropped (send), for a thread whose next step
+//   depends on the owner having taken the report. A thread that may outlive
+//   the action (a client's callback, a queue's work) keeps the action's
+//   token, never the action, and posts or sends through it.
+//
+// An action may bound how many of its works run at once; the others wait,
+// in the order they were started, for a worker to come back.
 //
 // So the handlers may use the owner freely: they run on the main thread,
 // where the owner also goes, and never after it went. Each worker is a
@@ -35,16 +44,19 @@ namespace lumora {
 //
 // Tests wait for the work in flight with waitForWorkInFlight().
 //
-// run() and the static waits on the main thread; post(), cancel(), the
-// token and the destructor from any thread (an owner whose handlers use it
-// goes on the main thread, as screens do).
+// run() and the static waits on the main thread; post(), send(), cancel(),
+// the token and the destructor from any thread (an owner whose handlers use
+// it goes on the main thread, as screens do).
 class BackgroundAction {
 public:
     // What a work reads to stop early: true once the action was cancelled
-    // or its owner went.
+    // or its owner went. It also carries reports to the owner, as the
+    // action's post and send do, and may outlive the action.
     class Token {
     public:
         bool cancelled() const { return !open_->load(); }
+        void post(std::function<void()> call) const;
+        bool send(const std::function<void()>& call) const;
 
     private:
         friend class BackgroundAction;
@@ -56,7 +68,8 @@ public:
     template <class Work>
     using Ends = std::function<void(std::invoke_result_t<Work&, const Token&>)>;
 
-    BackgroundAction();
+    // `workers`: how many of this action's works run at once (0: no bound).
+    explicit BackgroundAction(std::size_t workers = 0);
     // Cancels: nothing more reaches the owner.
     ~BackgroundAction();
     BackgroundAction(const BackgroundAction&) = delete;
@@ -72,6 +85,14 @@ public:
     // Any thread: `call` runs on the main thread at the main loop's next
     // turn, unless this action is gone or cancelled by then.
     void post(std::function<void()> call) const;
+    // Any thread: `call` runs on the main thread (at once when called
+    // there), unless this action is gone or cancelled by then; returns once
+    // it ran (true) or was dropped (false). The caller's thread waits for
+    // the main loop, so only a thread the main thread never waits for may
+    // send.
+    bool send(const std::function<void()>& call) const;
+    // What a thread keeps to reach the owner after this action may be gone.
+    Token token() const { return Token(state_->open); }
 
     // Nothing more reaches the owner: results and reports on their way are
     // dropped (results to `unclaimed`), works still running read cancelled.
@@ -89,9 +110,17 @@ public:
     static std::vector<std::string> workInFlight();
 
 private:
+    // The works of an action that wait for a worker, and how many run
+    // (main thread).
+    struct Workers {
+        std::size_t bound = 0;
+        std::size_t busy = 0;
+        std::deque<std::function<void()>> waiting;
+    };
     struct State {
         std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(true);
         std::shared_ptr<int> running = std::make_shared<int>(0);  // main thread
+        std::shared_ptr<Workers> workers = std::make_shared<Workers>();
     };
     // Main thread: what comes back from a worker. `value` is empty after a
     // failure; `taken` says whether the owner may still hear of it. Answers

@@ -4,9 +4,6 @@
 #include <cmath>
 
 #include "Platform/Graphics/ImageEffects.h"
-#include "Platform/Runtime/MainThread.h"
-#include "Platform/Runtime/Operation.h"
-#include "Platform/Runtime/OperationQueue.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ViewSnapshot.h"
@@ -18,13 +15,6 @@ namespace {
 // Below this the blur is not worth running at all.
 constexpr float kMinimumFinalRadius = 0.1f;
 constexpr float kFirstRadius = 0.1f;
-
-// Concurrent, shared by every blur. Made once and kept for the life of the
-// process: its workers may still be finishing a blur when statics go away.
-platform::OperationQueue& blurQueue() {
-    static auto* queue = new platform::OperationQueue("lumora.blur", 0);
-    return *queue;
-}
 
 platform::Color tintAtProgress(const BlurArgs& args, float progress) {
     platform::Color tint = args.tintColor;
@@ -54,28 +44,20 @@ std::shared_ptr<AnimatedBlurRun> AnimatedBlur::applyAnimatedBlurWithCallback(
     if (!image || radii.empty()) {
         return run;
     }
-    auto op = platform::Operation::fromFunction(
-        [image, args, radii, callback = std::move(callback), run] {
-            for (std::size_t i = 0; i < radii.size() && !run->isCancelled(); ++i) {
-                const float radius = radii[i];
-                const float progress = radius * 100.0f / args.blurFinal;
-                const double saturation = progress * args.saturationIncrement / 100.0 + 1.0;
-                std::shared_ptr<platform::Image> step = platform::ImageEffects::applyBlur(
-                    *image, radius, tintAtProgress(args, progress), saturation);
-                const bool finished = i + 1 == radii.size();
-                platform::dispatchAsyncMain([callback, run, finished, step = std::move(step)] {
-                    if (!run->isCancelled()) {
-                        callback(finished, step);
-                    }
-                });
-                if (!finished) {
-                    platform::Runtime::sleepFor(platform::seconds(args.waitBetweenSteps / 100.0));
-                }
-            }
-        },
-        "blur");
-    op->setQueuePriority(platform::QueuePriority::High);
-    blurQueue().addOperation(op);
+    run->steps_.run("blur", [image, args, radii, callback = std::move(callback),
+                             run](const BackgroundAction::Token& token) {
+        for (std::size_t i = 0; i < radii.size() && !token.cancelled(); ++i) {
+            const float radius = radii[i];
+            const float progress = radius * 100.0f / args.blurFinal;
+            const double saturation = progress * args.saturationIncrement / 100.0 + 1.0;
+            std::shared_ptr<platform::Image> step =
+                platform::ImageEffects::applyBlur(*image, radius, tintAtProgress(args, progress), saturation);
+            const bool finished = i + 1 == radii.size();
+            token.post([callback, run, finished, step = std::move(step)] { callback(finished, step); });
+            if (!finished) platform::Runtime::sleepFor(platform::seconds(args.waitBetweenSteps / 100.0));
+        }
+        return true;
+    });
     return run;
 }
 

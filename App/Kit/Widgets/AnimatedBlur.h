@@ -1,23 +1,26 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Widgets/BlurArgs.h"
 #include "Platform/Graphics/Image.h"
 
 namespace lumora {
 
 // A running animated blur; cancelling it stops the steps still to come and
-// drops the ones not yet handed over. Any thread.
+// drops the ones not yet handed over. Any thread. The blur works on the
+// run's BackgroundAction and keeps the run until its last step was handed
+// over, so a caller that lets the run go still sees the whole blur.
 class AnimatedBlurRun {
 public:
-    void cancel() { cancelled_.store(true); }
-    bool isCancelled() const { return cancelled_.load(); }
+    void cancel() { steps_.cancel(); }
+    bool isCancelled() const { return steps_.isCancelled(); }
 
 private:
-    std::atomic<bool> cancelled_{false};
+    friend class AnimatedBlur;
+    BackgroundAction steps_;
 };
 
 // The application's additions to the image effects: the step-by-step blur

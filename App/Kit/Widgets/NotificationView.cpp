@@ -6,7 +6,6 @@
 
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/LocalizationTable.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Autoresizing.h"
 #include "Platform/UI/Device.h"
@@ -71,11 +70,7 @@ NotificationView::NotificationView(std::string interfaceName) : ViewController(s
         platform::Device::orientationDidChangeNotification, [this](const platform::Notification&) {
             // The device reports the turn before the interface follows it:
             // the superview has its new size on the next turn of the loop.
-            std::weak_ptr<ViewController> weak = weak_from_this();
-            platform::dispatchAsyncMain([weak] {
-                if (auto self = std::static_pointer_cast<NotificationView>(weak.lock()))
-                    self->followOrientation();
-            });
+            deferred_.post([this] { followOrientation(); });
         });
 }
 

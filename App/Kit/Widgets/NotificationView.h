@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Widgets/NotificationViewDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/ActivityIndicatorView.h"
@@ -103,6 +104,9 @@ private:
     std::weak_ptr<NotificationViewDelegate> delegate_;
     bool visible_ = false;
     platform::NotificationObserver orientationObserver_;
+    // Follows the device's turn on the next turn of the main loop, while
+    // the banner lives.
+    BackgroundAction deferred_;
 };
 
 }  // namespace lumora

@@ -14,7 +14,6 @@
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Application.h"
 #include "Sources/CloudStorage/Box/BoxAuthenticationView.h"
 #include "Sources/CloudStorage/Common/CloudFolderPath.h"
@@ -28,16 +27,6 @@ namespace {
 using platform::BoxItem;
 using platform::BoxItemPtr;
 using platform::BoxRequestPtr;
-
-// Runs `fn` on the screen on the main thread, the calling (client) thread
-// waiting for it; nothing once the screen is gone. The main thread itself
-// never waits for the client.
-template <class Fn>
-void onMain(const std::weak_ptr<BoxPluginViewController>& weak, Fn fn) {
-    platform::dispatchSyncMain([weak, fn = std::move(fn)]() mutable {
-        if (auto self = weak.lock()) fn(*self);
-    });
-}
 
 }  // namespace
 
@@ -80,18 +69,15 @@ void BoxPluginViewController::viewDidLoad() {
 
 void BoxPluginViewController::observeSession() {
     auto& center = platform::NotificationCenter::defaultCenter();
-    auto weak = weakSelf<BoxPluginViewController>();
     const void* session = &platform::BoxSession::shared();
-    const auto handle = [weak](bool signedIn) {
+    const auto handle = [this, token = reports_.token()](bool signedIn) {
         // Posted on the client's thread (or the one that handed over the
         // redirect): the screen hears it on the main thread.
-        platform::dispatchAsyncMain([weak, signedIn] {
-            auto self = weak.lock();
-            if (!self) return;
+        token.post([this, signedIn] {
             if (signedIn) {
-                self->boxUserDidLogin();
+                boxUserDidLogin();
             } else {
-                self->boxUserDidNotLogin();
+                boxUserDidNotLogin();
             }
         });
     };
@@ -149,20 +135,23 @@ void BoxPluginViewController::loadFolder(bool) {
     if (!holder) return;
     listing_ = true;
     const auto folderId = trail_.folderId();
-    const auto weak = weakSelf<BoxPluginViewController>();
+    // Each answer comes on the client's thread, which waits until the
+    // screen has it (the screen's state is the main thread's); the main
+    // thread never waits for the client.
+    const auto token = reports_.token();
     // Only the newest listing counts: a folder opened while another was on
     // its way shows its own items.
     auto request = std::make_shared<BoxRequestPtr>();
     *request = holder->client().folderItems(
         folderId, kListingFields,
-        [weak, request](std::vector<BoxItemPtr> items) {
-            onMain(weak, [request, items = std::move(items)](BoxPluginViewController& self) mutable {
-                if (self.currentListing_ == *request) self.listingArrived(std::move(items));
+        [this, token, request](std::vector<BoxItemPtr> items) {
+            token.send([&] {
+                if (currentListing_ == *request) listingArrived(std::move(items));
             });
         },
-        [weak, request](const platform::Error&) {
-            onMain(weak, [request](BoxPluginViewController& self) {
-                if (self.currentListing_ == *request) self.listingFailed();
+        [this, token, request](const platform::Error&) {
+            token.send([&] {
+                if (currentListing_ == *request) listingFailed();
             });
         });
     currentListing_ = *request;
@@ -234,7 +223,7 @@ void BoxPluginViewController::downloadThumbnails() {
     auto* holder = manager();
     auto table = iTunesSharedTableView();
     const int size = platform::Application::sharedApplication().screenScale() == 2.0 ? 64 : 32;
-    const auto weak = weakSelf<BoxPluginViewController>();
+    const auto token = reports_.token();
     for (std::size_t row = 0; row < itemsCollection_.size(); ++row) {
         auto cell = std::dynamic_pointer_cast<FileCellBox>(table->cellForRowAtIndexPath({0, row}));
         if (!cell || !cell->thumbnail()->image().isEmpty()) continue;
@@ -253,14 +242,11 @@ void BoxPluginViewController::downloadThumbnails() {
         thumbDestinations_[id] = destination;
         currentThumbDownloads_[id] = holder->client().downloadThumbnail(
             id, destination, size,
-            [weak, destination, weakRow](const std::string& fileId) {
-                onMain(weak, [fileId, destination, weakRow](BoxPluginViewController& self) {
-                    self.thumbnailArrived(fileId, destination.string(), weakRow);
-                });
+            [this, token, destination, weakRow](const std::string& fileId) {
+                token.send([&] { thumbnailArrived(fileId, destination.string(), weakRow); });
             },
-            [weak, id, weakRow](const platform::Error&) {
-                onMain(weak,
-                       [id, weakRow](BoxPluginViewController& self) { self.thumbnailFailed(id, weakRow); });
+            [this, token, id, weakRow](const platform::Error&) {
+                token.send([&] { thumbnailFailed(id, weakRow); });
             });
     }
 }
@@ -329,23 +315,18 @@ void BoxPluginViewController::startFileDownload(const BoxItemPtr& item, bool for
     if (!holder) return;
     const auto destination =
         platform::BoxClient::destinationIn(PrintableContent::getPathForJob(), item->name);
-    const auto weak = weakSelf<BoxPluginViewController>();
+    const auto token = reports_.token();
     auto slot = std::make_shared<BoxRequestPtr>();
     *slot = holder->client().downloadFile(
         item->id, destination, item->size,
-        [weak, slot, destination, item, forPreview](const std::string& fileId, std::int64_t) {
-            onMain(weak, [slot, destination, item, fileId, forPreview](BoxPluginViewController& self) {
-                self.fileArrived(*slot, destination.string(), fileId, item, forPreview);
-            });
+        [this, token, slot, destination, item, forPreview](const std::string& fileId, std::int64_t) {
+            token.send([&] { fileArrived(*slot, destination.string(), fileId, item, forPreview); });
         },
-        [weak, slot, forPreview](const platform::Error&) {
-            onMain(weak,
-                   [slot, forPreview](BoxPluginViewController& self) { self.fileFailed(*slot, forPreview); });
+        [this, token, slot, forPreview](const platform::Error&) {
+            token.send([&] { fileFailed(*slot, forPreview); });
         },
-        [weak, slot, forPreview](std::int64_t total, std::int64_t received) {
-            onMain(weak, [slot, total, received, forPreview](BoxPluginViewController& self) {
-                self.fileProgress(*slot, total, received, forPreview);
-            });
+        [this, token, slot, forPreview](std::int64_t total, std::int64_t received) {
+            token.send([&] { fileProgress(*slot, total, received, forPreview); });
         });
     currentDownloadingFile_ = *slot;
     currentDownloadDestination_ = destination;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Platform/CloudStorage/Box/BoxClient.h"
 #include "Platform/CloudStorage/Box/BoxItem.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -152,6 +153,9 @@ private:
     platform::BoxRequestPtr currentListing_;
     bool listing_ = false;
     std::vector<platform::NotificationObserver> observers_;
+    // Brings the client's answers and the session's notices to the screen
+    // on the main thread, while it lives.
+    BackgroundAction reports_;
 };
 
 }  // namespace lumora

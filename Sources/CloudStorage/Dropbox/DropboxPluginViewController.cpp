@@ -13,7 +13,6 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/SafeFileName.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ProgressView.h"
 #include "Sources/CloudStorage/Common/CloudFolderPath.h"
@@ -54,12 +53,10 @@ void DropboxPluginViewController::viewDidLoad() {
     setTitle(platform::localizedString("Dropbox"));
     noFilesLabel()->setText(platform::localizedString("No files"));
     addFilesLabel()->setText("");
-    auto weak = weakSelf<DropboxPluginViewController>();
     becomeActiveObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::Application::didBecomeActiveNotification, [weak](const platform::Notification&) {
-            platform::dispatchAsyncMain([weak] {
-                if (auto self = weak.lock()) self->applicationDidBecomeActive();
-            });
+        platform::Application::didBecomeActiveNotification,
+        [this, token = reports_.token()](const platform::Notification&) {
+            token.post([this] { applicationDidBecomeActive(); });
         });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "App/Kit/Cloud/DropboxManager.h"
+#include "App/Kit/Threads/BackgroundAction.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/CloudStorage/Common/CloudFileCache.h"
 #include "Sources/Files/iTunesSharedPluginViewController.h"
@@ -129,6 +130,9 @@ private:
     bool dbAuthenticating_ = false;
     std::shared_ptr<DropboxAuthenticationView> dropboxAuthView_;
     platform::NotificationObserver becomeActiveObserver_;
+    // Brings the becoming-active notice to the screen on the main thread,
+    // while it lives.
+    BackgroundAction reports_;
 };
 
 }  // namespace lumora
