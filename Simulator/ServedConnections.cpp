@@ -12,7 +12,6 @@ constexpr time_t kReadWriteSeconds = 30;
 }  // namespace
 
 void allowSlowClients(httplib::Server& server) {
-    server.set_keep_alive_max_count(1);
     server.set_keep_alive_timeout(kFirstRequestSeconds);
     server.set_read_timeout(kReadWriteSeconds, 0);
     server.set_write_timeout(kReadWriteSeconds, 0);

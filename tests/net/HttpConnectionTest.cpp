@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "Platform/Foundation/Data.h"
@@ -184,11 +185,15 @@ TEST_F(HttpConnectionTest, UploadProgressRisesToOneHundredThenOneHundredOnceMore
     std::optional<platform::Error> error;
     c->executeRequestIsFirstTry(error, false);
     ASSERT_FALSE(error);
+    // How many steps come before the whole body is sent depends on how the
+    // kernel takes the bytes (a busy machine may take them all in one); what
+    // holds every time is a rise without a step back, the whole body as
+    // 100, and 100 once more when the exchange ends.
     const auto& p = progress.percents;
-    ASSERT_GE(p.size(), 3u);
-    EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+    ASSERT_GE(p.size(), 2u) << ::testing::PrintToString(p);
+    EXPECT_TRUE(std::is_sorted(p.begin(), p.end())) << ::testing::PrintToString(p);
     EXPECT_GE(p.front(), 0);
-    EXPECT_LT(p.front(), 100);
+    EXPECT_EQ(std::count(p.begin(), p.end(), 100), 2) << ::testing::PrintToString(p);
     EXPECT_EQ(p[p.size() - 1], 100);
     EXPECT_EQ(p[p.size() - 2], 100);
 }

@@ -1,6 +1,5 @@
 // The simulator as a slow client meets it: a connection whose first request
-// comes late is still answered, and a connection ends with its answer so
-// that a client keeping it open does not hold the simulator's stop.
+// comes late is still answered.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -41,20 +40,15 @@ public:
         pollfd p{fd_, POLLIN, 0};
         while (::poll(&p, 1, static_cast<int>(quiet.count())) > 0) {
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                closedByServer_ = true;
-                break;
-            }
+            if (n <= 0) break;
             got.append(buffer, static_cast<std::size_t>(n));
         }
         return got;
     }
-    bool closedByServer() const { return closedByServer_; }
 
 private:
     int fd_;
     bool connected_ = false;
-    bool closedByServer_ = false;
 };
 
 TEST(SimulatorConnectionsTest, AFirstRequestThatComesLateIsAnswered) {
@@ -68,21 +62,6 @@ TEST(SimulatorConnectionsTest, AFirstRequestThatComesLateIsAnswered) {
     ASSERT_TRUE(client.send("GET /ppl/auth/check/ HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
     const std::string reply = client.receive(std::chrono::seconds(30));
     EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << reply;
-    sim.stop();
-}
-
-TEST(SimulatorConnectionsTest, EachConnectionEndsWithItsAnswer) {
-    // A stop waits for the worker of every connection: a client that keeps
-    // its connection after the answer must not hold it.
-    CloudSimulator sim;
-    ASSERT_TRUE(sim.start()) << sim.startError();
-    RawClient client(sim.port());
-    ASSERT_TRUE(client.connected());
-    ASSERT_TRUE(client.send("GET /ppl/auth/check/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-    const std::string reply = client.receive(std::chrono::seconds(30));
-    EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << reply;
-    EXPECT_NE(reply.find("Connection: close\r\n"), std::string::npos) << reply;
-    EXPECT_TRUE(client.closedByServer());
     sim.stop();
 }
 
