@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "Simulator/CloudSimulator.h"
 
@@ -32,6 +31,12 @@ public:
     bool connected() const { return connected_; }
     bool send(const std::string& text) {
         return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+    // True when the server neither sent anything nor hung up for `span`
+    // (the server's own timers run on real time).
+    bool staysOpenFor(std::chrono::milliseconds span) {
+        pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+        return ::poll(&p, 1, static_cast<int>(span.count())) == 0;
     }
     // What the server sent until it paused for `quiet` or closed.
     std::string receive(std::chrono::milliseconds quiet) {
@@ -58,7 +63,8 @@ TEST(SimulatorConnectionsTest, AFirstRequestThatComesLateIsAnswered) {
     ASSERT_TRUE(client.connected());
     // A client held up by a busy machine between its connect and its
     // request: the server must still be listening when the request comes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The wait ends early, and fails, if the server gives up first.
+    ASSERT_TRUE(client.staysOpenFor(std::chrono::milliseconds(2500)));
     ASSERT_TRUE(client.send("GET /ppl/auth/check/ HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
     const std::string reply = client.receive(std::chrono::seconds(30));
     EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << reply;
