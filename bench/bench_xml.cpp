@@ -239,6 +239,6 @@ void BM_ReconcileRatio(benchmark::State& state) {
     if (!ok) state.SkipWithError("parse failed");
     state.counters["ratio"] = ratio;
 }
-BENCHMARK(BM_ReconcileRatio)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steady);
+BENCHMARK(BM_ReconcileRatio)->Unit(benchmark::kMillisecond)->Apply(lumora::bench::steadyLong);
 
 }  // namespace

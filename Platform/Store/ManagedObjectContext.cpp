@@ -66,7 +66,11 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(const EntityDes
     object->inStore_ = true;
     object->context_ = this;
     registered_.insert(id, object);
-    indexReferences(*object, true);
+    // Not indexed by the keys it holds: the store already answers which rows
+    // point where, and a list is read from the store before the index is
+    // looked at (the index only has to add the objects that point elsewhere
+    // than their rows, which a change indexes). A large reconcile reads tens
+    // of thousands of rows and changes few.
     return object;
 }
 

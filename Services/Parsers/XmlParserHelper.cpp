@@ -144,24 +144,25 @@ void XmlParserHelper::reset() {
         const std::string_view section = delegate->parseSection();
         sections_.push_back(Section{section, section.rfind('/')});
     }
+    sectionsMask_ = sections_.size() >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << sections_.size()) - 1;
 }
 
-void XmlParserHelper::computeSectionMatches(XmlElement& frame, std::uint64_t parentMatches) const {
+[[gnu::always_inline]] inline void XmlParserHelper::computeSectionMatches(XmlElement& frame,
+                                                                          std::uint64_t parentMatches) const {
+    // A section found in the parent's path is found in every path below it:
+    // only the parsers not matched yet are looked at (usually one or none).
     // Only occurrences that reach into the newly appended "/name" can be
     // new. Names hold no '/', so such an occurrence of a section with a '/'
     // has its last '/' on the one before the name: there is one place to
     // compare, not a search. A section without '/' can only lie inside the
     // name.
+    std::uint64_t matches = parentMatches;
     const std::size_t slash = frame.parentPathLength;
     const std::string_view path = xmlPath_;
-    std::uint64_t matches = parentMatches;
-    for (std::size_t i = 0; i < delegates_.size(); ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if ((matches & bit) != 0) {
-            continue;
-        }
+    for (std::uint64_t left = sectionsMask_ & ~parentMatches; left != 0; left &= left - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(left));
         const Section& section = sections_[i];
-        bool found = false;
+        bool found;
         if (section.text.empty()) {
             found = true;
         } else if (section.lastSlash == std::string_view::npos) {
@@ -173,9 +174,11 @@ void XmlParserHelper::computeSectionMatches(XmlElement& frame, std::uint64_t par
             const std::size_t length = section.text.size();
             found = path.size() - begin >= length && path[begin + length - 1] == section.text.back() &&
                     std::memcmp(path.data() + begin, section.text.data(), length) == 0;
+        } else {
+            found = false;
         }
         if (found) {
-            matches |= bit;
+            matches |= left & -left;
         }
     }
     frame.sectionMatches = matches;

@@ -140,6 +140,7 @@ private:
         std::size_t lastSlash = std::string_view::npos;
     };
     std::vector<Section> sections_;
+    std::uint64_t sectionsMask_ = 0;  // a bit for each of them
     // Frames are reused across elements so that a long reply does not
     // allocate a string per element; depth_ counts the open ones.
     std::vector<XmlElement> elementStack_;
