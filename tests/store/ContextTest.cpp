@@ -2,6 +2,8 @@
 // the merge of another context's save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/Store/SaveNotification.h"
 #include "Services/DataModel/Favorite.h"
 #include "Services/DataModel/FileInfo.h"
@@ -103,6 +105,58 @@ TEST_F(ContextTest, InversesFollowFromEitherSide) {
 
     auto other = store.context();
     EXPECT_THROW(s->setDirectory(StoreFixture::directory(*other, "X", "PPL")), std::logic_error);
+}
+
+// Objects read from the store are found through their rows; one this context
+// re-points (or inserts) must still be seen at its new end and not at its old,
+// whichever list is read first.
+TEST_F(ContextTest, ListsOfStoredRowsFollowWhatThisContextRepointed) {
+    auto d = StoreFixture::directory(*c, "D", "PPL");
+    auto a = StoreFixture::service(*c, "A", d);
+    auto b = StoreFixture::service(*c, "B", d);
+    for (const char* text : {"a1", "a2"}) {
+        auto link = c->insertNew<Link>();
+        link->setText(std::string(text));
+        link->setService(a);
+    }
+    ASSERT_TRUE(c->save());
+
+    auto texts = [](const auto& links) {
+        std::vector<std::string> out;
+        for (const auto& l : links) out.push_back(l->Text().value_or(""));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const bool readListsFirst : {false, true}) {
+        SCOPED_TRACE(readListsFirst ? "lists read before the change" : "links read alone first");
+        auto w = store.context();
+        auto services = w->executeFetchRequest(platform::FetchRequest(Service::kEntityName));
+        std::shared_ptr<Service> wa, wb;
+        for (const auto& o : services) {
+            auto s = std::dynamic_pointer_cast<Service>(o);
+            if (s && s->ServiceId() == "A") wa = s;
+            if (s && s->ServiceId() == "B") wb = s;
+        }
+        ASSERT_TRUE(wa && wb) << services.size() << " services read";
+        if (readListsFirst) {
+            ASSERT_EQ(texts(wa->Links()), (std::vector<std::string>{"a1", "a2"}));
+            ASSERT_TRUE(wb->Links().empty());
+        }
+        std::shared_ptr<Link> moved;
+        for (const auto& o : w->executeFetchRequest(platform::FetchRequest(Link::kEntityName)))
+            if (auto l = std::dynamic_pointer_cast<Link>(o); l && l->Text() == "a2") moved = l;
+        ASSERT_TRUE(moved);
+        moved->setService(wb);
+        auto added = w->insertNew<Link>();
+        added->setText(std::string("b1"));
+        added->setService(wb);
+
+        EXPECT_EQ(texts(wa->Links()), (std::vector<std::string>{"a1"}));
+        EXPECT_EQ(texts(wb->Links()), (std::vector<std::string>{"a2", "b1"}));
+        moved->setService(wa);
+        EXPECT_EQ(texts(wa->Links()), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_EQ(texts(wb->Links()), (std::vector<std::string>{"b1"}));
+    }
 }
 
 TEST_F(ContextTest, DeleteRulesCascadeOwnedRowsAndNullifyTheOthers) {
