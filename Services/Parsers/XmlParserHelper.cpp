@@ -162,7 +162,7 @@ void XmlParserHelper::reset() {
     for (std::uint64_t left = sectionsMask_ & ~parentMatches; left != 0; left &= left - 1) {
         const auto i = static_cast<std::size_t>(std::countr_zero(left));
         const Section& section = sections_[i];
-        bool found;
+        bool found = false;
         if (section.text.empty()) {
             found = true;
         } else if (section.lastSlash == std::string_view::npos) {
@@ -174,8 +174,6 @@ void XmlParserHelper::reset() {
             const std::size_t length = section.text.size();
             found = path.size() - begin >= length && path[begin + length - 1] == section.text.back() &&
                     std::memcmp(path.data() + begin, section.text.data(), length) == 0;
-        } else {
-            found = false;
         }
         if (found) {
             matches |= left & -left;
