@@ -92,10 +92,10 @@ BENCHMARK(BM_BareExpat)->Arg(5000)->Unit(benchmark::kMillisecond)->Apply(lumora:
 class IdleSectionParser : public lumora::XmlParserHelperProtocol {
 public:
     explicit IdleSectionParser(std::string section) : section_(std::move(section)) {}
-    void startElementAttributes(const std::string& path, const lumora::XmlAttributes& attributes) override {
+    void startElementAttributes(std::string_view path, const lumora::XmlAttributes& attributes) override {
         benchmark::DoNotOptimize(path.data());
     }
-    void endElementText(const std::string& path, const std::string& text) override {
+    void endElementText(std::string_view path, const std::string& text) override {
         benchmark::DoNotOptimize(text.data());
     }
     std::string_view parseSection() const override { return section_; }

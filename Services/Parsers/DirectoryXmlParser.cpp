@@ -113,7 +113,7 @@ bool DirectoryXmlParser::boolValue(std::string_view text) {
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
-void DirectoryXmlParser::startElementAttributes(const std::string& path, const XmlAttributes& attributes) {
+void DirectoryXmlParser::startElementAttributes(std::string_view path, const XmlAttributes& attributes) {
     auto relative = pathBelow(path, kSection);
     if (!relative || !context()) {
         return;
@@ -151,7 +151,7 @@ void DirectoryXmlParser::startElementAttributes(const std::string& path, const X
     }
 }
 
-void DirectoryXmlParser::endElementText(const std::string& path, const std::string& text) {
+void DirectoryXmlParser::endElementText(std::string_view path, const std::string& text) {
     auto relative = pathBelow(path, kSection);
     auto directory = lastDirectory();
     if (!relative || !directory || !context()) {

@@ -29,8 +29,8 @@ public:
     static constexpr std::string_view kSection = "/response/body/directories";
 
     std::string_view parseSection() const override { return kSection; }
-    void startElementAttributes(const std::string& path, const XmlAttributes& attributes) override;
-    void endElementText(const std::string& path, const std::string& text) override;
+    void startElementAttributes(std::string_view path, const XmlAttributes& attributes) override;
+    void endElementText(std::string_view path, const std::string& text) override;
 
     // The directories met in the reply, in reply order, found or made.
     const std::vector<std::shared_ptr<LMDirectory>>& directories() const { return directories_; }

@@ -20,7 +20,7 @@ std::optional<std::string_view> belowSettingsRoot(std::string_view path) {
 
 }  // namespace
 
-void JobSettingsXmlParser::startElementAttributes(const std::string& path, const XmlAttributes& attributes) {
+void JobSettingsXmlParser::startElementAttributes(std::string_view path, const XmlAttributes& attributes) {
     const auto below = belowSettingsRoot(path);
     if (!below) {
         return;

@@ -20,7 +20,7 @@ public:
     static constexpr std::string_view kSection = "/settings";
 
     std::string_view parseSection() const override { return kSection; }
-    void startElementAttributes(const std::string& path, const XmlAttributes& attributes) override;
+    void startElementAttributes(std::string_view path, const XmlAttributes& attributes) override;
 
     // The row being filled; nothing before the settings element starts.
     const std::shared_ptr<JobSettings>& jobSettings() const { return jobSettings_; }

@@ -83,7 +83,7 @@ bool JobXmlParser::isPublicDirectoryReply() const {
     return directory() && directory()->isPPL();
 }
 
-void JobXmlParser::startElementAttributes(const std::string& path, const XmlAttributes& attributes) {
+void JobXmlParser::startElementAttributes(std::string_view path, const XmlAttributes& attributes) {
     auto relative = pathBelow(path, kJob);
     if (!relative || !context()) {
         return;
@@ -129,7 +129,7 @@ void JobXmlParser::startElementAttributes(const std::string& path, const XmlAttr
     }
 }
 
-void JobXmlParser::endElementText(const std::string& path, const std::string& text) {
+void JobXmlParser::endElementText(std::string_view path, const std::string& text) {
     auto relative = pathBelow(path, kJob);
     auto row = job();
     if (!relative || relative->empty() || !row || !context() || endSummaryElement(*relative, text)) {

@@ -30,8 +30,8 @@ public:
     static constexpr std::string_view kSection = "/response/body/jobs";
 
     std::string_view parseSection() const override { return kSection; }
-    void startElementAttributes(const std::string& path, const XmlAttributes& attributes) override;
-    void endElementText(const std::string& path, const std::string& text) override;
+    void startElementAttributes(std::string_view path, const XmlAttributes& attributes) override;
+    void endElementText(std::string_view path, const std::string& text) override;
 
     // The stored job of that id (without regard to case when the directory
     // is found), or nothing. The type is not used.

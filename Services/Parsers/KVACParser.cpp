@@ -32,7 +32,7 @@ std::optional<std::vector<KVACFile>> KVACParser::parseFiles(std::string_view rep
     return currentParseBatch_;
 }
 
-void KVACParser::startElementAttributes(const std::string& path, const XmlAttributes& /*attributes*/) {
+void KVACParser::startElementAttributes(std::string_view path, const XmlAttributes& /*attributes*/) {
     const std::string_view name = elementName(path);
     if (name == "Files") {
         currentParseBatch_.emplace();
@@ -41,7 +41,7 @@ void KVACParser::startElementAttributes(const std::string& path, const XmlAttrib
     }
 }
 
-void KVACParser::endElementText(const std::string& path, const std::string& text) {
+void KVACParser::endElementText(std::string_view path, const std::string& text) {
     const std::string_view name = elementName(path);
     if (name == "File") {
         if (currentFileObject_ && currentParseBatch_)

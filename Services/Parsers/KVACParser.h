@@ -40,8 +40,8 @@ public:
     const std::optional<std::vector<KVACFile>>& currentParseBatch() const { return currentParseBatch_; }
     const std::optional<KVACFile>& currentFileObject() const { return currentFileObject_; }
 
-    void startElementAttributes(const std::string& path, const XmlAttributes& attributes) override;
-    void endElementText(const std::string& path, const std::string& text) override;
+    void startElementAttributes(std::string_view path, const XmlAttributes& attributes) override;
+    void endElementText(std::string_view path, const std::string& text) override;
 
 private:
     std::optional<std::vector<KVACFile>> currentParseBatch_;

@@ -16,8 +16,7 @@ constexpr std::string_view kSecureItem = "/response/header/general/secure/item";
 
 }  // namespace
 
-void ResponseHeaderXmlParser::startElementAttributes(const std::string& path,
-                                                     const XmlAttributes& attributes) {
+void ResponseHeaderXmlParser::startElementAttributes(std::string_view path, const XmlAttributes& attributes) {
     if (path == kHeader) {
         header_ = std::make_shared<PPLResponseHeader>();
         currentInfoTag_.reset();
@@ -33,7 +32,7 @@ void ResponseHeaderXmlParser::startElementAttributes(const std::string& path,
     }
 }
 
-void ResponseHeaderXmlParser::endElementText(const std::string& path, const std::string& text) {
+void ResponseHeaderXmlParser::endElementText(std::string_view path, const std::string& text) {
     if (path == kHeader) {
         if (delegate_ != nullptr && delegate_->finishedHeaderParsing(*this) && parserHelper() != nullptr) {
             parserHelper()->abortParsing();

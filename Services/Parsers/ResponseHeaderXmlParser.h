@@ -19,8 +19,8 @@ public:
     static constexpr std::string_view kSection = "/response/header";
 
     std::string_view parseSection() const override { return kSection; }
-    void startElementAttributes(const std::string& path, const XmlAttributes& attributes) override;
-    void endElementText(const std::string& path, const std::string& text) override;
+    void startElementAttributes(std::string_view path, const XmlAttributes& attributes) override;
+    void endElementText(std::string_view path, const std::string& text) override;
 
     // Nothing until the header element starts.
     const std::shared_ptr<PPLResponseHeader>& header() const { return header_; }

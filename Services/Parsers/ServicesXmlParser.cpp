@@ -77,7 +77,7 @@ bool ServicesXmlParser::isPublicDirectoryReply() const {
     return directory() && directory()->isPPL();
 }
 
-void ServicesXmlParser::startElementAttributes(const std::string& path, const XmlAttributes& attributes) {
+void ServicesXmlParser::startElementAttributes(std::string_view path, const XmlAttributes& attributes) {
     auto relative = pathBelow(path, kSection);
     if (!relative || !context()) {
         return;
@@ -104,7 +104,7 @@ void ServicesXmlParser::startElementAttributes(const std::string& path, const Xm
     }
 }
 
-void ServicesXmlParser::endElementText(const std::string& path, const std::string& text) {
+void ServicesXmlParser::endElementText(std::string_view path, const std::string& text) {
     auto relative = pathBelow(path, kSection);
     auto current = service();
     if (!relative || !current) {

@@ -27,8 +27,8 @@ public:
     ServicesXmlParser();
 
     std::string_view parseSection() const override { return kSection; }
-    void startElementAttributes(const std::string& path, const XmlAttributes& attributes) override;
-    void endElementText(const std::string& path, const std::string& text) override;
+    void startElementAttributes(std::string_view path, const XmlAttributes& attributes) override;
+    void endElementText(std::string_view path, const std::string& text) override;
 
     // The stored service of that id (without regard to case) in the
     // directory of that id and type, or nothing. The local printer discovery

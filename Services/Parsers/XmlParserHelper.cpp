@@ -47,36 +47,146 @@ void keepExpatParser(ExpatParser parser, std::size_t replySize) {
 
 }  // namespace
 
-// expat's C callbacks, forwarding to the dispatcher given as user data.
+// expat's C callbacks, working on the dispatcher given as user data. The
+// element and text handlers run once per element or text piece of a reply:
+// each is written out whole here, so that expat's call is the only call
+// (besides the section parsers') an event costs.
 struct XmlParserHelper::Callbacks {
     static XmlParserHelper& self(void* userData) { return *static_cast<XmlParserHelper*>(userData); }
 
     // An exception must not unwind through expat's C frames (its parser
     // state would leak): it is kept, the parse stopped, and it is thrown
-    // again once expat has returned.
-    template <class F>
-    static void guarded(void* userData, F&& f) {
-        auto& helper = self(userData);
-        try {
-            f(helper);
-        } catch (...) {
-            if (!helper.pendingException_) helper.pendingException_ = std::current_exception();
-            helper.refuse("a handler failed");
-        }
+    // again once expat has returned. Called from inside the catch block.
+    [[gnu::cold, gnu::noinline]] static void handlerFailed(XmlParserHelper& helper) {
+        if (!helper.pendingException_) helper.pendingException_ = std::current_exception();
+        helper.refuse("a handler failed");
     }
+
     static void start(void* userData, const XML_Char* name, const XML_Char** attributes) {
-        guarded(userData, [&](XmlParserHelper& h) { h.elementStart(name, attributes); });
+        XmlParserHelper& helper = self(userData);
+        try {
+            elementStart(helper, name, attributes);
+        } catch (...) {
+            handlerFailed(helper);
+        }
     }
     static void end(void* userData, const XML_Char*) {
-        guarded(userData, [](XmlParserHelper& h) { h.elementEnd(); });
-    }
-    static void characters(void* userData, const XML_Char* chunk, int length) {
-        if (length > 0) {
-            guarded(userData, [&](XmlParserHelper& h) {
-                h.characters(std::string_view(chunk, static_cast<std::size_t>(length)));
-            });
+        XmlParserHelper& helper = self(userData);
+        try {
+            elementEnd(helper);
+        } catch (...) {
+            handlerFailed(helper);
         }
     }
+    static void characters(void* userData, const XML_Char* chunk, int length) {
+        XmlParserHelper& helper = self(userData);
+        // expat may still report an event or two after a stop; they are
+        // dropped, as is text outside the root element.
+        if (length <= 0 || helper.stopped_ || helper.depth_ == 0) {
+            return;
+        }
+        try {
+            helper.elementStack_[helper.depth_ - 1].text.append(chunk, static_cast<std::size_t>(length));
+        } catch (...) {
+            handlerFailed(helper);
+        }
+    }
+
+    [[gnu::always_inline]] static void elementStart(XmlParserHelper& h, const char* name,
+                                                    const char* const* attributes) {
+        if (h.stopped_) {
+            return;
+        }
+        if (h.depth_ == kMaxDepth) {
+            h.refuse("elements nested too deeply");
+            return;
+        }
+        if (h.depth_ == h.elementStack_.size()) {
+            h.elementStack_.emplace_back();
+        }
+        XmlElement& frame = h.elementStack_[h.depth_++];
+        // The new element's leading text is wanted (the element end turns
+        // the handler off again).
+        if (!h.textHandlerOn_) {
+            XML_SetCharacterDataHandler(h.parser_, &Callbacks::characters);
+            h.textHandlerOn_ = true;
+        }
+        frame.text.clear();
+        frame.parentPathLength = h.pathLength_;
+        const std::size_t nameLength = std::strlen(name);
+        const std::size_t pathLength = h.pathLength_ + 1 + nameLength;
+        if (pathLength > h.pathCapacity_) {
+            h.reservePath(pathLength);
+        }
+        char* const end = h.path_.get() + h.pathLength_;
+        *end = '/';
+        std::memcpy(end + 1, name, nameLength);
+        h.pathLength_ = pathLength;
+        if (h.useSectionMasks_) {
+            computeSectionMatches(h, frame, h.depth_ > 1 ? h.elementStack_[h.depth_ - 2].sectionMatches : 0);
+        }
+        const XmlAttributes table(attributes);
+        h.deliver(frame, [&](XmlParserHelperProtocol& parser) {
+            parser.startElementAttributes(h.xmlPath(), table);
+        });
+    }
+
+    [[gnu::always_inline]] static void elementEnd(XmlParserHelper& h) {
+        if (h.stopped_ || h.depth_ == 0) {
+            return;
+        }
+        // expat only reports an end that matches the open element, so the
+        // last path component is this element.
+        const XmlElement& frame = h.elementStack_[--h.depth_];
+        h.deliver(frame,
+                  [&](XmlParserHelperProtocol& parser) { parser.endElementText(h.xmlPath(), frame.text); });
+        h.pathLength_ = frame.parentPathLength;
+        // Back in the parent, which has had a child: only the text before an
+        // element's first child counts, so expat hands over no text until the
+        // next element starts (the white space between sibling elements is
+        // much of a reply's characters).
+        if (h.depth_ > 0 && h.parser_ != nullptr && h.textHandlerOn_) {
+            XML_SetCharacterDataHandler(h.parser_, nullptr);
+            h.textHandlerOn_ = false;
+        }
+    }
+
+    // Which parsers' sections occur in the path of the element just opened,
+    // from its parent's answer: a section found in the parent's path is found
+    // in every path below it, so only the parsers not matched yet are looked
+    // at (usually one or none). Only occurrences that reach into the newly
+    // appended "/name" can be new. Names hold no '/', so such an occurrence
+    // of a section with a '/' has its last '/' on the one before the name:
+    // there is one place to compare, not a search. A section without '/' can
+    // only lie inside the name.
+    [[gnu::always_inline]] static void computeSectionMatches(const XmlParserHelper& h, XmlElement& frame,
+                                                             std::uint64_t parentMatches) {
+        std::uint64_t matches = parentMatches;
+        const std::size_t slash = frame.parentPathLength;
+        const std::string_view path = h.xmlPath();
+        for (std::uint64_t left = h.sectionsMask_ & ~parentMatches; left != 0; left &= left - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(left));
+            const Section& section = h.sections_[i];
+            bool found = false;
+            if (section.text.empty()) {
+                found = true;
+            } else if (section.lastSlash == std::string_view::npos) {
+                found = path.find(section.text, slash + 1) != std::string_view::npos;
+            } else if (section.lastSlash <= slash) {
+                // Last characters first: most sections miss there (on the
+                // name or the length), without a call.
+                const std::size_t begin = slash - section.lastSlash;
+                const std::size_t length = section.text.size();
+                found = path.size() - begin >= length && path[begin + length - 1] == section.text.back() &&
+                        std::memcmp(path.data() + begin, section.text.data(), length) == 0;
+            }
+            if (found) {
+                matches |= left & -left;
+            }
+        }
+        frame.sectionMatches = matches;
+    }
+
     // A reply has no business declaring a document type: entity
     // declarations (billion laughs) and external entities (files read from
     // disk) can only come with one, so the whole declaration is refused
@@ -133,7 +243,7 @@ void XmlParserHelper::deleteDelegate(const XmlParserHelperProtocol* delegate) {
 
 void XmlParserHelper::reset() {
     depth_ = 0;
-    xmlPath_.clear();
+    pathLength_ = 0;
     stopped_ = false;
     aborted_ = false;
     error_.clear();
@@ -147,39 +257,14 @@ void XmlParserHelper::reset() {
     sectionsMask_ = sections_.size() >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << sections_.size()) - 1;
 }
 
-[[gnu::always_inline]] inline void XmlParserHelper::computeSectionMatches(XmlElement& frame,
-                                                                          std::uint64_t parentMatches) const {
-    // A section found in the parent's path is found in every path below it:
-    // only the parsers not matched yet are looked at (usually one or none).
-    // Only occurrences that reach into the newly appended "/name" can be
-    // new. Names hold no '/', so such an occurrence of a section with a '/'
-    // has its last '/' on the one before the name: there is one place to
-    // compare, not a search. A section without '/' can only lie inside the
-    // name.
-    std::uint64_t matches = parentMatches;
-    const std::size_t slash = frame.parentPathLength;
-    const std::string_view path = xmlPath_;
-    for (std::uint64_t left = sectionsMask_ & ~parentMatches; left != 0; left &= left - 1) {
-        const auto i = static_cast<std::size_t>(std::countr_zero(left));
-        const Section& section = sections_[i];
-        bool found = false;
-        if (section.text.empty()) {
-            found = true;
-        } else if (section.lastSlash == std::string_view::npos) {
-            found = path.find(section.text, slash + 1) != std::string_view::npos;
-        } else if (section.lastSlash <= slash) {
-            // Last characters first: most sections miss there (on the name
-            // or the length), without a call.
-            const std::size_t begin = slash - section.lastSlash;
-            const std::size_t length = section.text.size();
-            found = path.size() - begin >= length && path[begin + length - 1] == section.text.back() &&
-                    std::memcmp(path.data() + begin, section.text.data(), length) == 0;
-        }
-        if (found) {
-            matches |= left & -left;
-        }
+void XmlParserHelper::reservePath(std::size_t length) {
+    const std::size_t capacity = std::max<std::size_t>({length, 2 * pathCapacity_, 256});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (pathLength_ > 0) {
+        std::memcpy(grown.get(), path_.get(), pathLength_);
     }
-    frame.sectionMatches = matches;
+    path_ = std::move(grown);
+    pathCapacity_ = capacity;
 }
 
 bool XmlParserHelper::parse() {
@@ -254,64 +339,6 @@ void XmlParserHelper::refuse(const std::string& why) {
     error_ = why;
     stopped_ = true;
     XML_StopParser(parser_, XML_FALSE);
-}
-
-void XmlParserHelper::elementStart(const char* name, const char* const* attributes) {
-    // expat may still report an event or two after a stop; they are dropped.
-    if (stopped_) {
-        return;
-    }
-    if (depth_ == kMaxDepth) {
-        refuse("elements nested too deeply");
-        return;
-    }
-    if (depth_ > 0) {
-        elementStack_[depth_ - 1].shouldAppendText = false;
-    }
-    if (depth_ == elementStack_.size()) {
-        elementStack_.emplace_back();
-    }
-    XmlElement& frame = elementStack_[depth_++];
-    // The new element's leading text is wanted (elementEnd turns the
-    // handler off again).
-    if (!textHandlerOn_) {
-        XML_SetCharacterDataHandler(parser_, &Callbacks::characters);
-        textHandlerOn_ = true;
-    }
-    frame.text.clear();
-    frame.shouldAppendText = true;
-    frame.parentPathLength = xmlPath_.size();
-    xmlPath_ += '/';
-    xmlPath_ += name;
-    if (useSectionMasks_) {
-        computeSectionMatches(frame, depth_ > 1 ? elementStack_[depth_ - 2].sectionMatches : 0);
-    }
-    deliver(&XmlParserHelperProtocol::startElementAttributes, frame, XmlAttributes(attributes));
-}
-
-void XmlParserHelper::elementEnd() {
-    if (stopped_ || depth_ == 0) {
-        return;
-    }
-    // expat only reports an end that matches the open element, so the last
-    // path component is this element.
-    const XmlElement& frame = elementStack_[--depth_];
-    deliver(&XmlParserHelperProtocol::endElementText, frame, frame.text);
-    xmlPath_.resize(frame.parentPathLength);
-    // Back in the parent, which has had a child: the rest of its text is
-    // dropped anyway, so expat need not hand it over at all (the white
-    // space between sibling elements is much of a reply's characters).
-    if (depth_ > 0 && parser_ != nullptr && textHandlerOn_) {
-        XML_SetCharacterDataHandler(parser_, nullptr);
-        textHandlerOn_ = false;
-    }
-}
-
-void XmlParserHelper::characters(std::string_view chunk) {
-    if (stopped_ || depth_ == 0) {
-        return;
-    }
-    elementStack_[depth_ - 1].appendText(chunk);
 }
 
 }  // namespace lumora

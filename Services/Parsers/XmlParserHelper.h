@@ -67,15 +67,16 @@ public:
     bool wasAborted() const { return aborted_; }
     // Why the last parse failed ("" after a successful one).
     const std::string& errorDescription() const { return error_; }
-    // The path of the element being read ("" between documents).
-    const std::string& xmlPath() const { return xmlPath_; }
+    // The path of the element being read ("" between documents), valid
+    // until the next event.
+    std::string_view xmlPath() const { return {path_.get(), pathLength_}; }
     const std::string& data() const { return data_; }
 
     // Delivers one event to every registered parser whose section occurs in
     // the path.
     template <typename Arg>
-    void executeDelegate(void (XmlParserHelperProtocol::*operation)(const std::string&, const Arg&),
-                         const std::string& path, const Arg& argument) {
+    void executeDelegate(void (XmlParserHelperProtocol::*operation)(std::string_view, const Arg&),
+                         std::string_view path, const Arg& argument) {
         // Indexed on purpose: a callback may unregister a parser.
         for (std::size_t i = 0; i < delegates_.size() && !stopped_; ++i) {
             XmlParserHelperProtocol* delegate = delegates_[i].get();
@@ -89,47 +90,43 @@ private:
     struct Callbacks;
     static constexpr std::size_t kMaskedDelegates = 64;
 
-    static bool sectionOccursIn(const XmlParserHelperProtocol& delegate, const std::string& path) {
+    static bool sectionOccursIn(const XmlParserHelperProtocol& delegate, std::string_view path) {
         std::string_view section = delegate.parseSection();
-        return section.empty() || path.find(section) != std::string::npos;
+        return section.empty() || path.find(section) != std::string_view::npos;
     }
-    // The same question answered from the open element's frame: cheaper,
-    // since a section found in a path is found in every path below it.
-    void computeSectionMatches(XmlElement& frame, std::uint64_t parentMatches) const;
-    template <typename Arg>
-    void deliver(void (XmlParserHelperProtocol::*operation)(const std::string&, const Arg&),
-                 const XmlElement& frame, const Arg& argument) {
+    // Hands one event (`call` on a parser) to every parser whose section
+    // occurs in the path of `frame`.
+    template <typename Call>
+    void deliver(const XmlElement& frame, Call&& call) {
         // With the masks, only the parsers whose bit is set are visited. A
         // callback may unregister a parser, after which the masks no longer
         // apply: the rest of the list is then walked by index and each
         // section looked for in the path.
         std::size_t i = 0;
         if (useSectionMasks_) {
-            for (std::uint64_t left = frame.sectionMatches; left != 0 && !stopped_; left &= left - 1) {
+            for (std::uint64_t left = frame.sectionMatches; left != 0; left &= left - 1) {
                 i = static_cast<std::size_t>(std::countr_zero(left));
-                (delegates_[i].get()->*operation)(xmlPath_, argument);
-                if (!useSectionMasks_) {
+                call(*delegates_[i]);
+                if (stopped_ || !useSectionMasks_) {
                     break;
                 }
             }
-            if (useSectionMasks_) {
+            if (useSectionMasks_ || stopped_) {
                 return;
             }
             ++i;
         }
         for (; i < delegates_.size() && !stopped_; ++i) {
-            XmlParserHelperProtocol* delegate = delegates_[i].get();
-            if (sectionOccursIn(*delegate, xmlPath_)) {
-                (delegate->*operation)(xmlPath_, argument);
+            XmlParserHelperProtocol& delegate = *delegates_[i];
+            if (sectionOccursIn(delegate, xmlPath())) {
+                call(delegate);
             }
         }
     }
 
-    void elementStart(const char* name, const char* const* attributes);
-    void elementEnd();
-    void characters(std::string_view chunk);
     void refuse(const std::string& why);
     void reset();
+    void reservePath(std::size_t length);
 
     std::string data_;
     std::vector<std::shared_ptr<XmlParserHelperProtocol>> delegates_;
@@ -145,7 +142,11 @@ private:
     // allocate a string per element; depth_ counts the open ones.
     std::vector<XmlElement> elementStack_;
     std::size_t depth_ = 0;
-    std::string xmlPath_;
+    // The path of the open element: its own characters rather than a
+    // string's, since it grows and shrinks at every element.
+    std::unique_ptr<char[]> path_;
+    std::size_t pathLength_ = 0;
+    std::size_t pathCapacity_ = 0;
     XML_ParserStruct* parser_ = nullptr;  // only while parse() runs
     // Off when there are too many parsers for a mask or the list changed
     // during the parse.

@@ -17,12 +17,13 @@ public:
     virtual ~XmlParserHelperProtocol() = default;
 
     // Called with the full element path ("/response/body/jobs/job") and the
-    // element's attributes when the element starts.
-    virtual void startElementAttributes(const std::string& path, const XmlAttributes& attributes) {}
+    // element's attributes when the element starts. The path is the
+    // dispatcher's own, valid for the call: a parser that keeps it copies it.
+    virtual void startElementAttributes(std::string_view path, const XmlAttributes& attributes) {}
 
     // Called with the full element path and the text collected between the
     // start tag and the element's first child (not trimmed).
-    virtual void endElementText(const std::string& path, const std::string& text) {}
+    virtual void endElementText(std::string_view path, const std::string& text) {}
 
     // A text that the current path must contain for this parser to receive
     // an event; empty means "every event". The answer must stay the same for

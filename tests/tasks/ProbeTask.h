@@ -18,7 +18,7 @@ namespace lumora::test {
 class ItemParser : public Parser {
 public:
     std::string_view parseSection() const override { return "/response/body"; }
-    void endElementText(const std::string& path, const std::string& text) override {
+    void endElementText(std::string_view path, const std::string& text) override {
         if (path == "/response/body/item") {
             if (throwOnItem) {
                 throw std::runtime_error("item parser failed");

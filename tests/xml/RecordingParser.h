@@ -20,8 +20,8 @@ public:
           log_(sharedLog != nullptr ? sharedLog : &ownLog_),
           tag_(std::move(tag)) {}
 
-    void startElementAttributes(const std::string& path, const XmlAttributes& attributes) override {
-        std::string line = tag_ + "S " + path;
+    void startElementAttributes(std::string_view path, const XmlAttributes& attributes) override {
+        std::string line = tag_ + "S " + std::string(path);
         for (std::size_t i = 0; i < attributes.size(); ++i) {
             line += " " + std::string(attributes.nameAt(i)) + "=" + std::string(attributes.valueAt(i));
         }
@@ -30,8 +30,8 @@ public:
             onStart(path);
         }
     }
-    void endElementText(const std::string& path, const std::string& text) override {
-        log_->push_back(tag_ + "E " + path + " [" + text + "]");
+    void endElementText(std::string_view path, const std::string& text) override {
+        log_->push_back(tag_ + "E " + std::string(path) + " [" + text + "]");
         if (onEnd) {
             onEnd(path);
         }
@@ -42,8 +42,8 @@ public:
     XmlParserHelper* helper() const { return helper_; }
     const std::vector<std::string>& log() const { return *log_; }
 
-    std::function<void(const std::string&)> onStart;
-    std::function<void(const std::string&)> onEnd;
+    std::function<void(std::string_view)> onStart;
+    std::function<void(std::string_view)> onEnd;
 
 private:
     std::string section_;
@@ -56,8 +56,8 @@ private:
 // Only element starts: the end event keeps the protocol's default.
 class StartOnlyParser : public XmlParserHelperProtocol {
 public:
-    void startElementAttributes(const std::string& path, const XmlAttributes&) override {
-        paths.push_back(path);
+    void startElementAttributes(std::string_view path, const XmlAttributes&) override {
+        paths.emplace_back(path);
     }
     std::vector<std::string> paths;
 };

@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EventCase{"MixedContentKeepsTextBeforeFirstChild",
                                 "<a>x<b>in</b>y</a>",
                                 {"S /a", "S /a/b", "E /a/b [in]", "E /a [x]"}},
+                      EventCase{"TextBetweenAndAfterChildrenIsNotKept",
+                                "<a>x<b/>y<c>z</c>w</a>",
+                                {"S /a", "S /a/b", "E /a/b []", "S /a/c", "E /a/c [z]", "E /a [x]"}},
                       EventCase{"SiblingsOfTheSameName",
                                 "<r><s>1</s><s>2</s></r>",
                                 {"S /r", "S /r/s", "E /r/s [1]", "S /r/s", "E /r/s [2]", "E /r []"}},
@@ -120,7 +123,7 @@ TEST(XmlParserHelper, ParserUnregisteredMidParseGetsNothingMore) {
     auto first = std::make_shared<RecordingParser>("", &shared, "1:");
     auto second = std::make_shared<RecordingParser>("/r/", &shared, "2:");
     auto third = std::make_shared<RecordingParser>("/r/c", &shared, "3:");
-    first->onEnd = [&](const std::string& path) {
+    first->onEnd = [&](std::string_view path) {
         if (path == "/r/a") helper.deleteDelegate(second.get());
     };
     helper.addDelegate(first);
@@ -175,7 +178,7 @@ TEST(XmlParserHelper, AbortFromCallbackStopsEveryParser) {
         "<response><header/><body><services><service id=\"1\"/></services></body></response>");
     auto header = std::make_shared<RecordingParser>("/response/header", &shared, "h:");
     auto body = std::make_shared<RecordingParser>("", &shared, "b:");
-    header->onEnd = [&](const std::string&) { header->helper()->abortParsing(); };
+    header->onEnd = [&](std::string_view) { header->helper()->abortParsing(); };
     helper.addDelegate(header);
     helper.addDelegate(body);
     EXPECT_FALSE(helper.parse());
@@ -257,12 +260,24 @@ TEST(XmlParserHelper, NestingDepthIsBounded) {
     EXPECT_NE(deep.errorDescription().find("nested"), std::string::npos);
 }
 
+// Names longer than the path has held so far: the path grows and keeps what
+// it held, and is cut back to the parent at each end.
+TEST(XmlParserHelper, LongNamesAreWholeInThePath) {
+    const std::string outer(300, 'o');
+    const std::string inner(5000, 'i');
+    const Log log = parseAll("<r><" + outer + "><" + inner + ">t</" + inner + "><c/></" + outer + "></r>");
+    const std::string outerPath = "/r/" + outer;
+    EXPECT_EQ(log, (Log{"S /r", "S " + outerPath, "S " + outerPath + "/" + inner,
+                        "E " + outerPath + "/" + inner + " [t]", "S " + outerPath + "/c",
+                        "E " + outerPath + "/c []", "E " + outerPath + " []", "E /r []"}));
+}
+
 TEST(XmlParserHelper, TextSpanningInputChunksIsCollectedWhole) {
     const std::string big(3 * XmlParserHelper::kChunkSize + 17, 'z');
     XmlParserHelper helper("<r><t>" + big + "</t></r>");
     std::string seen;
     auto recorder = std::make_shared<RecordingParser>();
-    recorder->onEnd = [&](const std::string& path) {
+    recorder->onEnd = [&](std::string_view path) {
         if (path == "/r/t") seen = recorder->log().back();
     };
     helper.addDelegate(recorder);
@@ -274,7 +289,7 @@ TEST(XmlParserHelper, NestedParseInsideCallbackCompletesFirst) {
     Log shared;
     XmlParserHelper outer("<outer><a/><b/></outer>");
     auto outerRecorder = std::make_shared<RecordingParser>("", &shared, "o:");
-    outerRecorder->onStart = [&](const std::string& path) {
+    outerRecorder->onStart = [&](std::string_view path) {
         if (path != "/outer/a") return;
         XmlParserHelper inner("<inner><x>1</x></inner>");
         inner.addDelegate(std::make_shared<RecordingParser>("", &shared, "i:"));
@@ -317,7 +332,7 @@ TEST(XmlParserHelper, OneReplyLeavesNothingForTheNext) {
         for (const auto& step : steps) {
             XmlParserHelper helper(step.xml);
             auto recorder = std::make_shared<RecordingParser>();
-            recorder->onStart = [&](const std::string& path) {
+            recorder->onStart = [&](std::string_view path) {
                 if (step.throwAt != nullptr && path == step.throwAt)
                     throw std::runtime_error("handler failed");
                 if (step.abortAt != nullptr && path == step.abortAt) recorder->helper()->abortParsing();
