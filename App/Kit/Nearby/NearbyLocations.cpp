@@ -200,7 +200,7 @@ double NearbyLocations::createUI(double top, platform::Size parentSize) {
 }
 
 void NearbyLocations::layOutBackground() {
-    const auto piece = [this](std::shared_ptr<platform::ImageView>& view, const char* name) {
+    const auto piece = [](std::shared_ptr<platform::ImageView>& view, const char* name) {
         if (!view) {
             view = std::make_shared<platform::ImageView>(
                 platform::ResizableImage::named(name).stretchableImage(kNearbyPieceCap, 0));
