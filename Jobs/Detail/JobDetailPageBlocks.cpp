@@ -238,7 +238,7 @@ double JobHistoryDetailPage::drawUnsupportedFilesWarning(double y) {
 }
 
 double JobHistoryDetailPage::drawCallAndMap(double y) {
-    const auto linkButton = [this](std::function<void()> tapped) {
+    const auto linkButton = [](std::function<void()> tapped) {
         auto button = blockButton(Rect{}, std::move(tapped));
         button->setBackgroundColor(jobpage::kClear);
         auto& title = button->titleLabel();

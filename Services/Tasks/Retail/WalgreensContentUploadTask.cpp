@@ -99,7 +99,7 @@ void WalgreensContentUploadTask::progressReported(double fraction) {
 void WalgreensContentUploadTask::uploadSucceeded() {
     if (file_) file_->setProgress(100);
     if (progressSink_) progressSink_(100);
-    if (auto context = this->context()) context->save();
+    if (auto context = this->context()) (void)context->save();  // the upload has ended either way
     isFinished_ = true;
 }
 

@@ -107,7 +107,7 @@ void WalgreensPrintOrder::uploadFiles(PPLPrintTask& task, PrintArguments&) {
     for (const auto& file : job->Files()) {
         if (file) file->setStatus(std::string("ACCEPTED"));
     }
-    if (auto context = task.context()) context->save();
+    if (auto context = task.context()) (void)context->save();  // the order stands either way
 }
 
 bool WalgreensPrintOrder::postCart(PPLPrintTask& task) {

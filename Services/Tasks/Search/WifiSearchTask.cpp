@@ -50,7 +50,7 @@ void WifiSearchTask::findServicesDidFindServiceMoreComing(
 }
 
 void WifiSearchTask::report() {
-    if (auto rows = context()) rows->save();  // a failed save is not reported
+    if (auto rows = context()) (void)rows->save();  // a failed save is not reported
     if (aggregationTask_) aggregationTask_->setStatus(ServiceSearchStatus::DirectoryResults);
 
     auto payload = std::make_shared<ServiceSearchDelegateArguments>();
