@@ -3,6 +3,8 @@
 // information, and the way home.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/Foundation/LocalizationTable.h"

@@ -427,7 +427,7 @@ protected:
             for (const auto& row : context->executeFetchRequest(FetchRequest(entity)))
                 context->deleteObject(row);
         }
-        context->save();
+        EXPECT_TRUE(context->save());
         lumora::KeychainAppService::setLastUsedEnterpriseServiceAsDefault(false);
         DashboardTest::TearDown();
     }
