@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/fuzz.sh [SECONDS]: builds the libFuzzer targets of fuzz/ in
+# scripts/fuzz.sh [--build-only|--run-only] [SECONDS]: builds the libFuzzer targets of fuzz/ in
 # build/fuzz (clang, AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs each for SECONDS (default 15) from its corpus; a crash, a sanitizer
 # report or a broken property fails the run, with the input that caused it
@@ -10,16 +10,26 @@
 # CI's short run compiles without optimisation, which halves the build for
 # a few times fewer executions in its seconds; for a long run by hand, build
 # optimised: LUMORA_FUZZ_FLAGS="-g1 -O1" (the build folder is reconfigured).
+# --build-only stops after the build, --run-only runs what an earlier
+# --build-only built (CI builds it while other tests run).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+step=all
+case ${1:-} in
+  --build-only) step=build; shift ;;
+  --run-only) step=run; shift ;;
+esac
 seconds=${1:-15}
 dir=build/fuzz
 
-cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="${LUMORA_FUZZ_FLAGS:--g1 -O0}" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_BENCH=OFF \
-  -DLUMORA_FUZZ_SECONDS="$seconds" >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target fuzz_targets
+if [[ $step != run ]]; then
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="${LUMORA_FUZZ_FLAGS:--g1 -O0}" \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_BENCH=OFF \
+    -DLUMORA_FUZZ_SECONDS="$seconds" >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target fuzz_targets
+fi
+[[ $step != build ]] || exit 0
 # Each target is one process on one core; three at a time keeps the wall
 # time short without taking the whole machine.
 ctest --test-dir "$dir" -L fuzz --output-on-failure -j 3

@@ -21,11 +21,10 @@ rounds=${1:-3}
 set -e
 bash scripts/setup.sh
 cores=$(nproc)
-LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DLUMORA_SANITIZE=address,undefined -DLUMORA_BUILD_BENCH=OFF
-LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DLUMORA_SANITIZE=thread -DLUMORA_ONLY_THREADING=ON -DLUMORA_BUILD_BENCH=OFF
-bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+source scripts/builds.sh
+build_asan
+build_tsan
+build_release
 set +e
 
 work=$(mktemp -d /tmp/lumora-stress.XXXXXX)

@@ -6,19 +6,21 @@
 # optimised build (benchmarks included, not run), whose -O2 warnings the
 # other builds do not show, and walks the runner's scripts there on one
 # device profile; last, a short run of every fuzz target (scripts/fuzz.sh).
+# The builds are those of scripts/builds.sh.
 #
 # Its cost is watched (docs/ci-cost.md): every build
 # compiles each target's files in unity batches (cmake/LumoraTargets.cmake);
 # the sanitizer builds build only what the tests need, with line tables
-# only (-g1: enough for symbolised reports); the AddressSanitizer build
-# compiles at -O0, since UndefinedBehaviorSanitizer's checks make the
-# optimiser the largest part of its compile time while the tests spend their
-# time waiting on peers and processes rather than in the code.
+# only. The suites and the walks leave the cores idle while they wait on
+# peers, the browser and the application's animations, so the builds after
+# the first (ThreadSanitizer, optimised, fuzz) run beside them at the lowest
+# priority: they take the time the tests leave and give it back at once.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/setup.sh
 jobs=$(nproc)
+source scripts/builds.sh
 
 # First, as it takes seconds: a file clang-format would change fails CI.
 echo "== format: clang-format 14 over the tracked C++ files"
@@ -30,11 +32,45 @@ export TMPDIR=$(mktemp -d /tmp/lumora-tests.XXXXXX)
 # Peers that drop their privileges (Dovecot's mail user is nobody under
 # root) must reach their own folders inside it.
 chmod 0755 "$TMPDIR"
-trap 'rm -rf "$TMPDIR"' EXIT
+later=$TMPDIR/later-builds
+mkdir -p "$later"
+later_pid=
+stop_later() { [[ -z $later_pid ]] || kill -- "-$later_pid" 2>/dev/null || true; }
+trap 'stop_later; rm -rf "$TMPDIR"' EXIT
 
 echo "== build: address,undefined"
-LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DLUMORA_SANITIZE=address,undefined -DLUMORA_BUILD_BENCH=OFF
+build_asan
+
+# The later builds, one after another, in a process group of their own (so
+# that a failed step stops them) at the lowest priority. Each leaves its
+# log and its exit status for await_build.
+later_builds() {
+  local name
+  for name in tsan release fuzz; do
+    local rc=0
+    case $name in
+      tsan) build_tsan ;;
+      release) build_release ;;
+      fuzz) bash scripts/fuzz.sh --build-only ;;
+    esac >"$later/$name.log" 2>&1 || rc=$?
+    echo "$rc" >"$later/$name.status"
+  done
+}
+set -m
+(renice -n 19 "$BASHPID" >/dev/null; later_builds) &
+later_pid=$!
+set +m
+# await_build NAME: waits for that later build and shows its log; its
+# failure fails the run.
+await_build() {
+  while [[ ! -e "$later/$1.status" ]]; do sleep 2; done
+  cat "$later/$1.log"
+  if [[ $(cat "$later/$1.status") != 0 ]]; then
+    echo "build $1 failed"
+    exit 1
+  fi
+}
+
 echo "== tests: address,undefined"
 # Each test carries its sanitizer options and suppressions (its ctest
 # ENVIRONMENT), as it does when a person runs a suite by hand.
@@ -50,19 +86,17 @@ walk_jobs=$((jobs + jobs / 2 > 3 ? jobs + jobs / 2 : 3))
 ctest --test-dir build/asan --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_' -E '_phone568$'
 
 echo "== build: thread"
-LUMORA_BUILD_TARGET=all_tests bash scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DLUMORA_SANITIZE=thread -DLUMORA_ONLY_THREADING=ON -DLUMORA_BUILD_BENCH=OFF
+await_build tsan
 echo "== tests: thread (suites labelled threading)"
 # ThreadSanitizer cannot map its shadow memory under the high address-space
 # randomisation of recent kernels; run the suites without randomisation.
 setarch "$(uname -m)" -R ctest --test-dir build/tsan -L threading --output-on-failure -j "$jobs" --timeout 300
 
 echo "== build: optimised (every target, benchmarks included)"
-# The optimised build's own flags less the debug information, which changes
-# no warning and is not needed for a build that only has to compile.
-bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+await_build release
 echo "== walks: optimised (phone568)"
 ctest --test-dir build/release --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_.*_phone568$'
 
 echo "== fuzz: every target for a short time (label fuzz)"
-bash scripts/fuzz.sh
+await_build fuzz
+bash scripts/fuzz.sh --run-only
