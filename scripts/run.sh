@@ -7,8 +7,9 @@
 # Options:
 #   [--cloud URL] [--ca-file PATH] [--activation-code CODE] [--email ADDRESS]
 # With --cloud the walk prints to the first nearby printer of that service
-# and has no enterprise step; without --activation-code the code that
-# service mailed is asked for on the terminal.
+# (accepting its terms when it has any) and has no enterprise step; without
+# --activation-code the code that service mailed is asked for on the
+# terminal.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 

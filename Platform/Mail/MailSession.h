@@ -62,9 +62,13 @@ public:
     void setLocalFile(std::filesystem::path path) { localFile_ = std::move(path); }
     const std::filesystem::path& localFile() const { return localFile_; }
 
-    bool connected() const { return connected_.load(); }
+    // Logged in and still in step: a connection that a failure of its
+    // socket closed, or that an interrupt ends, counts as gone, so the next
+    // operation connects anew.
+    bool connected() const { return connected_.load() && socket_.isOpen() && !socket_.interrupted(); }
     // Ends a blocked operation (from any thread): it raises "Interrupted."
-    // and the connection is closed.
+    // and the connection is closed on the operation's own thread, at once,
+    // so nothing more is received.
     void interrupt();
     // Nothing to process: events are raised while operations run.
     void doEvents() {}

@@ -42,6 +42,7 @@ MailSocket::~MailSocket() {
 }
 
 void MailSocket::close() {
+    open_.store(false);
     if (ssl_) {
         SSL_free(ssl_);
         ssl_ = nullptr;
@@ -70,8 +71,13 @@ void MailSocket::clearInterrupt() {
     [[maybe_unused]] auto got = ::read(wakeFd_, &value, sizeof value);
 }
 
-void MailSocket::checkInterrupt() const {
-    if (interrupted_.load()) throw MailError(kMailInterrupted);
+void MailSocket::fail(const char* text) {
+    close();
+    throw MailError(text);
+}
+
+void MailSocket::checkInterrupt() {
+    if (interrupted_.load()) fail(kMailInterrupted);
 }
 
 void MailSocket::waitFor(bool forWrite) {
@@ -81,9 +87,9 @@ void MailSocket::waitFor(bool forWrite) {
     for (;;) {
         const int n = ::poll(fds, 2, static_cast<int>(limit));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw MailError(kMailConnectionLost);
-        if (n == 0) throw MailError(kMailTimedOut);
-        if (fds[1].revents != 0 || interrupted_.load()) throw MailError(kMailInterrupted);
+        if (n < 0) fail(kMailConnectionLost);
+        if (n == 0) fail(kMailTimedOut);
+        if (fds[1].revents != 0 || interrupted_.load()) fail(kMailInterrupted);
         return;
     }
 }
@@ -95,7 +101,7 @@ void MailSocket::waitForTls(int rc, const char* failure) {
     } else if (err == SSL_ERROR_WANT_WRITE) {
         waitFor(true);
     } else {
-        throw MailError(failure);
+        fail(failure);
     }
 }
 
@@ -146,13 +152,19 @@ void MailSocket::open(const std::string& asked, int askedPort, std::chrono::mill
     for (auto* ai = found; ai; ai = ai->ai_next) {
         fd_ = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
         if (fd_ < 0) continue;
-        if (::connect(fd_, ai->ai_addr, ai->ai_addrlen) == 0) return;
+        if (::connect(fd_, ai->ai_addr, ai->ai_addrlen) == 0) {
+            open_.store(true);
+            return;
+        }
         if (errno == EINPROGRESS) {
             waitFor(true);
             int err = 0;
             socklen_t len = sizeof err;
             getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
-            if (err == 0) return;
+            if (err == 0) {
+                open_.store(true);
+                return;
+            }
             lastFailure = err == ECONNREFUSED ? "Connection refused." : std::strerror(err);
         }
         ::close(fd_);
@@ -215,11 +227,11 @@ void MailSocket::fill() {
                 buf_.append(chunk, static_cast<std::size_t>(rc));
                 return;
             }
-            if (rc == 0) throw MailError(kMailConnectionLost);
+            if (rc == 0) fail(kMailConnectionLost);
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
                 waitFor(false);
             } else {
-                throw MailError(kMailConnectionLost);
+                fail(kMailConnectionLost);
             }
         }
     }
@@ -232,14 +244,14 @@ std::string MailSocket::readLine(std::size_t maxLength) {
         const auto end = buf_.find('\n', bufPos_);
         const auto stop = end == std::string::npos ? buf_.size() : end;
         line.append(buf_, bufPos_, stop - bufPos_);
-        if (line.size() > maxLength + 1) throw MailError(kMailTooLong);
+        if (line.size() > maxLength + 1) fail(kMailTooLong);
         if (end == std::string::npos) {
             bufPos_ = buf_.size();
             continue;
         }
         bufPos_ = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > maxLength) throw MailError(kMailTooLong);
+        if (line.size() > maxLength) fail(kMailTooLong);
         return line;
     }
 }
@@ -275,7 +287,7 @@ void MailSocket::writeAll(std::string_view bytes) {
             } else if (rc < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
                 waitFor(true);
             } else {
-                throw MailError(kMailConnectionLost);
+                fail(kMailConnectionLost);
             }
         }
     }

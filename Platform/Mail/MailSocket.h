@@ -22,6 +22,11 @@ namespace platform::mail {
 // state (the operation's own thread sees the wake and raises "Interrupted.").
 //
 // Every wait is bounded by the time-out; a silent server is a failure.
+//
+// A failure of the socket's own (an interrupt, the time-out, a connection
+// lost or a line too long) closes the connection before it is raised: the
+// reply it cut short can never be read in step again, and a server still
+// sending must not go on filling buffers nobody reads.
 class MailSocket {
 public:
     MailSocket();
@@ -45,7 +50,8 @@ public:
     // by the platform's trust store. A refusal is a failure (kMailUntrusted).
     void startTls(const std::string& host);
     bool isSecure() const { return ssl_ != nullptr; }
-    bool isOpen() const { return fd_ >= 0; }
+    // Any thread.
+    bool isOpen() const { return open_.load(); }
     void close();
 
     // One line without its CR LF; raises kMailTooLong past `maxLength`.
@@ -55,8 +61,9 @@ public:
     void readExact(std::uint64_t count, const std::function<void(const char*, std::size_t)>& sink);
     void writeAll(std::string_view bytes);
 
-    // From any thread: wakes the operation's wait, which then fails with
-    // kMailInterrupted. Stays in effect until clearInterrupt().
+    // From any thread: wakes the operation's wait, which then closes the
+    // connection and fails with kMailInterrupted. Stays in effect until
+    // clearInterrupt().
     void interrupt();
     void clearInterrupt();
     bool interrupted() const { return interrupted_.load(); }
@@ -73,9 +80,12 @@ private:
     void waitForTls(int rc, const char* failure);
     // Bytes into buf_ (at least one); raises when the peer closed.
     void fill();
-    void checkInterrupt() const;
+    void checkInterrupt();
+    // Closes, then raises `text`.
+    [[noreturn]] void fail(const char* text);
 
     int fd_ = -1;
+    std::atomic<bool> open_{false};
     int wakeFd_ = -1;
     ssl_ctx_st* ctx_ = nullptr;
     ssl_st* ssl_ = nullptr;

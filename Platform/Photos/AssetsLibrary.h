@@ -162,10 +162,12 @@ public:
     // notice on the main thread. Only a regular file that decodes as an
     // image is taken; the source is only read. The stored name is the
     // source's file name reduced to safe characters, made unique in the
-    // folder. An album name must be one plain folder name. Answers the new
-    // asset's address, or the reason for refusing.
+    // folder. An album name must be one plain folder name. A symbolic link
+    // is read through unless `followLink` is false, when it is refused as a
+    // folder is. Answers the new asset's address, or the reason for
+    // refusing.
     static std::pair<std::optional<std::string>, std::string> addPhotoFile(
-        const std::filesystem::path& source, const std::string& album);
+        const std::filesystem::path& source, const std::string& album, bool followLink = true);
 };
 
 }  // namespace platform

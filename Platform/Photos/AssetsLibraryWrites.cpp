@@ -107,17 +107,21 @@ void AssetsLibrary::writeImageToSavedPhotosAlbum(
 }
 
 std::pair<std::optional<std::string>, std::string> AssetsLibrary::addPhotoFile(
-    const std::filesystem::path& source, const std::string& album) {
-    // A link to a file is taken, since a person may name one; it is only
-    // ever read.
+    const std::filesystem::path& source, const std::string& album, bool followLink) {
+    // A link to a file is taken when the caller lets it, since a person may
+    // name one; it is only ever read.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::status(source, ec)) || ec) {
+    const auto status =
+        followLink ? std::filesystem::status(source, ec) : std::filesystem::symlink_status(source, ec);
+    if (!std::filesystem::is_regular_file(status) || ec) {
         return {std::nullopt, "Not a file: " + source.string()};
     }
     if (!album.empty() && !photos::isPlainAlbumName(album)) {
         return {std::nullopt, "An album is named by one plain folder name, not \"" + album + "\"."};
     }
-    const auto bytes = photos::readPhotoBytes(source, true);
+    // Not following a link here too: one put in place of the file after the
+    // check above is refused all the same.
+    const auto bytes = photos::readPhotoBytes(source, followLink);
     if (!bytes) return {std::nullopt, "Cannot read " + source.string() + " (or it is too large)."};
     if (!photos::photoKindOfBytes(*bytes) || !imagePixelSize(*bytes)) {
         return {std::nullopt, "Not a JPEG or PNG photo: " + source.string()};

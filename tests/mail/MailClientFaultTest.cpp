@@ -175,7 +175,7 @@ TEST_F(MailFaultTest, InterruptWakesABlockedReadSilently) {
 TEST_F(MailFaultTest, InterruptedDownloadsReportNothing) {
     // The body, part and whole-message downloads, each stalled by the server
     // at its first fetch and interrupted from another thread: no failure,
-    // no completion.
+    // no completion, and the connection gone.
     auto imapPeer =
         tlsPeer(imapScript([](const std::string&) { return std::string(ScriptedMailPeer::kStall); }));
     auto popPeer = tlsPeer(
@@ -243,6 +243,9 @@ TEST_F(MailFaultTest, InterruptedDownloadsReportNothing) {
         EXPECT_TRUE(downloads->completed().empty());
         EXPECT_TRUE(downloads->pop3Completed().empty());
         EXPECT_TRUE(downloads->errors().empty()) << downloads->errors()[0];
+        // The interrupt closed the connection: nothing more is received on
+        // it, and the next download connects anew.
+        EXPECT_FALSE(mail->connected());
     }
 }
 

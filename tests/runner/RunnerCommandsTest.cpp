@@ -52,6 +52,8 @@ constexpr const char* kRunnerHelp =
     "  print on|off             whether the device offers printing through its print dialog\n"
     "  expect TEXT [within S]   fail unless the description or a * line of this step holds TEXT (or does "
     "within S seconds)\n"
+    "  while TEXT COMMAND       run COMMAND as long as the screen shows TEXT (one word or quoted), none when "
+    "it does not; refused after 20 times\n"
     "  help, quit\n"
     "  photo add FILE [ALBUM]   copy a picture file into an album of the photo library (the camera roll "
     "without "

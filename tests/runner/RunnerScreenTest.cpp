@@ -226,6 +226,49 @@ TEST_F(RunnerScreenTest, BannersAndTheWaitBoxAreToldAsTheyChangeAndExpectReadsTh
     EXPECT_TRUE(session.failed());
 }
 
+// `while`: the command runs as long as the text shows (a partner's terms,
+// as many as it has), none when it does not; a command the screen does not
+// answer, and one refused, end it as failures.
+TEST_F(RunnerScreenTest, WhileRunsItsCommandAsLongAsTheTextShows) {
+    struct Case {
+        const char* name;
+        int shownFor;  // taps before "Go" hides; -1: never
+        const char* line;
+        int taps;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"shown twice", 2, "while \"Go\" tap \"Go\"", 2, ""},
+        {"not shown", 0, "while \"Go\" tap \"Go\"", 0, ""},
+        {"never changes", -1, "while Go tap \"Go\"", 20, "! still on screen after 20 times: Go"},
+        {"refused command", 2, "while \"Go\" tap \"Nope\"", 0, "! "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::AppSession runner{[this](const std::string& line) { printed.push_back(line); }};
+        goTaps = 0;
+        go->setHidden(c.shownFor == 0);
+        go->addAction(platform::ControlEventTouchUpInside, [this, shownFor = c.shownFor](platform::Control&) {
+            if (goTaps == shownFor) go->setHidden(true);
+        });
+        takePrinted();
+        EXPECT_TRUE(runner.execute(c.line));
+        EXPECT_EQ(goTaps, c.taps);
+        EXPECT_EQ(runner.failed(), !c.refusal.empty());
+        const std::string output = takePrinted();
+        if (!c.refusal.empty()) {
+            EXPECT_NE(output.find(c.refusal), std::string::npos) << output;
+            std::size_t bangs = 0;
+            for (auto at = output.find("\n! "); at != std::string::npos; at = output.find("\n! ", at + 1))
+                ++bangs;
+            EXPECT_EQ(bangs, 1u) << output;
+        }
+        go->removeAllActions();
+        go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) { ++goTaps; });
+        go->setHidden(false);
+    }
+}
+
 TEST_F(RunnerScreenTest, PicturesGoOnAfterTheHighestNumberTheFolderHolds) {
     TempDir shots("runner-shots");
     const auto write = [&](const std::string& name, const std::string& bytes) {

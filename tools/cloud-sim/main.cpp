@@ -2,12 +2,14 @@
 // application runner) to point the system at by hand:
 //
 //   cloud-sim [--port N] [--host ADDRESS] [--https] [--activation-code CODE]
+//             [--no-terms]
 //
 // It prints its base address and, in HTTPS mode, the path of its
 // certificate (PEM) so a client can be told to trust it; it runs until
 // interrupted or until its standard input ends. It offers one partner
-// printer to find; with --activation-code every activation mail carries
-// that code, so that a person can type it in.
+// printer to find, whose terms come before its first job (with --no-terms
+// it has none, as many services' printers); with --activation-code every
+// activation mail carries that code, so that a person can type it in.
 #include <poll.h>
 #include <unistd.h>
 
@@ -32,7 +34,8 @@ void onSignal(int) {
 }
 
 int usage() {
-    std::cerr << "usage: cloud-sim [--port N] [--host ADDRESS] [--https] [--activation-code CODE]\n";
+    std::cerr << "usage: cloud-sim [--port N] [--host ADDRESS] [--https] [--activation-code CODE] "
+                 "[--no-terms]\n";
     return 2;
 }
 
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
     // Nobody reads the requests of a service run on its own.
     options.keepRequestLog = false;
     std::string mailedCode;
+    bool terms = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--https") {
@@ -56,6 +60,8 @@ int main(int argc, char** argv) {
             options.host = argv[++i];
         } else if (arg == "--activation-code" && i + 1 < argc && *argv[i + 1] != '\0') {
             mailedCode = argv[++i];
+        } else if (arg == "--no-terms") {
+            terms = false;
         } else {
             return usage();
         }
@@ -72,6 +78,10 @@ int main(int argc, char** argv) {
     }
     // After the start: the partner's printer names the port it listens on.
     lumora::sim::addSamplePartner(simulator);
+    if (!terms) {
+        std::lock_guard lock(simulator.state().mutex);
+        simulator.state().directories[lumora::sim::kSamplePartnerId].disclaimers.clear();
+    }
     std::cout << "cloud-sim listening at " << simulator.baseUrl() << std::endl;
     std::filesystem::path pem;
     if (options.https) {

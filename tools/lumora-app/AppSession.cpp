@@ -195,7 +195,7 @@ bool AppSession::execute(const std::string& line) {
     const Command* command = commands_.find(words[0]);
     if (!command || command->startsStep) stepChanges_.clear();
     if (const auto error = commands_.run(*this, words)) {
-        failed_ = true;
+        ++failures_;
         say("! " + *error);
     }
     if (quitRequested_) return false;

@@ -68,7 +68,9 @@ public:
     // The screen picture as PNG bytes, and a number that grows whenever it changes.
     std::string screenPng();
     std::uint64_t screenVersion();
-    bool failed() const { return failed_; }
+    bool failed() const { return failures_ > 0; }
+    // The commands refused so far.
+    int failures() const { return failures_; }
     // The mails the built-in simulator sent so far, one line each; new ones
     // are told as changes.
     void setMailWatcher(std::function<std::vector<std::string>()> watcher) {
@@ -135,7 +137,7 @@ private:
     int shotCount_ = 0;
     std::string lastPng_;
     std::uint64_t version_ = 0;
-    bool failed_ = false;
+    int failures_ = 0;
     bool quitRequested_ = false;
     // What the running command printed, while the page waits for it.
     std::optional<std::string> collected_;

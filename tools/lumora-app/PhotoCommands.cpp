@@ -14,7 +14,9 @@ Command photoCommand() {
         .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
             if (w[1] != "add") return "photo add FILE [ALBUM]";
             const std::string album = w.size() > 3 ? joinUnquoted(w, 3) : std::string();
-            auto [url, refusal] = platform::AssetsLibrary::addPhotoFile(unquote(w[2]), album);
+            // A link is refused as a folder is, as `file add` refuses it:
+            // a script copies the files it names, not what they point at.
+            auto [url, refusal] = platform::AssetsLibrary::addPhotoFile(unquote(w[2]), album, false);
             if (!url) return "photo not added: " + refusal;
             return std::nullopt;
         }};

@@ -49,6 +49,7 @@ void registerShellCommands(CommandTable& table) {
     table.add(locCommand());
     table.add(printCommand());
     table.add(expectCommand());
+    table.add(whileCommand());
     table.add(helpCommand());
     table.add(quitCommand());
 }

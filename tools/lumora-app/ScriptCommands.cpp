@@ -76,6 +76,48 @@ Command expectCommand() {
             .startsStep = false};
 }
 
+namespace {
+
+// How often `while` runs its command at most: a screen that still shows
+// the text after so many is one the command does not change.
+constexpr int kMostWhileRounds = 20;
+
+}  // namespace
+
+Command whileCommand() {
+    // "If shown, do": a script's step that some services ask for and others
+    // do not (a partner's terms before its first job, as many as it has).
+    // Each round looks as `expect TEXT` looks, once the step before it has
+    // settled, and runs the command as a line of its own: its step, its
+    // description and its picture. A refused command has failed the run
+    // and ends the loop.
+    return {.name = "while",
+            .usage = "while TEXT COMMAND",
+            .description =
+                "run COMMAND as long as the screen shows TEXT (one word or quoted), none when it "
+                "does not; refused after " +
+                std::to_string(kMostWhileRounds) + " times",
+            .minArguments = 2,
+            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+                const std::string text = unquote(w[1]);
+                std::string line;
+                for (std::size_t i = 2; i < w.size(); ++i) line += (i > 2 ? " " : "") + w[i];
+                for (int round = 0;; ++round) {
+                    session.settle();
+                    if (!showsText(session, text)) return std::nullopt;
+                    if (round == kMostWhileRounds)
+                        return "still on screen after " + std::to_string(kMostWhileRounds) +
+                               " times: " + text;
+                    const int failures = session.failures();
+                    session.say("> " + line);
+                    if (!session.execute(line) || session.failures() != failures) return std::nullopt;
+                }
+            },
+            .describesAfter = false,
+            .picturedAfter = false,
+            .startsStep = false};
+}
+
 Command helpCommand() {
     return {.name = "help",
             .usage = "help",

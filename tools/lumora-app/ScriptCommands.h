@@ -7,6 +7,7 @@ namespace lumora::app {
 // The commands about the session itself: showing, checking, helping, ending.
 Command showCommand();
 Command expectCommand();
+Command whileCommand();
 Command helpCommand();
 Command quitCommand();
 
