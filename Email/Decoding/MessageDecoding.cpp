@@ -92,7 +92,8 @@ private:
     void setBody(BodySource source, std::uint32_t encoding) {
         body_ = std::move(source);
         inlineAddresses_.clear();
-        message_.originalText = pageOf(*body_, message_.charset.value_or("UTF-8"));
+        pageCharset_ = message_.charset.value_or("UTF-8");
+        message_.originalText = pageOf(*body_, pageCharset_);
         message_.text = message_.originalText;
         message_.encoding = encoding;
     }
@@ -186,6 +187,10 @@ private:
         if (message_.text) {
             if (auto bytes = platform::MimeCharset::encode(*message_.text, message_.encoding)) {
                 if (!platform::AtomicFile::write(page, *bytes)) {
+                    // The parts after the body named sets of their own: the
+                    // message's set is the one its page is written in, which
+                    // the preview reads it in and the printed forms declare.
+                    message_.charset = pageCharset_;
                     return;
                 }
             }
@@ -193,6 +198,7 @@ private:
         // The page cannot be written in its charset: frame the body once
         // more, from its own text, as UTF-8 (with the same inline images).
         message_.charset = "UTF-8";
+        pageCharset_ = "UTF-8";
         if (body_) {
             message_.originalText = pageOf(*body_, "UTF-8");
             std::string text = *message_.originalText;
@@ -215,6 +221,7 @@ private:
     DecodingMessage& message_;
     const MessageDecoding::FolderMaker& makeFolder_;
     std::optional<BodySource> body_;
+    std::string pageCharset_ = "UTF-8";
     std::vector<std::pair<std::string, std::string>> inlineAddresses_;
 };
 

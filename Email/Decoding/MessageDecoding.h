@@ -56,11 +56,13 @@ struct DecodingMessage {
     std::optional<std::chrono::system_clock::time_point> date;
     std::filesystem::path filePath;
 
-    // Written: the message's charset and its body (the page with "cid:"
-    // addresses, the page with inline images as "data:" addresses, which is
-    // what "body.html" holds, and the encoding it is written in: a
-    // platform::MimeCharset number, 0 when unknown), and the parts in the
-    // order they were met (appended to what is there).
+    // Written: the message's charset (the name of the set "body.html" is
+    // written in and declares, whatever sets the parts after its body name)
+    // and its body (the page with "cid:" addresses, the page with inline
+    // images as "data:" addresses, which is what "body.html" holds, and the
+    // encoding it is written in: a platform::MimeCharset number, 0 when
+    // unknown), and the parts in the order they were met (appended to what
+    // is there).
     std::optional<std::string> charset;
     std::optional<std::string> originalText;
     std::optional<std::string> text;

@@ -5,7 +5,9 @@
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Widgets/NotificationView.h"
+#include "Email/Decoding/MessageDecoding.h"
 #include "Email/Message/EmailBodyRenditions.h"
+#include "Email/Model/AttachmentNames.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
@@ -87,11 +89,18 @@ void EmailPluginPreviewViewController::loadIntoWebView() {
     hasRun_ = false;
     wideReloadPending_ = false;
     const auto file = contentURL_.value_or(std::filesystem::path());
-    // The body page is UTF-8 and says so; a part is read as its type and
-    // character set say.
+    // The body page is written in the message's own character set (a POP3
+    // message's page keeps its body's ISO-8859-1 or Windows-1252 bytes), the
+    // set the screen is given; a page given none is read as its own
+    // declaration says. Another page is read as UTF-8, a part as its type
+    // and character set say.
     std::optional<StoredFilePreview::TypedBody> typed;
-    if (!file.empty() && !EmailBodyRenditions::isBodyPage(file) && currentMime_)
+    if (!file.empty() && EmailBodyRenditions::isBodyPage(file)) {
+        if (fileName_ == MessageDecoding::kBodyPageName)
+            typed = StoredFilePreview::typedBody("text/html", charset_.value_or(""));
+    } else if (!file.empty() && currentMime_) {
         typed = StoredFilePreview::typedBody(*currentMime_, charset_.value_or(""));
+    }
     const auto outcome = preview_.show(*view(), file, fileName_.value_or(""), typed);
     if (outcome == StoredFilePreview::Outcome::Pages) {
         hasRun_ = true;
@@ -171,8 +180,9 @@ void EmailPluginPreviewViewController::printer() {
         items.push_back(built.html);
         if (built.mht) items.push_back(built.mht);
     } else {
-        items.push_back(PrintableContent::contentWithDataFileNameUrlShouldRender(
-            std::nullopt, fileName_.value_or(contentURL_->filename().string()), *contentURL_, false));
+        const std::string name = fileName_.value_or(contentURL_->filename().string());
+        items.push_back(PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
+            std::nullopt, mail::attachmentKind(name), name, *contentURL_, false));
     }
     endClient();
     AppAdditions::printMultipleContentSource(*this, std::move(items), EmailBodyRenditions::kContentSource);

@@ -9,8 +9,10 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Mail/MailSession.h"
 #include "Platform/Mail/MimeCharset.h"
 #include "Platform/Mail/MimeEncodedWords.h"
+#include "Platform/Mail/MimeParameters.h"
 
 namespace platform {
 
@@ -111,6 +113,21 @@ void refuseTooManyMultiparts(const std::optional<std::filesystem::path>& file,
     if (count > MimeDecoder::kMaxMultipartContainers) {
         throw MimeError("The message has too many multipart parts.");
     }
+}
+
+// The parameter `name` of a header value when it is given in RFC 2231's
+// extended or continued form ("name*", "name*0", ...), decoded; nothing
+// when it is not (or there is no such header).
+std::optional<std::string> encodedParameter(const std::optional<std::string>& headerValue,
+                                            std::string_view name) {
+    if (!headerValue) return std::nullopt;
+    const auto parameters = mail::parseMimeParameters(*headerValue);
+    const bool encoded = std::any_of(parameters.begin(), parameters.end(), [&](const auto& parameter) {
+        const std::string key = lowercased(parameter.first);
+        return key.size() > name.size() && key.compare(0, name.size(), name) == 0 && key[name.size()] == '*';
+    });
+    if (!encoded) return std::nullopt;
+    return mail::mimeParameter(parameters, name);
 }
 
 }  // namespace
@@ -252,20 +269,35 @@ std::string MimeDecoder::partContentDisposition(std::size_t part) const {
 }
 
 std::optional<std::string> MimeDecoder::partFilename(std::size_t part) const {
+    // A name in RFC 2231's encoded form is read from the part's own header
+    // lines, as the IMAP road reads it: its bytes come whole (an encoded NUL
+    // would end GMime's C string there), for the name's reader to clean. A
+    // plain name is GMime's, which reads more of what senders get wrong.
+    std::optional<std::string> dispositionValue;
+    std::optional<std::string> typeValue;
+    mail::forEachHeader(partHeaders(part), [&](const std::string& field, const std::string& value) {
+        const std::string lower = lowercased(field);
+        if (lower == "content-disposition" && !dispositionValue) dispositionValue = value;
+        if (lower == "content-type" && !typeValue) typeValue = value;
+    });
     GMimeObject* object = state_->part(part);
-    const char* name = nullptr;
-    if (GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object)) {
-        name = g_mime_content_disposition_get_parameter(disposition, "filename");
-    }
-    if (name == nullptr) {
-        if (GMimeContentType* type = g_mime_object_get_content_type(object)) {
-            name = g_mime_content_type_get_parameter(type, "name");
+    std::optional<std::string> name = encodedParameter(dispositionValue, "filename");
+    if (!name) {
+        if (GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object)) {
+            if (const char* plain = g_mime_content_disposition_get_parameter(disposition, "filename"))
+                name = plain;
         }
     }
-    if (name == nullptr) {
+    if (!name) name = encodedParameter(typeValue, "name");
+    if (!name) {
+        if (GMimeContentType* type = g_mime_object_get_content_type(object)) {
+            if (const char* plain = g_mime_content_type_get_parameter(type, "name")) name = plain;
+        }
+    }
+    if (!name) {
         return std::nullopt;
     }
-    return MimeEncodedWords::decode(name);
+    return MimeEncodedWords::decode(*name);
 }
 
 std::string MimeDecoder::partContentId(std::size_t part) const {

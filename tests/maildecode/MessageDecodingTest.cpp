@@ -86,6 +86,7 @@ struct ExpectedAttachment {
 
 struct FixtureCase {
     std::string fixture;
+    // The set the page is written in and declares, as its body names it.
     std::string charset;
     std::vector<std::string> pageHas;
     std::vector<std::string> pageLacks;
@@ -102,14 +103,14 @@ TEST_F(MessageDecodingTest, WalksEachFixtureIntoItsPageAndPartFiles) {
          {"<script>"},
          {}},
         {"decode-html-two-cid.eml",
-         "UTF-8",
+         "utf-8",
          {"<img src=\"data:image/png;base64," + platform::Base64::encode(png.substr(0, 6)),
           "<img src=\"data:image/jpeg;base64,/9j/"},
          {"cid:img1@example.org", "cid:img2@example.org"},
          {{"one.png", "one.png", "image/png", "<img1@example.org>", true, png},
           {"content.dat", "content.dat", "image/jpeg", "<img2@example.org>", true, "\xff\xd8\xff"}}},
         {"decode-alternative-pdf.eml",
-         "UTF-8",
+         "utf-8",
          {"HTML version"},
          {"plain version", "%PDF"},
          {{"R\xC3\xA9sum\xC3\xA9 2026.pdf", "R\xC3\xA9sum\xC3\xA9 2026.pdf", "application/pdf", "", false,
@@ -203,19 +204,45 @@ TEST_F(MessageDecodingTest, APageThatCannotBeWrittenInItsCharsetIsFramedOnceAsUt
     }
 }
 
-TEST_F(MessageDecodingTest, TheLastPartSetsTheCharsetWhileThePageKeepsItsBodysEncoding) {
-    const DecodingMessage message = walkText(
-        "Content-Type: multipart/related; boundary=\"r\"\n\n"
-        "--r\nContent-Type: text/html; charset=ISO-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
-        "<p>Caf=E9</p><img src=3D\"cid:pic\">\n"
-        "--r\nContent-Type: image/gif\nContent-ID: <pic>\nContent-Transfer-Encoding: "
-        "base64\n\nR0lGODlhAQABAAAAACw=\n"
-        "--r--\n");
-    EXPECT_EQ(message.charset, "UTF-8");
-    EXPECT_EQ(message.encoding, platform::MimeCharset::encodingForName("ISO-8859-1"));
-    const std::string written = page(message);
-    EXPECT_NE(written.find("<p>Caf\xE9</p><img src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\">"),
-              std::string::npos);
+// The parts after the body (a picture, a PDF) name no set or other sets:
+// the message's set stays the one its page is written in and declares, the
+// set the preview reads the page in and the printed forms name.
+TEST_F(MessageDecodingTest, TheCharsetIsTheOneThePageIsWrittenInWhateverPartsFollowTheBody) {
+    struct Case {
+        std::string name;
+        std::string message;
+        std::string charset;
+        std::string inPage;  // in the page's own bytes
+    };
+    const std::vector<Case> cases = {
+        {"a picture without a set after an ISO-8859-1 HTML body",
+         "Content-Type: multipart/related; boundary=\"r\"\n\n"
+         "--r\nContent-Type: text/html; charset=ISO-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
+         "<p>Caf=E9</p><img src=3D\"cid:pic\">\n"
+         "--r\nContent-Type: image/gif\nContent-ID: <pic>\nContent-Transfer-Encoding: "
+         "base64\n\nR0lGODlhAQABAAAAACw=\n"
+         "--r--\n",
+         "ISO-8859-1", "<p>Caf\xE9</p><img src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\">"},
+        {"a Windows-1252 alternative nested before a UTF-8 text file",
+         "Content-Type: multipart/mixed; boundary=\"m\"\n\n--m\n"
+         "Content-Type: multipart/alternative; boundary=\"a\"\n\n"
+         "--a\nContent-Type: text/plain; charset=windows-1252\n\nplain\n"
+         "--a\nContent-Type: text/html; charset=windows-1252\nContent-Transfer-Encoding: quoted-printable\n\n"
+         "<p>=93Quote=94 20 =80</p>\n--a--\n"
+         "--m\nContent-Type: text/plain; charset=utf-8\nContent-Disposition: attachment; "
+         "filename=\"n.txt\"\n\n"
+         "notes\n--m--\n",
+         "windows-1252", "<p>\x93Quote\x94 20 \x80</p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodingMessage message = walkText(c.message);
+        EXPECT_EQ(message.charset, c.charset);
+        EXPECT_EQ(message.encoding, platform::MimeCharset::encodingForName(c.charset));
+        const std::string written = page(message);
+        EXPECT_NE(written.find(c.inPage), std::string::npos) << written;
+        EXPECT_NE(written.find("charset=" + c.charset + "\""), std::string::npos);
+    }
 }
 
 TEST_F(MessageDecodingTest, AttachmentNamesNeverBecomePaths) {

@@ -1,7 +1,8 @@
 // A message's parts and their hand-off to printing, through the screen layer
 // against a private Dovecot: the ticks and Next, the body's HTML form (and
 // its MHT form first for an activated enterprise account), a part that stays
-// empty, the progress fractions, and a POP3 message downloaded by the inbox.
+// empty, the progress fractions, a POP3 message downloaded by the inbox, and
+// mail in legacy character sets and with odd part names over both roads.
 #include <gtest/gtest.h>
 
 #include "App/Kit/AppAdditions.h"
@@ -9,7 +10,9 @@
 #include "Email/Message/EmailBodyRenditions.h"
 #include "Email/Message/EmailPluginMessagePartsViewController.h"
 #include "Email/Message/EmailPluginPreviewViewController.h"
+#include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/FormatString.h"
+#include "Platform/Mail/MimeCharset.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
@@ -48,10 +51,41 @@ struct HandOff {
     std::vector<std::string> lines;
     // Each item's file name and its bytes.
     std::vector<std::pair<std::string, std::string>> files;
+    // Each item's kind and the character set it names ("" for none).
+    std::vector<PrintableContentType> types;
+    std::vector<std::string> charsets;
 };
 
 std::string fixtureText(const std::string& name) {
     return readFile(std::filesystem::path(LUMORA_MAIL_FIXTURES) / "roads" / name);
+}
+
+// A message as a mail program writes it: its own header lines, then the
+// rest (its content headers and body) as given.
+std::string writtenMessage(int minute, const std::string& from, const std::string& subject,
+                           const std::string& rest) {
+    char date[64];
+    std::snprintf(date, sizeof date, "Mon, 7 Dec 2026 09:%02d:00 +0000", minute);
+    return "From: " + from + "\r\nTo: ann@example.org\r\nSubject: " + subject + "\r\nDate: " + date +
+           "\r\nMessage-ID: <text-" + std::to_string(minute) + "@example.org>\r\nMIME-Version: 1.0\r\n" +
+           rest;
+}
+
+// UTF-8 text written in a legacy set (8bit mail).
+std::string inSet(const std::string& utf8, const char* set) {
+    return platform::MimeCharset::encode(utf8, platform::MimeCharset::encodingForName(set)).value();
+}
+
+// The set a printed form declares first: the text after its first
+// "charset=", without quotes.
+std::string declaredCharset(const std::string& bytes) {
+    const auto at = bytes.find("charset=");
+    if (at == std::string::npos) return "";
+    std::string name;
+    for (std::size_t i = at + 8; i < bytes.size() && bytes[i] != ';' && bytes[i] != '>' && bytes[i] != '\n';
+         ++i)
+        if (bytes[i] != '"' && bytes[i] != '\'') name += bytes[i];
+    return name;
 }
 
 class MessagePartsTest : public InboxScreenFixture {
@@ -61,13 +95,16 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         AppAdditions::setPrintEntryWatcher(
             [this](const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string& source) {
-                HandOff handOff{source, {}, {}};
+                HandOff handOff{source, {}, {}, {}, {}};
                 for (const auto& item : items)
                     handOff.lines.push_back(platform::formatString(
                         "%@ %d %@", item->fileName(), static_cast<int>(item->type()),
                         std::string(item->shouldRenderOnServer() ? "server" : "local")));
-                for (const auto& item : items)
+                for (const auto& item : items) {
                     handOff.files.emplace_back(item->fileName(), readFile(item->url()));
+                    handOff.types.push_back(item->type());
+                    handOff.charsets.push_back(item->charset().value_or(""));
+                }
                 handOffs.push_back(handOff);
             });
     }
@@ -123,6 +160,30 @@ protected:
         account->setIsActivated(true);
         DataAccessHelper::getDirectoryOfTypeOnContext("ENTERPRISE", context)->setUserAccount(account);
         ASSERT_TRUE(context->save());
+    }
+
+    // The body of the message in an inbox row, shown in the preview as a
+    // person opens it: its parts screen, the body row's preview button, the
+    // page loaded.
+    std::shared_ptr<EmailPluginPreviewViewController> previewBodyOfRow(std::size_t row) {
+        tapRow(row);
+        if (!pumpUntil([&] { return topClass() == EmailPluginMessagePartsViewController::kInterfaceName; },
+                       kPeerWait))
+            return nullptr;
+        step(0.6);
+        auto parts =
+            std::dynamic_pointer_cast<EmailPluginMessagePartsViewController>(app().topViewController());
+        if (!parts) return nullptr;
+        parts->tableViewAccessoryButtonTappedForRowWithIndexPath(*parts->partsTableView(),
+                                                                 platform::IndexPath::forRow(0, 0));
+        if (!pumpUntil([&] { return topClass() == EmailPluginPreviewViewController::kInterfaceName; },
+                       kPeerWait))
+            return nullptr;
+        auto preview = std::dynamic_pointer_cast<EmailPluginPreviewViewController>(app().topViewController());
+        if (!preview ||
+            !pumpUntil([&] { return preview->hasRun() && !preview->webView()->isLoading(); }, kPeerWait))
+            return nullptr;
+        return preview;
     }
 
     std::vector<HandOff> handOffs;
@@ -314,6 +375,226 @@ TEST_F(MessagePartsTest, BothRoadsHandOnTheSameItems) {
                 EXPECT_FALSE(name.empty());
             }
         }
+    }
+}
+
+// Non-ASCII Latin text as mail programs write it in ISO-8859-1 and
+// Windows-1252 (its 0x80-0x9F letters included), plain and HTML, 8bit and
+// quoted-printable, with encoded words in the header, one of them outside
+// the body's set: both roads preview the header block and the body as
+// written, and the body's printed forms declare the set their bytes are in.
+TEST_F(MessagePartsTest, BothRoadsPreviewABodyInItsOwnCharacterSetAsWritten) {
+    struct Case {
+        const char* name;
+        std::string message;
+        // In the preview's text: the header block's words, the body's last.
+        std::vector<std::string> shown;
+    };
+    const std::string pdf = "JVBERi0xLjQKJSVFT0YK";
+    const std::vector<Case> cases = {
+        {"ISO-8859-1 plain text, 8bit",
+         writtenMessage(1, "=?ISO-8859-1?Q?J=FCrgen_M=FCller?= <juergen@example.org>",
+                        "=?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=",
+                        "Content-Type: text/plain; charset=ISO-8859-1; format=flowed\r\n"
+                        "Content-Transfer-Encoding: 8bit\r\n\r\n" +
+                            inSet("Das Menü für morgen: Crème brûlée, 5 £.\r\n", "ISO-8859-1")),
+         {"Jürgen Müller", "Grüße aus Köln", "Das Menü für morgen: Crème brûlée, 5 £."}},
+        {"ISO-8859-1 plain text, quoted-printable",
+         writtenMessage(2, "=?iso-8859-1?Q?Ren=E9e_Lef=E8vre?= <renee@example.org>",
+                        "=?iso-8859-1?Q?Caf=E9_cr=E8me?=",
+                        "Content-Type: text/plain;\r\n\tcharset=iso-8859-1\r\n"
+                        "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                        "Le caf=E9 est pr=EAt =E0 l'=E9tage, na=EFf et s=FBr.\r\n"),
+         {"Renée Lefèvre", "Café crème", "Le café est prêt à l'étage, naïf et sûr."}},
+        {"Windows-1252 HTML, quoted-printable, 0x80-0x9F",
+         writtenMessage(3, "=?Windows-1252?Q?Zo=EB_=8Aimek?= <zoe@example.org>",
+                        "=?Windows-1252?Q?=93Offer=94_=96_20_=80?=",
+                        "Content-Type: multipart/alternative;\r\n\tboundary=\"_000_outlook_\"\r\n\r\n"
+                        "--_000_outlook_\r\nContent-Type: text/plain; charset=\"Windows-1252\"\r\n"
+                        "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                        "=93Quoted=94 price: 20 =80 =96 final=85 =99\r\n\r\n"
+                        "--_000_outlook_\r\nContent-Type: text/html; charset=\"Windows-1252\"\r\n"
+                        "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                        "<html><head>\r\n<meta http-equiv=3D\"Content-Type\" content=3D\"text/html; "
+                        "charset=3DWindows-1252\">\r\n</head><body><p>=93Quoted=94 price: 20 =80 =96 fin=\r\n"
+                        "al=85 =99 =8A=9E=9F</p></body></html>\r\n\r\n--_000_outlook_--\r\n"),
+         {"Zoë Šimek", "“Offer” – 20 €", "“Quoted” price: 20 € – final… ™ ŠžŸ"}},
+        {"Windows-1252 plain text, 8bit, 0x80-0x9F",
+         writtenMessage(4, "Hans Berger <hans@example.org>", "Prices",
+                        "Content-Type: text/plain; charset=\"windows-1252\"\r\n"
+                        "Content-Transfer-Encoding: 8bit\r\n\r\n" +
+                            inSet("„Anführung“ kostet 30 € – Ende…\r\n", "windows-1252")),
+         {"Hans Berger", "Prices", "„Anführung“ kostet 30 € – Ende…"}},
+        {"ISO-8859-1 HTML, 8bit",
+         writtenMessage(
+             5, "Stadtamt <amt@example.org>", "=?ISO-8859-1?Q?Stra=DFen?=",
+             "Content-Type: text/html; charset=ISO-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
+                 inSet("<html><body><p>Straße und Plätze in Zürich</p></body></html>\r\n", "ISO-8859-1")),
+         {"Stadtamt", "Straßen", "Straße und Plätze in Zürich"}},
+        {"a CJK subject and sender over an ISO-8859-1 body",
+         writtenMessage(6, "=?UTF-8?B?5bGx55Sw?= <yamada@example.org>", "=?UTF-8?B?5Lya6K2w44Gu6K2w6aGM?=",
+                        "Content-Type: text/plain; charset=ISO-8859-1\r\n"
+                        "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                        "Bitte um R=FCckmeldung bis Montag. Gr=FC=DFe\r\n"),
+         {"山田", "会議の議題", "Bitte um Rückmeldung bis Montag. Grüße"}},
+        {"an ISO-8859-1 body with a PDF after it",
+         writtenMessage(
+             7, "Buchhaltung <buch@example.org>", "=?ISO-8859-1?Q?Rechnung_M=E4rz?=",
+             "Content-Type: multipart/mixed; boundary=\"mixed\"\r\n\r\n--mixed\r\n"
+             "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
+                 inSet("Die Rechnung für März liegt bei.\r\n", "ISO-8859-1") +
+                 "--mixed\r\nContent-Type: application/pdf; name=\"Rechnung.pdf\"\r\n"
+                 "Content-Disposition: attachment; filename=\"Rechnung.pdf\"\r\n"
+                 "Content-Transfer-Encoding: base64\r\n\r\n" +
+                 pdf + "\r\n--mixed--\r\n"),
+         {"Buchhaltung", "Rechnung März", "Die Rechnung für März liegt bei."}},
+    };
+    std::vector<std::pair<std::string, std::string>> mailbox;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        mailbox.emplace_back("00" + std::to_string(i + 1) + ".eml", cases[i].message);
+    startPeer(0, mailbox);
+    std::vector<std::vector<std::string>> previewTexts(cases.size());
+    bool enterprise = false;
+    for (const int protocol : {1, 0}) {
+        SCOPED_TRACE(protocol ? "IMAP" : "POP3");
+        open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
+        // Next hands on the MHT form too.
+        if (!enterprise) activateEnterprise();
+        enterprise = true;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.name);
+            // Newest first: the last message is row 0.
+            auto preview = previewBodyOfRow(cases.size() - 1 - i);
+            ASSERT_TRUE(preview) << topClass() << "\n" << peer->log();
+            const std::string text = preview->webView()
+                                         ->stringByEvaluatingJavaScriptFromString("document.body.innerText")
+                                         .value_or("");
+            EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << text;
+            for (const auto& words : c.shown)
+                EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+            previewTexts[i].push_back(text);
+
+            handOffs.clear();
+            preview->printer();
+            ASSERT_TRUE(pumpUntil([&] { return !handOffs.empty(); }, kPeerWait));
+            const HandOff& handOff = handOffs[0];
+            ASSERT_EQ(handOff.lines,
+                      (std::vector<std::string>{"Email Message.html 8 server", "Email Message.mht 8 local"}));
+            for (std::size_t item = 0; item < handOff.files.size(); ++item) {
+                SCOPED_TRACE(handOff.files[item].first);
+                // The form names the set its bytes are in, as its item does.
+                const std::string& bytes = handOff.files[item].second;
+                const std::string declared = declaredCharset(bytes);
+                EXPECT_EQ(platform::asciiLowercased(declared),
+                          platform::asciiLowercased(handOff.charsets[item]));
+                const auto read = platform::MimeCharset::decodeStrict(
+                    bytes, platform::MimeCharset::encodingForName(declared));
+                ASSERT_TRUE(read.has_value()) << declared;
+                // The page holds the header block too.
+                const auto words = item == 0 ? c.shown : std::vector<std::string>{c.shown.back()};
+                for (const auto& shown : words) EXPECT_NE(read->find(shown), std::string::npos) << *read;
+            }
+            shell->navControl()->popToViewController(inbox, false);
+            step(0.2);
+        }
+        inbox.reset();
+        shell->applicationWillTerminate(app());
+        app().reset();
+    }
+    // The two roads show one text.
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(previewTexts[i].size(), 2u);
+        EXPECT_EQ(previewTexts[i][0], previewTexts[i][1]);
+    }
+}
+
+// A part's name as a sender encodes it (RFC 2231) with control characters
+// in it, an encoded NUL among them: both roads drop them where they stand,
+// so the row shows the name the part is handed on under and the kind it is
+// handed on as is the one that name ends in, from the parts screen's Next
+// and from the part's own preview.
+TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAsItsNameEnds) {
+    struct Case {
+        const char* disposition;  // the Content-Disposition's parameters
+        const char* type;
+        const char* shown;
+        PrintableContentType kind;
+    };
+    const Case cases[] = {
+        {"filename*=UTF-8''report.txt%00.pdf", "application/pdf", "report.txt.pdf",
+         PrintableContentType::PDF},
+        {"filename*=UTF-8''%00notes.txt", "text/plain", "notes.txt", PrintableContentType::PlainText},
+        {"filename*=UTF-8''scan%09%0D%0A2026.pdf", "application/pdf", "scan2026.pdf",
+         PrintableContentType::PDF},
+        {"filename*=UTF-8''photo%7F%1B.jpg", "image/jpeg", "photo.jpg", PrintableContentType::Image},
+        {"filename*=UTF-8''minutes%C2%85.doc", "application/msword", "minutes.doc",
+         PrintableContentType::MicrosoftWord},
+        {"filename*0*=UTF-8''budget.xls%00;\r\n filename*1*=.pdf", "application/pdf", "budget.xls.pdf",
+         PrintableContentType::PDF},
+        {"filename*=ISO-8859-1''Gr%FC%DFe%00.png", "image/png", "Grüße.png", PrintableContentType::Image},
+    };
+    std::string message =
+        writtenMessage(1, "Mallory <mallory@example.org>", "Control names",
+                       "Content-Type: multipart/mixed; boundary=\"names\"\r\n\r\n--names\r\n"
+                       "Content-Type: text/plain; charset=us-ascii\r\n\r\nSeven files.\r\n");
+    for (const Case& c : cases)
+        message += std::string("--names\r\nContent-Type: ") + c.type +
+                   "\r\nContent-Disposition: attachment;\r\n " + c.disposition +
+                   "\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQKJSVFT0YK\r\n";
+    message += "--names--\r\n";
+    startPeer(0, {{"001.eml", message}});
+    const std::size_t count = std::size(cases);
+    for (const int protocol : {1, 0}) {
+        SCOPED_TRACE(protocol ? "IMAP" : "POP3");
+        handOffs.clear();
+        open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
+        auto parts = openNewest();
+        ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
+        ASSERT_EQ(parts->rows().size(), count + 1);
+        // Every part, not the body.
+        std::vector<bool> ticks(count + 1, true);
+        ticks[0] = false;
+        tick(*parts, ticks);
+        parts->selectPrinter();
+        ASSERT_TRUE(fetchEnded(*parts));
+        ASSERT_EQ(handOffs.size(), 1u) << peer->log();
+        ASSERT_EQ(handOffs[0].lines.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.shown);
+            EXPECT_EQ(parts->rows()[i + 1].title, c.shown);
+            const std::string& handed = handOffs[0].files[i].first;
+            // POP3 hands the part on under the shown name; IMAP under its
+            // number and the name's Latin letters, with the same ending.
+            if (protocol == 0) EXPECT_EQ(handed, c.shown);
+            const std::string shown = c.shown;
+            EXPECT_EQ(std::filesystem::path(handed).extension(), std::filesystem::path(shown).extension());
+            for (unsigned char byte : handed) EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << handed;
+            EXPECT_EQ(handOffs[0].types[i], c.kind) << handed;
+        }
+
+        // The first part's own preview hands it on alike.
+        handOffs.clear();
+        parts->tableViewAccessoryButtonTappedForRowWithIndexPath(*parts->partsTableView(),
+                                                                 platform::IndexPath::forRow(1, 0));
+        ASSERT_TRUE(pumpUntil([&] { return topClass() == EmailPluginPreviewViewController::kInterfaceName; },
+                              kPeerWait));
+        auto preview = std::dynamic_pointer_cast<EmailPluginPreviewViewController>(app().topViewController());
+        ASSERT_TRUE(preview);
+        ASSERT_TRUE(pumpUntil([&] { return preview->nextEnabled(); }, kPeerWait));
+        preview->printer();
+        ASSERT_TRUE(pumpUntil([&] { return !handOffs.empty(); }, kPeerWait));
+        ASSERT_EQ(handOffs[0].types.size(), 1u);
+        EXPECT_EQ(handOffs[0].types[0], PrintableContentType::PDF) << handOffs[0].files[0].first;
+        EXPECT_EQ(std::filesystem::path(handOffs[0].files[0].first).extension(), ".pdf");
+
+        parts.reset();
+        preview.reset();
+        inbox.reset();
+        shell->applicationWillTerminate(app());
+        app().reset();
     }
 }
 
