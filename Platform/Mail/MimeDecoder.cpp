@@ -115,15 +115,17 @@ void refuseTooManyMultiparts(const std::optional<std::filesystem::path>& file,
     }
 }
 
-// The parameter `name` of a header value when it is given in RFC 2231's
-// extended or continued form ("name*", "name*0", ...), decoded; nothing
-// when it is not (or there is no such header).
+// The parameter `name` of a header value as the mail layer reads it when it
+// is encoded: in RFC 2231's extended or continued form ("name*",
+// "name*0", ...), decoded, or holding encoded words, as written (for the
+// caller's decoder). Nothing for a plain name, or when there is no header.
 std::optional<std::string> encodedParameter(const std::optional<std::string>& headerValue,
                                             std::string_view name) {
     if (!headerValue) return std::nullopt;
     const auto parameters = mail::parseMimeParameters(*headerValue);
     const bool encoded = std::any_of(parameters.begin(), parameters.end(), [&](const auto& parameter) {
         const std::string key = lowercased(parameter.first);
+        if (key == name) return parameter.second.find("=?") != std::string::npos;
         return key.size() > name.size() && key.compare(0, name.size(), name) == 0 && key[name.size()] == '*';
     });
     if (!encoded) return std::nullopt;
@@ -269,10 +271,11 @@ std::string MimeDecoder::partContentDisposition(std::size_t part) const {
 }
 
 std::optional<std::string> MimeDecoder::partFilename(std::size_t part) const {
-    // A name in RFC 2231's encoded form is read from the part's own header
-    // lines, as the IMAP road reads it: its bytes come whole (an encoded NUL
-    // would end GMime's C string there), for the name's reader to clean. A
-    // plain name is GMime's, which reads more of what senders get wrong.
+    // An encoded name (RFC 2231's form, or encoded words in quotes) is read
+    // from the part's own header lines, as the IMAP road reads it: its bytes
+    // come whole (GMime would end the name at an encoded NUL, or put "?" for
+    // it), for the name's reader to clean. A plain name is GMime's, which
+    // reads more of what senders get wrong.
     std::optional<std::string> dispositionValue;
     std::optional<std::string> typeValue;
     mail::forEachHeader(partHeaders(part), [&](const std::string& field, const std::string& value) {

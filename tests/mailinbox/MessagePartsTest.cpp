@@ -534,11 +534,14 @@ TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAs
         {"filename*0*=UTF-8''budget.xls%00;\r\n filename*1*=.pdf", "application/pdf", "budget.xls.pdf",
          PrintableContentType::PDF},
         {"filename*=ISO-8859-1''Gr%FC%DFe%00.png", "image/png", "Grüße.png", PrintableContentType::Image},
+        // Not RFC 2231, but common: an encoded word inside the quotes.
+        {"filename=\"=?utf-8?Q?memo.txt=00.pdf?=\"", "application/pdf", "memo.txt.pdf",
+         PrintableContentType::PDF},
     };
     std::string message =
         writtenMessage(1, "Mallory <mallory@example.org>", "Control names",
                        "Content-Type: multipart/mixed; boundary=\"names\"\r\n\r\n--names\r\n"
-                       "Content-Type: text/plain; charset=us-ascii\r\n\r\nSeven files.\r\n");
+                       "Content-Type: text/plain; charset=us-ascii\r\n\r\nEight files.\r\n");
     for (const Case& c : cases)
         message += std::string("--names\r\nContent-Type: ") + c.type +
                    "\r\nContent-Disposition: attachment;\r\n " + c.disposition +
