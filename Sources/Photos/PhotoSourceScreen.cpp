@@ -253,16 +253,22 @@ void PhotoSourceScreen::endConversion(std::vector<std::shared_ptr<PrintableConte
         overlay_.reset();
     }
     restoreBarButtons();
+    auto host = resultHost();
     if (failed) {
         NotificationView::showNotificationTypeWithTimerDelegateShowView(
-            platform::localizedString("notification89"), NotificationViewType::Error, true, {}, noticeHost());
+            platform::localizedString("notification89"), NotificationViewType::Error, true, {},
+            host->noticeHost());
         return;
     }
     if (!isRunning_->load()) return;
     // The print entry acts for the screen on view: on a tablet the printer
     // selection is a sheet over this source, which the dashboard beneath the
     // split view could not present.
-    AppAdditions::printMultipleContentSource(*this, std::move(items), kContentSource);
+    AppAdditions::printMultipleContentSource(*host, std::move(items), kContentSource);
+}
+
+std::shared_ptr<PhotoSourceScreen> PhotoSourceScreen::resultHost() {
+    return selfAs<PhotoSourceScreen>();
 }
 
 void PhotoSourceScreen::percentUpdate(double fraction) {

@@ -145,6 +145,9 @@ protected:
     // The bar's buttons again, unless the camera's flow or a print run
     // still holds them: the left one, and the right one by the selection.
     void restoreBarButtons();
+    // The screen a run's end shows its result for: this one, while it
+    // stands in its stack.
+    virtual std::shared_ptr<PhotoSourceScreen> resultHost();
 
     bool loadingTakePicture_ = false;
     std::shared_ptr<NotificationView> notification_;

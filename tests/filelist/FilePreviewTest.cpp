@@ -15,6 +15,8 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/ImageEncoding.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WebPreviewFixture.h"
@@ -40,7 +42,13 @@ TEST_F(FilesPreviewTest, WhatCannotBeShownGivesTheEmptyState) {
     const auto gone = write("gone.html", "<p>soon removed</p>");
     std::filesystem::remove(gone);
     const auto broken = write("broken.pdf", "%PDF-1.4 not really");
-    for (const auto& file : {gone, broken}) {
+    // Pictures whose bytes do not hold one: the browser still finishes
+    // loading them, as its broken-image page.
+    const auto jpeg = write("damaged.jpg", std::string("\xFF\xD8\xFF\xE0 not really a photo"));
+    const auto truncated = write("truncated.jpeg", std::string("\xFF\xD8\xFF\xDB\x00\x43\x00", 7));
+    const auto png = write("damaged.png", std::string("\x89PNG\r\n\x1A\n garbage after the signature"));
+    const auto gif = write("damaged.gif", "GIF89a garbage");
+    for (const auto& file : {gone, broken, jpeg, truncated, png, gif}) {
         SCOPED_TRACE(file.filename().string());
         auto preview = std::make_shared<ViewFilesPreviewViewController>();
         preview->loadContent(file);
@@ -51,6 +59,26 @@ TEST_F(FilesPreviewTest, WhatCannotBeShownGivesTheEmptyState) {
         EXPECT_EQ(preview->title(), platform::localizedString("Preview"));
         EXPECT_EQ(preview->emptyTitle()->text(), platform::localizedString("notification58"));
         EXPECT_EQ(preview->emptyDescription()->text(), platform::localizedString("hint92"));
+        stack->nav->popToRootViewControllerAnimated(false);
+    }
+}
+
+// Sound pictures show as the browser draws them, the empty state hidden.
+TEST_F(FilesPreviewTest, ASoundPictureShows) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(40 * 30 * 4), 200);
+    const platform::Image image(40, 30, 1.0, std::move(rgba));
+    const auto png = platform::pngRepresentation(image);
+    const auto jpeg = platform::jpegRepresentation(image, 0.8);
+    ASSERT_TRUE(png && jpeg);
+    for (const auto& [name, bytes] : {std::pair{"sound.png", *png}, std::pair{"sound.jpg", *jpeg}}) {
+        SCOPED_TRACE(name);
+        auto preview = std::make_shared<ViewFilesPreviewViewController>();
+        preview->loadContent(write(name, std::string(bytes.begin(), bytes.end())));
+        push(preview);
+        ASSERT_TRUE(settled(*preview));
+        EXPECT_TRUE(preview->hasRun());
+        EXPECT_FALSE(preview->thisWebView()->isHidden());
+        EXPECT_TRUE(preview->emptyView()->isHidden());
         stack->nav->popToRootViewControllerAnimated(false);
     }
 }

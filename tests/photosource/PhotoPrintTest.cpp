@@ -15,6 +15,7 @@
 #include "Platform/Graphics/ImageDecoding.h"
 #include "Platform/Runtime/Condition.h"
 #include "Platform/UI/ActionSheet.h"
+#include "Platform/UI/Window.h"
 #include "Sources/Model/PrintableContent.h"
 #include "Sources/Photos/PhotoConversion.h"
 #include "tests/photosource/PhotoSourceFixture.h"
@@ -384,6 +385,83 @@ TEST_F(PhotoPrintTest, ACameraPictureDuringARunEndsCleanlyInEitherOrder) {
         ASSERT_TRUE(screen->navigationItem().leftBarButtonItem->tap());
         step(1);
         EXPECT_EQ(topClass(), "ChoosePicturePluginViewController");
+        TearDown();
+    }
+    SetUp();
+}
+
+// A run from an album other than the camera roll, with a picture taken
+// while it converts: the camera's picture takes the grid back to the albums
+// (the tablet's camera clears the pane at once), so the run ends out of
+// sight of its grid. Its result shows over the albums all the same: the
+// printer selection with the photos chosen at Next, numbered from 1, or the
+// error banner where the user is; the camera's picture stays chosen.
+TEST_F(PhotoPrintTest, ARunWhoseGridTheCameraLeftShowsItsResultOverTheAlbums) {
+    struct Case {
+        const char* profile;
+        bool writeFails;
+    };
+    for (const auto& c : {Case{"phone480", false}, Case{"tablet", false}, Case{"phone480", true}}) {
+        SCOPED_TRACE(std::string(c.profile) + (c.writeFails ? ", the write fails" : ""));
+        SetUp();
+        addPhotos("Holiday", 5);
+        openSource(c.profile);
+        choose("Holiday", {1, 2, 3, 4, 5});
+        auto screen = grid();
+        auto list = albumList();
+        {
+            ConversionGate gate(1);
+            printHeld(gate, "Medium");
+            if (c.writeFails) {
+                // The next photo finds no place for its job folder.
+                std::filesystem::remove_all(lumora::JobFolders::printFolder());
+                std::ofstream(lumora::JobFolders::printFolder()) << "not a folder";
+            }
+            ASSERT_EQ(ScreenInput::tap("Camera"), InputResult::Done);
+            step(1);
+            ASSERT_TRUE(ImagePickerController::frontPicker());
+            ASSERT_TRUE(ImagePickerController::takePictureFromFile(pictureFile("shot.png", 60, 40)));
+            step(2);
+            EXPECT_FALSE(list->loadingTakePicture());
+            EXPECT_EQ(list->selectedPhotos().size(), 6u);
+            EXPECT_FALSE(screen->navigationController()) << "the grid went";
+            EXPECT_TRUE(screen->isConverting());
+            gate.release();
+            waitForTheRun(*screen);
+        }
+        if (c.writeFails) {
+            std::filesystem::remove(lumora::JobFolders::printFolder());
+            EXPECT_FALSE(printEntry());
+            bool shownOnScreen = false;
+            for (const auto& banner : lumora::NotificationView::visibleBanners()) {
+                if (banner->notificationLabel()->text() != localizedString("notification89")) continue;
+                const platform::View* root = banner->view().get();
+                while (root->superview()) root = root->superview();
+                shownOnScreen = root == Application::sharedApplication().keyWindow().get();
+            }
+            EXPECT_TRUE(shownOnScreen);
+            TearDown();
+            continue;
+        }
+        auto entry = printEntry();
+        ASSERT_TRUE(entry) << topClass();
+        const auto& items = entry->printContent();
+        ASSERT_EQ(items.size(), 5u);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items[i]->fileName(),
+                      localizedFormat("FilenamePicture", std::to_string(i + 1)) + ".jpg");
+        // Back from the printer selection: the albums, the camera's
+        // picture still chosen.
+        if (std::string(c.profile) == "tablet") {
+            ASSERT_EQ(ScreenInput::tap("Cancel"), InputResult::Done);
+        } else {
+            ASSERT_TRUE(entry->navigationItem().leftBarButtonItem->tap());
+        }
+        step(2);
+        EXPECT_FALSE(printEntry());
+        EXPECT_EQ(list->selectedPhotos().size(), 6u);
+        ASSERT_TRUE(list->scoreLabel());
+        EXPECT_EQ(list->scoreLabel()->text(), "6");
         TearDown();
     }
     SetUp();

@@ -1,14 +1,22 @@
 // The runner's `photo add`: a picture file is copied into its album, and a
 // folder or a symbolic link (to a picture or to a folder) is refused alike,
-// leaving the library as it was.
+// leaving the library as it was. Its `photo hold N` stops the next photo
+// print run after N photos until `photo release`.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Platform/Photos/AssetsLibrary.h"
+#include "Services/Helpers/JobFolders.h"
+#include "Sources/Photos/PhotoConversion.h"
 #include "tests/support/TempDir.h"
 #include "tools/lumora-app/AppSession.h"
 
@@ -60,6 +68,57 @@ TEST_F(RunnerPhotoTest, APictureIsAddedAndAFolderOrALinkIsRefused) {
     EXPECT_EQ(run({"photo", "add", picture.string(), "Trip"}), std::nullopt);
     EXPECT_EQ(namesIn(album("Trip")), std::vector<std::string>{"shore.png"});
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(album("Trip") / "shore.png")));
+}
+
+TEST_F(RunnerPhotoTest, AHoldStopsTheNextRunAfterItsPhotosUntilReleased) {
+    for (const auto& refused : std::vector<CommandWords>{
+             {"photo", "hold", "0"}, {"photo", "hold", "two"}, {"photo", "hold"}, {"photo", "keep"}})
+        EXPECT_EQ(run(refused), CommandAnswer("photo add FILE [ALBUM] | hold N | release"));
+
+    const auto picture = fs::path(LUMORA_RUNNER_FIXTURES) / "landscape-alpha.png";
+    std::vector<std::shared_ptr<platform::Asset>> photos;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(run({"photo", "add", picture.string(), "Trip"}), std::nullopt);
+    }
+    for (const auto& name : namesIn(album("Trip")))
+        photos.push_back(std::make_shared<platform::Asset>(album("Trip") / name, name));
+    ASSERT_EQ(photos.size(), 2u);
+
+    // The shell makes the folder of the job files at launch.
+    fs::create_directories(lumora::JobFolders::printFolder());
+    ASSERT_EQ(run({"photo", "hold", "1"}), std::nullopt);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t reported = 0;
+    const std::atomic<bool> running{true};
+    auto convert = [&] {
+        return std::async(std::launch::async, [&] {
+            return PhotoConversion::convert(photos, 0.5f, running, [&](double) {
+                std::lock_guard lock(mutex);
+                ++reported;
+                changed.notify_all();
+            });
+        });
+    };
+    auto held = convert();
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reported >= 1; }));
+    }
+    // The first photo is done and the run waits there: nothing but the
+    // release ends it.
+    ASSERT_EQ(held.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    ASSERT_EQ(run({"photo", "release"}), std::nullopt);
+    ASSERT_EQ(held.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(held.get().items.size(), 2u);
+
+    // Only the next run was held, and a release without a hold is fine.
+    ASSERT_EQ(run({"photo", "release"}), std::nullopt);
+    auto free = convert();
+    ASSERT_EQ(free.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(free.get().items.size(), 2u);
+    std::error_code ignored;
+    fs::remove_all(lumora::JobFolders::printFolder(), ignored);
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ StoredFilePreview::Outcome StoredFilePreview::show(platform::View& host, const s
                                                    const std::optional<TypedBody>& typed) {
     // Whatever showed before (nothing yet, or a file that failed) gives way.
     loaded_ = false;
+    showsPicture_ = false;
     emptyView_->setHidden(true);
     webView_->setHidden(false);
     if (pdfPagesView_) {
@@ -104,6 +105,7 @@ StoredFilePreview::Outcome StoredFilePreview::show(platform::View& host, const s
         showEmptyState();
         return Outcome::Empty;
     }
+    showsPicture_ = body->mimeType.starts_with("image/");
     webView_->loadData(*bytes, body->mimeType, body->charset, "");
     return Outcome::Loading;
 }
@@ -160,6 +162,12 @@ bool StoredFilePreview::didFinish(platform::WebView& view) {
     // Only the first finish of the file counts: the reload of a wide page
     // finishes again.
     if (loaded_) return false;
+    // A damaged picture still finishes loading, as the browser's own page
+    // with a broken-image mark on black: that shows nothing of the file.
+    if (showsPicture_ && !pictureDecoded(view)) {
+        showEmptyState();
+        return false;
+    }
     loaded_ = true;
     emptyView_->setHidden(true);
     const auto width = static_cast<long long>(view.scrollView()->contentSize().width);
@@ -170,6 +178,14 @@ bool StoredFilePreview::didFinish(platform::WebView& view) {
         ++wideReloads_;
     }
     return true;
+}
+
+bool StoredFilePreview::pictureDecoded(platform::WebView& view) {
+    // The browser's page for a picture holds it as its one image; the page's
+    // own scripts are off, the view's question still runs.
+    const auto answer = view.stringByEvaluatingJavaScriptFromString(
+        "(function(){var i=document.images[0];return i&&i.complete&&i.naturalWidth>0?'yes':'no';})()");
+    return !answer || *answer != "no";
 }
 
 bool StoredFilePreview::didFail() {

@@ -68,7 +68,8 @@ public:
                  const std::optional<TypedBody>& typed = std::nullopt);
     // A finished load: true for the first one, which hides the empty state
     // and shows a wide page once more at half the scale; later ones change
-    // nothing.
+    // nothing. A picture the browser could not decode counts as a failed
+    // load: the empty state shows (false).
     bool didFinish(platform::WebView& view);
     // A failed load before the first finished one shows the empty state
     // (true); after it nothing changes.
@@ -87,11 +88,16 @@ public:
 
 private:
     bool showPdfPages(platform::View& host, const std::filesystem::path& file);
+    // Whether the picture the view shows came out of its bytes; true when the
+    // browser does not say.
+    static bool pictureDecoded(platform::WebView& view);
 
     std::shared_ptr<platform::WebView> webView_;
     std::shared_ptr<platform::View> emptyView_;
     std::shared_ptr<PdfPagesView> pdfPagesView_;
     bool loaded_ = false;
+    // The file is given to the browser as a picture.
+    bool showsPicture_ = false;
     double contentScaleFactor_ = 1;
     int wideReloads_ = 0;
 };
