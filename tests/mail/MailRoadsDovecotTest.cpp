@@ -221,22 +221,26 @@ TEST_F(MailRoadsTest, AMessageNestedPastTheCapHidesNothingListedAfterIt) {
 
 TEST_F(MailRoadsTest, AMessageNestedPastTheCapOpensOnBothRoadsWithItsOutermostText) {
     const std::string plain = "Content-Type: text/plain; charset=utf-8\r\n\r\nOuter words, read first.";
-    const std::string html =
-        "Content-Type: text/html; charset=utf-8\r\n\r\n<p>The <b>outer</b> letter.</p>";
+    const std::string html = "Content-Type: text/html; charset=utf-8\r\n\r\n<p>The <b>outer</b> letter.</p>";
+    const std::string tooMany = "The message has too many multipart parts.";
     struct Case {
         std::string subject;
         int levels;
         std::string outer;
         bool listedWithParts;
+        // In the page of both roads, or the failure both report.
         std::string inPage;
+        bool opens = true;
     };
     const std::vector<Case> cases = {
         // The last one the reader reads whole: the limit is where it was.
         {"At the limit", kListedNestingLevels, plain, true, "Outer words, read first."},
         {"One past, plain", kListedNestingLevels + 1, plain, false, "Outer words, read first."},
-        {"Far past, HTML", 400, html, false, "<p>The <b>outer</b> letter.</p>"},
+        {"Far past, HTML", 200, html, false, "<p>The <b>outer</b> letter.</p>"},
         {"One past, no text", kListedNestingLevels + 1, "", false, MessageDecoding::kNoBodyText},
-        {"Far past, no text", 400, "", false, MessageDecoding::kNoBodyText},
+        {"Far past, no text", 200, "", false, MessageDecoding::kNoBodyText},
+        // More containers than the decoder takes on: refused on both roads.
+        {"Too many to decode", 300, plain, false, tooMany, false},
     };
     std::vector<std::filesystem::path> files;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -252,6 +256,10 @@ TEST_F(MailRoadsTest, AMessageNestedPastTheCapOpensOnBothRoadsWithItsOutermostTe
     auto pop = listedClient(0, popRecorder, 1, total);
     ASSERT_EQ(imapRecorder->messages().size(), cases.size()) << peer->log();
     ASSERT_EQ(popRecorder->messages().size(), cases.size());
+    const auto lastError = [](const std::shared_ptr<DownloadRecorder>& recorder) {
+        const auto errors = recorder->messageErrors();
+        return errors.empty() ? std::string() : errors.back();
+    };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.subject);
@@ -262,19 +270,32 @@ TEST_F(MailRoadsTest, AMessageNestedPastTheCapOpensOnBothRoadsWithItsOutermostTe
         EXPECT_EQ(onImap->partsUnreadable, !c.listedWithParts);
         EXPECT_EQ(onImap->attachments.has_value(), c.listedWithParts);
 
+        const auto imapErrors = imapRecorder->messageErrors().size();
+        const auto popErrors = popRecorder->messageErrors().size();
         onPop->setFilePath(newFolder("pop-deep-" + std::to_string(i)));
-        ASSERT_TRUE(pop->fetchPOPEmailSync(onPop));
-        EXPECT_EQ(titles(*onImap), titles(*onPop));
+        const bool popOpened = pop->fetchPOPEmailSync(onPop);
         onImap->setFilePath(newFolder("imap-deep-" + std::to_string(i)));
         const auto rows = onImap->getParsedArray();
+        // Past the cap the IMAP road has the body alone to offer.
+        if (!c.listedWithParts) EXPECT_EQ(titles(*onImap), std::vector<std::string>{rows.front().title});
         std::optional<std::filesystem::path> imapPage;
         if (auto bodyPart = rows.front().part) {
             imapPage = imap->fetchIMAPEmailPartSync(bodyPart, 0, onImap, bodyPart->getFilePath());
         } else {
             imapPage = imap->fetchIMAPEmailBodySync(nullptr, 0, onImap, onImap->getFilePath(), rows);
         }
-        ASSERT_TRUE(imapPage.has_value())
-            << (imapRecorder->messageErrors().empty() ? "" : imapRecorder->messageErrors().back());
+        if (!c.opens) {
+            EXPECT_FALSE(popOpened);
+            EXPECT_FALSE(imapPage.has_value());
+            EXPECT_EQ(lastError(popRecorder), c.inPage);
+            EXPECT_EQ(lastError(imapRecorder), c.inPage);
+            continue;
+        }
+        ASSERT_TRUE(popOpened) << lastError(popRecorder);
+        ASSERT_TRUE(imapPage.has_value()) << lastError(imapRecorder);
+        EXPECT_EQ(imapRecorder->messageErrors().size(), imapErrors) << lastError(imapRecorder);
+        EXPECT_EQ(popRecorder->messageErrors().size(), popErrors) << lastError(popRecorder);
+        EXPECT_EQ(titles(*onPop).front(), titles(*onImap).front());
         const std::string popPage = readFile(onPop->getFilePath() / EmailClient::getBodyName());
         for (const std::string& page : {readFile(*imapPage), popPage}) {
             EXPECT_NE(page.find(c.inPage), std::string::npos) << page;
@@ -289,8 +310,6 @@ TEST_F(MailRoadsTest, AMessageNestedPastTheCapOpensOnBothRoadsWithItsOutermostTe
             EXPECT_NE(mht->find(c.inPage), std::string::npos);
         }
     }
-    EXPECT_TRUE(imapRecorder->messageErrors().empty()) << imapRecorder->messageErrors()[0];
-    EXPECT_TRUE(popRecorder->messageErrors().empty()) << popRecorder->messageErrors()[0];
 }
 
 }  // namespace

@@ -419,7 +419,7 @@ TEST_F(MessagePartsTest, AMessageNestedPastTheCapOpensAndPrintsOnBothRoads) {
     };
     const std::vector<Case> cases = {
         {"One past", kListedNestingLevels + 1, plain, "Outer words, read first."},
-        {"Far past, no text", 400, "", MessageDecoding::kNoBodyText},
+        {"Far past, no text", 200, "", MessageDecoding::kNoBodyText},
     };
     std::vector<std::pair<std::string, std::string>> mailbox;
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -446,7 +446,16 @@ TEST_F(MessagePartsTest, AMessageNestedPastTheCapOpensAndPrintsOnBothRoads) {
                 std::dynamic_pointer_cast<EmailPluginMessagePartsViewController>(app().topViewController());
             ASSERT_TRUE(parts);
             EXPECT_EQ(parts->title(), c.subject);
-            EXPECT_EQ(titles(*parts), std::vector<std::string>{platform::localizedString("Message Body")});
+            // IMAP cannot list the parts; POP3 offers the nested part as a
+            // file of its own, left unticked here so both roads hand on
+            // the same.
+            const auto shownTitles = titles(*parts);
+            ASSERT_FALSE(shownTitles.empty());
+            EXPECT_EQ(shownTitles.front(), platform::localizedString("Message Body"));
+            if (protocol == 1) EXPECT_EQ(shownTitles.size(), 1u);
+            std::vector<bool> ticks(shownTitles.size(), false);
+            ticks[0] = true;
+            tick(*parts, ticks);
 
             auto shown = preview(*parts, 0);
             ASSERT_TRUE(shown) << topClass();
@@ -465,7 +474,8 @@ TEST_F(MessagePartsTest, AMessageNestedPastTheCapOpensAndPrintsOnBothRoads) {
 
             ASSERT_TRUE(nextAndBack(*parts));
             EXPECT_EQ(handOffs[1].lines, std::vector<std::string>{html});
-            for (const auto& handOff : handOffs) EXPECT_NE(handOff.files[0].second.find(c.shown), std::string::npos);
+            for (const auto& handOff : handOffs)
+                EXPECT_NE(handOff.files[0].second.find(c.shown), std::string::npos);
             shown.reset();
             parts.reset();
             closeApp();
@@ -508,7 +518,8 @@ TEST_F(MessagePartsTest, EveryHandOffOfAMessageWithPicturesWritesAFreshMht) {
         std::vector<MhtDocument> docs;
         std::vector<std::filesystem::path> folders;
         for (const auto& handOff : handOffs) {
-            const auto mht = std::find(handOff.lines.begin(), handOff.lines.end(), "Email Message.mht 8 local");
+            const auto mht =
+                std::find(handOff.lines.begin(), handOff.lines.end(), "Email Message.mht 8 local");
             ASSERT_NE(mht, handOff.lines.end());
             const auto item = static_cast<std::size_t>(mht - handOff.lines.begin());
             docs.push_back(readMht(handOff.files[item].second));
