@@ -186,8 +186,6 @@ void EmailClient::startWorker(std::function<void()> work) {
 static const std::string& listedUid(const EmailMessage& message) {
     if (!message.serverUid || message.serverUid->empty())
         throw platform::mail::MailError(platform::mail::kMailMessageGone);
-    // A message whose structure could not be read has no part to ask for.
-    if (message.partsUnreadable) throw platform::mail::MailError(platform::mail::kMailProtocol);
     return *message.serverUid;
 }
 
@@ -258,8 +256,10 @@ std::string EmailClient::renderBody(const std::shared_ptr<EmailMessage>& message
         return {};
     }
     std::string body;
+    // Without any text the page says so, and so does its single-file form,
+    // as on the POP3 road.
     if (!multipart && !isTextType(type)) {
-        m.body->originalText = std::string();
+        m.body->originalText = MessageDecoding::kNoBodyText;
         body = MessageDecoding::kNoBodyText;
     } else if (multipart) {
         // Each part is read in its own set by the decoder.
@@ -274,7 +274,7 @@ std::string EmailClient::renderBody(const std::shared_ptr<EmailMessage>& message
             body = std::move(candidate->page);
             embedRelatedParts(mime_, body, m);
         } else {
-            m.body->originalText = std::string();
+            m.body->originalText = MessageDecoding::kNoBodyText;
             body = MessageDecoding::kNoBodyText;
         }
     } else {
@@ -330,6 +330,13 @@ std::filesystem::path EmailClient::fetchPart(const std::shared_ptr<EmailAttachme
             emailIMAP_->config("AutoDecodeParts=True");
             emailIMAP_->setLocalFile(file);
             emailIMAP_->setMessageUid(listedUid(*message));
+            // A message whose structure could not be read has no part to ask
+            // for; its body still comes whole, without the structure.
+            if (message->partsUnreadable) throw platform::mail::MailError(platform::mail::kMailProtocol);
+            // A page rendered before whose text is not at hand cannot give
+            // the "cid:" form again: the part comes anew.
+            const bool renders = name == "content.html" && !nested;
+            if (renders && !part->fetchedText) removeFile(file);
             const bool fetched = !fileExists(file);
             if (fetched) {
                 emailIMAP_->config("CodePage=4");
@@ -340,7 +347,7 @@ std::filesystem::path EmailClient::fetchPart(const std::shared_ptr<EmailAttachme
                 if (!part->partID) throw platform::mail::MailError("Invalid part.");
                 emailIMAP_->fetchMessagePart(*part->partID);
             }
-            if (name == "content.html" && !nested) renderHtmlPart(part, message, guid, file, fetched);
+            if (renders) renderHtmlPart(part, message, guid, file, fetched);
         } catch (const std::exception& e) {
             reportMessageError(e.what());
             removeFile(file);
@@ -359,23 +366,26 @@ std::filesystem::path EmailClient::fetchPart(const std::shared_ptr<EmailAttachme
 // A nameless HTML part becomes a page: framed by the mail header, its
 // inline images fetched beside it and put in as "data:" addresses of their
 // own type. body.originalText keeps the "cid:" form for the MHT rendition.
+// Every download renders from the part's text as it was fetched (never
+// from the page on disk, whose pictures are "data:" already), so that each
+// hand-off gets the same page and "cid:" form.
 void EmailClient::renderHtmlPart(const std::shared_ptr<EmailAttachment>& part,
                                  const std::shared_ptr<EmailMessage>& message,
                                  const std::filesystem::path& guid, const std::filesystem::path& file,
                                  bool fetched) {
-    const auto bytes = platform::AtomicFile::read(file);
-    if (!bytes) return;
-    // Read in the part's own set when it is valid there, else as UTF-8 or
-    // Windows-1252: always text, written back as UTF-8.
-    std::string text = platform::MimeCharset::decodeLenient(*bytes, part->charset.value_or(""));
+    if (fetched || !part->fetchedText) {
+        const auto bytes = platform::AtomicFile::read(file);
+        if (!bytes) return;
+        // Read in the part's own set when it is valid there, else as UTF-8
+        // or Windows-1252: always text, written back as UTF-8.
+        part->fetchedText = platform::MimeCharset::decodeLenient(*bytes, part->charset.value_or(""));
+    }
+    std::string text = *part->fetchedText;
     EmailMessage& m = *message;
     m.charset = "UTF-8";
     if (!m.body) m.body = std::make_shared<EmailBody>();
-    // A file that was there already holds the page rendered before: it is
-    // not framed a second time.
-    m.body->originalText = fetched ? formatHTMLMessageWithFromToSubjectDateBodyCharset(
-                                         m.from, m.to, m.subject, m.date, text, m.charset)
-                                   : text;
+    m.body->originalText =
+        formatHTMLMessageWithFromToSubjectDateBodyCharset(m.from, m.to, m.subject, m.date, text, m.charset);
     for (auto& row : m.getRelatedPartsArray()) {
         auto& inlinePart = row.part;
         if (!inlinePart || inlinePart == part || !inlinePart->partID) continue;
@@ -395,9 +405,8 @@ void EmailClient::renderHtmlPart(const std::shared_ptr<EmailAttachment>& part,
             text, reference,
             MessageRenditions::dataAddress(inlinePart->contentType.value_or(""), *inlinePart->base64data));
     }
-    const std::string page = fetched ? formatHTMLMessageWithFromToSubjectDateBodyCharset(
-                                           m.from, m.to, m.subject, m.date, text, m.charset)
-                                     : text;
+    const std::string page =
+        formatHTMLMessageWithFromToSubjectDateBodyCharset(m.from, m.to, m.subject, m.date, text, m.charset);
     if (platform::AtomicFile::write(file, page)) throw platform::mail::MailError(kNotSupported);
 }
 

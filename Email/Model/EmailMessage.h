@@ -29,6 +29,10 @@ public:
     std::optional<std::string> cid;
     std::optional<platform::Data> data;
     std::optional<std::string> base64data;
+    // An HTML part's text as it was fetched and read, before it was framed
+    // and its pictures went in: a later download of the part renders its
+    // page and "cid:" form from it, as the first did.
+    std::optional<std::string> fetchedText;
     double fileSize = 0;
 
     // The part's folder: the first read makes a new job folder, every later
@@ -89,8 +93,8 @@ public:
     // message listed even when the mailbox changed in between.
     std::optional<std::string> serverUid;
     // The server listed the message but its structure could not be read
-    // (nested past the reader's cap): it has no parts and cannot be
-    // downloaded over IMAP.
+    // (nested past the reader's cap): it has no parts; over IMAP its body
+    // comes whole and is read by the decoder, within the decoder's own cap.
     bool partsUnreadable = false;
 
     // The message's folder, made on first read (see EmailAttachment).

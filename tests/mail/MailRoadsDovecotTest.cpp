@@ -4,12 +4,17 @@
 // and over POP3, and the two roads must agree: the same subject and sender,
 // the same rows with the same titles, the same body with its pictures in
 // place, the same bytes for every part under a safe name. And a message
-// nested past the reader's cap hides nothing listed after it.
+// nested past the reader's cap hides nothing listed after it, and opens on
+// both roads with its outermost text.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "Email/Decoding/MessageDecoding.h"
 #include "Platform/Mail/EncodedWords.h"
 #include "Platform/Mail/MailError.h"
 #include "tests/mail/MailPeerFixture.h"
+#include "tests/mail/NestedMessage.h"
 
 namespace lumora::test {
 namespace {
@@ -192,12 +197,16 @@ TEST_F(MailRoadsTest, AMessageNestedPastTheCapHidesNothingListedAfterIt) {
     EXPECT_TRUE(deep->partsUnreadable);
     EXPECT_EQ(messages[4]->attachments->size(), 1u);
 
-    // Opening it fails; the session stays in step for the next download
-    // and the next page.
+    // It opens with the page that says no text could be read (its only
+    // text is deeper than the decoder reads); the session stays in step for
+    // the next download and the next page.
     deep->setFilePath(newFolder("deep"));
-    EXPECT_FALSE(imap->fetchIMAPEmailBodySync(nullptr, 0, deep, deep->getFilePath(), deep->getParsedArray()));
-    ASSERT_EQ(recorder->messageErrors().size(), 1u);
-    EXPECT_EQ(recorder->messageErrors()[0], platform::mail::kMailProtocol);
+    const auto deepPage =
+        imap->fetchIMAPEmailBodySync(nullptr, 0, deep, deep->getFilePath(), deep->getParsedArray());
+    ASSERT_TRUE(deepPage.has_value());
+    EXPECT_NE(readFile(*deepPage).find(MessageDecoding::kNoBodyText), std::string::npos);
+    EXPECT_EQ(readFile(*deepPage).find("At the bottom."), std::string::npos);
+    EXPECT_TRUE(recorder->messageErrors().empty()) << recorder->messageErrors()[0];
     auto next = messages[2];
     next->setFilePath(newFolder("next"));
     const auto nextPage =
@@ -208,6 +217,99 @@ TEST_F(MailRoadsTest, AMessageNestedPastTheCapHidesNothingListedAfterIt) {
     EXPECT_EQ(recorder->messages().size(), 10u);
     EXPECT_EQ(recorder->messages()[9]->subject, subjects[4]);
     EXPECT_TRUE(recorder->errors().empty());
+}
+
+TEST_F(MailRoadsTest, AMessageNestedPastTheCapOpensOnBothRoadsWithItsOutermostText) {
+    const std::string plain = "Content-Type: text/plain; charset=utf-8\r\n\r\nOuter words, read first.";
+    const std::string html = "Content-Type: text/html; charset=utf-8\r\n\r\n<p>The <b>outer</b> letter.</p>";
+    const std::string tooMany = "The message has too many multipart parts.";
+    struct Case {
+        std::string subject;
+        int levels;
+        std::string outer;
+        bool listedWithParts;
+        // In the page of both roads, or the failure both report.
+        std::string inPage;
+        bool opens = true;
+    };
+    const std::vector<Case> cases = {
+        // The last one the reader reads whole: the limit is where it was.
+        {"At the limit", kListedNestingLevels, plain, true, "Outer words, read first."},
+        {"One past, plain", kListedNestingLevels + 1, plain, false, "Outer words, read first."},
+        {"Far past, HTML", 200, html, false, "<p>The <b>outer</b> letter.</p>"},
+        {"One past, no text", kListedNestingLevels + 1, "", false, MessageDecoding::kNoBodyText},
+        {"Far past, no text", 200, "", false, MessageDecoding::kNoBodyText},
+        // More containers than the decoder takes on: refused on both roads.
+        {"Too many to decode", 300, plain, false, tooMany, false},
+    };
+    std::vector<std::filesystem::path> files;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        files.push_back(newFolder("eml") / ("deep-" + std::to_string(i) + ".eml"));
+        std::ofstream(files.back(), std::ios::binary)
+            << nestedMessage(cases[i].subject, cases[i].levels, cases[i].outer);
+    }
+    startPeer("ann@example.org", files);
+    const int total = static_cast<int>(cases.size());
+    auto imapRecorder = std::make_shared<DownloadRecorder>();
+    auto popRecorder = std::make_shared<DownloadRecorder>();
+    auto imap = listedClient(1, imapRecorder, 1, total);
+    auto pop = listedClient(0, popRecorder, 1, total);
+    ASSERT_EQ(imapRecorder->messages().size(), cases.size()) << peer->log();
+    ASSERT_EQ(popRecorder->messages().size(), cases.size());
+    const auto lastError = [](const std::shared_ptr<DownloadRecorder>& recorder) {
+        const auto errors = recorder->messageErrors();
+        return errors.empty() ? std::string() : errors.back();
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.subject);
+        auto onImap = imapRecorder->messages()[i];
+        auto onPop = popRecorder->messages()[i];
+        ASSERT_EQ(onImap->subject, c.subject);
+        ASSERT_EQ(onPop->subject, c.subject);
+        EXPECT_EQ(onImap->partsUnreadable, !c.listedWithParts);
+        EXPECT_EQ(onImap->attachments.has_value(), c.listedWithParts);
+
+        const auto imapErrors = imapRecorder->messageErrors().size();
+        const auto popErrors = popRecorder->messageErrors().size();
+        onPop->setFilePath(newFolder("pop-deep-" + std::to_string(i)));
+        const bool popOpened = pop->fetchPOPEmailSync(onPop);
+        onImap->setFilePath(newFolder("imap-deep-" + std::to_string(i)));
+        const auto rows = onImap->getParsedArray();
+        // Past the cap the IMAP road has the body alone to offer.
+        if (!c.listedWithParts) EXPECT_EQ(titles(*onImap), std::vector<std::string>{rows.front().title});
+        std::optional<std::filesystem::path> imapPage;
+        if (auto bodyPart = rows.front().part) {
+            imapPage = imap->fetchIMAPEmailPartSync(bodyPart, 0, onImap, bodyPart->getFilePath());
+        } else {
+            imapPage = imap->fetchIMAPEmailBodySync(nullptr, 0, onImap, onImap->getFilePath(), rows);
+        }
+        if (!c.opens) {
+            EXPECT_FALSE(popOpened);
+            EXPECT_FALSE(imapPage.has_value());
+            EXPECT_EQ(lastError(popRecorder), c.inPage);
+            EXPECT_EQ(lastError(imapRecorder), c.inPage);
+            continue;
+        }
+        ASSERT_TRUE(popOpened) << lastError(popRecorder);
+        ASSERT_TRUE(imapPage.has_value()) << lastError(imapRecorder);
+        EXPECT_EQ(imapRecorder->messageErrors().size(), imapErrors) << lastError(imapRecorder);
+        EXPECT_EQ(popRecorder->messageErrors().size(), popErrors) << lastError(popRecorder);
+        EXPECT_EQ(titles(*onPop).front(), titles(*onImap).front());
+        const std::string popPage = readFile(onPop->getFilePath() / EmailClient::getBodyName());
+        for (const std::string& page : {readFile(*imapPage), popPage}) {
+            EXPECT_NE(page.find(c.inPage), std::string::npos) << page;
+            EXPECT_NE(page.find(c.subject), std::string::npos);
+            // The text past the decoder's own cap stays unread.
+            EXPECT_EQ(page.find("At the bottom."), std::string::npos);
+        }
+        // The body's single-file form holds the same text.
+        for (const auto& message : {onImap, onPop}) {
+            const auto mht = message->getMHT();
+            ASSERT_TRUE(mht.has_value());
+            EXPECT_NE(mht->find(c.inPage), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

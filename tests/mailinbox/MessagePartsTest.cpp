@@ -7,10 +7,12 @@
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Threads/BackgroundAction.h"
+#include "Email/Decoding/MessageDecoding.h"
 #include "Email/Message/EmailBodyRenditions.h"
 #include "Email/Message/EmailPluginMessagePartsViewController.h"
 #include "Email/Message/EmailPluginPreviewViewController.h"
 #include "Platform/Foundation/AsciiText.h"
+#include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Mail/MimeCharset.h"
 #include "Services/DataModel/DataAccessHelper.h"
@@ -18,6 +20,7 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Facade/KVLumoraService.h"
+#include "tests/mail/NestedMessage.h"
 #include "tests/mailinbox/InboxFixture.h"
 
 namespace lumora::test {
@@ -54,7 +57,55 @@ struct HandOff {
     // Each item's kind and the character set it names ("" for none).
     std::vector<PrintableContentType> types;
     std::vector<std::string> charsets;
+    // Each item's file.
+    std::vector<std::filesystem::path> urls{};
 };
+
+// What an MHT document holds: its boundary, its HTML part and each picture
+// part's Content-ID with its decoded bytes, in order.
+struct MhtDocument {
+    std::string boundary;
+    std::string html;
+    std::vector<std::pair<std::string, std::string>> pictures;
+};
+
+MhtDocument readMht(const std::string& text) {
+    MhtDocument doc;
+    const std::string key = "boundary=\"";
+    const auto at = text.find(key);
+    if (at == std::string::npos) return doc;
+    const auto start = at + key.size();
+    doc.boundary = text.substr(start, text.find('"', start) - start);
+    const std::string separator = "\n--" + doc.boundary;
+    std::vector<std::string> segments;
+    for (auto from = text.find(separator); from != std::string::npos;) {
+        const auto begin = from + separator.size();
+        const auto next = text.find(separator, begin);
+        segments.push_back(text.substr(begin, next == std::string::npos ? std::string::npos : next - begin));
+        from = next;
+    }
+    for (const auto& segment : segments) {
+        const auto split = segment.find("\n\n");
+        if (split == std::string::npos) continue;
+        const std::string headers = segment.substr(0, split);
+        const std::string body = segment.substr(split + 2);
+        if (headers.find("Content-Type: text/html") != std::string::npos) {
+            doc.html = body;
+            continue;
+        }
+        const std::string idKey = "Content-ID: ";
+        const auto id = headers.find(idKey);
+        if (id == std::string::npos) continue;
+        const auto idEnd = headers.find('\n', id);
+        std::string base64;
+        for (char c : body)
+            if (c != '\n' && c != '\r') base64 += c;
+        const auto bytes = platform::Base64::decode(base64);
+        doc.pictures.emplace_back(headers.substr(id + idKey.size(), idEnd - id - idKey.size()),
+                                  bytes ? std::string(bytes->begin(), bytes->end()) : std::string("?"));
+    }
+    return doc;
+}
 
 std::string fixtureText(const std::string& name) {
     return readFile(std::filesystem::path(LUMORA_MAIL_FIXTURES) / "roads" / name);
@@ -102,6 +153,7 @@ protected:
                         std::string(item->shouldRenderOnServer() ? "server" : "local")));
                 for (const auto& item : items) {
                     handOff.files.emplace_back(item->fileName(), readFile(item->url()));
+                    handOff.urls.push_back(item->url());
                     handOff.types.push_back(item->type());
                     handOff.charsets.push_back(item->charset().value_or(""));
                 }
@@ -184,6 +236,42 @@ protected:
             !pumpUntil([&] { return preview->hasRun() && !preview->webView()->isLoading(); }, kPeerWait))
             return nullptr;
         return preview;
+    }
+
+    // Taps the row's information button and answers the preview it opens.
+    std::shared_ptr<EmailPluginPreviewViewController> preview(EmailPluginMessagePartsViewController& parts,
+                                                              std::size_t row) {
+        parts.tableViewAccessoryButtonTappedForRowWithIndexPath(*parts.partsTableView(),
+                                                                platform::IndexPath::forRow(row, 0));
+        if (!pumpUntil([&] { return topClass() == EmailPluginPreviewViewController::kInterfaceName; },
+                       kPeerWait))
+            return nullptr;
+        step(0.6);
+        return std::dynamic_pointer_cast<EmailPluginPreviewViewController>(app().topViewController());
+    }
+    // Back one screen, as the back button goes.
+    void back() {
+        shell->navControl()->popViewControllerAnimated(true);
+        step(0.6);
+    }
+    // Next on the parts screen until its hand-off (the printer selection
+    // opens above it), then back to it.
+    ::testing::AssertionResult nextAndBack(EmailPluginMessagePartsViewController& parts) {
+        const auto before = handOffs.size();
+        parts.selectPrinter();
+        if (!fetchEnded(parts)) return ::testing::AssertionFailure() << "the fetch did not end";
+        step(0.6);
+        if (handOffs.size() != before + 1)
+            return ::testing::AssertionFailure() << "nothing handed on; " << peer->log();
+        back();
+        if (topClass() != EmailPluginMessagePartsViewController::kInterfaceName)
+            return ::testing::AssertionFailure() << "on " << topClass();
+        return ::testing::AssertionSuccess();
+    }
+    void closeApp() {
+        inbox.reset();
+        shell->applicationWillTerminate(app());
+        app().reset();
     }
 
     std::vector<HandOff> handOffs;
@@ -599,6 +687,155 @@ TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAs
         shell->applicationWillTerminate(app());
         app().reset();
     }
+}
+
+// A message nested past the IMAP reader's cap opens and prints on both
+// roads: the preview shows its outermost text (or the page that says none
+// could be read), and Next there and on the parts screen hands that page on.
+TEST_F(MessagePartsTest, AMessageNestedPastTheCapOpensAndPrintsOnBothRoads) {
+    const std::string plain = "Content-Type: text/plain; charset=utf-8\r\n\r\nOuter words, read first.";
+    struct Case {
+        std::string subject;
+        int levels;
+        std::string outer;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"One past", kListedNestingLevels + 1, plain, "Outer words, read first."},
+        {"Far past, no text", 200, "", MessageDecoding::kNoBodyText},
+    };
+    std::vector<std::pair<std::string, std::string>> mailbox;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        mailbox.emplace_back("00" + std::to_string(i + 1) + ".eml",
+                             nestedMessage(cases[i].subject, cases[i].levels, cases[i].outer));
+    startPeer(0, mailbox);
+    const std::string html = "Email Message.html 8 server";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.subject);
+        for (const int protocol : {1, 0}) {
+            SCOPED_TRACE(protocol ? "IMAP" : "POP3");
+            handOffs.clear();
+            open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
+            // Newest first: the last message is row 0.
+            tapRow(cases.size() - 1 - i);
+            ASSERT_TRUE(
+                pumpUntil([&] { return topClass() == EmailPluginMessagePartsViewController::kInterfaceName; },
+                          kPeerWait))
+                << topClass() << "\n"
+                << peer->log();
+            step(0.6);
+            auto parts =
+                std::dynamic_pointer_cast<EmailPluginMessagePartsViewController>(app().topViewController());
+            ASSERT_TRUE(parts);
+            EXPECT_EQ(parts->title(), c.subject);
+            // IMAP cannot list the parts; POP3 offers the nested part as a
+            // file of its own, left unticked here so both roads hand on
+            // the same.
+            const auto shownTitles = titles(*parts);
+            ASSERT_FALSE(shownTitles.empty());
+            EXPECT_EQ(shownTitles.front(), platform::localizedString("Message Body"));
+            if (protocol == 1) EXPECT_EQ(shownTitles.size(), 1u);
+            std::vector<bool> ticks(shownTitles.size(), false);
+            ticks[0] = true;
+            tick(*parts, ticks);
+
+            auto shown = preview(*parts, 0);
+            ASSERT_TRUE(shown) << topClass();
+            ASSERT_TRUE(shown->contentURL());
+            const std::string page = readFile(*shown->contentURL());
+            EXPECT_NE(page.find(c.shown), std::string::npos) << page;
+            EXPECT_EQ(page.find("At the bottom."), std::string::npos);
+            ASSERT_TRUE(pumpUntil([&] { return shown->nextEnabled(); }, kPeerWait));
+            shown->printer();
+            step(0.6);
+            ASSERT_EQ(handOffs.size(), 1u);
+            EXPECT_EQ(handOffs[0].lines, std::vector<std::string>{html});
+            back();
+            back();
+            ASSERT_EQ(topClass(), EmailPluginMessagePartsViewController::kInterfaceName);
+
+            ASSERT_TRUE(nextAndBack(*parts));
+            EXPECT_EQ(handOffs[1].lines, std::vector<std::string>{html});
+            for (const auto& handOff : handOffs)
+                EXPECT_NE(handOff.files[0].second.find(c.shown), std::string::npos);
+            shown.reset();
+            parts.reset();
+            closeApp();
+        }
+    }
+}
+
+// With an activated enterprise account a message with inline pictures goes
+// to printing as often as the user asks, each time in a fresh MHT document
+// (its own boundary, its own folder) that keeps the "cid:" references and
+// one part per picture, whatever the hand-offs before it did: Next twice,
+// then from the preview, then Next again; on both roads.
+TEST_F(MessagePartsTest, EveryHandOffOfAMessageWithPicturesWritesAFreshMht) {
+    startPeer(0, {{"001.eml", fixtureText("04-related-pictures.eml")}});
+    std::vector<MhtDocument> firstOfRoad;
+    for (const int protocol : {1, 0}) {
+        SCOPED_TRACE(protocol ? "IMAP" : "POP3");
+        handOffs.clear();
+        open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
+        // The store outlives a launch: the account stays activated.
+        if (!EmailBodyRenditions::enterpriseAccountActivated()) activateEnterprise();
+        ASSERT_TRUE(EmailBodyRenditions::enterpriseAccountActivated());
+        auto parts = openNewest();
+        ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
+        tick(*parts, {true, false, false});
+        ASSERT_TRUE(nextAndBack(*parts));
+        ASSERT_TRUE(nextAndBack(*parts));
+        {
+            auto shown = preview(*parts, 0);
+            ASSERT_TRUE(shown) << topClass();
+            ASSERT_TRUE(pumpUntil([&] { return shown->nextEnabled(); }, kPeerWait));
+            shown->printer();
+            step(0.6);
+            back();
+            back();
+        }
+        ASSERT_EQ(handOffs.size(), 3u);
+        ASSERT_TRUE(nextAndBack(*parts));
+
+        std::vector<MhtDocument> docs;
+        std::vector<std::filesystem::path> folders;
+        for (const auto& handOff : handOffs) {
+            const auto mht =
+                std::find(handOff.lines.begin(), handOff.lines.end(), "Email Message.mht 8 local");
+            ASSERT_NE(mht, handOff.lines.end());
+            const auto item = static_cast<std::size_t>(mht - handOff.lines.begin());
+            docs.push_back(readMht(handOff.files[item].second));
+            folders.push_back(handOff.urls[item].parent_path());
+        }
+        const MhtDocument& first = docs.front();
+        EXPECT_NE(first.html.find("<p>Two photos:</p>"), std::string::npos) << first.html;
+        std::size_t references = 0;
+        for (auto at = first.html.find("cid:"); at != std::string::npos; at = first.html.find("cid:", at + 1))
+            ++references;
+        EXPECT_EQ(references, 2u) << first.html;
+        EXPECT_EQ(first.html.find("data:"), std::string::npos);
+        ASSERT_EQ(first.pictures.size(), 2u);
+        for (const auto& [cid, bytes] : first.pictures) {
+            EXPECT_NE(first.html.find("cid:" + cid), std::string::npos) << cid;
+            EXPECT_GT(bytes.size(), 8u);
+        }
+        for (std::size_t n = 1; n < docs.size(); ++n) {
+            SCOPED_TRACE("hand-off " + std::to_string(n + 1));
+            EXPECT_EQ(docs[n].html, first.html);
+            EXPECT_EQ(docs[n].pictures, first.pictures);
+            for (std::size_t m = 0; m < n; ++m) {
+                EXPECT_NE(docs[n].boundary, docs[m].boundary);
+                EXPECT_NE(folders[n], folders[m]);
+            }
+        }
+        firstOfRoad.push_back(first);
+        parts.reset();
+        closeApp();
+    }
+    // The same pictures under the same Content-IDs on both roads.
+    ASSERT_EQ(firstOfRoad.size(), 2u);
+    EXPECT_EQ(firstOfRoad[0].pictures, firstOfRoad[1].pictures);
 }
 
 }  // namespace
