@@ -85,7 +85,6 @@ void EmailPluginPreviewViewController::loadContentContentTypeFileNameMessageEnco
 
 void EmailPluginPreviewViewController::loadIntoWebView() {
     hasRun_ = false;
-    wideReloadPending_ = false;
     const auto file = contentURL_.value_or(std::filesystem::path());
     // The body page is UTF-8 and says so; a part is read as its type and
     // character set say.
@@ -102,23 +101,17 @@ void EmailPluginPreviewViewController::loadIntoWebView() {
 }
 
 bool EmailPluginPreviewViewController::webViewShouldStartLoadWithRequestNavigationType(
-    platform::WebView&, const platform::UrlRequest&, platform::WebViewNavigationType type) {
+    platform::WebView&, const platform::UrlRequest&, platform::WebViewNavigationType) {
+    // The page is fixed once shown (a wide one is fitted where it is).
     if (!hasRun_) return true;
-    // The page is fixed once shown: only its own fitting reload goes on.
-    if (wideReloadPending_ && type == platform::WebViewNavigationType::Reload) {
-        wideReloadPending_ = false;
-        return true;
-    }
     ++refusedLoads_;
     return false;
 }
 
 void EmailPluginPreviewViewController::webViewDidFinishLoad(platform::WebView& view) {
     if (hasRun_) return;
-    const int reloadsBefore = preview_.wideReloads();
     preview_.didFinish(view);
     hasRun_ = true;
-    wideReloadPending_ = preview_.wideReloads() != reloadsBefore;
     setNextEnabled(true);
 }
 

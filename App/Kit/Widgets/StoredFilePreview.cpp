@@ -69,6 +69,7 @@ StoredFilePreview::Outcome StoredFilePreview::show(platform::View& host, const s
                                                    const std::optional<TypedBody>& typed) {
     // Whatever showed before (nothing yet, or a file that failed) gives way.
     loaded_ = false;
+    contentScaleFactor_ = 1;
     emptyView_->setHidden(true);
     webView_->setHidden(false);
     if (pdfPagesView_) {
@@ -157,17 +158,18 @@ void StoredFilePreview::layout(Rect below) {
 }
 
 bool StoredFilePreview::didFinish(platform::WebView& view) {
-    // Only the first finish of the file counts: the reload of a wide page
-    // finishes again.
+    // Only the first finish of the file counts.
     if (loaded_) return false;
     loaded_ = true;
     emptyView_->setHidden(true);
+    // A page made wider than the view (a long line kept whole, a wide
+    // table) would be cut at its edge and dragged sideways: it shows whole
+    // across instead, as it is, not loaded again.
     const auto width = static_cast<long long>(view.scrollView()->contentSize().width);
-    if (width > static_cast<long long>(kWideContentWidth)) {
-        view.setScalesPageToFit(true);
-        view.reload();
-        contentScaleFactor_ = kWideContentScale;
-        ++wideReloads_;
+    if (width > static_cast<long long>(view.bounds().width())) {
+        view.zoomToFitWidth(static_cast<double>(width));
+        contentScaleFactor_ = view.pageZoom();
+        ++wideFits_;
     }
     return true;
 }
