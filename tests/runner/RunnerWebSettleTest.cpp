@@ -10,12 +10,12 @@
 #include <string>
 #include <thread>
 
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Web/WebView.h"
 #include "Platform/UI/Window.h"
 #include "tests/support/LoopbackHttp.h"
-#include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
 
 namespace lumora::test {
@@ -47,10 +47,12 @@ private:
     int port_ = 0;
 };
 
-class RunnerWebSettleTest : public UiTest {
+// On the real clock, as the runner runs: the browser's answers come in real
+// time, and a step's settling is measured in it.
+class RunnerWebSettleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        app().reset();
         screen = std::make_shared<platform::ViewController>();
         app().keyWindow()->setRootViewController(screen);
         web = std::make_shared<platform::WebView>(Rect::make(0, 160, 320, 300));
@@ -65,6 +67,8 @@ protected:
         });
         screen->view()->addSubview(go);
     }
+    void TearDown() override { app().reset(); }
+    static platform::Application& app() { return platform::Application::sharedApplication(); }
 
     SlowPage page;
     std::vector<std::string> printed;
