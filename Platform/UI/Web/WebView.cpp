@@ -181,6 +181,12 @@ std::shared_ptr<WebView> WebView::focusedWebView() {
 void WebView::layoutSubviews() {
     scrollView_->setFrame(bounds());
     updateViewport();
+    // A page fitted to the view's width is fitted to its new width (a turned
+    // tablet's pane): its measures in points follow the zoom.
+    if (fitWidth_ && pageZoom() != fittedZoom_) {
+        fittedZoom_ = pageZoom();
+        if (auto size = page_->contentSize()) scrollView_->setContentSize(*size);
+    }
 }
 
 void WebView::zoomToFitWidth(double contentWidth) {
@@ -188,6 +194,7 @@ void WebView::zoomToFitWidth(double contentWidth) {
     if (!(contentWidth > bounds().width())) return;
     fitWidth_ = contentWidth / pageZoom();
     updateViewport();
+    fittedZoom_ = pageZoom();
     // Laid out anew: the page's measures follow.
     if (auto size = page_->contentSize()) scrollView_->setContentSize(*size);
     scrollView_->setContentOffset(Point{0, 0});

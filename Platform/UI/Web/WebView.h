@@ -140,6 +140,8 @@ private:
     // The width, in CSS pixels, the page is laid out at when wider than the
     // view (see zoomToFitWidth).
     std::optional<double> fitWidth_;
+    // The zoom the scroll view's measures were last taken at.
+    double fittedZoom_ = 1;
     mutable std::shared_ptr<Image> lastImage_;
 };
 
