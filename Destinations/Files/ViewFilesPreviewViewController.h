@@ -53,7 +53,7 @@ public:
     // The first load has finished (or a PDF's pages show).
     bool hasRun() const { return preview_.isLoaded(); }
     double contentScaleFactor() const { return preview_.contentScaleFactor(); }
-    int wideReloads() const { return preview_.wideReloads(); }
+    int wideFits() const { return preview_.wideFits(); }
 
     void webViewDidFinishLoad(platform::WebView& view) override;
     void webViewDidFailLoadWithError(platform::WebView& view, const platform::Error& error) override;

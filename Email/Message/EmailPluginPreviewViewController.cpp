@@ -87,7 +87,6 @@ void EmailPluginPreviewViewController::loadContentContentTypeFileNameMessageEnco
 
 void EmailPluginPreviewViewController::loadIntoWebView() {
     hasRun_ = false;
-    wideReloadPending_ = false;
     const auto file = contentURL_.value_or(std::filesystem::path());
     // The body page is written in the message's own character set (a POP3
     // message's page keeps its body's ISO-8859-1 or Windows-1252 bytes), the
@@ -111,23 +110,17 @@ void EmailPluginPreviewViewController::loadIntoWebView() {
 }
 
 bool EmailPluginPreviewViewController::webViewShouldStartLoadWithRequestNavigationType(
-    platform::WebView&, const platform::UrlRequest&, platform::WebViewNavigationType type) {
+    platform::WebView&, const platform::UrlRequest&, platform::WebViewNavigationType) {
+    // The page is fixed once shown (a wide one is fitted where it is).
     if (!hasRun_) return true;
-    // The page is fixed once shown: only its own fitting reload goes on.
-    if (wideReloadPending_ && type == platform::WebViewNavigationType::Reload) {
-        wideReloadPending_ = false;
-        return true;
-    }
     ++refusedLoads_;
     return false;
 }
 
 void EmailPluginPreviewViewController::webViewDidFinishLoad(platform::WebView& view) {
     if (hasRun_) return;
-    const int reloadsBefore = preview_.wideReloads();
     preview_.didFinish(view);
     hasRun_ = true;
-    wideReloadPending_ = preview_.wideReloads() != reloadsBefore;
     setNextEnabled(true);
 }
 

@@ -62,7 +62,7 @@ public:
     const std::shared_ptr<platform::View>& emptyView() const { return emptyView_; }
     const std::shared_ptr<platform::View>& loadingView() const { return loadingView_; }
     double contentScaleFactor() const { return preview_.contentScaleFactor(); }
-    int wideReloads() const { return preview_.wideReloads(); }
+    int wideFits() const { return preview_.wideFits(); }
     // Loads refused after the first one finished (links a person tapped).
     int refusedLoads() const { return refusedLoads_; }
 
@@ -89,8 +89,6 @@ private:
     bool hasRun_ = false;
     bool isPrinting_ = false;
     bool viewLoaded_ = false;
-    // The one reload that shows a wide page fitted is still to come.
-    bool wideReloadPending_ = false;
     int refusedLoads_ = 0;
 
     std::shared_ptr<platform::WebView> webView_;

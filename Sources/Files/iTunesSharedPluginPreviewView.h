@@ -31,9 +31,6 @@ class iTunesSharedPluginPreviewView : public PluginViewController, public platfo
 public:
     static constexpr const char* kInterfaceName = "iTunesSharedPluginPreviewView";
     static constexpr const char* kContentSource = "ITUNESSHARED";
-    // A page wider than this is shown again at half the scale.
-    static constexpr double kWideContentWidth = StoredFilePreview::kWideContentWidth;
-    static constexpr double kWideContentScale = StoredFilePreview::kWideContentScale;
 
     iTunesSharedPluginPreviewView() : iTunesSharedPluginPreviewView(kInterfaceName) {}
     explicit iTunesSharedPluginPreviewView(std::string interfaceName);
@@ -61,10 +58,10 @@ public:
     const std::string& fileNameForPrinting() const { return fileNameForPrinting_; }
     bool isLoaded() const { return preview_.isLoaded(); }
     bool isLeaving() const { return leaving_; }
-    // The scale the page was shown again at (1 until a wide page).
+    // The zoom the file shows at (1 but for a wide page).
     double contentScaleFactor() const { return preview_.contentScaleFactor(); }
     // How many times the page was shown again for its width.
-    int wideReloads() const { return preview_.wideReloads(); }
+    int wideFits() const { return preview_.wideFits(); }
 
     void webViewDidFinishLoad(platform::WebView& view) override;
     void webViewDidFailLoadWithError(platform::WebView& view, const platform::Error& error) override;

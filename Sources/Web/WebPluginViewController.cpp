@@ -150,6 +150,10 @@ bool WebPluginViewController::textFieldShouldReturn(platform::TextField& field) 
         platform::UrlRequest request;
         request.url = *address;
         webView_->loadRequest(request);
+        // The page takes the screen from the moment it is asked for, so
+        // that its load shows (the browser asks about its document later).
+        emptyView_->setHidden(true);
+        webView_->setHidden(false);
         activityIndicator_->startAnimating();
         field.setText(*address);
     } else {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -265,6 +266,32 @@ TEST_F(ClipboardSourceTest, NextHandsTheItemOnWithTheClipboardsSourceEachTime) {
     EXPECT_EQ(handedItems[0]->type(), PrintableContentType::PlainText);
     std::ifstream in(handedItems[0]->url());
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "print me");
+}
+
+// Copied text wraps at the preview's width with its letters at their own
+// size (13 pixels shown at scale 1, as a mail body's text), on a phone and
+// on the tablet alike: nothing is drawn as on a wide page scaled down.
+TEST_F(ClipboardSourceTest, CopiedTextShowsAtItsOwnSizeWrappedAtTheViewsWidth) {
+    const std::string words =
+        "Copied words of a line long enough to run past the width of any phone and of the tablet too, "
+        "so that it has to wrap to be read at all, and then some more words after that.";
+    for (const char* profile : {"phone480", "tablet"}) {
+        SCOPED_TRACE(profile);
+        add(platform::kUTTypeUTF8PlainText, bytesOf(words));
+        open(profile);
+        auto web = screen()->webView();
+        ASSERT_TRUE(pumpUntil([&] { return web->isSettled(); }, std::chrono::seconds(30)));
+        const auto shown = web->stringByEvaluatingJavaScriptFromString(
+            "(function(){var e=document.querySelector('pre')||document.body;"
+            "return String(parseFloat(getComputedStyle(e).fontSize)*visualViewport.scale);})()");
+        ASSERT_TRUE(shown);
+        EXPECT_NEAR(std::atof(shown->c_str()) * web->pageZoom(), 13, 0.5);
+        EXPECT_LE(web->scrollView()->contentSize().width, web->bounds().width() + 0.5);
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.innerText"), words);
+        shell->applicationWillTerminate(app());
+        app().reset();
+        Pasteboard::generalPasteboard().clear();
+    }
 }
 
 // What the Part would write as an empty file and offer is no content here.

@@ -1,6 +1,6 @@
 // The preview of a file about to be printed against a real headless
-// chromium: what cannot be shown gives the empty state, a wide page is shown
-// once more scaled, failures after the first finished load change nothing,
+// chromium: what cannot be shown gives the empty state, a wide page is zoomed
+// out to the view's width, failures after the first finished load change nothing,
 // and a body that names its character set is read in it, also when it was
 // named before the screen's view existed.
 #include <cairo-pdf.h>
@@ -31,7 +31,7 @@ protected:
         stack->nav->pushViewController(preview, false);
         return preview;
     }
-    // The load the preview started, and the reload of a wide page.
+    // The load the preview started.
     static bool settled(ViewFilesPreviewViewController& preview) {
         return settledLoad([&] { return preview.hasRun() || !preview.emptyView()->isHidden(); },
                            *preview.thisWebView());
@@ -83,7 +83,7 @@ TEST_F(FilesPreviewTest, ASoundPictureShows) {
     }
 }
 
-TEST_F(FilesPreviewTest, AWidePageIsShownOnceMoreScaledAndLaterFailuresChangeNothing) {
+TEST_F(FilesPreviewTest, AWidePageIsZoomedOutToTheViewsWidthAndLaterFailuresChangeNothing) {
     for (const auto& c : kPageWidthCases) {
         SCOPED_TRACE(c.name);
         auto preview = std::make_shared<ViewFilesPreviewViewController>();
@@ -92,10 +92,10 @@ TEST_F(FilesPreviewTest, AWidePageIsShownOnceMoreScaledAndLaterFailuresChangeNot
         preview->loadContent(write(c.name, std::string("<html><body>") + c.body + "</body></html>"));
         ASSERT_TRUE(settled(*preview));
         EXPECT_TRUE(preview->hasRun());
-        EXPECT_EQ(preview->wideReloads(), c.reloads);
+        EXPECT_EQ(preview->wideFits(), c.fits);
         EXPECT_EQ(preview->contentScaleFactor(), c.scale);
         EXPECT_TRUE(preview->emptyView()->isHidden());
-        // A failure now (the reload's, say) leaves the page in place.
+        // A failure now leaves the page in place.
         preview->webViewDidFailLoadWithError(*preview->thisWebView(),
                                              platform::Error{"test", -999, "cancelled"});
         EXPECT_FALSE(preview->thisWebView()->isHidden());

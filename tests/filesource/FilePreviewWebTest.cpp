@@ -1,5 +1,5 @@
 // The preview of a file the browser shows: only the first finished load
-// counts, a wide page is shown again once at half the scale, a file that
+// counts, a wide page is zoomed out to the view's width where it is, a file that
 // cannot be shown gives the empty state and still prints, a re-targeted Next
 // waits for its list, and a shared page reaches nothing but itself.
 #include <gtest/gtest.h>
@@ -99,7 +99,7 @@ protected:
         stack->nav->pushViewController(preview, false);
         return preview;
     }
-    // Waits out the load the preview started, and the reload of a wide page.
+    // Waits out the load the preview started.
     static bool settled(iTunesSharedPluginPreviewView& preview) {
         return settledLoad([&] { return preview.isLoaded() || !preview.emptyView()->isHidden(); },
                            *preview.webView());
@@ -108,7 +108,7 @@ protected:
     std::vector<std::string> handedOn;
 };
 
-TEST_F(FilePreviewWebTest, AWidePageIsShownOnceMoreAtHalfTheScaleAndANarrowOneIsNot) {
+TEST_F(FilePreviewWebTest, AWidePageIsZoomedOutToTheViewsWidthAndANarrowOneIsNot) {
     for (const auto& c : kPageWidthCases) {
         SCOPED_TRACE(c.name);
         auto preview = show(write(c.name, std::string("<html><body>") + c.body + "</body></html>"), c.name);
@@ -116,14 +116,12 @@ TEST_F(FilePreviewWebTest, AWidePageIsShownOnceMoreAtHalfTheScaleAndANarrowOneIs
         EXPECT_TRUE(preview->isLoaded());
         EXPECT_TRUE(preview->emptyView()->isHidden());
         EXPECT_TRUE(preview->webView()->showsFileAlone());
-        if (c.reloads > 0) {
-            // The reload's own finish must come and go without another.
-            ASSERT_TRUE(settle([&] { return preview->webView()->isLoading(); }) ||
-                        !preview->webView()->isLoading());
-            ASSERT_TRUE(settle([&] { return !preview->webView()->isLoading(); }));
-            platform::RunLoop::main().runFor(platform::milliseconds(300));
-        }
-        EXPECT_EQ(preview->wideReloads(), c.reloads);
+        // Fitted where it is: no load follows.
+        platform::RunLoop::main().runFor(platform::milliseconds(300));
+        EXPECT_FALSE(preview->webView()->isLoading());
+        EXPECT_LE(preview->webView()->scrollView()->contentSize().width,
+                  preview->webView()->bounds().width() + 0.5);
+        EXPECT_EQ(preview->wideFits(), c.fits);
         EXPECT_EQ(preview->contentScaleFactor(), c.scale);
         ASSERT_TRUE(preview->navigationItem().rightBarButtonItem);
         EXPECT_TRUE(preview->navigationItem().rightBarButtonItem->isEnabled());
@@ -205,7 +203,7 @@ TEST_F(FilePreviewWebTest, ASharedPageReadsNothingButItselfAndRunsNoScript) {
     auto preview = show(write("shared.html", page), "shared.html");
     ASSERT_TRUE(settled(*preview));
     ASSERT_TRUE(preview->isLoaded());
-    EXPECT_EQ(preview->wideReloads(), 0);
+    EXPECT_EQ(preview->wideFits(), 0);
     platform::RunLoop::main().runFor(platform::milliseconds(500));
     EXPECT_TRUE(server.paths().empty()) << "no request beyond the file itself";
     auto picture = preview->webView()->pageImage();

@@ -107,9 +107,11 @@ TEST_F(MailPreviewWebTest, AWideBodyIsFittedOnceAndNextHandsItOnOnce) {
         EXPECT_FALSE(preview->nextEnabled()) << "Next waits for the first load";
         ASSERT_TRUE(settled(*preview));
         ASSERT_TRUE(settle([&] { return !preview->webView()->isLoading(); }));
-        EXPECT_EQ(preview->wideReloads(), c.reloads);
+        EXPECT_EQ(preview->wideFits(), c.fits);
         EXPECT_EQ(preview->contentScaleFactor(), c.scale);
-        EXPECT_EQ(preview->refusedLoads(), 0) << "the fitting reload is the page's own";
+        EXPECT_EQ(preview->refusedLoads(), 0) << "fitted where it is, with no load of its own";
+        EXPECT_LE(preview->webView()->scrollView()->contentSize().width,
+                  preview->webView()->bounds().width() + 0.5);
         EXPECT_TRUE(preview->webView()->showsFileAlone());
         EXPECT_TRUE(preview->nextEnabled());
         // Two quick taps: one hand-off, the body as its HTML form.

@@ -1,9 +1,13 @@
 // A message's parts and their hand-off to printing, through the screen layer
 // against a private Dovecot: the ticks and Next, the body's HTML form (and
 // its MHT form first for an activated enterprise account), a part that stays
-// empty, the progress fractions, a POP3 message downloaded by the inbox, and
-// mail in legacy character sets and with odd part names over both roads.
+// empty, the progress fractions, a POP3 message downloaded by the inbox; over
+// both roads, mail in legacy character sets, odd part names, nesting past the
+// IMAP reader's cap, repeated hand-offs with pictures, and the previews of a
+// wide body and a text part.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Threads/BackgroundAction.h"
@@ -15,6 +19,7 @@
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Mail/MimeCharset.h"
+#include "Platform/UI/Web/WebView.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
@@ -836,6 +841,102 @@ TEST_F(MessagePartsTest, EveryHandOffOfAMessageWithPicturesWritesAFreshMht) {
     // The same pictures under the same Content-IDs on both roads.
     ASSERT_EQ(firstOfRoad.size(), 2u);
     EXPECT_EQ(firstOfRoad[0].pictures, firstOfRoad[1].pictures);
+}
+
+// The letters' height on screen in points, of the page's text (the first
+// block of preformatted text, else the body): the font's size times the
+// zoom the page shows at.
+double shownLetterSize(platform::WebView& web) {
+    const auto css = web.stringByEvaluatingJavaScriptFromString(
+        "(function(){var e=document.querySelector('pre')||document.body;"
+        "return String(parseFloat(getComputedStyle(e).fontSize)*visualViewport.scale);})()");
+    return css ? std::atof(css->c_str()) * web.pageZoom() : 0;
+}
+
+// A newsletter's line kept whole and a text part of one long line, through
+// an IMAP and a POP3 account of one mailbox: the body, wider than the
+// phone, shows whole across (nothing left to drag sideways, its text all
+// there, fitted where it is and its link still going nowhere); the text
+// part wraps at the phone's width with its letters at the body's own size.
+TEST_F(MessagePartsTest, AWideBodyIsFittedAndATextPartWrapsAtFullSizeOnBothRoads) {
+    const std::string line =
+        "Start of a newsletter line kept whole by its sender, running on well past the right edge of a phone "
+        "before it ends here.";
+    const std::string textLine(400, 'w');
+    const std::string message =
+        "From: Letters <news@example.org>\r\nTo: ann@example.org\r\nSubject: A wide letter\r\n"
+        "Date: Mon, 7 Dec 2026 23:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n--XYZ\r\n"
+        "Content-Type: text/html; charset=utf-8\r\n\r\n<p style=\"white-space:nowrap\">" +
+        line + "</p><p><a href=\"http://127.0.0.1:9/away\">a link</a></p>\r\n--XYZ\r\n" +
+        "Content-Type: text/plain; charset=utf-8; name=\"notes.txt\"\r\n"
+        "Content-Disposition: attachment; filename=\"notes.txt\"\r\n\r\n" +
+        textLine + "\r\n--XYZ--\r\n";
+    startPeer(0, {{"001.eml", message}});
+    for (const int protocol : {1, 0}) {
+        SCOPED_TRACE(protocol ? "IMAP" : "POP3");
+        open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
+        auto parts = openNewest();
+        ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
+        ASSERT_EQ(titles(*parts),
+                  (std::vector<std::string>{platform::localizedString("Message Body"), "notes.txt"}));
+        const auto preview = [&](std::size_t row) -> std::shared_ptr<EmailPluginPreviewViewController> {
+            parts->tableViewAccessoryButtonTappedForRowWithIndexPath(*parts->partsTableView(),
+                                                                     platform::IndexPath::forRow(row, 0));
+            std::shared_ptr<EmailPluginPreviewViewController> shown;
+            const bool settled = pumpUntil(
+                [&] {
+                    shown = std::dynamic_pointer_cast<EmailPluginPreviewViewController>(
+                        app().topViewController());
+                    return shown && shown->hasRun() && shown->webView()->isSettled();
+                },
+                kPeerWait);
+            return settled ? shown : nullptr;
+        };
+
+        auto body = preview(0);
+        ASSERT_TRUE(body) << topClass();
+        auto& web = *body->webView();
+        const double width = web.bounds().width();
+        ASSERT_GT(width, 0);
+        EXPECT_EQ(body->wideFits(), 1);
+        EXPECT_LT(body->contentScaleFactor(), 1);
+        EXPECT_DOUBLE_EQ(body->contentScaleFactor(), web.pageZoom());
+        EXPECT_LE(web.scrollView()->contentSize().width, width + 0.5) << "the page fits across";
+        web.scrollView()->userScroll(300, 0);
+        EXPECT_EQ(web.scrollView()->contentOffset().x, 0) << "nothing to drag sideways";
+        const auto text = web.stringByEvaluatingJavaScriptFromString("document.body.innerText").value_or("");
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_FALSE(web.isLoading()) << "fitted where it is, not loaded again";
+        const auto shownUrl = web.currentUrl();
+        web.tapAtPoint(web.bounds().center());
+        step(0.5);
+        EXPECT_EQ(web.currentUrl(), shownUrl);
+        EXPECT_FALSE(web.isLoading());
+        EXPECT_EQ(body->wideFits(), 1);
+        shell->navControl()->popViewControllerAnimated(false);
+        step(0.1);
+
+        auto part = preview(1);
+        ASSERT_TRUE(part) << topClass();
+        auto& partWeb = *part->webView();
+        EXPECT_EQ(part->wideFits(), 0);
+        EXPECT_EQ(part->contentScaleFactor(), 1);
+        EXPECT_LE(partWeb.scrollView()->contentSize().width, partWeb.bounds().width() + 0.5);
+        // The body page's text, a plain body's, is 13 pixels at scale 1.
+        EXPECT_NEAR(shownLetterSize(partWeb), 13, 0.5);
+        EXPECT_NE(partWeb.stringByEvaluatingJavaScriptFromString("document.body.innerText")
+                      .value_or("")
+                      .find(textLine),
+                  std::string::npos);
+
+        part.reset();
+        body.reset();
+        parts.reset();
+        inbox.reset();
+        shell->applicationWillTerminate(app());
+        app().reset();
+    }
 }
 
 }  // namespace

@@ -21,18 +21,25 @@
 
 namespace lumora::test {
 
-// A page that fits a phone's width and one much wider, with how many times a
-// preview shows each again and at what scale.
+// A page that fits a phone's width and pages four times as wide, made for
+// a wide screen or for the device's width, with how many times a preview
+// zooms each out and the zoom it then shows at on a phone (320 points).
 struct PageWidthCase {
     const char* name;
     const char* body;
-    int reloads;
+    int fits;
     double scale;
 };
 inline constexpr PageWidthCase kPageWidthCases[] = {
     {"narrow.html", "<meta name=viewport content='width=device-width'><p style='margin:0'>narrow</p>", 0,
      1.0},
-    {"wide.html", "<div style='width:1200px;height:40px;background:#0a0'>wide</div>", 1, 0.5},
+    {"wide.html",
+     "<style>body{margin:0}</style><div style='width:1280px;height:40px;background:#0a0'>wide</div>", 1,
+     0.25},
+    {"wide-line.html",
+     "<meta name=viewport content='width=device-width, initial-scale=1'><style>body{margin:0}</style>"
+     "<p style='margin:0;white-space:nowrap;display:inline-block;width:1280px'>one line kept whole</p>",
+     1, 0.25},
 };
 
 class WebPreviewFixture : public ::testing::Test {
@@ -57,7 +64,7 @@ protected:
         return platform::RunLoop::main().runUntil(until, kPreviewWait);
     }
     // Waits out the load a preview started (it shows the file or its empty
-    // state), then the reload of a wide page.
+    // state).
     static bool settledLoad(const std::function<bool()>& shownOrEmpty, const platform::WebView& web) {
         return settle(shownOrEmpty) && settle([&] { return !web.isLoading(); });
     }

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -508,6 +509,50 @@ TEST_F(WebViewTest, ScalingToFitLaysAWidePageOutAsOnAPhone) {
         EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"),
                   fit ? "980" : "320");
     }
+}
+
+// A page made for the device's width whose content is four times as wide:
+// zoomed out, it is laid out as wide as its content and shown whole across
+// the view, its measures and scrolling in the view's points; it stays so as
+// the view's width changes, and the next load ends it.
+TEST_F(WebViewTest, APageZoomedOutToFitShowsWholeAcrossAtAnyWidthUntilTheNextLoad) {
+    const std::string wide =
+        "<html><head><meta name=viewport content='width=device-width, initial-scale=1'></head>"
+        "<body style='margin:0'><div style='width:1280px;height:4000px'>wide</div></body></html>";
+    view->setScalesPageToFit(true);
+    view->loadHTMLString(wide, "");
+    ASSERT_TRUE(waitForEnd());
+    take();
+    EXPECT_EQ(view->scrollView()->contentSize().width, 1280);
+    view->zoomToFitWidth(1280);
+    EXPECT_EQ(view->pageZoom(), 0.25);
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"), "1280");
+    EXPECT_EQ(view->scrollView()->contentSize().width, 320);
+    EXPECT_EQ(view->scrollView()->contentSize().height, 1000);
+    view->scrollView()->setContentOffset(platform::Point{0, 300});
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"), "1200");
+    view->scrollView()->userScroll(300, 0);
+    EXPECT_EQ(view->scrollView()->contentOffset().x, 0) << "nothing to drag sideways";
+    auto picture = view->pageImage();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), static_cast<int>(std::lround(320 * platform::Image::mainScreenScale())));
+    EXPECT_TRUE(take().empty()) << "fitted where it is: no load";
+
+    for (const double width : {200.0, 640.0}) {
+        SCOPED_TRACE(width);
+        view->setFrame(platform::Rect::make(0, 0, width, 400));
+        view->layoutSubviews();
+        EXPECT_DOUBLE_EQ(view->pageZoom(), width / 1280);
+        EXPECT_NEAR(view->scrollView()->contentSize().width, width, 0.5);
+        EXPECT_NEAR(view->scrollView()->contentSize().height, 4000 * width / 1280, 0.5);
+    }
+
+    // Content no wider than the view is left as it is; a new load ends the zoom.
+    view->loadHTMLString("<html><body style='margin:0'><p>narrow</p></body></html>", "");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(view->pageZoom(), 1);
+    view->zoomToFitWidth(view->bounds().width());
+    EXPECT_EQ(view->pageZoom(), 1);
 }
 
 TEST_F(WebViewTest, ADownloadIsRefusedAndTheLoadEnds) {

@@ -194,6 +194,25 @@ TEST_F(WebSourceTest, ABareHostIsLoadedOverHttpAndTheFieldShowsTheWholeAddress) 
     EXPECT_FALSE(screen->webView()->isHidden());
 }
 
+// From the return key on, before the browser has said a word about the
+// page, the screen shows a page loading in place of the empty view; at the
+// end the mark goes and the page is there.
+TEST_F(WebSourceTest, APageAskedForShowsItIsLoadingUntilItsLoadEnds) {
+    auto& app = platform::Application::sharedApplication();
+    const auto address = site()->url("/rows?n=3");
+    enter(address);
+    EXPECT_TRUE(screen->emptyView()->isHidden());
+    EXPECT_FALSE(screen->webView()->isHidden());
+    const auto asked = app.describeScreen();
+    EXPECT_NE(asked.find("LumoraWebView"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("(loading)"), std::string::npos) << asked;
+    ASSERT_TRUE(waitFor([&] { return loaded(); }));
+    const auto shown = app.describeScreen();
+    EXPECT_NE(shown.find("LumoraWebView \"" + address + "\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("(loading)"), std::string::npos) << shown;
+    EXPECT_TRUE(screen->printButton()->isEnabled());
+}
+
 TEST_F(WebSourceTest, NextIsDisabledFromEveryStartUntilTheLoadEnds) {
     // What the web view tells the screen, in turn: each start disables Next,
     // a finished or failed load enables it; a frame's document changes

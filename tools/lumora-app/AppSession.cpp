@@ -78,9 +78,12 @@ void AppSession::launch(const std::string& profile, bool landscape) {
 namespace {
 
 bool webPageLoading(const platform::View& view) {
-    if (view.isHidden()) return false;
+    // A web view counts while hidden too: a screen may keep its page out of
+    // sight until the load has begun (the web source does), and the step is
+    // not over while that load goes on.
     if (const auto* web = dynamic_cast<const platform::WebView*>(&view); web && !web->isSettled())
         return true;
+    if (view.isHidden()) return false;
     for (const auto& sub : view.subviews()) {
         if (webPageLoading(*sub)) return true;
     }

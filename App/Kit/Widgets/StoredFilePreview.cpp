@@ -70,6 +70,7 @@ StoredFilePreview::Outcome StoredFilePreview::show(platform::View& host, const s
     // Whatever showed before (nothing yet, or a file that failed) gives way.
     loaded_ = false;
     showsPicture_ = false;
+    contentScaleFactor_ = 1;
     emptyView_->setHidden(true);
     webView_->setHidden(false);
     if (pdfPagesView_) {
@@ -159,8 +160,7 @@ void StoredFilePreview::layout(Rect below) {
 }
 
 bool StoredFilePreview::didFinish(platform::WebView& view) {
-    // Only the first finish of the file counts: the reload of a wide page
-    // finishes again.
+    // Only the first finish of the file counts.
     if (loaded_) return false;
     // A damaged picture still finishes loading, as the browser's own page
     // with a broken-image mark on black: that shows nothing of the file.
@@ -170,12 +170,14 @@ bool StoredFilePreview::didFinish(platform::WebView& view) {
     }
     loaded_ = true;
     emptyView_->setHidden(true);
+    // A page made wider than the view (a long line kept whole, a wide
+    // table) would be cut at its edge and dragged sideways: it shows whole
+    // across instead, as it is, not loaded again.
     const auto width = static_cast<long long>(view.scrollView()->contentSize().width);
-    if (width > static_cast<long long>(kWideContentWidth)) {
-        view.setScalesPageToFit(true);
-        view.reload();
-        contentScaleFactor_ = kWideContentScale;
-        ++wideReloads_;
+    if (width > static_cast<long long>(view.bounds().width())) {
+        view.zoomToFitWidth(static_cast<double>(width));
+        contentScaleFactor_ = view.pageZoom();
+        ++wideFits_;
     }
     return true;
 }

@@ -18,14 +18,11 @@ namespace lumora {
 // so the web view shows it alone, its scripts off and nothing but the file
 // itself read; a PDF shows as its pages drawn (the browser shows none); a
 // file that cannot be shown gives the screen's empty state. Only the first
-// finished load counts: a page wider than the phone's width is then shown
-// again once, scaled to fit at half the scale. Main thread.
+// finished load counts: a page wider than the view (the phone's width, the
+// tablet's pane) is then zoomed out to fit it, without loading it again.
+// Main thread.
 class StoredFilePreview {
 public:
-    // A page wider than this is shown again at half the scale.
-    static constexpr double kWideContentWidth = 320;
-    static constexpr double kWideContentScale = 0.5;
-
     // How the file's bytes are to be read: a MIME type and the name of a
     // text encoding, both already checked as tokens (see typedBody).
     struct TypedBody {
@@ -67,9 +64,9 @@ public:
     Outcome show(platform::View& host, const std::filesystem::path& file, const std::string& name,
                  const std::optional<TypedBody>& typed = std::nullopt);
     // A finished load: true for the first one, which hides the empty state
-    // and shows a wide page once more at half the scale; later ones change
-    // nothing. A picture the browser could not decode counts as a failed
-    // load: the empty state shows (false).
+    // and zooms a page wider than the view out to its width; later ones
+    // change nothing. A picture the browser could not decode counts as a
+    // failed load: the empty state shows (false).
     bool didFinish(platform::WebView& view);
     // A failed load before the first finished one shows the empty state
     // (true); after it nothing changes.
@@ -79,10 +76,10 @@ public:
     void layout(platform::Rect below);
 
     bool isLoaded() const { return loaded_; }
-    // The scale the page was shown again at (1 until a wide page).
+    // The zoom the file shows at (1 but for a wide page).
     double contentScaleFactor() const { return contentScaleFactor_; }
-    // How many times the page was shown again for its width.
-    int wideReloads() const { return wideReloads_; }
+    // How many times a page was zoomed out for its width.
+    int wideFits() const { return wideFits_; }
     // The column of a PDF's pages, while one shows.
     const std::shared_ptr<PdfPagesView>& pdfPagesView() const { return pdfPagesView_; }
 
@@ -99,7 +96,7 @@ private:
     // The file is given to the browser as a picture.
     bool showsPicture_ = false;
     double contentScaleFactor_ = 1;
-    int wideReloads_ = 0;
+    int wideFits_ = 0;
 };
 
 }  // namespace lumora

@@ -585,24 +585,35 @@ void WebPage::finishLoad(std::optional<Error> error) {
         client_->pageDidFinish(size);
 }
 
-void WebPage::setViewport(Size size, double scale, bool scalesPageToFit) {
+void WebPage::setViewport(Size size, double scale, bool scalesPageToFit, double zoom) {
     viewSize_ = size;
     viewScale_ = scale;
     mobile_ = scalesPageToFit;
+    zoom_ = zoom > 0 && zoom <= 1 ? zoom : 1;
     applyViewport();
 }
 
 void WebPage::applyViewport() {
     if (!conn_ || sessionId_.empty()) return;
-    const int w = static_cast<int>(std::lround(viewSize_.width));
-    const int h = static_cast<int>(std::lround(viewSize_.height));
+    // A zoomed-out page is laid out as on a screen that much wider, whose
+    // pixels are that much finer: the picture keeps the view's size.
+    const int w = static_cast<int>(std::lround(viewSize_.width / zoom_));
+    const int h = static_cast<int>(std::lround(viewSize_.height / zoom_));
     if (w <= 0 || h <= 0) return;  // zero would mean "no override" to the browser
-    const auto wanted = std::make_tuple(w, h, viewScale_, mobile_);
+    const double deviceScale = viewScale_ * zoom_;
+    const auto wanted = std::make_tuple(w, h, deviceScale, mobile_);
     if (appliedViewport_ == wanted) return;
     appliedViewport_ = wanted;
     conn_->send("Emulation.setDeviceMetricsOverride",
-                {{"width", w}, {"height", h}, {"deviceScaleFactor", viewScale_}, {"mobile", mobile_}},
+                {{"width", w}, {"height", h}, {"deviceScaleFactor", deviceScale}, {"mobile", mobile_}},
                 sessionId_);
+    if (zoom_ != appliedZoom_ && haveLoaded_) {
+        // The browser keeps what the page looked like across the new
+        // screen by magnifying it: shown at its own scale, it fills the
+        // wider screen.
+        conn_->send("Emulation.setPageScaleFactor", {{"pageScaleFactor", 1}}, sessionId_);
+    }
+    appliedZoom_ = zoom_;
 }
 
 bool WebPage::isSettled() const {

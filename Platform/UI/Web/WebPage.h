@@ -67,16 +67,22 @@ public:
     // The address of the page shown (or being shown), "" before any.
     const std::string& currentUrl() const { return currentUrl_; }
 
-    // The page's layout: view size in points, pixels per point, and whether
-    // the page is laid out as on a phone (wide pages scaled to fit).
-    void setViewport(Size size, double scale, bool scalesPageToFit);
+    // The page's layout: view size in points, pixels per point, whether
+    // the page is laid out as on a phone (wide pages scaled to fit), and the
+    // zoom it is shown at (points per CSS pixel: below 1 the page is laid
+    // out wider than the view and drawn at the view's size; measures, taps
+    // and scrolling are in the view's points throughout).
+    void setViewport(Size size, double scale, bool scalesPageToFit, double zoom = 1);
     // A picture of the page at the viewport's size and scale; nothing while
     // no page is shown, a navigation is under way or the browser does not
     // answer.
     std::shared_ptr<Image> capture();
     // No load under way and no navigation waiting for its answer.
     bool isSettled() const;
+    // In the view's points.
     std::optional<Size> contentSize();
+    // Scrolls the page to an offset in the view's points.
+    void scrollTo(Point offset);
     std::optional<std::string> evaluate(const std::string& script);
     // The shown page's printer (see WebPdfPrinter); nothing before a page
     // was shown or when its browser is gone.
@@ -137,7 +143,9 @@ private:
     Size viewSize_;
     double viewScale_ = 1;
     bool mobile_ = false;
+    double zoom_ = 1;
     std::optional<std::tuple<int, int, double, bool>> appliedViewport_;
+    double appliedZoom_ = 1;
     // Credentials given per challenged request: a request asked again
     // after one was given had it refused.
     std::map<std::string, int> credentialsGiven_;

@@ -33,7 +33,12 @@ std::optional<Size> WebPage::contentSize() {
     auto reply = call("Page.getLayoutMetrics", Json::object());
     if (!reply.ok() || !reply.result.contains("cssContentSize")) return std::nullopt;
     const auto& s = reply.result["cssContentSize"];
-    return Size{s.value("width", 0.0), s.value("height", 0.0)};
+    return Size{s.value("width", 0.0) * zoom_, s.value("height", 0.0) * zoom_};
+}
+
+void WebPage::scrollTo(Point offset) {
+    evaluate("window.scrollTo(" + std::to_string(offset.x / zoom_) + ", " + std::to_string(offset.y / zoom_) +
+             ")");
 }
 
 std::optional<WebPdfPrinter> WebPage::printer() const {
@@ -53,8 +58,9 @@ std::optional<std::string> WebPage::evaluate(const std::string& script) {
 bool WebPage::tap(Point p) {
     if (!conn_ || sessionId_.empty()) return false;
     for (const char* kind : {"mousePressed", "mouseReleased"}) {
-        auto r = call("Input.dispatchMouseEvent",
-                      {{"type", kind}, {"x", p.x}, {"y", p.y}, {"button", "left"}, {"clickCount", 1}});
+        auto r = call(
+            "Input.dispatchMouseEvent",
+            {{"type", kind}, {"x", p.x / zoom_}, {"y", p.y / zoom_}, {"button", "left"}, {"clickCount", 1}});
         if (!r.ok()) return false;
     }
     return true;

@@ -56,10 +56,7 @@ std::string describedUrl(const std::string& url) {
 class WebView::ScrollForwarder : public ScrollViewDelegate {
 public:
     explicit ScrollForwarder(WebPage& page) : page_(page) {}
-    void scrollViewDidScroll(ScrollView& scroll) override {
-        const auto offset = scroll.contentOffset();
-        page_.evaluate("window.scrollTo(" + std::to_string(offset.x) + ", " + std::to_string(offset.y) + ")");
-    }
+    void scrollViewDidScroll(ScrollView& scroll) override { page_.scrollTo(scroll.contentOffset()); }
 
 private:
     WebPage& page_;
@@ -84,6 +81,8 @@ WebView::~WebView() {
 void WebView::loadRequest(const UrlRequest& request) {
     assertMainThread();
     request_ = request;
+    plainText_ = false;
+    fitWidth_.reset();
     updateViewport();
     page_->loadRequest(request);
 }
@@ -95,6 +94,8 @@ void WebView::loadData(const Data& data, const std::string& mimeType, const std:
     request_.url = baseUrl.empty() ? "about:blank" : baseUrl;
     std::string contentType = mimeType.empty() ? "text/html" : mimeType;
     if (!textEncodingName.empty()) contentType += "; charset=" + textEncodingName;
+    plainText_ = asciiLowercased(mimeType) == "text/plain";
+    fitWidth_.reset();
     updateViewport();
     page_->loadData(data, contentType, baseUrl);
 }
@@ -180,10 +181,34 @@ std::shared_ptr<WebView> WebView::focusedWebView() {
 void WebView::layoutSubviews() {
     scrollView_->setFrame(bounds());
     updateViewport();
+    // A page fitted to the view's width is fitted to its new width (a turned
+    // tablet's pane): its measures in points follow the zoom.
+    if (fitWidth_ && pageZoom() != fittedZoom_) {
+        fittedZoom_ = pageZoom();
+        if (auto size = page_->contentSize()) scrollView_->setContentSize(*size);
+    }
+}
+
+void WebView::zoomToFitWidth(double contentWidth) {
+    assertMainThread();
+    if (!(contentWidth > bounds().width())) return;
+    fitWidth_ = contentWidth / pageZoom();
+    updateViewport();
+    fittedZoom_ = pageZoom();
+    // Laid out anew: the page's measures follow.
+    if (auto size = page_->contentSize()) scrollView_->setContentSize(*size);
+    scrollView_->setContentOffset(Point{0, 0});
+}
+
+double WebView::pageZoom() const {
+    const double width = bounds().width();
+    return fitWidth_ && width > 0 && *fitWidth_ > width ? width / *fitWidth_ : 1;
 }
 
 void WebView::updateViewport() const {
-    page_->setViewport(bounds().size, Image::mainScreenScale(), scalesPageToFit_);
+    // Text wraps at the view's width: laid out as on a phone it would be
+    // set on a page made for a wide screen and scaled down with it.
+    page_->setViewport(bounds().size, Image::mainScreenScale(), scalesPageToFit_ && !plainText_, pageZoom());
 }
 
 std::shared_ptr<Image> WebView::pageImage() const {

@@ -65,9 +65,19 @@ public:
     std::string currentUrl() const;
 
     // Laid out as on a phone: a page made for a wide screen is scaled down
-    // to the view's width. Off by default.
+    // to the view's width. Off by default. A plain text given as data has
+    // no width of its own: it is laid out at the view's width whatever this
+    // says, its letters at their own size.
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool on);
+
+    // Shows the page shown now whole across: laid out as on a screen as
+    // wide as its content (in points), drawn at the view's width, so that
+    // nothing is left to scroll sideways. Nothing changes for content no
+    // wider than the view; the next load the view asks for ends it.
+    void zoomToFitWidth(double contentWidth);
+    // Points per CSS pixel of the page shown: 1 until zoomed out to fit.
+    double pageZoom() const;
 
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
 
@@ -125,6 +135,13 @@ private:
     std::shared_ptr<ScrollForwarder> scrollForwarder_;
     UrlRequest request_;
     bool scalesPageToFit_ = false;
+    // The data shown is plain text (see scalesPageToFit).
+    bool plainText_ = false;
+    // The width, in CSS pixels, the page is laid out at when wider than the
+    // view (see zoomToFitWidth).
+    std::optional<double> fitWidth_;
+    // The zoom the scroll view's measures were last taken at.
+    double fittedZoom_ = 1;
     mutable std::shared_ptr<Image> lastImage_;
 };
 

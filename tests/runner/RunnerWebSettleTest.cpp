@@ -1,0 +1,99 @@
+// A step of the runner that starts a page's load ends only once that load
+// has: whether the screen shows its web view while the page comes or keeps
+// it hidden until then, the description after the step holds the page, not
+// a load under way.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Web/WebView.h"
+#include "Platform/UI/Window.h"
+#include "tests/support/LoopbackHttp.h"
+#include "tools/lumora-app/AppSession.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::Rect;
+
+// A page that comes a while after it is asked for, as over a slow network.
+class SlowPage {
+public:
+    SlowPage() {
+        server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            res.set_content("<!DOCTYPE html><p>came at last</p>", "text/html; charset=utf-8");
+        });
+        port_ = listenOnLoopback(server_, thread_);
+    }
+    ~SlowPage() {
+        server_.stop();
+        thread_.join();
+    }
+    SlowPage(const SlowPage&) = delete;
+    SlowPage& operator=(const SlowPage&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/slow"; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// On the real clock, as the runner runs: the browser's answers come in real
+// time, and a step's settling is measured in it.
+class RunnerWebSettleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app().reset();
+        screen = std::make_shared<platform::ViewController>();
+        app().keyWindow()->setRootViewController(screen);
+        web = std::make_shared<platform::WebView>(Rect::make(0, 160, 320, 300));
+        screen->view()->addSubview(web);
+        go = std::make_shared<platform::Button>(platform::ButtonType::System);
+        go->setTitleForState("Go", platform::ControlStateNormal);
+        go->setFrame(Rect::make(20, 100, 100, 44));
+        go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) {
+            platform::UrlRequest request;
+            request.url = page.url();
+            web->loadRequest(request);
+        });
+        screen->view()->addSubview(go);
+    }
+    void TearDown() override { app().reset(); }
+    static platform::Application& app() { return platform::Application::sharedApplication(); }
+
+    SlowPage page;
+    std::vector<std::string> printed;
+    app::AppSession session{[this](const std::string& line) { printed.push_back(line); }};
+    std::shared_ptr<platform::ViewController> screen;
+    std::shared_ptr<platform::WebView> web;
+    std::shared_ptr<platform::Button> go;
+};
+
+TEST_F(RunnerWebSettleTest, AStepEndsOnceThePageItAskedForHasLoadedShownOrHidden) {
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden while loading" : "shown while loading");
+        web->setHidden(hidden);
+        printed.clear();
+        session.execute("tap \"Go\"");
+        EXPECT_FALSE(web->isLoading()) << "the step ended while the page was loading";
+        EXPECT_TRUE(web->isSettled());
+        EXPECT_EQ(web->currentUrl(), page.url());
+        ASSERT_FALSE(printed.empty());
+        if (!hidden) {
+            EXPECT_NE(printed.front().find("\"" + page.url() + "\""), std::string::npos) << printed.front();
+        }
+        EXPECT_EQ(printed.front().find("(loading)"), std::string::npos) << printed.front();
+    }
+}
+
+}  // namespace
+}  // namespace lumora::test
