@@ -138,8 +138,10 @@ void KV_LumoraAppDelegate::showConnectionBanner(const char* key) {
     auto host = !authenticationFlowShown() && dashViewController_->navigationController()
                     ? dashViewController_->navigationController()->view()
                     : dashViewController_->view();
-    NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString(key), NotificationViewType::Error, true, {}, host);
+    // The screen whose exchange failed may say so itself: this notice then
+    // gives way to its banner.
+    NotificationView::showGeneralNotificationTypeWithTimerShowView(platform::localizedString(key),
+                                                                   NotificationViewType::Error, true, host);
 }
 
 // ---- Facade notifications ----

@@ -572,14 +572,12 @@ bool SqliteStore::insertRow(const EntityDescription& e, std::int64_t key, const 
     for (const auto& entry : entries)
         if (!isNothing(entry.value)) bindValue(st, static_cast<int>(entry.slot) + 2, entry.value);
     int rc = sqlite3_step(st);
+    // The reason is read before the values are unbound: a bind clears it.
+    if (rc != SQLITE_DONE && error) *error = fail("insert into " + e.name());
     sqlite3_reset(st);
     for (const auto& entry : entries)
         if (!isNothing(entry.value)) sqlite3_bind_null(st, static_cast<int>(entry.slot) + 2);
-    if (rc != SQLITE_DONE) {
-        if (error) *error = fail("insert into " + e.name());
-        return false;
-    }
-    return true;
+    return rc == SQLITE_DONE;
 }
 
 bool SqliteStore::updateRow(const EntityDescription& e, std::int64_t key, const SlotValues& slots,

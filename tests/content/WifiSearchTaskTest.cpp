@@ -20,6 +20,7 @@
 #include "Services/Tasks/Search/WifiSearchTask.h"
 #include "tests/discovery/DiscoveryTestDoubles.h"
 #include "tests/support/ManualClockFixture.h"
+#include "tests/support/StoreFaults.h"
 
 namespace lumora {
 namespace {
@@ -192,6 +193,25 @@ TEST_F(WifiSearchTaskTest, ALateResolutionInTheSameSliceReportsAgainAndLaterOnes
     EXPECT_EQ(namesOf(*aggregation_->payloads[1]), (std::vector<std::string>{"Lab", "Office"}));
     EXPECT_EQ(ranFor_, seconds(1));
     EXPECT_EQ(late->starts, 0);
+}
+
+TEST_F(WifiSearchTaskTest, PrintersThatCannotBeKeptAreStillReportedAndTheFailedSaveIsLogged) {
+    auto lab = printer("Lab");
+    at(0.2, [&] { browser_->find(lab); });
+    at(0.4, [&] { lab->answer("lab.local.", {"10.0.0.5"}, 631); });
+    test::LoggedLines log;
+    {
+        test::RefusedWrites refused("Services", "INSERT");
+        run();
+    }
+    ASSERT_EQ(aggregation_->payloads.size(), 1u);
+    EXPECT_EQ(namesOf(*aggregation_->payloads[0]), (std::vector<std::string>{"Lab"}));
+    EXPECT_EQ(aggregation_->status, ServiceSearchStatus::DirectoryResults);
+    EXPECT_FALSE(storedRow("lab.local."));
+    // One line, with the store's reason.
+    const auto lines = log.with("cannot save the Wi-Fi printers found");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("refused"), std::string::npos) << lines[0];
 }
 
 TEST_F(WifiSearchTaskTest, ALoneFailedResolutionReportsAnEmptySuccess) {

@@ -2,8 +2,9 @@
 // at its bottom, on a phone and a tablet: each tab's picture stands whole
 // above its title, the chosen tab in its blue picture and blue title, the
 // others grey; the search field is white on the grey bar with its magnifier,
-// and the Cancel button at its right. Written as PNGs when
-// LUMORA_SCREENS_DIR names a folder.
+// and the Cancel button at its right; a disabled navigation bar item, a
+// picture or a title, fades. Written as PNGs when LUMORA_SCREENS_DIR names
+// a folder.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,10 +12,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Foundation/MainBundle.h"
+#include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/SearchBar.h"
@@ -169,6 +173,70 @@ TEST_P(BarsRenderTest, TheSearchFieldIsWhiteOnTheGreyBarWithItsMagnifierAndCance
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, BarsRenderTest, ::testing::Values("phone480", "tablet"));
+
+class BarItemRenderTest : public RenderTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(GetParam()));
+        platform::Image::setMainScreenScale(app().screenScale());
+        screen = std::make_shared<platform::ViewController>();
+        screen->setTitle("Inbox");
+        screen->view()->setBackgroundColor(Color::fromRgb(255, 255, 255));
+        nav = platform::NavigationController::withRootViewController(screen);
+        app().keyWindow()->setRootViewController(nav);
+    }
+    void TearDown() override {
+        platform::MainBundle::setResourcesFolder(std::nullopt);
+        RenderTest::TearDown();
+    }
+
+    // How far the right item's place on the bar lies from the bar's own
+    // colour, summed over its pixels.
+    long rightItemInk(const std::string& name) {
+        auto image = platform::renderScreenImage(app());
+        if (const char* dir = std::getenv("LUMORA_SCREENS_DIR"); dir && *dir) {
+            EXPECT_FALSE(
+                platform::writePng(*image, std::filesystem::path(dir) / (name + "-" + GetParam() + ".png"))
+                    .has_value());
+        }
+        const Rect bar = nav->navigationBarFrame();
+        const Rect place = Rect::make(bar.maxX() - 60, bar.minY() + 1, 60, bar.height() - 2);
+        long ink = 0;
+        pixelsIn(*image, place, [&](const Rgba& p) {
+            ink += std::abs(p[0] - 247) + std::abs(p[1] - 247) + std::abs(p[2] - 247);
+            return false;
+        });
+        return ink;
+    }
+
+    std::shared_ptr<platform::ViewController> screen;
+    std::shared_ptr<platform::NavigationController> nav;
+};
+
+TEST_P(BarItemRenderTest, ADisabledItemFadesWhetherAPictureOrATitle) {
+    const std::pair<const char*, std::shared_ptr<platform::BarButtonItem>> items[] = {
+        {"picture", platform::BarButtonItem::withImage(platform::ResizableImage::named("btn_top_refresh_"),
+                                                       platform::BarButtonItemStyle::Plain, {})},
+        {"title", platform::BarButtonItem::withTitle("Refresh", platform::BarButtonItemStyle::Plain, {})},
+    };
+    for (const auto& [name, item] : items) {
+        SCOPED_TRACE(name);
+        screen->navigationItem().rightBarButtonItem = item;
+        item->setEnabled(true);
+        const long enabled = rightItemInk(std::string("bar-item-enabled-") + name);
+        item->setEnabled(false);
+        const long disabled = rightItemInk(std::string("bar-item-disabled-") + name);
+        EXPECT_GT(enabled, 0) << "the item is drawn";
+        // About a third of the enabled item's ink, as the title's colour
+        // is faded: present, but plainly out of reach.
+        EXPECT_GT(disabled, enabled / 5) << enabled << " enabled, " << disabled << " disabled";
+        EXPECT_LT(disabled, enabled / 2) << enabled << " enabled, " << disabled << " disabled";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, BarItemRenderTest, ::testing::Values("phone480", "tablet"));
 
 }  // namespace
 }  // namespace lumora::test

@@ -17,6 +17,7 @@
 #include "tests/print/PrintFixture.h"
 #include "tests/retail/RetailTestSupport.h"
 #include "tests/support/ManualClockFixture.h"
+#include "tests/support/StoreFaults.h"
 
 namespace lumora {
 namespace {
@@ -156,6 +157,23 @@ TEST_F(RetailPrintRoadTest, PhotosGoToTheRetailerAndTheCheckoutToTheClose) {
     // printed.
     EXPECT_EQ(printed.find(session), std::string::npos) << printed;
     EXPECT_EQ(printed.find("checkout?cart"), std::string::npos) << printed;
+}
+
+// The posted cart is the order: a store that refuses the files' accepted
+// state leaves it placed, and the log tells what was not kept.
+TEST_F(RetailPrintRoadTest, APostedCartWhoseAcceptedFilesCannotBeKeptIsLogged) {
+    test::LoggedLines log;
+    {
+        test::RefusedWrites refused("FileInfo", "UPDATE", "NEW.\"Status\" = 'ACCEPTED'");
+        run(retailPrint(twoPhotos()));
+    }
+    {
+        std::lock_guard lock(retailer.state().mutex);
+        ASSERT_EQ(retailer.state().retail.carts.size(), 1u);
+        EXPECT_EQ(retailer.state().retail.carts[0].imageIds.size(), 2u);
+    }
+    const auto lines = log.with("cannot save the accepted files of a retail order");
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 TEST_F(RetailPrintRoadTest, FailuresOfUploadOrCartEndTheJobCancelledWithoutClosing) {

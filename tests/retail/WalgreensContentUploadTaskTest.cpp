@@ -17,6 +17,7 @@
 #include "tests/retail/RetailTestSupport.h"
 #include "tests/support/ManualClockFixture.h"
 #include "tests/support/RealTimeTicker.h"
+#include "tests/support/StoreFaults.h"
 #include "tests/support/TempDir.h"
 
 namespace lumora {
@@ -112,6 +113,21 @@ TEST_F(WalgreensContentUploadTaskTest, UploadedImageIsSavedAtHundredByTheTasksOw
     for (const auto& [percent, thread] : sunk) EXPECT_EQ(thread, std::this_thread::get_id()) << percent;
     // The local copy stays until the order is checked out.
     EXPECT_TRUE(std::filesystem::exists(file->Url().value()));
+}
+
+TEST_F(WalgreensContentUploadTaskTest, AnUploadWhoseProgressCannotBeKeptSucceedsAndLogsTheFailedSave) {
+    auto file = storedFile(std::string(2000, 'k'));
+    auto executor = uploadTask(file);
+    test::LoggedLines log;
+    {
+        test::RefusedWrites refused("FileInfo", "UPDATE");
+        executor->start();
+    }
+    EXPECT_FALSE(executor->isCancelled());
+    EXPECT_TRUE(executor->taskAs<WalgreensContentUploadTask>()->isFinished());
+    EXPECT_EQ(savedProgress(file), 7);
+    const auto lines = log.with("cannot save the progress of an uploaded retail image");
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 TEST_F(WalgreensContentUploadTaskTest, FailedAttemptsEndCancelledWithoutErrorAndKeepTheFile) {

@@ -168,6 +168,23 @@ TEST_F(EnterpriseServicesTest, AFailureOrATimeOutStopsTheOverlayWithAConnectionE
     }
 }
 
+// The shell hears the failed exchange too: the user reads it once, in the
+// screen's own banner, not again over the navigation.
+TEST_F(EnterpriseServicesTest, ASearchWithTheServiceDownIsToldOnceInTheScreensOwnBanner) {
+    storeSecureQueue();
+    openEnterprise({item("photo.jpg")});
+    ASSERT_TRUE(answered());
+    step(6);  // the earlier banner leaves
+    ASSERT_TRUE(NotificationView::visibleBanners().empty());
+    sim.stop();
+    enterprise_->showSearchResults("office");
+    ASSERT_TRUE(answered());
+    const auto banners = NotificationView::visibleBanners();
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_EQ(banners[0]->notificationLabel()->text(), platform::localizedString("Connection Error"));
+    EXPECT_TRUE(banners[0]->view()->isDescendantOfView(enterprise_->view().get()));
+}
+
 TEST_F(EnterpriseServicesTest, AnswersOfOtherTagsChangeNothing) {
     storeSecureQueue();
     openEnterprise({item("photo.jpg")});

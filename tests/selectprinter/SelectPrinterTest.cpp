@@ -178,6 +178,31 @@ TEST_F(SelectPrinterScreenTest, AFailedOrForeignSearchAnswer) {
     ASSERT_TRUE(settleQueues());
 }
 
+// A refresh while the cloud service is down fails twice over (the nearby
+// search and the directory fetch, each also heard by the shell): the user
+// reads it once, in the screen's own banner above its tabs.
+class SelectPrinterServiceDownTest : public SelectPrinterScreenTest,
+                                     public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SelectPrinterServiceDownTest, ARefreshIsToldOnceInTheScreensOwnBanner) {
+    activateAndSync();
+    open(GetParam(), {item("a.jpg")});
+    ASSERT_EQ(ScreenInput::tap("Nearby"), InputResult::Done);
+    ASSERT_TRUE(searchesSettled());
+    step(6);  // earlier banners leave
+    ASSERT_TRUE(NotificationView::visibleBanners().empty());
+
+    sim.stop();
+    screen_->refreshClicked();
+    ASSERT_TRUE(searchesSettled());
+    const auto banners = NotificationView::visibleBanners();
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_EQ(banners[0]->notificationLabel()->text(), platform::localizedString("Connection Error"));
+    EXPECT_EQ(banners[0]->view()->superview(), screen_->errorNotificationContainer().get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SelectPrinterServiceDownTest, ::testing::Values("phone480", "tablet"));
+
 TEST_F(SelectPrinterScreenTest, RowsAndTilesOpenOneScreenEachWithTheContentTheyTake) {
     activateAndSync();
     open("phone480", {item("photo.jpg"), mailBody("Email Message.html"), mailBody("Email Message.mht")});

@@ -1,7 +1,9 @@
-// The application-wide banner: kinds, slide-in, timer, close and Cancel.
+// The application-wide banner: kinds, slide-in, timer, close and Cancel;
+// one failure told once, by the screen that knows what failed.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,6 +233,108 @@ TEST_F(NotificationViewTest, TwoBannersOnOneViewLeaveEachOnItsOwnTimer) {
     EXPECT_TRUE(second->visible());
     step(2);  // 7.6
     EXPECT_FALSE(inHost(*second));
+}
+
+// The shell's notice of a failed connection on the navigation's view, and
+// the screen's own banner on a view inside it, in either order; twins of
+// either on one view.
+TEST_F(NotificationViewTest, OneFailureIsToldOnceByTheScreensOwnBanner) {
+    const std::string failed = "Connection error. Please try again.";
+    auto screen = std::make_shared<View>(Rect::make(0, 0, 320, 431));
+    host_->addSubview(screen);
+    auto general = [&](const std::string& text) {
+        return NotificationView::showGeneralNotificationTypeWithTimerShowView(
+            text, NotificationViewType::Error, true, host_);
+    };
+    auto own = [&](const std::string& text, NotificationViewType type = NotificationViewType::Error) {
+        return NotificationView::showNotificationTypeWithTimerDelegateShowView(text, type, true, {}, screen);
+    };
+    auto texts = [] {
+        std::vector<std::string> shown;
+        for (const auto& banner : NotificationView::visibleBanners())
+            shown.push_back(banner->notificationLabel()->text());
+        return shown;
+    };
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        Texts visible;
+    };
+    const Case cases[] = {
+        {"the shell's notice, then the screen's banner",
+         [&] {
+             ASSERT_TRUE(general(failed));
+             step(0.1);
+             own(failed);
+         },
+         {failed}},
+        {"the screen's banner, then the shell's notice",
+         [&] {
+             own(failed);
+             step(0.1);
+             EXPECT_FALSE(general(failed));
+         },
+         {failed}},
+        {"a screen's error in other words still ends the notice",
+         [&] {
+             ASSERT_TRUE(general("The connection timed out. Please try again."));
+             own(failed);
+         },
+         {failed}},
+        {"the screen told twice",
+         [&] {
+             auto first = own(failed);
+             step(0.1);
+             EXPECT_EQ(own(failed), first);
+         },
+         {failed}},
+        {"the shell told twice",
+         [&] {
+             ASSERT_TRUE(general(failed));
+             EXPECT_FALSE(general(failed));
+         },
+         {failed}},
+        // Different news is not one failure: both stay, as before.
+        {"two notices of the shell in other words",
+         [&] {
+             ASSERT_TRUE(general(failed));
+             ASSERT_TRUE(general("The connection timed out. Please try again."));
+         },
+         {failed, "The connection timed out. Please try again."}},
+        {"a screen's information beside the notice",
+         [&] {
+             ASSERT_TRUE(general(failed));
+             own("Your print job was created.", NotificationViewType::Information);
+         },
+         {failed, "Your print job was created."}},
+        {"the screen's banner in words of another kind",
+         [&] {
+             own(failed, NotificationViewType::Alert);
+             own(failed);
+         },
+         {failed, failed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        step(0.6);
+        EXPECT_EQ(texts(), c.visible);
+        step(6);
+        EXPECT_TRUE(NotificationView::visibleBanners().empty());
+        EXPECT_TRUE(host_->subviews().size() == 1 && host_->subviews()[0] == screen) << "every strip left";
+        EXPECT_TRUE(screen->subviews().empty());
+    }
+
+    // A screen's banner on a view that is not on screen tells nobody: the
+    // notice stays.
+    auto away = std::make_shared<View>(Rect::make(0, 0, 320, 431));
+    ASSERT_TRUE(general(failed));
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(failed, NotificationViewType::Error, true,
+                                                                    {}, away);
+    step(0.6);
+    EXPECT_EQ(texts(), (Texts{failed, failed}));
+    step(6);
 }
 
 TEST_F(NotificationViewTest, ShownAgainWhileSlidingAwayItStays) {

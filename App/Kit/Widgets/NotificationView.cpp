@@ -10,6 +10,7 @@
 #include "Platform/UI/Autoresizing.h"
 #include "Platform/UI/Device.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/Window.h"
 
 namespace lumora {
 
@@ -115,13 +116,52 @@ void NotificationView::cancelTapped() {
     if (auto d = delegate()) d->onCancel();
 }
 
+bool NotificationView::showsOnScreen() {
+    if (!visible_ || !isViewLoaded()) return false;
+    const View* at = view().get();
+    for (; at->superview(); at = at->superview()) {
+        if (at->isHidden()) return false;
+    }
+    return !at->isHidden() && dynamic_cast<const platform::Window*>(at) != nullptr;
+}
+
 std::shared_ptr<NotificationView> NotificationView::showNotificationTypeWithTimerDelegateShowView(
     const std::string& message, NotificationViewType type, bool withTimer,
     const std::weak_ptr<NotificationViewDelegate>& delegate, const std::shared_ptr<View>& view) {
     platform::assertMainThread();
     if (!view) return nullptr;
+    // One failure may reach a screen twice (a directory's search and the
+    // whole search both end failed): its words show once.
+    for (const auto& shown : visibleBanners()) {
+        const auto label = shown->notificationLabel_;
+        if (shown->type_ == type && shown->view()->superview() == view.get() && label &&
+            label->text() == message)
+            return shown;
+    }
     auto banner = std::make_shared<NotificationView>(kPlainInterface);
     showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(banner, message, type, withTimer, delegate,
+                                                                   view);
+    if (banner->showsOnScreen()) {
+        for (const auto& shown : visibleBanners()) {
+            if (shown->general_ && shown->type_ == type) shown->slideAway();
+        }
+    }
+    return banner;
+}
+
+std::shared_ptr<NotificationView> NotificationView::showGeneralNotificationTypeWithTimerShowView(
+    const std::string& message, NotificationViewType type, bool withTimer,
+    const std::shared_ptr<View>& view) {
+    platform::assertMainThread();
+    if (!view) return nullptr;
+    for (const auto& shown : visibleBanners()) {
+        const auto label = shown->notificationLabel_;
+        const bool twin = label && label->text() == message;
+        if (shown->type_ == type && (!shown->general_ || twin) && shown->showsOnScreen()) return nullptr;
+    }
+    auto banner = std::make_shared<NotificationView>(kPlainInterface);
+    banner->general_ = true;
+    showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(banner, message, type, withTimer, {},
                                                                    view);
     return banner;
 }
@@ -156,6 +196,7 @@ void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateSho
     if (std::none_of(shown.begin(), shown.end(), [&](const auto& weak) { return weak.lock() == banner; }))
         shown.push_back(banner);
     if (banner->notificationLabel_) banner->notificationLabel_->setText(message);
+    banner->type_ = type;
     banner->applyType(type);
 
     AnimationOptions slideIn{"animationNotification", kSlideSeconds, 0, AnimationCurve::EaseOut};

@@ -42,10 +42,22 @@ public:
 
     // Makes a new plain banner and shows it on `view`; nothing (and no
     // banner) when the view is absent. The delegate argument is not used:
-    // an owner that wants onCancel calls setDelegate.
+    // an owner that wants onCancel calls setDelegate. A banner with the
+    // same text and kind already showing on that view is not stacked with
+    // a twin: it is answered instead, on its own timer.
     static std::shared_ptr<NotificationView> showNotificationTypeWithTimerDelegateShowView(
         const std::string& message, NotificationViewType type, bool withTimer,
         const std::weak_ptr<NotificationViewDelegate>& delegate, const std::shared_ptr<platform::View>& view);
+
+    // A notice of the application as a whole (a connection that failed)
+    // that the screen in front may also give in its own words: it is not
+    // shown (nothing is returned) while a screen's banner of its kind, or
+    // its twin notice, shows, and it slides away when a screen shows a
+    // banner of its kind, so one failure is told once, by the screen that
+    // knows what failed. Otherwise as the operation above.
+    static std::shared_ptr<NotificationView> showGeneralNotificationTypeWithTimerShowView(
+        const std::string& message, NotificationViewType type, bool withTimer,
+        const std::shared_ptr<platform::View>& view);
 
     // Shows this (earlier made) banner on `view`, again if it was closed;
     // nothing when the view is absent.
@@ -93,6 +105,8 @@ private:
     void cancelTapped();
     void slideAway();
     void followOrientation();
+    // Visible on a view that is on screen (in a window, nothing hidden).
+    bool showsOnScreen();
 
     std::shared_ptr<platform::Label> notificationLabel_;
     std::shared_ptr<platform::Label> progressLabel_;
@@ -103,6 +117,8 @@ private:
     std::shared_ptr<platform::Button> cancelButton_;
     std::weak_ptr<NotificationViewDelegate> delegate_;
     bool visible_ = false;
+    NotificationViewType type_ = NotificationViewType::Information;
+    bool general_ = false;
     platform::NotificationObserver orientationObserver_;
     // Follows the device's turn on the next turn of the main loop, while
     // the banner lives.

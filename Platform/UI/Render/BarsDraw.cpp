@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 
 #include "Platform/Runtime/Runtime.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr double kItemInset = 8;
 constexpr double kItemFont = 17;
 constexpr double kTitleFont = 17;
+// How much of a disabled item's ink shows, of 255.
+constexpr std::uint8_t kDisabledAlpha = 90;
 
 // The width a bar item takes: an image at its size (at most 44 x 30), or
 // its title (at most 100 wide) after the back chevron.
@@ -39,15 +42,25 @@ double barItemWidth(const BarButtonItem& item, bool isBack) {
 double drawBarItem(const BarButtonItem& item, bool isBack, double x, bool leading, Rect bar,
                    DrawContext& context) {
     Color color = item.tintColor().value_or(kTint);
-    if (!item.isEnabled()) color.alpha = 90;
+    if (!item.isEnabled()) color.alpha = kDisabledAlpha;
     const double width = barItemWidth(item, isBack);
     const double left = leading ? x : x - width;
     if (!item.image().isEmpty()) {
         Size s = item.image().size();
         if (s.width <= 0 || s.height <= 0) s = {30, 30};
         s = {std::min(s.width, 44.0), std::min(s.height, 30.0)};
-        context.drawResizableImage(item.image(),
-                                   Rect::make(left, bar.midY() - s.height / 2, s.width, s.height));
+        const Rect place = Rect::make(left, bar.midY() - s.height / 2, s.width, s.height);
+        if (item.isEnabled()) {
+            context.drawResizableImage(item.image(), place);
+            return width;
+        }
+        // A picture has no ink colour to fade: the whole picture fades as
+        // far as a disabled title does, so it reads as out of reach too.
+        cairo_t* cr = context.cairo();
+        cairo_push_group(cr);
+        context.drawResizableImage(item.image(), place);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, kDisabledAlpha / 255.0);
         return width;
     }
     const bool bold = item.style() == BarButtonItemStyle::Done;

@@ -99,7 +99,8 @@ void WalgreensContentUploadTask::progressReported(double fraction) {
 void WalgreensContentUploadTask::uploadSucceeded() {
     if (file_) file_->setProgress(100);
     if (progressSink_) progressSink_(100);
-    if (auto context = this->context()) (void)context->save();  // the upload has ended either way
+    // The upload has ended either way: a failed save is only logged.
+    if (auto context = this->context()) context->saveOrLog("the progress of an uploaded retail image");
     isFinished_ = true;
 }
 

@@ -107,7 +107,8 @@ void WalgreensPrintOrder::uploadFiles(PPLPrintTask& task, PrintArguments&) {
     for (const auto& file : job->Files()) {
         if (file) file->setStatus(std::string("ACCEPTED"));
     }
-    if (auto context = task.context()) (void)context->save();  // the order stands either way
+    // The order stands either way: a failed save is only logged.
+    if (auto context = task.context()) context->saveOrLog("the accepted files of a retail order");
 }
 
 bool WalgreensPrintOrder::postCart(PPLPrintTask& task) {

@@ -50,7 +50,9 @@ void WifiSearchTask::findServicesDidFindServiceMoreComing(
 }
 
 void WifiSearchTask::report() {
-    if (auto rows = context()) (void)rows->save();  // a failed save is not reported
+    // The printers found are reported even when they cannot be kept: the
+    // failed save is only logged.
+    if (auto rows = context()) rows->saveOrLog("the Wi-Fi printers found");
     if (aggregationTask_) aggregationTask_->setStatus(ServiceSearchStatus::DirectoryResults);
 
     auto payload = std::make_shared<ServiceSearchDelegateArguments>();
