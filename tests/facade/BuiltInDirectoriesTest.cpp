@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Facade/LumoraServiceSettings.h"
 #include "tests/support/RecordingListener.h"
+#include "tests/support/StoreFaults.h"
 #include "tests/support/TempDir.h"
 
 namespace lumora {
@@ -99,26 +99,6 @@ TEST(EnterpriseDirectory, SharedFacadeMadeTheBuiltInDirectoriesAtCreation) {
     EXPECT_EQ(DataAccessHelper::getDirectoriesOfTypeOnContext("WIFI", fresh).size(), 1u);
 }
 
-// Refuses writes to the directories table through a second connection to
-// the shared store, as a full disk or a damaged file would, while it lives.
-class RefusedDirectoryWrites {
-public:
-    explicit RefusedDirectoryWrites(const char* operation) {
-        exec(std::string("CREATE TRIGGER refuse BEFORE ") + operation +
-             " ON \"Directories\" BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    }
-    ~RefusedDirectoryWrites() { exec("DROP TRIGGER refuse;"); }
-
-private:
-    static void exec(const std::string& sql) {
-        const auto file = DataModelService::coreDataStoreDirectory() / DataModelService::kStoreFileName;
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-};
-
 TEST(EnterpriseDirectory, AFailedSaveLeavesNothingUnsavedAndSignsAStoredDirectoryOut) {
     auto& service = KVLumoraService::sharedKVLumoraService();
     auto& models = DataModelService::sharedDataModelService();
@@ -137,7 +117,7 @@ TEST(EnterpriseDirectory, AFailedSaveLeavesNothingUnsavedAndSignsAStoredDirector
     // A new directory that cannot be stored: no row waits in the main
     // context for somebody else's save, and there is nothing to sign out.
     {
-        RefusedDirectoryWrites refused("INSERT");
+        test::RefusedWrites refused("Directories", "INSERT");
         EXPECT_FALSE(service.createEnterpriseDirectory("https://print.example.com"));
     }
     EXPECT_FALSE(DataAccessHelper::getDirectoryOfTypeOnContext("ENTERPRISE", main));
@@ -151,7 +131,7 @@ TEST(EnterpriseDirectory, AFailedSaveLeavesNothingUnsavedAndSignsAStoredDirector
     // fields come back and it is signed out.
     ASSERT_TRUE(service.createEnterpriseDirectory("https://print.example.com"));
     {
-        RefusedDirectoryWrites refused("UPDATE");
+        test::RefusedWrites refused("Directories", "UPDATE");
         EXPECT_FALSE(service.createEnterpriseDirectory("https://other.example.com"));
     }
     EXPECT_EQ(static_cast<int>(listener->disables().size()), 1);

@@ -18,6 +18,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "tests/support/ManualClockFixture.h"
+#include "tests/support/StoreFaults.h"
 
 namespace lumora::test {
 namespace {
@@ -50,28 +51,6 @@ struct Heard {
                 unclaimed.push_back(std::move(v));
             });
     }
-};
-
-// Lines the log receives while it lives.
-class LogLines {
-public:
-    LogLines() : token_(platform::Log::addObserver([this](const std::string& line) { add(line); })) {}
-    ~LogLines() { platform::Log::removeObserver(token_); }
-    bool contains(const std::string& part) {
-        std::lock_guard lock(mutex_);
-        for (const auto& line : lines_)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    void add(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-    }
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-    int token_;
 };
 
 class BackgroundActionTest : public ManualClockFixture {
@@ -120,7 +99,7 @@ TEST_F(BackgroundActionTest, NothingReachesAnOwnerThatCancelledOrWent) {
     for (const auto end : {End::Cancelled, End::OwnerGone}) {
         SCOPED_TRACE(end == End::Cancelled ? "cancelled" : "owner gone");
         Heard heard;
-        LogLines log;
+        LoggedLines log;
         std::atomic<bool> release{false};
         std::atomic<bool> sawCancel{false};
         int reports = 0;
@@ -154,14 +133,14 @@ TEST_F(BackgroundActionTest, NothingReachesAnOwnerThatCancelledOrWent) {
         EXPECT_TRUE(heard.failed.empty());
         EXPECT_EQ(heard.unclaimed, std::vector<std::string>{"late"});
         EXPECT_EQ(heard.onMain, std::vector<bool>{true});
-        EXPECT_TRUE(log.contains("background work test.held-failing failed: nobody listens"));
+        EXPECT_FALSE(log.with("background work test.held-failing failed: nobody listens").empty());
     }
 }
 
 // A report posted from any thread runs on the main thread while the owner
 // listens; a failure without a handler is logged, not lost.
 TEST_F(BackgroundActionTest, AReportAndAnUnhandledFailureWhileTheOwnerListens) {
-    LogLines log;
+    LoggedLines log;
     BackgroundAction action;
     std::vector<bool> onMain;
     std::thread reporter([&] { action.post([&] { onMain.push_back(platform::Runtime::isMainThread()); }); });
@@ -170,7 +149,7 @@ TEST_F(BackgroundActionTest, AReportAndAnUnhandledFailureWhileTheOwnerListens) {
     ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(kLimit));
     platform::RunLoop::main().runFor(platform::milliseconds(10));
     EXPECT_EQ(onMain, std::vector<bool>{true});
-    EXPECT_TRUE(log.contains("background work test.unhandled failed: disk full"));
+    EXPECT_FALSE(log.with("background work test.unhandled failed: disk full").empty());
 }
 
 // A report sent from a worker runs on the main thread, after what the same

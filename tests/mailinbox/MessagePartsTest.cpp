@@ -179,8 +179,10 @@ protected:
     }
 
     // Taps the newest message and answers its parts screen.
-    std::shared_ptr<EmailPluginMessagePartsViewController> openNewest() {
-        tapRow(0);
+    std::shared_ptr<EmailPluginMessagePartsViewController> openNewest() { return openRow(0); }
+    // The parts screen of an inbox row (newest first), as a tap opens it.
+    std::shared_ptr<EmailPluginMessagePartsViewController> openRow(std::size_t row) {
+        tapRow(row);
         if (!pumpUntil([&] { return topClass() == EmailPluginMessagePartsViewController::kInterfaceName; },
                        kPeerWait))
             return nullptr;
@@ -223,13 +225,7 @@ protected:
     // person opens it: its parts screen, the body row's preview button, the
     // page loaded.
     std::shared_ptr<EmailPluginPreviewViewController> previewBodyOfRow(std::size_t row) {
-        tapRow(row);
-        if (!pumpUntil([&] { return topClass() == EmailPluginMessagePartsViewController::kInterfaceName; },
-                       kPeerWait))
-            return nullptr;
-        step(0.6);
-        auto parts =
-            std::dynamic_pointer_cast<EmailPluginMessagePartsViewController>(app().topViewController());
+        auto parts = openRow(row);
         if (!parts) return nullptr;
         parts->tableViewAccessoryButtonTappedForRowWithIndexPath(*parts->partsTableView(),
                                                                  platform::IndexPath::forRow(0, 0));
@@ -425,16 +421,8 @@ TEST_F(MessagePartsTest, BothRoadsHandOnTheSameItems) {
             handOffs.clear();
             open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
             // Newest first: the last fixture is row 0.
-            tapRow(fixtures.size() - 1 - i);
-            ASSERT_TRUE(
-                pumpUntil([&] { return topClass() == EmailPluginMessagePartsViewController::kInterfaceName; },
-                          kPeerWait))
-                << topClass() << "\n"
-                << peer->log();
-            step(0.6);
-            auto parts =
-                std::dynamic_pointer_cast<EmailPluginMessagePartsViewController>(app().topViewController());
-            ASSERT_TRUE(parts);
+            auto parts = openRow(fixtures.size() - 1 - i);
+            ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
             rowTitles.push_back(titles(*parts));
             parts->selectPrinter();
             ASSERT_TRUE(fetchEnded(*parts));
@@ -723,16 +711,8 @@ TEST_F(MessagePartsTest, AMessageNestedPastTheCapOpensAndPrintsOnBothRoads) {
             handOffs.clear();
             open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
             // Newest first: the last message is row 0.
-            tapRow(cases.size() - 1 - i);
-            ASSERT_TRUE(
-                pumpUntil([&] { return topClass() == EmailPluginMessagePartsViewController::kInterfaceName; },
-                          kPeerWait))
-                << topClass() << "\n"
-                << peer->log();
-            step(0.6);
-            auto parts =
-                std::dynamic_pointer_cast<EmailPluginMessagePartsViewController>(app().topViewController());
-            ASSERT_TRUE(parts);
+            auto parts = openRow(cases.size() - 1 - i);
+            ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
             EXPECT_EQ(parts->title(), c.subject);
             // IMAP cannot list the parts; POP3 offers the nested part as a
             // file of its own, left unticked here so both roads hand on
