@@ -289,6 +289,15 @@ TEST_F(NotificationViewTest, OneFailureIsToldOnceByTheScreensOwnBanner) {
              EXPECT_EQ(own(failed), first);
          },
          {failed}},
+        {"the screen told again as its banner's time runs out",
+         [&] {
+             auto first = own(failed);
+             step(NotificationView::kTimerSeconds - 0.2);
+             EXPECT_EQ(own(failed), first);
+             // It stays its full time from the second telling.
+             step(1);
+         },
+         {failed}},
         {"the shell told twice",
          [&] {
              ASSERT_TRUE(general(failed));

@@ -135,8 +135,13 @@ std::shared_ptr<NotificationView> NotificationView::showNotificationTypeWithTime
     for (const auto& shown : visibleBanners()) {
         const auto label = shown->notificationLabel_;
         if (shown->type_ == type && shown->view()->superview() == view.get() && label &&
-            label->text() == message)
+            label->text() == message) {
+            // Told again: it stays its full time from now, as a banner of
+            // its own would.
+            ++shown->timesRetold_;
+            if (withTimer) shown->slideAwayLater();
             return shown;
+        }
     }
     auto banner = std::make_shared<NotificationView>(kPlainInterface);
     showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(banner, message, type, withTimer, delegate,
@@ -205,12 +210,17 @@ void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateSho
         strip->setFrame(Rect::make(f.minX(), hostHeight - f.height(), f.width(), f.height()));
     });
 
-    if (withTimer) {
-        // The timer holds the banner, as the one-shot timer holds its target:
-        // a banner nobody keeps still leaves when it ends.
-        platform::RunLoop::main().addTimer(platform::seconds(kTimerSeconds), false,
-                                           [banner] { banner->slideAway(); });
-    }
+    if (withTimer) banner->slideAwayLater();
+}
+
+void NotificationView::slideAwayLater() {
+    // The timer holds the banner, as the one-shot timer holds its target:
+    // a banner nobody keeps still leaves when it ends.
+    auto self = std::static_pointer_cast<NotificationView>(shared_from_this());
+    const int told = timesRetold_;
+    platform::RunLoop::main().addTimer(platform::seconds(kTimerSeconds), false, [self, told] {
+        if (self->timesRetold_ == told) self->slideAway();
+    });
 }
 
 void NotificationView::applyType(NotificationViewType type) {

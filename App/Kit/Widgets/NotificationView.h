@@ -104,6 +104,9 @@ private:
     void applyType(NotificationViewType type);
     void cancelTapped();
     void slideAway();
+    // Sends the banner away after kTimerSeconds, unless it is told again
+    // before.
+    void slideAwayLater();
     void followOrientation();
     // Visible on a view that is on screen (in a window, nothing hidden).
     bool showsOnScreen();
@@ -119,6 +122,10 @@ private:
     bool visible_ = false;
     NotificationViewType type_ = NotificationViewType::Information;
     bool general_ = false;
+    // Counts the times the banner's words were told again while it showed:
+    // the timers started before no longer send it away, so a failure told
+    // again has its full time.
+    int timesRetold_ = 0;
     platform::NotificationObserver orientationObserver_;
     // Follows the device's turn on the next turn of the main loop, while
     // the banner lives.
