@@ -277,7 +277,9 @@ TEST_F(MailRoadsTest, AMessageNestedPastTheCapOpensOnBothRoadsWithItsOutermostTe
         onImap->setFilePath(newFolder("imap-deep-" + std::to_string(i)));
         const auto rows = onImap->getParsedArray();
         // Past the cap the IMAP road has the body alone to offer.
-        if (!c.listedWithParts) EXPECT_EQ(titles(*onImap), std::vector<std::string>{rows.front().title});
+        if (!c.listedWithParts) {
+            EXPECT_EQ(titles(*onImap), std::vector<std::string>{rows.front().title});
+        }
         std::optional<std::filesystem::path> imapPage;
         if (auto bodyPart = rows.front().part) {
             imapPage = imap->fetchIMAPEmailPartSync(bodyPart, 0, onImap, bodyPart->getFilePath());

@@ -652,7 +652,9 @@ TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAs
             const std::string& handed = handOffs[0].files[i].first;
             // POP3 hands the part on under the shown name; IMAP under its
             // number and the name's Latin letters, with the same ending.
-            if (protocol == 0) EXPECT_EQ(handed, c.shown);
+            if (protocol == 0) {
+                EXPECT_EQ(handed, c.shown);
+            }
             const std::string shown = c.shown;
             EXPECT_EQ(std::filesystem::path(handed).extension(), std::filesystem::path(shown).extension());
             for (unsigned char byte : handed) EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << handed;
@@ -720,7 +722,9 @@ TEST_F(MessagePartsTest, AMessageNestedPastTheCapOpensAndPrintsOnBothRoads) {
             const auto shownTitles = titles(*parts);
             ASSERT_FALSE(shownTitles.empty());
             EXPECT_EQ(shownTitles.front(), platform::localizedString("Message Body"));
-            if (protocol == 1) EXPECT_EQ(shownTitles.size(), 1u);
+            if (protocol == 1) {
+                EXPECT_EQ(shownTitles.size(), 1u);
+            }
             std::vector<bool> ticks(shownTitles.size(), false);
             ticks[0] = true;
             tick(*parts, ticks);
