@@ -13,16 +13,11 @@
 # build_asan: every suite and the runner under AddressSanitizer and
 # UndefinedBehaviorSanitizer, line tables only (-g1: enough for symbolised
 # reports), without optimisation (the tests spend their time waiting on
-# peers and processes rather than in the code); and the libFuzzer targets,
-# whose build needs the same compiler, sanitizers and flags: the code is
-# compiled once, with the fuzzer's coverage feedback, for both
-# (LUMORA_WITH_FUZZ; scripts/fuzz.sh alone still makes a build/fuzz of
-# its own).
+# peers and processes rather than in the code).
 build_asan() {
-  LUMORA_BUILD_TARGET="all_tests fuzz_targets" bash "$top/scripts/build.sh" build/asan -DCMAKE_BUILD_TYPE=Debug \
+  LUMORA_BUILD_TARGET=all_tests bash "$top/scripts/build.sh" build/asan -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DLUMORA_SANITIZE=address,undefined -DLUMORA_BUILD_BENCH=OFF \
-    -DLUMORA_WITH_FUZZ=ON
+    -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DLUMORA_SANITIZE=address,undefined -DLUMORA_BUILD_BENCH=OFF
 }
 
 # build_tsan: the suites labelled threading under ThreadSanitizer (at -O1:

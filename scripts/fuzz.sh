@@ -11,8 +11,7 @@
 # a few times fewer executions in its seconds; for a long run by hand, build
 # optimised: LUMORA_FUZZ_FLAGS="-g1 -O1" (the build folder is reconfigured).
 # --build-only stops after the build, --run-only runs what an earlier
-# --build-only built, or what the build LUMORA_FUZZ_DIR names holds (CI's
-# sanitizer build builds the targets beside the tests: scripts/builds.sh).
+# --build-only built (CI builds it while other tests run).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -23,7 +22,6 @@ case ${1:-} in
 esac
 seconds=${1:-15}
 dir=build/fuzz
-[[ $step != run ]] || dir=${LUMORA_FUZZ_DIR:-$dir}
 
 if [[ $step != run ]]; then
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="${LUMORA_FUZZ_FLAGS:--g1 -O0}" \
