@@ -125,7 +125,7 @@ function(lumora_test_code_target name)
 endfunction()
 
 # lumora_test_suite(NAME <suite> LABELS <labels...> SOURCES <files...> DEPS <targets...>
-#                   [DEFINITIONS <NAME=value...>] [NEEDS <targets...>])
+#                   [DEFINITIONS <NAME=value...>] [NEEDS <targets...>] [TIMEOUT <seconds>])
 # A suite is one ctest test, labelled; suites labelled "threading" are the
 # ones the ThreadSanitizer build runs (under LUMORA_ONLY_THREADING no other
 # suite exists). Every suite's files are compiled into one executable,
@@ -136,8 +136,9 @@ endfunction()
 # (`--lumora_sources`, read by the test main), in one process. DEPS are
 # linked into the executable, DEFINITIONS compiled into it (one value per
 # name across the suites), NEEDS built before it (a program a suite runs).
+# TIMEOUT, for a suite that needs longer than the runs' default time-out.
 function(lumora_test_suite)
-  cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;DEPS;DEFINITIONS;NEEDS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;DEPS;DEFINITIONS;NEEDS" ${ARGN})
   if(LUMORA_ONLY_THREADING AND NOT "threading" IN_LIST T_LABELS)
     return()
   endif()
@@ -154,6 +155,9 @@ function(lumora_test_suite)
   string(REPLACE ";" "," files "${files}")
   add_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:lumora_tests> --lumora_sources=${files})
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  if(T_TIMEOUT)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  endif()
   lumora_defer_sanitizer_test_environment()
 endfunction()
 
