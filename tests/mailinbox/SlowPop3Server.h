@@ -4,9 +4,7 @@
 // and whether the client closed the connection under it.
 #pragma once
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -21,6 +19,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "tests/support/LoopbackTcp.h"
 
 namespace lumora::test {
 
@@ -39,18 +39,8 @@ public:
     SlowPop3Server(std::string message, const std::filesystem::path& chainFile,
                    const std::filesystem::path& keyFile)
         : message_(std::move(message)) {
-        ctx_ = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate_chain_file(ctx_, chainFile.c_str());
-        SSL_CTX_use_PrivateKey_file(ctx_, keyFile.c_str(), SSL_FILETYPE_PEM);
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listenFd_, 4);
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        ctx_ = serverTlsContext(chainFile, keyFile);
+        listenFd_ = listenTcpOnLoopback(port_);
         thread_ = std::thread([this] { serve(); });
     }
 

@@ -64,7 +64,9 @@ int inkPixels(const platform::Image& image, Rect r, const Rgba& background) {
     return pixelsIn(image, r, [&](const Rgba& p) { return isInk(p, background); });
 }
 
-class BarsRenderTest : public RenderTest, public ::testing::WithParamInterface<const char*> {
+// A white screen on the device the test is instantiated for, with the
+// application's pictures, shot into LUMORA_SCREENS_DIR when it is set.
+class DeviceScreenTest : public RenderTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
@@ -73,6 +75,29 @@ protected:
         platform::Image::setMainScreenScale(app().screenScale());
         screen = std::make_shared<platform::ViewController>();
         screen->view()->setBackgroundColor(Color::fromRgb(255, 255, 255));
+    }
+    void TearDown() override {
+        platform::MainBundle::setResourcesFolder(std::nullopt);
+        RenderTest::TearDown();
+    }
+
+    std::shared_ptr<platform::Image> shoot(const std::string& name) {
+        auto image = platform::renderScreenImage(app());
+        if (const char* dir = std::getenv("LUMORA_SCREENS_DIR"); dir && *dir) {
+            EXPECT_FALSE(
+                platform::writePng(*image, std::filesystem::path(dir) / (name + "-" + GetParam() + ".png"))
+                    .has_value());
+        }
+        return image;
+    }
+
+    std::shared_ptr<platform::ViewController> screen;
+};
+
+class BarsRenderTest : public DeviceScreenTest {
+protected:
+    void SetUp() override {
+        DeviceScreenTest::SetUp();
         app().keyWindow()->setRootViewController(screen);
         const Rect bounds = screen->view()->bounds();
         searchBar = std::make_shared<platform::SearchBar>(
@@ -91,19 +116,9 @@ protected:
     }
     void TearDown() override {
         searchBar->resignFirstResponder();
-        platform::MainBundle::setResourcesFolder(std::nullopt);
-        RenderTest::TearDown();
+        DeviceScreenTest::TearDown();
     }
 
-    std::shared_ptr<platform::Image> shoot(const std::string& name) {
-        auto image = platform::renderScreenImage(app());
-        if (const char* dir = std::getenv("LUMORA_SCREENS_DIR"); dir && *dir) {
-            EXPECT_FALSE(
-                platform::writePng(*image, std::filesystem::path(dir) / (name + "-" + GetParam() + ".png"))
-                    .has_value());
-        }
-        return image;
-    }
     // An item's picture and title places on the screen.
     Rect pictureOf(std::size_t i) const {
         const Rect item = tabBar->itemFrame(i).offsetBy(0, tabBar->frame().minY());
@@ -114,7 +129,6 @@ protected:
         return Rect::make(item.minX(), item.minY() + 33, item.width(), item.height() - 33);
     }
 
-    std::shared_ptr<platform::ViewController> screen;
     std::shared_ptr<platform::SearchBar> searchBar;
     std::shared_ptr<platform::TabBar> tabBar;
     std::vector<std::shared_ptr<platform::TabBarItem>> items;
@@ -174,33 +188,19 @@ TEST_P(BarsRenderTest, TheSearchFieldIsWhiteOnTheGreyBarWithItsMagnifierAndCance
 
 INSTANTIATE_TEST_SUITE_P(Devices, BarsRenderTest, ::testing::Values("phone480", "tablet"));
 
-class BarItemRenderTest : public RenderTest, public ::testing::WithParamInterface<const char*> {
+class BarItemRenderTest : public DeviceScreenTest {
 protected:
     void SetUp() override {
-        RenderTest::SetUp();
-        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
-        app().setDeviceProfile(*platform::DeviceState::profileNamed(GetParam()));
-        platform::Image::setMainScreenScale(app().screenScale());
-        screen = std::make_shared<platform::ViewController>();
+        DeviceScreenTest::SetUp();
         screen->setTitle("Inbox");
-        screen->view()->setBackgroundColor(Color::fromRgb(255, 255, 255));
         nav = platform::NavigationController::withRootViewController(screen);
         app().keyWindow()->setRootViewController(nav);
-    }
-    void TearDown() override {
-        platform::MainBundle::setResourcesFolder(std::nullopt);
-        RenderTest::TearDown();
     }
 
     // How far the right item's place on the bar lies from the bar's own
     // colour, summed over its pixels.
     long rightItemInk(const std::string& name) {
-        auto image = platform::renderScreenImage(app());
-        if (const char* dir = std::getenv("LUMORA_SCREENS_DIR"); dir && *dir) {
-            EXPECT_FALSE(
-                platform::writePng(*image, std::filesystem::path(dir) / (name + "-" + GetParam() + ".png"))
-                    .has_value());
-        }
+        const auto image = shoot(name);
         const Rect bar = nav->navigationBarFrame();
         const Rect place = Rect::make(bar.maxX() - 60, bar.minY() + 1, 60, bar.height() - 2);
         long ink = 0;
@@ -211,7 +211,6 @@ protected:
         return ink;
     }
 
-    std::shared_ptr<platform::ViewController> screen;
     std::shared_ptr<platform::NavigationController> nav;
 };
 
