@@ -15,9 +15,12 @@ shift 4
 
 # The simulator runs until its standard input ends: the coprocess's input
 # closes when this script ends, however it ends.
+# Bash forgets a coprocess's variables once it has ended, which may be
+# before they are read: keep them at once.
 coproc cloud { exec "$sim" --https --activation-code 4711 "$@"; }
-read -r -t 60 -u "${cloud[0]}" listening || { echo "cloud-sim did not start" >&2; exit 1; }
-read -r -t 60 -u "${cloud[0]}" certificate || { echo "cloud-sim gave no certificate" >&2; exit 1; }
+cloud_out=${cloud[0]-} cloud_in=${cloud[1]-} cloud_pid=${cloud_PID-}
+read -r -t 60 -u "$cloud_out" listening || { echo "cloud-sim did not start" >&2; exit 1; }
+read -r -t 60 -u "$cloud_out" certificate || { echo "cloud-sim gave no certificate" >&2; exit 1; }
 url=${listening##* }
 pem=${certificate#certificate: }
 echo "cloud service: $url ($*)"
@@ -27,8 +30,8 @@ trap 'rm -f "$out"' EXIT
 status=0
 "$app" --device "$device" --cloud "$url" --ca-file "$pem" --set EMAIL=main.job@example.com --set CODE=4711 \
     --script main-job-cloud.txt --shots "$shots" | tee "$out" || status=$?
-exec {cloud[1]}>&-
-wait "$cloud_PID" || true
+exec {cloud_in}>&-
+wait "$cloud_pid" 2>/dev/null || true
 
 last_job=$(grep -E '^job [^ ]+: ' "$out" | tail -n 1 || true)
 if [[ $status -ne 0 ]]; then
