@@ -163,7 +163,7 @@ private:
 
 }  // namespace
 
-std::optional<Data> pngRepresentation(const Image& image) {
+std::optional<Data> pngRepresentation(const Image& image, PngCompression compression) {
     if (image.isEmpty()) {
         return std::nullopt;
     }
@@ -172,13 +172,14 @@ std::optional<Data> pngRepresentation(const Image& image) {
     info.width = static_cast<png_uint_32>(image.pixelWidth());
     info.height = static_cast<png_uint_32>(image.pixelHeight());
     info.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&info, nullptr, &size, 0, image.rgba().data(), 0, nullptr) == 0 ||
+    if (compression == PngCompression::Fastest) info.flags |= PNG_IMAGE_FLAG_FAST;
+    // Written once into a buffer of the largest size the encoder can need:
+    // asking for the size first would compress the whole picture twice.
+    Data bytes(PNG_IMAGE_PNG_SIZE_MAX(info));
+    png_alloc_size_t size = bytes.size();
+    if (png_image_write_to_memory(&info, bytes.data(), &size, 0, image.rgba().data(), 0, nullptr) == 0 ||
         size == 0) {
-        return std::nullopt;
-    }
-    Data bytes(size);
-    if (png_image_write_to_memory(&info, bytes.data(), &size, 0, image.rgba().data(), 0, nullptr) == 0) {
+        png_image_free(&info);
         return std::nullopt;
     }
     bytes.resize(size);

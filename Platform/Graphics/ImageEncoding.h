@@ -7,9 +7,15 @@
 
 namespace platform {
 
+// How hard the PNG encoder works: `Smallest` for what is kept or sent,
+// `Fastest` for pictures taken often and looked at once (screen shots),
+// about a tenth of the time for a somewhat larger file.
+enum class PngCompression { Smallest, Fastest };
+
 // The PNG bytes of an image's pixels (8-bit RGBA); nothing for an empty
 // image or when encoding fails.
-std::optional<Data> pngRepresentation(const Image& image);
+std::optional<Data> pngRepresentation(const Image& image,
+                                      PngCompression compression = PngCompression::Smallest);
 
 }  // namespace platform
 

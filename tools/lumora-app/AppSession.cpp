@@ -276,7 +276,7 @@ std::string AppSession::typeIntoFocused(const std::string& text) {
 
 std::string AppSession::screenPng() {
     auto image = platform::renderScreenImage(Application::sharedApplication(), 1.0);
-    auto png = image ? platform::pngRepresentation(*image) : std::nullopt;
+    auto png = image ? platform::pngRepresentation(*image, platform::PngCompression::Fastest) : std::nullopt;
     if (!png) return {};
     return std::string(reinterpret_cast<const char*>(png->data()), png->size());
 }

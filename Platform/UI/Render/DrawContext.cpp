@@ -165,23 +165,28 @@ void DrawContext::drawMissingImage(std::string_view name, Rect r) {
     drawText(name, EdgeInsets{1, 2, 1, 2}.inset(r), style);
 }
 
+// The two conversions below run for every screen shot and every comparison
+// of screens, over every pixel: their loops call nothing, so that they stay
+// quick in the builds without optimisation too.
 cairo_surface_t* surfaceFromImage(const Image& image) {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight());
+    const int width = image.pixelWidth();
+    const int height = image.pixelHeight();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const auto& rgba = image.rgba();
-    for (int y = 0; y < image.pixelHeight(); ++y) {
+    const std::uint8_t* in = image.rgba().data();
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < image.pixelWidth(); ++x) {
-            const std::uint8_t* p =
-                &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.pixelWidth()) +
-                       static_cast<std::size_t>(x)) *
-                      4];
-            const std::uint32_t a = p[3];
-            auto pre = [a](std::uint8_t v) { return static_cast<std::uint32_t>((v * a + 127) / 255); };
-            row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+        for (int x = 0; x < width; ++x, in += 4) {
+            const std::uint32_t a = in[3];
+            std::uint32_t r = in[0], g = in[1], b = in[2];
+            if (a != 255) {
+                r = (r * a + 127) / 255;
+                g = (g * a + 127) / 255;
+                b = (b * a + 127) / 255;
+            }
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
     cairo_surface_mark_dirty(surface);
@@ -195,22 +200,29 @@ std::shared_ptr<Image> imageFromSurface(cairo_surface_t* surface, double scale) 
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    std::uint8_t* out = rgba.data();
     for (int y = 0; y < height; ++y) {
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x, out += 4) {
             const std::uint32_t px = row[x];
             const std::uint32_t a = px >> 24;
-            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                       static_cast<std::size_t>(x)) *
-                                      4];
-            auto un = [a](std::uint32_t v) {
-                return static_cast<std::uint8_t>(
-                    a == 0 ? 0 : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
-            };
-            out[0] = un((px >> 16) & 0xFF);
-            out[1] = un((px >> 8) & 0xFF);
-            out[2] = un(px & 0xFF);
+            std::uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+            if (a == 0) {
+                r = g = b = 0;
+            } else if (a != 255) {
+                // Premultiplied: a colour channel above alpha is not a
+                // colour, and saturates.
+                r = (r * 255 + a / 2) / a;
+                g = (g * 255 + a / 2) / a;
+                b = (b * 255 + a / 2) / a;
+                r = r > 255 ? 255 : r;
+                g = g > 255 ? 255 : g;
+                b = b > 255 ? 255 : b;
+            }
+            out[0] = static_cast<std::uint8_t>(r);
+            out[1] = static_cast<std::uint8_t>(g);
+            out[2] = static_cast<std::uint8_t>(b);
             out[3] = static_cast<std::uint8_t>(a);
         }
     }

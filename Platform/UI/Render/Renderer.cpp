@@ -273,7 +273,7 @@ Rect popoverFrameOnScreen(Application& app, const PopoverController& popover) {
 }
 
 std::optional<Error> writePng(const Image& image, const std::filesystem::path& file) {
-    auto bytes = pngRepresentation(image);
+    auto bytes = pngRepresentation(image, PngCompression::Fastest);
     if (!bytes) return Error{"Render", 1, "the picture could not be encoded as PNG"};
     return AtomicFile::write(
         file, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), 0644);

@@ -46,7 +46,8 @@ std::vector<Rect> alertButtonFramesOnScreen(Application& app);
 std::vector<Rect> actionSheetButtonFramesOnScreen(Application& app);
 Rect popoverFrameOnScreen(Application& app, const PopoverController& popover);
 
-// Writes an image as a PNG file (replacing the file whole).
+// Writes an image as a PNG file (replacing the file whole), compressed for
+// speed: these are screen shots.
 std::optional<Error> writePng(const Image& image, const std::filesystem::path& file);
 // The screen, or a view alone (its frame's size), as a PNG file at the
 // device's scale.
