@@ -7,7 +7,6 @@
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Email/Decoding/MessageDecoding.h"
 #include "Email/Message/EmailBodyRenditions.h"
-#include "Email/Model/AttachmentNames.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/InterfaceBindings.h"
 #include "Platform/UI/NavigationController.h"
@@ -174,8 +173,8 @@ void EmailPluginPreviewViewController::printer() {
         if (built.mht) items.push_back(built.mht);
     } else {
         const std::string name = fileName_.value_or(contentURL_->filename().string());
-        items.push_back(PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
-            std::nullopt, mail::attachmentKind(name), name, *contentURL_, false));
+        items.push_back(PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, name,
+                                                                                 *contentURL_, false));
     }
     endClient();
     AppAdditions::printMultipleContentSource(*this, std::move(items), EmailBodyRenditions::kContentSource);

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "Email/Message/EmailBodyRenditions.h"
-#include "Email/Model/AttachmentNames.h"
 
 namespace lumora {
 
@@ -62,8 +61,8 @@ std::vector<std::shared_ptr<PrintableContent>> MessagePartsFetch::contentOf(cons
                                                                             End& end) const {
     std::vector<std::shared_ptr<PrintableContent>> content;
     if (!EmailBodyRenditions::isBodyPage(file)) {
-        content.push_back(PrintableContent::contentWithDataAndTypeOfTypeFileNameUrlShouldRender(
-            std::nullopt, mail::attachmentKind(name), name, file, false));
+        content.push_back(
+            PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, name, file, false));
         return content;
     }
     const auto built = EmailBodyRenditions::build(file, job_.message->charset, *job_.message, job_.withMht);

@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/SafeFileName.h"
 #include "Platform/Mail/MimeCharset.h"
-#include "Sources/Model/PrintableContent.h"
 
 namespace lumora::mail {
 
@@ -34,12 +33,6 @@ std::string attachmentFileName(std::string_view name, std::string_view fallback)
     if (const auto separator = text.find_last_of("/\\"); separator != std::string::npos)
         text.erase(0, separator + 1);
     return platform::safeFileName(text, fallback);
-}
-
-PrintableContentType attachmentKind(const std::string& handedName) {
-    const std::string extension = PrintableContent::fileNameExtension(handedName);
-    if (extension.empty()) return PrintableContentType::Unknown;
-    return PrintableContent::typeForFilename("." + extension);
 }
 
 }  // namespace lumora::mail

@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "Services/Helpers/LumoraTypes.h"
-
 namespace lumora::mail {
 
 // A part's name as a message gives it, made fit for its row: valid UTF-8
@@ -18,10 +16,5 @@ std::string attachmentRowText(std::string_view name);
 // write paths with backslashes), within a file system's name length;
 // `fallback` when nothing usable is left.
 std::string attachmentFileName(std::string_view name, std::string_view fallback);
-
-// The kind a part is handed on as, taken from the end of the name it goes
-// under, the one the user sees: "report.txt.pdf" is a PDF (a name's every
-// extension counted, it would be text). Unknown for a name without one.
-PrintableContentType attachmentKind(const std::string& handedName);
 
 }  // namespace lumora::mail

@@ -593,10 +593,12 @@ TEST_F(MessagePartsTest, BothRoadsPreviewABodyInItsOwnCharacterSetAsWritten) {
 
 // A part's name as a sender encodes it (RFC 2231) with control characters
 // in it, an encoded NUL among them: both roads drop them where they stand,
-// so the row shows the name the part is handed on under and the kind it is
-// handed on as is the one that name ends in, from the parts screen's Next
-// and from the part's own preview.
-TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAsItsNameEnds) {
+// so the row shows the name the part is handed on under, and the kind it is
+// handed on as is that name's kind as every source types a name (the first
+// of the ordered extension texts found anywhere in it: "report.txt.pdf" is
+// text, "report.pdf.jpg" a PDF), from the parts screen's Next and from the
+// part's own preview.
+TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAsItsNameIsTyped) {
     struct Case {
         const char* disposition;  // the Content-Disposition's parameters
         const char* type;
@@ -605,7 +607,7 @@ TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAs
     };
     const Case cases[] = {
         {"filename*=UTF-8''report.txt%00.pdf", "application/pdf", "report.txt.pdf",
-         PrintableContentType::PDF},
+         PrintableContentType::PlainText},
         {"filename*=UTF-8''%00notes.txt", "text/plain", "notes.txt", PrintableContentType::PlainText},
         {"filename*=UTF-8''scan%09%0D%0A2026.pdf", "application/pdf", "scan2026.pdf",
          PrintableContentType::PDF},
@@ -613,16 +615,19 @@ TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAs
         {"filename*=UTF-8''minutes%C2%85.doc", "application/msword", "minutes.doc",
          PrintableContentType::MicrosoftWord},
         {"filename*0*=UTF-8''budget.xls%00;\r\n filename*1*=.pdf", "application/pdf", "budget.xls.pdf",
-         PrintableContentType::PDF},
+         PrintableContentType::MicrosoftExcel},
         {"filename*=ISO-8859-1''Gr%FC%DFe%00.png", "image/png", "Grüße.png", PrintableContentType::Image},
         // Not RFC 2231, but common: an encoded word inside the quotes.
         {"filename=\"=?utf-8?Q?memo.txt=00.pdf?=\"", "application/pdf", "memo.txt.pdf",
-         PrintableContentType::PDF},
+         PrintableContentType::PlainText},
+        // Typed by its earlier extension text, as the shared files type it
+        // and as the inbox's badge counts it.
+        {"filename*=UTF-8''report.pdf%1F.jpg", "image/jpeg", "report.pdf.jpg", PrintableContentType::PDF},
     };
     std::string message =
         writtenMessage(1, "Mallory <mallory@example.org>", "Control names",
                        "Content-Type: multipart/mixed; boundary=\"names\"\r\n\r\n--names\r\n"
-                       "Content-Type: text/plain; charset=us-ascii\r\n\r\nEight files.\r\n");
+                       "Content-Type: text/plain; charset=us-ascii\r\n\r\nNine files.\r\n");
     for (const Case& c : cases)
         message += std::string("--names\r\nContent-Type: ") + c.type +
                    "\r\nContent-Disposition: attachment;\r\n " + c.disposition +
@@ -661,23 +666,30 @@ TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAs
             EXPECT_EQ(handOffs[0].types[i], c.kind) << handed;
         }
 
-        // The first part's own preview hands it on alike.
-        handOffs.clear();
-        parts->tableViewAccessoryButtonTappedForRowWithIndexPath(*parts->partsTableView(),
-                                                                 platform::IndexPath::forRow(1, 0));
-        ASSERT_TRUE(pumpUntil([&] { return topClass() == EmailPluginPreviewViewController::kInterfaceName; },
-                              kPeerWait));
-        auto preview = std::dynamic_pointer_cast<EmailPluginPreviewViewController>(app().topViewController());
-        ASSERT_TRUE(preview);
-        ASSERT_TRUE(pumpUntil([&] { return preview->nextEnabled(); }, kPeerWait));
-        preview->printer();
-        ASSERT_TRUE(pumpUntil([&] { return !handOffs.empty(); }, kPeerWait));
-        ASSERT_EQ(handOffs[0].types.size(), 1u);
-        EXPECT_EQ(handOffs[0].types[0], PrintableContentType::PDF) << handOffs[0].files[0].first;
-        EXPECT_EQ(std::filesystem::path(handOffs[0].files[0].first).extension(), ".pdf");
+        // The first and the last part's own previews hand them on alike.
+        for (const std::size_t i : {std::size_t{0}, count - 1}) {
+            SCOPED_TRACE(cases[i].shown);
+            handOffs.clear();
+            parts->tableViewAccessoryButtonTappedForRowWithIndexPath(*parts->partsTableView(),
+                                                                     platform::IndexPath::forRow(i + 1, 0));
+            ASSERT_TRUE(pumpUntil(
+                [&] { return topClass() == EmailPluginPreviewViewController::kInterfaceName; }, kPeerWait));
+            auto preview =
+                std::dynamic_pointer_cast<EmailPluginPreviewViewController>(app().topViewController());
+            ASSERT_TRUE(preview);
+            ASSERT_TRUE(pumpUntil([&] { return preview->nextEnabled(); }, kPeerWait));
+            preview->printer();
+            ASSERT_TRUE(pumpUntil([&] { return !handOffs.empty(); }, kPeerWait));
+            ASSERT_EQ(handOffs[0].types.size(), 1u);
+            EXPECT_EQ(handOffs[0].types[0], cases[i].kind) << handOffs[0].files[0].first;
+            const std::string shown = cases[i].shown;
+            EXPECT_EQ(std::filesystem::path(handOffs[0].files[0].first).extension(),
+                      std::filesystem::path(shown).extension());
+            shell->navControl()->popToViewController(parts, false);
+            step(0.2);
+        }
 
         parts.reset();
-        preview.reset();
         inbox.reset();
         shell->applicationWillTerminate(app());
         app().reset();
