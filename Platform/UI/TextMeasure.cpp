@@ -143,6 +143,16 @@ int TextLayout::lineCount() const {
     return pango_layout_get_line_count(layout_);
 }
 
+int TextLayout::unknownGlyphCount() const {
+    return pango_layout_get_unknown_glyphs_count(layout_);
+}
+
+int TextMeasure::unknownGlyphCount(std::string_view text, double fontSize) {
+    TextLayoutOptions options;
+    options.fontSize = fontSize;
+    return TextLayout(text, options).unknownGlyphCount();
+}
+
 double TextMeasure::lineHeight(double fontSize, bool bold) {
     TextLayoutOptions options;
     options.fontSize = fontSize;

@@ -29,6 +29,10 @@ public:
     // The height of one line of the font.
     static double lineHeight(double fontSize, bool bold = false);
     static std::size_t characterCount(std::string_view text);
+    // How many characters of the text no installed font can draw (each
+    // shows as a box): DejaVu Sans takes what it has, fontconfig finds the
+    // rest (Chinese, Japanese and Korean in WenQuanYi Micro Hei).
+    static int unknownGlyphCount(std::string_view text, double fontSize = 17);
 
     // The lines of text at the width, keeping at most maxLines of them (0:
     // all); each without its trailing spaces or newline.

@@ -132,6 +132,27 @@ std::string inSet(const std::string& utf8, const char* set) {
     return platform::MimeCharset::encode(utf8, platform::MimeCharset::encodingForName(set)).value();
 }
 
+// The characters of `text` that the page draws as the box of a character
+// no font has (the drawing of a private-use character), in the page's own
+// font and its fallbacks.
+std::string drawnAsBoxes(platform::WebView& web, const std::string& text) {
+    std::string quoted;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return web
+        .stringByEvaluatingJavaScriptFromString(
+            "(function(t){var c=document.createElement('canvas');c.width=c.height=48;"
+            "var x=c.getContext('2d');x.font='32px '+getComputedStyle(document.body).fontFamily;"
+            "function ink(ch){x.clearRect(0,0,48,48);x.fillText(ch,4,38);"
+            "return x.getImageData(0,0,48,48).data.join();}"
+            "var box=ink('\\uE000'),out='';for(var ch of t){if(ch.trim()&&ink(ch)===box)out+=ch;}"
+            "return out;})(\"" +
+            quoted + "\")")
+        .value_or("no answer");
+}
+
 // The set a printed form declares first: the text after its first
 // "charset=", without quotes.
 std::string declaredCharset(const std::string& bytes) {
@@ -513,11 +534,12 @@ TEST_F(MessagePartsTest, BothRoadsPreviewABodyInItsOwnCharacterSetAsWritten) {
                  inSet("<html><body><p>Straße und Plätze in Zürich</p></body></html>\r\n", "ISO-8859-1")),
          {"Stadtamt", "Straßen", "Straße und Plätze in Zürich"}},
         {"a CJK subject and sender over an ISO-8859-1 body",
-         writtenMessage(6, "=?UTF-8?B?5bGx55Sw?= <yamada@example.org>", "=?UTF-8?B?5Lya6K2w44Gu6K2w6aGM?=",
+         writtenMessage(6, "=?UTF-8?B?5bGx55SwIOyCrOynhA==?= <yamada@example.org>",
+                        "=?UTF-8?B?5Lya6K2w44Gu6K2w6aGMIOS8muiurue6quimgSDtmozsnZgg7JWI6rG0?=",
                         "Content-Type: text/plain; charset=ISO-8859-1\r\n"
                         "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
                         "Bitte um R=FCckmeldung bis Montag. Gr=FC=DFe\r\n"),
-         {"山田", "会議の議題", "Bitte um Rückmeldung bis Montag. Grüße"}},
+         {"山田 사진", "会議の議題 会议纪要 회의 안건", "Bitte um Rückmeldung bis Montag. Grüße"}},
         {"an ISO-8859-1 body with a PDF after it",
          writtenMessage(
              7, "Buchhaltung <buch@example.org>", "=?ISO-8859-1?Q?Rechnung_M=E4rz?=",
@@ -554,6 +576,9 @@ TEST_F(MessagePartsTest, BothRoadsPreviewABodyInItsOwnCharacterSetAsWritten) {
             EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << text;
             for (const auto& words : c.shown)
                 EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+            // The header block's letters are drawn, none as the box of a
+            // character no font has.
+            EXPECT_EQ(drawnAsBoxes(*preview->webView(), c.shown[0] + c.shown[1]), "");
             previewTexts[i].push_back(text);
 
             handOffs.clear();

@@ -40,6 +40,8 @@ public:
     // The ink-independent logical size, rounded up to whole points.
     Size size() const;
     int lineCount() const;
+    // Characters no installed font has a glyph for: drawn as boxes.
+    int unknownGlyphCount() const;
 
 private:
     PangoLayout* layout_;
