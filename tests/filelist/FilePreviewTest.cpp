@@ -1,6 +1,6 @@
 // The preview of a file about to be printed against a real headless
 // chromium: what cannot be shown gives the empty state, a wide page is zoomed
-// out to the view's width, failures after the first finished load change nothing,
+// out to the view's width, to half size at most, failures after the first finished load change nothing,
 // and a body that names its character set is read in it, also when it was
 // named before the screen's view existed.
 #include <cairo-pdf.h>
@@ -83,17 +83,18 @@ TEST_F(FilesPreviewTest, ASoundPictureShows) {
     }
 }
 
-TEST_F(FilesPreviewTest, AWidePageIsZoomedOutToTheViewsWidthAndLaterFailuresChangeNothing) {
-    for (const auto& c : kPageWidthCases) {
+TEST_F(FilesPreviewTest, AWidePageIsZoomedOutToHalfSizeAtMostAndLaterFailuresChangeNothing) {
+    for (const auto& c : pageWidthCases()) {
         SCOPED_TRACE(c.name);
         auto preview = std::make_shared<ViewFilesPreviewViewController>();
         push(preview);
         // Named once the view exists: it loads at once.
-        preview->loadContent(write(c.name, std::string("<html><body>") + c.body + "</body></html>"));
+        preview->loadContent(write(c.name, "<html><body>" + c.body + "</body></html>"));
         ASSERT_TRUE(settled(*preview));
         EXPECT_TRUE(preview->hasRun());
         EXPECT_EQ(preview->wideFits(), c.fits);
         EXPECT_EQ(preview->contentScaleFactor(), c.scale);
+        expectShownAcross(c, *preview->thisWebView());
         EXPECT_TRUE(preview->emptyView()->isHidden());
         // A failure now leaves the page in place.
         preview->webViewDidFailLoadWithError(*preview->thisWebView(),

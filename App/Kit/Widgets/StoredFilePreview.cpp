@@ -171,8 +171,9 @@ bool StoredFilePreview::didFinish(platform::WebView& view) {
     loaded_ = true;
     emptyView_->setHidden(true);
     // A page made wider than the view (a long line kept whole, a wide
-    // table) would be cut at its edge and dragged sideways: it shows whole
-    // across instead, as it is, not loaded again.
+    // table) is zoomed out where it is, not loaded again: whole across when
+    // it is up to twice the view's width, else at half size, which is still
+    // read, and dragged sideways to its end.
     const auto width = static_cast<long long>(view.scrollView()->contentSize().width);
     if (width > static_cast<long long>(view.bounds().width())) {
         view.zoomToFitWidth(static_cast<double>(width));

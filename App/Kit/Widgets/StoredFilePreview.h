@@ -19,7 +19,8 @@ namespace lumora {
 // itself read; a PDF shows as its pages drawn (the browser shows none); a
 // file that cannot be shown gives the screen's empty state. Only the first
 // finished load counts: a page wider than the view (the phone's width, the
-// tablet's pane) is then zoomed out to fit it, without loading it again.
+// tablet's pane) is then zoomed out to fit it, to half size at most (see
+// WebView::zoomToFitWidth), without loading it again.
 // Main thread.
 class StoredFilePreview {
 public:
@@ -76,7 +77,7 @@ public:
     void layout(platform::Rect below);
 
     bool isLoaded() const { return loaded_; }
-    // The zoom the file shows at (1 but for a wide page).
+    // The zoom the file shows at (1 but for a wide page; 0.5 at least).
     double contentScaleFactor() const { return contentScaleFactor_; }
     // How many times a page was zoomed out for its width.
     int wideFits() const { return wideFits_; }
