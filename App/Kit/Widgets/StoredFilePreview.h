@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "App/Kit/Widgets/PdfPagesView.h"
+#include "Platform/Foundation/Data.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Web/WebView.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
@@ -60,14 +61,16 @@ public:
                 std::weak_ptr<platform::WebViewDelegate> delegate);
 
     // Shows the file in the host view (a PDF's pages go under everything
-    // else): no file, or one the browser cannot show, gives the empty state
-    // without asking the browser. The loaded state starts anew.
+    // else): no file, or one the browser cannot show (a JPEG or PNG that
+    // does not decode whole among them), gives the empty state without
+    // asking the browser. The loaded state starts anew.
     Outcome show(platform::View& host, const std::filesystem::path& file, const std::string& name,
                  const std::optional<TypedBody>& typed = std::nullopt);
     // A finished load: true for the first one, which hides the empty state
     // and zooms a page wider than the view out to its width; later ones
-    // change nothing. A picture the browser could not decode counts as a
-    // failed load: the empty state shows (false).
+    // change nothing. A picture the browser could not decode, or about which
+    // it gives no answer, counts as a failed load: the empty state shows
+    // (false).
     bool didFinish(platform::WebView& view);
     // A failed load before the first finished one shows the empty state
     // (true); after it nothing changes.
@@ -86,8 +89,11 @@ public:
 
 private:
     bool showPdfPages(platform::View& host, const std::filesystem::path& file);
-    // Whether the picture the view shows came out of its bytes; true when the
-    // browser does not say.
+    // Whether a picture's bytes decode whole, as far as the graphics layer
+    // can tell (JPEG and PNG; true for the formats it does not read).
+    static bool pictureDecodesWhole(const platform::Data& bytes);
+    // Whether the browser says the picture it shows came out of its bytes;
+    // false when it does not say.
     static bool pictureDecoded(platform::WebView& view);
 
     std::shared_ptr<platform::WebView> webView_;
