@@ -133,6 +133,22 @@ public:
         return true;
     }
 
+    // Reads all the image data at 1/denominator in the image's own colour
+    // space (a CMYK photo included, which has no way to RGBA here), a row at
+    // a time, keeping none; after readHeader.
+    bool readThrough(int denominator) {
+        if (setjmp(trap_.jump) != 0) return false;
+        info_.scale_num = 1;
+        info_.scale_denom = static_cast<unsigned int>(denominator);
+        jpeg_calc_output_dimensions(&info_);
+        // One row of four bytes a pixel: no colour space has more.
+        if (!allocate(info_.output_width, 1)) return false;
+        jpeg_start_decompress(&info_);
+        while (info_.output_scanline < info_.output_height) jpeg_read_scanlines(&info_, rows_.data(), 1);
+        jpeg_finish_decompress(&info_);
+        return true;
+    }
+
     const JpegHeader& header() const { return header_; }
     int outputWidth() const { return static_cast<int>(info_.output_width); }
     int outputHeight() const { return static_cast<int>(info_.output_height); }
@@ -191,18 +207,29 @@ int jpegScaleDenominator(const JpegHeader& header, int minWidth, int minHeight) 
     return 1;
 }
 
-std::shared_ptr<Image> decodeJpeg(const Data& bytes, int minWidth, int minHeight, double scale) {
-    if (!isJpegData(bytes)) return nullptr;
+namespace {
+
+// The header of JPEG bytes, read when its stored size is within the cap: not
+// only the decoded size, as a huge image asked for at 1/8 would pass the cap
+// on its output, while libjpeg still sizes its buffers and its work by the
+// stored image.
+bool readHeaderWithinCap(const Data& bytes, JpegReader& reader) {
+    if (!isJpegData(bytes) || !reader.readHeader()) return false;
+    return withinPixelCap(static_cast<std::uint64_t>(reader.header().width),
+                          static_cast<std::uint64_t>(reader.header().height));
+}
+
+}  // namespace
+
+bool jpegDecodesWhole(const Data& bytes) {
     JpegReader reader(bytes);
-    if (!reader.readHeader()) return nullptr;
+    return readHeaderWithinCap(bytes, reader) && reader.readThrough(8);
+}
+
+std::shared_ptr<Image> decodeJpeg(const Data& bytes, int minWidth, int minHeight, double scale) {
+    JpegReader reader(bytes);
+    if (!readHeaderWithinCap(bytes, reader)) return nullptr;
     const auto& header = reader.header();
-    // The stored size too, not only the decoded one: a huge image asked for
-    // at 1/8 would pass the cap on its output, while libjpeg still sizes its
-    // buffers and its work by the stored image.
-    if (!withinPixelCap(static_cast<std::uint64_t>(header.width),
-                        static_cast<std::uint64_t>(header.height))) {
-        return nullptr;
-    }
     if (!reader.decode(jpegScaleDenominator(header, minWidth, minHeight))) return nullptr;
     int width = reader.outputWidth();
     int height = reader.outputHeight();

@@ -32,6 +32,12 @@ int jpegScaleDenominator(const JpegHeader& header, int minWidth, int minHeight);
 // The upright size of the image decoded at 1/denominator.
 PixelSize jpegUprightSize(const JpegHeader& header, int denominator);
 
+// Whether all the image data decodes without damage (as decodeJpeg judges
+// it), whatever its colour space: read at 1/8, which goes through every
+// coded block for a sixty-fourth of the output, and kept nowhere. False over
+// the pixel cap.
+bool jpegDecodesWhole(const Data& bytes);
+
 // Decodes at the reduction jpegScaleDenominator picks and turns the pixels
 // upright. Nothing for damaged data (a truncated file or corrupt entropy
 // data included) or when the stored or the decoded size is over the cap;

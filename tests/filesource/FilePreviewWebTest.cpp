@@ -1,5 +1,5 @@
 // The preview of a file the browser shows: only the first finished load
-// counts, a wide page is zoomed out to the view's width where it is, a file that
+// counts, a wide page is zoomed out where it is, to half size at most, a file that
 // cannot be shown gives the empty state and still prints, a re-targeted Next
 // waits for its list, and a shared page reaches nothing but itself.
 #include <gtest/gtest.h>
@@ -108,10 +108,10 @@ protected:
     std::vector<std::string> handedOn;
 };
 
-TEST_F(FilePreviewWebTest, AWidePageIsZoomedOutToTheViewsWidthAndANarrowOneIsNot) {
-    for (const auto& c : kPageWidthCases) {
+TEST_F(FilePreviewWebTest, AWidePageIsZoomedOutToHalfSizeAtMostAndANarrowOneIsNot) {
+    for (const auto& c : pageWidthCases()) {
         SCOPED_TRACE(c.name);
-        auto preview = show(write(c.name, std::string("<html><body>") + c.body + "</body></html>"), c.name);
+        auto preview = show(write(c.name, "<html><body>" + c.body + "</body></html>"), c.name);
         ASSERT_TRUE(settled(*preview));
         EXPECT_TRUE(preview->isLoaded());
         EXPECT_TRUE(preview->emptyView()->isHidden());
@@ -119,10 +119,9 @@ TEST_F(FilePreviewWebTest, AWidePageIsZoomedOutToTheViewsWidthAndANarrowOneIsNot
         // Fitted where it is: no load follows.
         platform::RunLoop::main().runFor(platform::milliseconds(300));
         EXPECT_FALSE(preview->webView()->isLoading());
-        EXPECT_LE(preview->webView()->scrollView()->contentSize().width,
-                  preview->webView()->bounds().width() + 0.5);
         EXPECT_EQ(preview->wideFits(), c.fits);
         EXPECT_EQ(preview->contentScaleFactor(), c.scale);
+        expectShownAcross(c, *preview->webView());
         ASSERT_TRUE(preview->navigationItem().rightBarButtonItem);
         EXPECT_TRUE(preview->navigationItem().rightBarButtonItem->isEnabled());
         stack->nav->popToRootViewControllerAnimated(false);

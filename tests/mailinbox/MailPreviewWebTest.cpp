@@ -1,5 +1,5 @@
 // The preview of a mail part or body against the real browser: a page wider
-// than a phone is fitted once, a link tapped in a shown page opens nothing,
+// than a phone is fitted once, to half size at most, a link tapped in a shown page opens nothing,
 // a file that cannot be shown gives the empty view with Next usable, a mail's
 // remote picture is never fetched, Next hands on once, and the body's forms
 // follow the enterprise account and the message's character set.
@@ -98,11 +98,10 @@ protected:
 };
 
 TEST_F(MailPreviewWebTest, AWideBodyIsFittedOnceAndNextHandsItOnOnce) {
-    for (const auto& c : kPageWidthCases) {
+    for (const auto& c : pageWidthCases()) {
         SCOPED_TRACE(c.name);
         handOffs.clear();
-        const auto body =
-            write(std::string("body-") + c.name, std::string("<html><body>") + c.body + "</body></html>");
+        const auto body = write("body-" + c.name, "<html><body>" + c.body + "</body></html>");
         auto preview = show(body, "text/html", EmailClient::getBodyName());
         EXPECT_FALSE(preview->nextEnabled()) << "Next waits for the first load";
         ASSERT_TRUE(settled(*preview));
@@ -110,8 +109,7 @@ TEST_F(MailPreviewWebTest, AWideBodyIsFittedOnceAndNextHandsItOnOnce) {
         EXPECT_EQ(preview->wideFits(), c.fits);
         EXPECT_EQ(preview->contentScaleFactor(), c.scale);
         EXPECT_EQ(preview->refusedLoads(), 0) << "fitted where it is, with no load of its own";
-        EXPECT_LE(preview->webView()->scrollView()->contentSize().width,
-                  preview->webView()->bounds().width() + 0.5);
+        expectShownAcross(c, *preview->webView());
         EXPECT_TRUE(preview->webView()->showsFileAlone());
         EXPECT_TRUE(preview->nextEnabled());
         // Two quick taps: one hand-off, the body as its HTML form.

@@ -27,6 +27,7 @@
 #include "Services/Facade/KVLumoraService.h"
 #include "tests/mail/NestedMessage.h"
 #include "tests/mailinbox/InboxFixture.h"
+#include "tests/support/PageWidthCases.h"
 
 namespace lumora::test {
 namespace {
@@ -874,22 +875,37 @@ double shownLetterSize(platform::WebView& web) {
     return css ? std::atof(css->c_str()) * web.pageZoom() : 0;
 }
 
-// A newsletter's line kept whole and a text part of one long line, through
-// an IMAP and a POP3 account of one mailbox: the body, wider than the
-// phone, shows whole across (nothing left to drag sideways, its text all
-// there, fitted where it is and its link still going nowhere); the text
-// part wraps at the phone's width with its letters at the body's own size.
-TEST_F(MessagePartsTest, AWideBodyIsFittedAndATextPartWrapsAtFullSizeOnBothRoads) {
+// Whether the mail's header block shows whole across the view at its top,
+// its letters at half their size at least.
+bool showsHeaderBlock(platform::WebView& web) {
+    const auto shown = web.stringByEvaluatingJavaScriptFromString(
+        "(function(){var t=document.querySelector('table.mail-header'),r=t.getBoundingClientRect(),"
+        "v=visualViewport;return r.left>=v.offsetLeft-0.5&&r.right<=v.offsetLeft+v.width+0.5&&"
+        "r.top>=v.offsetTop-0.5&&r.height>0?String(parseFloat(getComputedStyle(t).fontSize)*v.scale):'';})("
+        ")");
+    return shown && !shown->empty() && std::atof(shown->c_str()) * web.pageZoom() >= 14 * 0.5;
+}
+
+// A newsletter's line kept whole and the width table's widest page (a line
+// of preformatted text thousands of characters long) in one body, and a
+// text part of one long line, through an IMAP and a POP3 account of one
+// mailbox: the body, far wider than the phone, shows at half size with its
+// header block whole across and readable, its text all there, fitted where
+// it is (its link still going nowhere), and a sideways drag reaches its last
+// character; the text part wraps at the phone's width with its letters at
+// the body's own size.
+TEST_F(MessagePartsTest, AWideBodyShowsAtHalfSizeAndATextPartWrapsAtFullSizeOnBothRoads) {
     const std::string line =
         "Start of a newsletter line kept whole by its sender, running on well past the right edge of a phone "
         "before it ends here.";
+    const auto& widest = pageWidthCases().back();
     const std::string textLine(400, 'w');
     const std::string message =
         "From: Letters <news@example.org>\r\nTo: ann@example.org\r\nSubject: A wide letter\r\n"
         "Date: Mon, 7 Dec 2026 23:00:00 +0000\r\nMIME-Version: 1.0\r\n"
         "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n--XYZ\r\n"
         "Content-Type: text/html; charset=utf-8\r\n\r\n<p style=\"white-space:nowrap\">" +
-        line + "</p><p><a href=\"http://127.0.0.1:9/away\">a link</a></p>\r\n--XYZ\r\n" +
+        line + "</p><p><a href=\"http://127.0.0.1:9/away\">a link</a></p>" + widest.body + "\r\n--XYZ\r\n" +
         "Content-Type: text/plain; charset=utf-8; name=\"notes.txt\"\r\n"
         "Content-Disposition: attachment; filename=\"notes.txt\"\r\n\r\n" +
         textLine + "\r\n--XYZ--\r\n";
@@ -918,14 +934,11 @@ TEST_F(MessagePartsTest, AWideBodyIsFittedAndATextPartWrapsAtFullSizeOnBothRoads
         auto body = preview(0);
         ASSERT_TRUE(body) << topClass();
         auto& web = *body->webView();
-        const double width = web.bounds().width();
-        ASSERT_GT(width, 0);
+        ASSERT_GT(web.bounds().width(), 0);
         EXPECT_EQ(body->wideFits(), 1);
-        EXPECT_LT(body->contentScaleFactor(), 1);
+        EXPECT_EQ(body->contentScaleFactor(), widest.scale);
         EXPECT_DOUBLE_EQ(body->contentScaleFactor(), web.pageZoom());
-        EXPECT_LE(web.scrollView()->contentSize().width, width + 0.5) << "the page fits across";
-        web.scrollView()->userScroll(300, 0);
-        EXPECT_EQ(web.scrollView()->contentOffset().x, 0) << "nothing to drag sideways";
+        EXPECT_TRUE(showsHeaderBlock(web));
         const auto text = web.stringByEvaluatingJavaScriptFromString("document.body.innerText").value_or("");
         EXPECT_NE(text.find(line), std::string::npos) << text;
         EXPECT_FALSE(web.isLoading()) << "fitted where it is, not loaded again";
@@ -935,6 +948,7 @@ TEST_F(MessagePartsTest, AWideBodyIsFittedAndATextPartWrapsAtFullSizeOnBothRoads
         EXPECT_EQ(web.currentUrl(), shownUrl);
         EXPECT_FALSE(web.isLoading());
         EXPECT_EQ(body->wideFits(), 1);
+        expectShownAcross(widest, web);
         shell->navControl()->popViewControllerAnimated(false);
         step(0.1);
 

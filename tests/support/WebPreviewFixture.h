@@ -16,31 +16,11 @@
 #include "App/Kit/Widgets/WidgetClasses.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "tests/support/PageWidthCases.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowedStack.h"
 
 namespace lumora::test {
-
-// A page that fits a phone's width and pages four times as wide, made for
-// a wide screen or for the device's width, with how many times a preview
-// zooms each out and the zoom it then shows at on a phone (320 points).
-struct PageWidthCase {
-    const char* name;
-    const char* body;
-    int fits;
-    double scale;
-};
-inline constexpr PageWidthCase kPageWidthCases[] = {
-    {"narrow.html", "<meta name=viewport content='width=device-width'><p style='margin:0'>narrow</p>", 0,
-     1.0},
-    {"wide.html",
-     "<style>body{margin:0}</style><div style='width:1280px;height:40px;background:#0a0'>wide</div>", 1,
-     0.25},
-    {"wide-line.html",
-     "<meta name=viewport content='width=device-width, initial-scale=1'><style>body{margin:0}</style>"
-     "<p style='margin:0;white-space:nowrap;display:inline-block;width:1280px'>one line kept whole</p>",
-     1, 0.25},
-};
 
 class WebPreviewFixture : public ::testing::Test {
 protected:

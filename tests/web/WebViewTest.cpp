@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
@@ -512,10 +513,12 @@ TEST_F(WebViewTest, ScalingToFitLaysAWidePageOutAsOnAPhone) {
 }
 
 // A page made for the device's width whose content is four times as wide:
-// zoomed out, it is laid out as wide as its content and shown whole across
-// the view, its measures and scrolling in the view's points; it stays so as
-// the view's width changes, and the next load ends it.
-TEST_F(WebViewTest, APageZoomedOutToFitShowsWholeAcrossAtAnyWidthUntilTheNextLoad) {
+// zoomed out, it is laid out as on a screen twice the view's width (never
+// wider: its letters would be too small to read) and drawn at the view's
+// width, its measures and scrolling in the view's points, so a sideways drag
+// reaches its right edge; the zoom follows the view's width, and the next
+// load ends it.
+TEST_F(WebViewTest, APageZoomedOutToFitShowsAtHalfSizeAtLeastUntilTheNextLoad) {
     const std::string wide =
         "<html><head><meta name=viewport content='width=device-width, initial-scale=1'></head>"
         "<body style='margin:0'><div style='width:1280px;height:4000px'>wide</div></body></html>";
@@ -525,26 +528,28 @@ TEST_F(WebViewTest, APageZoomedOutToFitShowsWholeAcrossAtAnyWidthUntilTheNextLoa
     take();
     EXPECT_EQ(view->scrollView()->contentSize().width, 1280);
     view->zoomToFitWidth(1280);
-    EXPECT_EQ(view->pageZoom(), 0.25);
-    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"), "1280");
-    EXPECT_EQ(view->scrollView()->contentSize().width, 320);
-    EXPECT_EQ(view->scrollView()->contentSize().height, 1000);
+    EXPECT_EQ(view->pageZoom(), 0.5);
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"), "640");
+    EXPECT_EQ(view->scrollView()->contentSize().width, 640);
+    EXPECT_EQ(view->scrollView()->contentSize().height, 2000);
     view->scrollView()->setContentOffset(platform::Point{0, 300});
-    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"), "1200");
-    view->scrollView()->userScroll(300, 0);
-    EXPECT_EQ(view->scrollView()->contentOffset().x, 0) << "nothing to drag sideways";
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"), "600");
+    view->scrollView()->userScroll(1000, 0);
+    EXPECT_EQ(view->scrollView()->contentOffset().x, 320) << "dragged sideways to the right edge";
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollX)"), "640");
     auto picture = view->pageImage();
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->pixelWidth(), static_cast<int>(std::lround(320 * platform::Image::mainScreenScale())));
     EXPECT_TRUE(take().empty()) << "fitted where it is: no load";
 
-    for (const double width : {200.0, 640.0}) {
+    for (const double width : {200.0, 640.0, 1000.0}) {
         SCOPED_TRACE(width);
         view->setFrame(platform::Rect::make(0, 0, width, 400));
         view->layoutSubviews();
-        EXPECT_DOUBLE_EQ(view->pageZoom(), width / 1280);
-        EXPECT_NEAR(view->scrollView()->contentSize().width, width, 0.5);
-        EXPECT_NEAR(view->scrollView()->contentSize().height, 4000 * width / 1280, 0.5);
+        const double zoom = std::max(width / 1280, 0.5);
+        EXPECT_DOUBLE_EQ(view->pageZoom(), zoom);
+        EXPECT_NEAR(view->scrollView()->contentSize().width, 1280 * zoom, 0.5);
+        EXPECT_NEAR(view->scrollView()->contentSize().height, 4000 * zoom, 0.5);
     }
 
     // Content no wider than the view is left as it is; a new load ends the zoom.

@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "Platform/Foundation/AsciiText.h"
+#include "Platform/Graphics/ImageDecoding.h"
+#include "Platform/Graphics/JpegDecoding.h"
+#include "Platform/Graphics/PngDecoding.h"
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Model/PrintableContent.h"
 
@@ -107,6 +110,10 @@ StoredFilePreview::Outcome StoredFilePreview::show(platform::View& host, const s
         return Outcome::Empty;
     }
     showsPicture_ = body->mimeType.starts_with("image/");
+    if (showsPicture_ && !pictureDecodesWhole(*bytes)) {
+        showEmptyState();
+        return Outcome::Empty;
+    }
     webView_->loadData(*bytes, body->mimeType, body->charset, "");
     return Outcome::Loading;
 }
@@ -171,8 +178,9 @@ bool StoredFilePreview::didFinish(platform::WebView& view) {
     loaded_ = true;
     emptyView_->setHidden(true);
     // A page made wider than the view (a long line kept whole, a wide
-    // table) would be cut at its edge and dragged sideways: it shows whole
-    // across instead, as it is, not loaded again.
+    // table) is zoomed out where it is, not loaded again: whole across when
+    // it is up to twice the view's width, else at half size, which is still
+    // read, and dragged sideways to its end.
     const auto width = static_cast<long long>(view.scrollView()->contentSize().width);
     if (width > static_cast<long long>(view.bounds().width())) {
         view.zoomToFitWidth(static_cast<double>(width));
@@ -182,12 +190,25 @@ bool StoredFilePreview::didFinish(platform::WebView& view) {
     return true;
 }
 
+bool StoredFilePreview::pictureDecodesWhole(const platform::Data& bytes) {
+    // The browser gives a picture whose data breaks off or is corrupt its
+    // size from the header and draws what it could read (the top of a
+    // photo over grey, or nothing): it is not the file. A JPEG or PNG is
+    // decoded whole here, a JPEG at an eighth of its size, which reads all
+    // its data for little work; the browser's own answer decides the other
+    // formats.
+    if (platform::isJpegData(bytes)) return platform::jpegDecodesWhole(bytes);
+    if (platform::isPngData(bytes)) return platform::decodeImage(bytes) != nullptr;
+    return true;
+}
+
 bool StoredFilePreview::pictureDecoded(platform::WebView& view) {
     // The browser's page for a picture holds it as its one image; the page's
-    // own scripts are off, the view's question still runs.
+    // own scripts are off, the view's question still runs. No answer tells
+    // nothing of the picture: it does not count as shown.
     const auto answer = view.stringByEvaluatingJavaScriptFromString(
         "(function(){var i=document.images[0];return i&&i.complete&&i.naturalWidth>0?'yes':'no';})()");
-    return !answer || *answer != "no";
+    return answer == "yes";
 }
 
 bool StoredFilePreview::didFail() {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "App/Kit/Widgets/PdfPagesView.h"
+#include "Platform/Foundation/Data.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Web/WebView.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
@@ -19,7 +20,8 @@ namespace lumora {
 // itself read; a PDF shows as its pages drawn (the browser shows none); a
 // file that cannot be shown gives the screen's empty state. Only the first
 // finished load counts: a page wider than the view (the phone's width, the
-// tablet's pane) is then zoomed out to fit it, without loading it again.
+// tablet's pane) is then zoomed out to fit it, to half size at most (see
+// WebView::zoomToFitWidth), without loading it again.
 // Main thread.
 class StoredFilePreview {
 public:
@@ -59,14 +61,16 @@ public:
                 std::weak_ptr<platform::WebViewDelegate> delegate);
 
     // Shows the file in the host view (a PDF's pages go under everything
-    // else): no file, or one the browser cannot show, gives the empty state
-    // without asking the browser. The loaded state starts anew.
+    // else): no file, or one the browser cannot show (a JPEG or PNG that
+    // does not decode whole among them), gives the empty state without
+    // asking the browser. The loaded state starts anew.
     Outcome show(platform::View& host, const std::filesystem::path& file, const std::string& name,
                  const std::optional<TypedBody>& typed = std::nullopt);
     // A finished load: true for the first one, which hides the empty state
     // and zooms a page wider than the view out to its width; later ones
-    // change nothing. A picture the browser could not decode counts as a
-    // failed load: the empty state shows (false).
+    // change nothing. A picture the browser could not decode, or about which
+    // it gives no answer, counts as a failed load: the empty state shows
+    // (false).
     bool didFinish(platform::WebView& view);
     // A failed load before the first finished one shows the empty state
     // (true); after it nothing changes.
@@ -76,7 +80,7 @@ public:
     void layout(platform::Rect below);
 
     bool isLoaded() const { return loaded_; }
-    // The zoom the file shows at (1 but for a wide page).
+    // The zoom the file shows at (1 but for a wide page; 0.5 at least).
     double contentScaleFactor() const { return contentScaleFactor_; }
     // How many times a page was zoomed out for its width.
     int wideFits() const { return wideFits_; }
@@ -85,8 +89,11 @@ public:
 
 private:
     bool showPdfPages(platform::View& host, const std::filesystem::path& file);
-    // Whether the picture the view shows came out of its bytes; true when the
-    // browser does not say.
+    // Whether a picture's bytes decode whole, as far as the graphics layer
+    // can tell (JPEG and PNG; true for the formats it does not read).
+    static bool pictureDecodesWhole(const platform::Data& bytes);
+    // Whether the browser says the picture it shows came out of its bytes;
+    // false when it does not say.
     static bool pictureDecoded(platform::WebView& view);
 
     std::shared_ptr<platform::WebView> webView_;

@@ -1,5 +1,6 @@
 #include "Platform/UI/Web/WebView.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -202,13 +203,18 @@ void WebView::zoomToFitWidth(double contentWidth) {
 
 double WebView::pageZoom() const {
     const double width = bounds().width();
-    return fitWidth_ && width > 0 && *fitWidth_ > width ? width / *fitWidth_ : 1;
+    return fitWidth_ && width > 0 && *fitWidth_ > width ? std::max(width / *fitWidth_, kSmallestFitZoom) : 1;
 }
 
 void WebView::updateViewport() const {
     // Text wraps at the view's width: laid out as on a phone it would be
-    // set on a page made for a wide screen and scaled down with it.
-    page_->setViewport(bounds().size, Image::mainScreenScale(), scalesPageToFit_ && !plainText_, pageZoom());
+    // set on a page made for a wide screen and scaled down with it. A page
+    // zoomed out is laid out as on a wider screen, and no wider: as on a
+    // phone, its layout would grow to its content again, out of the reach
+    // of its scrolling.
+    const double zoom = pageZoom();
+    page_->setViewport(bounds().size, Image::mainScreenScale(), scalesPageToFit_ && !plainText_ && zoom == 1,
+                       zoom);
 }
 
 std::shared_ptr<Image> WebView::pageImage() const {

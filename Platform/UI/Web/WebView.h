@@ -71,12 +71,16 @@ public:
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool on);
 
-    // Shows the page shown now whole across: laid out as on a screen as
-    // wide as its content (in points), drawn at the view's width, so that
-    // nothing is left to scroll sideways. Nothing changes for content no
-    // wider than the view; the next load the view asks for ends it.
+    // Shows the page shown now across the view's width: laid out as on a
+    // screen as wide as its content (in points), drawn at the view's width,
+    // but never below half its size, where letters could no longer be read.
+    // Content up to twice the view's width shows whole across; wider content
+    // shows at half size and scrolls sideways to its end. Nothing changes for
+    // content no wider than the view; the next load the view asks for ends it.
     void zoomToFitWidth(double contentWidth);
-    // Points per CSS pixel of the page shown: 1 until zoomed out to fit.
+    static constexpr double kSmallestFitZoom = 0.5;
+    // Points per CSS pixel of the page shown: 1 until zoomed out to fit,
+    // then the view's width over the content's, kSmallestFitZoom at least.
     double pageZoom() const;
 
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
