@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -500,8 +501,9 @@ TEST_F(PhotoPrintTest, OneRunAtATimeWhicheverPhotoScreenIsOnView) {
     };
     for (const auto& c : cases) {
         const bool tablet = std::string(c.profile) == "tablet";
-        SCOPED_TRACE(std::string(c.profile) + " road " + std::to_string(static_cast<int>(c.road)) +
-                     ", held after " + std::to_string(c.holdAfter) + (c.cancel ? ", cancelled" : ""));
+        const char* roads[] = {"the camera", "the camera, then the camera roll", "the camera roll"};
+        SCOPED_TRACE(std::string(c.profile) + ", " + roads[static_cast<int>(c.road)] + ", held after " +
+                     std::to_string(c.holdAfter) + (c.cancel ? ", cancelled" : ""));
         SetUp();
         std::vector<std::vector<std::shared_ptr<PrintableContent>>> handOffs;
         lumora::AppAdditions::setPrintEntryWatcher(
@@ -546,6 +548,12 @@ TEST_F(PhotoPrintTest, OneRunAtATimeWhicheverPhotoScreenIsOnView) {
             ASSERT_EQ(runBanners.size(), 1u);
             runBanner = runBanners.front();
             EXPECT_EQ(runBanner->view()->superview(), shown->view().get());
+            // Above the count banner, its bar in sight.
+            if (const auto& countBanner = shown->totalSelectedView()) {
+                const auto& layers = shown->view()->subviews();
+                EXPECT_GT(std::find(layers.begin(), layers.end(), runBanner->view()),
+                          std::find(layers.begin(), layers.end(), countBanner));
+            }
             EXPECT_FLOAT_EQ(runBanner->progressView()->progress(), static_cast<float>(c.holdAfter) / 5);
 
             auto next = shown->navigationItem().rightBarButtonItem;
