@@ -195,6 +195,7 @@ void ChoosePicturePluginViewController::openAlbumAt(std::size_t row) {
     grid->setDelegate(delegate());
     grid->setSelectionDelegate(selfAs<AlbumPluginViewController>());
     grid->setLibrary(library_);
+    grid->setPrintRun(printRun());
     AppAdditions::pushControllerOrSetDetailsDidSelectRow(*this, grid, &didSelectRow_);
 }
 

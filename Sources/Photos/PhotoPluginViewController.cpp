@@ -197,18 +197,6 @@ Rect PhotoPluginViewController::conversionOverlayFrame() {
     return scrollView_->frame();
 }
 
-std::shared_ptr<PhotoSourceScreen> PhotoPluginViewController::resultHost() {
-    // A run outlives its grid when the camera's picture took the grid back
-    // to the albums (or the tablet's camera cleared the pane): the album
-    // list, which holds the selection, then stands for the source.
-    if (!navigationController()) {
-        if (auto list = std::dynamic_pointer_cast<PhotoSourceScreen>(selectionDelegate());
-            list && list->navigationController())
-            return list;
-    }
-    return PhotoSourceScreen::resultHost();
-}
-
 void PhotoPluginViewController::back() {
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }

@@ -97,7 +97,6 @@ protected:
     std::shared_ptr<platform::View> viewAboveBanner() const override { return scrollView_; }
     void showQualitySheet(const std::shared_ptr<platform::ActionSheet>& sheet) override;
     platform::Rect conversionOverlayFrame() override;
-    std::shared_ptr<PhotoSourceScreen> resultHost() override;
     void viewDidLayoutSubviews() override;
     void removeThumbnails();
     void setNoPhotosShown(bool shown);

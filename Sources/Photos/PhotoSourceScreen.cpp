@@ -25,15 +25,46 @@ constexpr double kPhotoBannerHeight = 40;
 }  // namespace
 
 PhotoSourceScreen::PhotoSourceScreen(std::string interfaceName)
-    : PluginViewController(std::move(interfaceName)) {
-    notificationView_ = std::make_shared<NotificationView>(NotificationView::kProgressInterface);
-}
+    : PluginViewController(std::move(interfaceName)) {}
 
 PhotoSourceScreen::~PhotoSourceScreen() = default;
 
-void PhotoSourceScreen::viewDidLoad() {
-    PluginViewController::viewDidLoad();
-    notificationView_->setDelegate(weakSelf<PhotoSourceScreen>());
+void PhotoSourceScreen::viewWillAppear(bool animated) {
+    PluginViewController::viewWillAppear(animated);
+    run_->noteAppeared(selfAs<PhotoSourceScreen>());
+    // The run of the source goes on whichever photo screen comes on view.
+    if (run_->converting()) carryRun();
+}
+
+void PhotoSourceScreen::viewDidDisappear(bool animated) {
+    PluginViewController::viewDidDisappear(animated);
+    if (!run_->converting() || run_->carrier().get() != this) return;
+    // Gone from view while another photo screen stays (a tablet's pane
+    // cleared beside the albums): the run's banner goes there. With none on
+    // view (the camera over this one) it stays, and comes back with it.
+    const auto screens = run_->screens();
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+        if (it->get() != this && (*it)->isInWindowHierarchy()) {
+            (*it)->carryRun();
+            return;
+        }
+    }
+}
+
+void PhotoSourceScreen::carryRun() {
+    auto self = selfAs<PhotoSourceScreen>();
+    const auto& banner = run_->banner();
+    if (run_->carrier() != self || !banner->visible()) {
+        banner->setDelegate(weakSelf<PhotoSourceScreen>());
+        banner->showTypeWithTimerDelegateShowView(platform::localizedString("hint14"),
+                                                  NotificationViewType::Progress, false,
+                                                  weakSelf<PhotoSourceScreen>(), view());
+        // Shown again, the bar starts from nothing: it takes up where the
+        // run is.
+        if (auto bar = banner->progressView()) bar->setProgress(run_->progress());
+    }
+    run_->setCarrier(std::move(self));
+    setBarButtonsEnabled(false);
 }
 
 std::size_t PhotoSourceScreen::selectedCount() {
@@ -45,7 +76,7 @@ void PhotoSourceScreen::updatePrintButton() {
     // Not while a run converts or the camera's picture is on its way: each
     // gives the button back when it ends.
     if (auto& right = navigationItem().rightBarButtonItem)
-        right->setEnabled(selectedCount() > 0 && !converting_ && !loadingTakePicture_);
+        right->setEnabled(selectedCount() > 0 && !run_->converting() && !loadingTakePicture_);
 }
 
 void PhotoSourceScreen::createSelectedPicturesCountViewOnElementScoreLabelIsPhotoPlugin(
@@ -117,6 +148,9 @@ void PhotoSourceScreen::updateSelectedCount(bool create) {
     options.duration = 0.2;
     platform::View::animate(options, [&] { layoutContent(); });
     root->bringSubviewToFront(totalSelectedView_.get());
+    // A run's banner stays above it, its bar and its Cancel in sight.
+    if (const auto& banner = run_->banner(); run_->converting() && run_->carrier().get() == this)
+        root->bringSubviewToFront(banner->view().get());
 }
 
 void PhotoSourceScreen::layoutContent() {
@@ -167,13 +201,17 @@ std::shared_ptr<platform::ActionSheet> PhotoSourceScreen::actionSheetForImageQua
 }
 
 void PhotoSourceScreen::selectImageQuality() {
+    // One run at a time for the whole source.
+    if (run_->converting()) return;
     qualitySheet_ = actionSheetForImageQuality();
     if (qualitySheet_) showQualitySheet(qualitySheet_);
 }
 
 void PhotoSourceScreen::actionSheetDidDismissWithButtonIndex(platform::ActionSheet& sheet, int buttonIndex) {
     if (&sheet == qualitySheet_.get()) qualitySheet_.reset();
-    isRunning_->store(true);
+    // A sheet cannot bring back a run that was cancelled and still ends.
+    if (run_->converting()) return;
+    run_->running()->store(true);
     // Cancel (3) and a dismissal without a button (-1) start nothing.
     const auto index = static_cast<std::uint32_t>(buttonIndex);
     if (index >= 3) return;
@@ -188,16 +226,16 @@ void PhotoSourceScreen::setBarButtonsEnabled(bool on) {
 void PhotoSourceScreen::restoreBarButtons() {
     // The camera's flow and a print run each hold the buttons off; whichever
     // ends last gives them back.
-    if (converting_ || loadingTakePicture_) return;
+    if (run_->converting() || loadingTakePicture_) return;
     if (auto& left = navigationItem().leftBarButtonItem) left->setEnabled(true);
     updatePrintButton();
 }
 
 void PhotoSourceScreen::startConversion(float quality) {
     auto* selection = selectionForPrinting();
-    if (converting_ || !selection || selection->empty()) return;
-    converting_ = true;
-    setBarButtonsEnabled(false);
+    if (run_->converting() || !selection || selection->empty()) return;
+    run_->setConverting(true);
+    run_->setProgress(0);
 
     auto root = view();
     overlay_ = std::make_shared<platform::View>(conversionOverlayFrame());
@@ -212,9 +250,7 @@ void PhotoSourceScreen::startConversion(float quality) {
     spinner_->startAnimating();
     // In the screen's own view, above the dimming, where its Cancel takes
     // the user's tap.
-    notificationView_->showTypeWithTimerDelegateShowView(platform::localizedString("hint14"),
-                                                         NotificationViewType::Progress, false,
-                                                         weakSelf<PhotoSourceScreen>(), root);
+    carryRun();
 
     // The camera stays usable while the run goes on: the run converts the
     // selection as it stands now.
@@ -227,7 +263,7 @@ void PhotoSourceScreen::startConversion(float quality) {
     background_.run(
         "photo conversion",
         [this, token = background_.token(), photos = std::move(photos), quality,
-         running = isRunning_](const BackgroundAction::Token&) {
+         running = run_->running()](const BackgroundAction::Token&) {
             return PhotoConversion::convert(photos, quality, *running, [this, token](double fraction) {
                 token.post([this, fraction] { percentUpdate(fraction); });
             });
@@ -241,42 +277,43 @@ void PhotoSourceScreen::startConversion(float quality) {
 }
 
 void PhotoSourceScreen::endConversion(std::vector<std::shared_ptr<PrintableContent>> items, bool failed) {
-    converting_ = false;
+    run_->setConverting(false);
     if (spinner_) {
         spinner_->stopAnimating();
         spinner_->removeFromSuperview();
         spinner_.reset();
     }
-    notificationView_->close();
+    run_->banner()->close();
     if (overlay_) {
         overlay_->removeFromSuperview();
         overlay_.reset();
     }
     restoreBarButtons();
-    auto host = resultHost();
+    for (const auto& screen : run_->screens()) screen->restoreBarButtons();
+    // The result shows on the photo screen on view, which carried the run
+    // last; on this one when that went.
+    auto host = run_->carrier();
+    if (!host || !host->navigationController()) host = selfAs<PhotoSourceScreen>();
     if (failed) {
         NotificationView::showNotificationTypeWithTimerDelegateShowView(
             platform::localizedString("notification89"), NotificationViewType::Error, true, {},
             host->noticeHost());
         return;
     }
-    if (!isRunning_->load()) return;
+    if (!run_->running()->load()) return;
     // The print entry acts for the screen on view: on a tablet the printer
     // selection is a sheet over this source, which the dashboard beneath the
     // split view could not present.
     AppAdditions::printMultipleContentSource(*host, std::move(items), kContentSource);
 }
 
-std::shared_ptr<PhotoSourceScreen> PhotoSourceScreen::resultHost() {
-    return selfAs<PhotoSourceScreen>();
-}
-
 void PhotoSourceScreen::percentUpdate(double fraction) {
-    if (auto bar = notificationView_->progressView()) bar->setProgress(static_cast<float>(fraction));
+    run_->setProgress(static_cast<float>(fraction));
+    if (auto bar = run_->banner()->progressView()) bar->setProgress(static_cast<float>(fraction));
 }
 
 void PhotoSourceScreen::onCancel() {
-    isRunning_->store(false);
+    run_->running()->store(false);
 }
 
 }  // namespace lumora

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Sources/Photos/PhotoItemSelected.h"
+#include "Sources/Photos/PhotoRun.h"
 
 namespace lumora {
 
@@ -27,6 +27,8 @@ class PrintableContent;
 // bottom with its limit notice, and the print run (the quality sheet, the
 // dimmed screen with its progress banner, the conversion of the selection to
 // JPEG files on a worker of the screen's BackgroundAction, and the hand-over to the print entry).
+// The run belongs to the source: the screens the album list opens share its
+// PhotoRun, one run at a time, its banner on the screen on view.
 // Main thread, but for the conversion.
 class PhotoSourceScreen : public PluginViewController,
                           public NotificationViewDelegate,
@@ -61,12 +63,18 @@ public:
     // The progress banner's Cancel: the run converts nothing more and
     // delivers nothing.
     void onCancel() override;
-    bool isRunning() const { return isRunning_->load(); }
+    bool isRunning() const { return run_->running()->load(); }
     std::size_t selectedCount();
-    // Whether a conversion is under way (from its start to its end step).
-    bool isConverting() const { return converting_; }
+    // Whether a conversion of the source is under way (from its start to
+    // its end step), whichever screen started it.
+    bool isConverting() const { return run_->converting(); }
 
-    const std::shared_ptr<NotificationView>& notificationView() const { return notificationView_; }
+    // The source's run, which a screen opened from the album list takes
+    // on before it shows.
+    const std::shared_ptr<PhotoRun>& printRun() const { return run_; }
+    void setPrintRun(std::shared_ptr<PhotoRun> run) { run_ = std::move(run); }
+
+    const std::shared_ptr<NotificationView>& notificationView() const { return run_->banner(); }
     const std::shared_ptr<platform::ImageView>& totalSelectedView() const { return totalSelectedView_; }
     const std::shared_ptr<platform::Label>& scoreLabel() const { return scoreLabel_; }
     const std::shared_ptr<platform::View>& totalSelectedNotification() const {
@@ -95,7 +103,8 @@ public:
                                                                                 bool isPhotoPlugin);
 
 protected:
-    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
     // Puts the banner at the bottom and the content between the top bars
     // and the banner.
@@ -145,9 +154,6 @@ protected:
     // The bar's buttons again, unless the camera's flow or a print run
     // still holds them: the left one, and the right one by the selection.
     void restoreBarButtons();
-    // The screen a run's end shows its result for: this one, while it
-    // stands in its stack.
-    virtual std::shared_ptr<PhotoSourceScreen> resultHost();
 
     bool loadingTakePicture_ = false;
     std::shared_ptr<NotificationView> notification_;
@@ -160,11 +166,12 @@ private:
     void startConversion(float quality);
     void endConversion(std::vector<std::shared_ptr<PrintableContent>> items, bool failed);
     void setBarButtonsEnabled(bool on);
+    // While a run is under way: the run's banner moves into this screen's
+    // view, where its Cancel takes the tap, and the run holds the bar's
+    // buttons here too.
+    void carryRun();
 
-    // Shared with the conversion's worker, which reads it before each photo.
-    std::shared_ptr<std::atomic<bool>> isRunning_ = std::make_shared<std::atomic<bool>>(false);
-    bool converting_ = false;
-    std::shared_ptr<NotificationView> notificationView_;
+    std::shared_ptr<PhotoRun> run_ = std::make_shared<PhotoRun>();
     std::shared_ptr<platform::ImageView> totalSelectedView_;
     std::shared_ptr<platform::Label> scoreLabel_;
     std::shared_ptr<platform::View> totalSelectedNotification_;

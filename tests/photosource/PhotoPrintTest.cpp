@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -462,6 +463,146 @@ TEST_F(PhotoPrintTest, ARunWhoseGridTheCameraLeftShowsItsResultOverTheAlbums) {
         EXPECT_EQ(list->selectedPhotos().size(), 6u);
         ASSERT_TRUE(list->scoreLabel());
         EXPECT_EQ(list->scoreLabel()->text(), "6");
+        TearDown();
+    }
+    SetUp();
+}
+
+// One print run at a time for the whole source. A run from an album's grid
+// goes on while the grid leaves the screen: the camera's picture takes it
+// back to the albums (the tablet's camera clears the pane, and the camera
+// roll's grid opens there), another grid is opened meanwhile, or the run
+// is in its last stretch when that happens. The photo screen on view then
+// shows the run's one banner with its Cancel, and nothing there starts a
+// second run: the run ends in one hand-off of the photos chosen at Next and
+// one printer selection with nothing left over it, or Cancel ends it with
+// none.
+TEST_F(PhotoPrintTest, OneRunAtATimeWhicheverPhotoScreenIsOnView) {
+    enum class Road {
+        Camera,                // the screen the camera's picture leaves on view
+        CameraThenCameraRoll,  // then the camera roll's grid opened from the albums
+        CameraRollOpened,      // the camera roll's grid opened beside the run (tablets)
+    };
+    struct Case {
+        const char* profile;
+        Road road;
+        std::size_t holdAfter;  // the photos converted when the run stops
+        bool cancel;            // the banner's Cancel on the screen on view
+    };
+    const Case cases[] = {
+        {"phone480", Road::Camera, 1, false},
+        {"phone480", Road::Camera, 5, false},
+        {"phone480", Road::CameraThenCameraRoll, 1, false},
+        {"phone480", Road::CameraThenCameraRoll, 1, true},
+        {"tablet", Road::Camera, 1, false},
+        {"tablet", Road::Camera, 5, true},
+        {"tablet", Road::CameraThenCameraRoll, 1, false},
+        {"tablet", Road::CameraRollOpened, 1, false},
+    };
+    for (const auto& c : cases) {
+        const bool tablet = std::string(c.profile) == "tablet";
+        const char* roads[] = {"the camera", "the camera, then the camera roll", "the camera roll"};
+        SCOPED_TRACE(std::string(c.profile) + ", " + roads[static_cast<int>(c.road)] + ", held after " +
+                     std::to_string(c.holdAfter) + (c.cancel ? ", cancelled" : ""));
+        SetUp();
+        std::vector<std::vector<std::shared_ptr<PrintableContent>>> handOffs;
+        lumora::AppAdditions::setPrintEntryWatcher(
+            [&](const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string&) {
+                handOffs.push_back(items);
+            });
+        addPhotos("", 1);
+        addPhotos("Holiday", 5);
+        openSource(c.profile);
+        choose("Holiday", {1, 2, 3, 4, 5});
+        auto starter = grid();
+        auto list = albumList();
+        std::shared_ptr<lumora::PhotoSourceScreen> shown;
+        std::shared_ptr<lumora::NotificationView> runBanner;
+        {
+            ConversionGate gate(c.holdAfter);
+            printHeld(gate, "Medium");
+            if (c.road != Road::CameraRollOpened) {
+                ASSERT_EQ(ScreenInput::tap("Camera"), InputResult::Done);
+                step(1);
+                ASSERT_TRUE(ImagePickerController::takePictureFromFile(pictureFile("shot.png", 60, 40)));
+                step(2);
+                ASSERT_FALSE(list->loadingTakePicture());
+            }
+            if (c.road != Road::Camera) {
+                ASSERT_EQ(ScreenInput::tap("Camera Roll"), InputResult::Done);
+                step(1);
+            }
+            ASSERT_TRUE(starter->isConverting());
+            // The photo screen on view: the albums on a phone the camera
+            // took back there, else the camera roll's grid.
+            shown = grid();
+            if (!tablet && c.road == Road::Camera) shown = list;
+            ASSERT_TRUE(shown);
+            ASSERT_NE(shown, starter);
+            EXPECT_EQ(shown->navigationController()->topViewController(), shown);
+
+            std::vector<std::shared_ptr<lumora::NotificationView>> runBanners;
+            for (const auto& banner : lumora::NotificationView::visibleBanners())
+                if (banner->notificationLabel()->text() == localizedString("hint14"))
+                    runBanners.push_back(banner);
+            ASSERT_EQ(runBanners.size(), 1u);
+            runBanner = runBanners.front();
+            EXPECT_EQ(runBanner->view()->superview(), shown->view().get());
+            // Above the count banner, its bar in sight.
+            if (const auto& countBanner = shown->totalSelectedView()) {
+                const auto& layers = shown->view()->subviews();
+                EXPECT_GT(std::find(layers.begin(), layers.end(), runBanner->view()),
+                          std::find(layers.begin(), layers.end(), countBanner));
+            }
+            EXPECT_FLOAT_EQ(runBanner->progressView()->progress(), static_cast<float>(c.holdAfter) / 5);
+
+            auto next = shown->navigationItem().rightBarButtonItem;
+            ASSERT_TRUE(next);
+            EXPECT_FALSE(next->isEnabled());
+            EXPECT_NE(ScreenInput::tap("Next"), InputResult::Done);
+            // Not even the action behind Next opens the sheet.
+            if (auto other =
+                    std::dynamic_pointer_cast<lumora::ChoosePicturePluginDetailsViewController>(shown))
+                other->printerButton();
+            else
+                list->printerButton();
+            EXPECT_FALSE(ActionSheet::frontSheet());
+
+            if (c.cancel) {
+                ASSERT_EQ(ScreenInput::tap("Cancel"), InputResult::Done);
+                EXPECT_FALSE(starter->isRunning());
+            }
+            gate.release();
+            waitForTheRun(*starter);
+        }
+        lumora::AppAdditions::setPrintEntryWatcher({});
+        if (c.cancel) {
+            // Nothing went on, and the screen on view is free again.
+            EXPECT_TRUE(handOffs.empty());
+            EXPECT_FALSE(printEntry());
+            EXPECT_EQ(jobFolderCount(), c.holdAfter);
+            EXPECT_FALSE(runBanner->visible());
+            EXPECT_TRUE(shown->navigationItem().rightBarButtonItem->isEnabled());
+            if (auto back = shown->navigationItem().leftBarButtonItem) EXPECT_TRUE(back->isEnabled());
+            TearDown();
+            continue;
+        }
+        ASSERT_EQ(handOffs.size(), 1u);
+        ASSERT_EQ(handOffs.front().size(), 5u);
+        EXPECT_EQ(handOffs.front().back()->fileName(), localizedFormat("FilenamePicture", "5") + ".jpg");
+        EXPECT_EQ(jobFolderCount(), 5u);
+        auto entry = printEntry();
+        ASSERT_TRUE(entry) << topClass();
+        EXPECT_FALSE(Application::sharedApplication().frontOverlay());
+        // The way back from the printer selection takes the finger.
+        if (tablet) {
+            ASSERT_EQ(ScreenInput::tap("Cancel"), InputResult::Done);
+        } else {
+            ASSERT_TRUE(entry->navigationItem().leftBarButtonItem->tap());
+        }
+        step(2);
+        EXPECT_FALSE(printEntry());
+        EXPECT_FALSE(Application::sharedApplication().frontOverlay());
         TearDown();
     }
     SetUp();

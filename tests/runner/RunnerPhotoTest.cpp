@@ -1,6 +1,7 @@
 // The runner's `photo add`: a picture file is copied into its album, and a
 // folder or a symbolic link (to a picture or to a folder) is refused alike,
-// leaving the library as it was. Its `photo hold N` stops the next photo
+// leaving the library as it was; a `wait` after it is a pause after the
+// library's change was noticed. Its `photo hold N` stops the next photo
 // print run after N photos until `photo release`.
 #include <gtest/gtest.h>
 
@@ -11,12 +12,17 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Photos/AssetsLibrary.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/Runtime.h"
 #include "Services/Helpers/JobFolders.h"
 #include "Sources/Photos/PhotoConversion.h"
+#include "tests/support/ManualClockFixture.h"
 #include "tests/support/TempDir.h"
 #include "tools/lumora-app/AppSession.h"
 
@@ -68,6 +74,24 @@ TEST_F(RunnerPhotoTest, APictureIsAddedAndAFolderOrALinkIsRefused) {
     EXPECT_EQ(run({"photo", "add", picture.string(), "Trip"}), std::nullopt);
     EXPECT_EQ(namesIn(album("Trip")), std::vector<std::string>{"shore.png"});
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(album("Trip") / "shore.png")));
+}
+
+// `photo add`, `wait 1.5`, then a tap on the album's grid: the pause is a
+// person's, so the grid, which refuses taps for a second after it notices a
+// library change, has noticed this one and seen the pause go by since.
+TEST_F(RunnerPhotoTest, AWaitAfterAnAddedPhotoPassesWholeAfterTheLibraryNoticedIt) {
+    lumora::test::ScopedManualClock clock;
+    std::optional<platform::MonoTime> noticed;
+    // As the screens take it: on a later turn of the main loop.
+    auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::kAssetsLibraryChangedNotification, [&noticed](const platform::Notification&) {
+            platform::dispatchAsyncMain([&noticed] { noticed = platform::Runtime::now(); });
+        });
+    const auto picture = fs::path(LUMORA_RUNNER_FIXTURES) / "landscape-alpha.png";
+    ASSERT_EQ(run({"photo", "add", picture.string(), "Trips"}), std::nullopt);
+    ASSERT_EQ(run({"wait", "1.5"}), std::nullopt);
+    ASSERT_TRUE(noticed);
+    EXPECT_GE(platform::Runtime::now() - *noticed, platform::seconds(1.5));
 }
 
 TEST_F(RunnerPhotoTest, AHoldStopsTheNextRunAfterItsPhotosUntilReleased) {

@@ -11,6 +11,7 @@
 #include "Platform/Location/LocationServices.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/CaptureSession.h"
 #include "Platform/UI/ImagePickerController.h"
@@ -23,12 +24,16 @@ namespace lumora::app {
 Command waitCommand() {
     return {.name = "wait",
             .usage = "wait S",
-            .description =
-                "let up to S seconds pass, ending early once the application is idle (no request in "
-                "flight, nothing due within S)",
+            .description = "let S seconds pass, as a person's pause, the application going on meanwhile",
             .minArguments = 1,
             .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
-                AppSession::runUntilIdle(platform::seconds(std::atof(w[1].c_str())));
+                // The whole pause, also once the application is idle: what
+                // reads the clock (a grid's guard after a library change)
+                // sees the time a person would have let pass.
+                const auto until = platform::deadlineAfter(platform::Runtime::now(),
+                                                           platform::seconds(std::atof(w[1].c_str())));
+                while (platform::Runtime::now() < until)
+                    AppSession::runUntilIdle(until - platform::Runtime::now());
                 return std::nullopt;
             },
             .startsStep = false};
