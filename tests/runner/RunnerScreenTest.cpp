@@ -19,6 +19,7 @@
 #include "App/Kit/Widgets/SmartPopup.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
+#include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ScreenInput.h"
@@ -224,6 +225,48 @@ TEST_F(RunnerScreenTest, BannersAndTheWaitBoxAreToldAsTheyChangeAndExpectReadsTh
     session.execute("tap \"Go\"");
     session.execute("expect \"wait box: Synchronising...\"");
     EXPECT_TRUE(session.failed());
+}
+
+// A banner that shows and leaves again before the runner looks (inside one
+// `wait`, or inside the command that brought it) is told all the same, and
+// `expect` reads it.
+TEST_F(RunnerScreenTest, ABannerThatCameAndWentWithinOneStepIsTold) {
+    struct Case {
+        const char* name;
+        const char* line;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"shown after 1 s with its 5 s timer, inside one wait", "wait 10",
+         [this] {
+             platform::RunLoop::main().addTimer(platform::seconds(1), false, [this] {
+                 NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                     "Nothing was handed on.", NotificationViewType::Alert, true, {}, screen->view());
+             });
+         }},
+        {"shown and closed by the tap's own action", "tap \"Go\"",
+         [this] {
+             go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) {
+                 NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                     "Nothing was handed on.", NotificationViewType::Alert, false, {}, screen->view())
+                     ->close();
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::AppSession runner{[this](const std::string& line) { printed.push_back(line); }};
+        runner.checkChanges();
+        c.arrange();
+        takePrinted();
+        runner.execute(c.line);
+        EXPECT_TRUE(NotificationView::visibleBanners().empty()) << "gone before the runner looked";
+        const std::string output = takePrinted();
+        EXPECT_NE(output.find("\n* banner: Nothing was handed on.\n"), std::string::npos) << output;
+        runner.execute("expect \"banner: Nothing was handed on.\"");
+        EXPECT_FALSE(runner.failed());
+        go->removeAllActions();
+    }
 }
 
 // `while`: the command runs as long as the text shows (a partner's terms,
