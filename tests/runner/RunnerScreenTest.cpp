@@ -227,6 +227,64 @@ TEST_F(RunnerScreenTest, BannersAndTheWaitBoxAreToldAsTheyChangeAndExpectReadsTh
     EXPECT_TRUE(session.failed());
 }
 
+// The runner names, and a click reaches, only what a person sees: a button
+// faded out (as a list fades when its refresh failed), cut off by a view
+// that clips or by the screen's edge, or under a view that paints over it
+// (an empty state laid on a list) is no target, and a click there does
+// nothing; a bare container over it, or a view covering part of it, leaves
+// it a target.
+TEST_F(RunnerScreenTest, OnlyWhatIsDrawnAndReachableIsATarget) {
+    using platform::View;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool target;
+    };
+    const auto laidOver = [this](Rect frame, bool painted) {
+        auto cover = std::make_shared<View>(frame);
+        if (painted) cover->setBackgroundColor(platform::Color::fromRgb(229, 232, 232));
+        screen->view()->addSubview(cover);
+    };
+    const std::vector<Case> cases = {
+        {"shown", [] {}, true},
+        {"faded out", [this] { go->setAlpha(0); }, false},
+        {"in a container faded out",
+         [this] {
+             auto list = std::make_shared<View>(Rect::make(0, 0, 320, 400));
+             list->setAlpha(0);
+             screen->view()->addSubview(list);
+             list->addSubview(go);
+         },
+         false},
+        {"outside a container that clips",
+         [this] {
+             auto strip = std::make_shared<View>(Rect::make(0, 0, 320, 60));
+             strip->setClipsToBounds(true);
+             screen->view()->addSubview(strip);
+             strip->addSubview(go);
+         },
+         false},
+        {"below the screen's edge", [this] { go->setFrame(Rect::make(20, 2000, 100, 44)); }, false},
+        {"under a view that paints", [&] { laidOver(Rect::make(0, 80, 320, 300), true); }, false},
+        {"under a bare container", [&] { laidOver(Rect::make(0, 80, 320, 300), false); }, true},
+        {"half under a view that paints", [&] { laidOver(Rect::make(0, 122, 320, 300), true); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& sub : std::vector(screen->view()->subviews())) sub->removeFromSuperview();
+        go->setFrame(Rect::make(20, 100, 100, 44));
+        go->setAlpha(1);
+        screen->view()->addSubview(go);
+        goTaps = 0;
+        c.arrange();
+        const std::string description = session.describe();
+        EXPECT_EQ(description.find("] Button \"Go\"") != std::string::npos, c.target) << description;
+        EXPECT_EQ(session.targetFrames().find("Go\t") != std::string::npos, c.target);
+        EXPECT_EQ(session.tapAt(Point{30, 110}), c.target);
+        EXPECT_EQ(goTaps, c.target ? 1 : 0);
+    }
+}
+
 // A banner that shows and leaves again before the runner looks (inside one
 // `wait`, or inside the command that brought it) is told all the same, and
 // `expect` reads it.
