@@ -2,13 +2,15 @@
 // buttons are the only targets, counted from 1 alike by `alert N`, `tap N`
 // and a click of the browser face, and nothing beneath takes a finger; the
 // change lines tell of banners and of the wait box's message, and `expect`
-// reads them until the next step; pictures go on after those a folder
-// holds; the wheel scrolls what lies under the pointer.
+// reads them until the next step; only what is drawn is a target; a
+// script's walk stops at its first failed line; pictures go on after those
+// a folder holds; the wheel scrolls what lies under the pointer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,6 +31,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/ScriptWalk.h"
 
 namespace lumora::test {
 namespace {
@@ -324,6 +327,151 @@ TEST_F(RunnerScreenTest, ABannerThatCameAndWentWithinOneStepIsTold) {
         runner.execute("expect \"banner: Nothing was handed on.\"");
         EXPECT_FALSE(runner.failed());
         go->removeAllActions();
+    }
+}
+
+// A script's walk stops at its first failed line (a check that did not
+// hold, a refused command, a `while` whose command was refused), runs and
+// asks for nothing after it, and its stop line names the line and what the
+// screen showed; a value asked on the terminal has a line of its own.
+TEST_F(RunnerScreenTest, AWalkStopsAtItsFirstFailedLineAndNamesItWithWhatTheScreenShows) {
+    struct Case {
+        const char* name;
+        std::string script;
+        // The line the walk stopped at (0: none), and what the stop line ends with.
+        int stoppedAt;
+        std::string stopLine;
+        int taps;
+        std::vector<std::string> asked;
+        std::function<void()> arrange = [] {};
+    };
+    const auto alert = [] {
+        std::make_shared<platform::AlertView>("Activation Error", "Your account could not be set up.",
+                                              std::weak_ptr<platform::AlertViewDelegate>(), "OK",
+                                              std::vector<std::string>{})
+            ->show();
+    };
+    std::shared_ptr<NotificationView> banner;
+    const std::vector<Case> cases = {
+        {"every line holds",
+         "tap \"Go\"\nexpect $WORD\n# a note\n\nexpect $WORD\ntap \"Go\"\n",
+         0,
+         "",
+         2,
+         {"WORD"}},
+        {"a failed expect",
+         "tap \"Go\"\nexpect Nowhere\ntap \"Go\"\n",
+         2,
+         "! the walk stopped at line 2, expect Nowhere; on screen: ViewController",
+         1,
+         {}},
+        {"a failed wait",
+         "expect Nowhere within 2\ntap \"Go\"\n",
+         1,
+         "! the walk stopped at line 1, expect Nowhere within 2; on screen: ViewController",
+         0,
+         {}},
+        {"a refused tap",
+         "# first\n\ntap \"Nope\"\ntap \"Go\"\n",
+         3,
+         "! the walk stopped at line 3, tap \"Nope\"; on screen: ViewController",
+         0,
+         {}},
+        {"an unset value after a failure",
+         "tap \"Nope\"\ntype \"Activation code\" $CODE\n",
+         1,
+         "! the walk stopped at line 1, tap \"Nope\"; on screen: ViewController",
+         0,
+         {}},
+        {"an empty answer for a value",
+         "type \"Go\" $CODE\ntap \"Go\"\n",
+         1,
+         "! the walk stopped at line 1, type \"Go\" $CODE; on screen: ViewController",
+         0,
+         {"CODE"}},
+        {"a while whose command is refused",
+         "while \"Go\" tap \"Nope\"\ntap \"Go\"\n",
+         1,
+         "! the walk stopped at line 1, while \"Go\" tap \"Nope\"; on screen: ViewController",
+         0,
+         {}},
+        {"a tap under an alert and a banner",
+         "tap \"Go\"\ntap \"Go\"\n",
+         1,
+         "! the walk stopped at line 1, tap \"Go\"; on screen: alert \"Activation Error: Your account could "
+         "not be set up.\", banner \"Connection error. Please try again.\"",
+         0,
+         {},
+         [&] {
+             alert();
+             // Without a timer only its owner keeps a banner.
+             banner = NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                 "Connection error. Please try again.", NotificationViewType::Error, false, {},
+                 screen->view());
+         }},
+        {"quit", "tap \"Go\"\nquit\ntap \"Go\"\n", 0, "", 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().reset();
+        app().keyWindow()->setRootViewController(screen);
+        goTaps = 0;
+        c.arrange();
+        app::AppSession runner{[this](const std::string& line) { printed.push_back(line); }};
+        std::istringstream script(c.script);
+        std::map<std::string, std::string> values;
+        std::vector<std::string> asked;
+        const auto end = app::walkScript(runner, script, values, [&](const std::string& name) {
+            asked.push_back(name);
+            return name == "WORD" ? std::string("Go") : std::string();
+        });
+        EXPECT_EQ(end.held, c.stoppedAt == 0);
+        EXPECT_EQ(end.line, c.stoppedAt);
+        if (c.stoppedAt != 0) EXPECT_EQ(app::stoppedLine(end), c.stopLine);
+        EXPECT_EQ(end.quit, std::string(c.name) == "quit");
+        EXPECT_EQ(goTaps, c.taps);
+        EXPECT_EQ(asked, c.asked);
+        printed.clear();
+        while (app().topAlert()) app().topAlert()->dismissWithClickedButtonIndex(0, false);
+        if (banner) banner->close();
+        banner.reset();
+    }
+}
+
+TEST_F(RunnerScreenTest, AnEmptyAnswerNamesTheValueTheCommandLacksAndTheEchoHasALineOfItsOwn) {
+    app::AppSession runner{[this](const std::string& line) { printed.push_back(line); }};
+    std::istringstream script("type \"Activation code\" $CODE\n");
+    std::istringstream terminal("\n");
+    std::ostringstream prompt;
+    std::map<std::string, std::string> values;
+    const auto end = app::walkScript(runner, script, values, [&](const std::string& name) {
+        const auto answer = app::askForValue(name, terminal, prompt, false);
+        printed.push_back(prompt.str());
+        return answer;
+    });
+    EXPECT_FALSE(end.held);
+    ASSERT_GE(printed.size(), 3u);
+    EXPECT_EQ(printed[0], "CODE: \n");
+    EXPECT_EQ(printed[1], "> type \"Activation code\" ");
+    EXPECT_EQ(printed[2], "! type lacks TEXT: type T TEXT");
+}
+
+TEST(RunnerAskTest, ThePromptEndsItsLineUnlessThePersonsEnterDid) {
+    struct Case {
+        const char* name;
+        std::string input;
+        bool echoed;
+        std::string answer;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"typed at a terminal", "4711\n", true, "4711", "CODE: "},
+                          Case{"read from a pipe", "4711\n", false, "4711", "CODE: \n"},
+                          Case{"an empty line from a pipe", "\n", false, "", "CODE: \n"},
+                          Case{"the terminal's input ended", "", true, "", "CODE: \n"}}) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        EXPECT_EQ(app::askForValue("CODE", in, out, c.echoed), c.answer) << c.name;
+        EXPECT_EQ(out.str(), c.shown) << c.name;
     }
 }
 

@@ -92,4 +92,31 @@ ScreenChanges::Look ScreenChanges::look() {
     return seen;
 }
 
+std::string ScreenChanges::whatShows() {
+    auto& app = platform::Application::sharedApplication();
+    std::vector<std::string> parts;
+    if (const auto alert = app.topAlert()) {
+        const bool waitBox = dynamic_cast<const CustomActivityView*>(alert.get()) != nullptr;
+        parts.push_back((waitBox ? "wait box " : "alert ") +
+                        platform::quoteForDescription(titleAndMessage(alert->title(), alert->message())));
+    }
+    if (const auto sheet = platform::ActionSheet::frontSheet())
+        parts.push_back("action sheet " + platform::quoteForDescription(sheet->title()));
+    if (const auto& popups = SmartPopup::instance().activePopups(); !popups.empty()) {
+        parts.push_back("popup " + platform::quoteForDescription(
+                                       titleAndMessage(popups.front()->title, popups.front()->message)));
+    }
+    for (const auto& banner : NotificationView::visibleBanners()) {
+        const auto label = banner->notificationLabel();
+        parts.push_back("banner " + platform::quoteForDescription(label ? label->text() : ""));
+    }
+    if (parts.empty()) {
+        const auto top = app.topViewController();
+        return top ? top->className() : "(no screen)";
+    }
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
 }  // namespace lumora::app

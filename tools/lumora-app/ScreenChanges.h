@@ -27,6 +27,11 @@ public:
     };
     Look look();
 
+    // What a person reads on the screen now, one phrase each: the alert or
+    // wait box (title and message), the action sheet, the popup and the
+    // banners; the top screen's name when none of them shows.
+    static std::string whatShows();
+
 private:
     std::string lastTop_;
     const void* lastAlert_ = nullptr;
