@@ -111,20 +111,52 @@ TEST(RunnerCommandsTest, HelpIsTheShellsTextAndListsEveryCommandInTheTablesOrder
     }
 }
 
-TEST(RunnerCommandsTest, AnUnknownWordOrTooFewWordsAnswerTheUnknownCommandText) {
+TEST(RunnerCommandsTest, AnUnknownWordIsRefusedAsSuchAndACommandWithTooFewWordsNamesWhatItLacks) {
     AppSession session([](const std::string&) {});
-    const std::vector<CommandWords> lines = {
-        {"bogus"},  {"Tap", "1"},      {"tap"},         {"type", "1"},
-        {"clear"},  {"alert"},         {"row"},         {"scroll", "#1", "0"},
-        {"wait"},   {"push"},          {"open"},        {"app"},
-        {"rotate"}, {"net"},           {"loc"},         {"expect"},
-        {"sheet"},  {"pinch", "#1"},   {"hold", "1"},   {"camera"},
-        {"tab"},    {"seg", "x"},      {"switch", "x"}, {"point", "1"},
-        {"sim"},    {"sim", "upload"}, {"pin"},         {"print"},
-    };
-    for (const auto& words : lines) {
+    for (const auto& words : std::vector<CommandWords>{{"bogus"}, {"Tap", "1"}, {"bogus", "1", "2"}}) {
         EXPECT_EQ(session.commands().run(session, words),
                   CommandAnswer("unknown command (help lists them): " + words[0]))
+            << words[0];
+    }
+    // An empty answer to a script's value (`type "Activation code" $CODE`)
+    // leaves the command short of a word: the refusal names it.
+    const auto usageOf = [&session](const char* name) { return session.commands().find(name)->usage; };
+    const std::vector<std::pair<CommandWords, std::string>> lines = {
+        {{"tap"}, "tap lacks T: tap T"},
+        {{"type", "\"Activation code\""}, "type lacks TEXT: type T TEXT"},
+        {{"type"}, "type lacks T TEXT: type T TEXT"},
+        {{"clear"}, "clear lacks T: clear T"},
+        {{"alert"}, "alert lacks N|\"title\": alert N|\"title\""},
+        {{"sheet"}, "sheet lacks N|\"title\"|outside: sheet N|\"title\"|outside"},
+        {{"row"}, "row lacks S.R: row [T] S.R"},
+        {{"scroll", "#1"}, "scroll lacks X Y: scroll T X Y"},
+        {{"scroll", "#1", "0"}, "scroll lacks Y: scroll T X Y"},
+        {{"wait"}, "wait lacks S: wait S"},
+        {{"push"}, "push lacks SCREEN: push SCREEN"},
+        {{"open"}, "open lacks URL|mail: open URL|mail"},
+        {{"app"}, "app lacks bg|fg|terminate|memory: app bg|fg|terminate|memory"},
+        {{"rotate"}, "rotate lacks portrait|landscape: rotate portrait|landscape"},
+        {{"net"}, "net lacks none|wifi|cell: net none|wifi|cell"},
+        {{"loc"}, "loc lacks LAT: loc LAT LON|deny|off"},
+        {{"expect"}, "expect lacks TEXT: expect TEXT [within S]"},
+        {{"pinch", "#1"}, "pinch lacks F: pinch T F"},
+        {{"hold", "1"}, "hold lacks S: hold T S"},
+        {{"camera"}, "camera lacks FILE|cancel: camera FILE|cancel"},
+        {{"tab"}, "tab lacks \"title\": tab \"title\""},
+        {{"seg", "x"}, "seg lacks N: seg \"name\" N"},
+        {{"switch", "x"}, "switch lacks on|off: switch \"name\" on|off"},
+        {{"point", "1"}, "point lacks Y: point X Y"},
+        {{"while", "Go"}, "while lacks COMMAND: while TEXT COMMAND"},
+        {{"pin"}, "pin lacks \"title\": pin \"title\""},
+        {{"print"}, "print lacks on|off: print on|off"},
+        {{"mail", "add"}, "mail lacks FILE: mail add FILE"},
+        // A usage of several forms names no one value.
+        {{"sim"}, "sim lacks a value: " + usageOf("sim")},
+        {{"sim", "upload"}, "sim lacks a value: " + usageOf("sim")},
+        {{"photo"}, "photo lacks a value: " + usageOf("photo")},
+    };
+    for (const auto& [words, refusal] : lines) {
+        EXPECT_EQ(session.commands().run(session, words), CommandAnswer(refusal))
             << words[0] << " with " << words.size() - 1 << " words";
     }
 }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "tests/support/TempDir.h"
 #include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/CommandText.h"
@@ -161,6 +164,47 @@ TEST_F(RunnerExpectPointTest, WithinWaitsForATextUntilItShowsAndNoLonger) {
             EXPECT_EQ(told, source.toldAsChange && wait.shows);
             // A text that comes too late shows before the next round.
             platform::RunLoop::main().runFor(platform::seconds(2));
+        }
+    }
+}
+
+// The screen a wait ended on is printed and pictured, so a walk shows the
+// job "Ready" it waited for; a screen printed already is not printed again.
+TEST_F(RunnerExpectPointTest, TheScreenAWaitEndedOnIsShownOnceAndPictured) {
+    TempDir shots("runner-shots");
+    session.setShotsFolder(shots.path());
+    status->setText("Processing");
+    session.execute("show");
+    struct Case {
+        const char* name;
+        std::string line;
+        const char* comes;  // the label's text 2 s after the line starts; none: unchanged
+        bool printed;
+        bool failed;
+    };
+    for (const Case& c :
+         {Case{"the awaited text came", "expect \"Ready\" within 5", "Ready", true, false},
+          Case{"the screen was printed already", "expect \"Ready\" within 5", nullptr, false, false},
+          Case{"it never came", "expect \"Done\" within 3", "Still working", true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.comes) {
+            platform::RunLoop::main().performAfter(
+                platform::seconds(2), [this, text = std::string(c.comes)] { status->setText(text); });
+        }
+        const auto picturesBefore = std::distance(std::filesystem::directory_iterator(shots.path()), {});
+        printed.clear();
+        session.execute(c.line);
+        EXPECT_EQ(session.failed(), c.failed);
+        const auto pictures = std::distance(std::filesystem::directory_iterator(shots.path()), {});
+        std::string output;
+        for (const auto& line : printed) output += line + "\n";
+        if (c.printed) {
+            EXPECT_EQ(output.rfind("== ViewController ==\n", 0), 0u) << output;
+            EXPECT_NE(output.find(std::string("Label \"") + c.comes + "\""), std::string::npos) << output;
+            EXPECT_EQ(pictures, picturesBefore + 1);
+        } else {
+            EXPECT_EQ(output, "");
+            EXPECT_EQ(pictures, picturesBefore);
         }
     }
 }

@@ -2,13 +2,15 @@
 // buttons are the only targets, counted from 1 alike by `alert N`, `tap N`
 // and a click of the browser face, and nothing beneath takes a finger; the
 // change lines tell of banners and of the wait box's message, and `expect`
-// reads them until the next step; pictures go on after those a folder
-// holds; the wheel scrolls what lies under the pointer.
+// reads them until the next step; only what is drawn is a target; a
+// script's walk stops at its first failed line; pictures go on after those
+// a folder holds; the wheel scrolls what lies under the pointer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "App/Kit/Widgets/SmartPopup.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
+#include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ScreenInput.h"
@@ -28,6 +31,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
+#include "tools/lumora-app/ScriptWalk.h"
 
 namespace lumora::test {
 namespace {
@@ -224,6 +228,251 @@ TEST_F(RunnerScreenTest, BannersAndTheWaitBoxAreToldAsTheyChangeAndExpectReadsTh
     session.execute("tap \"Go\"");
     session.execute("expect \"wait box: Synchronising...\"");
     EXPECT_TRUE(session.failed());
+}
+
+// The runner names, and a click reaches, only what a person sees: a button
+// faded out (as a list fades when its refresh failed), cut off by a view
+// that clips or by the screen's edge, or under a view that paints over it
+// (an empty state laid on a list) is no target, and a click there does
+// nothing; a bare container over it, or a view covering part of it, leaves
+// it a target.
+TEST_F(RunnerScreenTest, OnlyWhatIsDrawnAndReachableIsATarget) {
+    using platform::View;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool target;
+    };
+    const auto laidOver = [this](Rect frame, bool painted) {
+        auto cover = std::make_shared<View>(frame);
+        if (painted) cover->setBackgroundColor(platform::Color::fromRgb(229, 232, 232));
+        screen->view()->addSubview(cover);
+    };
+    const std::vector<Case> cases = {
+        {"shown", [] {}, true},
+        {"faded out", [this] { go->setAlpha(0); }, false},
+        {"in a container faded out",
+         [this] {
+             auto list = std::make_shared<View>(Rect::make(0, 0, 320, 400));
+             list->setAlpha(0);
+             screen->view()->addSubview(list);
+             list->addSubview(go);
+         },
+         false},
+        {"outside a container that clips",
+         [this] {
+             auto strip = std::make_shared<View>(Rect::make(0, 0, 320, 60));
+             strip->setClipsToBounds(true);
+             screen->view()->addSubview(strip);
+             strip->addSubview(go);
+         },
+         false},
+        {"below the screen's edge", [this] { go->setFrame(Rect::make(20, 2000, 100, 44)); }, false},
+        {"under a view that paints", [&] { laidOver(Rect::make(0, 80, 320, 300), true); }, false},
+        {"under a bare container", [&] { laidOver(Rect::make(0, 80, 320, 300), false); }, true},
+        {"half under a view that paints", [&] { laidOver(Rect::make(0, 122, 320, 300), true); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& sub : std::vector(screen->view()->subviews())) sub->removeFromSuperview();
+        go->setFrame(Rect::make(20, 100, 100, 44));
+        go->setAlpha(1);
+        screen->view()->addSubview(go);
+        goTaps = 0;
+        c.arrange();
+        const std::string description = session.describe();
+        EXPECT_EQ(description.find("] Button \"Go\"") != std::string::npos, c.target) << description;
+        EXPECT_EQ(session.targetFrames().find("Go\t") != std::string::npos, c.target);
+        EXPECT_EQ(session.tapAt(Point{30, 110}), c.target);
+        EXPECT_EQ(goTaps, c.target ? 1 : 0);
+    }
+}
+
+// A banner that shows and leaves again before the runner looks (inside one
+// `wait`, or inside the command that brought it) is told all the same, and
+// `expect` reads it.
+TEST_F(RunnerScreenTest, ABannerThatCameAndWentWithinOneStepIsTold) {
+    struct Case {
+        const char* name;
+        const char* line;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"shown after 1 s with its 5 s timer, inside one wait", "wait 10",
+         [this] {
+             platform::RunLoop::main().addTimer(platform::seconds(1), false, [this] {
+                 NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                     "Nothing was handed on.", NotificationViewType::Alert, true, {}, screen->view());
+             });
+         }},
+        {"shown and closed by the tap's own action", "tap \"Go\"",
+         [this] {
+             go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) {
+                 NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                     "Nothing was handed on.", NotificationViewType::Alert, false, {}, screen->view())
+                     ->close();
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::AppSession runner{[this](const std::string& line) { printed.push_back(line); }};
+        runner.checkChanges();
+        c.arrange();
+        takePrinted();
+        runner.execute(c.line);
+        EXPECT_TRUE(NotificationView::visibleBanners().empty()) << "gone before the runner looked";
+        const std::string output = takePrinted();
+        EXPECT_NE(output.find("\n* banner: Nothing was handed on.\n"), std::string::npos) << output;
+        runner.execute("expect \"banner: Nothing was handed on.\"");
+        EXPECT_FALSE(runner.failed());
+        go->removeAllActions();
+    }
+}
+
+// A script's walk stops at its first failed line (a check that did not
+// hold, a refused command, a `while` whose command was refused), runs and
+// asks for nothing after it, and its stop line names the line and what the
+// screen showed; a value asked on the terminal has a line of its own.
+TEST_F(RunnerScreenTest, AWalkStopsAtItsFirstFailedLineAndNamesItWithWhatTheScreenShows) {
+    struct Case {
+        const char* name;
+        std::string script;
+        // The line the walk stopped at (0: none), and what the stop line ends with.
+        int stoppedAt;
+        std::string stopLine;
+        int taps;
+        std::vector<std::string> asked;
+        std::function<void()> arrange = [] {};
+    };
+    const auto alert = [] {
+        std::make_shared<platform::AlertView>("Activation Error", "Your account could not be set up.",
+                                              std::weak_ptr<platform::AlertViewDelegate>(), "OK",
+                                              std::vector<std::string>{})
+            ->show();
+    };
+    std::shared_ptr<NotificationView> banner;
+    const std::vector<Case> cases = {
+        {"every line holds",
+         "tap \"Go\"\nexpect $WORD\n# a note\n\nexpect $WORD\ntap \"Go\"\n",
+         0,
+         "",
+         2,
+         {"WORD"}},
+        {"a failed expect",
+         "tap \"Go\"\nexpect Nowhere\ntap \"Go\"\n",
+         2,
+         "! the walk stopped at line 2, expect Nowhere; on screen: ViewController",
+         1,
+         {}},
+        {"a failed wait",
+         "expect Nowhere within 2\ntap \"Go\"\n",
+         1,
+         "! the walk stopped at line 1, expect Nowhere within 2; on screen: ViewController",
+         0,
+         {}},
+        {"a refused tap",
+         "# first\n\ntap \"Nope\"\ntap \"Go\"\n",
+         3,
+         "! the walk stopped at line 3, tap \"Nope\"; on screen: ViewController",
+         0,
+         {}},
+        {"an unset value after a failure",
+         "tap \"Nope\"\ntype \"Activation code\" $CODE\n",
+         1,
+         "! the walk stopped at line 1, tap \"Nope\"; on screen: ViewController",
+         0,
+         {}},
+        {"an empty answer for a value",
+         "type \"Go\" $CODE\ntap \"Go\"\n",
+         1,
+         "! the walk stopped at line 1, type \"Go\" $CODE; on screen: ViewController",
+         0,
+         {"CODE"}},
+        {"a while whose command is refused",
+         "while \"Go\" tap \"Nope\"\ntap \"Go\"\n",
+         1,
+         "! the walk stopped at line 1, while \"Go\" tap \"Nope\"; on screen: ViewController",
+         0,
+         {}},
+        {"a tap under an alert and a banner",
+         "tap \"Go\"\ntap \"Go\"\n",
+         1,
+         "! the walk stopped at line 1, tap \"Go\"; on screen: alert \"Activation Error: Your account could "
+         "not be set up.\", banner \"Connection error. Please try again.\"",
+         0,
+         {},
+         [&] {
+             alert();
+             // Without a timer only its owner keeps a banner.
+             banner = NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                 "Connection error. Please try again.", NotificationViewType::Error, false, {},
+                 screen->view());
+         }},
+        {"quit", "tap \"Go\"\nquit\ntap \"Go\"\n", 0, "", 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().reset();
+        app().keyWindow()->setRootViewController(screen);
+        goTaps = 0;
+        c.arrange();
+        app::AppSession runner{[this](const std::string& line) { printed.push_back(line); }};
+        std::istringstream script(c.script);
+        std::map<std::string, std::string> values;
+        std::vector<std::string> asked;
+        const auto end = app::walkScript(runner, script, values, [&](const std::string& name) {
+            asked.push_back(name);
+            return name == "WORD" ? std::string("Go") : std::string();
+        });
+        EXPECT_EQ(end.held, c.stoppedAt == 0);
+        EXPECT_EQ(end.line, c.stoppedAt);
+        if (c.stoppedAt != 0) EXPECT_EQ(app::stoppedLine(end), c.stopLine);
+        EXPECT_EQ(end.quit, std::string(c.name) == "quit");
+        EXPECT_EQ(goTaps, c.taps);
+        EXPECT_EQ(asked, c.asked);
+        printed.clear();
+        while (app().topAlert()) app().topAlert()->dismissWithClickedButtonIndex(0, false);
+        if (banner) banner->close();
+        banner.reset();
+    }
+}
+
+TEST_F(RunnerScreenTest, AnEmptyAnswerNamesTheValueTheCommandLacksAndTheEchoHasALineOfItsOwn) {
+    app::AppSession runner{[this](const std::string& line) { printed.push_back(line); }};
+    std::istringstream script("type \"Activation code\" $CODE\n");
+    std::istringstream terminal("\n");
+    std::ostringstream prompt;
+    std::map<std::string, std::string> values;
+    const auto end = app::walkScript(runner, script, values, [&](const std::string& name) {
+        const auto answer = app::askForValue(name, terminal, prompt, false);
+        printed.push_back(prompt.str());
+        return answer;
+    });
+    EXPECT_FALSE(end.held);
+    ASSERT_GE(printed.size(), 3u);
+    EXPECT_EQ(printed[0], "CODE: \n");
+    EXPECT_EQ(printed[1], "> type \"Activation code\" ");
+    EXPECT_EQ(printed[2], "! type lacks TEXT: type T TEXT");
+}
+
+TEST(RunnerAskTest, ThePromptEndsItsLineUnlessThePersonsEnterDid) {
+    struct Case {
+        const char* name;
+        std::string input;
+        bool echoed;
+        std::string answer;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"typed at a terminal", "4711\n", true, "4711", "CODE: "},
+                          Case{"read from a pipe", "4711\n", false, "4711", "CODE: \n"},
+                          Case{"an empty line from a pipe", "\n", false, "", "CODE: \n"},
+                          Case{"the terminal's input ended", "", true, "", "CODE: \n"}}) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        EXPECT_EQ(app::askForValue("CODE", in, out, c.echoed), c.answer) << c.name;
+        EXPECT_EQ(out.str(), c.shown) << c.name;
+    }
 }
 
 // `while`: the command runs as long as the text shows (a partner's terms,

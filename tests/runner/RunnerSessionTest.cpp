@@ -41,8 +41,7 @@ TEST_F(RunnerSessionTest, ARefusedCommandIsOneBangLineBeforeTheScreenAndFailsThe
         const char* error;
     };
     for (const Case& c :
-         {Case{"bogus 1", "! unknown command (help lists them): bogus"},
-          Case{"tap", "! unknown command (help lists them): tap"},
+         {Case{"bogus 1", "! unknown command (help lists them): bogus"}, Case{"tap", "! tap lacks T: tap T"},
           Case{"push AboutViewController", "! no navigation on screen"},
           Case{"push NobodyRegisteredViewController", "! no screen named NobodyRegisteredViewController"},
           Case{"rotate sideways", "! rotate portrait|landscape"},

@@ -13,6 +13,12 @@
 namespace lumora::app {
 namespace {
 
+// Every name of these lines has a value, or is one a run need not give.
+std::string askedNothing(const std::string& name) {
+    ADD_FAILURE() << "asked for " << name;
+    return {};
+}
+
 TEST(RunnerValuesTest, NamesWithAValueAreReplacedAndTheRestStaysAsWritten) {
     struct Case {
         std::string line;
@@ -34,7 +40,7 @@ TEST(RunnerValuesTest, NamesWithAValueAreReplacedAndTheRestStaysAsWritten) {
     for (const auto& c : cases) {
         std::map<std::string, std::string> values = {{"EMAIL", "main.job@example.com"},
                                                      {"CODE_2", "second-code"}};
-        EXPECT_EQ(withScriptValues(c.line, values), c.expected) << c.line;
+        EXPECT_EQ(withScriptValues(c.line, values, askedNothing), c.expected) << c.line;
         EXPECT_EQ(values.size(), 2u) << c.line;
     }
 }
@@ -42,7 +48,7 @@ TEST(RunnerValuesTest, NamesWithAValueAreReplacedAndTheRestStaysAsWritten) {
 TEST(RunnerValuesTest, AValueIsPutInAsTextAndNotReadForNamesAgain) {
     // A value holding a $ word (an address the user typed) is not a name.
     std::map<std::string, std::string> values = {{"EMAIL", "$CODE@example.com"}, {"CODE", "1234"}};
-    EXPECT_EQ(withScriptValues("type $EMAIL", values), "type $CODE@example.com");
+    EXPECT_EQ(withScriptValues("type $EMAIL", values, askedNothing), "type $CODE@example.com");
 }
 
 }  // namespace

@@ -176,6 +176,17 @@ std::string AppSession::describe() {
     return s.str();
 }
 
+void AppSession::show() {
+    say(shown_ = describe());
+}
+
+void AppSession::showIfChanged(const std::string& reason) {
+    auto now = describe();
+    if (now == shown_) return;
+    say(shown_ = std::move(now));
+    takeShot(reason);
+}
+
 std::optional<Target> AppSession::resolve(const std::string& word) {
     if (isNumber(word)) {
         const auto n = std::strtoul(word.c_str(), nullptr, 10);
@@ -203,7 +214,7 @@ bool AppSession::execute(const std::string& line) {
     }
     if (quitRequested_) return false;
     settle();
-    if (!command || command->describesAfter) say(describe());
+    if (!command || command->describesAfter) show();
     checkChanges();
     if (!command || command->picturedAfter) takeShot(words[0]);
     return true;

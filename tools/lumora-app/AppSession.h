@@ -53,6 +53,11 @@ public:
     std::string executeCollecting(const std::string& line);
     // The screen's description with the numbered targets.
     std::string describe();
+    // Prints the description.
+    void show();
+    // Prints the description, and writes a picture named after `reason`,
+    // unless it is the description printed last: the screen a wait ended on.
+    void showIfChanged(const std::string& reason);
     // Looks for changes that happened by themselves; prints one line each.
     void checkChanges();
     // A tap at a point of the screen (browser face); false when nothing there takes it.
@@ -133,6 +138,8 @@ private:
     ScreenChanges changes_;
     std::vector<std::string> stepChanges_;
     std::vector<Target> targets_;
+    // The description printed last.
+    std::string shown_;
     std::optional<std::filesystem::path> shots_;
     int shotCount_ = 0;
     std::string lastPng_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tools/lumora-app/CommandText.h"
+
 namespace lumora::app {
 
 namespace {
@@ -31,8 +33,28 @@ const Command* CommandTable::find(const std::string& name) const {
 CommandAnswer CommandTable::run(AppSession& session, const CommandWords& words) const {
     if (words.empty()) return std::nullopt;
     const Command* command = find(words[0]);
-    if (!command || words.size() - 1 < command->minArguments) return unknownCommand(words[0]);
+    if (!command) return unknownCommand(words[0]);
+    if (words.size() - 1 < command->minArguments) return missingValues(*command, words.size() - 1);
     return command->handler(session, words);
+}
+
+std::string CommandTable::missingValues(const Command& command, std::size_t given) {
+    // The words its usage names after the command's own, those in brackets
+    // being optional; a usage of several forms ("a X | b Y") names none.
+    std::vector<std::string> needed;
+    const auto usage = splitCommand(command.usage);
+    for (std::size_t i = 1; i < usage.size(); ++i) {
+        if (usage[i] == "|") {
+            needed.clear();
+            break;
+        }
+        if (usage[i].front() != '[') needed.push_back(usage[i]);
+    }
+    std::string missing;
+    for (std::size_t i = given; i < std::min(command.minArguments, needed.size()); ++i)
+        missing += (missing.empty() ? "" : " ") + needed[i];
+    if (missing.empty() || needed.size() < command.minArguments) missing = "a value";
+    return command.name + " lacks " + missing + ": " + command.usage;
 }
 
 std::string CommandTable::unknownCommand(const std::string& name) {

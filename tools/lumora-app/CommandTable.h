@@ -24,8 +24,8 @@ struct Command {
     // the bare one before it ("help, quit").
     std::string usage{};
     std::string description{};
-    // With fewer words after the name the line is not this command: the
-    // runner answers as for an unknown one.
+    // With fewer words after the name the runner refuses the line, naming
+    // the values its usage has and the line lacks.
     std::size_t minArguments = 0;
     std::function<CommandAnswer(AppSession&, const CommandWords&)> handler{};
     // What the runner does after it: print the screen's description, and
@@ -55,6 +55,8 @@ public:
     std::string help() const;
 
     static std::string unknownCommand(const std::string& name);
+    // "type lacks TEXT: type T TEXT" for a command given only `given` words.
+    static std::string missingValues(const Command& command, std::size_t given);
 
 private:
     std::vector<Command> commands_;

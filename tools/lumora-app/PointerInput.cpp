@@ -99,27 +99,22 @@ bool tapAtPoint(Point point) {
     if (inputLayer() == InputLayer::Screen && !popoverOpen) {
         if (const auto onBar = tapOnBar(point)) return *onBar;
     }
-    std::vector<std::shared_ptr<platform::View>> views;
-    collectViews(root, views);
-    // Front-most first: later in the walk is drawn later.
-    for (auto it = views.rbegin(); it != views.rend(); ++it) {
-        if (!inside(windowFrame(**it), point)) continue;
-        // A web page takes the tap where it landed.
-        for (auto* v = it->get(); v; v = v->superview()) {
-            if (auto* web = dynamic_cast<platform::WebView*>(v)) {
-                const auto origin = windowFrame(*web).origin;
-                return web->tapAtPoint(Point{point.x - origin.x, point.y - origin.y});
-            }
+    const auto taker = viewTakingFingerAt(root, point);
+    if (!taker) return false;
+    // A web page takes the tap where it landed.
+    for (auto* v = taker.get(); v; v = v->superview()) {
+        if (auto* web = dynamic_cast<platform::WebView*>(v)) {
+            const auto origin = windowFrame(*web).origin;
+            return web->tapAtPoint(Point{point.x - origin.x, point.y - origin.y});
         }
-        // A segmented control takes the segment under the pointer.
-        if (auto* segments = dynamic_cast<platform::SegmentedControl*>(it->get())) {
-            const auto frame = windowFrame(*segments);
-            return segments->userSelectSegment(
-                segments->segmentAtPoint(Point{point.x - frame.minX(), point.y - frame.minY()}));
-        }
-        return tapTarget(Target{*it, nullptr, {}}, {}) == InputResult::Done;
     }
-    return false;
+    // A segmented control takes the segment under the pointer.
+    if (auto* segments = dynamic_cast<platform::SegmentedControl*>(taker.get())) {
+        const auto frame = windowFrame(*segments);
+        return segments->userSelectSegment(
+            segments->segmentAtPoint(Point{point.x - frame.minX(), point.y - frame.minY()}));
+    }
+    return tapTarget(Target{taker, nullptr, {}}, {}) == InputResult::Done;
 }
 
 bool scrollAtPoint(Point point, double dx, double dy) {

@@ -253,7 +253,8 @@ void watchRunnerMails(RunnerServices& services, AppSession& session) {
     });
 }
 
-std::string withScriptValues(const std::string& line, std::map<std::string, std::string>& values) {
+std::string withScriptValues(const std::string& line, std::map<std::string, std::string>& values,
+                             const std::function<std::string(const std::string&)>& ask) {
     std::string out;
     std::size_t at = 0;
     while (at < line.size()) {
@@ -266,12 +267,8 @@ std::string withScriptValues(const std::string& line, std::map<std::string, std:
         out += line.substr(at, dollar - at);
         const std::string name = line.substr(dollar + 1, end - dollar - 1);
         auto found = values.find(name);
-        if (!name.empty() && found == values.end() && name != "ENTERPRISE" && name != "WEB") {
-            std::cout << name << ": " << std::flush;
-            std::string answer;
-            std::getline(std::cin, answer);
-            found = values.emplace(name, answer).first;
-        }
+        if (!name.empty() && found == values.end() && name != "ENTERPRISE" && name != "WEB")
+            found = values.emplace(name, ask(name)).first;
         out += found == values.end() ? line.substr(dollar, end - dollar) : found->second;
         at = end;
     }

@@ -104,10 +104,11 @@ bool setUpTestMailServer(const RunnerOptions& options, RunnerServices& services,
 void watchRunnerMails(RunnerServices& services, AppSession& session);
 
 // The line with each $NAME (capitals, digits, _) replaced by its value. A
-// name without a value is asked for on the terminal once (an activation
-// code a real service mailed); the ENTERPRISE of a run without the
-// enterprise server stays as it is written.
-std::string withScriptValues(const std::string& line, std::map<std::string, std::string>& values);
+// name without a value is asked for once through `ask` (an activation code
+// a real service mailed); the ENTERPRISE of a run without the enterprise
+// server stays as it is written.
+std::string withScriptValues(const std::string& line, std::map<std::string, std::string>& values,
+                             const std::function<std::string(const std::string&)>& ask);
 
 // Keeps the built-in simulator's state, stops every service, ends the web
 // views' browser and removes a data folder made for the run.

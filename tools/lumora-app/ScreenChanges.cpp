@@ -1,6 +1,5 @@
 #include "tools/lumora-app/ScreenChanges.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "App/Kit/Widgets/CustomActivityView.h"
@@ -20,13 +19,19 @@ std::string titleAndMessage(const std::string& title, const std::string& message
     return message.empty() ? title : title + ": " + message;
 }
 
-// A banner by its identity and its text: a banner shown again with a new
-// text (the progress banner is made once) is news again.
+// A banner by its identity and its text: the progress banner, made once,
+// changes the picture with each new text.
 std::string bannerKey(const NotificationView& banner, const std::string& text) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(&banner)) + " " + text;
 }
 
 }  // namespace
+
+ScreenChanges::ScreenChanges()
+    : bannerShown_(platform::NotificationCenter::defaultCenter().addObserver(
+          NotificationView::kShownNotification, [this](const platform::Notification& shown) {
+              if (const auto* text = shown.payload<std::string>()) bannersHeard_.push_back(*text);
+          })) {}
 
 ScreenChanges::Look ScreenChanges::look() {
     auto& app = platform::Application::sharedApplication();
@@ -67,13 +72,14 @@ ScreenChanges::Look ScreenChanges::look() {
         if (popup) seen.lines.push_back("popup: " + titleAndMessage(popup->title, popup->message));
     }
 
+    for (const auto& text : bannersHeard_) seen.lines.push_back("banner: " + text);
+    bannersHeard_.clear();
+    // What the picture shows: a banner that came and went between two
+    // looks leaves it as it was.
     std::vector<std::string> banners;
     for (const auto& banner : NotificationView::visibleBanners()) {
         const auto label = banner->notificationLabel();
-        const std::string text = label ? label->text() : "";
-        banners.push_back(bannerKey(*banner, text));
-        if (std::find(lastBanners_.begin(), lastBanners_.end(), banners.back()) == lastBanners_.end())
-            seen.lines.push_back("banner: " + text);
+        banners.push_back(bannerKey(*banner, label ? label->text() : ""));
     }
     if (banners != lastBanners_) seen.pictureChanged = true;
     lastBanners_ = std::move(banners);
@@ -84,6 +90,33 @@ ScreenChanges::Look ScreenChanges::look() {
         seen.pictureChanged = true;
     }
     return seen;
+}
+
+std::string ScreenChanges::whatShows() {
+    auto& app = platform::Application::sharedApplication();
+    std::vector<std::string> parts;
+    if (const auto alert = app.topAlert()) {
+        const bool waitBox = dynamic_cast<const CustomActivityView*>(alert.get()) != nullptr;
+        parts.push_back((waitBox ? "wait box " : "alert ") +
+                        platform::quoteForDescription(titleAndMessage(alert->title(), alert->message())));
+    }
+    if (const auto sheet = platform::ActionSheet::frontSheet())
+        parts.push_back("action sheet " + platform::quoteForDescription(sheet->title()));
+    if (const auto& popups = SmartPopup::instance().activePopups(); !popups.empty()) {
+        parts.push_back("popup " + platform::quoteForDescription(
+                                       titleAndMessage(popups.front()->title, popups.front()->message)));
+    }
+    for (const auto& banner : NotificationView::visibleBanners()) {
+        const auto label = banner->notificationLabel();
+        parts.push_back("banner " + platform::quoteForDescription(label ? label->text() : ""));
+    }
+    if (parts.empty()) {
+        const auto top = app.topViewController();
+        return top ? top->className() : "(no screen)";
+    }
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
 }
 
 }  // namespace lumora::app

@@ -1,11 +1,13 @@
 #include "tools/lumora-app/ScreenTargets.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/BarButtonItem.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/Renderer.h"
@@ -21,11 +23,93 @@ using platform::InputResult;
 
 namespace {
 
-bool shownChain(const platform::View& v) {
-    for (const platform::View* p = &v; p; p = p->superview()) {
-        if (p->isHidden() || !p->isUserInteractionEnabled()) return false;
+using platform::Point;
+using platform::Rect;
+using platform::View;
+
+Rect intersection(const Rect& a, const Rect& b) {
+    const double left = std::max(a.minX(), b.minX());
+    const double top = std::max(a.minY(), b.minY());
+    const double right = std::min(a.maxX(), b.maxX());
+    const double bottom = std::min(a.maxY(), b.maxY());
+    return Rect::make(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
+}
+
+bool takesTaps(const View& v) {
+    return v.acceptsTap() || v.handlesTouches() || !v.gestureRecognizers().empty();
+}
+
+// Whether the view itself covers what lies beneath it: a background or an
+// image (a label or a bare container lets what is beneath show through).
+bool paints(const View& v) {
+    if (const auto color = v.backgroundColor(); color && color->alpha > 0) return true;
+    const auto* image = dynamic_cast<const platform::ImageView*>(&v);
+    return image && !image->image().isEmpty();
+}
+
+// One view as the screen draws it, in drawing order (later is on top).
+struct Drawn {
+    std::shared_ptr<View> view;
+    // Where it is seen: its frame on the screen, cut by the screen and by
+    // every ancestor that clips.
+    Rect shown;
+    // It, and every view above it, takes a finger.
+    bool tappable = false;
+    // A finger landing there stays on it: it takes taps, or it covers.
+    bool stopsFinger = false;
+};
+
+void collectDrawn(const std::shared_ptr<View>& view, Rect clip, bool interactive, std::vector<Drawn>& out) {
+    // Hidden, faded out or scaled to nothing: not drawn, it and all below it.
+    const auto t = view->transform();
+    if (!view->isVisible() || t.scaleX == 0 || t.scaleY == 0) return;
+    const Rect frame = windowFrame(*view);
+    interactive = interactive && view->isUserInteractionEnabled();
+    const bool tappable = interactive && takesTaps(*view);
+    out.push_back({view, intersection(frame, clip), tappable, tappable || paints(*view)});
+    if (view->clipsToBounds()) clip = intersection(clip, frame);
+    for (const auto& sub : view->subviews()) collectDrawn(sub, clip, interactive, out);
+}
+
+// What is drawn under the fingers' root, front-most last.
+std::vector<Drawn> drawnViews(const std::shared_ptr<View>& root) {
+    std::vector<Drawn> drawn;
+    if (!root) return drawn;
+    bool interactive = true;
+    for (const View* above = root->superview(); above; above = above->superview()) {
+        if (!above->isVisible()) return drawn;
+        interactive = interactive && above->isUserInteractionEnabled();
     }
-    return true;
+    collectDrawn(root, Application::sharedApplication().screenBounds(), interactive, drawn);
+    return drawn;
+}
+
+// The view that takes a finger landing at the point: the nearest one that
+// takes taps from the front-most view that stops a finger there upwards.
+std::shared_ptr<View> takerAt(const std::vector<Drawn>& drawn, Point point) {
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        if (!it->stopsFinger || !it->shown.contains(point)) continue;
+        // Its ancestors come before it in drawing order.
+        for (auto up = it; up != drawn.rend(); ++up) {
+            if (up->tappable && it->view->isDescendantOfView(up->view.get())) return up->view;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// Whether a finger reaches the view somewhere it is seen: its middle, else
+// one of eight points around it, is not covered by what is drawn above.
+bool reachable(const std::vector<Drawn>& drawn, const Drawn& target) {
+    const Rect& r = target.shown;
+    if (r.width() <= 0 || r.height() <= 0) return false;
+    for (const double fy : {0.5, 1.0 / 6, 5.0 / 6}) {
+        for (const double fx : {0.5, 1.0 / 6, 5.0 / 6}) {
+            const Point at{r.minX() + r.width() * fx, r.minY() + r.height() * fy};
+            if (takerAt(drawn, at) == target.view) return true;
+        }
+    }
+    return false;
 }
 
 std::string viewLine(const platform::View& v) {
@@ -64,7 +148,7 @@ std::vector<Target> targetsOnScreen() {
             // cancel button); there they are views a click finds.
             const auto sheet = platform::ActionSheet::frontSheet();
             std::vector<std::shared_ptr<platform::View>> views;
-            if (sheet->isInPopover()) collectViews(inputRoot(), views);
+            if (sheet->isInPopover()) views = reachableViews(inputRoot());
             for (int i = 0; i < sheet->numberOfButtons(); ++i) {
                 if (sheet->isInPopover() && i == sheet->cancelButtonIndex()) continue;
                 const std::string title = sheet->buttonTitleAtIndex(i);
@@ -89,9 +173,7 @@ std::vector<Target> targetsOnScreen() {
             if (item && item->isEnabled()) targets.push_back({nullptr, item, "bar " + quoted(item->title())});
         }
     }
-    std::vector<std::shared_ptr<platform::View>> views;
-    collectViews(inputRoot(), views);
-    for (const auto& v : views) targets.push_back({v, nullptr, viewLine(*v)});
+    for (const auto& v : reachableViews(inputRoot())) targets.push_back({v, nullptr, viewLine(*v)});
     return targets;
 }
 
@@ -126,13 +208,18 @@ std::shared_ptr<platform::View> inputRoot() {
     return top ? top->view() : nullptr;
 }
 
-void collectViews(const std::shared_ptr<platform::View>& view,
-                  std::vector<std::shared_ptr<platform::View>>& out) {
-    if (!view || view->isHidden()) return;
-    const bool touchable =
-        view->acceptsTap() || view->handlesTouches() || !view->gestureRecognizers().empty();
-    if (touchable && shownChain(*view)) out.push_back(view);
-    for (const auto& sub : view->subviews()) collectViews(sub, out);
+std::vector<std::shared_ptr<platform::View>> reachableViews(const std::shared_ptr<platform::View>& root) {
+    const auto drawn = drawnViews(root);
+    std::vector<std::shared_ptr<platform::View>> views;
+    for (const auto& d : drawn) {
+        if (d.tappable && reachable(drawn, d)) views.push_back(d.view);
+    }
+    return views;
+}
+
+std::shared_ptr<platform::View> viewTakingFingerAt(const std::shared_ptr<platform::View>& root,
+                                                   platform::Point point) {
+    return takerAt(drawnViews(root), point);
 }
 
 platform::Rect windowFrame(const platform::View& view) {

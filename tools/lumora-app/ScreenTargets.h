@@ -42,10 +42,17 @@ std::vector<std::shared_ptr<platform::NavigationController>> barsOnScreen();
 // The view under the user's fingers: a popup laid over the screen, else the
 // front popover's content, else the top screen's.
 std::shared_ptr<platform::View> inputRoot();
-// The views below `view` that take a tap or a finger's touches, in drawing
-// order.
-void collectViews(const std::shared_ptr<platform::View>& view,
-                  std::vector<std::shared_ptr<platform::View>>& out);
+// The views from `root` down that take a tap or a finger's touches and
+// that a finger can reach, in drawing order: drawn (nothing hidden or faded
+// out above them), somewhere inside the screen and every ancestor that
+// clips, and there not covered by a view drawn over them that takes taps or
+// paints (a background, an image).
+std::vector<std::shared_ptr<platform::View>> reachableViews(const std::shared_ptr<platform::View>& root);
+// The view a finger landing at the point (on the screen) reaches: the
+// front-most view drawn there that takes taps or paints, or the nearest one
+// above it that takes taps; none when nothing there does.
+std::shared_ptr<platform::View> viewTakingFingerAt(const std::shared_ptr<platform::View>& root,
+                                                   platform::Point point);
 // Where the user sees a view on the screen (a popover's content where its
 // bubble is drawn).
 platform::Rect windowFrame(const platform::View& view);

@@ -39,8 +39,9 @@ Command expectCommand() {
     // looked at is the one the step before showed. What happened by itself
     // since the last step (a banner, a mail, a synchronisation) counts too.
     // With `within S` it lets the application run, as `wait` does, until
-    // the text shows or S seconds have passed: a text that ends in the
-    // words "within S" is written in quotes.
+    // the text shows or S seconds have passed, then prints the screen it
+    // ended on when that is not the one printed last: a text that ends in
+    // the words "within S" is written in quotes.
     return {.name = "expect",
             .usage = "expect TEXT [within S]",
             .description =
@@ -68,6 +69,10 @@ Command expectCommand() {
                 const bool shown =
                     loop.runUntil([&] { return showsText(session, text); }, platform::seconds(*limit));
                 loop.cancelTimer(look);
+                // The screen the wait ended on is shown (and pictured) when
+                // no step showed it yet: the one that held the text, or the
+                // one that still did not.
+                session.showIfChanged("expect");
                 if (!shown) return "expected on screen within " + w.back() + " s: " + text;
                 return std::nullopt;
             },

@@ -11,7 +11,8 @@
 // line for each change that happens by itself. --shots writes a PNG of the
 // screen after each command and change. --serve PORT serves a page on
 // 127.0.0.1 that shows the screen and takes clicks, text and buttons.
-// With --script the exit status is 1 when a step failed. --enterprise starts
+// With --script the walk stops at the first step that failed, keeps the
+// data folder made for the run, and ends with status 1. --enterprise starts
 // a second simulator over HTTPS with a certificate of its own that no
 // system trusts, standing for an organisation's enterprise print server;
 // script lines may name its address (host and port) as $ENTERPRISE. Its
@@ -27,6 +28,8 @@
 // <data root>/cloud-sim/state.json, so that a second run on the same data
 // root finds the account the application holds. Log lines go to the data
 // root's log file, never between a command and its description.
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +52,7 @@
 #include "tools/lumora-app/BrowserFace.h"
 #include "tools/lumora-app/RunnerOptions.h"
 #include "tools/lumora-app/RunnerServices.h"
+#include "tools/lumora-app/ScriptWalk.h"
 
 namespace {
 
@@ -106,7 +110,7 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
     run.session->setWifiPrinterSpool(run.services.wifiPrinterSpool);
     lumora::app::watchRunnerMails(run.services, *run.session);
     run.session->launch(options.device, options.landscape);
-    say(run.session->describe());
+    run.session->show();
 
     if (options.port) {
         run.browser = std::make_unique<lumora::app::BrowserFace>(*run.session, *options.port);
@@ -119,7 +123,9 @@ std::optional<int> setUp(const RunnerOptions& options, Run& run) {
     return std::nullopt;
 }
 
-// The script's lines, echoed; a browser face stays up after the last one.
+// The script's lines, echoed, up to the first that fails; a browser face
+// stays up after the walk. A failed walk keeps the data folder made for it,
+// and its last lines say where the log is and which line failed.
 int runScript(Run& run, const std::filesystem::path& script, std::map<std::string, std::string> values) {
     std::ifstream file(script);
     if (!file) {
@@ -133,23 +139,27 @@ int runScript(Run& run, const std::filesystem::path& script, std::map<std::strin
         values["MAILUSER"] = run.services.mailUser;
         values["MAILPASSWORD"] = run.services.mailPassword;
     }
-    std::string line;
-    bool going = true;
-    while (going && std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const std::string written = line;
-        line = lumora::app::withScriptValues(line, values);
-        // The echo never holds the mailbox's password: a script types it
-        // into a secure field.
-        auto echoed = values;
-        if (echoed.count("MAILPASSWORD")) echoed["MAILPASSWORD"] = "$MAILPASSWORD";
-        say("> " + lumora::app::withScriptValues(written, echoed));
-        going = run.session->execute(line);
+    const bool typed = ::isatty(STDIN_FILENO) != 0;
+    const auto end = lumora::app::walkScript(*run.session, file, values, [typed](const std::string& name) {
+        return lumora::app::askForValue(name, std::cin, std::cout, typed);
+    });
+    if (!end.held) {
+        // The log tells what the application met up to the failure; it
+        // ends with the failure itself.
+        const std::string stopped = lumora::app::stoppedLine(end);
+        platform::Log::write(platform::LogLevel::Error, platform::LogCategory::App, stopped.substr(2));
+        const std::string log = platform::Log::filePath().string();
+        if (run.services.ownRoot) {
+            say("the run's data folder stays: " + run.services.ownRoot->string() + " (its log: " + log + ")");
+            run.services.ownRoot.reset();
+        } else {
+            say("its log: " + log);
+        }
+        say(stopped);
     }
     // The page's own commands after the script do not change its outcome.
-    const int status = run.session->failed() ? 1 : 0;
-    if (going && run.browser) platform::RunLoop::main().run();
-    return status;
+    if (!end.quit && run.browser) platform::RunLoop::main().run();
+    return end.held ? 0 : 1;
 }
 
 // Lines from a reader thread, run on the main thread between turns.

@@ -196,11 +196,14 @@ void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateSho
     strip->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
                                platform::ViewAutoresizingFlexibleTopMargin);
     view->addSubview(strip);  // topmost, also when it is there already
+    const bool news =
+        !banner->visible_ || !banner->notificationLabel_ || banner->notificationLabel_->text() != message;
     banner->visible_ = true;
     auto& shown = bannersShown();
     if (std::none_of(shown.begin(), shown.end(), [&](const auto& weak) { return weak.lock() == banner; }))
         shown.push_back(banner);
     if (banner->notificationLabel_) banner->notificationLabel_->setText(message);
+    if (news) platform::NotificationCenter::defaultCenter().postNotificationName(kShownNotification, message);
     banner->type_ = type;
     banner->applyType(type);
 

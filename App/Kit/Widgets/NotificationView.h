@@ -35,6 +35,11 @@ public:
     static constexpr const char* kProgressInterface = "NotificationViewProgress";
     static constexpr double kSlideSeconds = 0.5;
     static constexpr double kTimerSeconds = 5.0;
+    // Posted (main thread) each time a banner comes into view or shows new
+    // words, with those words as its payload (a std::string): a banner may
+    // leave again before anyone looks at the screen, and the runner tells
+    // a person of every one.
+    static constexpr const char* kShownNotification = "NotificationViewShown";
 
     explicit NotificationView(std::string interfaceName = kPlainInterface);
     ~NotificationView() override;
