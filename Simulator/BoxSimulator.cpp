@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/FileManagerPaths.h"
 #include "Simulator/DropboxSimulator.h"
 
 namespace lumora::sim {
@@ -23,7 +25,8 @@ BoxSimulator::BoxSimulator(Options options) : options_(std::move(options)) {
                         ("lumora-box-sim-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
         ownsRoot_ = true;
     }
-    std::filesystem::create_directories(options_.root);
+    // What the files hold is the user's: for the owner alone.
+    (void)platform::FileManagerPaths::createPrivateDirectory(options_.root);
     entries_["0"] = Entry{"0", "folder", "All Files", "", 0, {}, {}};
 }
 
@@ -41,8 +44,8 @@ std::string BoxSimulator::baseUrl() const {
 
 std::filesystem::path BoxSimulator::nextLocalPath() {
     // Files are kept under numbered names: a Box name never becomes a local
-    // path.
-    return options_.root / ("f" + std::to_string(nextId_));
+    // path, and a file that replaces another shares no bytes with the next.
+    return options_.root / ("f" + std::to_string(nextFile_++));
 }
 
 std::string BoxSimulator::addEntry(Entry entry) {
@@ -81,21 +84,32 @@ std::string BoxSimulator::ensureFolders(const std::string& folderPath) {
 }
 
 std::string BoxSimulator::addFolder(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    return ensureFolders(path);
+    std::string id;
+    {
+        std::lock_guard lock(mutex_);
+        id = ensureFolders(path);
+    }
+    (void)saveState();
+    return id;
 }
 
 std::string BoxSimulator::addFile(const std::string& path, const std::string& bytes) {
-    std::lock_guard lock(mutex_);
-    const auto slash = path.find_last_of('/');
-    const auto parent = ensureFolders(slash == std::string::npos ? "" : path.substr(0, slash));
-    const auto local = nextLocalPath();
-    std::ofstream(local, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return addEntry(Entry{"", "file", path.substr(slash + 1), parent, bytes.size(), local, {}});
+    std::string id;
+    {
+        std::lock_guard lock(mutex_);
+        const auto slash = path.find_last_of('/');
+        const auto parent = ensureFolders(slash == std::string::npos ? "" : path.substr(0, slash));
+        const auto local = nextLocalPath();
+        std::ofstream(local, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        id = addEntry(Entry{"", "file", path.substr(slash + 1), parent, bytes.size(), local, {}});
+    }
+    (void)saveState();
+    return id;
 }
 
 std::string BoxSimulator::addLargeFile(const std::string& path, std::uint64_t size) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const auto slash = path.find_last_of('/');
     const auto parent = ensureFolders(slash == std::string::npos ? "" : path.substr(0, slash));
     const auto local = nextLocalPath();
@@ -107,14 +121,22 @@ std::string BoxSimulator::addLargeFile(const std::string& path, std::uint64_t si
         out.write(piece.data(), static_cast<std::streamsize>(n));
         left -= n;
     }
-    return addEntry(Entry{"", "file", path.substr(slash + 1), parent, size, local, {}});
+    const auto id = addEntry(Entry{"", "file", path.substr(slash + 1), parent, size, local, {}});
+    lock.unlock();
+    (void)saveState();
+    return id;
 }
 
 std::string BoxSimulator::addWebLink(const std::string& path, const std::string& url) {
-    std::lock_guard lock(mutex_);
-    const auto slash = path.find_last_of('/');
-    const auto parent = ensureFolders(slash == std::string::npos ? "" : path.substr(0, slash));
-    return addEntry(Entry{"", "web_link", path.substr(slash + 1), parent, 0, {}, url});
+    std::string id;
+    {
+        std::lock_guard lock(mutex_);
+        const auto slash = path.find_last_of('/');
+        const auto parent = ensureFolders(slash == std::string::npos ? "" : path.substr(0, slash));
+        id = addEntry(Entry{"", "web_link", path.substr(slash + 1), parent, 0, {}, url});
+    }
+    (void)saveState();
+    return id;
 }
 
 std::string BoxSimulator::idOf(const std::string& path) const {
@@ -233,12 +255,79 @@ void BoxSimulator::clearLog() {
     log_.clear();
 }
 
+namespace {
+
+constexpr int kBoxStateVersion = 1;
+
+}  // namespace
+
+std::string BoxSimulator::stateText() const {
+    // Under the lock. The root is made by the constructor; a file's bytes
+    // stay in the root under the name kept for it.
+    nlohmann::json entries = nlohmann::json::array();
+    for (const auto& id : order_) {
+        const auto& e = entries_.at(id);
+        entries.push_back({{"id", e.id},
+                           {"type", e.type},
+                           {"name", e.name},
+                           {"parentId", e.parentId},
+                           {"size", e.size},
+                           {"local", e.local.filename().string()},
+                           {"url", e.url}});
+    }
+    auto digests = [](const std::map<std::string, bool>& tokens) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& [digest, live] : tokens) out.push_back(digest);
+        return out;
+    };
+    const nlohmann::json json{{"version", kBoxStateVersion},
+                              {"nextId", nextId_},
+                              {"nextFile", nextFile_},
+                              {"entries", entries},
+                              {"accessTokens", digests(accessTokens_)},
+                              {"refreshTokens", digests(refreshTokens_)}};
+    return json.dump(2) + "\n";
+}
+
+void BoxSimulator::restore(const nlohmann::json& json) {
+    if (json.at("version").get<int>() != kBoxStateVersion)
+        throw std::runtime_error("a version this simulator does not know");
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [](const auto& item) { return item.first != "0"; });
+    order_.clear();
+    accessTokens_.clear();
+    refreshTokens_.clear();
+    for (const auto& item : json.at("entries")) {
+        Entry e;
+        e.id = item.at("id").get<std::string>();
+        e.type = item.at("type").get<std::string>();
+        e.name = item.at("name").get<std::string>();
+        e.parentId = item.at("parentId").get<std::string>();
+        e.size = item.at("size").get<std::uint64_t>();
+        e.local = keptLocalFile(options_.root, item.at("local").get<std::string>());
+        e.url = item.at("url").get<std::string>();
+        if (e.id == "0" || !entries_.count(e.parentId))
+            throw std::runtime_error("item " + e.id + " is not in a folder listed before it");
+        order_.push_back(e.id);
+        entries_[e.id] = std::move(e);
+    }
+    nextId_ = json.at("nextId").get<int>();
+    nextFile_ = json.at("nextFile").get<int>();
+    for (const auto& digest : json.at("accessTokens")) accessTokens_[digest.get<std::string>()] = true;
+    for (const auto& digest : json.at("refreshTokens")) refreshTokens_[digest.get<std::string>()] = true;
+}
+
 bool BoxSimulator::start() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = false;
     }
-    return https_.start(options_.host, options_.port, [this](httplib::Server& server) { install(server); });
+    return kept_.start(
+        options_.stateFile,
+        [this] {
+            return https_.start(options_.host, options_.port, [this](httplib::Server& s) { install(s); });
+        },
+        [this] { https_.stop(); });
 }
 
 void BoxSimulator::stop() {
@@ -249,6 +338,7 @@ void BoxSimulator::stop() {
         stallReleased_.notify_all();
     }
     https_.stop();
+    (void)saveState();
 }
 
 }  // namespace lumora::sim

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Simulator/HttpsLoopback.h"
+#include "Simulator/KeptStateFile.h"
 
 namespace httplib {
 class Server;
@@ -26,7 +28,8 @@ namespace lumora::sim {
 // file's content through a redirect to a download address, and thumbnails
 // of 32 or 64 pixels. Files live on disk under a folder of its own and
 // stream from there. Every request is logged (never a token's value), and
-// faults are scripted per path prefix.
+// faults are scripted per path prefix. With a state file it keeps its tree
+// and the tokens it issued from run to run.
 class BoxSimulator {
 public:
     struct Options {
@@ -37,6 +40,12 @@ public:
         // Where the files live; empty: a fresh temporary folder, removed by
         // the destructor.
         std::filesystem::path root{};
+        // Where the tree and the live tokens (their digests only) are kept
+        // between runs (KeptStateFile); empty: nothing is kept. With a file,
+        // start() takes what it holds, and every request that changed it is
+        // written there before its reply leaves. Codes waiting for their
+        // exchange, faults and the log are not kept.
+        std::filesystem::path stateFile{};
         // The largest page of a listing, whatever the client asks.
         int pageSize = 25;
         int accessTokenSeconds = 3600;
@@ -69,8 +78,16 @@ public:
     BoxSimulator(const BoxSimulator&) = delete;
     BoxSimulator& operator=(const BoxSimulator&) = delete;
 
+    // False when the port cannot be bound or the state file cannot be
+    // read; startError() then says why.
     bool start();
+    const std::string& startError() const { return kept_.error(); }
+    // Whether start() found a state file (and took what it holds).
+    bool restored() const { return kept_.restored(); }
     void stop();
+    // Writes the state file now (a no-op without one, or when nothing
+    // changed); answers why it failed.
+    std::optional<std::string> saveState() { return kept_.save(); }
     int port() const { return https_.port(); }
     std::string baseUrl() const;
     std::string certificatePem() const { return https_.certificatePem(); }
@@ -119,6 +136,8 @@ private:
     std::string addEntry(Entry entry);
     std::string ensureFolders(const std::string& folderPath);
     std::filesystem::path nextLocalPath();
+    std::string stateText() const;
+    void restore(const nlohmann::json& json);
 
     Options options_;
     bool ownsRoot_ = false;
@@ -129,14 +148,18 @@ private:
     bool stopping_ = false;
     bool slow_ = false;
     int nextId_ = 1000;
+    int nextFile_ = 1;                          // each file's bytes get a name of their own
     std::map<std::string, Entry> entries_;      // by id; "0" is the root
     std::vector<std::string> order_;            // ids in the order added
     std::map<std::string, std::string> codes_;  // code -> client id
+    // Tokens by their digest (tokenDigest).
     std::map<std::string, bool> accessTokens_;
     std::map<std::string, bool> refreshTokens_;
     std::map<std::string, std::string> downloads_;  // one-time download key -> file id
     std::vector<std::pair<std::string, Fault>> faults_;
     std::vector<LoggedRequest> log_;
+    KeptSimulatorState kept_{mutex_, [this] { return stateText(); },
+                             [this](const nlohmann::json& json) { restore(json); }};
 };
 
 }  // namespace lumora::sim

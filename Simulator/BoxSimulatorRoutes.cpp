@@ -51,8 +51,9 @@ void BoxSimulator::install(httplib::Server& server) {
                                         name == "client_secret" || name == "state";
                     query += (query.empty() ? "" : "&") + name + "=" + (secret ? "***" : value);
                 }
-                log_.push_back(LoggedRequest{req.method, req.path, query,
-                                             !bearer.empty() && accessTokens_.count(bearer) > 0});
+                log_.push_back(
+                    LoggedRequest{req.method, req.path, query,
+                                  !bearer.empty() && accessTokens_.count(tokenDigest(bearer)) > 0});
             }
             if (fault && fault->stall && !waitInStall()) {
                 res.status = 503;
@@ -64,6 +65,8 @@ void BoxSimulator::install(httplib::Server& server) {
                 return;
             }
             route(req, res, bearer, fault);
+            // What the request changed is kept before the client hears of it.
+            (void)saveState();
         };
     };
     using Route = std::function<void(const httplib::Request&, httplib::Response&, const std::string&,
@@ -73,7 +76,7 @@ void BoxSimulator::install(httplib::Server& server) {
                              const std::optional<Fault>& fault) {
             {
                 std::lock_guard lock(mutex_);
-                if (bearer.empty() || !accessTokens_.count(bearer))
+                if (bearer.empty() || !accessTokens_.count(tokenDigest(bearer)))
                     return boxJson(res, 401, boxError(401, "unauthorized"));
             }
             route(req, res, bearer, fault);
@@ -135,36 +138,37 @@ void BoxSimulator::install(httplib::Server& server) {
             res.set_redirect(redirect + "?state=" + state + "&code=" + code, 302);
         }));
 
-    server.Post("/oauth2/token", wrap([this](const httplib::Request& req, httplib::Response& res,
-                                             const std::string&, const std::optional<Fault>&) {
-                    std::lock_guard lock(mutex_);
-                    const auto grant = req.get_param_value("grant_type");
-                    const bool client = req.get_param_value("client_id") == options_.clientId &&
-                                        req.get_param_value("client_secret") == options_.clientSecret;
-                    bool granted = false;
-                    if (grant == "authorization_code") {
-                        // Codes are single-use, right or wrong.
-                        granted = codes_.erase(req.get_param_value("code")) > 0 && client;
-                    } else if (grant == "refresh_token") {
-                        // So are refresh tokens: each renewal hands out a new one.
-                        granted = refreshTokens_.erase(req.get_param_value("refresh_token")) > 0 && client;
-                    }
-                    if (!granted) {
-                        return boxJson(
-                            res, 400,
-                            Json{{"error", "invalid_grant"}, {"error_description", "Invalid grant"}});
-                    }
-                    const auto access = "A" + randomHex();
-                    const auto refresh = "R" + randomHex() + randomHex();
-                    accessTokens_[access] = true;
-                    refreshTokens_[refresh] = true;
-                    boxJson(res, 200,
-                            Json{{"access_token", access},
-                                 {"expires_in", options_.accessTokenSeconds},
-                                 {"token_type", "bearer"},
-                                 {"refresh_token", refresh},
-                                 {"restricted_to", Json::array()}});
-                }));
+    server.Post(
+        "/oauth2/token", wrap([this](const httplib::Request& req, httplib::Response& res, const std::string&,
+                                     const std::optional<Fault>&) {
+            std::lock_guard lock(mutex_);
+            const auto grant = req.get_param_value("grant_type");
+            const bool client = req.get_param_value("client_id") == options_.clientId &&
+                                req.get_param_value("client_secret") == options_.clientSecret;
+            bool granted = false;
+            if (grant == "authorization_code") {
+                // Codes are single-use, right or wrong.
+                granted = codes_.erase(req.get_param_value("code")) > 0 && client;
+            } else if (grant == "refresh_token") {
+                // So are refresh tokens: each renewal hands out a new one.
+                granted =
+                    refreshTokens_.erase(tokenDigest(req.get_param_value("refresh_token"))) > 0 && client;
+            }
+            if (!granted) {
+                return boxJson(res, 400,
+                               Json{{"error", "invalid_grant"}, {"error_description", "Invalid grant"}});
+            }
+            const auto access = "A" + randomHex();
+            const auto refresh = "R" + randomHex() + randomHex();
+            accessTokens_[tokenDigest(access)] = true;
+            refreshTokens_[tokenDigest(refresh)] = true;
+            boxJson(res, 200,
+                    Json{{"access_token", access},
+                         {"expires_in", options_.accessTokenSeconds},
+                         {"token_type", "bearer"},
+                         {"refresh_token", refresh},
+                         {"restricted_to", Json::array()}});
+        }));
 
     server.Post("/oauth2/revoke", wrap([this](const httplib::Request& req, httplib::Response& res,
                                               const std::string&, const std::optional<Fault>&) {
@@ -175,7 +179,8 @@ void BoxSimulator::install(httplib::Server& server) {
                         return boxJson(res, 400, Json{{"error", "invalid_client"}});
                     }
                     // Revoking either token ends the whole grant here.
-                    if (refreshTokens_.erase(token) || accessTokens_.erase(token)) accessTokens_.clear();
+                    if (refreshTokens_.erase(tokenDigest(token)) || accessTokens_.erase(tokenDigest(token)))
+                        accessTokens_.clear();
                     res.status = 200;
                 }));
 

@@ -3,9 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "Platform/Foundation/AtomicFile.h"
-#include "Platform/Foundation/FileManagerPaths.h"
-
 namespace lumora::sim {
 
 // Records written whole; a key an older file lacks reads as the member's
@@ -215,12 +212,8 @@ std::string CloudStateFile::serialise(const CloudState& state, int port) {
 }
 
 std::optional<int> CloudStateFile::load(CloudState& state) {
-    std::error_code missing;
-    if (!std::filesystem::exists(path_, missing)) return std::nullopt;
-    const auto text = platform::AtomicFile::read(path_);
-    if (!text) throw std::runtime_error("cannot read " + path_.string());
-    try {
-        const Json json = Json::parse(*text);
+    std::optional<int> port;
+    file_.load([&](const Json& json) {
         if (json.at("version").get<int>() != kVersion)
             throw std::runtime_error("a version this simulator does not know");
         std::lock_guard lock(state.mutex);
@@ -247,14 +240,10 @@ std::optional<int> CloudStateFile::load(CloudState& state) {
             state.print.jobs[job.jobId] = std::move(job);
         }
         state.print.nextJobNumber = json.at("nextPrintJobNumber").get<int>();
-        const int port = json.at("port").get<int>();
-        if (port <= 0 || port > 65535) throw std::runtime_error("no port between 1 and 65535");
-        std::lock_guard written(mutex_);
-        written_ = *text;
-        return port;
-    } catch (const std::exception& e) {
-        throw std::runtime_error(path_.string() + " is not a simulator's state: " + e.what());
-    }
+        port = json.at("port").get<int>();
+        if (*port <= 0 || *port > 65535) throw std::runtime_error("no port between 1 and 65535");
+    });
+    return port;
 }
 
 std::optional<std::string> CloudStateFile::save(CloudState& state, int port) {
@@ -263,14 +252,7 @@ std::optional<std::string> CloudStateFile::save(CloudState& state, int port) {
         std::lock_guard lock(state.mutex);
         text = serialise(state, port);
     }
-    std::lock_guard lock(mutex_);
-    if (text == written_) return std::nullopt;
-    if (auto error = platform::FileManagerPaths::createPrivateDirectory(path_.parent_path()))
-        return "cannot make " + path_.parent_path().string() + ": " + error->description;
-    if (auto error = platform::AtomicFile::write(path_, text, 0600))
-        return "cannot write " + path_.string() + ": " + error->description;
-    written_ = std::move(text);
-    return std::nullopt;
+    return file_.save(std::move(text));
 }
 
 }  // namespace lumora::sim

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "Simulator/CloudState.h"
+#include "Simulator/KeptStateFile.h"
 
 namespace lumora::sim {
 
@@ -19,9 +19,9 @@ namespace lumora::sim {
 // Any thread.
 class CloudStateFile {
 public:
-    explicit CloudStateFile(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit CloudStateFile(std::filesystem::path path) : file_(std::move(path)) {}
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return file_.path(); }
 
     // Reads the file into `state` (replacing what it keeps) and answers the
     // port it names: nothing when there is no file yet. Throws
@@ -35,9 +35,7 @@ public:
     static std::string serialise(const CloudState& state, int port);
 
 private:
-    std::filesystem::path path_;
-    std::mutex mutex_;
-    std::string written_;
+    KeptStateFile file_;
 };
 
 }  // namespace lumora::sim

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/AsciiText.h"
+#include "Platform/Foundation/FileManagerPaths.h"
 #include "Platform/Runtime/Runtime.h"
 
 namespace lumora::sim {
@@ -42,7 +44,8 @@ DropboxSimulator::DropboxSimulator(Options options) : options_(std::move(options
                         ("lumora-dropbox-sim-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
         ownsRoot_ = true;
     }
-    std::filesystem::create_directories(options_.root);
+    // What the files hold is the user's: for the owner alone.
+    (void)platform::FileManagerPaths::createPrivateDirectory(options_.root);
     entries_[""] = Entry{"/", true, 0, options_.root};
 }
 
@@ -66,14 +69,15 @@ std::string DropboxSimulator::certificateKeyHash() const {
     return https_.certificateKeyHash();
 }
 
-std::filesystem::path DropboxSimulator::localPathFor(const std::string&) const {
+std::filesystem::path DropboxSimulator::nextLocalPath() {
     // Files are kept under numbered names: a Dropbox name never becomes a
-    // local path.
-    return options_.root / ("f" + std::to_string(order_.size()));
+    // local path, and a file that replaces another shares no bytes with the
+    // next.
+    return options_.root / ("f" + std::to_string(nextFile_++));
 }
 
 void DropboxSimulator::addFolder(const std::string& path) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     std::string lower = lowerPath(path);
     std::vector<std::string> chain;
     std::string spelt = path;
@@ -88,24 +92,30 @@ void DropboxSimulator::addFolder(const std::string& path) {
         entries_[key] = Entry{*it, true, 0, {}};
         order_.push_back(key);
     }
+    lock.unlock();
+    (void)saveState();
 }
 
 void DropboxSimulator::addFile(const std::string& path, const std::string& bytes) {
     const auto parent = path.substr(0, path.find_last_of('/'));
     if (!parent.empty()) addFolder(parent);
-    std::lock_guard lock(mutex_);
-    const auto local = localPathFor(path);
-    std::ofstream(local, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const auto key = lowerPath(path);
-    if (!entries_.count(key)) order_.push_back(key);
-    entries_[key] = Entry{path, false, bytes.size(), local};
+    {
+        std::lock_guard lock(mutex_);
+        const auto local = nextLocalPath();
+        std::ofstream(local, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const auto key = lowerPath(path);
+        if (!entries_.count(key)) order_.push_back(key);
+        entries_[key] = Entry{path, false, bytes.size(), local};
+    }
+    (void)saveState();
 }
 
 void DropboxSimulator::addLargeFile(const std::string& path, std::uint64_t size) {
     const auto parent = path.substr(0, path.find_last_of('/'));
     if (!parent.empty()) addFolder(parent);
-    std::lock_guard lock(mutex_);
-    const auto local = localPathFor(path);
+    std::unique_lock lock(mutex_);
+    const auto local = nextLocalPath();
     std::ofstream out(local, std::ios::binary);
     std::string piece(1 << 20, '\0');
     for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>('a' + i % 26);
@@ -117,6 +127,8 @@ void DropboxSimulator::addLargeFile(const std::string& path, std::uint64_t size)
     const auto key = lowerPath(path);
     if (!entries_.count(key)) order_.push_back(key);
     entries_[key] = Entry{path, false, size, local};
+    lock.unlock();
+    (void)saveState();
 }
 
 void DropboxSimulator::seedSample() {
@@ -219,12 +231,64 @@ void DropboxSimulator::clearLog() {
     log_.clear();
 }
 
+namespace {
+
+constexpr int kDropboxStateVersion = 1;
+
+}  // namespace
+
+std::string DropboxSimulator::stateText() const {
+    // Under the lock. The root is made by the constructor; a file's bytes
+    // stay in the root under the name kept for it.
+    nlohmann::json entries = nlohmann::json::array();
+    for (const auto& key : order_) {
+        const auto& e = entries_.at(key);
+        entries.push_back({{"path", e.path},
+                           {"folder", e.folder},
+                           {"size", e.size},
+                           {"local", e.local.filename().string()}});
+    }
+    nlohmann::json tokens = nlohmann::json::array();
+    for (const auto& [digest, live] : tokens_) tokens.push_back(digest);
+    const nlohmann::json json{
+        {"version", kDropboxStateVersion}, {"nextFile", nextFile_}, {"entries", entries}, {"tokens", tokens}};
+    return json.dump(2) + "\n";
+}
+
+void DropboxSimulator::restore(const nlohmann::json& json) {
+    if (json.at("version").get<int>() != kDropboxStateVersion)
+        throw std::runtime_error("a version this simulator does not know");
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [](const auto& item) { return !item.first.empty(); });
+    order_.clear();
+    tokens_.clear();
+    for (const auto& item : json.at("entries")) {
+        Entry e;
+        e.path = item.at("path").get<std::string>();
+        e.folder = item.at("folder").get<bool>();
+        e.size = item.at("size").get<std::uint64_t>();
+        e.local = keptLocalFile(options_.root, item.at("local").get<std::string>());
+        const auto key = lowerPath(e.path);
+        if (key.empty() || !entries_.count(parentPath(key)))
+            throw std::runtime_error("\"" + e.path + "\" is not in a folder listed before it");
+        order_.push_back(key);
+        entries_[key] = std::move(e);
+    }
+    nextFile_ = json.at("nextFile").get<int>();
+    for (const auto& digest : json.at("tokens")) tokens_[digest.get<std::string>()] = true;
+}
+
 bool DropboxSimulator::start() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = false;
     }
-    return https_.start(options_.host, options_.port, [this](httplib::Server& server) { install(server); });
+    return kept_.start(
+        options_.stateFile,
+        [this] {
+            return https_.start(options_.host, options_.port, [this](httplib::Server& s) { install(s); });
+        },
+        [this] { https_.stop(); });
 }
 
 void DropboxSimulator::stop() {
@@ -235,6 +299,7 @@ void DropboxSimulator::stop() {
         stallReleased_.notify_all();
     }
     https_.stop();
+    (void)saveState();
 }
 
 }  // namespace lumora::sim

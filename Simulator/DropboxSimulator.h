@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Simulator/HttpsLoopback.h"
+#include "Simulator/KeptStateFile.h"
 
 namespace httplib {
 class Server;
@@ -26,7 +27,8 @@ namespace lumora::sim {
 // list_folder/continue (paged), and download and get_thumbnail with their
 // argument in "Dropbox-API-Arg". Files live on disk under a folder of its
 // own and stream from there. Every request is logged (never a token's
-// value), and faults are scripted per endpoint path.
+// value), and faults are scripted per endpoint path. With a state file it
+// keeps its tree and the tokens it issued from run to run.
 class DropboxSimulator {
 public:
     struct Options {
@@ -37,6 +39,12 @@ public:
         // Where the files live; empty: a fresh temporary folder, removed by
         // the destructor.
         std::filesystem::path root{};
+        // Where the tree and the live tokens (their digests only) are kept
+        // between runs (KeptStateFile); empty: nothing is kept. With a file,
+        // start() takes what it holds, and every request that changed it is
+        // written there before its reply leaves. Codes waiting for their
+        // exchange, listing cursors, faults and the log are not kept.
+        std::filesystem::path stateFile{};
         // Entries per page of a listing.
         int pageSize = 25;
         bool keepRequestLog = true;
@@ -61,8 +69,16 @@ public:
     DropboxSimulator(const DropboxSimulator&) = delete;
     DropboxSimulator& operator=(const DropboxSimulator&) = delete;
 
+    // False when the port cannot be bound or the state file cannot be
+    // read; startError() then says why.
     bool start();
+    const std::string& startError() const { return kept_.error(); }
+    // Whether start() found a state file (and took what it holds).
+    bool restored() const { return kept_.restored(); }
     void stop();
+    // Writes the state file now (a no-op without one, or when nothing
+    // changed); answers why it failed.
+    std::optional<std::string> saveState() { return kept_.save(); }
     int port() const { return https_.port(); }
     std::string baseUrl() const;
     std::string certificatePem() const;
@@ -130,7 +146,9 @@ private:
     void install(httplib::Server& server);
     std::optional<Fault> takeFault(const std::string& path);
     bool waitInStall();
-    std::filesystem::path localPathFor(const std::string& path) const;
+    std::filesystem::path nextLocalPath();
+    std::string stateText() const;
+    void restore(const nlohmann::json& json);
 
     Options options_;
     bool ownsRoot_ = false;
@@ -142,11 +160,14 @@ private:
     bool slow_ = false;
     std::map<std::string, Entry> entries_;  // by lower-case path; "" is the root
     std::vector<std::string> order_;        // lower-case paths in the order added
+    int nextFile_ = 1;                      // each file's bytes get a name of their own
     std::map<std::string, Grant> codes_;
-    std::map<std::string, bool> tokens_;
+    std::map<std::string, bool> tokens_;  // by their digest (tokenDigest)
     std::map<std::string, Cursor> cursors_;
     std::vector<std::pair<std::string, Fault>> faults_;
     std::vector<LoggedRequest> log_;
+    KeptSimulatorState kept_{mutex_, [this] { return stateText(); },
+                             [this](const nlohmann::json& json) { restore(json); }};
 };
 
 }  // namespace lumora::sim

@@ -75,7 +75,7 @@ void DropboxSimulator::install(httplib::Server& server) {
                 if (options_.keepRequestLog) {
                     log_.push_back(LoggedRequest{req.method, req.path,
                                                  req.get_header_value("Dropbox-API-Arg"), req.body,
-                                                 !bearer.empty() && tokens_.count(bearer) > 0});
+                                                 !bearer.empty() && tokens_.count(tokenDigest(bearer)) > 0});
                 }
             }
             if (fault && fault->stall && !waitInStall()) {
@@ -88,11 +88,13 @@ void DropboxSimulator::install(httplib::Server& server) {
                 return;
             }
             route(req, res, bearer, fault);
+            // What the request changed is kept before the client hears of it.
+            (void)saveState();
         };
     };
     auto authorized = [this](const std::string& bearer) {
         std::lock_guard lock(mutex_);
-        return !bearer.empty() && tokens_.count(bearer) > 0;
+        return !bearer.empty() && tokens_.count(tokenDigest(bearer)) > 0;
     };
     // A body that leaves in full, or is cut as the fault says.
     auto cutBody = [](httplib::Response& res, std::string body, const std::string& type,
@@ -177,7 +179,7 @@ void DropboxSimulator::install(httplib::Server& server) {
                         return;
                     }
                     const auto token = "sl." + randomHex() + randomHex();
-                    tokens_[token] = true;
+                    tokens_[tokenDigest(token)] = true;
                     dbxJson(res, 200,
                             Json{{"access_token", token},
                                  {"token_type", "bearer"},
@@ -188,7 +190,7 @@ void DropboxSimulator::install(httplib::Server& server) {
     server.Post("/2/auth/token/revoke", wrap([this](const httplib::Request&, httplib::Response& res,
                                                     const std::string& bearer, const std::optional<Fault>&) {
                     std::lock_guard lock(mutex_);
-                    if (!tokens_.erase(bearer)) {
+                    if (!tokens_.erase(tokenDigest(bearer))) {
                         dbxJson(res, 401, dbxError("invalid_access_token/"));
                         return;
                     }

@@ -7,6 +7,7 @@
 #include "Destinations/Grid/TileButton.h"
 #include "Services/Tasks/Search/SearchArguments.h"
 #include "tests/selectprinter/SelectPrinterFixture.h"
+#include "tests/widgets/BannerText.h"
 
 namespace lumora::test {
 namespace {
@@ -268,28 +269,50 @@ TEST_F(SelectPrinterScreenTest, ATileWhoseDirectoryHasNoTypeOpensTheEnterprisePr
     EXPECT_EQ(topClass(), "EnterpriseServicesViewController");
 }
 
-// A PDF from another app on the tablet with only Wi-Fi printing on and no
-// position known: the sheet says that location services are off, as a
-// phone does, in a banner across the sheet; no search is made, so none
-// can be told as a connection error.
-TEST_F(SelectPrinterScreenTest, OnTheTabletTheLocationBannerCrossesTheSheet) {
-    platform::LocationServices::setCurrentLocation(std::nullopt);
-    activatePublic(false);
-    setLocalPrintersActive(true);
-    open("tablet", {item("report.pdf", "%PDF-1.4")}, "OPENIN");
-    ASSERT_TRUE(searchesSettled());
-    step(0.5);
-    ASSERT_EQ(screen_->selectedTab(), SelectPrinterViewController::kTabNearby);
-    EXPECT_TRUE(bannerShows(platform::localizedString("notification18")));
-    EXPECT_FALSE(bannerShows(platform::localizedString("Connection Error")));
-    ASSERT_FALSE(NotificationView::visibleBanners().empty());
-    const auto banner = NotificationView::visibleBanners().back();
-    const auto strip = banner->view()->frame();
-    EXPECT_DOUBLE_EQ(strip.width(), screen_->view()->bounds().width());
-    EXPECT_GT(strip.width(), 320);
-    EXPECT_DOUBLE_EQ(strip.minX(), 0);
-    // Its picture spans it too, not the 320 points it was made with.
-    EXPECT_DOUBLE_EQ(banner->backgroundImageView()->frame().width(), strip.width());
+// A PDF from another app with only Wi-Fi printing on and no position known:
+// the screen (the tablet's sheet) says that location services are off in a
+// banner across it, its words read whole at the banner's font size on
+// every device (on a phone they take three lines); no search is made, so
+// none can be told as a connection error.
+TEST_F(SelectPrinterScreenTest, TheLocationBannerCrossesTheScreenAndIsReadWholeOnEveryDevice) {
+    struct Case {
+        const char* profile;
+        bool landscape;
+    };
+    for (const Case& c :
+         {Case{"phone480", false}, Case{"phone568", false}, Case{"tablet", false}, Case{"tablet", true}}) {
+        SCOPED_TRACE(std::string(c.profile) + (c.landscape ? ", landscape" : ""));
+        platform::LocationServices::setCurrentLocation(std::nullopt);
+        activatePublic(false);
+        setLocalPrintersActive(true);
+        open(c.profile, {item("report.pdf", "%PDF-1.4")}, "OPENIN");
+        ASSERT_TRUE(searchesSettled());
+        if (c.landscape) {
+            app().rotateToDeviceOrientation(platform::DeviceOrientation::LandscapeLeft);
+            step(1);
+        }
+        step(0.5);
+        ASSERT_EQ(screen_->selectedTab(), SelectPrinterViewController::kTabNearby);
+        const std::string text = platform::localizedString("notification18");
+        EXPECT_TRUE(bannerShows(text));
+        EXPECT_FALSE(bannerShows(platform::localizedString("Connection Error")));
+        ASSERT_FALSE(NotificationView::visibleBanners().empty());
+        const auto banner = NotificationView::visibleBanners().back();
+        const auto strip = banner->view()->frame();
+        const auto host = banner->view()->superview()->bounds();
+        EXPECT_DOUBLE_EQ(strip.width(), screen_->view()->bounds().width());
+        if (std::string(c.profile) == "tablet") EXPECT_GT(strip.width(), 320);
+        EXPECT_DOUBLE_EQ(strip.minX(), 0);
+        EXPECT_DOUBLE_EQ(strip.maxY(), host.maxY());
+        // Its picture spans it too, not the 320 points it was made with.
+        EXPECT_DOUBLE_EQ(banner->backgroundImageView()->frame().width(), strip.width());
+        EXPECT_DOUBLE_EQ(banner->backgroundImageView()->frame().height(), strip.height());
+        EXPECT_TRUE(readsWhole(*banner));
+        screen_.reset();
+        shell->applicationWillTerminate(app());
+        app().reset();
+        step(6);
+    }
 }
 
 TEST_F(SelectPrinterScreenTest, LeavingByAnyRouteEndsTheListening) {

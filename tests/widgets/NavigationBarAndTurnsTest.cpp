@@ -13,6 +13,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/Window.h"
+#include "tests/widgets/BannerText.h"
 #include "tests/widgets/WidgetsFixture.h"
 
 namespace lumora::test {
@@ -53,34 +54,48 @@ TEST_F(NavigationBarAndTurnsTest, TwoFingersOnTheBarRunOneButtonOnly) {
     }
 }
 
+// A banner keeps to the bottom edge across a tablet's turns, as wide as
+// its host, and a message that takes more lines upright than turned (shown
+// turned) is read whole both ways.
 TEST_F(NavigationBarAndTurnsTest, TabletBannerStaysOnTheBottomEdgeAcrossTurns) {
     useTablet();
-    auto screen = std::make_shared<ViewController>();
-    app().keyWindow()->setRootViewController(screen);
-    auto banner = NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        "Saved", NotificationViewType::Success, false, {}, screen->view());
-    step(NotificationView::kSlideSeconds + 0.1);
-    const double height = banner->view()->frame().height();
-    for (auto turn :
-         {DeviceOrientation::LandscapeLeft, DeviceOrientation::Portrait, DeviceOrientation::LandscapeRight}) {
-        ASSERT_EQ(ScreenInput::rotate(turn), InputResult::Done);
+    const std::string longer(
+        "The print service did not answer in time. Check that the device is connected to the Internet and "
+        "try "
+        "again; your files are kept on the device and nothing was sent to the printer. Ask the desk for help "
+        "when it happens again, and tell them the time of the job and the printer you chose for it, so that "
+        "they find it.");
+    for (const std::string& message : {std::string("Saved"), longer}) {
+        SCOPED_TRACE(message);
+        ASSERT_EQ(ScreenInput::rotate(DeviceOrientation::LandscapeLeft), InputResult::Done);
+        auto screen = std::make_shared<ViewController>();
+        app().keyWindow()->setRootViewController(screen);
+        auto banner = NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            message, NotificationViewType::Success, false, {}, screen->view());
+        step(NotificationView::kSlideSeconds + 0.1);
+        const double height = banner->view()->frame().height();
+        for (auto turn :
+             {DeviceOrientation::Portrait, DeviceOrientation::LandscapeRight, DeviceOrientation::Portrait}) {
+            ASSERT_EQ(ScreenInput::rotate(turn), InputResult::Done);
+            step(0.1);
+            const Rect host = screen->view()->bounds();
+            const Rect strip = banner->view()->frame();
+            EXPECT_EQ(strip.minX(), host.minX());
+            EXPECT_EQ(strip.width(), host.width());
+            if (message == "Saved") EXPECT_EQ(strip.height(), height);
+            EXPECT_EQ(strip.maxY(), host.maxY());
+            EXPECT_TRUE(readsWhole(*banner));
+        }
+        // Once the banner is gone nothing hears the turns any more.
+        banner->close();
+        step(NotificationView::kSlideSeconds + 0.1);
+        std::weak_ptr<NotificationView> gone = banner;
+        banner.reset();
+        EXPECT_TRUE(gone.expired());
+        EXPECT_EQ(ScreenInput::rotate(DeviceOrientation::LandscapeRight), InputResult::Done);
         step(0.1);
-        const Rect host = screen->view()->bounds();
-        const Rect strip = banner->view()->frame();
-        EXPECT_EQ(strip.minX(), host.minX());
-        EXPECT_EQ(strip.width(), host.width());
-        EXPECT_EQ(strip.height(), height);
-        EXPECT_EQ(strip.maxY(), host.maxY());
+        EXPECT_FALSE(Device::currentDevice().isGeneratingDeviceOrientationNotifications());
     }
-    // Once the banner is gone nothing hears the turns any more.
-    banner->close();
-    step(NotificationView::kSlideSeconds + 0.1);
-    std::weak_ptr<NotificationView> gone = banner;
-    banner.reset();
-    EXPECT_TRUE(gone.expired());
-    EXPECT_EQ(ScreenInput::rotate(DeviceOrientation::Portrait), InputResult::Done);
-    step(0.1);
-    EXPECT_FALSE(Device::currentDevice().isGeneratingDeviceOrientationNotifications());
 }
 
 TEST_F(NavigationBarAndTurnsTest, PhoneBannerDoesNotWatchTheDevice) {

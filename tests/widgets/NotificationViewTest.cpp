@@ -13,6 +13,7 @@
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/Window.h"
 #include "tests/support/TempDir.h"
+#include "tests/widgets/BannerText.h"
 #include "tests/widgets/WidgetsFixture.h"
 
 namespace {
@@ -21,6 +22,7 @@ using namespace platform;
 using lumora::NotificationView;
 using lumora::NotificationViewDelegate;
 using lumora::NotificationViewType;
+using lumora::test::readsWhole;
 using lumora::test::TempDir;
 using lumora::test::WidgetsTest;
 
@@ -172,6 +174,57 @@ TEST_F(NotificationViewTest, SlidesUpFromBelowTheBottomEdgeOnTop) {
         other->removeFromSuperview();
         step(1);
         EXPECT_FALSE(inHost(*banner));
+    }
+}
+
+// A message is read whole at the banner's font size: one that needs more
+// lines than the label holds makes the banner taller by what the label
+// lacks, its picture and what lies below the label (the progress bar) going
+// along; shown again with a short message, it is as tall as it was made.
+TEST_F(NotificationViewTest, AMessageIsReadWholeTheBannerGrowingForIt) {
+    const std::string location =
+        "Location services are off for Lumora. Turn them on in Settings to find printers near you.";
+    const std::string longer =
+        "The print service did not answer in time. Check that the device is connected to the Internet and "
+        "try again; your files are kept on the device and nothing was sent to the printer.";
+    struct Case {
+        const char* name;
+        double width;
+        const char* interfaceName;
+        std::string message;
+        bool taller;  // than the interface makes it
+    };
+    const std::vector<Case> cases = {
+        {"phone, short", 320, NotificationView::kPlainInterface, "Done", false},
+        {"phone, three lines", 320, NotificationView::kPlainInterface, location, false},
+        {"phone, long", 320, NotificationView::kPlainInterface, longer, true},
+        {"tablet, long", 768, NotificationView::kPlainInterface, longer, false},
+        {"phone, progress, long", 320, NotificationView::kProgressInterface, longer, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_->setFrame(Rect::make(0, 0, c.width, 480));
+        auto banner = std::make_shared<NotificationView>(c.interfaceName);
+        const double made = banner->view()->frame().height();
+        const double barGap = banner->progressView() ? made - banner->progressView()->frame().minY() : 0;
+        banner->showTypeWithTimerDelegateShowView(c.message, NotificationViewType::Information, false, {},
+                                                  host_);
+        step(NotificationView::kSlideSeconds + 0.1);
+        EXPECT_TRUE(readsWhole(*banner));
+        const Rect strip = banner->view()->frame();
+        EXPECT_EQ(strip.height() > made, c.taller) << strip.height();
+        EXPECT_EQ(strip.maxY(), 480);
+        EXPECT_EQ(banner->backgroundImageView()->frame().height(), strip.height());
+        if (banner->progressView()) {
+            EXPECT_EQ(strip.height() - banner->progressView()->frame().minY(), barGap);
+            EXPECT_GE(banner->progressView()->frame().minY(), banner->notificationLabel()->frame().maxY());
+        }
+        banner->showTypeWithTimerDelegateShowView("Done", NotificationViewType::Information, false, {},
+                                                  host_);
+        step(NotificationView::kSlideSeconds + 0.1);
+        EXPECT_EQ(banner->view()->frame(), Rect::make(0, 480 - made, c.width, made));
+        banner->close();
+        step(1);
     }
 }
 

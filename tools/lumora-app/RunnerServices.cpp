@@ -75,43 +75,67 @@ bool setUpCheckout(RunnerServices& services, const std::function<void(const std:
     return true;
 }
 
-// The Dropbox simulator with its sample files; the application's Dropbox
-// settings point at it and its key is trusted by this process only.
-bool setUpDropbox(RunnerServices& services, const std::function<void(const std::string&)>& say) {
+// A source's simulator in its own folder of the data root, where its files
+// and its state (the tokens it issued) stay from run to run, as the
+// application keeps its sign-in; the sample files come on the first run.
+template <typename Simulator>
+std::unique_ptr<Simulator> startKeptSimulator(typename Simulator::Options options, const std::string& name,
+                                              const std::string& folderName) {
+    const auto folder = platform::FileManagerPaths::dataRoot() / folderName;
+    options.root = folder / "files";
+    options.stateFile = folder / "state.json";
+    auto simulator = std::make_unique<Simulator>(std::move(options));
+    if (!simulator->start()) {
+        std::cerr << "lumora-app: cannot start the " << name << " simulator: " << simulator->startError()
+                  << "\n";
+        return nullptr;
+    }
+    if (!simulator->restored()) simulator->seedSample();
+    return simulator;
+}
+
+// The announcement of a source's simulator: with --cloud, that it stands
+// in for the source and is no part of the service named.
+std::string sourceSimulatorLine(const RunnerOptions& options, const std::string& name, const std::string& url,
+                                const std::string& folderName) {
+    std::string line = name + " simulator at " + url + ", standing in for " + name + " (the " + name +
+                       " source's sign-in and files)";
+    if (options.cloud) line += ", not for the cloud service at " + *options.cloud;
+    return line + "; kept in " + (platform::FileManagerPaths::dataRoot() / folderName).string() +
+           ", trusted by this run only";
+}
+
+// The Dropbox simulator; the application's Dropbox settings point at it and
+// its key is trusted by this process only.
+bool setUpDropbox(const RunnerOptions& runner, RunnerServices& services,
+                  const std::function<void(const std::string&)>& say) {
     sim::DropboxSimulator::Options options;
     options.keepRequestLog = false;
-    services.dropbox = std::make_unique<sim::DropboxSimulator>(options);
-    services.dropbox->seedSample();
-    if (!services.dropbox->start()) {
-        std::cerr << "lumora-app: cannot start the Dropbox simulator\n";
-        return false;
-    }
+    services.dropbox = startKeptSimulator<sim::DropboxSimulator>(options, "Dropbox", "dropbox-sim");
+    if (!services.dropbox) return false;
     platform::TlsTrustHook::addTrustedCertificatesPem(services.dropbox->certificatePem());
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setString(CloudStorageSettings::kDropboxAppKey, services.dropbox->options().appKey);
     defaults.setString(CloudStorageSettings::kDropboxAppSecret, "lumorasimsecret");
     defaults.setString(CloudStorageSettings::kDropboxBaseAddress, services.dropbox->baseUrl());
-    say("Dropbox simulator at " + services.dropbox->baseUrl() + " (trusted by this run only)");
+    say(sourceSimulatorLine(runner, "Dropbox", services.dropbox->baseUrl(), "dropbox-sim"));
     return true;
 }
 
-// The Box simulator with its sample files; the application's Box settings
-// point at it, and its key is trusted by this process and its web views
-// (the sign-in page shows in the application's web view).
-bool setUpBox(RunnerServices& services, const std::function<void(const std::string&)>& say) {
-    services.box = std::make_unique<sim::BoxSimulator>();
-    services.box->seedSample();
-    if (!services.box->start()) {
-        std::cerr << "lumora-app: cannot start the Box simulator\n";
-        return false;
-    }
+// The Box simulator; the application's Box settings point at it, and its
+// key is trusted by this process and its web views (the sign-in page shows
+// in the application's web view).
+bool setUpBox(const RunnerOptions& runner, RunnerServices& services,
+              const std::function<void(const std::string&)>& say) {
+    services.box = startKeptSimulator<sim::BoxSimulator>({}, "Box", "box-sim");
+    if (!services.box) return false;
     platform::TlsTrustHook::addTrustedCertificatesPem(services.box->certificatePem());
     platform::WebBrowser::shared().trustServerKey(services.box->certificateKeyHash());
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setString(CloudStorageSettings::kBoxClientId, services.box->options().clientId);
     defaults.setString(CloudStorageSettings::kBoxClientSecret, services.box->options().clientSecret);
     defaults.setString(CloudStorageSettings::kBoxBaseAddress, services.box->baseUrl());
-    say("Box simulator at " + services.box->baseUrl() + " (trusted by this run only)");
+    say(sourceSimulatorLine(runner, "Box", services.box->baseUrl(), "box-sim"));
     return true;
 }
 
@@ -157,8 +181,8 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
         return false;
     }
 
-    if (!setUpDropbox(services, say)) return false;
-    if (!setUpBox(services, say)) return false;
+    if (!setUpDropbox(options, services, say)) return false;
+    if (!setUpBox(options, services, say)) return false;
 
     if (options.enterprise) {
         CloudSimulator::Options https;
@@ -348,6 +372,10 @@ bool setUpTestMailServer(const RunnerOptions& options, RunnerServices& services,
 }
 
 void stopRunnerServices(RunnerServices& services) {
+    // The web views' browser ends with the application (its profile too),
+    // first: a connection it keeps open to a simulator (the Box sign-in
+    // page's) would hold that simulator's stop for its keep-alive.
+    platform::WebBrowser::shared().shutDown();
     if (services.simulator) {
         if (const auto error = services.simulator->saveState())
             std::cerr << "lumora-app: the simulator's state is not kept: " << *error << "\n";
@@ -366,8 +394,6 @@ void stopRunnerServices(RunnerServices& services) {
     platform::mail::MailSocket::setHostMap({});
     services.mail.reset();
     services.mailFolder.reset();
-    // The web views' browser ends with the application (its profile too).
-    platform::WebBrowser::shared().shutDown();
     if (services.ownRoot) {
         std::error_code ignored;
         std::filesystem::remove_all(*services.ownRoot, ignored);

@@ -39,10 +39,11 @@ struct RunnerServices {
     std::unique_ptr<sim::CloudSimulator> simulator{};
     std::unique_ptr<sim::CloudSimulator> enterprise{};
     std::unique_ptr<sim::CloudSimulator> checkoutPages{};
-    // The Dropbox service, on loopback with a key only this run trusts.
+    // The Dropbox service, on loopback with a key only this run trusts; its
+    // files and tokens kept in <data root>/dropbox-sim.
     std::unique_ptr<sim::DropboxSimulator> dropbox{};
     // The Box service, on loopback with a key only this run (and its web
-    // views) trusts.
+    // views) trusts; its files and tokens kept in <data root>/box-sim.
     std::unique_ptr<sim::BoxSimulator> box{};
     std::string enterpriseAddress{};
     // The access-control print server (--access-control) and its host:port.
@@ -76,9 +77,9 @@ inline constexpr int kNoPrinterNetworkStatus = 77;
 bool setUpRunnerDataRoot(const RunnerOptions& options, RunnerServices& services);
 
 // The cloud service the application talks to (the built-in simulator unless
-// --cloud names one), its checkout partner, and the enterprise server. Tells
-// where each one listens through `say`; why one did not start goes to the
-// standard error.
+// --cloud names one), its checkout partner, the Dropbox and Box simulators
+// (with --cloud too), and the enterprise server. Tells where each one
+// listens through `say`; why one did not start goes to the standard error.
 bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
                          const std::function<void(const std::string&)>& say);
 
@@ -110,8 +111,8 @@ void watchRunnerMails(RunnerServices& services, AppSession& session);
 std::string withScriptValues(const std::string& line, std::map<std::string, std::string>& values,
                              const std::function<std::string(const std::string&)>& ask);
 
-// Keeps the built-in simulator's state, stops every service, ends the web
-// views' browser and removes a data folder made for the run.
+// Ends the web views' browser, keeps the simulators' state, stops every
+// service and removes a data folder made for the run.
 void stopRunnerServices(RunnerServices& services);
 
 }  // namespace lumora::app

@@ -87,8 +87,22 @@ void NotificationView::followOrientation() {
     const View* host = strip->superview();
     if (!host) return;
     const Rect bounds = host->bounds();
+    strip->setFrame(
+        Rect::make(bounds.minX(), strip->frame().minY(), bounds.width(), strip->frame().height()));
+    // The new width may take the message on fewer or more lines.
+    fitToMessage();
     const double height = strip->frame().height();
     strip->setFrame(Rect::make(bounds.minX(), bounds.maxY() - height, bounds.width(), height));
+}
+
+void NotificationView::fitToMessage() {
+    if (!notificationLabel_) return;
+    auto strip = view();
+    const Rect f = strip->frame();
+    const double needed = notificationLabel_->sizeThatFits({notificationLabel_->frame().width(), 0}).height;
+    // The label grows and shrinks with the banner (its autoresizing).
+    const double height = interfaceHeight_ + std::max(0.0, needed - interfaceLabelHeight_);
+    strip->setFrame(Rect::make(f.minX(), f.minY(), f.width(), height));
 }
 
 void NotificationView::bindInterface(platform::InterfaceBindings& bindings) {
@@ -107,6 +121,8 @@ void NotificationView::bindInterface(platform::InterfaceBindings& bindings) {
 }
 
 void NotificationView::viewDidLoad() {
+    interfaceHeight_ = view()->frame().height();
+    interfaceLabelHeight_ = notificationLabel_ ? notificationLabel_->frame().height() : 0;
     if (!cancelButton_) return;
     cancelButton_->setTitleForState(platform::localizedString("Cancel"), platform::ControlStateNormal);
     cancelButton_->titleLabel().setAdjustsFontSizeToFitWidth(true);
@@ -203,6 +219,7 @@ void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateSho
     if (std::none_of(shown.begin(), shown.end(), [&](const auto& weak) { return weak.lock() == banner; }))
         shown.push_back(banner);
     if (banner->notificationLabel_) banner->notificationLabel_->setText(message);
+    banner->fitToMessage();
     if (news) platform::NotificationCenter::defaultCenter().postNotificationName(kShownNotification, message);
     banner->type_ = type;
     banner->applyType(type);

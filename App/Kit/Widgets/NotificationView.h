@@ -21,7 +21,8 @@ namespace lumora {
 // of a view, shows a message, and slides away after 5 s (with the timer) or
 // when closed. The plain banner comes from the interface file
 // "NotificationView"; the progress banner, which an owner makes once and
-// shows again and again, from "NotificationViewProgress".
+// shows again and again, from "NotificationViewProgress". A message that
+// needs more lines than the label has makes the banner taller.
 //
 // Lifetime: the banner's view belongs to the view it is shown on. A running
 // timer and a running slide-away hold the banner (so a banner nobody keeps
@@ -113,6 +114,11 @@ private:
     // before.
     void slideAwayLater();
     void followOrientation();
+    // As tall as its message needs at its width: a message longer than the
+    // label's lines makes the banner taller by what the label lacks (the
+    // font stays at its size, nothing is cut), a short one leaves it at
+    // the interface's height.
+    void fitToMessage();
     // Visible on a view that is on screen (in a window, nothing hidden).
     bool showsOnScreen();
 
@@ -124,6 +130,9 @@ private:
     std::shared_ptr<platform::ProgressView> progressView_;
     std::shared_ptr<platform::Button> cancelButton_;
     std::weak_ptr<NotificationViewDelegate> delegate_;
+    // The interface's heights of the banner and its label.
+    double interfaceHeight_ = 0;
+    double interfaceLabelHeight_ = 0;
     bool visible_ = false;
     NotificationViewType type_ = NotificationViewType::Information;
     bool general_ = false;
