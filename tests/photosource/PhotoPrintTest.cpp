@@ -583,7 +583,9 @@ TEST_F(PhotoPrintTest, OneRunAtATimeWhicheverPhotoScreenIsOnView) {
             EXPECT_EQ(jobFolderCount(), c.holdAfter);
             EXPECT_FALSE(runBanner->visible());
             EXPECT_TRUE(shown->navigationItem().rightBarButtonItem->isEnabled());
-            if (auto back = shown->navigationItem().leftBarButtonItem) EXPECT_TRUE(back->isEnabled());
+            if (auto back = shown->navigationItem().leftBarButtonItem) {
+                EXPECT_TRUE(back->isEnabled());
+            }
             TearDown();
             continue;
         }

@@ -427,7 +427,9 @@ TEST_F(RunnerScreenTest, AWalkStopsAtItsFirstFailedLineAndNamesItWithWhatTheScre
         });
         EXPECT_EQ(end.held, c.stoppedAt == 0);
         EXPECT_EQ(end.line, c.stoppedAt);
-        if (c.stoppedAt != 0) EXPECT_EQ(app::stoppedLine(end), c.stopLine);
+        if (c.stoppedAt != 0) {
+            EXPECT_EQ(app::stoppedLine(end), c.stopLine);
+        }
         EXPECT_EQ(end.quit, std::string(c.name) == "quit");
         EXPECT_EQ(goTaps, c.taps);
         EXPECT_EQ(asked, c.asked);

@@ -301,7 +301,9 @@ TEST_F(SelectPrinterScreenTest, TheLocationBannerCrossesTheScreenAndIsReadWholeO
         const auto strip = banner->view()->frame();
         const auto host = banner->view()->superview()->bounds();
         EXPECT_DOUBLE_EQ(strip.width(), screen_->view()->bounds().width());
-        if (std::string(c.profile) == "tablet") EXPECT_GT(strip.width(), 320);
+        if (std::string(c.profile) == "tablet") {
+            EXPECT_GT(strip.width(), 320);
+        }
         EXPECT_DOUBLE_EQ(strip.minX(), 0);
         EXPECT_DOUBLE_EQ(strip.maxY(), host.maxY());
         // Its picture spans it too, not the 320 points it was made with.

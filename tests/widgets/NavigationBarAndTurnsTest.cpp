@@ -82,7 +82,9 @@ TEST_F(NavigationBarAndTurnsTest, TabletBannerStaysOnTheBottomEdgeAcrossTurns) {
             const Rect strip = banner->view()->frame();
             EXPECT_EQ(strip.minX(), host.minX());
             EXPECT_EQ(strip.width(), host.width());
-            if (message == "Saved") EXPECT_EQ(strip.height(), height);
+            if (message == "Saved") {
+                EXPECT_EQ(strip.height(), height);
+            }
             EXPECT_EQ(strip.maxY(), host.maxY());
             EXPECT_TRUE(readsWhole(*banner));
         }
