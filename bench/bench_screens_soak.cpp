@@ -192,7 +192,8 @@ bool readWalk(const std::filesystem::path& file, std::map<std::string, std::stri
     bool printing = false;
     while (std::getline(walk, line)) {
         if (line.empty() || line[0] == '#') continue;
-        line = lumora::app::withScriptValues(line, values);
+        // Every value the walk names is given: nothing is asked.
+        line = lumora::app::withScriptValues(line, values, [](const std::string&) { return std::string(); });
         printing = printing || line == kPrintPartStart;
         (printing ? printPart : once).push_back(line);
     }
