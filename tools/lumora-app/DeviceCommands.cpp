@@ -11,7 +11,6 @@
 #include "Platform/Location/LocationServices.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/RunLoop.h"
-#include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/CaptureSession.h"
 #include "Platform/UI/ImagePickerController.h"
@@ -30,10 +29,7 @@ Command waitCommand() {
                 // The whole pause, also once the application is idle: what
                 // reads the clock (a grid's guard after a library change)
                 // sees the time a person would have let pass.
-                const auto until = platform::deadlineAfter(platform::Runtime::now(),
-                                                           platform::seconds(std::atof(w[1].c_str())));
-                while (platform::Runtime::now() < until)
-                    AppSession::runUntilIdle(until - platform::Runtime::now());
+                platform::RunLoop::main().runFor(platform::seconds(std::atof(w[1].c_str())));
                 return std::nullopt;
             },
             .startsStep = false};
