@@ -53,6 +53,45 @@ TEST_F(ConcurrentRecoveryTest, TwoTasksMeetingAnExpiredTagRenewItOnce) {
     EXPECT_FALSE(lumora().isRenewingUsertag());
 }
 
+// The order that pair of tasks can take under load: one request is held at
+// the service while the other meets the expired tag, renews it and finishes.
+// The held request then meets the expiry with the old tag, though the
+// account the two tasks share holds the new one already: it goes again with
+// the new tag, renewing nothing.
+TEST_F(ConcurrentRecoveryTest, ARequestAnsweredAfterAnotherTaskRenewedTheTagGoesAgainWithIt) {
+    auto directory = makeDirectory({});
+    holdTogether(1);
+    // Each reply is chosen when it leaves: the renewing task's first, then
+    // (below) the held one's.
+    script({reply(403, 14, {{15, ""}})});
+    auto held = makeProbe(directory);
+    auto renewing = makeProbe(directory);
+    lumora().directorySearchQueue().addOperation(held);
+    while (sim.stalledCount() < 1) {
+        std::this_thread::yield();
+    }
+    lumora().jobPrintQueue().addOperation(renewing);
+    renewing->waitUntilFinished();
+    ASSERT_EQ(sim.requestsTo("/ppl/auth/renew/").size(), 1u);
+    // The held task's account takes in what the renewing one saved, as a
+    // context merging the store's changes does.
+    probe(held).directory()->UserAccount()->setUserTag(storedAccount(directory)->UserTag());
+    script({reply(403, 14, {{15, ""}})});
+    sim.releaseStalls();
+    held->waitUntilFinished();
+
+    EXPECT_EQ(sim.requestsTo("/ppl/auth/renew/").size(), 1u);
+    EXPECT_EQ(sim.requestsTo("/ppl/auth/rollover/").size(), 1u);
+    for (const auto& executor : {held, renewing}) {
+        EXPECT_FALSE(executor->isCancelled());
+        EXPECT_EQ(probe(executor).count("onFinishingTask"), 1);
+    }
+    const auto tags = probeTags();
+    ASSERT_EQ(tags.size(), 4u);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), "renewed-1"), 2);
+    EXPECT_EQ(storedAccount(directory)->UserTag(), "renewed-1");
+}
+
 TEST_F(ConcurrentRecoveryTest, ResetsOnBothInformationSyncWorkersFinish) {
     // Both workers of the queue reach an account reset at once; a sign-out
     // queued behind them would never start.

@@ -78,9 +78,10 @@ public:
     // directory borrows its public directory's account).
     std::shared_ptr<UserAccount> getUserAccount() const;
     // Puts the tag a renewal issued for the account's directory into the
-    // account of this task's context when the account still holds another:
-    // the request then carries the tag the server now knows. False when no
-    // newer tag was issued.
+    // account of this task's context when the last request carried another
+    // (the account itself may hold the new tag already): the request then
+    // goes again with the tag the server now knows. False when no newer tag
+    // was issued.
     bool copyIssuedUserTagIntoAccount();
     bool isUserPinMigrated() const;
 

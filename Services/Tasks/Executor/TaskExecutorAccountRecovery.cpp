@@ -123,7 +123,11 @@ bool TaskExecutor::copyIssuedUserTagIntoAccount() {
     // another directory would sign this one in as someone else.
     const auto issued =
         task_->environment()->sharedValues().currentUserTagForDirectory(*owner->DirectoryId());
-    if (!issued || issued->empty() || account->UserTag() == issued) {
+    // Against the tag this task's request carried, not the account's: tasks
+    // of one directory share its account, which the task that renewed has
+    // already given the new tag, while this request went with the old one.
+    const auto carried = httpHeaders_ ? httpHeaders_->userTag() : account->UserTag();
+    if (!issued || issued->empty() || carried == issued) {
         return false;
     }
     account->setUserTag(*issued);
