@@ -24,6 +24,22 @@ protected:
         }
         sim.releaseStalls();
     }
+    // Both tasks finished after one renewal, their second attempts carrying
+    // the one renewed tag, which the store holds.
+    void expectOneRenewalServedBoth(const std::shared_ptr<TaskExecutor>& one,
+                                    const std::shared_ptr<TaskExecutor>& other,
+                                    const std::shared_ptr<LMDirectory>& directory) {
+        EXPECT_EQ(sim.requestsTo("/ppl/auth/renew/").size(), 1u);
+        EXPECT_EQ(sim.requestsTo("/ppl/auth/rollover/").size(), 1u);
+        for (const auto& executor : {one, other}) {
+            EXPECT_FALSE(executor->isCancelled());
+            EXPECT_EQ(probe(executor).count("onFinishingTask"), 1);
+        }
+        const auto tags = probeTags();
+        ASSERT_EQ(tags.size(), 4u);
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), "renewed-1"), 2);
+        EXPECT_EQ(storedAccount(directory)->UserTag(), "renewed-1");
+    }
 };
 
 TEST_F(ConcurrentRecoveryTest, TwoTasksMeetingAnExpiredTagRenewItOnce) {
@@ -39,25 +55,15 @@ TEST_F(ConcurrentRecoveryTest, TwoTasksMeetingAnExpiredTagRenewItOnce) {
     first->waitUntilFinished();
     second->waitUntilFinished();
 
-    EXPECT_EQ(sim.requestsTo("/ppl/auth/renew/").size(), 1u);
-    EXPECT_EQ(sim.requestsTo("/ppl/auth/rollover/").size(), 1u);
-    for (const auto& executor : {first, second}) {
-        EXPECT_FALSE(executor->isCancelled());
-        EXPECT_EQ(probe(executor).count("onFinishingTask"), 1);
-    }
-    // Both second attempts carry the one renewed tag.
-    const auto tags = probeTags();
-    ASSERT_EQ(tags.size(), 4u);
-    EXPECT_EQ(std::count(tags.begin(), tags.end(), "renewed-1"), 2);
-    EXPECT_EQ(storedAccount(directory)->UserTag(), "renewed-1");
+    expectOneRenewalServedBoth(first, second, directory);
     EXPECT_FALSE(lumora().isRenewingUsertag());
 }
 
 // The order that pair of tasks can take under load: one request is held at
 // the service while the other meets the expired tag, renews it and finishes.
-// The held request then meets the expiry with the old tag, though the
-// account the two tasks share holds the new one already: it goes again with
-// the new tag, renewing nothing.
+// The held request then meets the expiry with the old tag, though its task's
+// account has taken in the new one already: it goes again with the new tag,
+// renewing nothing.
 TEST_F(ConcurrentRecoveryTest, ARequestAnsweredAfterAnotherTaskRenewedTheTagGoesAgainWithIt) {
     auto directory = makeDirectory({});
     holdTogether(1);
@@ -80,16 +86,7 @@ TEST_F(ConcurrentRecoveryTest, ARequestAnsweredAfterAnotherTaskRenewedTheTagGoes
     sim.releaseStalls();
     held->waitUntilFinished();
 
-    EXPECT_EQ(sim.requestsTo("/ppl/auth/renew/").size(), 1u);
-    EXPECT_EQ(sim.requestsTo("/ppl/auth/rollover/").size(), 1u);
-    for (const auto& executor : {held, renewing}) {
-        EXPECT_FALSE(executor->isCancelled());
-        EXPECT_EQ(probe(executor).count("onFinishingTask"), 1);
-    }
-    const auto tags = probeTags();
-    ASSERT_EQ(tags.size(), 4u);
-    EXPECT_EQ(std::count(tags.begin(), tags.end(), "renewed-1"), 2);
-    EXPECT_EQ(storedAccount(directory)->UserTag(), "renewed-1");
+    expectOneRenewalServedBoth(held, renewing, directory);
 }
 
 TEST_F(ConcurrentRecoveryTest, ResetsOnBothInformationSyncWorkersFinish) {
