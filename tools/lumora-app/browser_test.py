@@ -241,6 +241,15 @@ def main():
         verify = middle_of("Verify enterprise server")
         click_at(*verify)
         until("the refusal popup", lambda: '-- popup "Server refused": alert N or tap N --' in describe())
+        # The popup comes in moving, its Cancel passing where a click may
+        # land: the click beneath it waits until it rests.
+        seen = []
+
+        def popup_rests():
+            seen.append(middle_of("Cancel"))
+            return len(seen) > 1 and seen[-1] == seen[-2]
+
+        until("the refusal popup at rest", popup_rests)
         answer = click_at(*verify)
         assert answer.startswith("nothing there takes a tap\n"), answer
         assert "SmartPopupPanel" in describe(), "a click beneath the popup closed it"
