@@ -38,10 +38,10 @@ std::shared_ptr<platform::View> accountSectionHeader(const std::string& text, do
     return header;
 }
 
-void placeTableBelowBars(platform::ViewController& screen, platform::TableView& table) {
+void placeTableBelowBars(platform::ViewController& screen, platform::TableView& table, double raise) {
     auto root = screen.view();
     if (!root) return;
-    const double top = screen.topLayoutGuideLength();
+    const double top = screen.topLayoutGuideLength() - raise;
     const auto bounds = root->bounds();
     table.setFrame(platform::Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
 }

@@ -22,8 +22,9 @@ std::shared_ptr<platform::View> accountSectionHeader(const std::string& text, do
                                                      bool shrink = false);
 
 // The screen layer lays a screen's view under the bars: the account screens'
-// tables start below them.
-void placeTableBelowBars(platform::ViewController& screen, platform::TableView& table);
+// tables start below them, or `raise` points higher (the rows moved up for
+// the keyboard), and reach down to the view's foot.
+void placeTableBelowBars(platform::ViewController& screen, platform::TableView& table, double raise = 0);
 
 // The screen an account row of the list opens: the account's inbox, given
 // the list's delegate by the caller.

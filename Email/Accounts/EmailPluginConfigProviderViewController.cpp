@@ -103,7 +103,7 @@ std::optional<EmailPluginConfigProviderViewController::Row> EmailPluginConfigPro
 
 void EmailPluginConfigProviderViewController::viewWillLayoutSubviews() {
     PluginViewController::viewWillLayoutSubviews();
-    if (configTableView_) placeTableBelowBars(*this, *configTableView_);
+    if (configTableView_) placeTableBelowBars(*this, *configTableView_, animatedTextField_ ? kFieldShift : 0);
 }
 
 void EmailPluginConfigProviderViewController::bindInterface(platform::InterfaceBindings& bindings) {
@@ -249,15 +249,22 @@ void EmailPluginConfigProviderViewController::showAlert(const std::string& title
     lastAlert_->show();
 }
 
+// The rows move, not the form's view: the view keeps the place its stack
+// gives it, so that its background still fills the screen below the rows
+// and the bars' inset it lays out by stays the stack's. A moved view would
+// leave a bare band at the screen's foot, and its next layout would measure
+// the bars from the new place and put the rows back where they were.
 void EmailPluginConfigProviderViewController::animateTextField(platform::TextField& field, bool up) {
     if (field.tag() == kAddressTag || field.tag() == kPasswordTag) return;
-    animatedTextField_ = up ? &field : nullptr;
-    auto screenView = view();
-    const double movement = up ? -kFieldShift : kFieldShift;
-    platform::View::animate({.name = "anim", .duration = 0.3}, [&] {
-        auto frame = screenView->frame();
-        frame.origin.y += movement;
-        screenView->setFrame(frame);
+    if (up) {
+        animatedTextField_ = &field;
+    } else if (animatedTextField_ == &field) {
+        animatedTextField_ = nullptr;
+    }
+    view()->setNeedsLayout();
+    auto weak = weakSelf<EmailPluginConfigProviderViewController>();
+    platform::View::animate({.name = "anim", .duration = 0.3}, [weak] {
+        if (auto self = weak.lock()) self->layoutViewIfNeeded();
     });
 }
 

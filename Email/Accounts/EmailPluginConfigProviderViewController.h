@@ -41,8 +41,8 @@ public:
     static constexpr int kHostnameTag = 1003;
     static constexpr int kUseSSLTag = 1004;
     static constexpr int kUseTLSTag = 1005;
-    // How far the form moves up while the description or the server is
-    // edited, so that the keyboard leaves the field in view.
+    // How far the form's rows move up while the description or the server
+    // is edited, so that the keyboard leaves the field in view.
     static constexpr double kFieldShift = 80.0;
     static constexpr double kRowHeight = 40.0;
     static constexpr double kFieldWidth = 180.0;

@@ -134,16 +134,8 @@ void Application::layOutWindow() {
     auto vc = window_->rootViewController();
     if (vc && vc->isViewLoaded()) vc->view()->setFrame(content);
     for (const auto& p : vc ? vc->presentedChain() : std::vector<std::shared_ptr<ViewController>>{}) {
-        if (p->isViewLoaded() && p->view()->superview() == window_.get()) {
-            Rect frame = content;
-            if (DeviceState::current().isPad() &&
-                p->modalPresentationStyle() != ModalPresentationStyle::FullScreen) {
-                Size sheet = p->view()->frame().size;
-                frame = Rect::make((content.width() - sheet.width) / 2, (content.height() - sheet.height) / 2,
-                                   sheet.width, sheet.height);
-            }
-            p->view()->setFrame(frame);
-        }
+        if (p->isViewLoaded() && p->view()->superview() == window_.get())
+            p->view()->setFrame(p->presentedFrameIn(content));
     }
     layOutScreens();
 }

@@ -30,18 +30,6 @@ std::pair<double, bool> placeOfView(const View* view) {
     return {y, dynamic_cast<const Window*>(root) != nullptr};
 }
 
-// A sheet on a tablet, centred in the window; the whole window otherwise.
-Rect presentedFrame(const ViewController& vc, Rect window) {
-    if (!DeviceState::current().isPad() || vc.modalPresentationStyle() == ModalPresentationStyle::FullScreen)
-        return window;
-    Size sheet = vc.modalPresentationStyle() == ModalPresentationStyle::FormSheet
-                     ? Size{540, 620}
-                     : Size{768, window.height()};
-    sheet.width = std::min(sheet.width, window.width());
-    sheet.height = std::min(sheet.height, window.height());
-    return Rect::make((window.width() - sheet.width) / 2, (window.height() - sheet.height) / 2, sheet.width,
-                      sheet.height);
-}
 }  // namespace
 
 ViewController::ViewController() {
@@ -286,18 +274,34 @@ void ViewController::forwardMemoryWarning() {
     if (presented_) presented_->forwardMemoryWarning();
 }
 
+namespace {
+// Every shown child counts, so that a sheet a split view's pane presents
+// is found as one the root presents.
+void appendPresented(const ViewController& vc, std::vector<std::shared_ptr<ViewController>>& out) {
+    if (auto p = vc.presentedViewController()) {
+        out.push_back(p);
+        appendPresented(*p, out);
+        return;
+    }
+    for (const auto& child : vc.shownChildViewControllers()) appendPresented(*child, out);
+}
+}  // namespace
+
 std::vector<std::shared_ptr<ViewController>> ViewController::presentedChain() {
     std::vector<std::shared_ptr<ViewController>> out;
-    auto vc = shared_from_this();
-    while (vc) {
-        if (auto p = vc->presented_) {
-            out.push_back(p);
-            vc = p;
-        } else {
-            vc = vc->visibleChildViewController();
-        }
-    }
+    appendPresented(*shared_from_this(), out);
     return out;
+}
+
+Rect ViewController::presentedFrameIn(Rect window) const {
+    if (!DeviceState::current().isPad() || presentationStyle_ == ModalPresentationStyle::FullScreen)
+        return window;
+    Size sheet =
+        presentationStyle_ == ModalPresentationStyle::FormSheet ? Size{540, 620} : Size{768, window.height()};
+    sheet.width = std::min(sheet.width, window.width());
+    sheet.height = std::min(sheet.height, window.height());
+    return Rect::make((window.width() - sheet.width) / 2, (window.height() - sheet.height) / 2, sheet.width,
+                      sheet.height);
 }
 
 bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
@@ -313,7 +317,7 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     // In place before it hears will-appear, so that it lays out where it lies.
     if (isInWindowHierarchy()) {
         auto window = Application::sharedApplication().keyWindow();
-        vc->view()->setFrame(presentedFrame(*vc, window->bounds()));
+        vc->view()->setFrame(vc->presentedFrameIn(window->bounds()));
         if (vc->view()->frame() != window->bounds()) {
             vc->dimmingView_ = std::make_shared<View>(window->bounds());
             vc->dimmingView_->setBackgroundColor(Color{0, 0, 0, 102});

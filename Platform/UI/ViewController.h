@@ -243,6 +243,9 @@ private:
     // The screens presented from this one or from the shown screens inside
     // it, back to front.
     std::vector<std::shared_ptr<ViewController>> presentedChain();
+    // Where this screen lies when presented over a window of these bounds:
+    // the whole window, or on a tablet its sheet centred in it.
+    Rect presentedFrameIn(Rect window) const;
 
     std::string interfaceName_;
     std::shared_ptr<View> view_;

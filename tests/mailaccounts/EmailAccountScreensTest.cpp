@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TableViewCell.h"
@@ -277,29 +279,64 @@ TEST_P(MailAccountScreensTest, TextThatIsNotSevenBitEmptiesTheFieldAndHoldsDone)
     }
 }
 
-TEST_P(MailAccountScreensTest, OnlyTheDescriptionAndServerShiftTheFormWhileEdited) {
+// Whether any pixel of the screen's picture within `area` (in points) is
+// black: the bare window, where no view is drawn.
+bool blackWithin(platform::Rect area) {
+    const auto image = platform::renderScreenImage(platform::Application::sharedApplication(), 1.0);
+    const int right = std::min(image->pixelWidth(), static_cast<int>(area.maxX()));
+    const int bottom = std::min(image->pixelHeight(), static_cast<int>(area.maxY()));
+    const auto& rgba = image->rgba();
+    for (int y = std::max(0, static_cast<int>(area.minY())); y < bottom; ++y) {
+        for (int x = std::max(0, static_cast<int>(area.minX())); x < right; ++x) {
+            const auto* px = &rgba[(static_cast<std::size_t>(y) * image->pixelWidth() + x) * 4];
+            if (px[0] == 0 && px[1] == 0 && px[2] == 0) return true;
+        }
+    }
+    return false;
+}
+
+// The rows move up while the description or the server is edited, and the
+// form's background still fills the screen below them: the band the rows
+// leave at the foot is drawn, never bare.
+TEST_P(MailAccountScreensTest, OnlyTheDescriptionAndServerShiftTheRowsWhileEdited) {
     openMail();
     auto form = openForm(5);
     ASSERT_TRUE(form);
-    const double y = form->view()->frame().origin.y;
+    auto hostnameCell = form->configTableView()->cellForRowAtIndexPath(IndexPath::forRow(0, 1));
+    ASSERT_TRUE(hostnameCell);
+    const auto rowAt = frameInWindow(*hostnameCell);
+    const auto formAt = frameInWindow(*form->view());
+    const auto foot = platform::Rect::make(formAt.minX(), formAt.maxY() - Form::kFieldShift, formAt.width(),
+                                           Form::kFieldShift);
+    ASSERT_FALSE(blackWithin(foot));
     for (FormRow row : {FormRow::Address, FormRow::Password, FormRow::Description, FormRow::Hostname}) {
         SCOPED_TRACE(static_cast<int>(row));
         const bool shifts = row == FormRow::Description || row == FormRow::Hostname;
         typeInto(*form, row, "x");
-        EXPECT_DOUBLE_EQ(form->view()->frame().origin.y, shifts ? y - Form::kFieldShift : y);
+        step(0.5);
+        EXPECT_EQ(frameInWindow(*hostnameCell), shifts ? rowAt.offsetBy(0, -Form::kFieldShift) : rowAt);
         EXPECT_EQ(form->animatedTextField() != nullptr, shifts);
+        EXPECT_FALSE(blackWithin(foot));
         endEditing();
         step(0.5);
-        EXPECT_DOUBLE_EQ(form->view()->frame().origin.y, y);
+        EXPECT_EQ(frameInWindow(*hostnameCell), rowAt);
         EXPECT_EQ(form->animatedTextField(), nullptr);
     }
+    // From one shifted field straight to the other: the rows stay up, once.
+    typeInto(*form, FormRow::Description, "d");
+    typeInto(*form, FormRow::Hostname, "h");
+    step(0.5);
+    EXPECT_EQ(frameInWindow(*hostnameCell), rowAt.offsetBy(0, -Form::kFieldShift));
+    endEditing();
+    step(0.5);
+    EXPECT_EQ(frameInWindow(*hostnameCell), rowAt);
     // Resigning active while a shifted field is edited ends its editing and
-    // puts the form back.
+    // puts the rows back.
     typeInto(*form, FormRow::Hostname, "y");
     platform::NotificationCenter::defaultCenter().postNotificationName(
         platform::Application::willResignActiveNotification);
     step(0.5);
-    EXPECT_DOUBLE_EQ(form->view()->frame().origin.y, y);
+    EXPECT_EQ(frameInWindow(*hostnameCell), rowAt);
     auto hostname = std::dynamic_pointer_cast<platform::TextField>(form->controlForRow(FormRow::Hostname));
     ASSERT_TRUE(hostname);
     EXPECT_FALSE(hostname->isFirstResponder());

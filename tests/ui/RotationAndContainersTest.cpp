@@ -12,12 +12,14 @@
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/SplitViewController.h"
+#include "Platform/UI/TabBar.h"
 #include "Platform/UI/Window.h"
 #include "tests/ui/UiTestFixture.h"
 
 namespace {
 
 using namespace platform;
+using lumora::test::frameInWindow;
 using lumora::test::UiTest;
 
 using Log = lumora::test::CallLog;
@@ -281,6 +283,84 @@ TEST_F(SplitTest, ASheetThatAPanePresentsIsTheTopScreenUntilDismissed) {
     EXPECT_NE(app().describeScreen().find("NavigationBar \"sheet\""), std::string::npos);
     sheet->topViewController()->dismissViewController(false);
     EXPECT_EQ(app().topViewController(), split);
+}
+
+// A tablet's sheet is placed for the new orientation whoever presented it:
+// the root stack's screen, or either pane of a split view pushed on that
+// stack (the panes are not the stack's visible child, so only a search
+// through both finds what they present).
+TEST_F(RotationTest, ATurnCentresATabletsSheetWhoeverPresentedIt) {
+    enum class By { Dashboard, Master, Detail };
+    struct Case {
+        const char* name;
+        By by;
+        DeviceOrientation from;
+        DeviceOrientation to;
+        ModalPresentationStyle style;
+    };
+    const DeviceOrientation portrait = DeviceOrientation::Portrait;
+    const DeviceOrientation landscape = DeviceOrientation::LandscapeLeft;
+    const auto form = ModalPresentationStyle::FormSheet;
+    const Case cases[] = {
+        {"dashboard, to landscape", By::Dashboard, portrait, landscape, form},
+        {"dashboard, to portrait", By::Dashboard, landscape, portrait, form},
+        {"master, to landscape", By::Master, portrait, landscape, form},
+        {"master, to portrait", By::Master, landscape, portrait, form},
+        {"detail, to landscape", By::Detail, portrait, landscape, form},
+        {"detail, to portrait", By::Detail, landscape, portrait, form},
+        // A page sheet is as high as the window it lies in, not as the one
+        // it was presented in.
+        {"dashboard, page sheet, to landscape", By::Dashboard, portrait, landscape,
+         ModalPresentationStyle::PageSheet},
+        {"dashboard, page sheet, to portrait", By::Dashboard, landscape, portrait,
+         ModalPresentationStyle::PageSheet},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().reset();
+        app().setDeviceProfile(*DeviceState::profileNamed("tablet"));
+        if (c.from != portrait) ASSERT_TRUE(app().rotateToDeviceOrientation(c.from));
+        auto dashboard = std::make_shared<Turning>("dashboard", log);
+        auto root = NavigationController::withRootViewController(dashboard);
+        app().keyWindow()->setRootViewController(root);
+        auto master = NavigationController::withRootViewController(std::make_shared<Turning>("master", log));
+        auto detail = NavigationController::withRootViewController(std::make_shared<Turning>("detail", log));
+        auto split = std::make_shared<SplitViewController>();
+        split->setShowsMasterInPortrait(true);
+        split->setViewControllers({master, detail});
+        std::shared_ptr<ViewController> presenter = dashboard;
+        if (c.by != By::Dashboard) {
+            root->pushViewController(split, false);
+            presenter = (c.by == By::Master ? master : detail)->topViewController();
+        }
+        // The sheet's screen keeps a tab bar at its foot, as the printer
+        // selection does.
+        auto content = std::make_shared<ViewController>();
+        const Rect made = content->view()->bounds();
+        auto bar = std::make_shared<TabBar>(
+            Rect::make(0, made.height() - TabBar::kHeight, made.width(), TabBar::kHeight));
+        bar->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleTopMargin);
+        content->view()->addSubview(bar);
+        auto sheet = NavigationController::withRootViewController(content);
+        sheet->setModalPresentationStyle(c.style);
+        ASSERT_TRUE(presenter->presentViewController(sheet, false));
+
+        ASSERT_TRUE(app().rotateToDeviceOrientation(c.to));
+        const Rect window = app().keyWindow()->bounds();
+        EXPECT_EQ(window.width() > window.height(), c.to == landscape);
+        const Size size = c.style == form ? Size{540, 620} : Size{768, window.height()};
+        const Rect frame = sheet->view()->frame();
+        EXPECT_EQ(frame, Rect::make((window.width() - size.width) / 2, (window.height() - size.height) / 2,
+                                    size.width, size.height));
+        const Rect tabs = frameInWindow(*bar);
+        EXPECT_DOUBLE_EQ(tabs.minX(), frame.minX());
+        EXPECT_DOUBLE_EQ(tabs.maxX(), frame.maxX());
+        EXPECT_DOUBLE_EQ(tabs.maxY(), frame.maxY());
+        EXPECT_GE(tabs.minX(), 0);
+        EXPECT_LE(tabs.maxX(), window.width());
+        EXPECT_LE(tabs.maxY(), window.height());
+        EXPECT_EQ(app().topViewController(), content);
+    }
 }
 
 TEST_F(SplitTest, TheMasterHidesInPortraitAndTheDelegateGetsTheButton) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Platform/UI/Application.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/View.h"
 #include "tests/support/ManualClockFixture.h"
 
 namespace lumora::test {
@@ -17,6 +19,21 @@ using CallLog = std::vector<std::string>;
 inline CallLog takeLog(CallLog& log) {
     CallLog out;
     out.swap(log);
+    return out;
+}
+
+// Where a view lies in the window it hangs from, as it is drawn: the origins
+// of its frames added up, less the offset of each scroll view it lies in.
+inline platform::Rect frameInWindow(const platform::View& view) {
+    platform::Rect out = view.frame();
+    for (const platform::View* v = view.superview(); v; v = v->superview()) {
+        out.origin.x += v->frame().minX();
+        out.origin.y += v->frame().minY();
+        if (const auto* scroll = dynamic_cast<const platform::ScrollView*>(v)) {
+            out.origin.x -= scroll->contentOffset().x;
+            out.origin.y -= scroll->contentOffset().y;
+        }
+    }
     return out;
 }
 
