@@ -316,8 +316,8 @@ bool KV_LumoraAppDelegate::showJobDetailsWithJobId(const std::string& jobId) {
         if (!std::dynamic_pointer_cast<platform::SplitViewController>(navControl_->topViewController())) {
             navControl_->setNavigationBarHidden(false, true);
         }
-        if (dashViewController_)
-            AppAdditions::presentModalNavigationController(*dashViewController_, details);
+        return dashViewController_ &&
+               AppAdditions::presentModalNavigationController(*dashViewController_, details);
     } else {
         auto top = mainTop(navControl_);
         if (top && top->className() == kJobDetailClass) navControl_->popViewControllerAnimated(false);
