@@ -36,6 +36,17 @@ bool isSplitView(const std::shared_ptr<platform::ViewController>& screen) {
     return std::dynamic_pointer_cast<PluginSplitViewController>(screen) != nullptr;
 }
 
+// Closes every sheet presented by `screen` or by a screen shown inside it (a
+// split view's panes): the screen layer leaves a sheet with the screen that
+// presented it, not with the navigation around that screen.
+void dismissPresentedWithin(platform::ViewController& screen, bool animated) {
+    if (screen.presentedViewController()) {
+        screen.dismissViewController(animated);
+        return;
+    }
+    for (const auto& child : screen.shownChildViewControllers()) dismissPresentedWithin(*child, animated);
+}
+
 // The main bar shows again unless a split view (which hides it) is on top.
 void showMainBarUnlessSplit(const std::shared_ptr<platform::NavigationController>& nav, bool animated) {
     if (nav && !isSplitView(nav->topViewController())) nav->setNavigationBarHidden(false, animated);
@@ -229,14 +240,20 @@ void AppAdditions::backDismiss(platform::ViewController& self) {
 void AppAdditions::forceHome(platform::ViewController& self, bool animated) {
     if (isTablet()) {
         if (self.presentedViewController() || self.presentingViewController()) {
-            if (auto own = self.navigationController()) {
-                own->dismissViewController(animated);
-                own->popToRootViewControllerAnimated(false);
+            // The whole presentation goes, from the screen that began it.
+            auto first = self.presentingViewController();
+            while (first && first->presentingViewController()) first = first->presentingViewController();
+            if (first) {
+                first->dismissViewController(animated);
             } else {
                 self.dismissViewController(animated);
             }
+            if (auto own = self.navigationController()) own->popToRootViewControllerAnimated(false);
         }
         if (auto nav = mainNavigation()) {
+            // What the screens of the main stack present goes with them: the
+            // dashboard's sheets, the printer selection a source's pane opened.
+            for (const auto& screen : nav->viewControllers()) dismissPresentedWithin(*screen, animated);
             nav->popToRootViewControllerAnimated(animated);
             nav->setNavigationBarHidden(false, animated);
         }
@@ -245,7 +262,7 @@ void AppAdditions::forceHome(platform::ViewController& self, bool animated) {
     if (auto nav = mainNavigation()) nav->popToRootViewControllerAnimated(animated);
 }
 
-void AppAdditions::presentModalNavigationController(platform::ViewController& self,
+bool AppAdditions::presentModalNavigationController(platform::ViewController& self,
                                                     std::shared_ptr<platform::ViewController> screen) {
     // A sheet always has its way out: a screen that brings no left button of
     // its own gets one that closes the sheet.
@@ -258,7 +275,7 @@ void AppAdditions::presentModalNavigationController(platform::ViewController& se
     }
     auto nav = AppNavigationController::withRoot(std::move(screen));
     nav->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
-    self.presentViewController(nav, true);
+    return self.presentViewController(nav, true);
 }
 
 void AppAdditions::printContentSource(platform::ViewController& self, std::shared_ptr<PrintableContent> item,

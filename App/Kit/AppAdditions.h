@@ -65,7 +65,10 @@ public:
     static void backForce(platform::ViewController& self);
     static void backDismiss(platform::ViewController& self);
     static void forceHome(platform::ViewController& self, bool animated = true);
-    static void presentModalNavigationController(platform::ViewController& self,
+    // A sheet (a form sheet on tablets) of its own around `screen`, over
+    // `self`; false when `self` refuses it (it presents one already), which
+    // the log tells.
+    static bool presentModalNavigationController(platform::ViewController& self,
                                                  std::shared_ptr<platform::ViewController> screen);
 
     // An address opened in another application (the browser, mail): when

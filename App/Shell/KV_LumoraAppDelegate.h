@@ -144,7 +144,8 @@ public:
     // A job's progress as a local notification: status, and the job's row
     // in the store when the payload carried one.
     void printJobStatusChangeMT(PrintJobNotificationStatus status, std::optional<platform::ObjectId> job);
-    // Opens the details of the stored job; false when there is no such job.
+    // Opens the details of the stored job; false when there is no such job
+    // (or a tablet's sheet of them was refused, which the log tells).
     virtual bool showJobDetailsWithJobId(const std::string& jobId);
 
     // Incoming links and the activation flows.

@@ -102,10 +102,18 @@ void KV_LumoraAppDelegate::showSuccessNotificationMainThread(const std::string& 
     // sheet uncovers does not lie over it.
     std::weak_ptr<platform::NavigationController> nav = navControl_;
     hideAuthenticationFlowThen([nav, message] {
-        if (auto main = nav.lock()) {
-            NotificationView::showNotificationTypeWithTimerDelegateShowView(
-                message, NotificationViewType::Success, true, {}, main->view());
+        auto main = nav.lock();
+        if (!main) return;
+        // Each activation is told by a banner of its own: an earlier one's,
+        // still up with the same words, goes rather than being kept on for
+        // this one (a second account activated within its time).
+        for (const auto& earlier : NotificationView::visibleBanners()) {
+            const auto label = earlier->notificationLabel();
+            if (earlier->view()->superview() == main->view().get() && label && label->text() == message)
+                earlier->close();
         }
+        NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            message, NotificationViewType::Success, true, {}, main->view());
     });
     if (auto more = std::dynamic_pointer_cast<MoreViewController>(moreViewController_)) {
         // The settings screen shows the accounts; it reads them again.
@@ -316,8 +324,8 @@ bool KV_LumoraAppDelegate::showJobDetailsWithJobId(const std::string& jobId) {
         if (!std::dynamic_pointer_cast<platform::SplitViewController>(navControl_->topViewController())) {
             navControl_->setNavigationBarHidden(false, true);
         }
-        if (dashViewController_)
-            AppAdditions::presentModalNavigationController(*dashViewController_, details);
+        return dashViewController_ &&
+               AppAdditions::presentModalNavigationController(*dashViewController_, details);
     } else {
         auto top = mainTop(navControl_);
         if (top && top->className() == kJobDetailClass) navControl_->popViewControllerAnimated(false);

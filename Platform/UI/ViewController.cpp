@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/MainThreadCheck.h"
@@ -13,6 +14,13 @@
 namespace platform {
 
 namespace {
+// A screen as a log line names it: a container with the screen it shows.
+std::string nameForLog(const ViewController& screen) {
+    auto name = screen.className();
+    if (auto shown = screen.visibleChildViewController()) name += " (" + shown->className() + ")";
+    return name;
+}
+
 // Screens begin appearing inside other screens' appearance (a container's
 // children, the panes of a split view): only the outermost lays the tree
 // out, from the top down, once everyone has heard will-appear.
@@ -307,8 +315,18 @@ Rect ViewController::presentedFrameIn(Rect window) const {
 bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                            std::function<void()> completion) {
     assertMainThread();
-    if (!vc || vc.get() == this || presented_ || vc->presentingViewController() || vc->parentViewController())
+    if (!vc || vc.get() == this || presented_ || vc->presentingViewController() ||
+        vc->parentViewController()) {
+        // Refused as the device refuses it, and logged as it logs it: the
+        // screen the caller meant to show is otherwise lost without a word.
+        std::string why = !vc                ? "nothing to present"
+                          : vc.get() == this ? "a screen cannot present itself"
+                          : presented_       ? "it already presents " + nameForLog(*presented_)
+                                             : "that screen is shown elsewhere";
+        Log::warning(LogCategory::App, nameForLog(*this) + " did not present " +
+                                           (vc ? nameForLog(*vc) : std::string("a screen")) + ": " + why);
         return false;
+    }
     auto self = shared_from_this();
     presented_ = vc;
     vc->presenting_ = self;

@@ -120,9 +120,9 @@ public:
     std::shared_ptr<NavigationController> navigationController() const;
 
     // Modal screens. Presenting while this screen already presents one is
-    // ignored (answers false), as is presenting a screen that is shown
-    // elsewhere. Dismissing removes everything this screen presents (on a
-    // presented screen with nothing of its own, it asks its presenter).
+    // ignored (answers false, and a warning in the log says who refused
+    // what), as is presenting a screen that is shown elsewhere. Dismissing removes everything this screen
+    // presents (on a presented screen with nothing of its own, it asks its presenter).
     bool presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                std::function<void()> completion = {});
     void dismissViewController(bool animated, std::function<void()> completion = {});

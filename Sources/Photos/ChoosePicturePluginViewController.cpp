@@ -86,7 +86,6 @@ void ChoosePicturePluginViewController::loadAlbums() {
     assetsGroupsTableView_->setAlpha(0);
     emptyView_->setHidden(false);
     assetsGroups_.clear();
-    cameraRollIndex_.reset();
     if (!library_) library_ = std::make_shared<platform::AssetsLibrary>();
     // A later load makes the deliveries of an earlier one stale.
     const int generation = ++loadGeneration_;
@@ -102,9 +101,15 @@ void ChoosePicturePluginViewController::loadAlbums() {
                 self->emptyView_->setHidden(true);
             }
             self->reloadKeepingSelection();
+            if (!group && self->openCameraRollWhenListed_) {
+                self->openCameraRollWhenListed_ = false;
+                self->openCameraRollInPane();
+            }
         },
         // An unreadable library shows as an empty one.
-        [](const std::string&) {});
+        [weak](const std::string&) {
+            if (auto self = weak.lock()) self->openCameraRollWhenListed_ = false;
+        });
 }
 
 void ChoosePicturePluginViewController::reloadKeepingSelection() {
@@ -131,7 +136,6 @@ std::shared_ptr<platform::TableViewCell> ChoosePicturePluginViewController::tabl
     if (!cell) cell = std::make_shared<AlbumTableViewCell>();
     if (ip.row >= assetsGroups_.size()) return cell;
     const auto& group = assetsGroups_[ip.row];
-    if (group->type() == platform::AssetsGroupSavedPhotos) cameraRollIndex_ = ip;
     cell->titleLabel().setText(group->name() + " (" + std::to_string(group->numberOfAssets()) + ")");
     const auto chosen =
         std::count_if(selectedPhotos_.begin(), selectedPhotos_.end(),
@@ -260,13 +264,21 @@ void ChoosePicturePluginViewController::showSuccessTakePictureAfterDelay() {
     });
 }
 
+bool ChoosePicturePluginViewController::openCameraRollInPane() {
+    if (!AppAdditions::isTablet()) return false;
+    const auto cameraRoll = std::find_if(assetsGroups_.begin(), assetsGroups_.end(), [](const auto& group) {
+        return group->type() == platform::AssetsGroupSavedPhotos;
+    });
+    if (cameraRoll == assetsGroups_.end()) return false;
+    const platform::IndexPath row{0, static_cast<std::size_t>(cameraRoll - assetsGroups_.begin())};
+    assetsGroupsTableView_->selectRowAtIndexPath(row, true);
+    assetsGroupsTableView_->scrollToRowAtIndexPath(row, platform::TableViewScrollPosition::Bottom, true);
+    openAlbumAt(row.row);
+    return true;
+}
+
 void ChoosePicturePluginViewController::showSuccessTakePicture() {
-    if (AppAdditions::isTablet() && cameraRollIndex_ && cameraRollIndex_->row < assetsGroups_.size()) {
-        assetsGroupsTableView_->selectRowAtIndexPath(*cameraRollIndex_, true);
-        assetsGroupsTableView_->scrollToRowAtIndexPath(*cameraRollIndex_,
-                                                       platform::TableViewScrollPosition::Bottom, true);
-        openAlbumAt(cameraRollIndex_->row);
-    }
+    const bool opened = openCameraRollInPane();
     if (changedWithin(kChangeGuardSeconds)) {
         // The camera's flow must still end: try again once the guard is over.
         if (loadingTakePicture_) {
@@ -283,6 +295,9 @@ void ChoosePicturePluginViewController::showSuccessTakePicture() {
     }
     lastPhotoUpdate_ = platform::Runtime::now();
     loadAlbums();
+    // A camera roll that this very change made (the first picture of the
+    // camera) is listed only by the load just begun: its grid opens then.
+    if (!opened) openCameraRollWhenListed_ = AppAdditions::isTablet();
     updateSelectedCount();
     if (loadingTakePicture_) endCameraFlowWithSuccess();
 }

@@ -81,6 +81,9 @@ protected:
 private:
     void reloadKeepingSelection();
     void openAlbumAt(std::size_t row);
+    // Tablets: selects the saved-photos album's row and opens its grid in
+    // the detail pane; false when the albums listed hold none (or on phones).
+    bool openCameraRollInPane();
     void cameraClosed() override;
     void takenPictureFound(const std::shared_ptr<platform::Asset>& asset,
                            const std::shared_ptr<platform::AssetsGroup>& album) override;
@@ -90,11 +93,12 @@ private:
 
     std::shared_ptr<platform::AssetsLibrary> library_;
     std::vector<std::shared_ptr<platform::AssetsGroup>> assetsGroups_;
-    std::optional<platform::IndexPath> cameraRollIndex_;
     std::optional<platform::MonoTime> lastPhotoUpdate_;
     std::shared_ptr<platform::Timer> successTimer_;
     std::shared_ptr<platform::Timer> guardRetryTimer_;
     int loadGeneration_ = 0;
+    // The next load that lists every album opens the camera roll's grid.
+    bool openCameraRollWhenListed_ = false;
     bool appearedBefore_ = false;
     // The album thumbnails are found off the main thread, two at a time; a
     // thumbnail that comes back after the screen went changes nothing.

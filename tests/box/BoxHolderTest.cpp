@@ -11,6 +11,7 @@
 #include "Platform/Net/TlsTrustHook.h"
 #include "Simulator/BoxSimulator.h"
 #include "tests/box/BoxShellFixture.h"
+#include "tests/support/StoreFaults.h"
 
 namespace lumora::test {
 
@@ -127,6 +128,28 @@ TEST_F(BoxHolderTest, TheSignInContainerSpinsOnceGrantsOnceAndCancelsQuietly) {
     EXPECT_EQ(notices_.count(), heard + 1);
     EXPECT_EQ(notices_.last(), platform::kBoxSessionDidReceiveAuthenticationError);
     EXPECT_EQ(holder().dismissCount(), dismissed);
+}
+
+// A screen that shows a sheet already refuses the sign-in's: the holder says
+// so (and the log why), and the sign-in's end leaves that other sheet up.
+TEST_F(BoxHolderTest, ASignInSheetTheScreenRefusesIsNotTakenForShown) {
+    LoggedLines logged;
+    auto presenter = dashboard();
+    ASSERT_TRUE(presenter);
+    auto other = std::make_shared<platform::ViewController>();
+    ASSERT_TRUE(presenter->presentViewController(other, false));
+    EXPECT_FALSE(holder().login(*presenter));
+    EXPECT_EQ(logged.with("did not present BoxAuthorizationNavigationController").size(), 1u);
+    holder().dismissDialog();
+    EXPECT_EQ(presenter->presentedViewController(), other);
+
+    // Without the other sheet the sign-in's shows, and its end closes it.
+    presenter->dismissViewController(false);
+    ASSERT_TRUE(holder().login(*presenter));
+    EXPECT_TRUE(presenter->presentedViewController());
+    holder().dismissDialog();
+    step(0.1);
+    EXPECT_FALSE(presenter->presentedViewController());
 }
 
 }  // namespace

@@ -484,5 +484,91 @@ TEST_F(JobDetailTest, TabletOpenedFromAJobNotificationHasNoBackAndHomeClosesIt) 
     EXPECT_EQ(topClass(), "DashBoardViewController");
 }
 
+// A job's notification shows its details whatever is up when it is opened:
+// on a tablet the sheet that was up goes (whoever presented it) and the
+// details are the one sheet over the dashboard; a phone pushes them.
+TEST_F(JobDetailTest, AJobNotificationShowsItsDetailsWhateverIsUp) {
+    enum class Up { Dashboard, Printouts, Source, DashboardsPrinterSelection, PanesPrinterSelection };
+    const struct {
+        const char* name;
+        Up up;
+    } cases[] = {
+        {"the dashboard", Up::Dashboard},
+        {"the printouts sheet", Up::Printouts},
+        {"a source's screen", Up::Source},
+        {"a printer selection over the dashboard", Up::DashboardsPrinterSelection},
+        {"a printer selection from a source's pane", Up::PanesPrinterSelection},
+    };
+    // A printer selection with a service to search, so no alert asks for one.
+    activatePublic(true);
+    storeJobAs({.jobId = "N-1", .status = 4});
+    launchOn("tablet");
+    const auto windowViews = [] {
+        return platform::Application::sharedApplication().keyWindow()->subviews();
+    };
+    const auto calm = windowViews().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.up == Up::Printouts) {
+            ASSERT_EQ(platform::ScreenInput::tap("Your printouts"), platform::InputResult::Done);
+        } else if (c.up == Up::DashboardsPrinterSelection) {
+            AppAdditions::printContentSource(*dashboard(), nullptr, "CLIPBOARD");
+        } else if (c.up != Up::Dashboard) {
+            ASSERT_EQ(platform::ScreenInput::tap("Pictures"), platform::InputResult::Done);
+            step(0.5);
+            auto split = std::dynamic_pointer_cast<PluginSplitViewController>(
+                shell->navControl()->topViewController());
+            ASSERT_TRUE(split);
+            if (c.up == Up::PanesPrinterSelection) {
+                auto master =
+                    std::dynamic_pointer_cast<platform::NavigationController>(split->masterViewController());
+                ASSERT_TRUE(master);
+                AppAdditions::printContentSource(*master->topViewController(), nullptr, "PICTURESAPP");
+            }
+        }
+        step(0.5);
+        // The sheet up, if any.
+        auto sheetBefore =
+            platform::Application::sharedApplication().topViewController()->navigationController();
+        if (sheetBefore && !sheetBefore->presentingViewController()) sheetBefore.reset();
+        EXPECT_EQ(!!sheetBefore, c.up != Up::Dashboard && c.up != Up::Source);
+
+        ASSERT_TRUE(shell->showJobDetailsWithJobId("N-1"));
+        step(0.5);
+        auto shown = std::dynamic_pointer_cast<JobHistoryDetailViewController>(
+            platform::Application::sharedApplication().topViewController());
+        ASSERT_TRUE(shown) << topClass();
+        EXPECT_EQ(shown->shownJob()->JobId(), "N-1");
+        EXPECT_EQ(shell->navControl()->topViewController(), dashboard());
+        EXPECT_EQ(dashboard()->presentedViewController(), shown->navigationController());
+        if (sheetBefore) {
+            EXPECT_FALSE(sheetBefore->presentingViewController());
+            EXPECT_FALSE(sheetBefore->view()->superview());
+        }
+        // The details' sheet and its dimming, and nothing left behind.
+        EXPECT_EQ(windowViews().size(), calm + 2);
+
+        shown->home();
+        step(1);
+        EXPECT_EQ(topClass(), "DashBoardViewController");
+        EXPECT_EQ(windowViews().size(), calm);
+    }
+
+    // A phone pushes the details on the job list.
+    shell->applicationWillTerminate(app());
+    app().reset();
+    launchOn("phone480");
+    ASSERT_EQ(platform::ScreenInput::tap("Your printouts"), platform::InputResult::Done);
+    step(0.5);
+    ASSERT_EQ(topClass(), "JobHistoryViewController");
+    ASSERT_TRUE(shell->showJobDetailsWithJobId("N-1"));
+    step(0.5);
+    auto pushed =
+        std::dynamic_pointer_cast<JobHistoryDetailViewController>(shell->navControl()->topViewController());
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->shownJob()->JobId(), "N-1");
+    EXPECT_EQ(topClass(), "JobHistoryDetailViewController");
+}
+
 }  // namespace
 }  // namespace lumora::test

@@ -297,6 +297,53 @@ TEST_F(PhotoAlbumsTest, CameraOnTheListPicksUpItsOwnPictureNotANewerOne) {
     EXPECT_TRUE(list->navigationItem().leftBarButtonItem->isEnabled());
 }
 
+// The list's camera on a tablet opens the camera roll's grid in the pane with
+// the new picture chosen, also when that picture is the one that makes the
+// camera roll (listed only once the albums are read again); a phone stays
+// on the list.
+TEST_F(PhotoAlbumsTest, TheListsCameraOpensTheCameraRollWithThePictureChosen) {
+    const struct {
+        const char* profile;
+        bool cameraRollBefore;
+    } cases[] = {{"tablet", true}, {"tablet", false}, {"phone480", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + (c.cameraRollBefore ? ", a camera roll" : ", no camera roll"));
+        SetUp();
+        addPhotos("Holiday", 1);
+        if (c.cameraRollBefore) addPhotos("", 2);
+        openSource(c.profile);
+        ASSERT_EQ(ScreenInput::tap("Camera"), InputResult::Done);
+        step(1);
+        ASSERT_TRUE(ImagePickerController::takePictureFromFile(pictureFile("shot.png", 60, 40)));
+        step(3);
+        auto list = albumList();
+        EXPECT_FALSE(list->loadingTakePicture());
+        EXPECT_TRUE(bannerShows(localizedString("notification67")));
+        ASSERT_EQ(list->selectedPhotos().size(), 1u);
+        EXPECT_EQ(rowTitles().front(), c.cameraRollBefore ? "Camera Roll (3)" : "Camera Roll (1)");
+        EXPECT_EQ(badgeOf(0), "1");
+        if (std::string(c.profile) != "tablet") {
+            EXPECT_EQ(topClass(), "ChoosePicturePluginViewController");
+            EXPECT_TRUE(nextEnabled(*list));
+            TearDown();
+            continue;
+        }
+        auto shown = grid();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->chosenAssetsGroup()->type(), AssetsGroupSavedPhotos);
+        const auto count = c.cameraRollBefore ? 3u : 1u;
+        ASSERT_EQ(shown->thumbnails().size(), count);
+        EXPECT_TRUE(thumbnail(static_cast<int>(count) - 1)->isSelected());
+        EXPECT_TRUE(shown->navigationItem().rightBarButtonItem->isEnabled());
+        // The list marks the camera roll's row as the one open.
+        auto selected = list->assetsGroupsTableView()->indexPathForSelectedRow();
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->row, 0u);
+        TearDown();
+    }
+    SetUp();
+}
+
 TEST_F(PhotoAlbumsTest, EmptyDetailPaneTexts) {
     const struct {
         std::optional<unsigned> type;

@@ -8,7 +8,9 @@
 
 #include "App/Activation/ActivateAppViewController.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/Runtime/Thread.h"
@@ -280,6 +282,68 @@ TEST_F(ShellNotificationsTest, TheSynchronisationOfTheActivatedTypeClosesTheFlow
     EXPECT_FALSE(shell->authNavControl()->presentingViewController());
     const auto texts = bannerTexts(shell->navControl()->view());
     EXPECT_EQ(std::count(texts.begin(), texts.end(), platform::localizedString("notification15")), 1);
+}
+
+// With the public account active, the enterprise account's activation
+// synchronises both directories: whichever ends first, and whether the
+// public activation's banner still shows or has gone, this activation shows
+// a success banner of its own, once.
+TEST_F(ShellNotificationsTest, EachActivationShowsASuccessBannerOfItsOwnOnce) {
+    auto main = mainContext();
+    auto enterprise = main->insertNew<LMDirectory>();
+    enterprise->setType(std::string("ENTERPRISE"));
+    ASSERT_TRUE(main->save());
+    auto ppl = DataAccessHelper::getDirectoryOfType("PPL");
+    ASSERT_TRUE(ppl);
+    const auto ready = platform::localizedString("notification15");
+    std::vector<std::string> shown;
+    const auto heard = platform::NotificationCenter::defaultCenter().addObserver(
+        NotificationView::kShownNotification, [&](const platform::Notification& banner) {
+            if (const auto* text = banner.payload<std::string>()) shown.push_back(*text);
+        });
+    const auto synchronised = [&](const std::shared_ptr<LMDirectory>& directory) {
+        auto done = std::make_shared<DirectorySyncDelegateArguments>();
+        done->setStatus(DirectorySyncStatus::Done);
+        done->setDirectory(directory);
+        shell->directorySyncStatusChange(done);
+    };
+    const auto activated = [&](const std::shared_ptr<LMDirectory>& directory) {
+        shell->showAuthenticationFlow(true);
+        shell->setCurrentAuthentication(directory);
+    };
+    const struct {
+        const char* name;
+        bool enterpriseFirst;
+        double sincePublic;  // seconds since the public account's activation
+    } cases[] = {
+        {"the public directory first, its banner still up", false, 1},
+        {"the enterprise directory first, the public banner still up", true, 1},
+        {"the public directory first, its banner gone", false, 8},
+        {"the enterprise directory first, the public banner gone", true, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        activated(ppl);
+        synchronised(ppl);
+        step(c.sincePublic);
+        shown.clear();
+
+        activated(enterprise);
+        synchronised(c.enterpriseFirst ? enterprise : ppl);
+        synchronised(c.enterpriseFirst ? ppl : enterprise);
+        step(1);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), ready), 1);
+        EXPECT_FALSE(shell->currentAuthentication());
+        EXPECT_FALSE(shell->authNavControl()->presentingViewController());
+        const auto texts = bannerTexts(shell->navControl()->view());
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), ready), 1);
+        // Later synchronisations tell nothing.
+        shown.clear();
+        synchronised(enterprise);
+        synchronised(ppl);
+        step(8);
+        EXPECT_TRUE(shown.empty());
+    }
 }
 
 TEST_F(ShellNotificationsTest, AResetAccountSendsTheUserBackToTheServiceSelection) {

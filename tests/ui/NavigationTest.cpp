@@ -11,6 +11,7 @@
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "tests/support/StoreFaults.h"
 #include "tests/ui/UiTestFixture.h"
 
 namespace {
@@ -208,9 +209,20 @@ TEST_F(NavigationTest, ModalScreensCoverAndUncoverInOrder) {
     EXPECT_EQ(m->presentingViewController(), a);
     EXPECT_EQ(m->view()->superview(), app().keyWindow().get());
 
-    // One at a time: a second presentation from the same screen is refused.
+    // One at a time: a second presentation from the same screen is refused,
+    // and the log says who refused what and why.
+    lumora::test::LoggedLines logged;
     EXPECT_FALSE(a->presentViewController(make("Other"), false));
     EXPECT_FALSE(m->presentViewController(m, false));
+    EXPECT_FALSE(nav->presentViewController(m, false));
+    EXPECT_EQ(logged.with("did not present").size(), 3u);
+    EXPECT_EQ(logged.with(": it already presents").size(), 1u);
+    EXPECT_EQ(logged.with(": a screen cannot present itself").size(), 1u);
+    EXPECT_EQ(logged
+                  .with("NavigationController (ViewController) did not present ViewController: that screen "
+                        "is shown elsewhere")
+                  .size(),
+              1u);
 
     ASSERT_TRUE(m->presentViewController(n, false));
     take();

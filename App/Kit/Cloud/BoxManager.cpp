@@ -77,7 +77,9 @@ bool BoxManager::login(platform::ViewController& presenter) {
     if (!configured_) return false;
     auto container = BoxAuthorizationNavigationController::make(session());
     container->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
-    presenter.presentViewController(container, true);
+    // A presenter that refuses the sheet (it shows another) is not the one
+    // whose sheet the sign-in's end closes.
+    if (!presenter.presentViewController(container, true)) return false;
     modalControl_ = presenter.selfAs<platform::ViewController>();
     return true;
 }

@@ -41,7 +41,7 @@ public:
     // The folder-details request of the root, with no callbacks.
     void boxAPIHeartbeat();
     // Presents the sign-in sheet over the screen; false when Box is not set
-    // up. Main thread.
+    // up or the screen refused the sheet (it presents another). Main thread.
     bool login(platform::ViewController& presenter);
     // The session's access token has not expired.
     bool isActive() const;
