@@ -1,6 +1,6 @@
 // Print: the gate, the directory's terms, the request and the answer to the
 // job's first notification.
-#include <algorithm>
+#include <vector>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Screens/ServiceAccess.h"
@@ -40,6 +40,19 @@ void showErrorBanner(const char* key, const std::shared_ptr<platform::View>& vie
         platform::localizedString(key), NotificationViewType::Error, true, {}, view);
 }
 
+// The disclaimers the person is still to answer: every one each time for a
+// directory that asks "always", otherwise those not yet agreed, so that an
+// agreement given before a denial is not asked for again.
+std::vector<std::shared_ptr<Disclaimer>> disclaimersToAccept(const LMDirectory& directory) {
+    auto disclaimers = directory.Disclaimers();
+    const auto display = directory.DisclaimerDisplay();
+    if (display && equalsIgnoringCase(*display, "ALWAYS")) return disclaimers;
+    std::erase_if(disclaimers, [](const auto& disclaimer) {
+        return !disclaimer || disclaimer->UserAgrees().value_or(false);
+    });
+    return disclaimers;
+}
+
 }  // namespace
 
 void ServiceDetailsViewController::print() {
@@ -60,22 +73,14 @@ void ServiceDetailsViewController::print() {
 
 bool ServiceDetailsViewController::shouldShowTerms() const {
     const auto directory = screenDirectory();
-    if (!directory || directory->isWIFI()) return false;
-    const auto disclaimers = directory->Disclaimers();
-    // Nothing to agree to: an empty terms sheet would have no way to answer.
-    if (disclaimers.empty()) return false;
-    const bool allAgreed = std::all_of(disclaimers.begin(), disclaimers.end(), [](const auto& disclaimer) {
-        return disclaimer && disclaimer->UserAgrees().value_or(false);
-    });
-    // A directory without a display rule asks only until everything is agreed.
-    const auto display = directory->DisclaimerDisplay();
-    return (display && equalsIgnoringCase(*display, "ALWAYS")) || !allAgreed;
+    // Nothing left to agree to: an empty terms sheet would have no way to answer.
+    return directory && !directory->isWIFI() && !disclaimersToAccept(*directory).empty();
 }
 
 void ServiceDetailsViewController::showTermsBeforeSubmit() {
     const auto directory = screenDirectory();
     if (!directory) return;
-    termsView_ = std::make_shared<DirectoryTermsOfUse>(directory->Disclaimers());
+    termsView_ = std::make_shared<DirectoryTermsOfUse>(disclaimersToAccept(*directory));
     termsView_->setDelegate(weakSelf<DirectoryTermsOfUseDelegate>());
     termsView_->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
     if (auto nav = navigationController()) nav->presentViewController(termsView_, true);

@@ -322,11 +322,11 @@ std::shared_ptr<platform::TableViewCell> ViewFilesListViewController::tableViewC
         // The row's interface file did not load: a plain row keeps the list
         // usable.
         if (!cell) return std::make_shared<platform::TableViewCell>();
-        if (tooLarge) {
-            cell->setForDropboxItem();
-            cell->setReuseIdentifier(kTwoLineReuseIdentifier);
-        }
+        if (tooLarge) cell->setReuseIdentifier(kTwoLineReuseIdentifier);
     }
+    // A reused row starts as the interface file made it: its second line
+    // shows again each time.
+    if (tooLarge) cell->setForDropboxItem();
     cell->thumbnail()->setContentMode(platform::ContentMode::Center);
     rowItems_[cell.get()] = item;
     if (!item) return cell;

@@ -186,8 +186,8 @@ std::shared_ptr<platform::TableViewCell> iTunesSharedPluginViewController::table
         // The row's interface file did not load: a plain row keeps the list
         // usable.
         if (!cell) return std::make_shared<platform::TableViewCell>();
-        cell->thumbnail()->setContentMode(platform::ContentMode::Center);
     }
+    cell->thumbnail()->setContentMode(platform::ContentMode::Center);
     if (ip.row >= filesArray_.size()) return cell;
     const auto& file = filesArray_[ip.row];
     cell->selectRow(isChosen(file));

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/Url.h"
+#include "Platform/Net/UrlConnection.h"
 #include "Platform/Net/UrlCredentialStorage.h"
 #include "Platform/UI/NavigationController.h"
 #include "Services/Helpers/LumoraTypes.h"
@@ -172,6 +173,8 @@ void WebPluginViewController::back() {
 }
 
 void WebPluginViewController::stopWebView() {
+    // The person's own Stop: the load it ends did not fail.
+    stopAsked_ = webView_->isLoading();
     webView_->stopLoading();
     activityIndicator_->stopAnimating();
 }
@@ -184,6 +187,9 @@ bool WebPluginViewController::webViewShouldStartLoadWithRequestNavigationType(
     platform::WebView&, const platform::UrlRequest& request, platform::WebViewNavigationType) {
     // A frame's document does not change what Next prints.
     if (request.mainDocumentUrl != request.url) return true;
+    // A navigation while a page loads replaces that load, whose end is told
+    // as a cancellation after this.
+    if (loadUnderWay_) loadReplaced_ = true;
     emptyView_->setHidden(true);
     webView_->setHidden(false);
     printButton_->setEnabled(false);
@@ -191,17 +197,36 @@ bool WebPluginViewController::webViewShouldStartLoadWithRequestNavigationType(
     return true;
 }
 
+void WebPluginViewController::webViewDidStartLoad(platform::WebView&) {
+    loadUnderWay_ = true;
+}
+
 void WebPluginViewController::webViewDidFinishLoad(platform::WebView& webView) {
+    endLoad();
     printButton_->setEnabled(true);
     authenticating_ = false;
     if (&webView == webView_.get()) activityIndicator_->stopAnimating();
 }
 
-void WebPluginViewController::webViewDidFailLoadWithError(platform::WebView&, const platform::Error&) {
-    activityIndicator_->stopAnimating();
+void WebPluginViewController::webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error) {
+    const bool cancelled = error.code == platform::UrlConnection::kErrorCancelled;
+    const bool replaced = cancelled && loadReplaced_;
+    const bool stopped = cancelled && stopAsked_;
+    endLoad();
     authenticating_ = false;
+    // The newer navigation's load goes on: the spinner and Next are its own.
+    if (replaced) return;
+    activityIndicator_->stopAnimating();
     printButton_->setEnabled(true);
+    // The person ended this load: nothing failed.
+    if (stopped) return;
     showBanner("notification7");
+}
+
+void WebPluginViewController::endLoad() {
+    loadUnderWay_ = false;
+    loadReplaced_ = false;
+    stopAsked_ = false;
 }
 
 void WebPluginViewController::webViewDidReceiveAuthenticationChallenge(

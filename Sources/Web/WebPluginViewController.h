@@ -32,7 +32,11 @@ namespace lumora {
 // credential. A refused pair shows "notification68". The challenge stays
 // open while the alert shows and is cancelled when the screen leaves.
 //
-// Next is enabled only once the page's load finished or failed. Main thread.
+// Next is enabled only once the page's load finished or failed. A failed
+// load shows "notification7", but not one the person cancelled: Stop ends the
+// load as a failed one would end it, silently, and a load that a newer
+// navigation (a new address, the page's own) replaced ends unseen while the
+// newer one goes on. Main thread.
 class WebPluginViewController : public PluginViewController,
                                 public platform::WebViewDelegate,
                                 public platform::TextFieldDelegate,
@@ -82,6 +86,7 @@ public:
     bool webViewShouldStartLoadWithRequestNavigationType(platform::WebView& webView,
                                                          const platform::UrlRequest& request,
                                                          platform::WebViewNavigationType type) override;
+    void webViewDidStartLoad(platform::WebView& webView) override;
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
     void webViewDidReceiveAuthenticationChallenge(
@@ -104,6 +109,8 @@ protected:
 private:
     void showBanner(const char* key);
     void endChallenge();
+    // A load ended, however it did.
+    void endLoad();
 
     std::shared_ptr<LumoraWebView> webView_;
     std::shared_ptr<platform::View> addressBar_;
@@ -119,6 +126,11 @@ private:
     std::shared_ptr<platform::AlertView> authAlert_;
     std::shared_ptr<platform::WebAuthenticationChallenge> challenge_;
     bool authenticating_ = false;
+    // From a load's start to its end; the person ended it (Stop), or a
+    // newer navigation replaced it: its cancellation is no failure.
+    bool loadUnderWay_ = false;
+    bool stopAsked_ = false;
+    bool loadReplaced_ = false;
 };
 
 // The web source's screens.

@@ -14,6 +14,7 @@
 #include "tests/content/JobFolderListing.h"
 #include "tests/content/LateReplyWalk.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/ReusedRows.h"
 
 namespace lumora::test {
 namespace {
@@ -213,6 +214,25 @@ TEST_F(BoxScreenTest, RowsByKindAndTheChoiceAcrossFolders) {
     std::vector<std::string> chosen;
     for (const auto& f : screen()->selectedFiles()) chosen.push_back(f.boxItem->name);
     EXPECT_EQ(chosen, (std::vector<std::string>{"Welcome.pdf", "Report.doc", "Map.pdf", "Beach.png"}));
+}
+
+// Down into folders of other kinds of rows (a web link, pictures) and back:
+// each row shown draws as a fresh row of its kind, chosen rows and counters
+// included.
+TEST_F(BoxScreenTest, ARowShownAgainDrawsAsAFreshRowOfItsKind) {
+    openSignedIn();
+    tapRow("Notes.txt");
+    for (const char* folder : {"Documents", "Photos"}) {
+        openFolder(folder);
+        waitForThumbnails();
+        EXPECT_EQ(rowsUnlikeFresh(*screen()->iTunesSharedTableView()), std::vector<std::string>{}) << folder;
+        tapRow(rowNames().front());
+        screen()->back();
+        ASSERT_TRUE(waitForListing());
+        waitForThumbnails();
+        EXPECT_EQ(rowsUnlikeFresh(*screen()->iTunesSharedTableView()), std::vector<std::string>{})
+            << "back from " << folder;
+    }
 }
 
 TEST(BoxFolderCounterTest, CountsByWholeIdSegmentsAtAnyDepth) {

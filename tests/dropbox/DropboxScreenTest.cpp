@@ -7,6 +7,7 @@
 #include "tests/content/JobFolderListing.h"
 #include "tests/content/LateReplyWalk.h"
 #include "tests/dropbox/DropboxScreenFixture.h"
+#include "tests/support/ReusedRows.h"
 
 namespace lumora::test {
 namespace {
@@ -327,6 +328,37 @@ TEST_F(DropboxSignedInTest, AFailedThumbnailStopsItsSpinnerAndIsNotAskedAgain) {
         if (!cell || cell->isFolder()) continue;
         EXPECT_FALSE(cell->loadingIndicator()->isAnimating()) << cell->dropboxPath();
         EXPECT_EQ(cell->thumbnail()->image().name(), "files_ico_image_64_") << cell->dropboxPath();
+    }
+}
+
+// The root lists files above folders, "Photos" pictures above a folder:
+// each way across, rows of one kind are handed out again as the other, and
+// each must draw as a fresh row of its new kind (no file's shaded tile behind
+// a folder, no folder's counter on a file), chosen rows and counters included.
+TEST_F(DropboxSignedInTest, ARowHandedOutAgainDrawsAsAFreshRowOfItsKind) {
+    openSignedIn();
+    auto table = screen()->iTunesSharedTableView();
+    const auto rowsAtRest = [&] {
+        return waitFor([&] {
+            const auto cells = table->visibleCells();
+            return std::none_of(cells.begin(), cells.end(), [](const auto& c) {
+                auto cell = std::dynamic_pointer_cast<FileCell>(c);
+                return cell && cell->loadingIndicator()->isAnimating();
+            });
+        });
+    };
+    tapRow("Notes.txt");
+    for (const char* shown : {"the root", "Photos", "the root again", "Photos again", "the root at last"}) {
+        SCOPED_TRACE(shown);
+        ASSERT_TRUE(rowsAtRest());
+        EXPECT_EQ(rowsUnlikeFresh(*table), std::vector<std::string>{});
+        if (screen()->foldersStack().size() == 1) {
+            openFolder("Photos");
+            continue;
+        }
+        if (std::string(shown) == "Photos") tapRow("Beach.png");
+        screen()->back();
+        ASSERT_TRUE(waitForListing());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/UI/AlertView.h"
 #include "tests/filelist/FileListFixture.h"
 #include "tests/jobdetail/JobDetailFixture.h"
+#include "tests/support/ReusedRows.h"
 
 namespace lumora::test {
 namespace {
@@ -255,6 +256,28 @@ TEST_F(FileListTest, RefusedRowsSayWhyAndTakeNoToggle) {
     EXPECT_EQ(list_->toggleReloads(), 0);
     EXPECT_EQ(headText(), text);
     EXPECT_FALSE(table()->indexPathForSelectedRow());
+}
+
+// Files the printer takes above those it refuses: scrolled down, the refused
+// rows take the rows the taken ones left, and back up the other way; each
+// draws as a fresh row of its kind (no chosen file's shade behind a refusal's
+// mark).
+TEST_F(FileListTest, ARowScrolledInDrawsAsAFreshRowOfItsKind) {
+    std::vector<std::shared_ptr<PrintableContent>> items;
+    for (int i = 0; i < 8; ++i) items.push_back(sized("taken" + std::to_string(i) + ".jpg", 10));
+    for (int i = 0; i < 6; ++i) items.push_back(item("refused" + std::to_string(i) + ".txt"));
+    // Too large: a row of two lines, last so that the bottom shows it.
+    items.push_back(sized("big.jpg", kListMiB + 1));
+    openList(printerWith({.fileTypes = "jpg,pdf"}, 1), items, "phone480");
+    ASSERT_EQ(table()->numberOfRowsInSection(1), 7u);
+    const double bottom = table()->contentSize().height - table()->frame().height();
+    ASSERT_GT(bottom, 2 * FileCell::kRowHeight) << "the rows must not all fit";
+    for (const double offset : {0.0, bottom, 0.0, bottom}) {
+        SCOPED_TRACE(offset);
+        table()->setContentOffset({0, offset});
+        step(0.1);
+        EXPECT_EQ(rowsUnlikeFresh(*table()), std::vector<std::string>{});
+    }
 }
 
 // Pictures about to be printed show their thumbnail file first, then the

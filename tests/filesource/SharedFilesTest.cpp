@@ -9,11 +9,13 @@
 #include <csignal>
 #include <set>
 
+#include "App/Kit/Widgets/FileCell.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Sources/Model/LMFileManager.h"
 #include "tests/filesource/SharedFilesFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ReusedRows.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ using namespace platform;
 using lumora::iTunesSharedPluginViewController;
 using lumora::LMFileManager;
 using lumora::test::FileSizeLimit;
+using lumora::test::rowsUnlikeFresh;
 using lumora::test::SharedFilesTest;
 
 TEST(SharedFilesListing, APrintableKindListsUnlessARefusedKindIsThere) {
@@ -147,6 +150,28 @@ TEST_F(SharedFilesTest, ChoosingMovesTheBadgeAndEnablesNext) {
         app().reset();
         std::filesystem::remove_all(documents());
         std::filesystem::create_directories(documents());
+    }
+}
+
+// More files than the screen shows, some chosen: scrolled down and back, a
+// row handed out again draws as a fresh one (its file's picture placed the
+// same, its choice its own).
+TEST_F(SharedFilesTest, ARowScrolledInDrawsAsAFreshRow) {
+    for (const char* name : {"a.pdf", "b.txt", "c.docx", "d.png", "e.xls", "f.ppt", "g.html", "h.pdf",
+                             "i.txt", "j.doc", "k.jpg", "l.csv"})
+        share(name);
+    openSource("phone480");
+    // Two rows at the top, in the order the list shows the files.
+    choose(list()->filesArray()[0].fileName);
+    choose(list()->filesArray()[2].fileName);
+    auto table = list()->iTunesSharedTableView();
+    const double bottom = table->contentSize().height - table->frame().height();
+    ASSERT_GT(bottom, 2 * lumora::FileCell::kRowHeight) << "the rows must not all fit";
+    for (const double offset : {bottom, 0.0, bottom}) {
+        SCOPED_TRACE(offset);
+        table->setContentOffset({0, offset});
+        step(0.1);
+        EXPECT_EQ(rowsUnlikeFresh(*table), std::vector<std::string>{});
     }
 }
 

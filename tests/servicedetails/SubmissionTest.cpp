@@ -72,7 +72,7 @@ protected:
         directory->setDisclaimerDisplay(std::move(display));
         for (const auto& answer : agreed) {
             auto disclaimer = main->insertNew<Disclaimer>();
-            disclaimer->setTitle(std::string("Terms"));
+            disclaimer->setTitle("Terms " + std::to_string(directory->Disclaimers().size() + 1));
             disclaimer->setText(std::string("Agree to print."));
             disclaimer->setUserAgrees(answer);
             directory->addDisclaimersObject(disclaimer);
@@ -182,6 +182,76 @@ TEST_F(SubmissionTest, WhenTheTermsShow) {
         auto screen = directoryScreen(directory, {item("a.jpg")});
         EXPECT_EQ(screen->shouldShowTerms(), c.shows)
             << c.type << " " << c.display.value_or("(none)") << " with " << c.agreed.size() << " disclaimers";
+    }
+}
+
+// What Print offers after the answers given on an earlier sheet: the
+// disclaimers still to agree to under the directory's rule, or, with none
+// left, the job itself.
+TEST_F(SubmissionTest, PrintOffersOnlyTheTermsStillToAgreeTo) {
+    launchOn("phone568");
+    // The titles on the sheet Print presents, "job" when the job went on
+    // without one, "nothing" when neither happened.
+    const auto printAndRead = [&](const std::shared_ptr<ServiceDetailsViewController>& screen) {
+        const auto sheetBefore = screen->termsView();
+        const auto waitBefore = screen->activityView();
+        screen->print();
+        step(1);
+        if (const auto terms = screen->termsView(); terms && terms != sheetBefore) {
+            EXPECT_EQ(top(), terms);
+            std::string titles;
+            for (const auto& disclaimer : terms->disclaimersArray())
+                titles += (titles.empty() ? "" : ", ") + disclaimer->Title().value_or("?");
+            return titles;
+        }
+        if (screen->activityView() == waitBefore) return std::string("nothing");
+        // The stored directory is unknown to the service: the job fails.
+        EXPECT_TRUE(until([&] { return !screen->activityView()->isShowing(); }));
+        return std::string("job");
+    };
+    struct Case {
+        std::optional<std::string> display;
+        std::vector<std::optional<bool>> agreed;
+        const char* first;
+        int accepts;  // then Deny unless every disclaimer shown was accepted
+        const char* next;
+    };
+    const std::vector<Case> cases = {
+        {"once", {std::nullopt, std::nullopt}, "Terms 1, Terms 2", 1, "Terms 2"},
+        {"ONCE", {std::nullopt, false, std::nullopt}, "Terms 1, Terms 2, Terms 3", 2, "Terms 3"},
+        {"once", {true, std::nullopt}, "Terms 2", 0, "Terms 2"},
+        {"once", {true, std::nullopt}, "Terms 2", 1, "job"},
+        {"once", {std::nullopt, std::nullopt}, "Terms 1, Terms 2", 2, "job"},
+        {"once", {true, true}, "job", 0, "job"},
+        // No rule: asked until everything is agreed.
+        {std::nullopt, {false, std::nullopt}, "Terms 1, Terms 2", 1, "Terms 2"},
+        {std::nullopt, {true}, "job", 0, "job"},
+        // Every time, whatever was agreed before.
+        {"ALWAYS", {true, true}, "Terms 1, Terms 2", 1, "Terms 1, Terms 2"},
+        {"always", {std::nullopt, true}, "Terms 1, Terms 2", 2, "Terms 1, Terms 2"},
+        {"Always", {std::nullopt}, "Terms 1", 0, "Terms 1"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.value_or("(no rule)") + " case " + std::to_string(n));
+        const auto directory =
+            directoryWithTerms("answered" + std::to_string(n++), "PARTNER", c.display, c.agreed);
+        auto screen = directoryScreen(directory, {item("a.jpg")});
+        show(screen);
+        EXPECT_EQ(printAndRead(screen), c.first);
+        if (const auto terms = screen->termsView()) {
+            const auto shown = terms->disclaimersArray().size();
+            for (int i = 0; i < c.accepts; ++i) terms->acceptClick();
+            if (static_cast<std::size_t>(c.accepts) < shown) terms->denyClick();
+            step(1);
+            if (static_cast<std::size_t>(c.accepts) == shown)
+                EXPECT_TRUE(until([&] { return !screen->activityView()->isShowing(); }));
+        }
+        EXPECT_EQ(printAndRead(screen), c.next);
+        if (const auto terms = screen->termsView(); terms && top() == terms) terms->denyClick();
+        step(1);
+        dashboard()->navigationController()->popToRootViewControllerAnimated(false);
+        step(0.5);
     }
 }
 

@@ -2,9 +2,13 @@
 // shared test site in a real headless chromium: addresses, Next's state,
 // pages behind Basic authentication and the hand-off of the rendered page.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +31,8 @@
 #include "Simulator/WebTestSite.h"
 #include "Sources/Model/PrintableContent.h"
 #include "Sources/Web/WebPluginViewController.h"
+#include "tests/support/LoopbackPages.h"
+#include "tests/support/LoopbackTcp.h"
 #include "tests/support/WindowedStack.h"
 #include "tests/websource/WebSiteSuite.h"
 
@@ -250,6 +256,85 @@ TEST_F(WebSourceTest, NextIsDisabledFromEveryStartUntilTheLoadEnds) {
     ASSERT_TRUE(waitFor([&] { return !screen->printButton()->isEnabled(); }));
     ASSERT_TRUE(waitFor([&] { return screen->printButton()->isEnabled(); }));
     EXPECT_FALSE(screen->activityIndicator()->isAnimating());
+}
+
+// How many times the server was asked for its slow page.
+std::size_t slowAsked(PageServer& pages) {
+    const auto paths = pages.paths();
+    return static_cast<std::size_t>(std::count(paths.begin(), paths.end(), "/slow"));
+}
+
+// How a load ends decides whether the screen tells of a failure: a page
+// that could not be had does, a load the person cancelled (Stop, or a newer
+// address while it loaded) does not. Every ending leaves the spinner still
+// and Next enabled.
+TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
+    int closedPort = 0;
+    ::close(listenTcpOnLoopback(closedPort));
+    const std::string closedAddress = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    std::optional<pid_t> stoppedBrowser;
+    struct Ending {
+        const char* name;
+        std::function<void(PageServer&)> bring;
+        bool told;
+    };
+    const std::vector<Ending> endings = {
+        {"a closed port", [&](PageServer&) { enter(closedAddress); }, true},
+        {"a page the browser will not show (a download)",
+         [&](PageServer& pages) { enter(pages.url("/download")); }, true},
+        {"a time-out: the browser says nothing of the page",
+         [&](PageServer& pages) {
+             // A page shown first: the browser has its page when it stops.
+             enter(pages.url("/page"));
+             ASSERT_TRUE(waitFor([&] { return loaded() && screen->printButton()->isEnabled(); }));
+             ASSERT_FALSE(bannerShows("notification7"));
+             stoppedBrowser = platform::WebBrowser::shared().processId();
+             ASSERT_TRUE(stoppedBrowser);
+             ASSERT_EQ(::kill(*stoppedBrowser, SIGSTOP), 0);
+             enter(pages.url("/page?again"));
+         },
+         true},
+        {"Stop during a slow load",
+         [&](PageServer& pages) {
+             enter(pages.url("/slow"));
+             ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 1; }));
+             ASSERT_EQ(ScreenInput::tap("Stop"), InputResult::Done);
+         },
+         false},
+        {"a newer address during a slow load",
+         [&](PageServer& pages) {
+             enter(pages.url("/slow?first"));
+             ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 1; }));
+             enter(pages.url("/slow?second"));
+             ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 2; }));
+             // The first load is gone; the second goes on as a load does.
+             EXPECT_FALSE(bannerShows("notification7"));
+             EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+             EXPECT_FALSE(screen->printButton()->isEnabled());
+             pages.release();
+         },
+         false},
+        {"a newer address that fails, during a slow load",
+         [&](PageServer& pages) {
+             enter(pages.url("/slow"));
+             ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 1; }));
+             enter(closedAddress);
+         },
+         true},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        stack->nav->popViewControllerAnimated(false);
+        open();
+        PageServer pages;
+        ending.bring(pages);
+        EXPECT_TRUE(waitFor([&] { return loaded() && screen->printButton()->isEnabled(); }));
+        EXPECT_EQ(bannerShows("notification7"), ending.told);
+        if (stoppedBrowser) ::kill(*std::exchange(stoppedBrowser, std::nullopt), SIGCONT);
+        // Whatever the browser still had to say of the page is said before
+        // its server goes.
+        EXPECT_TRUE(waitFor([&] { return screen->webView()->isSettled(); }));
+    }
 }
 
 TEST_F(WebSourceTest, AProtectedPageAsksOnceAndAWrongPairIsRefused) {

@@ -33,6 +33,7 @@ constexpr std::array<IconRule, 6> kIconRules = {{
 constexpr const char* kGenericIcon = "icon_Email_other_64_";
 
 constexpr const char* kInfoImage = "btn_file_info_";
+constexpr const char* kInfoLabel = "Info";
 constexpr double kInfoButtonSize = 44;
 constexpr double kRowWidth = 320;
 
@@ -88,7 +89,7 @@ void FileCell::finishFromNib() {
             : Accessory::Detail;
     infoButton_ = std::make_shared<platform::Button>(Rect::make(0, 0, kInfoButtonSize, kInfoButtonSize));
     infoButton_->setImageForState(platform::ResizableImage::named(kInfoImage), platform::ControlStateNormal);
-    infoButton_->setAccessibilityLabel("Info");
+    infoButton_->setAccessibilityLabel(kInfoLabel);
     std::weak_ptr<platform::View> weak = weak_from_this();
     infoButton_->addAction(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
         auto self = std::dynamic_pointer_cast<FileCell>(weak.lock());
@@ -102,7 +103,19 @@ void FileCell::finishFromNib() {
     if (thumbnail_) {
         thumbnail_->setContentMode(platform::ContentMode::ScaleAspectFill);
         thumbnail_->setClipsToBounds(true);
+        asMade_.thumbnailBackground = thumbnail_->backgroundColor();
+        asMade_.thumbnailMode = thumbnail_->contentMode();
     }
+    if (titleLabel_) {
+        asMade_.titleFrame = titleLabel_->frame();
+        asMade_.titleColor = titleLabel_->textColor();
+    }
+    if (detailsLabel_) {
+        asMade_.detailsFrame = detailsLabel_->frame();
+        asMade_.detailsColor = detailsLabel_->textColor();
+        asMade_.detailsHidden = detailsLabel_->isHidden();
+    }
+    if (selectedImage_) asMade_.selectedImageHidden = selectedImage_->isHidden();
 }
 
 template <class Cell>
@@ -185,6 +198,49 @@ void FileCell::setForDropboxDir() {
         auto f = titleLabel_->frame();
         titleLabel_->setFrame(Rect::make(80, 0, 200, f.height()));
     }
+}
+
+void FileCell::prepareForReuse() {
+    TableViewCell::prepareForReuse();
+    folder_ = false;
+    highlighted_ = false;
+    disableSelection_ = false;
+    dropboxPath_.clear();
+    infoAction_ = {};
+    setAccessoryType(platform::TableViewCellAccessoryType::None);
+    setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+    if (thumbnail_) {
+        thumbnail_->setImage({});
+        thumbnail_->setBackgroundColor(asMade_.thumbnailBackground);
+        thumbnail_->setContentMode(asMade_.thumbnailMode);
+    }
+    if (loadingIndicator_) loadingIndicator_->stopAnimating();
+    if (selectedImage_) selectedImage_->setHidden(asMade_.selectedImageHidden);
+    if (titleLabel_) {
+        titleLabel_->setText("");
+        titleLabel_->setFrame(asMade_.titleFrame);
+        titleLabel_->setTextColor(asMade_.titleColor);
+    }
+    if (detailsLabel_) {
+        detailsLabel_->setText("");
+        detailsLabel_->setFrame(asMade_.detailsFrame);
+        detailsLabel_->setTextColor(asMade_.detailsColor);
+        detailsLabel_->setHidden(asMade_.detailsHidden);
+    }
+    // A fresh row has neither until the list asks for them.
+    if (counterLabel_) counterLabel_->removeFromSuperview();
+    counterLabel_.reset();
+    if (rowBackground_) rowBackground_->removeFromSuperview();
+    rowBackground_.reset();
+    if (infoButton_) {
+        infoButton_->setHidden(false);
+        infoButton_->setAccessibilityLabel(kInfoLabel);
+    }
+}
+
+void FileCellBox::prepareForReuse() {
+    FileCell::prepareForReuse();
+    boxModelID_.clear();
 }
 
 void FileCell::selectRow(bool chosen) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,10 @@ public:
     // The check mark and the row's background: the plain background for a
     // chosen row and for a folder, the unselected one for another file.
     void selectRow(bool chosen);
+    // A row handed out again starts as the interface file made it, so that
+    // nothing of what it showed before (a file's shaded picture behind a
+    // folder, a counter, a spinner) is left for its next kind.
+    void prepareForReuse() override;
 
 protected:
     std::string defaultAccessibilityLabel() const override {
@@ -106,6 +111,19 @@ protected:
     static std::shared_ptr<Cell> rowFromNib(const char* interface);
 
 private:
+    // What the interface file made of the parts a row changes.
+    struct AsMade {
+        platform::Rect titleFrame;
+        platform::Rect detailsFrame;
+        platform::Color titleColor;
+        platform::Color detailsColor;
+        bool detailsHidden = true;
+        bool selectedImageHidden = true;
+        std::optional<platform::Color> thumbnailBackground;
+        platform::ContentMode thumbnailMode = platform::ContentMode::ScaleAspectFill;
+    };
+
+    AsMade asMade_;
     std::shared_ptr<platform::Label> titleLabel_;
     std::shared_ptr<platform::Label> detailsLabel_;
     std::shared_ptr<platform::ActivityIndicatorView> loadingIndicator_;
@@ -133,6 +151,7 @@ public:
 
     const std::string& boxModelID() const { return boxModelID_; }
     void setBoxModelID(std::string id) { boxModelID_ = std::move(id); }
+    void prepareForReuse() override;
 
 private:
     std::string boxModelID_;
