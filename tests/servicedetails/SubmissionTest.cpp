@@ -244,8 +244,9 @@ TEST_F(SubmissionTest, PrintOffersOnlyTheTermsStillToAgreeTo) {
             for (int i = 0; i < c.accepts; ++i) terms->acceptClick();
             if (static_cast<std::size_t>(c.accepts) < shown) terms->denyClick();
             step(1);
-            if (static_cast<std::size_t>(c.accepts) == shown)
+            if (static_cast<std::size_t>(c.accepts) == shown) {
                 EXPECT_TRUE(until([&] { return !screen->activityView()->isShowing(); }));
+            }
         }
         EXPECT_EQ(printAndRead(screen), c.next);
         if (const auto terms = screen->termsView(); terms && top() == terms) terms->denyClick();

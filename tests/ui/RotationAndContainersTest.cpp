@@ -319,7 +319,9 @@ TEST_F(RotationTest, ATurnCentresATabletsSheetWhoeverPresentedIt) {
         SCOPED_TRACE(c.name);
         app().reset();
         app().setDeviceProfile(*DeviceState::profileNamed("tablet"));
-        if (c.from != portrait) ASSERT_TRUE(app().rotateToDeviceOrientation(c.from));
+        if (c.from != portrait) {
+            ASSERT_TRUE(app().rotateToDeviceOrientation(c.from));
+        }
         auto dashboard = std::make_shared<Turning>("dashboard", log);
         auto root = NavigationController::withRootViewController(dashboard);
         app().keyWindow()->setRootViewController(root);
