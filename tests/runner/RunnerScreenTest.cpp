@@ -288,31 +288,78 @@ TEST_F(RunnerScreenTest, OnlyWhatIsDrawnAndReachableIsATarget) {
     }
 }
 
-// A banner that shows and leaves again before the runner looks (inside one
-// `wait`, or inside the command that brought it) is told all the same, and
-// `expect` reads it.
-TEST_F(RunnerScreenTest, ABannerThatCameAndWentWithinOneStepIsTold) {
+// A banner, a wait box or an alert is told as it shows, a line each and in
+// the order they showed, however short its life and whatever lies over it:
+// shown and gone again inside one `wait`, or inside the command that
+// brought it; an alert under a wait box that came after it. `expect` reads
+// what was told.
+TEST_F(RunnerScreenTest, WhatCameAndWentWithinOneStepIsToldAsItShowed) {
+    using platform::RunLoop;
+    const auto waitBox = [](const std::string& message) {
+        auto box = std::make_shared<CustomActivityView>("Please wait", message);
+        box->show();
+        return box;
+    };
+    const auto errorAlert = [] {
+        auto alert = std::make_shared<platform::AlertView>(
+            "Activation Error", "The activation code is not valid.",
+            std::weak_ptr<platform::AlertViewDelegate>{}, "Dismiss", std::vector<std::string>{});
+        alert->show();
+        return alert;
+    };
+    const auto onTap = [this](std::function<void()> act) {
+        go->addAction(platform::ControlEventTouchUpInside, [act](platform::Control&) { act(); });
+    };
+    std::vector<std::shared_ptr<platform::AlertView>> kept;
     struct Case {
         const char* name;
         const char* line;
         std::function<void()> arrange;
+        std::string told;
+        bool gone;  // nothing of it on screen once the step ends
     };
     const std::vector<Case> cases = {
-        {"shown after 1 s with its 5 s timer, inside one wait", "wait 10",
+        {"a banner shown after 1 s with its 5 s timer, inside one wait", "wait 10",
          [this] {
-             platform::RunLoop::main().addTimer(platform::seconds(1), false, [this] {
+             RunLoop::main().addTimer(platform::seconds(1), false, [this] {
                  NotificationView::showNotificationTypeWithTimerDelegateShowView(
                      "Nothing was handed on.", NotificationViewType::Alert, true, {}, screen->view());
              });
-         }},
-        {"shown and closed by the tap's own action", "tap \"Go\"",
-         [this] {
-             go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) {
+         },
+         "* banner: Nothing was handed on.\n", true},
+        {"a banner shown and closed by the tap's own action", "tap \"Go\"",
+         [&] {
+             onTap([this] {
                  NotificationView::showNotificationTypeWithTimerDelegateShowView(
                      "Nothing was handed on.", NotificationViewType::Alert, false, {}, screen->view())
                      ->close();
              });
-         }},
+         },
+         "* banner: Nothing was handed on.\n", true},
+        {"a wait box shown and closed by the tap's own action", "tap \"Go\"",
+         [&] { onTap([&] { waitBox("Creating print job")->close(); }); },
+         "* wait box: Please wait: Creating print job\n", true},
+        {"a wait box shown, changed and closed inside one wait", "wait 10",
+         [&] {
+             RunLoop::main().performAfter(platform::seconds(1),
+                                          [&] { kept.push_back(waitBox("Activating...")); });
+             RunLoop::main().performAfter(platform::seconds(2),
+                                          [&] { kept.back()->setMessage("Synchronising..."); });
+             RunLoop::main().performAfter(platform::seconds(3), [&] {
+                 std::static_pointer_cast<CustomActivityView>(kept.back())->close();
+             });
+         },
+         "* wait box: Please wait: Activating...\n* wait box: Please wait: Synchronising...\n", true},
+        {"an alert under a wait box that came after it", "tap \"Go\"",
+         [&] {
+             onTap([&] {
+                 kept.push_back(errorAlert());
+                 kept.push_back(waitBox("Sending the activation mail..."));
+             });
+         },
+         "* alert: Activation Error: The activation code is not valid.\n"
+         "* wait box: Please wait: Sending the activation mail...\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,13 +368,55 @@ TEST_F(RunnerScreenTest, ABannerThatCameAndWentWithinOneStepIsTold) {
         c.arrange();
         takePrinted();
         runner.execute(c.line);
-        EXPECT_TRUE(NotificationView::visibleBanners().empty()) << "gone before the runner looked";
-        const std::string output = takePrinted();
-        EXPECT_NE(output.find("\n* banner: Nothing was handed on.\n"), std::string::npos) << output;
-        runner.execute("expect \"banner: Nothing was handed on.\"");
+        EXPECT_EQ(NotificationView::visibleBanners().empty() && !app().topAlert(), c.gone)
+            << "gone before the runner looked";
+        std::string told;
+        for (const auto& line : printed) {
+            if (line.rfind("* ", 0) == 0) told += line + "\n";
+        }
+        EXPECT_EQ(told, c.told);
+        runner.execute("expect \"" + c.told.substr(2, c.told.find('\n') - 2) + "\"");
         EXPECT_FALSE(runner.failed());
+        printed.clear();
         go->removeAllActions();
+        while (app().topAlert()) app().topAlert()->dismissWithClickedButtonIndex(0, false);
+        kept.clear();
     }
+}
+
+// An alert, and a wait box over it, that come 2 s into a wait for a screen
+// that does not come are told then, not when the wait gives up; the wait
+// takes its time all the same.
+TEST_F(RunnerScreenTest, AnAlertThatShowsWhileExpectWaitsIsToldAsItShows) {
+    using platform::RunLoop;
+    std::vector<std::shared_ptr<platform::AlertView>> kept;
+    RunLoop::main().performAfter(platform::seconds(2), [&] {
+        kept.push_back(std::make_shared<platform::AlertView>(
+            "Activation Error", "The activation code is not valid.",
+            std::weak_ptr<platform::AlertViewDelegate>{}, "Dismiss", std::vector<std::string>{}));
+        kept.back()->show();
+        kept.push_back(std::make_shared<CustomActivityView>("Please wait", "Checking connection"));
+        kept.back()->show();
+    });
+    std::vector<std::pair<std::string, platform::Duration>> timed;
+    app::AppSession runner{[&](const std::string& line) { timed.emplace_back(line, elapsed()); }};
+    runner.checkChanges();
+    timed.clear();
+    const auto before = elapsed();
+    runner.execute("expect == MoreViewController == within 10");
+    EXPECT_TRUE(runner.failed());
+    ASSERT_GE(timed.size(), 3u);
+    EXPECT_EQ(timed[0].first, "* alert: Activation Error: The activation code is not valid.");
+    EXPECT_EQ(timed[1].first, "* wait box: Please wait: Checking connection");
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_GE(timed[i].second - before, platform::seconds(2)) << timed[i].first;
+        EXPECT_LE(timed[i].second - before, platform::seconds(2.5)) << timed[i].first;
+    }
+    // The wait ends when its time is up: the screen it ended on, then why.
+    const auto& last = timed.back();
+    EXPECT_EQ(last.first, "! expected on screen within 10 s: == MoreViewController ==");
+    EXPECT_EQ(last.second - before, platform::seconds(10));
+    while (app().topAlert()) app().topAlert()->dismissWithClickedButtonIndex(0, false);
 }
 
 // A script's walk stops at its first failed line (a check that did not
