@@ -259,7 +259,7 @@ TEST_F(RunnerSheetTest, HoldKeepsAFingerDownWhileTheClockRunsAndAClickIsATouch) 
         EXPECT_EQ(pad->cancelled, h.cancelled) << h.line;
     }
     EXPECT_EQ(firstLineOf("hold \"Go\" 1"), "! nothing happened") << "a button takes no held finger";
-    EXPECT_EQ(firstLineOf("hold \"Pad\" -1"), "! a finger is held 0 seconds or more");
+    EXPECT_EQ(firstLineOf("hold \"Pad\" -1"), "! hold takes seconds from 0 to 600: -1");
 
     EXPECT_TRUE(session.tapAt(Point{100, 250}));
     EXPECT_EQ(pad->ended, 2);
@@ -290,7 +290,7 @@ TEST_F(RunnerSheetTest, PinchZoomsAScrollViewByItsTag) {
               std::string::npos);
     EXPECT_EQ(refusalOf("pinch #40 4"), "");
     EXPECT_EQ(scroll->zoomScale(), 2);
-    EXPECT_EQ(firstLineOf("pinch #40 0"), "! a pinch's factor is a number above 0");
+    EXPECT_EQ(firstLineOf("pinch #40 0"), "! a pinch's factor is a number above 0, up to 100: 0");
     EXPECT_EQ(firstLineOf("pinch #41 2"), "! not found");
 }
 

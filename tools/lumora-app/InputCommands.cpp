@@ -37,17 +37,18 @@ CommandAnswer tapNamedTarget(AppSession& session, const std::string& word) {
     return inputAnswer(tapTarget(*target, word));
 }
 
-// A coordinate of `point`: a plain number, below 0 too (which the screen
-// then refuses with its size).
+// A coordinate of `point` or a move of `scroll`: a plain number, below 0
+// too (which `point` then refuses with the screen's size).
 std::optional<double> pointCoordinate(const std::string& word) {
-    const bool negative = !word.empty() && word[0] == '-';
-    auto value = boundedNumber(negative ? word.substr(1) : word, std::numeric_limits<double>::max());
-    if (value && negative) *value = -*value;
-    return value;
+    constexpr double kFarthest = 100000;
+    return numberWithin(word, -kFarthest, kFarthest);
 }
 
-std::size_t rowPart(const std::string& text) {
-    return static_cast<std::size_t>(std::atoi(text.c_str()));
+// A section or a row of "S.R": a whole number from 0.
+std::optional<std::size_t> rowPart(const std::string& text) {
+    constexpr long long kMostRows = 1000000;
+    const auto value = wholeNumberWithin(text, 0, kMostRows);
+    return value ? std::optional(static_cast<std::size_t>(*value)) : std::nullopt;
 }
 
 // The front-most shown view of class V at or below a view that `accepts`
@@ -120,7 +121,8 @@ Command pointCommand() {
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
                 const auto x = pointCoordinate(w[1]);
                 const auto y = pointCoordinate(w[2]);
-                if (!x || !y) return "a point is two numbers of points: " + w[1] + " " + w[2];
+                if (!x || !y || w.size() > 3)
+                    return "a point is two numbers of points: " + joinUnquoted(w, 1);
                 const auto screen = platform::Application::sharedApplication().screenBounds();
                 const platform::Point at{*x, *y};
                 if (at.x < screen.minX() || at.x >= screen.maxX() || at.y < screen.minY() ||
@@ -242,10 +244,12 @@ CommandAnswer onTableRow(AppSession& session, const CommandWords& w,
                          InputResult (*act)(const platform::IndexPath&, int)) {
     const std::string& path = w.back();
     const auto dot = path.find('.');
-    if (dot == std::string::npos) return "a row is SECTION.ROW";
+    const auto section = dot == std::string::npos ? std::nullopt : rowPart(path.substr(0, dot));
+    const auto row = dot == std::string::npos ? std::nullopt : rowPart(path.substr(dot + 1));
+    if (!section || !row || w.size() > 3)
+        return "a row is SECTION.ROW, two whole numbers from 0: " + joinUnquoted(w, 1);
     const int tag = w.size() >= 3 ? targetTag(session.resolve(w[1]), w[1]) : 0;
-    return inputAnswer(
-        act(platform::IndexPath{rowPart(path.substr(0, dot)), rowPart(path.substr(dot + 1))}, tag));
+    return inputAnswer(act(platform::IndexPath{*section, *row}, tag));
 }
 
 }  // namespace
@@ -275,9 +279,12 @@ Command scrollCommand() {
             .usage = "scroll T X Y",
             .description = "drag a scroll view by X,Y points",
             .minArguments = 3,
-            .handler = [](AppSession& session, const CommandWords& w) {
-                return inputAnswer(ScreenInput::scroll(targetTag(session.resolve(w[1]), w[1]),
-                                                       std::atof(w[2].c_str()), std::atof(w[3].c_str())));
+            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+                const auto dx = pointCoordinate(w[2]);
+                const auto dy = pointCoordinate(w[3]);
+                if (!dx || !dy || w.size() > 4)
+                    return "a drag is two numbers of points: " + joinUnquoted(w, 2);
+                return inputAnswer(ScreenInput::scroll(targetTag(session.resolve(w[1]), w[1]), *dx, *dy));
             }};
 }
 
@@ -287,9 +294,12 @@ Command pinchCommand() {
             .description = "pinch a scroll view, its zoom times F",
             .minArguments = 2,
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
-                const double factor = std::atof(w[2].c_str());
-                if (!(factor > 0) || !std::isfinite(factor)) return "a pinch's factor is a number above 0";
-                return inputAnswer(ScreenInput::pinch(targetTag(session.resolve(w[1]), w[1]), factor));
+                constexpr double kMostZoom = 100;
+                const auto factor = w.size() == 3 ? boundedNumber(w[2], kMostZoom) : std::nullopt;
+                if (!factor || *factor == 0)
+                    return "a pinch's factor is a number above 0, up to " + std::to_string(int(kMostZoom)) +
+                           ": " + joinUnquoted(w, 2);
+                return inputAnswer(ScreenInput::pinch(targetTag(session.resolve(w[1]), w[1]), *factor));
             }};
 }
 
@@ -299,8 +309,8 @@ Command holdCommand() {
             .description = "a finger on a target for S seconds, then lifted",
             .minArguments = 2,
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
-                const double held = std::atof(w[2].c_str());
-                if (!(held >= 0) || !std::isfinite(held)) return "a finger is held 0 seconds or more";
+                const auto held = w.size() == 3 ? boundedNumber(w[2], kLongestWait) : std::nullopt;
+                if (!held) return refusedSeconds("hold", joinUnquoted(w, 2));
                 const auto target = session.resolve(w[1]);
                 if (!target) return "no target " + w[1];
                 InputResult down = InputResult::NotFound;
@@ -317,7 +327,7 @@ Command holdCommand() {
                 if (down != InputResult::Done) return inputAnswer(down);
                 // The main loop runs meanwhile, as `wait` lets it: a long
                 // press fires on the runtime clock.
-                platform::RunLoop::main().runFor(platform::seconds(held));
+                platform::RunLoop::main().runFor(platform::seconds(*held));
                 return inputAnswer(ScreenInput::touchUp());
             }};
 }
