@@ -1,7 +1,8 @@
 // The runner over a screen with a tab bar and a search bar: `tab` chooses a
-// tab as a finger would and says why when it cannot, a click chooses the tab
-// under the pointer, and the search bar's field and Cancel button take the
-// runner's taps, typing and clicks like any field and button.
+// tab as a finger would and says why when it cannot (a bar or an item off
+// the screen among the reasons), a click chooses the tab under the pointer,
+// and the search bar's field and Cancel button take the runner's taps,
+// typing and clicks like any field and button.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +154,37 @@ TEST_F(RunnerBarsTest, TabSaysWhyItCannotChoose) {
         tabBar->setHidden(false);
         tabBar->setUserInteractionEnabled(true);
     }
+}
+
+TEST_F(RunnerBarsTest, NeitherTheTextNorTabReachesATabBarOffTheScreen) {
+    struct Case {
+        const char* what;
+        Rect frame;
+        bool listed;
+        std::string refusal;
+    };
+    const double bottom = app().screenBounds().maxY();
+    for (const Case& c : {
+             Case{"below the screen's edge", Rect::make(0, bottom, 320, platform::TabBar::kHeight), false,
+                  "! no tab bar on screen"},
+             // As a sheet that kept its place when the tablet turned.
+             Case{"but its top edge above the screen's edge",
+                  Rect::make(0, bottom - 2, 320, platform::TabBar::kHeight), false, "! no tab bar on screen"},
+             Case{"its last item past the right edge", Rect::make(100, 431, 320, platform::TabBar::kHeight),
+                  true, "! tab \"Map\" is not on screen"},
+         }) {
+        SCOPED_TRACE(c.what);
+        tabBar->setFrame(c.frame);
+        const std::string description = session.describe();
+        EXPECT_EQ(description.find("TabBar [") != std::string::npos, c.listed) << description;
+        EXPECT_EQ(description.find("TabBarButton \"Map\""), std::string::npos) << description;
+        EXPECT_EQ(firstLineOf("tab \"Map\""), c.refusal);
+        EXPECT_EQ(firstLineOf("tap \"Map\""), "! \"Map\" is not on screen");
+        EXPECT_TRUE(tabs->chosen.empty());
+    }
+    // What the screen's edge leaves of it is still a person's to choose.
+    EXPECT_EQ(firstLineOf("tab \"Providers\""), "== ViewController ==");
+    EXPECT_EQ(tabs->chosen, std::vector<std::string>{"Providers"});
 }
 
 TEST_F(RunnerBarsTest, TheSearchBarsFieldAndCancelButtonTakeTapsTypingAndClicks) {

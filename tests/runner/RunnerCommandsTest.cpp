@@ -29,7 +29,7 @@ constexpr const char* kRunnerHelp =
     "  back                     the back button (or close the sheet on top)\n"
     "  row [T] S.R              a row of the table on screen\n"
     "  accessory [T] S.R        the detail button at the end of a row of the table on screen\n"
-    "  scroll T X Y             drag a scroll view by X,Y points\n"
+    "  scroll T X Y             drag by X,Y points the scroll view T is or lies in\n"
     "  pinch T F                pinch a scroll view, its zoom times F\n"
     "  hold T S                 a finger on a target for S seconds, then lifted\n"
     "  tab \"title\"              the item of the tab bar on screen with that title\n"

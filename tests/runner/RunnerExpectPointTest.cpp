@@ -239,6 +239,9 @@ TEST_F(RunnerExpectPointTest, EveryNumberACommandTakesIsReadAsWithinReadsItsSeco
     auto scroll = std::make_shared<platform::ScrollView>(Rect::make(0, 250, 320, 200));
     scroll->setTag(7);
     scroll->setContentSize({320, 1000});
+    auto row = std::make_shared<platform::Label>(Rect::make(0, 0, 320, 44));
+    row->setText("First row");
+    scroll->addSubview(row);
     screen->view()->addSubview(scroll);
     struct Case {
         std::string line;
@@ -283,6 +286,9 @@ TEST_F(RunnerExpectPointTest, EveryNumberACommandTakesIsReadAsWithinReadsItsSeco
         {"wait 0", std::nullopt},
         {"wait 1.5", std::nullopt},
         {"loc -33.8688 151.2093", std::nullopt},
+        {"scroll \"Go\" 0 10", "nothing there scrolls"},
+        // A finger on a row drags the list that holds it.
+        {"scroll \"First row\" 0 10", std::nullopt},
         {"scroll #7 0 40.5", std::nullopt},
         {"scroll #7 0 -0.5", std::nullopt},
         {"photo hold 2", std::nullopt},
@@ -308,7 +314,7 @@ TEST_F(RunnerExpectPointTest, EveryNumberACommandTakesIsReadAsWithinReadsItsSeco
     ASSERT_TRUE(location);
     EXPECT_EQ(location->latitude, -33.8688);
     EXPECT_EQ(location->longitude, 151.2093);
-    EXPECT_EQ(scroll->contentOffset().y, 40);
+    EXPECT_EQ(scroll->contentOffset().y, 50);
     EXPECT_EQ(goTaps, 0);
     platform::LocationServices::reset();
     platform::LocationManager::reset();

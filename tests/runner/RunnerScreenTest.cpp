@@ -21,11 +21,17 @@
 #include "App/Kit/Widgets/SmartPopup.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/TableView.h"
+#include "Platform/UI/TableViewCell.h"
+#include "Platform/UI/TableViewDataSource.h"
+#include "Platform/UI/TableViewDelegate.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "tests/support/TempDir.h"
@@ -92,9 +98,11 @@ protected:
     std::string showRefusalPopup(std::vector<std::string>& pressed) {
         auto cancel = SmartPopupButton::buttonWithTextAndBlock(
             "Cancel", [&pressed](const std::string&) { pressed.push_back("Cancel"); });
+        // The title stands beside the image, as high as the image: the
+        // application's own picture, as it shows the popup.
         const auto id = SmartPopup::instance().showWithTypeImageTitleMessageAndButtonBlocks(
-            kSmartPopupTypeImage, nullptr, "Server refused", "The server's certificate was rejected.",
-            {cancel});
+            kSmartPopupTypeImage, platform::Image::imageNamed("icon_fails_small"), "Server refused",
+            "The server's certificate was rejected.", {cancel});
         session.settle();
         return id;
     }
@@ -170,7 +178,7 @@ TEST_F(RunnerScreenTest, APopupIsDescribedAnsweredLikeAnAlertAndTakesEveryTapWhi
         showRefusalPopup(pressed);
         const std::string description = session.describe();
         EXPECT_NE(description.find("SmartPopupPanel #90002\n"), std::string::npos) << description;
-        EXPECT_NE(description.find("Label \"Server refused\""), std::string::npos);
+        EXPECT_NE(description.find("Label \"Server refused\""), std::string::npos) << description;
         EXPECT_NE(description.find("-- popup \"Server refused\": alert N or tap N --\n"
                                    "[1] SmartPopupButton \"Cancel\"\n"),
                   std::string::npos)
@@ -286,6 +294,113 @@ TEST_F(RunnerScreenTest, OnlyWhatIsDrawnAndReachableIsATarget) {
         EXPECT_EQ(session.tapAt(Point{30, 110}), c.target);
         EXPECT_EQ(goTaps, c.target ? 1 : 0);
     }
+}
+
+// Two groups of printers in a list, the second one empty: its head has no
+// height, and nothing of it is drawn.
+struct PrinterGroups : platform::TableViewDataSource, platform::TableViewDelegate {
+    std::size_t numberOfSectionsInTableView(platform::TableView&) override { return 2; }
+    std::size_t tableViewNumberOfRowsInSection(platform::TableView&, std::size_t section) override {
+        return section == 0 ? 1 : 0;
+    }
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView&, const platform::IndexPath&) override {
+        auto cell = std::make_shared<platform::TableViewCell>();
+        cell->textLabel().setText("Office printer");
+        return cell;
+    }
+    std::optional<std::string> tableViewTitleForHeaderInSection(platform::TableView&,
+                                                                std::size_t section) override {
+        return section == 0 ? "These printers can print your files."
+                            : "These printers cannot print your files.";
+    }
+    std::optional<double> tableViewHeightForHeaderInSection(platform::TableView&,
+                                                            std::size_t section) override {
+        return section == 0 ? 22.0 : 0.0;
+    }
+};
+
+// The text names what a person sees and nothing else: a view of no size, or
+// off the screen or outside an ancestor that clips but for a sliver, is left
+// out,
+// as is an empty group's head of no height; a container of no size whose
+// views are drawn stays, as the holder of their lines. What the text leaves
+// out, `expect` does not find and no tap reaches by its name.
+TEST_F(RunnerScreenTest, TheTextListsOnlyWhatIsDrawnOnTheScreen) {
+    using platform::Label;
+    using platform::View;
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<View>()> arrange;  // the view named "Note", or holding it
+        bool listed;
+    };
+    const auto note = [](Rect frame) {
+        auto label = std::make_shared<Label>(frame);
+        label->setText("Note");
+        label->setAccessibilityLabel("Note");
+        label->setTapHandler([] {});
+        return label;
+    };
+    const std::vector<Case> cases = {
+        {"on the screen", [&] { return note(Rect::make(20, 300, 200, 20)); }, true},
+        {"of no height", [&] { return note(Rect::make(20, 300, 200, 0)); }, false},
+        {"of no width", [&] { return note(Rect::make(20, 300, 0, 20)); }, false},
+        {"just below the screen's edge",
+         [&] { return note(Rect::make(20, app().screenBounds().maxY(), 200, 20)); }, false},
+        {"its top 10 points above the screen's edge",
+         [&] { return note(Rect::make(20, app().screenBounds().maxY() - 10, 200, 20)); }, true},
+        {"but a sliver above the screen's edge",
+         [&] { return note(Rect::make(20, app().screenBounds().maxY() - 9, 200, 20)); }, false},
+        {"small and whole on the screen", [&] { return note(Rect::make(20, 300, 6, 6)); }, true},
+        {"left of the screen", [&] { return note(Rect::make(-200, 300, 200, 20)); }, false},
+        {"outside a container that clips",
+         [&] {
+             auto strip = std::make_shared<View>(Rect::make(0, 200, 320, 60));
+             strip->setClipsToBounds(true);
+             strip->addSubview(note(Rect::make(20, 70, 200, 20)));
+             return strip;
+         },
+         false},
+        {"in a container of no size that does not clip",
+         [&] {
+             auto holder = std::make_shared<View>(Rect::make(0, 200, 0, 0));
+             holder->addSubview(note(Rect::make(20, 100, 200, 20)));
+             return holder;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = c.arrange();
+        screen->view()->addSubview(shown);
+        const std::string description = session.describe();
+        EXPECT_EQ(description.find("Label \"Note\"") != std::string::npos, c.listed) << description;
+        if (c.listed && std::string(c.name).find("container") != std::string::npos) {
+            EXPECT_NE(description.find("\n  View\n    Label \"Note\""), std::string::npos) << description;
+        }
+        takePrinted();
+        session.execute("expect Note");
+        const std::string expected = takePrinted();
+        EXPECT_EQ(expected.rfind("! expected on screen: Note\n", 0) == 0, !c.listed) << expected;
+        session.execute("tap \"Note\"");
+        const std::string tapped = takePrinted();
+        EXPECT_EQ(tapped.rfind("! \"Note\" is not on screen\n", 0) == 0, !c.listed) << tapped;
+        shown->removeFromSuperview();
+    }
+
+    // The head of an empty group has no height: its title is not drawn.
+    auto groups = std::make_shared<PrinterGroups>();
+    auto list =
+        std::make_shared<platform::TableView>(Rect::make(0, 64, 320, 416), platform::TableViewStyle::Plain);
+    list->setDataSource(groups);
+    list->setDelegate(groups);
+    screen->view()->addSubview(list);
+    list->reloadData();
+    const std::string description = session.describe();
+    EXPECT_NE(description.find("SectionHeader \"These printers can print your files.\""), std::string::npos)
+        << description;
+    EXPECT_NE(description.find("Office printer"), std::string::npos) << description;
+    EXPECT_EQ(description.find("cannot print"), std::string::npos) << description;
 }
 
 // A banner, a wait box or an alert is told as it shows, a line each and in

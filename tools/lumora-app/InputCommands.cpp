@@ -15,6 +15,7 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/SearchBar.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/Switch.h"
@@ -30,10 +31,46 @@ namespace {
 using platform::InputResult;
 using platform::ScreenInput;
 
+// The shown views from `view` down that carry the name (the label, or the
+// tag of "#N"): whether one is in sight, and whether one is out of sight.
+void lookForNamed(const platform::View& view, const std::string& word, bool& inSight, bool& outOfSight) {
+    if (!view.isVisible()) return;
+    const bool named =
+        word[0] == '#' ? view.tag() == tagWord(word) : view.accessibilityLabel() == unquote(word);
+    if (named) (drawnOnScreen(view) ? inSight : outOfSight) = true;
+    for (const auto& sub : view.subviews()) lookForNamed(*sub, word, inSight, outOfSight);
+}
+
+// A name (a label, or "#N") that only views out of sight carry, below the
+// screen's edge or in a group of no size: a person cannot reach them, so no
+// command does. Names nothing carries are left to the screen's own answer.
+CommandAnswer refusedOutOfSight(const std::string& word) {
+    // A number is a listed target, which is in sight; an empty name or "#0"
+    // names every view without one.
+    if (isNumber(word) || unquote(word).empty() || (word[0] == '#' && tagWord(word) == 0) ||
+        inputLayer() != InputLayer::Screen)
+        return std::nullopt;
+    const auto root = inputRoot();
+    if (!root) return std::nullopt;
+    bool inSight = false;
+    bool outOfSight = false;
+    lookForNamed(*root, word, inSight, outOfSight);
+    if (!outOfSight || inSight) return std::nullopt;
+    // A bar button of that name is in sight.
+    for (const auto& nav : barsOnScreen()) {
+        for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
+            if (item && item->accessibilityLabel() == unquote(word) && barButtonFrameOnScreen(*nav, *item))
+                return std::nullopt;
+        }
+    }
+    return word + " is not on screen";
+}
+
 // Taps the target a command names first; nothing when the tap was taken.
 CommandAnswer tapNamedTarget(AppSession& session, const std::string& word) {
     const auto target = session.resolve(word);
     if (!target) return "no target " + word;
+    if (auto refused = refusedOutOfSight(word)) return refused;
     return inputAnswer(tapTarget(*target, word));
 }
 
@@ -51,8 +88,8 @@ std::optional<std::size_t> rowPart(const std::string& text) {
     return value ? std::optional(static_cast<std::size_t>(*value)) : std::nullopt;
 }
 
-// The front-most shown view of class V at or below a view that `accepts`
-// takes (any, without it).
+// The front-most view of class V at or below a view that a person sees
+// (drawnOnScreen) and that `accepts` takes (any, without it).
 template <class V>
 V* frontMostShown(platform::View& view, const std::function<bool(const V&)>& accepts = {}) {
     if (!view.isVisible()) return nullptr;
@@ -61,7 +98,7 @@ V* frontMostShown(platform::View& view, const std::function<bool(const V&)>& acc
         if (auto* found = frontMostShown<V>(**it, accepts)) return found;
     }
     auto* typed = dynamic_cast<V*>(&view);
-    return typed && (!accepts || accepts(*typed)) ? typed : nullptr;
+    return typed && (!accepts || accepts(*typed)) && drawnOnScreen(*typed) ? typed : nullptr;
 }
 
 // Whether a finger reaches the view: it and every view above it take
@@ -248,6 +285,9 @@ CommandAnswer onTableRow(AppSession& session, const CommandWords& w,
     const auto row = dot == std::string::npos ? std::nullopt : rowPart(path.substr(dot + 1));
     if (!section || !row || w.size() > 3)
         return "a row is SECTION.ROW, two whole numbers from 0: " + joinUnquoted(w, 1);
+    if (w.size() >= 3) {
+        if (auto refused = refusedOutOfSight(w[1])) return refused;
+    }
     const int tag = w.size() >= 3 ? targetTag(session.resolve(w[1]), w[1]) : 0;
     return inputAnswer(act(platform::IndexPath{*section, *row}, tag));
 }
@@ -274,17 +314,52 @@ Command accessoryCommand() {
             }};
 }
 
+namespace {
+
+// A finger put on a view in sight and dragged: the scroll view it is, or
+// the nearest one holding it, moves.
+CommandAnswer dragFrom(platform::View& view, double dx, double dy) {
+    platform::View* held = &view;
+    while (held && !dynamic_cast<platform::ScrollView*>(held)) held = held->superview();
+    if (!held) return "nothing there scrolls";
+    if (!takesTouches(*held)) return inputAnswer(InputResult::NotInteractive);
+    return static_cast<platform::ScrollView*>(held)->userScroll(dx, dy) ? std::nullopt
+                                                                        : inputAnswer(InputResult::NoEffect);
+}
+
+}  // namespace
+
 Command scrollCommand() {
+    // A tag names the scroll view itself; a number or a name, a view a
+    // finger is put on to drag what holds it (a list by one of its rows).
     return {.name = "scroll",
             .usage = "scroll T X Y",
-            .description = "drag a scroll view by X,Y points",
+            .description = "drag by X,Y points the scroll view T is or lies in",
             .minArguments = 3,
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
                 const auto dx = pointCoordinate(w[2]);
                 const auto dy = pointCoordinate(w[3]);
                 if (!dx || !dy || w.size() > 4)
                     return "a drag is two numbers of points: " + joinUnquoted(w, 2);
-                return inputAnswer(ScreenInput::scroll(targetTag(session.resolve(w[1]), w[1]), *dx, *dy));
+                if (!w[1].empty() && w[1][0] == '#') {
+                    if (auto refused = refusedOutOfSight(w[1])) return refused;
+                    return inputAnswer(ScreenInput::scroll(tagWord(w[1]), *dx, *dy));
+                }
+                if (auto refused = refusedUnderLayer()) return refused;
+                const auto target = session.resolve(w[1]);
+                if (!target) return "no target " + w[1];
+                if (target->view) return dragFrom(*target->view, *dx, *dy);
+                const std::string name = unquote(w[1]);
+                const auto root = inputRoot();
+                auto* found =
+                    root ? frontMostShown<platform::View>(
+                               *root, [&](const platform::View& v) { return v.accessibilityLabel() == name; })
+                         : nullptr;
+                if (!found) {
+                    if (auto refused = refusedOutOfSight(w[1])) return refused;
+                    return inputAnswer(InputResult::NotFound);
+                }
+                return dragFrom(*found, *dx, *dy);
             }};
 }
 
@@ -299,6 +374,7 @@ Command pinchCommand() {
                 if (!factor || *factor == 0)
                     return "a pinch's factor is a number above 0, up to " + std::to_string(int(kMostZoom)) +
                            ": " + joinUnquoted(w, 2);
+                if (auto refused = refusedOutOfSight(w[1])) return refused;
                 return inputAnswer(ScreenInput::pinch(targetTag(session.resolve(w[1]), w[1]), *factor));
             }};
 }
@@ -313,6 +389,7 @@ Command holdCommand() {
                 if (!held) return refusedSeconds("hold", joinUnquoted(w, 2));
                 const auto target = session.resolve(w[1]);
                 if (!target) return "no target " + w[1];
+                if (auto refused = refusedOutOfSight(w[1])) return refused;
                 InputResult down = InputResult::NotFound;
                 if (target->view && !target->view->accessibilityLabel().empty())
                     down = ScreenInput::touchDown(target->view->accessibilityLabel());
@@ -353,6 +430,11 @@ Command tabCommand() {
                     titles += (titles.empty() ? "" : ", ") + quoted(item->title());
                 }
                 if (!found) return "no tab " + quoted(title) + " on the tab bar (" + titles + ")";
+                // An item the screen's edge cuts off is out of reach.
+                for (const auto& place : bar->subviews()) {
+                    if (place->accessibilityLabel() == title && !drawnOnScreen(*place))
+                        return "tab " + quoted(title) + " is not on screen";
+                }
                 // The delegate may change the screen and let the bar go.
                 auto keep = bar->weak_from_this().lock();
                 if (!bar->userSelectItemTitled(title)) return inputAnswer(InputResult::NotInteractive);
