@@ -34,6 +34,7 @@
 #include "Platform/UI/TableViewDelegate.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "tests/runner/TargetFrames.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
@@ -82,18 +83,9 @@ protected:
     }
     // The middle of the target the browser face lists under `label`.
     Point middleOf(const std::string& label) {
-        std::istringstream frames(session.targetFrames());
-        std::string line;
-        while (std::getline(frames, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            double x = 0, y = 0, w = 0, h = 0;
-            std::getline(fields, name, '\t');
-            fields >> x >> y >> w >> h;
-            if (name == label) return Point{x + w / 2, y + h / 2};
-        }
-        ADD_FAILURE() << "no target " << label << " in " << session.targetFrames();
-        return Point{-1, -1};
+        const auto at = middleOfTarget(session.targetFrames(), label);
+        if (!at) ADD_FAILURE() << "no target " << label << " in " << session.targetFrames();
+        return at.value_or(Point{-1, -1});
     }
     std::string showRefusalPopup(std::vector<std::string>& pressed) {
         auto cancel = SmartPopupButton::buttonWithTextAndBlock(

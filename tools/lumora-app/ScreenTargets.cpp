@@ -191,7 +191,11 @@ std::vector<Target> targetsOnScreen() {
     for (const auto& nav : barsOnScreen()) {
         for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
             if (!item || !item->isEnabled() || !barButtonFrameOnScreen(*nav, *item)) continue;
-            targets.push_back({nullptr, item, "bar " + quoted(item->title())});
+            // A button with an image alone goes by the image's name, as
+            // `tap` takes it.
+            targets.push_back(
+                {nullptr, item,
+                 "bar " + quoted(item->accessibilityLabel()) + (item->title().empty() ? " (image)" : "")});
         }
     }
     for (const auto& v : reachableViews(inputRoot())) targets.push_back({v, nullptr, viewLine(*v)});
@@ -301,7 +305,7 @@ std::optional<Rect> barButtonFrameOnScreen(platform::NavigationController& nav,
 InputResult tapTarget(const Target& t, const std::string& word) {
     if (t.alertButton >= 0) return platform::ScreenInput::chooseAlertButton(t.alertButton);
     if (t.sheetButton >= 0) return platform::ScreenInput::chooseSheetButton(t.sheetButton);
-    if (t.item) return platform::ScreenInput::tap(t.item->title());
+    if (t.item) return platform::ScreenInput::tapBarButton(t.item);
     if (t.view) {
         const auto label = t.view->accessibilityLabel();
         if (!label.empty()) return platform::ScreenInput::tap(label);
