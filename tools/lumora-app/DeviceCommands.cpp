@@ -1,6 +1,5 @@
 #include "tools/lumora-app/DeviceCommands.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>

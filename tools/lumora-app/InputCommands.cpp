@@ -1,10 +1,8 @@
 #include "tools/lumora-app/InputCommands.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
