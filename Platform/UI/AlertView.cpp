@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/TextField.h"
@@ -20,6 +21,22 @@ AlertView::AlertView(std::string title, std::string message, std::weak_ptr<Alert
         cancelIndex_ = 0;
     }
     for (auto& t : otherButtonTitles) buttons_.push_back(std::move(t));
+}
+
+void AlertView::setTitle(std::string t) {
+    if (t == title_) return;
+    title_ = std::move(t);
+    if (showing_) postShown();
+}
+
+void AlertView::setMessage(std::string m) {
+    if (m == message_) return;
+    message_ = std::move(m);
+    if (showing_) postShown();
+}
+
+void AlertView::postShown() const {
+    NotificationCenter::defaultCenter().postNotificationName(kShownNotification, this);
 }
 
 void AlertView::setAlertViewStyle(AlertViewStyle style) {
@@ -90,6 +107,7 @@ void AlertView::show() {
     setCenter(app.screenBounds().center());
     app.alertDidShow(std::static_pointer_cast<AlertView>(shared_from_this()));
     if (!fields_.empty()) fields_[0]->becomeFirstResponder();
+    postShown();
 }
 
 bool AlertView::clickButtonAtIndex(int index) {

@@ -23,15 +23,22 @@ enum class AlertViewStyle { Default, LoginAndPasswordInput };
 // wait box adds a spinner).
 class AlertView : public View {
 public:
+    // Posted (main thread) each time an alert comes on screen, and each
+    // time one on screen takes a new title or message (a wait box telling
+    // what it waits for now), with the alert (const AlertView*) as its
+    // payload: an alert may be gone again before anyone looks at the
+    // screen, and the runner tells a person of every one as it shows.
+    static constexpr const char* kShownNotification = "AlertViewShown";
+
     AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
               std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles);
     std::string className() const override { return "AlertView"; }
     void draw(DrawContext& context) const override;
 
     const std::string& title() const { return title_; }
-    void setTitle(std::string t) { title_ = std::move(t); }
+    void setTitle(std::string t);
     const std::string& message() const { return message_; }
-    void setMessage(std::string m) { message_ = std::move(m); }
+    void setMessage(std::string m);
     void setDelegate(std::weak_ptr<AlertViewDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
 
@@ -68,6 +75,9 @@ protected:
     std::string describeContent() const override;
 
 private:
+    // Tells who listens that the alert shows, or shows new words.
+    void postShown() const;
+
     std::string title_;
     std::string message_;
     std::weak_ptr<AlertViewDelegate> delegate_;

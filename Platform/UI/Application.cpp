@@ -396,7 +396,7 @@ std::shared_ptr<View> Application::frontOverlay() const {
     return nullptr;
 }
 
-std::string Application::describeScreen() {
+std::string Application::describeScreen(const std::function<bool(const View&)>& drawn) {
     std::string out;
     auto top = topViewController();
     if (top) {
@@ -406,11 +406,11 @@ std::string Application::describeScreen() {
         } else if (auto nav = top->navigationController(); nav && nav->topViewController() == top) {
             out += nav->describeNavigationBar();
         }
-        out += top->view()->describe();
+        out += top->view()->describe(drawn);
     }
-    if (auto overlay = frontOverlay()) out += overlay->describe();
-    for (const auto& popover : popovers_) out += popover->describe();
-    for (const auto& alert : alerts_) out += alert->describe();
+    if (auto overlay = frontOverlay()) out += overlay->describe(drawn);
+    for (const auto& popover : popovers_) out += popover->describe(drawn);
+    for (const auto& alert : alerts_) out += alert->describe(drawn);
     return out;
 }
 

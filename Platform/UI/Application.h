@@ -186,7 +186,8 @@ public:
     // in a navigation controller that shows its bar), the top screen's view,
     // the view laid over the window (frontOverlay), the popovers, then every
     // alert on screen. As before drawing, the top screen is laid out first.
-    std::string describeScreen();
+    // With `drawn`, the views it refuses are left out (View::describe).
+    std::string describeScreen(const std::function<bool(const View&)>& drawn = {});
 
 private:
     friend class AlertView;

@@ -133,7 +133,7 @@ bool PopoverController::userTapOutside() {
     return true;
 }
 
-std::string PopoverController::describe() const {
+std::string PopoverController::describe(const View::DescribeFilter& drawn) const {
     std::string out = std::string("Popover arrow=") + arrowName(popoverArrowDirection());
     if (auto item = fromItem_.lock())
         out += " from=item " + quoteForDescription(item->accessibilityLabel());
@@ -146,7 +146,7 @@ std::string PopoverController::describe() const {
     std::string inner;
     if (auto nav = top->navigationController(); nav && nav->topViewController() == top)
         inner += nav->describeNavigationBar();
-    inner += top->view()->describe();
+    inner += top->view()->describe(drawn);
     return out + indent(inner);
 }
 

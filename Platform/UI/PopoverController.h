@@ -77,8 +77,9 @@ public:
     std::shared_ptr<BarButtonItem> presentedFromBarButtonItem() const { return fromItem_.lock(); }
 
     // `Popover arrow=up from=[x,y,w,h] (background #RRGGBBAA)`, then the
-    // content's navigation bar and view, indented.
-    std::string describe() const;
+    // content's navigation bar and view, indented (its views as
+    // View::describe leaves them with `drawn`).
+    std::string describe(const View::DescribeFilter& drawn = {}) const;
 
 private:
     bool present(std::uint32_t arrowDirections, bool animated);

@@ -290,6 +290,19 @@ InputResult ScreenInput::tapTag(int tag) {
                        [&](const BarButtonItem& item) { return item.tag() == tag; });
 }
 
+InputResult ScreenInput::tapBarButton(const std::shared_ptr<BarButtonItem>& item) {
+    assertMainThread();
+    auto& app = Application::sharedApplication();
+    if (app.topAlert() || app.frontOverlay()) return InputResult::Blocked;
+    auto top = inputScreen(app);
+    if (!item || !top) return InputResult::NotFound;
+    for (const auto& nav : barsOf(top)) {
+        if (nav->leftBarItem() == item || nav->rightBarItem() == item)
+            return item->tap() ? InputResult::Done : InputResult::NotInteractive;
+    }
+    return app.visiblePopovers().empty() ? InputResult::NotFound : InputResult::PopoverOpen;
+}
+
 InputResult ScreenInput::typeText(const std::string& text) {
     return withFirstResponder([&](TextField& field) { return field.insertText(text); },
                               [&](WebView& page) { return page.insertText(text); });

@@ -12,6 +12,7 @@
 
 namespace platform {
 
+class BarButtonItem;
 class View;
 
 enum class InputResult {
@@ -49,6 +50,10 @@ public:
 
     static InputResult tap(std::string_view accessibilityLabel);
     static InputResult tapTag(int tag);
+    // A tap on this very button of a navigation bar shown with the screen
+    // that takes input (the runner's numbered targets and clicks: a button
+    // with an image alone has no title, and a view may share its label).
+    static InputResult tapBarButton(const std::shared_ptr<BarButtonItem>& item);
     static InputResult typeText(const std::string& text);
     static InputResult deleteBackward();
     static InputResult pressReturn();

@@ -242,23 +242,28 @@ void View::sizeToFit() {
     setFrame(Rect{frame_.origin, s});
 }
 
-std::string View::describe() const {
+std::string View::describe(const DescribeFilter& drawn) const {
     std::string out;
-    describeInto(out, 0);
+    describeInto(out, 0, drawn);
     return out;
 }
 
-void View::describeInto(std::string& out, int depth) const {
+void View::describeInto(std::string& out, int depth, const DescribeFilter& drawn) const {
     if (!isVisible()) return;
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    out += className();
-    out += describeContent();
-    if (tag_ != 0) out += " #" + std::to_string(tag_);
-    if (accessibilityLabel_) out += " [" + *accessibilityLabel_ + "]";
-    if (backgroundPattern_) out += " (pattern " + *backgroundPattern_ + ")";
-    out += '\n';
-    if (!describesSubviews()) return;
-    for (const auto& child : subviews_) child->describeInto(out, depth + 1);
+    std::string line(static_cast<std::size_t>(depth) * 2, ' ');
+    line += className();
+    line += describeContent();
+    if (tag_ != 0) line += " #" + std::to_string(tag_);
+    if (accessibilityLabel_) line += " [" + *accessibilityLabel_ + "]";
+    if (backgroundPattern_) line += " (pattern " + *backgroundPattern_ + ")";
+    line += '\n';
+    std::string below;
+    if (describesSubviews()) {
+        for (const auto& child : subviews_) child->describeInto(below, depth + 1, drawn);
+    }
+    if (drawn && below.empty() && !drawn(*this)) return;
+    out += line;
+    out += below;
 }
 
 void View::animateWithDuration(double secs, const std::function<void()>& animations,

@@ -138,8 +138,12 @@ public:
     // One line per visible view, this one first, each indented two spaces
     // per level: `ClassName "content" #tag [accessibility label] (flags)`.
     // Hidden views and their subviews are left out; a secure text field
-    // never prints its text.
-    std::string describe() const;
+    // never prints its text. With `drawn`, a view it refuses is left out
+    // too, unless one of its subviews is listed (a container of no size
+    // whose subviews reach outside it): the description of what a person
+    // sees.
+    using DescribeFilter = std::function<bool(const View&)>;
+    std::string describe(const DescribeFilter& drawn = {}) const;
 
     // What a tap does. Controls, cells and text fields have their own; a
     // plain view does what its tap handler says (our stand-in for a tap
@@ -226,7 +230,7 @@ protected:
 
 private:
     friend class ViewController;
-    void describeInto(std::string& out, int depth) const;
+    void describeInto(std::string& out, int depth, const DescribeFilter& drawn) const;
     void detachChild(const View* child);
     // Runs layoutSubviews where needed, this view first; a subview that is
     // another screen's view goes through that screen.

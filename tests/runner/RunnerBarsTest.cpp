@@ -1,24 +1,31 @@
 // The runner over a screen with a tab bar and a search bar: `tab` chooses a
-// tab as a finger would and says why when it cannot, a click chooses the tab
-// under the pointer, and the search bar's field and Cancel button take the
-// runner's taps, typing and clicks like any field and button.
+// tab as a finger would and says why when it cannot (a bar or an item off
+// the screen among the reasons), a click chooses the tab under the pointer,
+// and the search bar's field and Cancel button take the runner's taps,
+// typing and clicks like any field and button. A navigation bar's buttons,
+// those showing an image alone too, are listed by the name `tap` takes and
+// taken by their number, that name and a point on them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/BarButtonItem.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/SearchBar.h"
 #include "Platform/UI/TabBar.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "tests/runner/RunnerRefusal.h"
+#include "tests/runner/TargetFrames.h"
 #include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
 
@@ -80,18 +87,9 @@ protected:
     }
     // The middle of the target the browser face lists under `label`.
     Point middleOf(const std::string& label) {
-        std::istringstream frames(session.targetFrames());
-        std::string line;
-        while (std::getline(frames, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            double x = 0, y = 0, w = 0, h = 0;
-            std::getline(fields, name, '\t');
-            fields >> x >> y >> w >> h;
-            if (name == label) return Point{x + w / 2, y + h / 2};
-        }
-        ADD_FAILURE() << "no target " << label << " in " << session.targetFrames();
-        return Point{-1, -1};
+        const auto at = middleOfTarget(session.targetFrames(), label);
+        if (!at) ADD_FAILURE() << "no target " << label << " in " << session.targetFrames();
+        return at.value_or(Point{-1, -1});
     }
 
     std::vector<std::string> printed;
@@ -155,6 +153,37 @@ TEST_F(RunnerBarsTest, TabSaysWhyItCannotChoose) {
     }
 }
 
+TEST_F(RunnerBarsTest, NeitherTheTextNorTabReachesATabBarOffTheScreen) {
+    struct Case {
+        const char* what;
+        Rect frame;
+        bool listed;
+        std::string refusal;
+    };
+    const double bottom = app().screenBounds().maxY();
+    for (const Case& c : {
+             Case{"below the screen's edge", Rect::make(0, bottom, 320, platform::TabBar::kHeight), false,
+                  "! no tab bar on screen"},
+             // As a sheet that kept its place when the tablet turned.
+             Case{"but its top edge above the screen's edge",
+                  Rect::make(0, bottom - 2, 320, platform::TabBar::kHeight), false, "! no tab bar on screen"},
+             Case{"its last item past the right edge", Rect::make(100, 431, 320, platform::TabBar::kHeight),
+                  true, "! tab \"Map\" is not on screen"},
+         }) {
+        SCOPED_TRACE(c.what);
+        tabBar->setFrame(c.frame);
+        const std::string description = session.describe();
+        EXPECT_EQ(description.find("TabBar [") != std::string::npos, c.listed) << description;
+        EXPECT_EQ(description.find("TabBarButton \"Map\""), std::string::npos) << description;
+        EXPECT_EQ(firstLineOf("tab \"Map\""), c.refusal);
+        EXPECT_EQ(firstLineOf("tap \"Map\""), "! \"Map\" is not on screen");
+        EXPECT_TRUE(tabs->chosen.empty());
+    }
+    // What the screen's edge leaves of it is still a person's to choose.
+    EXPECT_EQ(firstLineOf("tab \"Providers\""), "== ViewController ==");
+    EXPECT_EQ(tabs->chosen, std::vector<std::string>{"Providers"});
+}
+
 TEST_F(RunnerBarsTest, TheSearchBarsFieldAndCancelButtonTakeTapsTypingAndClicks) {
     std::string description = session.describe();
     EXPECT_NE(description.find("SearchBar \"\" placeholder=\"Search printers\"\n"), std::string::npos)
@@ -202,6 +231,80 @@ TEST_F(RunnerBarsTest, SearchPutsItsWordsInPlaceOfTheBarsTextAndPressesSearch) {
     search->reports.clear();
     EXPECT_EQ(firstLineOf("search lobby"), "! no search bar on screen");
     EXPECT_TRUE(search->reports.empty());
+}
+
+// A navigation stack whose screen has a button on each side of its bar.
+class RunnerBarButtonsTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+        screen = std::make_shared<platform::ViewController>();
+        screen->navigationItem().title = "Providers";
+        app().keyWindow()->setRootViewController(
+            platform::NavigationController::withRootViewController(screen));
+    }
+    void TearDown() override {
+        platform::MainBundle::setResourcesFolder(std::nullopt);
+        UiTest::TearDown();
+    }
+
+    std::shared_ptr<platform::BarButtonItem> counted(const std::string& title, const std::string& image,
+                                                     const std::string& side) {
+        const auto action = [this, side](platform::BarButtonItem&) { tapped.push_back(side); };
+        return title.empty()
+                   ? platform::BarButtonItem::withImage(platform::ResizableImage::named(image),
+                                                        platform::BarButtonItemStyle::Plain, action)
+                   : platform::BarButtonItem::withTitle(title, platform::BarButtonItemStyle::Plain, action);
+    }
+    std::vector<std::string> printed;
+    app::AppSession session{[this](const std::string& line) { printed.push_back(line); }};
+    std::shared_ptr<platform::ViewController> screen;
+    std::vector<std::string> tapped;
+};
+
+TEST_F(RunnerBarButtonsTest, ABarButtonIsListedByTheNameTapTakesAndTakenByItsNumberThatNameAndAPoint) {
+    struct Case {
+        const char* side;
+        const char* title;  // none: an image alone
+        const char* image;
+        std::string listed;
+        std::string name;
+    };
+    for (const Case& c : {
+             Case{"left", "", "btn_top_back_", "bar \"btn_top_back_\" (image)", "btn_top_back_"},
+             Case{"right", "", "btn_top_refresh_", "bar \"btn_top_refresh_\" (image)", "btn_top_refresh_"},
+             Case{"left", "Cancel", "", "bar \"Cancel\"", "Cancel"},
+             Case{"right", "Done", "", "bar \"Done\"", "Done"},
+         }) {
+        SCOPED_TRACE(std::string(c.side) + " " + c.name);
+        const bool left = std::string(c.side) == "left";
+        // The other side holds a button of its own, which no way here takes.
+        screen->navigationItem().leftBarButtonItem =
+            left ? counted(c.title, c.image, "left") : counted("Back", "", "other");
+        screen->navigationItem().rightBarButtonItem =
+            left ? counted("Edit", "", "other") : counted(c.title, c.image, "right");
+        const std::string description = session.describe();
+        const std::string number = left ? "1" : "2";
+        EXPECT_NE(description.find("[" + number + "] " + c.listed + "\n"), std::string::npos) << description;
+
+        const auto at = middleOfTarget(session.targetFrames(), c.name);
+        ASSERT_TRUE(at) << session.targetFrames();
+        std::ostringstream pointLine;
+        pointLine << "point " << at->x << " " << at->y;
+        tapped.clear();
+        for (const std::string& line : {"tap " + number, "tap \"" + c.name + "\"", pointLine.str()}) {
+            session.describe();
+            session.execute(line);
+            EXPECT_FALSE(session.failed()) << line;
+        }
+        EXPECT_TRUE(session.tapAt(*at));
+        EXPECT_EQ(tapped, std::vector<std::string>(4, c.side));
+    }
+    // The title between them takes no tap.
+    tapped.clear();
+    EXPECT_FALSE(session.tapAt(Point{160, 40}));
+    EXPECT_TRUE(tapped.empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // lets the application run on the runtime clock until the text shows in
 // the description or a change line, and no longer than S; `point X Y` taps
 // whatever a click there would reach and refuses points off the screen.
+// Every number a command takes is read as `within` reads its seconds, and
+// one it does not take fails the step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,9 +17,12 @@
 #include <vector>
 
 #include "Platform/Foundation/DeviceState.h"
+#include "Platform/Location/LocationManager.h"
+#include "Platform/Location/LocationServices.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "tests/support/TempDir.h"
@@ -228,6 +233,91 @@ TEST_F(RunnerExpectPointTest, APointTapsTheViewThereAndNothingWhereNoneTakesIt) 
     session.execute("point 400 10");
     EXPECT_TRUE(session.failed());
     EXPECT_EQ(printed.front(), "! the point 400 10 is outside the screen (320 x 480 points)");
+}
+
+TEST_F(RunnerExpectPointTest, EveryNumberACommandTakesIsReadAsWithinReadsItsSeconds) {
+    auto scroll = std::make_shared<platform::ScrollView>(Rect::make(0, 250, 320, 200));
+    scroll->setTag(7);
+    scroll->setContentSize({320, 1000});
+    auto row = std::make_shared<platform::Label>(Rect::make(0, 0, 320, 44));
+    row->setText("First row");
+    scroll->addSubview(row);
+    screen->view()->addSubview(scroll);
+    struct Case {
+        std::string line;
+        std::optional<std::string> refusal;  // none: taken
+    };
+    const std::vector<Case> cases = {
+        {"wait soon", "wait takes seconds from 0 to 600: soon"},
+        {"wait -5", "wait takes seconds from 0 to 600: -5"},
+        {"wait 2s", "wait takes seconds from 0 to 600: 2s"},
+        {"wait 2 s", "wait takes seconds from 0 to 600: 2 s"},
+        {"wait 600.5", "wait takes seconds from 0 to 600: 600.5"},
+        {"wait 1e2", "wait takes seconds from 0 to 600: 1e2"},
+        {"hold \"Go\" 2s", "hold takes seconds from 0 to 600: 2s"},
+        {"hold \"Go\" 601", "hold takes seconds from 0 to 600: 601"},
+        {"pinch #7 x", "a pinch's factor is a number above 0, up to 100: x"},
+        {"pinch #7 -2", "a pinch's factor is a number above 0, up to 100: -2"},
+        {"pinch #7 1.5x", "a pinch's factor is a number above 0, up to 100: 1.5x"},
+        {"scroll #7 0 down", "a drag is two numbers of points: 0 down"},
+        {"scroll #7 1O 0", "a drag is two numbers of points: 1O 0"},
+        {"loc north south",
+         "loc takes a latitude from -90 to 90 and a longitude from -180 to 180: north south"},
+        {"loc 91 0", "loc takes a latitude from -90 to 90 and a longitude from -180 to 180: 91 0"},
+        {"loc 0 -180.5", "loc takes a latitude from -90 to 90 and a longitude from -180 to 180: 0 -180.5"},
+        {"loc 48.85N 2.35",
+         "loc takes a latitude from -90 to 90 and a longitude from -180 to 180: 48.85N 2.35"},
+        {"loc 48.85 2.35 10",
+         "loc takes a latitude from -90 to 90 and a longitude from -180 to 180: 48.85 2.35 10"},
+        {"row a.b", "a row is SECTION.ROW, two whole numbers from 0: a.b"},
+        {"row 0.x", "a row is SECTION.ROW, two whole numbers from 0: 0.x"},
+        {"row -1.0", "a row is SECTION.ROW, two whole numbers from 0: -1.0"},
+        {"row 0.1.2", "a row is SECTION.ROW, two whole numbers from 0: 0.1.2"},
+        {"row 3", "a row is SECTION.ROW, two whole numbers from 0: 3"},
+        {"accessory #7 0.1x", "a row is SECTION.ROW, two whole numbers from 0: #7 0.1x"},
+        {"photo hold 0", "photo hold takes a number of photos from 1 to 10000: 0"},
+        {"photo hold 2x", "photo hold takes a number of photos from 1 to 10000: 2x"},
+        {"job add J1 4x", "job status is a whole number from 0 to 999: 4x"},
+        {"job add J1 -4", "job status is a whole number from 0 to 999: -4"},
+        {"job release J1 6x 100", "release type is 1 to 6: 6x"},
+        {"job release J1 7 100", "release type is 1 to 6: 7"},
+        {"job release J1 6 10s", "seconds left are a whole number within ten years either way, or none: 10s"},
+        // Good numbers are taken as ever.
+        {"wait 0", std::nullopt},
+        {"wait 1.5", std::nullopt},
+        {"loc -33.8688 151.2093", std::nullopt},
+        {"scroll \"Go\" 0 10", "nothing there scrolls"},
+        // A finger on a row drags the list that holds it.
+        {"scroll \"First row\" 0 10", std::nullopt},
+        {"scroll #7 0 40.5", std::nullopt},
+        {"scroll #7 0 -0.5", std::nullopt},
+        {"photo hold 2", std::nullopt},
+        {"photo release", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        if (c.refusal) {
+            const auto before = elapsed();
+            EXPECT_EQ(run(c.line), c.refusal);
+            EXPECT_EQ(elapsed(), before) << "no time passes";
+        }
+        // As a line of a walk: a refused value fails the step, which stops
+        // the walk.
+        const int failures = session.failures();
+        printed.clear();
+        session.execute(c.line);
+        EXPECT_EQ(session.failures(), failures + (c.refusal ? 1 : 0));
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.front().rfind("! ", 0) == 0, c.refusal.has_value()) << printed.front();
+    }
+    const auto location = platform::LocationServices::currentLocation();
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->latitude, -33.8688);
+    EXPECT_EQ(location->longitude, 151.2093);
+    EXPECT_EQ(scroll->contentOffset().y, 50);
+    EXPECT_EQ(goTaps, 0);
+    platform::LocationServices::reset();
+    platform::LocationManager::reset();
 }
 
 }  // namespace

@@ -95,9 +95,15 @@ TEST_F(RunnerPhotoTest, AWaitAfterAnAddedPhotoPassesWholeAfterTheLibraryNoticedI
 }
 
 TEST_F(RunnerPhotoTest, AHoldStopsTheNextRunAfterItsPhotosUntilReleased) {
-    for (const auto& refused : std::vector<CommandWords>{
-             {"photo", "hold", "0"}, {"photo", "hold", "two"}, {"photo", "hold"}, {"photo", "keep"}})
-        EXPECT_EQ(run(refused), CommandAnswer("photo add FILE [ALBUM] | hold N | release"));
+    const std::string usage = "photo add FILE [ALBUM] | hold N | release";
+    const std::string count = "photo hold takes a number of photos from 1 to 10000: ";
+    for (const auto& [refused, why] :
+         std::vector<std::pair<CommandWords, std::string>>{{{"photo", "hold", "0"}, count + "0"},
+                                                           {{"photo", "hold", "two"}, count + "two"},
+                                                           {{"photo", "hold", "10001"}, count + "10001"},
+                                                           {{"photo", "hold"}, usage},
+                                                           {{"photo", "keep"}, usage}})
+        EXPECT_EQ(run(refused), CommandAnswer(why));
 
     const auto picture = fs::path(LUMORA_RUNNER_FIXTURES) / "landscape-alpha.png";
     std::vector<std::shared_ptr<platform::Asset>> photos;

@@ -21,13 +21,20 @@
 #include "App/Kit/Widgets/SmartPopup.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/MainBundle.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/TableView.h"
+#include "Platform/UI/TableViewCell.h"
+#include "Platform/UI/TableViewDataSource.h"
+#include "Platform/UI/TableViewDelegate.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "tests/runner/TargetFrames.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
@@ -76,25 +83,18 @@ protected:
     }
     // The middle of the target the browser face lists under `label`.
     Point middleOf(const std::string& label) {
-        std::istringstream frames(session.targetFrames());
-        std::string line;
-        while (std::getline(frames, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            double x = 0, y = 0, w = 0, h = 0;
-            std::getline(fields, name, '\t');
-            fields >> x >> y >> w >> h;
-            if (name == label) return Point{x + w / 2, y + h / 2};
-        }
-        ADD_FAILURE() << "no target " << label << " in " << session.targetFrames();
-        return Point{-1, -1};
+        const auto at = middleOfTarget(session.targetFrames(), label);
+        if (!at) ADD_FAILURE() << "no target " << label << " in " << session.targetFrames();
+        return at.value_or(Point{-1, -1});
     }
     std::string showRefusalPopup(std::vector<std::string>& pressed) {
         auto cancel = SmartPopupButton::buttonWithTextAndBlock(
             "Cancel", [&pressed](const std::string&) { pressed.push_back("Cancel"); });
+        // The title stands beside the image, as high as the image: the
+        // application's own picture, as it shows the popup.
         const auto id = SmartPopup::instance().showWithTypeImageTitleMessageAndButtonBlocks(
-            kSmartPopupTypeImage, nullptr, "Server refused", "The server's certificate was rejected.",
-            {cancel});
+            kSmartPopupTypeImage, platform::Image::imageNamed("icon_fails_small"), "Server refused",
+            "The server's certificate was rejected.", {cancel});
         session.settle();
         return id;
     }
@@ -170,7 +170,7 @@ TEST_F(RunnerScreenTest, APopupIsDescribedAnsweredLikeAnAlertAndTakesEveryTapWhi
         showRefusalPopup(pressed);
         const std::string description = session.describe();
         EXPECT_NE(description.find("SmartPopupPanel #90002\n"), std::string::npos) << description;
-        EXPECT_NE(description.find("Label \"Server refused\""), std::string::npos);
+        EXPECT_NE(description.find("Label \"Server refused\""), std::string::npos) << description;
         EXPECT_NE(description.find("-- popup \"Server refused\": alert N or tap N --\n"
                                    "[1] SmartPopupButton \"Cancel\"\n"),
                   std::string::npos)
@@ -288,31 +288,185 @@ TEST_F(RunnerScreenTest, OnlyWhatIsDrawnAndReachableIsATarget) {
     }
 }
 
-// A banner that shows and leaves again before the runner looks (inside one
-// `wait`, or inside the command that brought it) is told all the same, and
-// `expect` reads it.
-TEST_F(RunnerScreenTest, ABannerThatCameAndWentWithinOneStepIsTold) {
+// Two groups of printers in a list, the second one empty: its head has no
+// height, and nothing of it is drawn.
+struct PrinterGroups : platform::TableViewDataSource, platform::TableViewDelegate {
+    std::size_t numberOfSectionsInTableView(platform::TableView&) override { return 2; }
+    std::size_t tableViewNumberOfRowsInSection(platform::TableView&, std::size_t section) override {
+        return section == 0 ? 1 : 0;
+    }
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView&, const platform::IndexPath&) override {
+        auto cell = std::make_shared<platform::TableViewCell>();
+        cell->textLabel().setText("Office printer");
+        return cell;
+    }
+    std::optional<std::string> tableViewTitleForHeaderInSection(platform::TableView&,
+                                                                std::size_t section) override {
+        return section == 0 ? "These printers can print your files."
+                            : "These printers cannot print your files.";
+    }
+    std::optional<double> tableViewHeightForHeaderInSection(platform::TableView&,
+                                                            std::size_t section) override {
+        return section == 0 ? 22.0 : 0.0;
+    }
+};
+
+// The text names what a person sees and nothing else: a view of no size, or
+// off the screen or outside an ancestor that clips but for a sliver, is left
+// out,
+// as is an empty group's head of no height; a container of no size whose
+// views are drawn stays, as the holder of their lines. What the text leaves
+// out, `expect` does not find and no tap reaches by its name.
+TEST_F(RunnerScreenTest, TheTextListsOnlyWhatIsDrawnOnTheScreen) {
+    using platform::Label;
+    using platform::View;
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<View>()> arrange;  // the view named "Note", or holding it
+        bool listed;
+    };
+    const auto note = [](Rect frame) {
+        auto label = std::make_shared<Label>(frame);
+        label->setText("Note");
+        label->setAccessibilityLabel("Note");
+        label->setTapHandler([] {});
+        return label;
+    };
+    const std::vector<Case> cases = {
+        {"on the screen", [&] { return note(Rect::make(20, 300, 200, 20)); }, true},
+        {"of no height", [&] { return note(Rect::make(20, 300, 200, 0)); }, false},
+        {"of no width", [&] { return note(Rect::make(20, 300, 0, 20)); }, false},
+        {"just below the screen's edge",
+         [&] { return note(Rect::make(20, app().screenBounds().maxY(), 200, 20)); }, false},
+        {"its top 10 points above the screen's edge",
+         [&] { return note(Rect::make(20, app().screenBounds().maxY() - 10, 200, 20)); }, true},
+        {"but a sliver above the screen's edge",
+         [&] { return note(Rect::make(20, app().screenBounds().maxY() - 9, 200, 20)); }, false},
+        {"small and whole on the screen", [&] { return note(Rect::make(20, 300, 6, 6)); }, true},
+        {"left of the screen", [&] { return note(Rect::make(-200, 300, 200, 20)); }, false},
+        {"outside a container that clips",
+         [&] {
+             auto strip = std::make_shared<View>(Rect::make(0, 200, 320, 60));
+             strip->setClipsToBounds(true);
+             strip->addSubview(note(Rect::make(20, 70, 200, 20)));
+             return strip;
+         },
+         false},
+        {"in a container of no size that does not clip",
+         [&] {
+             auto holder = std::make_shared<View>(Rect::make(0, 200, 0, 0));
+             holder->addSubview(note(Rect::make(20, 100, 200, 20)));
+             return holder;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = c.arrange();
+        screen->view()->addSubview(shown);
+        const std::string description = session.describe();
+        EXPECT_EQ(description.find("Label \"Note\"") != std::string::npos, c.listed) << description;
+        if (c.listed && std::string(c.name).find("container") != std::string::npos) {
+            EXPECT_NE(description.find("\n  View\n    Label \"Note\""), std::string::npos) << description;
+        }
+        takePrinted();
+        session.execute("expect Note");
+        const std::string expected = takePrinted();
+        EXPECT_EQ(expected.rfind("! expected on screen: Note\n", 0) == 0, !c.listed) << expected;
+        session.execute("tap \"Note\"");
+        const std::string tapped = takePrinted();
+        EXPECT_EQ(tapped.rfind("! \"Note\" is not on screen\n", 0) == 0, !c.listed) << tapped;
+        shown->removeFromSuperview();
+    }
+
+    // The head of an empty group has no height: its title is not drawn.
+    auto groups = std::make_shared<PrinterGroups>();
+    auto list =
+        std::make_shared<platform::TableView>(Rect::make(0, 64, 320, 416), platform::TableViewStyle::Plain);
+    list->setDataSource(groups);
+    list->setDelegate(groups);
+    screen->view()->addSubview(list);
+    list->reloadData();
+    const std::string description = session.describe();
+    EXPECT_NE(description.find("SectionHeader \"These printers can print your files.\""), std::string::npos)
+        << description;
+    EXPECT_NE(description.find("Office printer"), std::string::npos) << description;
+    EXPECT_EQ(description.find("cannot print"), std::string::npos) << description;
+}
+
+// A banner, a wait box or an alert is told as it shows, a line each and in
+// the order they showed, however short its life and whatever lies over it:
+// shown and gone again inside one `wait`, or inside the command that
+// brought it; an alert under a wait box that came after it. `expect` reads
+// what was told.
+TEST_F(RunnerScreenTest, WhatCameAndWentWithinOneStepIsToldAsItShowed) {
+    using platform::RunLoop;
+    const auto waitBox = [](const std::string& message) {
+        auto box = std::make_shared<CustomActivityView>("Please wait", message);
+        box->show();
+        return box;
+    };
+    const auto errorAlert = [] {
+        auto alert = std::make_shared<platform::AlertView>(
+            "Activation Error", "The activation code is not valid.",
+            std::weak_ptr<platform::AlertViewDelegate>{}, "Dismiss", std::vector<std::string>{});
+        alert->show();
+        return alert;
+    };
+    const auto onTap = [this](std::function<void()> act) {
+        go->addAction(platform::ControlEventTouchUpInside, [act](platform::Control&) { act(); });
+    };
+    std::vector<std::shared_ptr<platform::AlertView>> kept;
     struct Case {
         const char* name;
         const char* line;
         std::function<void()> arrange;
+        std::string told;
+        bool gone;  // nothing of it on screen once the step ends
     };
     const std::vector<Case> cases = {
-        {"shown after 1 s with its 5 s timer, inside one wait", "wait 10",
+        {"a banner shown after 1 s with its 5 s timer, inside one wait", "wait 10",
          [this] {
-             platform::RunLoop::main().addTimer(platform::seconds(1), false, [this] {
+             RunLoop::main().addTimer(platform::seconds(1), false, [this] {
                  NotificationView::showNotificationTypeWithTimerDelegateShowView(
                      "Nothing was handed on.", NotificationViewType::Alert, true, {}, screen->view());
              });
-         }},
-        {"shown and closed by the tap's own action", "tap \"Go\"",
-         [this] {
-             go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) {
+         },
+         "* banner: Nothing was handed on.\n", true},
+        {"a banner shown and closed by the tap's own action", "tap \"Go\"",
+         [&] {
+             onTap([this] {
                  NotificationView::showNotificationTypeWithTimerDelegateShowView(
                      "Nothing was handed on.", NotificationViewType::Alert, false, {}, screen->view())
                      ->close();
              });
-         }},
+         },
+         "* banner: Nothing was handed on.\n", true},
+        {"a wait box shown and closed by the tap's own action", "tap \"Go\"",
+         [&] { onTap([&] { waitBox("Creating print job")->close(); }); },
+         "* wait box: Please wait: Creating print job\n", true},
+        {"a wait box shown, changed and closed inside one wait", "wait 10",
+         [&] {
+             RunLoop::main().performAfter(platform::seconds(1),
+                                          [&] { kept.push_back(waitBox("Activating...")); });
+             RunLoop::main().performAfter(platform::seconds(2),
+                                          [&] { kept.back()->setMessage("Synchronising..."); });
+             RunLoop::main().performAfter(platform::seconds(3), [&] {
+                 std::static_pointer_cast<CustomActivityView>(kept.back())->close();
+             });
+         },
+         "* wait box: Please wait: Activating...\n* wait box: Please wait: Synchronising...\n", true},
+        {"an alert under a wait box that came after it", "tap \"Go\"",
+         [&] {
+             onTap([&] {
+                 kept.push_back(errorAlert());
+                 kept.push_back(waitBox("Sending the activation mail..."));
+             });
+         },
+         "* alert: Activation Error: The activation code is not valid.\n"
+         "* wait box: Please wait: Sending the activation mail...\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,13 +475,55 @@ TEST_F(RunnerScreenTest, ABannerThatCameAndWentWithinOneStepIsTold) {
         c.arrange();
         takePrinted();
         runner.execute(c.line);
-        EXPECT_TRUE(NotificationView::visibleBanners().empty()) << "gone before the runner looked";
-        const std::string output = takePrinted();
-        EXPECT_NE(output.find("\n* banner: Nothing was handed on.\n"), std::string::npos) << output;
-        runner.execute("expect \"banner: Nothing was handed on.\"");
+        EXPECT_EQ(NotificationView::visibleBanners().empty() && !app().topAlert(), c.gone)
+            << "gone before the runner looked";
+        std::string told;
+        for (const auto& line : printed) {
+            if (line.rfind("* ", 0) == 0) told += line + "\n";
+        }
+        EXPECT_EQ(told, c.told);
+        runner.execute("expect \"" + c.told.substr(2, c.told.find('\n') - 2) + "\"");
         EXPECT_FALSE(runner.failed());
+        printed.clear();
         go->removeAllActions();
+        while (app().topAlert()) app().topAlert()->dismissWithClickedButtonIndex(0, false);
+        kept.clear();
     }
+}
+
+// An alert, and a wait box over it, that come 2 s into a wait for a screen
+// that does not come are told then, not when the wait gives up; the wait
+// takes its time all the same.
+TEST_F(RunnerScreenTest, AnAlertThatShowsWhileExpectWaitsIsToldAsItShows) {
+    using platform::RunLoop;
+    std::vector<std::shared_ptr<platform::AlertView>> kept;
+    RunLoop::main().performAfter(platform::seconds(2), [&] {
+        kept.push_back(std::make_shared<platform::AlertView>(
+            "Activation Error", "The activation code is not valid.",
+            std::weak_ptr<platform::AlertViewDelegate>{}, "Dismiss", std::vector<std::string>{}));
+        kept.back()->show();
+        kept.push_back(std::make_shared<CustomActivityView>("Please wait", "Checking connection"));
+        kept.back()->show();
+    });
+    std::vector<std::pair<std::string, platform::Duration>> timed;
+    app::AppSession runner{[&](const std::string& line) { timed.emplace_back(line, elapsed()); }};
+    runner.checkChanges();
+    timed.clear();
+    const auto before = elapsed();
+    runner.execute("expect == MoreViewController == within 10");
+    EXPECT_TRUE(runner.failed());
+    ASSERT_GE(timed.size(), 3u);
+    EXPECT_EQ(timed[0].first, "* alert: Activation Error: The activation code is not valid.");
+    EXPECT_EQ(timed[1].first, "* wait box: Please wait: Checking connection");
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_GE(timed[i].second - before, platform::seconds(2)) << timed[i].first;
+        EXPECT_LE(timed[i].second - before, platform::seconds(2.5)) << timed[i].first;
+    }
+    // The wait ends when its time is up: the screen it ended on, then why.
+    const auto& last = timed.back();
+    EXPECT_EQ(last.first, "! expected on screen within 10 s: == MoreViewController ==");
+    EXPECT_EQ(last.second - before, platform::seconds(10));
+    while (app().topAlert()) app().topAlert()->dismissWithClickedButtonIndex(0, false);
 }
 
 // A script's walk stops at its first failed line (a check that did not
@@ -369,6 +565,12 @@ TEST_F(RunnerScreenTest, AWalkStopsAtItsFirstFailedLineAndNamesItWithWhatTheScre
          "expect Nowhere within 2\ntap \"Go\"\n",
          1,
          "! the walk stopped at line 1, expect Nowhere within 2; on screen: ViewController",
+         0,
+         {}},
+        {"a number that is none",
+         "wait soon\ntap \"Go\"\n",
+         1,
+         "! the walk stopped at line 1, wait soon; on screen: ViewController",
          0,
          {}},
         {"a refused tap",

@@ -25,6 +25,7 @@
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "tests/runner/TargetFrames.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
@@ -94,19 +95,11 @@ protected:
         const std::string first = firstLineOf(command);
         return first.rfind("! ", 0) == 0 ? first : "";
     }
+    // The middle of the target the browser face lists under `label`.
     Point middleOf(const std::string& label) {
-        std::istringstream frames(session.targetFrames());
-        std::string line;
-        while (std::getline(frames, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            double x = 0, y = 0, w = 0, h = 0;
-            std::getline(fields, name, '\t');
-            fields >> x >> y >> w >> h;
-            if (name == label) return Point{x + w / 2, y + h / 2};
-        }
-        ADD_FAILURE() << "no target " << label << " in " << session.targetFrames();
-        return Point{-1, -1};
+        const auto at = middleOfTarget(session.targetFrames(), label);
+        if (!at) ADD_FAILURE() << "no target " << label << " in " << session.targetFrames();
+        return at.value_or(Point{-1, -1});
     }
     std::shared_ptr<ActionSheet> showSheet() {
         auto sheet = std::make_shared<ActionSheet>("Photo", choices, std::string("Cancel"),
@@ -259,7 +252,7 @@ TEST_F(RunnerSheetTest, HoldKeepsAFingerDownWhileTheClockRunsAndAClickIsATouch) 
         EXPECT_EQ(pad->cancelled, h.cancelled) << h.line;
     }
     EXPECT_EQ(firstLineOf("hold \"Go\" 1"), "! nothing happened") << "a button takes no held finger";
-    EXPECT_EQ(firstLineOf("hold \"Pad\" -1"), "! a finger is held 0 seconds or more");
+    EXPECT_EQ(firstLineOf("hold \"Pad\" -1"), "! hold takes seconds from 0 to 600: -1");
 
     EXPECT_TRUE(session.tapAt(Point{100, 250}));
     EXPECT_EQ(pad->ended, 2);
@@ -290,7 +283,7 @@ TEST_F(RunnerSheetTest, PinchZoomsAScrollViewByItsTag) {
               std::string::npos);
     EXPECT_EQ(refusalOf("pinch #40 4"), "");
     EXPECT_EQ(scroll->zoomScale(), 2);
-    EXPECT_EQ(firstLineOf("pinch #40 0"), "! a pinch's factor is a number above 0");
+    EXPECT_EQ(firstLineOf("pinch #40 0"), "! a pinch's factor is a number above 0, up to 100: 0");
     EXPECT_EQ(firstLineOf("pinch #41 2"), "! not found");
 }
 

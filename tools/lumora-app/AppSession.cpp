@@ -146,7 +146,9 @@ std::string AppSession::describe() {
         }
         s << "\n";
     }
-    s << app.describeScreen();
+    // What a person sees: nothing of no size (an empty group's head) or off
+    // the screen (a bar below its edge).
+    s << app.describeScreen(drawnOnScreen);
     targets_ = targetsOnScreen();
     // While an alert, an action sheet or a popup is up its buttons are the
     // only targets, and `alert N` (`sheet N`) counts them as `tap N` does.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 namespace lumora::app {
@@ -61,6 +62,30 @@ std::optional<double> boundedNumber(const std::string& word, double most) {
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (error != std::errc() || end != word.data() + word.size() || value > most) return std::nullopt;
     return value;
+}
+
+std::optional<double> numberWithin(const std::string& word, double least, double most) {
+    const bool negative = !word.empty() && word[0] == '-';
+    auto value = boundedNumber(negative ? word.substr(1) : word, std::numeric_limits<double>::max());
+    if (!value) return std::nullopt;
+    if (negative) *value = -*value;
+    if (*value < least || *value > most) return std::nullopt;
+    return value;
+}
+
+std::optional<long long> wholeNumberWithin(const std::string& word, long long least, long long most) {
+    const bool negative = least < 0 && !word.empty() && word[0] == '-';
+    const std::string digits = negative ? word.substr(1) : word;
+    if (!isNumber(digits)) return std::nullopt;
+    long long value = 0;
+    const char* last = word.data() + word.size();
+    const auto [end, error] = std::from_chars(word.data(), last, value);
+    if (error != std::errc() || end != last || value < least || value > most) return std::nullopt;
+    return value;
+}
+
+std::string refusedSeconds(const std::string& what, const std::string& word) {
+    return what + " takes seconds from 0 to " + std::to_string(kLongestWait) + ": " + word;
 }
 
 int tagWord(const std::string& word) {

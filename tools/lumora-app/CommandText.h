@@ -19,7 +19,23 @@ std::string joinUnquoted(const std::vector<std::string>& words, std::size_t firs
 // "#12" names the tag 12; any other word no tag (0).
 int tagWord(const std::string& word);
 // A number written as a person writes one ("2", "0.5"), from 0 to `most`;
-// nothing for any other word (a sign, an exponent, "inf", more than most).
+// nothing for any other word (a sign, an exponent, "inf", a unit, more than
+// most).
 std::optional<double> boundedNumber(const std::string& word, double most);
+// The same with a minus sign allowed, from `least` to `most`.
+std::optional<double> numberWithin(const std::string& word, double least, double most);
+// A whole number (digits, after a minus sign when `least` is below 0), from
+// `least` to `most`.
+std::optional<long long> wholeNumberWithin(const std::string& word, long long least, long long most);
+
+// The longest time a script lets pass in one line (`wait`, `hold`, `expect
+// ... within`): ten minutes are a mistake in the script, not a slow service.
+constexpr int kLongestWait = 600;
+// How far from now a release code a script gives ends at most, either way
+// (`sim release`, `job release`): ten years; below 0 the code has expired.
+constexpr long long kMostReleaseSeconds = 86400LL * 3650;
+// "wait takes seconds from 0 to 600: soon": the refusal of a time that is
+// none of those.
+std::string refusedSeconds(const std::string& what, const std::string& word);
 
 }  // namespace lumora::app

@@ -1,6 +1,5 @@
 #include "tools/lumora-app/DeviceCommands.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -26,10 +25,12 @@ Command waitCommand() {
             .description = "let S seconds pass, as a person's pause, the application going on meanwhile",
             .minArguments = 1,
             .handler = [](AppSession&, const CommandWords& w) -> CommandAnswer {
+                const auto pause = w.size() == 2 ? boundedNumber(w[1], kLongestWait) : std::nullopt;
+                if (!pause) return refusedSeconds("wait", joinUnquoted(w, 1));
                 // The whole pause, also once the application is idle: what
                 // reads the clock (a grid's guard after a library change)
                 // sees the time a person would have let pass.
-                platform::RunLoop::main().runFor(platform::seconds(std::atof(w[1].c_str())));
+                platform::RunLoop::main().runFor(platform::seconds(*pause));
                 return std::nullopt;
             },
             .startsStep = false};
@@ -155,12 +156,17 @@ Command locCommand() {
                 } else if (w[1] == "off") {
                     platform::LocationServices::setLocationServicesEnabled(false);
                 } else if (w.size() >= 3) {
+                    const auto latitude = numberWithin(w[1], -90, 90);
+                    const auto longitude = numberWithin(w[2], -180, 180);
+                    if (!latitude || !longitude || w.size() > 3)
+                        return "loc takes a latitude from -90 to 90 and a longitude from -180 to 180: " +
+                               joinUnquoted(w, 1);
                     // A person standing somewhere lets the application use it.
                     platform::LocationManager::setAuthorizationStatus(
                         platform::LocationAuthorizationStatus::AuthorizedWhenInUse);
                     platform::LocationServices::setLocationServicesEnabled(true);
                     platform::LocationServices::setCurrentLocation(
-                        platform::Location{std::atof(w[1].c_str()), std::atof(w[2].c_str()), 10.0});
+                        platform::Location{*latitude, *longitude, 10.0});
                 } else {
                     return "loc LAT LON|deny|off";
                 }

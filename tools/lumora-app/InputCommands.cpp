@@ -1,10 +1,8 @@
 #include "tools/lumora-app/InputCommands.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +13,7 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/SearchBar.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/Switch.h"
@@ -30,28 +29,65 @@ namespace {
 using platform::InputResult;
 using platform::ScreenInput;
 
+// The shown views from `view` down that carry the name (the label, or the
+// tag of "#N"): whether one is in sight, and whether one is out of sight.
+void lookForNamed(const platform::View& view, const std::string& word, bool& inSight, bool& outOfSight) {
+    if (!view.isVisible()) return;
+    const bool named =
+        word[0] == '#' ? view.tag() == tagWord(word) : view.accessibilityLabel() == unquote(word);
+    if (named) (drawnOnScreen(view) ? inSight : outOfSight) = true;
+    for (const auto& sub : view.subviews()) lookForNamed(*sub, word, inSight, outOfSight);
+}
+
+// A name (a label, or "#N") that only views out of sight carry, below the
+// screen's edge or in a group of no size: a person cannot reach them, so no
+// command does. Names nothing carries are left to the screen's own answer.
+CommandAnswer refusedOutOfSight(const std::string& word) {
+    // A number is a listed target, which is in sight; an empty name or "#0"
+    // names every view without one.
+    if (isNumber(word) || unquote(word).empty() || (word[0] == '#' && tagWord(word) == 0) ||
+        inputLayer() != InputLayer::Screen)
+        return std::nullopt;
+    const auto root = inputRoot();
+    if (!root) return std::nullopt;
+    bool inSight = false;
+    bool outOfSight = false;
+    lookForNamed(*root, word, inSight, outOfSight);
+    if (!outOfSight || inSight) return std::nullopt;
+    // A bar button of that name is in sight.
+    for (const auto& nav : barsOnScreen()) {
+        for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
+            if (item && item->accessibilityLabel() == unquote(word) && barButtonFrameOnScreen(*nav, *item))
+                return std::nullopt;
+        }
+    }
+    return word + " is not on screen";
+}
+
 // Taps the target a command names first; nothing when the tap was taken.
 CommandAnswer tapNamedTarget(AppSession& session, const std::string& word) {
     const auto target = session.resolve(word);
     if (!target) return "no target " + word;
+    if (auto refused = refusedOutOfSight(word)) return refused;
     return inputAnswer(tapTarget(*target, word));
 }
 
-// A coordinate of `point`: a plain number, below 0 too (which the screen
-// then refuses with its size).
+// A coordinate of `point` or a move of `scroll`: a plain number, below 0
+// too (which `point` then refuses with the screen's size).
 std::optional<double> pointCoordinate(const std::string& word) {
-    const bool negative = !word.empty() && word[0] == '-';
-    auto value = boundedNumber(negative ? word.substr(1) : word, std::numeric_limits<double>::max());
-    if (value && negative) *value = -*value;
-    return value;
+    constexpr double kFarthest = 100000;
+    return numberWithin(word, -kFarthest, kFarthest);
 }
 
-std::size_t rowPart(const std::string& text) {
-    return static_cast<std::size_t>(std::atoi(text.c_str()));
+// A section or a row of "S.R": a whole number from 0.
+std::optional<std::size_t> rowPart(const std::string& text) {
+    constexpr long long kMostRows = 1000000;
+    const auto value = wholeNumberWithin(text, 0, kMostRows);
+    return value ? std::optional(static_cast<std::size_t>(*value)) : std::nullopt;
 }
 
-// The front-most shown view of class V at or below a view that `accepts`
-// takes (any, without it).
+// The front-most view of class V at or below a view that a person sees
+// (drawnOnScreen) and that `accepts` takes (any, without it).
 template <class V>
 V* frontMostShown(platform::View& view, const std::function<bool(const V&)>& accepts = {}) {
     if (!view.isVisible()) return nullptr;
@@ -60,7 +96,7 @@ V* frontMostShown(platform::View& view, const std::function<bool(const V&)>& acc
         if (auto* found = frontMostShown<V>(**it, accepts)) return found;
     }
     auto* typed = dynamic_cast<V*>(&view);
-    return typed && (!accepts || accepts(*typed)) ? typed : nullptr;
+    return typed && (!accepts || accepts(*typed)) && drawnOnScreen(*typed) ? typed : nullptr;
 }
 
 // Whether a finger reaches the view: it and every view above it take
@@ -120,7 +156,8 @@ Command pointCommand() {
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
                 const auto x = pointCoordinate(w[1]);
                 const auto y = pointCoordinate(w[2]);
-                if (!x || !y) return "a point is two numbers of points: " + w[1] + " " + w[2];
+                if (!x || !y || w.size() > 3)
+                    return "a point is two numbers of points: " + joinUnquoted(w, 1);
                 const auto screen = platform::Application::sharedApplication().screenBounds();
                 const platform::Point at{*x, *y};
                 if (at.x < screen.minX() || at.x >= screen.maxX() || at.y < screen.minY() ||
@@ -242,10 +279,15 @@ CommandAnswer onTableRow(AppSession& session, const CommandWords& w,
                          InputResult (*act)(const platform::IndexPath&, int)) {
     const std::string& path = w.back();
     const auto dot = path.find('.');
-    if (dot == std::string::npos) return "a row is SECTION.ROW";
+    const auto section = dot == std::string::npos ? std::nullopt : rowPart(path.substr(0, dot));
+    const auto row = dot == std::string::npos ? std::nullopt : rowPart(path.substr(dot + 1));
+    if (!section || !row || w.size() > 3)
+        return "a row is SECTION.ROW, two whole numbers from 0: " + joinUnquoted(w, 1);
+    if (w.size() >= 3) {
+        if (auto refused = refusedOutOfSight(w[1])) return refused;
+    }
     const int tag = w.size() >= 3 ? targetTag(session.resolve(w[1]), w[1]) : 0;
-    return inputAnswer(
-        act(platform::IndexPath{rowPart(path.substr(0, dot)), rowPart(path.substr(dot + 1))}, tag));
+    return inputAnswer(act(platform::IndexPath{*section, *row}, tag));
 }
 
 }  // namespace
@@ -270,14 +312,52 @@ Command accessoryCommand() {
             }};
 }
 
+namespace {
+
+// A finger put on a view in sight and dragged: the scroll view it is, or
+// the nearest one holding it, moves.
+CommandAnswer dragFrom(platform::View& view, double dx, double dy) {
+    platform::View* held = &view;
+    while (held && !dynamic_cast<platform::ScrollView*>(held)) held = held->superview();
+    if (!held) return "nothing there scrolls";
+    if (!takesTouches(*held)) return inputAnswer(InputResult::NotInteractive);
+    return static_cast<platform::ScrollView*>(held)->userScroll(dx, dy) ? std::nullopt
+                                                                        : inputAnswer(InputResult::NoEffect);
+}
+
+}  // namespace
+
 Command scrollCommand() {
+    // A tag names the scroll view itself; a number or a name, a view a
+    // finger is put on to drag what holds it (a list by one of its rows).
     return {.name = "scroll",
             .usage = "scroll T X Y",
-            .description = "drag a scroll view by X,Y points",
+            .description = "drag by X,Y points the scroll view T is or lies in",
             .minArguments = 3,
-            .handler = [](AppSession& session, const CommandWords& w) {
-                return inputAnswer(ScreenInput::scroll(targetTag(session.resolve(w[1]), w[1]),
-                                                       std::atof(w[2].c_str()), std::atof(w[3].c_str())));
+            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+                const auto dx = pointCoordinate(w[2]);
+                const auto dy = pointCoordinate(w[3]);
+                if (!dx || !dy || w.size() > 4)
+                    return "a drag is two numbers of points: " + joinUnquoted(w, 2);
+                if (!w[1].empty() && w[1][0] == '#') {
+                    if (auto refused = refusedOutOfSight(w[1])) return refused;
+                    return inputAnswer(ScreenInput::scroll(tagWord(w[1]), *dx, *dy));
+                }
+                if (auto refused = refusedUnderLayer()) return refused;
+                const auto target = session.resolve(w[1]);
+                if (!target) return "no target " + w[1];
+                if (target->view) return dragFrom(*target->view, *dx, *dy);
+                const std::string name = unquote(w[1]);
+                const auto root = inputRoot();
+                auto* found =
+                    root ? frontMostShown<platform::View>(
+                               *root, [&](const platform::View& v) { return v.accessibilityLabel() == name; })
+                         : nullptr;
+                if (!found) {
+                    if (auto refused = refusedOutOfSight(w[1])) return refused;
+                    return inputAnswer(InputResult::NotFound);
+                }
+                return dragFrom(*found, *dx, *dy);
             }};
 }
 
@@ -287,9 +367,13 @@ Command pinchCommand() {
             .description = "pinch a scroll view, its zoom times F",
             .minArguments = 2,
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
-                const double factor = std::atof(w[2].c_str());
-                if (!(factor > 0) || !std::isfinite(factor)) return "a pinch's factor is a number above 0";
-                return inputAnswer(ScreenInput::pinch(targetTag(session.resolve(w[1]), w[1]), factor));
+                constexpr double kMostZoom = 100;
+                const auto factor = w.size() == 3 ? boundedNumber(w[2], kMostZoom) : std::nullopt;
+                if (!factor || *factor == 0)
+                    return "a pinch's factor is a number above 0, up to " + std::to_string(int(kMostZoom)) +
+                           ": " + joinUnquoted(w, 2);
+                if (auto refused = refusedOutOfSight(w[1])) return refused;
+                return inputAnswer(ScreenInput::pinch(targetTag(session.resolve(w[1]), w[1]), *factor));
             }};
 }
 
@@ -299,10 +383,11 @@ Command holdCommand() {
             .description = "a finger on a target for S seconds, then lifted",
             .minArguments = 2,
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
-                const double held = std::atof(w[2].c_str());
-                if (!(held >= 0) || !std::isfinite(held)) return "a finger is held 0 seconds or more";
+                const auto held = w.size() == 3 ? boundedNumber(w[2], kLongestWait) : std::nullopt;
+                if (!held) return refusedSeconds("hold", joinUnquoted(w, 2));
                 const auto target = session.resolve(w[1]);
                 if (!target) return "no target " + w[1];
+                if (auto refused = refusedOutOfSight(w[1])) return refused;
                 InputResult down = InputResult::NotFound;
                 if (target->view && !target->view->accessibilityLabel().empty())
                     down = ScreenInput::touchDown(target->view->accessibilityLabel());
@@ -317,7 +402,7 @@ Command holdCommand() {
                 if (down != InputResult::Done) return inputAnswer(down);
                 // The main loop runs meanwhile, as `wait` lets it: a long
                 // press fires on the runtime clock.
-                platform::RunLoop::main().runFor(platform::seconds(held));
+                platform::RunLoop::main().runFor(platform::seconds(*held));
                 return inputAnswer(ScreenInput::touchUp());
             }};
 }
@@ -343,6 +428,11 @@ Command tabCommand() {
                     titles += (titles.empty() ? "" : ", ") + quoted(item->title());
                 }
                 if (!found) return "no tab " + quoted(title) + " on the tab bar (" + titles + ")";
+                // An item the screen's edge cuts off is out of reach.
+                for (const auto& place : bar->subviews()) {
+                    if (place->accessibilityLabel() == title && !drawnOnScreen(*place))
+                        return "tab " + quoted(title) + " is not on screen";
+                }
                 // The delegate may change the screen and let the bar go.
                 auto keep = bar->weak_from_this().lock();
                 if (!bar->userSelectItemTitled(title)) return inputAnswer(InputResult::NotInteractive);

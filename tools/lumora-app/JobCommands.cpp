@@ -1,6 +1,5 @@
 #include "tools/lumora-app/JobCommands.h"
 
-#include <charconv>
 #include <memory>
 #include <mutex>
 #include <tuple>
@@ -29,6 +28,9 @@ namespace lumora::app {
 namespace {
 
 constexpr const char* kJobUsage = "job [add|release|open ID]";
+// The highest status a stored job takes: the service's are below 20, and a
+// script may store one the application does not know.
+constexpr long long kMostStatus = 999;
 // The file types the public service states for its printers.
 constexpr const char* kPublicFileTypes = "jpg,jpeg,png,pdf,txt,doc,docx";
 
@@ -37,14 +39,12 @@ constexpr const char* kPublicFileTypes = "jpg,jpeg,png,pdf,txt,doc,docx";
 // file.
 CommandAnswer addJob(const CommandWords& w) {
     if (w.size() < 4) return kJobUsage;
-    std::int64_t status = 0;
-    const auto& text = w[3];
-    if (std::from_chars(text.data(), text.data() + text.size(), status).ec != std::errc{})
-        return "job status is a number: " + text;
+    const auto status = wholeNumberWithin(w[3], 0, kMostStatus);
+    if (!status) return "job status is a whole number from 0 to " + std::to_string(kMostStatus) + ": " + w[3];
     auto main = DataModelService::sharedDataModelService().managedObjectContext();
     auto job = main->insertNew<JobInfo>();
     job->setJobId(unquote(w[2]));
-    job->setStatusCode(status);
+    job->setStatusCode(*status);
     if (w.size() > 4) job->setStatusMessage(joinUnquoted(w, 4));
     auto directory = DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main);
     // Before its first sync the public directory states no file types, and
@@ -78,15 +78,12 @@ CommandAnswer addJob(const CommandWords& w) {
 // checkout transaction of a secure page.
 CommandAnswer releaseJob(const CommandWords& w) {
     if (w.size() < 5 || w.size() > 7) return kJobUsage;
-    std::int64_t type = 0;
-    if (std::from_chars(w[3].data(), w[3].data() + w[3].size(), type).ec != std::errc{})
-        return "release type is a number: " + w[3];
-    std::optional<std::int64_t> seconds;
+    const auto type = wholeNumberWithin(w[3], 1, 6);
+    if (!type) return "release type is 1 to 6: " + w[3];
+    std::optional<long long> seconds;
     if (w[4] != "none") {
-        std::int64_t value = 0;
-        if (std::from_chars(w[4].data(), w[4].data() + w[4].size(), value).ec != std::errc{})
-            return "seconds left is a number or none: " + w[4];
-        seconds = value;
+        seconds = wholeNumberWithin(w[4], -kMostReleaseSeconds, kMostReleaseSeconds);
+        if (!seconds) return "seconds left are a whole number within ten years either way, or none: " + w[4];
     }
     auto main = DataModelService::sharedDataModelService().managedObjectContext();
     const auto id = unquote(w[2]);
@@ -94,15 +91,15 @@ CommandAnswer releaseJob(const CommandWords& w) {
         platform::FetchRequest("JobHistory", platform::Predicate::parse("JobId == %@", {id})));
     if (jobs.empty()) return "no job " + id;
     const auto& found = jobs.front();
-    found->setReleaseTypeId(type);
-    found->setReleaseTypeText(std::string(type == 5 ? "Sign in at the printer with your user and code"
-                                                    : "Hold your card to the printer's reader"));
+    found->setReleaseTypeId(*type);
+    found->setReleaseTypeText(std::string(*type == 5 ? "Sign in at the printer with your user and code"
+                                                     : "Hold your card to the printer's reader"));
     found->setReleaseCodeExpiration(
         seconds ? std::optional(platform::Runtime::wallNow() + std::chrono::seconds(*seconds))
                 : std::nullopt);
     if (w.size() > 5) found->setReleaseCode(unquote(w[5]));
     if (w.size() > 6) found->setReleaseUser(unquote(w[6]));
-    if (type == 6) {
+    if (*type == 6) {
         auto entry = main->insertNew<TransactionEntry>();
         entry->setType(std::string("FIN"));
         entry->setUrl(std::string("https://pay.example/checkout"));
@@ -161,29 +158,30 @@ CommandAnswer sayJobOnTop(AppSession& session) {
 Command jobCommand() {
     // Bare, it only looks, so its line is the last a walk prints; add and
     // open change the screen and describe it themselves.
-    return {.name = "job",
-            .usage = kJobUsage,
-            .description =
-                "the state of the job on top (its details, or the newest on the job list); add ID S [M]: "
-                "store a job with status S and message M; release ID T SECONDS|none [CODE [USER]]: give it a "
-                "release of type T "
-                "ending that many seconds from now; open ID: its details, as its notification opens them",
-            .minArguments = 0,
-            .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
-                if (w.size() == 1) return sayJobOnTop(session);
-                CommandAnswer answer = w[1] == "add"       ? addJob(w)
-                                       : w[1] == "release" ? releaseJob(w)
-                                       : w[1] == "open"    ? openJob(w)
-                                                           : kJobUsage;
-                if (!answer) {
-                    session.settle();
-                    session.say(session.describe());
-                }
-                return answer;
-            },
-            .describesAfter = false,
-            .picturedAfter = false,
-            .startsStep = false};
+    return {
+        .name = "job",
+        .usage = kJobUsage,
+        .description =
+            "the state of the job on top (its details, or the newest on the job list); add ID S [M]: "
+            "store a job with status S (0 to 999) and message M; release ID T SECONDS|none [CODE [USER]]: "
+            "give it a release of type T (1 to 6) ending that many seconds from now; open ID: its "
+            "details, as its notification opens them",
+        .minArguments = 0,
+        .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
+            if (w.size() == 1) return sayJobOnTop(session);
+            CommandAnswer answer = w[1] == "add"       ? addJob(w)
+                                   : w[1] == "release" ? releaseJob(w)
+                                   : w[1] == "open"    ? openJob(w)
+                                                       : kJobUsage;
+            if (!answer) {
+                session.settle();
+                session.say(session.describe());
+            }
+            return answer;
+        },
+        .describesAfter = false,
+        .picturedAfter = false,
+        .startsStep = false};
 }
 
 }  // namespace lumora::app

@@ -1,6 +1,5 @@
 #include "tools/lumora-app/PhotoCommands.h"
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -70,9 +69,13 @@ Command photoCommand() {
                     releaseHold();
                     return std::nullopt;
                 }
-                if (w[1] == "hold" && w.size() == 3 && isNumber(w[2]) &&
-                    std::strtoul(w[2].c_str(), nullptr, 10) > 0) {
-                    holdNextRunAfter(std::strtoul(w[2].c_str(), nullptr, 10));
+                if (w[1] == "hold" && w.size() > 2) {
+                    constexpr long long kMostPhotos = 10000;
+                    const auto after = w.size() == 3 ? wholeNumberWithin(w[2], 1, kMostPhotos) : std::nullopt;
+                    if (!after)
+                        return "photo hold takes a number of photos from 1 to " +
+                               std::to_string(kMostPhotos) + ": " + joinUnquoted(w, 2);
+                    holdNextRunAfter(static_cast<std::size_t>(*after));
                     return std::nullopt;
                 }
                 if (w[1] != "add" || w.size() < 3) return "photo add FILE [ALBUM] | hold N | release";

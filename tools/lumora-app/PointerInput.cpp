@@ -31,24 +31,18 @@ bool inside(const platform::Rect& f, Point p) {
     return p.x >= f.minX() && p.x < f.maxX() && p.y >= f.minY() && p.y < f.maxY();
 }
 
-// The bar's left and right thirds hold its buttons.
+// The bar's left and right thirds hold its buttons; its middle third, the
+// title, takes no tap.
 std::optional<bool> tapOnBar(Point point) {
     for (const auto& nav : barsOnScreen()) {
-        if (nav->isNavigationBarHidden()) continue;
-        const auto navFrame = windowFrame(*nav->view());
-        // Where the bar lies in the stack's view: below the status bar in a
-        // window, at the top of a popover.
-        const auto bar = nav->navigationBarFrame();
-        const double barTop = navFrame.minY() + bar.minY();
-        if (point.y < barTop || point.y >= barTop + bar.height() || point.x < navFrame.minX() ||
-            point.x >= navFrame.maxX())
-            continue;
-        const double third = navFrame.width() / 3;
-        std::shared_ptr<platform::BarButtonItem> item;
-        if (point.x < navFrame.minX() + third) item = nav->leftBarItem();
-        if (point.x >= navFrame.maxX() - third) item = nav->rightBarItem();
-        if (!item) return false;
-        return platform::ScreenInput::tap(item->title()) == InputResult::Done;
+        const auto bar = barFrameOnScreen(*nav);
+        if (!bar || !inside(*bar, point)) continue;
+        for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
+            const auto place = item ? barButtonFrameOnScreen(*nav, *item) : std::nullopt;
+            if (place && inside(*place, point))
+                return platform::ScreenInput::tapBarButton(item) == InputResult::Done;
+        }
+        return false;
     }
     return std::nullopt;
 }
@@ -95,8 +89,9 @@ bool tapAtPoint(Point point) {
     const bool popoverOpen = inputLayer() != InputLayer::Popup && !app.visiblePopovers().empty();
     if (popoverOpen && !inside(platform::popoverFrameOnScreen(app, *app.visiblePopovers().back()), point))
         return platform::ScreenInput::tapOutsidePopover() == InputResult::Done;
-    // Bars lie beneath a popup laid over the screen and a popover.
-    if (inputLayer() == InputLayer::Screen && !popoverOpen) {
+    // Bars lie beneath a popup laid over the screen; the front popover
+    // shows its own stack's bar.
+    if (inputLayer() == InputLayer::Screen) {
         if (const auto onBar = tapOnBar(point)) return *onBar;
     }
     const auto taker = viewTakingFingerAt(root, point);
@@ -156,8 +151,14 @@ std::string targetFramesOnScreen() {
             line(sheet->buttonTitleAtIndex(static_cast<int>(i)), buttons[i]);
         return s.str();
     }
+    const auto bars = barsOnScreen();
     for (const auto& t : targetsOnScreen()) {
         if (t.view) line(t.view->accessibilityLabel(), windowFrame(*t.view));
+        // A bar button where a click takes it.
+        for (const auto& nav : t.item ? bars : decltype(bars){}) {
+            if (const auto place = barButtonFrameOnScreen(*nav, *t.item))
+                line(t.item->accessibilityLabel(), *place);
+        }
     }
     return s.str();
 }

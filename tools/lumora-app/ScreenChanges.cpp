@@ -19,18 +19,35 @@ std::string titleAndMessage(const std::string& title, const std::string& message
     return message.empty() ? title : title + ": " + message;
 }
 
-// A banner by its identity and its text: the progress banner, made once,
-// changes the picture with each new text.
-std::string bannerKey(const NotificationView& banner, const std::string& text) {
-    return std::to_string(reinterpret_cast<std::uintptr_t>(&banner)) + " " + text;
+// A view by its identity and its text: the progress banner, made once,
+// changes the picture with each new text, and the wait box its message.
+std::string shownKey(const void* shown, const std::string& text) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(shown)) + " " + text;
+}
+
+std::string alertText(const platform::AlertView& alert) {
+    return titleAndMessage(alert.title(), alert.message());
+}
+
+// The wait box is an alert whose message tells what it waits for.
+std::string alertLine(const platform::AlertView& alert) {
+    const bool waitBox = dynamic_cast<const CustomActivityView*>(&alert) != nullptr;
+    return (waitBox ? "wait box: " : "alert: ") + alertText(alert);
 }
 
 }  // namespace
 
 ScreenChanges::ScreenChanges()
     : bannerShown_(platform::NotificationCenter::defaultCenter().addObserver(
-          NotificationView::kShownNotification, [this](const platform::Notification& shown) {
-              if (const auto* text = shown.payload<std::string>()) bannersHeard_.push_back(*text);
+          NotificationView::kShownNotification,
+          [this](const platform::Notification& shown) {
+              if (const auto* text = shown.payload<std::string>()) heard_.push_back({"banner: " + *text, {}});
+          })),
+      alertShown_(platform::NotificationCenter::defaultCenter().addObserver(
+          platform::AlertView::kShownNotification, [this](const platform::Notification& shown) {
+              const auto* alert = shown.payload<const platform::AlertView*>();
+              if (alert && *alert)
+                  heard_.push_back({alertLine(**alert), shownKey(*alert, alertText(**alert))});
           })) {}
 
 ScreenChanges::Look ScreenChanges::look() {
@@ -44,17 +61,24 @@ ScreenChanges::Look ScreenChanges::look() {
         seen.pictureChanged = true;
     }
 
-    // The wait box is an alert whose message tells what it waits for.
-    const auto alert = app.topAlert();
-    const std::string alertText = alert ? titleAndMessage(alert->title(), alert->message()) : "";
-    if (alert.get() != lastAlert_ || alertText != lastAlertText_) {
-        lastAlert_ = alert.get();
-        lastAlertText_ = alertText;
+    // Alerts, wait boxes and banners in the order they showed.
+    for (const auto& told : heard_) {
+        seen.lines.push_back(told.line);
+        if (!told.alertKey.empty()) alertTold_ = told.alertKey;
         seen.pictureChanged = true;
-        if (dynamic_cast<const CustomActivityView*>(alert.get()))
-            seen.lines.push_back("wait box: " + alertText);
-        else if (alert)
-            seen.lines.push_back("alert: " + alertText);
+    }
+    heard_.clear();
+    const auto alert = app.topAlert();
+    const std::string text = alert ? alertText(*alert) : "";
+    if (alert.get() != lastAlert_ || text != lastAlertText_) {
+        lastAlert_ = alert.get();
+        lastAlertText_ = text;
+        seen.pictureChanged = true;
+        // One that showed before anyone listened.
+        if (alert && shownKey(alert.get(), text) != alertTold_) {
+            seen.lines.push_back(alertLine(*alert));
+            alertTold_ = shownKey(alert.get(), text);
+        }
     }
 
     const auto sheet = platform::ActionSheet::frontSheet();
@@ -72,14 +96,12 @@ ScreenChanges::Look ScreenChanges::look() {
         if (popup) seen.lines.push_back("popup: " + titleAndMessage(popup->title, popup->message));
     }
 
-    for (const auto& text : bannersHeard_) seen.lines.push_back("banner: " + text);
-    bannersHeard_.clear();
     // What the picture shows: a banner that came and went between two
     // looks leaves it as it was.
     std::vector<std::string> banners;
     for (const auto& banner : NotificationView::visibleBanners()) {
         const auto label = banner->notificationLabel();
-        banners.push_back(bannerKey(*banner, label ? label->text() : ""));
+        banners.push_back(shownKey(banner.get(), label ? label->text() : ""));
     }
     if (banners != lastBanners_) seen.pictureChanged = true;
     lastBanners_ = std::move(banners);

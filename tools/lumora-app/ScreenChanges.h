@@ -11,9 +11,10 @@ namespace lumora::app {
 // What changed on screen by itself since the last look, in words: the top
 // screen, an alert shown (title and message), the wait box shown or its
 // message changed, an action sheet shown (its title), a popup on display, a
-// banner shown (its text), a URL the application opened. Each is one line without the "* " the runner puts in
-// front. A banner is told however short its life: it is heard when it shows,
-// not looked for. Main thread.
+// banner shown (its text), a URL the application opened. Each is one line
+// without the "* " the runner puts in front. A banner, an alert and a wait
+// box are told however short their life, in the order they showed: they
+// are heard when they show, not looked for. Main thread.
 class ScreenChanges {
 public:
     ScreenChanges();
@@ -36,12 +37,21 @@ private:
     std::string lastTop_;
     const void* lastAlert_ = nullptr;
     std::string lastAlertText_;
+    // The alert and words told last: an alert up before anyone listened
+    // is told when looked at, once.
+    std::string alertTold_;
     const void* lastSheet_ = nullptr;
     const void* lastPopup_ = nullptr;
     std::vector<std::string> lastBanners_;
-    // The words of each banner shown since the last look, in order.
-    std::vector<std::string> bannersHeard_;
+    // The lines of each banner, alert and wait box shown since the last
+    // look, in order, and for an alert what it was told as.
+    struct Heard {
+        std::string line;
+        std::string alertKey;
+    };
+    std::vector<Heard> heard_;
     platform::NotificationObserver bannerShown_;
+    platform::NotificationObserver alertShown_;
     std::size_t urlsSeen_ = 0;
 };
 

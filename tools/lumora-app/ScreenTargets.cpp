@@ -35,6 +35,27 @@ Rect intersection(const Rect& a, const Rect& b) {
     return Rect::make(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
 }
 
+// Hidden, faded out or scaled to nothing: not drawn.
+bool drawnItself(const View& v) {
+    const auto t = v.transform();
+    return v.isVisible() && t.scaleX != 0 && t.scaleY != 0;
+}
+
+bool hasArea(const Rect& r) {
+    return r.width() > 0 && r.height() > 0;
+}
+
+// The least of a view, each way, that a person makes out and puts a finger
+// on (all of a smaller one): a sliver at the screen's edge, such as a bar
+// pushed just below it, is neither.
+constexpr double kLeastSeen = 10;
+
+// Whether what shows of a view, out of its whole frame, is enough to see.
+bool seenEnough(const Rect& shown, const Rect& frame) {
+    return hasArea(shown) && shown.width() >= std::min(frame.width(), kLeastSeen) &&
+           shown.height() >= std::min(frame.height(), kLeastSeen);
+}
+
 bool takesTaps(const View& v) {
     return v.acceptsTap() || v.handlesTouches() || !v.gestureRecognizers().empty();
 }
@@ -61,8 +82,7 @@ struct Drawn {
 
 void collectDrawn(const std::shared_ptr<View>& view, Rect clip, bool interactive, std::vector<Drawn>& out) {
     // Hidden, faded out or scaled to nothing: not drawn, it and all below it.
-    const auto t = view->transform();
-    if (!view->isVisible() || t.scaleX == 0 || t.scaleY == 0) return;
+    if (!drawnItself(*view)) return;
     const Rect frame = windowFrame(*view);
     interactive = interactive && view->isUserInteractionEnabled();
     const bool tappable = interactive && takesTaps(*view);
@@ -102,7 +122,7 @@ std::shared_ptr<View> takerAt(const std::vector<Drawn>& drawn, Point point) {
 // one of eight points around it, is not covered by what is drawn above.
 bool reachable(const std::vector<Drawn>& drawn, const Drawn& target) {
     const Rect& r = target.shown;
-    if (r.width() <= 0 || r.height() <= 0) return false;
+    if (!seenEnough(r, windowFrame(*target.view))) return false;
     for (const double fy : {0.5, 1.0 / 6, 5.0 / 6}) {
         for (const double fx : {0.5, 1.0 / 6, 5.0 / 6}) {
             const Point at{r.minX() + r.width() * fx, r.minY() + r.height() * fy};
@@ -170,7 +190,12 @@ std::vector<Target> targetsOnScreen() {
     }
     for (const auto& nav : barsOnScreen()) {
         for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
-            if (item && item->isEnabled()) targets.push_back({nullptr, item, "bar " + quoted(item->title())});
+            if (!item || !item->isEnabled() || !barButtonFrameOnScreen(*nav, *item)) continue;
+            // A button with an image alone goes by the image's name, as
+            // `tap` takes it.
+            targets.push_back(
+                {nullptr, item,
+                 "bar " + quoted(item->accessibilityLabel()) + (item->title().empty() ? " (image)" : "")});
         }
     }
     for (const auto& v : reachableViews(inputRoot())) targets.push_back({v, nullptr, viewLine(*v)});
@@ -245,10 +270,42 @@ platform::Rect windowFrame(const platform::View& view) {
     return frame;
 }
 
+bool drawnOnScreen(const View& view) {
+    Rect shown = intersection(windowFrame(view), Application::sharedApplication().screenBounds());
+    for (const View* v = &view; v; v = v->superview()) {
+        if (!drawnItself(*v)) return false;
+        if (v != &view && v->clipsToBounds()) shown = intersection(shown, windowFrame(*v));
+    }
+    return seenEnough(shown, windowFrame(view));
+}
+
+std::optional<Rect> barFrameOnScreen(platform::NavigationController& nav) {
+    if (nav.isNavigationBarHidden() || !nav.isViewLoaded() || !drawnOnScreen(*nav.view()))
+        return std::nullopt;
+    // Where the bar lies in the stack's view: below the status bar in a
+    // window, at the top of a popover; as wide as the stack.
+    const Rect stack = windowFrame(*nav.view());
+    const Rect bar = nav.navigationBarFrame();
+    const Rect whole = Rect::make(stack.minX(), stack.minY() + bar.minY(), stack.width(), bar.height());
+    const Rect shown = intersection(whole, Application::sharedApplication().screenBounds());
+    if (!seenEnough(shown, whole)) return std::nullopt;
+    return shown;
+}
+
+std::optional<Rect> barButtonFrameOnScreen(platform::NavigationController& nav,
+                                           const platform::BarButtonItem& item) {
+    const bool left = nav.leftBarItem().get() == &item;
+    if (!left && nav.rightBarItem().get() != &item) return std::nullopt;
+    const auto bar = barFrameOnScreen(nav);
+    if (!bar) return std::nullopt;
+    const double third = bar->width() / 3;
+    return Rect::make(left ? bar->minX() : bar->maxX() - third, bar->minY(), third, bar->height());
+}
+
 InputResult tapTarget(const Target& t, const std::string& word) {
     if (t.alertButton >= 0) return platform::ScreenInput::chooseAlertButton(t.alertButton);
     if (t.sheetButton >= 0) return platform::ScreenInput::chooseSheetButton(t.sheetButton);
-    if (t.item) return platform::ScreenInput::tap(t.item->title());
+    if (t.item) return platform::ScreenInput::tapBarButton(t.item);
     if (t.view) {
         const auto label = t.view->accessibilityLabel();
         if (!label.empty()) return platform::ScreenInput::tap(label);

@@ -44,9 +44,9 @@ std::vector<std::shared_ptr<platform::NavigationController>> barsOnScreen();
 std::shared_ptr<platform::View> inputRoot();
 // The views from `root` down that take a tap or a finger's touches and
 // that a finger can reach, in drawing order: drawn (nothing hidden or faded
-// out above them), somewhere inside the screen and every ancestor that
-// clips, and there not covered by a view drawn over them that takes taps or
-// paints (a background, an image).
+// out above them), enough of them inside the screen and every ancestor that
+// clips (as drawnOnScreen), and there not covered by a view drawn over them
+// that takes taps or paints (a background, an image).
 std::vector<std::shared_ptr<platform::View>> reachableViews(const std::shared_ptr<platform::View>& root);
 // The view a finger landing at the point (on the screen) reaches: the
 // front-most view drawn there that takes taps or paints, or the nearest one
@@ -56,6 +56,20 @@ std::shared_ptr<platform::View> viewTakingFingerAt(const std::shared_ptr<platfor
 // Where the user sees a view on the screen (a popover's content where its
 // bubble is drawn).
 platform::Rect windowFrame(const platform::View& view);
+// Whether a person sees the view drawn: it and every view above it shown
+// (not hidden, faded out or scaled to nothing), and enough of its frame
+// inside the screen and inside every ancestor that clips (10 points each
+// way, or all of it where it is smaller). A group of no height (a table's
+// empty section's head), or a bar below the screen's edge or but a sliver
+// above it, is not.
+bool drawnOnScreen(const platform::View& view);
+// The navigation bar of the stack on the screen, cut by the screen's edges;
+// nothing while it is hidden or off the screen.
+std::optional<platform::Rect> barFrameOnScreen(platform::NavigationController& nav);
+// Where a click takes the bar's left or right button: that third of the bar
+// on the screen; nothing when the button is not on the bar shown.
+std::optional<platform::Rect> barButtonFrameOnScreen(platform::NavigationController& nav,
+                                                     const platform::BarButtonItem& item);
 
 // Taps a target: one of the last description's, or else the label or tag
 // the word names.

@@ -18,10 +18,6 @@ Command showCommand() {
 
 namespace {
 
-// The longest `expect ... within S` a script may ask for: a wait of more
-// than ten minutes is a mistake in the script, not a slow service.
-constexpr int kLongestExpectWait = 600;
-
 // Whether the description or a change line of this step holds the text.
 // Looking also tells the changes that happened meanwhile, as the terminal
 // does every 300 ms.
@@ -57,10 +53,8 @@ Command expectCommand() {
                     return std::nullopt;
                 }
                 const std::string text = joinUnquoted(CommandWords(w.begin(), w.end() - 2), 1);
-                const auto limit = boundedNumber(w.back(), kLongestExpectWait);
-                if (!limit)
-                    return "within takes seconds from 0 to " + std::to_string(kLongestExpectWait) + ": " +
-                           w.back();
+                const auto limit = boundedNumber(w.back(), kLongestWait);
+                if (!limit) return refusedSeconds("within", w.back());
                 // No settling first: the time it takes is part of the wait.
                 // A change that wakes no one (a mail the simulator sent) is
                 // looked for every 300 ms, as the terminal looks.

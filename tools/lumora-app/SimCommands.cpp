@@ -1,6 +1,5 @@
 #include "tools/lumora-app/SimCommands.h"
 
-#include <charconv>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -18,18 +17,6 @@ constexpr const char* kSimUsage =
     "sim upload slow|drop | release TYPE [SECONDS] | held NAME | refuse GUID | dropbox ... | box ...";
 // Three days, as a service would keep a printout waiting.
 constexpr long long kDefaultReleaseSeconds = 86400LL * 3;
-// Ten years either way; a negative validity gives a code that has expired.
-constexpr long long kMostReleaseSeconds = 86400LL * 3650;
-
-// A whole number of seconds, a minus sign allowed, within ten years.
-std::optional<long long> releaseSeconds(const std::string& word) {
-    long long value = 0;
-    const auto* last = word.data() + word.size();
-    const auto [end, error] = std::from_chars(word.data(), last, value);
-    if (word.empty() || error != std::errc{} || end != last) return std::nullopt;
-    if (value < -kMostReleaseSeconds || value > kMostReleaseSeconds) return std::nullopt;
-    return value;
-}
 
 long long slowAnswerSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(sim::kSlowUploadAnswer).count();
@@ -55,7 +42,7 @@ CommandAnswer setRelease(AppSession& session, sim::CloudState& state, const Comm
         return "release type is 1 to 6: " + typeWord;
     long long seconds = kDefaultReleaseSeconds;
     if (w.size() == 4) {
-        const auto given = releaseSeconds(w[3]);
+        const auto given = wholeNumberWithin(w[3], -kMostReleaseSeconds, kMostReleaseSeconds);
         if (!given) return "release seconds are a whole number within ten years either way: " + w[3];
         seconds = *given;
     }
