@@ -282,6 +282,20 @@ TEST_F(RunnerExpectPointTest, EveryNumberACommandTakesIsReadAsWithinReadsItsSeco
         {"job release J1 6x 100", "release type is 1 to 6: 6x"},
         {"job release J1 7 100", "release type is 1 to 6: 7"},
         {"job release J1 6 10s", "seconds left are a whole number within ten years either way, or none: 10s"},
+        // A tag is read so too: "#" and a whole number a view's tag holds.
+        {"scroll #7x 0 10", "a tag is # and a whole number from 0 to 2147483647: #7x"},
+        {"scroll #-1 0 10", "a tag is # and a whole number from 0 to 2147483647: #-1"},
+        {"scroll #99999999999 0 10", "a tag is # and a whole number from 0 to 2147483647: #99999999999"},
+        {"scroll #2147483648 0 10", "a tag is # and a whole number from 0 to 2147483647: #2147483648"},
+        {"scroll # 0 10", "a tag is # and a whole number from 0 to 2147483647: #"},
+        {"pinch #7.0 2", "a tag is # and a whole number from 0 to 2147483647: #7.0"},
+        {"pinch #+7 2", "a tag is # and a whole number from 0 to 2147483647: #+7"},
+        {"hold #7x 1", "a tag is # and a whole number from 0 to 2147483647: #7x"},
+        {"tap #0x7", "a tag is # and a whole number from 0 to 2147483647: #0x7"},
+        {"type #7e0 x", "a tag is # and a whole number from 0 to 2147483647: #7e0"},
+        {"clear #-0", "a tag is # and a whole number from 0 to 2147483647: #-0"},
+        {"row #7x 0.0", "a tag is # and a whole number from 0 to 2147483647: #7x"},
+        {"accessory #7x 0.1", "a tag is # and a whole number from 0 to 2147483647: #7x"},
         // Good numbers are taken as ever.
         {"wait 0", std::nullopt},
         {"wait 1.5", std::nullopt},
@@ -291,6 +305,7 @@ TEST_F(RunnerExpectPointTest, EveryNumberACommandTakesIsReadAsWithinReadsItsSeco
         {"scroll \"First row\" 0 10", std::nullopt},
         {"scroll #7 0 40.5", std::nullopt},
         {"scroll #7 0 -0.5", std::nullopt},
+        {"scroll #07 0 0", std::nullopt},
         {"photo hold 2", std::nullopt},
         {"photo release", std::nullopt},
     };

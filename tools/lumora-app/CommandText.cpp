@@ -1,7 +1,6 @@
 #include "tools/lumora-app/CommandText.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -88,8 +87,20 @@ std::string refusedSeconds(const std::string& what, const std::string& word) {
     return what + " takes seconds from 0 to " + std::to_string(kLongestWait) + ": " + word;
 }
 
+std::optional<int> tagNumber(const std::string& word) {
+    if (word.empty() || word[0] != '#') return std::nullopt;
+    const auto tag = wholeNumberWithin(word.substr(1), 0, std::numeric_limits<int>::max());
+    return tag ? std::optional(static_cast<int>(*tag)) : std::nullopt;
+}
+
 int tagWord(const std::string& word) {
-    return !word.empty() && word[0] == '#' ? std::atoi(word.c_str() + 1) : 0;
+    return tagNumber(word).value_or(0);
+}
+
+std::optional<std::string> refusedTag(const std::string& word) {
+    if (word.empty() || word[0] != '#' || tagNumber(word)) return std::nullopt;
+    return "a tag is # and a whole number from 0 to " + std::to_string(std::numeric_limits<int>::max()) + ": " +
+           word;
 }
 
 }  // namespace lumora::app

@@ -16,8 +16,16 @@ std::string quoted(const std::string& text);
 bool isNumber(const std::string& word);
 // The words from `first` on, unquoted, joined by single spaces.
 std::string joinUnquoted(const std::vector<std::string>& words, std::size_t first);
-// "#12" names the tag 12; any other word no tag (0).
+// "#12" names the tag 12, "#0" the views without one: "#" and a whole
+// number up to the largest tag a view holds; nothing for any other word
+// ("#7001x", "#-1", "#99999999999").
+std::optional<int> tagNumber(const std::string& word);
+// The tag of "#N", 0 for any other word (a command refuses a word that
+// begins as a tag and is none first: refusedTag).
 int tagWord(const std::string& word);
+// "a tag is # and a whole number from 0 to 2147483647: #7001x" for a word
+// that begins as a tag and is none; nothing for a tag or any other word.
+std::optional<std::string> refusedTag(const std::string& word);
 // A number written as a person writes one ("2", "0.5"), from 0 to `most`;
 // nothing for any other word (a sign, an exponent, "inf", a unit, more than
 // most).

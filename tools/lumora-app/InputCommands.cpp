@@ -66,6 +66,7 @@ CommandAnswer refusedOutOfSight(const std::string& word) {
 
 // Taps the target a command names first; nothing when the tap was taken.
 CommandAnswer tapNamedTarget(AppSession& session, const std::string& word) {
+    if (auto refused = refusedTag(word)) return refused;
     const auto target = session.resolve(word);
     if (!target) return "no target " + word;
     if (auto refused = refusedOutOfSight(word)) return refused;
@@ -284,6 +285,7 @@ CommandAnswer onTableRow(AppSession& session, const CommandWords& w,
     if (!section || !row || w.size() > 3)
         return "a row is SECTION.ROW, two whole numbers from 0: " + joinUnquoted(w, 1);
     if (w.size() >= 3) {
+        if (auto refused = refusedTag(w[1])) return refused;
         if (auto refused = refusedOutOfSight(w[1])) return refused;
     }
     const int tag = w.size() >= 3 ? targetTag(session.resolve(w[1]), w[1]) : 0;
@@ -339,6 +341,7 @@ Command scrollCommand() {
                 const auto dy = pointCoordinate(w[3]);
                 if (!dx || !dy || w.size() > 4)
                     return "a drag is two numbers of points: " + joinUnquoted(w, 2);
+                if (auto refused = refusedTag(w[1])) return refused;
                 if (!w[1].empty() && w[1][0] == '#') {
                     if (auto refused = refusedOutOfSight(w[1])) return refused;
                     return inputAnswer(ScreenInput::scroll(tagWord(w[1]), *dx, *dy));
@@ -372,6 +375,7 @@ Command pinchCommand() {
                 if (!factor || *factor == 0)
                     return "a pinch's factor is a number above 0, up to " + std::to_string(int(kMostZoom)) +
                            ": " + joinUnquoted(w, 2);
+                if (auto refused = refusedTag(w[1])) return refused;
                 if (auto refused = refusedOutOfSight(w[1])) return refused;
                 return inputAnswer(ScreenInput::pinch(targetTag(session.resolve(w[1]), w[1]), *factor));
             }};
@@ -385,6 +389,7 @@ Command holdCommand() {
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
                 const auto held = w.size() == 3 ? boundedNumber(w[2], kLongestWait) : std::nullopt;
                 if (!held) return refusedSeconds("hold", joinUnquoted(w, 2));
+                if (auto refused = refusedTag(w[1])) return refused;
                 const auto target = session.resolve(w[1]);
                 if (!target) return "no target " + w[1];
                 if (auto refused = refusedOutOfSight(w[1])) return refused;
