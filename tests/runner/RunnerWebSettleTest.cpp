@@ -10,13 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
-#include "Platform/UI/ViewController.h"
-#include "Platform/UI/Web/WebView.h"
-#include "Platform/UI/Window.h"
+#include "tests/runner/RunnerWebScreen.h"
 #include "tests/support/LoopbackHttp.h"
-#include "tools/lumora-app/AppSession.h"
 
 namespace lumora::test {
 namespace {
@@ -49,14 +45,10 @@ private:
 
 // On the real clock, as the runner runs: the browser's answers come in real
 // time, and a step's settling is measured in it.
-class RunnerWebSettleTest : public ::testing::Test {
+class RunnerWebSettleTest : public RunnerWebScreen {
 protected:
     void SetUp() override {
-        app().reset();
-        screen = std::make_shared<platform::ViewController>();
-        app().keyWindow()->setRootViewController(screen);
-        web = std::make_shared<platform::WebView>(Rect::make(0, 160, 320, 300));
-        screen->view()->addSubview(web);
+        RunnerWebScreen::SetUp();
         go = std::make_shared<platform::Button>(platform::ButtonType::System);
         go->setTitleForState("Go", platform::ControlStateNormal);
         go->setFrame(Rect::make(20, 100, 100, 44));
@@ -67,14 +59,8 @@ protected:
         });
         screen->view()->addSubview(go);
     }
-    void TearDown() override { app().reset(); }
-    static platform::Application& app() { return platform::Application::sharedApplication(); }
 
     SlowPage page;
-    std::vector<std::string> printed;
-    app::AppSession session{[this](const std::string& line) { printed.push_back(line); }};
-    std::shared_ptr<platform::ViewController> screen;
-    std::shared_ptr<platform::WebView> web;
     std::shared_ptr<platform::Button> go;
 };
 

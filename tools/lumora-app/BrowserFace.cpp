@@ -17,6 +17,7 @@
 #include "tools/lumora-app/CommandText.h"
 #include "tools/lumora-app/DropboxCommands.h"
 #include "tools/lumora-app/FileCommands.h"
+#include "tools/lumora-app/PointerInput.h"
 
 namespace lumora::app {
 
@@ -262,7 +263,7 @@ bool BrowserFace::start() {
         res.set_content(onMain([&] {
                             const bool scrolled = session_.scrollAt(at, dx, dy);
                             session_.execute("show");
-                            return (scrolled ? std::string() : "nothing there scrolls\n") +
+                            return (scrolled ? std::string() : std::string(kNothingScrolls) + "\n") +
                                    session_.describe();
                         }),
                         "text/plain; charset=utf-8");

@@ -99,8 +99,8 @@ int tagWord(const std::string& word) {
 
 std::optional<std::string> refusedTag(const std::string& word) {
     if (word.empty() || word[0] != '#' || tagNumber(word)) return std::nullopt;
-    return "a tag is # and a whole number from 0 to " + std::to_string(std::numeric_limits<int>::max()) + ": " +
-           word;
+    return "a tag is # and a whole number from 0 to " + std::to_string(std::numeric_limits<int>::max()) +
+           ": " + word;
 }
 
 }  // namespace lumora::app

@@ -19,8 +19,10 @@
 #include "Platform/UI/Switch.h"
 #include "Platform/UI/TabBar.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/Web/WebView.h"
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/CommandText.h"
+#include "tools/lumora-app/PointerInput.h"
 
 namespace lumora::app {
 
@@ -317,11 +319,19 @@ Command accessoryCommand() {
 namespace {
 
 // A finger put on a view in sight and dragged: the scroll view it is, or
-// the nearest one holding it, moves.
+// the nearest one holding it, moves. A web view holds its page's scroll
+// view inside it: the page moves when it has room that way, else, as the
+// wheel hands a page at its end on, what holds the web view; nothing
+// there, the drag is refused in the wheel's words.
 CommandAnswer dragFrom(platform::View& view, double dx, double dy) {
     platform::View* held = &view;
+    std::shared_ptr<platform::ScrollView> page;
+    if (auto* web = dynamic_cast<platform::WebView*>(&view)) {
+        page = web->scrollView();
+        held = page->isScrollEnabled() && roomToScroll(*page, dx, dy) ? page.get() : web->superview();
+    }
     while (held && !dynamic_cast<platform::ScrollView*>(held)) held = held->superview();
-    if (!held) return "nothing there scrolls";
+    if (!held) return kNothingScrolls;
     if (!takesTouches(*held)) return inputAnswer(InputResult::NotInteractive);
     return static_cast<platform::ScrollView*>(held)->userScroll(dx, dy) ? std::nullopt
                                                                         : inputAnswer(InputResult::NoEffect);

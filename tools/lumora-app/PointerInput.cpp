@@ -47,7 +47,8 @@ std::optional<bool> tapOnBar(Point point) {
     return std::nullopt;
 }
 
-// Whether a drag by (dx, dy) would move the content at all.
+}  // namespace
+
 bool roomToScroll(const platform::ScrollView& scroll, double dx, double dy) {
     const auto size = scroll.frame().size;
     const auto content = scroll.contentSize();
@@ -59,8 +60,6 @@ bool roomToScroll(const platform::ScrollView& scroll, double dx, double dy) {
     return room(dx, offset.x, -inset.left, content.width - size.width + inset.right) ||
            room(dy, offset.y, -inset.top, content.height - size.height + inset.bottom);
 }
-
-}  // namespace
 
 bool tapAtPoint(Point point) {
     auto& app = Application::sharedApplication();

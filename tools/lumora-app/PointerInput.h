@@ -4,6 +4,10 @@
 
 #include "Platform/UI/Geometry.h"
 
+namespace platform {
+class ScrollView;
+}  // namespace platform
+
 namespace lumora::app {
 
 // A pointer on the screen's picture (the browser face): what lies under a
@@ -20,6 +24,11 @@ bool tapAtPoint(platform::Point point);
 // A wheel: the front-most scroll view under the point (a table, a page)
 // that has room that way moves by (dx, dy) points. False when none does.
 bool scrollAtPoint(platform::Point point, double dx, double dy);
+// What the browser page says of a wheel that moves nothing, and `scroll`
+// of a drag that finds nothing to move.
+inline constexpr char kNothingScrolls[] = "nothing there scrolls";
+// Whether a drag by (dx, dy) would move the scroll view's content at all.
+bool roomToScroll(const platform::ScrollView& scroll, double dx, double dy);
 // The targets' frames on the screen, one per line: label, x, y, width,
 // height (tab-separated); an alert's or a phone's action sheet's buttons by
 // their titles.
