@@ -10,9 +10,12 @@
 #include <string>
 #include <thread>
 
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "tests/runner/RunnerWebScreen.h"
 #include "tests/support/LoopbackHttp.h"
+#include "tests/support/LoopbackPages.h"
 
 namespace lumora::test {
 namespace {
@@ -79,6 +82,41 @@ TEST_F(RunnerWebSettleTest, AStepEndsOnceThePageItAskedForHasLoadedShownOrHidden
         }
         EXPECT_EQ(printed.front().find("(loading)"), std::string::npos) << printed.front();
     }
+}
+
+// A load that waits for the person, as a page's sign-in does while its alert
+// asks for a name and a password, is no load the runner waits on: with an
+// alert up the application is idle, and each step while the alert is up
+// goes on at once rather than after the runner's limit for a page.
+class RunnerWebAlertTest : public RunnerWebScreen {};
+
+TEST_F(RunnerWebAlertTest, AnAlertUpLetsTheStepEndWhileAPageStillLoads) {
+    PageServer pages;
+    platform::UrlRequest request;
+    request.url = pages.url("/slow");
+    web->loadRequest(request);
+    ASSERT_TRUE(
+        platform::RunLoop::main().runUntil([&] { return !pages.paths().empty(); }, platform::seconds(60)))
+        << "the server never saw the request";
+
+    app::AppSession::runUntilIdle(platform::seconds(0.3));
+    EXPECT_FALSE(app::AppSession::applicationIdle(platform::seconds(0.1)))
+        << "a page on its way holds the step";
+
+    auto alert = std::make_shared<platform::AlertView>("Authentication Required", "",
+                                                       std::weak_ptr<platform::AlertViewDelegate>{}, "Cancel",
+                                                       std::vector<std::string>{"Log In"});
+    alert->show();
+    app::AppSession::runUntilIdle(platform::seconds(2));
+    EXPECT_TRUE(app::AppSession::applicationIdle(platform::seconds(0.1)))
+        << "the alert is up: the load waits for the person";
+    EXPECT_FALSE(web->isSettled());
+
+    alert->dismissWithClickedButtonIndex(0, false);
+    app::AppSession::runUntilIdle(platform::seconds(0.3));
+    EXPECT_FALSE(app::AppSession::applicationIdle(platform::seconds(0.1)))
+        << "the alert gone, the page holds again";
+    pages.release();
 }
 
 }  // namespace

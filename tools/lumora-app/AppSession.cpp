@@ -90,6 +90,15 @@ bool webPageLoading(const platform::View& view) {
     return false;
 }
 
+// A page still loading holds the step, unless an alert is up: the load then
+// waits for the person (a page's sign-in asks for a name and a password), and
+// the step is over once the alert shows.
+bool pageHoldsTheStep() {
+    auto& app = Application::sharedApplication();
+    auto window = app.keyWindow();
+    return window && app.visibleAlerts().empty() && webPageLoading(*window);
+}
+
 }  // namespace
 
 bool AppSession::applicationIdle(platform::Duration horizon) {
@@ -100,8 +109,7 @@ bool AppSession::applicationIdle(platform::Duration horizon) {
     const auto census = platform::ParkingLot::census();
     if (census.parked < census.counted - 1 || platform::RunLoop::main().hasWorkWithin(horizon)) return false;
     // The browser is a process of its own: a page counts until it is shown.
-    auto window = Application::sharedApplication().keyWindow();
-    return !window || !webPageLoading(*window);
+    return !pageHoldsTheStep();
 }
 
 void AppSession::runUntilIdle(platform::Duration limit) {
@@ -125,12 +133,7 @@ void AppSession::settle() {
     runUntilIdle(platform::seconds(0.6));
     // Pages on screen finish loading before the screen is shown, so that a
     // picture shows them (the browser works in real time, as the runner does).
-    loop.runUntil(
-        [] {
-            auto window = Application::sharedApplication().keyWindow();
-            return !window || !webPageLoading(*window);
-        },
-        platform::seconds(15));
+    loop.runUntil([] { return !pageHoldsTheStep(); }, platform::seconds(15));
 }
 
 std::string AppSession::describe() {
