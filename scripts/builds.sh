@@ -13,11 +13,15 @@
 # build_asan: every suite and the runner under AddressSanitizer and
 # UndefinedBehaviorSanitizer, line tables only (-g1: enough for symbolised
 # reports), without optimisation (the tests spend their time waiting on
-# peers and processes rather than in the code).
+# peers and processes rather than in the code); and the libFuzzer targets,
+# which link the same libraries (fuzz/CMakeLists.txt: the code they read
+# carries the fuzzer's coverage feedback), so that fuzzing needs no build of
+# its own.
 build_asan() {
-  LUMORA_BUILD_TARGET=all_tests bash "$top/scripts/build.sh" build/asan -DCMAKE_BUILD_TYPE=Debug \
+  LUMORA_BUILD_TARGET="all_tests fuzz_targets" bash "$top/scripts/build.sh" build/asan -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DLUMORA_SANITIZE=address,undefined -DLUMORA_BUILD_BENCH=OFF
+    -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DLUMORA_SANITIZE=address,undefined -DLUMORA_BUILD_BENCH=OFF \
+    -DLUMORA_BUILD_FUZZ=ON
 }
 
 # build_tsan: the suites labelled threading under ThreadSanitizer (at -O1:

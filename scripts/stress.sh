@@ -70,7 +70,7 @@ walk_jobs=$((cores + cores / 2 > 3 ? cores + cores / 2 : 3))
 for ((round = 1; round <= rounds; round++)); do
     echo "== stress round $round of $rounds"
     start_load
-    run suites ctest --test-dir build/asan -j $((2 * cores)) -E '^lumora_app_'
+    run suites ctest --test-dir build/asan -j $((2 * cores)) -E '^lumora_app_' -LE fuzz
     # ThreadSanitizer needs the address space without randomisation, as in CI.
     run threading setarch "$(uname -m)" -R ctest --test-dir build/tsan -L threading -j $((2 * cores))
     stop_load

@@ -5,15 +5,16 @@
 # under ThreadSanitizer in a second build; then compiles every target of the
 # optimised build (benchmarks included, not run), whose -O2 warnings the
 # other builds do not show, and walks the runner's scripts there on one
-# device profile; last, a short run of every fuzz target (scripts/fuzz.sh).
-# The builds are those of scripts/builds.sh.
+# device profile. A short run of every fuzz target (scripts/fuzz.sh), built
+# with the sanitizer build, follows its suites. The builds are those of
+# scripts/builds.sh.
 #
 # Its cost is watched (docs/ci-cost.md): every build
 # compiles each target's files in unity batches (cmake/LumoraTargets.cmake);
 # the sanitizer builds build only what the tests need, with line tables
 # only. The suites and the walks leave the cores idle while they wait on
 # peers, the browser and the application's animations, so the builds after
-# the first (ThreadSanitizer, optimised, fuzz) run beside them at the lowest
+# the first (ThreadSanitizer, optimised) run beside them at the lowest
 # priority: they take the time the tests leave and give it back at once.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,12 +47,11 @@ build_asan
 # log and its exit status for await_build.
 later_builds() {
   local name
-  for name in tsan release fuzz; do
+  for name in tsan release; do
     local rc=0
     case $name in
       tsan) build_tsan ;;
       release) build_release ;;
-      fuzz) bash scripts/fuzz.sh --build-only ;;
     esac >"$later/$name.log" 2>&1 || rc=$?
     echo "$rc" >"$later/$name.status"
   done
@@ -74,7 +74,10 @@ await_build() {
 echo "== tests: address,undefined"
 # Each test carries its sanitizer options and suppressions (its ctest
 # ENVIRONMENT), as it does when a person runs a suite by hand.
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 -E '^lumora_app_'
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 -E '^lumora_app_' -LE fuzz
+
+echo "== fuzz: every target for a short time (label fuzz)"
+bash scripts/fuzz.sh --run-only --dir build/asan
 # The runner's walks go on as soon as the application is idle, so they keep
 # a core busy most of the time; they still wait on the browser and the
 # peers now and then, so a few more run at once than there are cores.
@@ -96,7 +99,3 @@ echo "== build: optimised (every target, benchmarks included)"
 await_build release
 echo "== walks: optimised (phone568)"
 ctest --test-dir build/release --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_.*_phone568$'
-
-echo "== fuzz: every target for a short time (label fuzz)"
-await_build fuzz
-bash scripts/fuzz.sh --run-only
