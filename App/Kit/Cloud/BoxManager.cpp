@@ -78,8 +78,8 @@ bool BoxManager::login(platform::ViewController& presenter) {
     if (!configured_) return false;
     auto container = BoxAuthorizationNavigationController::make(session());
     container->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
-    // A presenter that refuses the sheet (it shows another) is not the one
-    // whose sheet the sign-in's end closes.
+    // A sheet the presenter refused (it shows another) is not one the
+    // sign-in's end closes.
     if (!presenter.presentViewController(container, true)) return false;
     signInSheet_ = container;
     return true;
