@@ -469,11 +469,14 @@ void MoreViewController::dropboxLogout() {
 void MoreViewController::boxLogin() {
     auto shell = shellServices();
     auto* box = shell ? shell->boxManager() : nullptr;
-    if (!box || !box->login(*this)) {
+    if (box && box->login(*this)) return;
+    // Only a build without Box says so; a sheet this screen refused (it
+    // shows another) leaves the switch to show the state again.
+    if (!box || !box->isStarted()) {
         NotificationView::showNotificationTypeWithTimerDelegateShowView(
             platform::localizedString("hint172"), NotificationViewType::Information, true, {}, view());
-        reloadTableonMainThread();
     }
+    reloadTableonMainThread();
 }
 
 void MoreViewController::boxLogout() {

@@ -105,15 +105,10 @@ void KV_LumoraAppDelegate::showSuccessNotificationMainThread(const std::string& 
         auto main = nav.lock();
         if (!main) return;
         // Each activation is told by a banner of its own: an earlier one's,
-        // still up with the same words, goes rather than being kept on for
-        // this one (a second account activated within its time).
-        for (const auto& earlier : NotificationView::visibleBanners()) {
-            const auto label = earlier->notificationLabel();
-            if (earlier->view()->superview() == main->view().get() && label && label->text() == message)
-                earlier->close();
-        }
-        NotificationView::showNotificationTypeWithTimerDelegateShowView(
-            message, NotificationViewType::Success, true, {}, main->view());
+        // still up, goes rather than being kept on for this one (a second
+        // account activated within its time).
+        NotificationView::showNewNotificationTypeWithTimerShowView(message, NotificationViewType::Success,
+                                                                   true, main->view());
     });
     if (auto more = std::dynamic_pointer_cast<MoreViewController>(moreViewController_)) {
         // The settings screen shows the accounts; it reads them again.

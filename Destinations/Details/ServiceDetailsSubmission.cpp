@@ -40,20 +40,19 @@ void showErrorBanner(const char* key, const std::shared_ptr<platform::View>& vie
         platform::localizedString(key), NotificationViewType::Error, true, {}, view);
 }
 
-// The disclaimers the person is still to answer: every one each time for a
-// directory that asks "always", otherwise those not yet agreed, so that an
-// agreement given before a denial is not asked for again.
-std::vector<std::shared_ptr<Disclaimer>> disclaimersToAccept(const LMDirectory& directory) {
-    auto disclaimers = directory.Disclaimers();
-    const auto display = directory.DisclaimerDisplay();
+}  // namespace
+
+std::vector<std::shared_ptr<Disclaimer>> ServiceDetailsViewController::disclaimersToAccept(
+    std::vector<std::shared_ptr<Disclaimer>> disclaimers, const std::optional<std::string>& display) {
+    // The terms sheet shows each one it is given: an absent one goes under
+    // either rule.
+    std::erase(disclaimers, nullptr);
     if (display && equalsIgnoringCase(*display, "ALWAYS")) return disclaimers;
-    std::erase_if(disclaimers, [](const auto& disclaimer) {
-        return !disclaimer || disclaimer->UserAgrees().value_or(false);
-    });
+    // An agreement given before a denial is not asked for again.
+    std::erase_if(disclaimers,
+                  [](const auto& disclaimer) { return disclaimer->UserAgrees().value_or(false); });
     return disclaimers;
 }
-
-}  // namespace
 
 void ServiceDetailsViewController::print() {
     if (!isInternetReachable()) {
@@ -74,13 +73,15 @@ void ServiceDetailsViewController::print() {
 bool ServiceDetailsViewController::shouldShowTerms() const {
     const auto directory = screenDirectory();
     // Nothing left to agree to: an empty terms sheet would have no way to answer.
-    return directory && !directory->isWIFI() && !disclaimersToAccept(*directory).empty();
+    return directory && !directory->isWIFI() &&
+           !disclaimersToAccept(directory->Disclaimers(), directory->DisclaimerDisplay()).empty();
 }
 
 void ServiceDetailsViewController::showTermsBeforeSubmit() {
     const auto directory = screenDirectory();
     if (!directory) return;
-    termsView_ = std::make_shared<DirectoryTermsOfUse>(disclaimersToAccept(*directory));
+    termsView_ = std::make_shared<DirectoryTermsOfUse>(
+        disclaimersToAccept(directory->Disclaimers(), directory->DisclaimerDisplay()));
     termsView_->setDelegate(weakSelf<DirectoryTermsOfUseDelegate>());
     termsView_->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
     if (auto nav = navigationController()) nav->presentViewController(termsView_, true);

@@ -166,6 +166,11 @@ public:
     void showSSLWarning();
 
     // Submission (ServiceDetailsSubmission.cpp).
+    // The disclaimers the person is still to answer, in order, under the
+    // directory's display rule: every one each time for "always" (in any
+    // case), otherwise those not yet agreed; never an absent one.
+    static std::vector<std::shared_ptr<Disclaimer>> disclaimersToAccept(
+        std::vector<std::shared_ptr<Disclaimer>> disclaimers, const std::optional<std::string>& display);
     bool shouldShowTerms() const;
     void showTermsBeforeSubmit();
     // Builds and submits the request; the job's first notification opens

@@ -1,6 +1,7 @@
 #include "Platform/UI/AlertView.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Application.h"
@@ -10,9 +11,19 @@
 
 namespace platform {
 
+namespace {
+
+std::uint64_t nextNumber() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
 AlertView::AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
                      std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
     : View(Rect::make(0, 0, 284, 141)),
+      number_(nextNumber()),
       title_(std::move(title)),
       message_(std::move(message)),
       delegate_(std::move(delegate)) {
@@ -24,19 +35,22 @@ AlertView::AlertView(std::string title, std::string message, std::weak_ptr<Alert
 }
 
 void AlertView::setTitle(std::string t) {
+    assertMainThread();
     if (t == title_) return;
     title_ = std::move(t);
     if (showing_) postShown();
 }
 
 void AlertView::setMessage(std::string m) {
+    assertMainThread();
     if (m == message_) return;
     message_ = std::move(m);
     if (showing_) postShown();
 }
 
 void AlertView::postShown() const {
-    NotificationCenter::defaultCenter().postNotificationName(kShownNotification, this);
+    NotificationCenter::defaultCenter().postNotificationName(
+        kShownNotification, AlertViewShown{number_, className(), title_, message_});
 }
 
 void AlertView::setAlertViewStyle(AlertViewStyle style) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,16 @@ class TextField;
 // password (two fields; the return key in the first moves to the second).
 enum class AlertViewStyle { Default, LoginAndPasswordInput };
 
+// What an alert showed, as it showed it: the payload of
+// AlertView::kShownNotification, values that hold whatever becomes of the
+// alert.
+struct AlertViewShown {
+    std::uint64_t alert = 0;  // its number()
+    std::string className;    // a wait box tells itself apart by it
+    std::string title;
+    std::string message;
+};
+
 // A modal message with buttons. show() puts it on the application's list of
 // alerts on screen (where tests and the runner answer it); a click or a
 // dismissal takes it off. With a cancel title, the cancel button is index 0
@@ -25,9 +36,9 @@ class AlertView : public View {
 public:
     // Posted (main thread) each time an alert comes on screen, and each
     // time one on screen takes a new title or message (a wait box telling
-    // what it waits for now), with the alert (const AlertView*) as its
-    // payload: an alert may be gone again before anyone looks at the
-    // screen, and the runner tells a person of every one as it shows.
+    // what it waits for now), with an AlertViewShown as its payload: an
+    // alert may be gone again before anyone looks at the screen, and the
+    // runner tells a person of every one as it shows.
     static constexpr const char* kShownNotification = "AlertViewShown";
 
     AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
@@ -35,6 +46,9 @@ public:
     std::string className() const override { return "AlertView"; }
     void draw(DrawContext& context) const override;
 
+    // Each alert's own number, never reused in a run: alerts told apart
+    // without holding them.
+    std::uint64_t number() const { return number_; }
     const std::string& title() const { return title_; }
     void setTitle(std::string t);
     const std::string& message() const { return message_; }
@@ -78,6 +92,7 @@ private:
     // Tells who listens that the alert shows, or shows new words.
     void postShown() const;
 
+    std::uint64_t number_;
     std::string title_;
     std::string message_;
     std::weak_ptr<AlertViewDelegate> delegate_;

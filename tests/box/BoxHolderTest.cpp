@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -148,6 +149,77 @@ TEST_F(BoxHolderTest, ASignInSheetTheScreenRefusesIsNotTakenForShown) {
     ASSERT_TRUE(holder().login(*presenter));
     EXPECT_TRUE(presenter->presentedViewController());
     holder().dismissDialog();
+    step(0.1);
+    EXPECT_FALSE(presenter->presentedViewController());
+}
+
+// The sign-in's end closes the sheet that sign-in presented, once: an answer
+// refused long after it ended, or a code exchange that fails once the sheet
+// was cancelled, leaves alone the sheet its screen shows since; a later
+// sign-in still closes its own.
+TEST_F(BoxHolderTest, TheSignInsEndClosesItsOwnSheetOnly) {
+    auto presenter = dashboard();
+    ASSERT_TRUE(presenter);
+    // The service's answer when the user allows the page the sheet shows.
+    const auto allowedOn = [&](const std::shared_ptr<platform::ViewController>& shown) {
+        auto container = std::dynamic_pointer_cast<BoxAuthorizationNavigationController>(shown);
+        return container ? sim_.answerSignIn(container->page()->authorizeUrl(), true) : std::nullopt;
+    };
+    const struct {
+        const char* name;
+        bool cancelled;  // else the sign-in succeeds and its answer comes again
+    } cases[] = {
+        {"a sign-in answer handed over again after the sign-in ended", false},
+        {"a code exchange that fails after the sheet was cancelled", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(holder().login(*presenter));
+        auto container = std::dynamic_pointer_cast<BoxAuthorizationNavigationController>(
+            presenter->presentedViewController());
+        ASSERT_TRUE(container);
+        const auto answer = allowedOn(container);
+        ASSERT_TRUE(answer);
+        auto other = std::make_shared<platform::ViewController>();
+        auto before = notices_.count();
+        if (c.cancelled) {
+            // The page hands its answer to the exchange, which the service
+            // refuses; before the main loop hears of it, the person cancels
+            // and the screen shows another sheet.
+            sim_.scriptFault("/oauth2/token", {.status = 500});
+            EXPECT_FALSE(container->signInPageShouldLoadRedirect(*answer));
+            container->signInPageDidCancel();
+            ASSERT_FALSE(presenter->presentedViewController());
+            ASSERT_TRUE(presenter->presentViewController(other, false));
+            // The cancel's notice, then the exchange's.
+            ASSERT_TRUE(runUntil([&] { return notices_.count() >= before + 2; }));
+        } else {
+            // As the shell's address hand-off gives it.
+            holder().completeSignIn(*answer);
+            ASSERT_TRUE(runUntil([&] { return notices_.count() > before; }));
+            EXPECT_EQ(notices_.last(), platform::kBoxSessionDidBecomeAuthenticated);
+            step(0.1);
+            ASSERT_FALSE(presenter->presentedViewController());
+            // The screen shows another sheet; then the same answer again,
+            // which the grant refuses.
+            ASSERT_TRUE(presenter->presentViewController(other, false));
+            before = notices_.count();
+            holder().completeSignIn(*answer);
+            ASSERT_TRUE(runUntil([&] { return notices_.count() > before; }));
+        }
+        EXPECT_EQ(notices_.last(), platform::kBoxSessionDidReceiveAuthenticationError);
+        step(0.1);
+        EXPECT_EQ(presenter->presentedViewController(), other);
+        presenter->dismissViewController(false);
+    }
+
+    ASSERT_TRUE(holder().login(*presenter));
+    const auto answer = allowedOn(presenter->presentedViewController());
+    ASSERT_TRUE(answer);
+    const auto before = notices_.count();
+    holder().completeSignIn(*answer);
+    ASSERT_TRUE(runUntil([&] { return notices_.count() > before; }));
+    EXPECT_EQ(notices_.last(), platform::kBoxSessionDidBecomeAuthenticated);
     step(0.1);
     EXPECT_FALSE(presenter->presentedViewController());
 }

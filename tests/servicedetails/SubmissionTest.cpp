@@ -185,6 +185,41 @@ TEST_F(SubmissionTest, WhenTheTermsShow) {
     }
 }
 
+// The terms sheet shows each disclaimer it is given: an absent one is left
+// out under either rule, and a list of absent ones alone asks for nothing.
+TEST_F(SubmissionTest, AnAbsentDisclaimerIsNeverAskedFor) {
+    auto main = mainContext();
+    const auto disclaimer = [&](const char* title, std::optional<bool> agreed) {
+        auto made = main->insertNew<Disclaimer>();
+        made->setTitle(std::string(title));
+        made->setUserAgrees(agreed);
+        return made;
+    };
+    const auto agreed = disclaimer("Agreed", true);
+    const auto open = disclaimer("Open", std::nullopt);
+    struct Case {
+        std::optional<std::string> display;
+        std::vector<std::shared_ptr<Disclaimer>> given;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {"ALWAYS", {nullptr, agreed, nullptr, open}, {"Agreed", "Open"}},
+        {"once", {nullptr, agreed, nullptr, open}, {"Open"}},
+        {std::nullopt, {open, nullptr}, {"Open"}},
+        {"always", {nullptr}, {}},
+        {"once", {nullptr}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.value_or("(no rule)") + " of " + std::to_string(c.given.size()));
+        std::vector<std::string> asked;
+        for (const auto& one : ServiceDetailsViewController::disclaimersToAccept(c.given, c.display)) {
+            ASSERT_TRUE(one);
+            asked.push_back(one->Title().value_or("?"));
+        }
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
 // What Print offers after the answers given on an earlier sheet: the
 // disclaimers still to agree to under the directory's rule, or, with none
 // left, the job itself.

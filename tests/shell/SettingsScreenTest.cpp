@@ -7,9 +7,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "App/Kit/Cloud/BoxManager.h"
+#include "App/Kit/Cloud/CloudStorageHolders.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/UI/MailComposeViewController.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/TextMeasure.h"
@@ -308,6 +312,61 @@ TEST_F(SettingsScreenTest, ObservationsEndWithTheScreen) {
     step(0.1);
     // Heard by the screen on display, and by it only.
     EXPECT_FALSE(settings->loadingView()->isShowing());
+}
+
+// Box switched on where its sign-in cannot show: a build without Box says
+// so; a screen that refuses the sign-in's sheet (it shows another) tells
+// nothing, and its switch shows Box off again.
+TEST_F(SettingsScreenTest, ABoxSignInThatCannotShowTellsOnlyOfABuildWithoutBox) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const auto setUpBox = [&](bool on) {
+        for (const char* key : {CloudStorageSettings::kBoxClientId, CloudStorageSettings::kBoxClientSecret}) {
+            if (on) {
+                defaults.setString(key, std::string(key) + "-of-the-test");
+            } else {
+                defaults.removeObjectForKey(key);
+            }
+        }
+        // No token: nothing is renewed, no request leaves.
+        KeychainAppService::setBoxToken(std::nullopt);
+        BoxManager::sharedManager().reloadSettings();
+    };
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] { setUpBox(false); }};
+    const auto told = [] {
+        for (const auto& banner : NotificationView::visibleBanners()) {
+            const auto label = banner->notificationLabel();
+            if (label && label->text() == text("hint172")) return true;
+        }
+        return false;
+    };
+    settings = openSettings();
+    const struct {
+        const char* name;
+        bool boxSetUp;
+        bool tells;
+    } cases[] = {
+        {"Box not set up", false, true},
+        {"the sign-in's sheet refused", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpBox(c.boxSetUp);
+        ASSERT_EQ(BoxManager::sharedManager().isStarted(), c.boxSetUp);
+        auto other = std::make_shared<platform::ViewController>();
+        ASSERT_TRUE(settings->presentViewController(other, false));
+        auto box = rowSwitch(3, 1);
+        ASSERT_FALSE(box->isOn());
+        ASSERT_TRUE(box->handleTap());
+        step(0.1);
+        EXPECT_EQ(told(), c.tells);
+        EXPECT_FALSE(rowSwitch(3, 1)->isOn());
+        EXPECT_EQ(settings->presentedViewController(), other);
+        settings->dismissViewController(false);
+        step(NotificationView::kTimerSeconds + 1);
+    }
 }
 
 TEST_F(SettingsScreenTest, HelpRowsWorkWithAndWithoutAMailAccount) {

@@ -78,6 +78,13 @@ protected:
         shell->printJobStatusChange(args);
         step(0.1);
     }
+    // The facade's word that the directory's synchronisation ended well.
+    void synchronised(const std::shared_ptr<LMDirectory>& directory) {
+        auto done = std::make_shared<DirectorySyncDelegateArguments>();
+        done->setStatus(DirectorySyncStatus::Done);
+        done->setDirectory(directory);
+        shell->directorySyncStatusChange(done);
+    }
     // The texts of the banners shown on the view.
     static std::vector<std::string> bannerTexts(const std::shared_ptr<platform::View>& root) {
         std::vector<std::string> texts;
@@ -301,12 +308,6 @@ TEST_F(ShellNotificationsTest, EachActivationShowsASuccessBannerOfItsOwnOnce) {
         NotificationView::kShownNotification, [&](const platform::Notification& banner) {
             if (const auto* text = banner.payload<std::string>()) shown.push_back(*text);
         });
-    const auto synchronised = [&](const std::shared_ptr<LMDirectory>& directory) {
-        auto done = std::make_shared<DirectorySyncDelegateArguments>();
-        done->setStatus(DirectorySyncStatus::Done);
-        done->setDirectory(directory);
-        shell->directorySyncStatusChange(done);
-    };
     const auto activated = [&](const std::shared_ptr<LMDirectory>& directory) {
         shell->showAuthenticationFlow(true);
         shell->setCurrentAuthentication(directory);
@@ -343,6 +344,41 @@ TEST_F(ShellNotificationsTest, EachActivationShowsASuccessBannerOfItsOwnOnce) {
         synchronised(ppl);
         step(8);
         EXPECT_TRUE(shown.empty());
+    }
+}
+
+// A new activation's success banner takes the place of an earlier success
+// with its words only: an error or information banner with the same words
+// on the same view is another telling, and stays.
+TEST_F(ShellNotificationsTest, ASuccessBannerTakesThePlaceOfAnEarlierSuccessOnly) {
+    auto ppl = DataAccessHelper::getDirectoryOfType("PPL");
+    ASSERT_TRUE(ppl);
+    const auto ready = platform::localizedString("notification15");
+    const struct {
+        const char* name;
+        NotificationViewType type;
+        bool stays;
+    } cases[] = {
+        {"an error banner", NotificationViewType::Error, true},
+        {"an information banner", NotificationViewType::Information, true},
+        {"an earlier success banner", NotificationViewType::Success, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto earlier = NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            ready, c.type, false, {}, shell->navControl()->view());
+        ASSERT_TRUE(earlier);
+        shell->showAuthenticationFlow(true);
+        shell->setCurrentAuthentication(ppl);
+        synchronised(ppl);
+        step(1);
+        EXPECT_FALSE(shell->currentAuthentication());
+        EXPECT_EQ(earlier->visible(), c.stays);
+        const auto texts = bannerTexts(shell->navControl()->view());
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), ready), c.stays ? 2 : 1);
+        // Every banner gone before the next case.
+        earlier->close();
+        step(8);
     }
 }
 

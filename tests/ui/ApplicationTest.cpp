@@ -2,6 +2,7 @@
 // state and the records it keeps.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -415,6 +416,79 @@ TEST_F(ApplicationTest, ResetStartsAfresh) {
     EXPECT_EQ(app().applicationIconBadgeNumber(), 0);
     EXPECT_EQ(app().userInterfaceIdiom(), UserInterfaceIdiom::Phone);
     EXPECT_EQ(screen->appearanceState(), AppearanceState::Disappeared);
+}
+
+// Who listens hears what an alert showed as values of their own: each
+// showing and each new title or message of one on screen, told by its
+// number, its class, its title and its message; nothing for words that did
+// not change or an alert not on screen.
+TEST_F(ApplicationTest, AnAlertTellsWhatItShowsAsValues) {
+    std::vector<AlertViewShown> heard;
+    const auto listening = NotificationCenter::defaultCenter().addObserver(
+        AlertView::kShownNotification, [&](const Notification& shown) {
+            const auto* told = shown.payload<AlertViewShown>();
+            ASSERT_TRUE(told);
+            heard.push_back(*told);
+        });
+    auto first = std::make_shared<AlertView>("Warning", "hint71", std::weak_ptr<AlertViewDelegate>{}, "OK",
+                                             std::vector<std::string>{});
+    auto second = std::make_shared<AlertView>("Wait", "", std::weak_ptr<AlertViewDelegate>{}, "OK",
+                                              std::vector<std::string>{});
+    first->setMessage("before it shows");
+    first->show();
+    first->setMessage("now");
+    first->setMessage("now");
+    first->setTitle("Notice");
+    second->show();
+    const auto firstNumber = first->number();
+    const auto secondNumber = second->number();
+    first->dismissWithClickedButtonIndex(0, false);
+    second->dismissWithClickedButtonIndex(0, false);
+    first->setTitle("gone");
+    first.reset();
+    second.reset();
+
+    EXPECT_NE(firstNumber, secondNumber);
+    const std::vector<std::vector<std::string>> expected = {
+        {"first", "Warning", "before it shows"},
+        {"first", "Warning", "now"},
+        {"first", "Notice", "now"},
+        {"second", "Wait", ""},
+    };
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].alert, expected[i][0] == "first" ? firstNumber : secondNumber);
+        EXPECT_EQ(heard[i].className, "AlertView");
+        EXPECT_EQ(heard[i].title, expected[i][1]);
+        EXPECT_EQ(heard[i].message, expected[i][2]);
+    }
+}
+
+// An alert on screen takes new words on the main thread only, as it shows
+// there only: those who hear of them are the screen layer's.
+TEST(MainThreadRuleDeathTest, AnAlertTakesNewWordsOnTheMainThreadOnly) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the rule is checked in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::function<void(AlertView&)>> changes = {
+        [](AlertView& alert) { alert.setTitle("from a worker"); },
+        [](AlertView& alert) { alert.setMessage("from a worker"); },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DEATH(
+            {
+                auto alert = std::make_shared<AlertView>("Wait", "", std::weak_ptr<AlertViewDelegate>{}, "OK",
+                                                         std::vector<std::string>{});
+                alert->show();
+                auto worker = Runtime::startThread("off-main", [&] { changes[i](*alert); });
+                worker.join();
+            },
+            "off the main thread");
+    }
+#endif
 }
 
 TEST(MainThreadRuleDeathTest, TheScreenLayerStopsWhenUsedOffTheMainThread) {

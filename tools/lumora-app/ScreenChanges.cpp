@@ -25,14 +25,14 @@ std::string shownKey(const void* shown, const std::string& text) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(shown)) + " " + text;
 }
 
-std::string alertText(const platform::AlertView& alert) {
-    return titleAndMessage(alert.title(), alert.message());
+// An alert by its number and its words.
+std::string alertKey(std::uint64_t alert, const std::string& text) {
+    return "alert " + std::to_string(alert) + " " + text;
 }
 
 // The wait box is an alert whose message tells what it waits for.
-std::string alertLine(const platform::AlertView& alert) {
-    const bool waitBox = dynamic_cast<const CustomActivityView*>(&alert) != nullptr;
-    return (waitBox ? "wait box: " : "alert: ") + alertText(alert);
+std::string alertLine(bool waitBox, const std::string& text) {
+    return (waitBox ? "wait box: " : "alert: ") + text;
 }
 
 }  // namespace
@@ -45,9 +45,11 @@ ScreenChanges::ScreenChanges()
           })),
       alertShown_(platform::NotificationCenter::defaultCenter().addObserver(
           platform::AlertView::kShownNotification, [this](const platform::Notification& shown) {
-              const auto* alert = shown.payload<const platform::AlertView*>();
-              if (alert && *alert)
-                  heard_.push_back({alertLine(**alert), shownKey(*alert, alertText(**alert))});
+              const auto* alert = shown.payload<platform::AlertViewShown>();
+              if (!alert) return;
+              const auto text = titleAndMessage(alert->title, alert->message);
+              heard_.push_back({alertLine(alert->className == CustomActivityView::kClassName, text),
+                                alertKey(alert->alert, text)});
           })) {}
 
 ScreenChanges::Look ScreenChanges::look() {
@@ -69,15 +71,17 @@ ScreenChanges::Look ScreenChanges::look() {
     }
     heard_.clear();
     const auto alert = app.topAlert();
-    const std::string text = alert ? alertText(*alert) : "";
-    if (alert.get() != lastAlert_ || text != lastAlertText_) {
-        lastAlert_ = alert.get();
+    const std::uint64_t number = alert ? alert->number() : 0;
+    const std::string text = alert ? titleAndMessage(alert->title(), alert->message()) : "";
+    if (number != lastAlert_ || text != lastAlertText_) {
+        lastAlert_ = number;
         lastAlertText_ = text;
         seen.pictureChanged = true;
         // One that showed before anyone listened.
-        if (alert && shownKey(alert.get(), text) != alertTold_) {
-            seen.lines.push_back(alertLine(*alert));
-            alertTold_ = shownKey(alert.get(), text);
+        if (alert && alertKey(number, text) != alertTold_) {
+            seen.lines.push_back(
+                alertLine(dynamic_cast<const CustomActivityView*>(alert.get()) != nullptr, text));
+            alertTold_ = alertKey(number, text);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
 
 private:
     std::string lastTop_;
-    const void* lastAlert_ = nullptr;
+    std::uint64_t lastAlert_ = 0;  // its number; 0: none
     std::string lastAlertText_;
     // The alert and words told last: an alert up before anyone listened
     // is told when looked at, once.

@@ -1,6 +1,7 @@
 #include "App/Kit/Cloud/BoxManager.h"
 
 #include <mutex>
+#include <utility>
 
 #include "App/Kit/Cloud/BoxAuthorization.h"
 #include "App/Kit/Cloud/CloudStorageHolders.h"
@@ -77,10 +78,10 @@ bool BoxManager::login(platform::ViewController& presenter) {
     if (!configured_) return false;
     auto container = BoxAuthorizationNavigationController::make(session());
     container->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
-    // A presenter that refuses the sheet (it shows another) is not the one
-    // whose sheet the sign-in's end closes.
+    // A sheet the presenter refused (it shows another) is not one the
+    // sign-in's end closes.
     if (!presenter.presentViewController(container, true)) return false;
-    modalControl_ = presenter.selfAs<platform::ViewController>();
+    signInSheet_ = container;
     return true;
 }
 
@@ -91,9 +92,9 @@ void BoxManager::completeSignIn(const std::string& url) {
 
 void BoxManager::dismissDialog() {
     ++dismissCount_;
-    if (auto presenter = modalControl_.lock()) {
-        if (presenter->presentedViewController()) presenter->dismissViewController(true);
-    }
+    const auto sheet = std::exchange(signInSheet_, {}).lock();
+    if (!sheet) return;
+    if (auto presenter = sheet->presentingViewController()) presenter->dismissViewController(true);
 }
 
 void BoxManager::logoutFromBox() {

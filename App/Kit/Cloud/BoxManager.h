@@ -50,6 +50,7 @@ public:
     // thread.
     void logoutFromBox();
     int logoutCount() const { return logoutCount_; }
+    // Closes the sign-in's sheet if it is still up, once.
     void dismissDialog();
 
     // The scheme of the sign-in answers ("boxsdk-" and the client id, lower
@@ -77,7 +78,10 @@ private:
     int signInAnswers_ = 0;
     int dismissCount_ = 0;
     platform::BoxClient client_{platform::BoxSession::shared()};
-    std::weak_ptr<platform::ViewController> modalControl_;
+    // The sheet the last sign-in presented, until its end: that end closes
+    // this sheet and no other (an answer refused long after, an exchange
+    // failing once the sheet was cancelled and its screen shows another).
+    std::weak_ptr<platform::ViewController> signInSheet_;
     std::vector<platform::NotificationObserver> observers_;
     // The sheet's dismissal on the next turn of the main loop.
     BackgroundAction deferred_;

@@ -13,8 +13,11 @@ namespace lumora {
 // with show(); close() takes it away.
 class CustomActivityView : public platform::AlertView {
 public:
+    // Its class name, which tells the alert shown a wait box.
+    static constexpr const char* kClassName = "CustomActivityView";
+
     CustomActivityView(std::string title, std::string message);
-    std::string className() const override { return "CustomActivityView"; }
+    std::string className() const override { return kClassName; }
 
     std::shared_ptr<platform::ActivityIndicatorView> activityView() const { return activityView_; }
 

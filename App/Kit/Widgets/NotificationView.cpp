@@ -148,16 +148,12 @@ std::shared_ptr<NotificationView> NotificationView::showNotificationTypeWithTime
     if (!view) return nullptr;
     // One failure may reach a screen twice (a directory's search and the
     // whole search both end failed): its words show once.
-    for (const auto& shown : visibleBanners()) {
-        const auto label = shown->notificationLabel_;
-        if (shown->type_ == type && shown->view()->superview() == view.get() && label &&
-            label->text() == message) {
-            // Told again: it stays its full time from now, as a banner of
-            // its own would.
-            ++shown->timesRetold_;
-            if (withTimer) shown->slideAwayLater();
-            return shown;
-        }
+    if (auto shown = visibleTwin(message, type, *view)) {
+        // Told again: it stays its full time from now, as a banner of its
+        // own would.
+        ++shown->timesRetold_;
+        if (withTimer) shown->slideAwayLater();
+        return shown;
     }
     auto banner = std::make_shared<NotificationView>(kPlainInterface);
     showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(banner, message, type, withTimer, delegate,
@@ -168,6 +164,25 @@ std::shared_ptr<NotificationView> NotificationView::showNotificationTypeWithTime
         }
     }
     return banner;
+}
+
+std::shared_ptr<NotificationView> NotificationView::showNewNotificationTypeWithTimerShowView(
+    const std::string& message, NotificationViewType type, bool withTimer,
+    const std::shared_ptr<View>& view) {
+    platform::assertMainThread();
+    if (!view) return nullptr;
+    if (auto twin = visibleTwin(message, type, *view)) twin->close();
+    return showNotificationTypeWithTimerDelegateShowView(message, type, withTimer, {}, view);
+}
+
+std::shared_ptr<NotificationView> NotificationView::visibleTwin(const std::string& message,
+                                                                NotificationViewType type, const View& view) {
+    for (const auto& shown : visibleBanners()) {
+        const auto label = shown->notificationLabel_;
+        if (shown->type_ == type && shown->view()->superview() == &view && label && label->text() == message)
+            return shown;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<NotificationView> NotificationView::showGeneralNotificationTypeWithTimerShowView(

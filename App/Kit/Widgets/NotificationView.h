@@ -55,6 +55,13 @@ public:
         const std::string& message, NotificationViewType type, bool withTimer,
         const std::weak_ptr<NotificationViewDelegate>& delegate, const std::shared_ptr<platform::View>& view);
 
+    // As the operation above, but a telling that is news of its own (a
+    // second account's activation) shows a banner of its own: the twin
+    // already showing slides away rather than being answered.
+    static std::shared_ptr<NotificationView> showNewNotificationTypeWithTimerShowView(
+        const std::string& message, NotificationViewType type, bool withTimer,
+        const std::shared_ptr<platform::View>& view);
+
     // A notice of the application as a whole (a connection that failed)
     // that the screen in front may also give in its own words: it is not
     // shown (nothing is returned) while a screen's banner of its kind, or
@@ -107,6 +114,10 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // The banner showing on `view` with these words and of this kind.
+    static std::shared_ptr<NotificationView> visibleTwin(const std::string& message,
+                                                         NotificationViewType type,
+                                                         const platform::View& view);
     void applyType(NotificationViewType type);
     void cancelTapped();
     void slideAway();
