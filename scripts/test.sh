@@ -14,7 +14,7 @@
 # the sanitizer builds build only what the tests need, with line tables
 # only. The suites and the walks leave the cores idle while they wait on
 # peers, the browser and the application's animations, so the builds after
-# the first (ThreadSanitizer, optimised) run beside them at the lowest
+# the first (ThreadSanitizer, optimised) run beside it and them at the lowest
 # priority: they take the time the tests leave and give it back at once.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,12 +39,11 @@ later_pid=
 stop_later() { [[ -z $later_pid ]] || kill -- "-$later_pid" 2>/dev/null || true; }
 trap 'stop_later; rm -rf "$TMPDIR"' EXIT
 
-echo "== build: address,undefined"
-build_asan
-
 # The later builds, one after another, in a process group of their own (so
-# that a failed step stops them) at the lowest priority. Each leaves its
-# log and its exit status for await_build.
+# that a failed step stops them) at the lowest priority, from the start: they
+# take what the sanitizer build leaves idle too (its configuration, its last
+# batches and links, which keep fewer jobs going than there are cores). Each
+# leaves its log and its exit status for await_build.
 later_builds() {
   local name
   for name in tsan release; do
@@ -70,6 +69,9 @@ await_build() {
     exit 1
   fi
 }
+
+echo "== build: address,undefined"
+build_asan
 
 echo "== tests: address,undefined"
 # Each test carries its sanitizer options and suppressions (its ctest
