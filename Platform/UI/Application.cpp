@@ -147,9 +147,8 @@ void Application::layOutScreens() {
     // ones covered by a presented sheet and the popovers' screens, which lie
     // outside the window.
     window_->layoutIfNeeded();
-    const auto popovers = popovers_;
-    for (const auto& popover : popovers) {
-        if (const auto& content = popover->contentViewController()) content->layoutViewIfNeeded();
+    for (const auto& layer : ScreenOrder::layers()) {
+        if (layer.kind == ScreenLayer::Kind::Popover) layer.screens.front()->layoutViewIfNeeded();
     }
 }
 
@@ -410,7 +409,8 @@ std::string Application::describeScreen(const std::function<bool(const View&)>& 
         out += front->top->view()->describe(drawn);
     }
     if (auto overlay = frontOverlay()) out += overlay->describe(drawn);
-    for (auto it = front ? layers.begin() + (front - layers.data()) : layers.begin(); it != layers.end(); ++it) {
+    for (auto it = front ? layers.begin() + (front - layers.data()) : layers.begin(); it != layers.end();
+         ++it) {
         if (it->kind == ScreenLayer::Kind::Popover) out += it->popover->describe(drawn);
         if (it->kind == ScreenLayer::Kind::Alert) out += it->alert->describe(drawn);
     }

@@ -127,7 +127,8 @@ bool PopoverController::isAnchorOnScreen() const {
     if (auto item = fromItem_.lock()) {
         for (const auto& screen : ScreenOrder::screens()) {
             auto nav = std::dynamic_pointer_cast<NavigationController>(screen);
-            if (nav && !nav->isNavigationBarHidden() && (nav->leftBarItem() == item || nav->rightBarItem() == item))
+            if (nav && !nav->isNavigationBarHidden() &&
+                (nav->leftBarItem() == item || nav->rightBarItem() == item))
                 return true;
         }
         return false;

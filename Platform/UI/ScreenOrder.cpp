@@ -16,8 +16,8 @@ namespace {
 // Containers nest a few deep; a screen shown inside itself would not end.
 constexpr int kDeepest = 64;
 
-void appendShown(const std::shared_ptr<ViewController>& screen, std::vector<std::shared_ptr<ViewController>>& out,
-                 int depth) {
+void appendShown(const std::shared_ptr<ViewController>& screen,
+                 std::vector<std::shared_ptr<ViewController>>& out, int depth) {
     if (!screen || depth > kDeepest) return;
     out.push_back(screen);
     for (const auto& child : screen->shownChildViewControllers()) appendShown(child, out, depth + 1);

@@ -309,7 +309,7 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
                           : presenting.get() == this ? "it already presents " + nameForLog(*presented_)
                           : elsewhere                ? "that screen is shown elsewhere"
                                                      : nameForLog(*presenting) + " already presents " +
-                                             nameForLog(*presenting->presented_);
+                                            nameForLog(*presenting->presented_);
         Log::warning(LogCategory::App, nameForLog(*this) + " did not present " +
                                            (vc ? nameForLog(*vc) : std::string("a screen")) + ": " + why);
         return false;

@@ -46,15 +46,17 @@ TEST_F(JobDetailTest, OnATabletAJobNotificationComesInFrontOfTheActivationsAndAM
         {"the public sign-up", fromSettings("Public printing switch"), "RequestActivationViewController"},
         {"the enterprise server's form", fromSettings("Enterprise printing switch"),
          "VerifyHostnameEnterpriseViewController"},
-        {"the access-control sign-in", fromSettings("Access control switch"), "KVACAuthorizationViewController"},
+        {"the access-control sign-in", fromSettings("Access control switch"),
+         "KVACAuthorizationViewController"},
         {"a source's menu from a pane's bar button",
          [this] {
              ASSERT_EQ(ScreenInput::tap("Pictures"), InputResult::Done);
              step(0.5);
-             auto split =
-                 std::dynamic_pointer_cast<PluginSplitViewController>(shell->navControl()->topViewController());
+             auto split = std::dynamic_pointer_cast<PluginSplitViewController>(
+                 shell->navControl()->topViewController());
              ASSERT_TRUE(split);
-             auto pane = std::dynamic_pointer_cast<platform::NavigationController>(split->masterViewController());
+             auto pane =
+                 std::dynamic_pointer_cast<platform::NavigationController>(split->masterViewController());
              ASSERT_TRUE(pane && pane->leftBarItem());
              auto menu = std::make_shared<platform::ActionSheet>(
                  "Choose the print quality", std::weak_ptr<platform::ActionSheetDelegate>{}, "Cancel",

@@ -48,7 +48,8 @@ protected:
         button->setAccessibilityLabel(name_ + " button");
         button->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
                                     platform::ViewAutoresizingFlexibleHeight);
-        button->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) { ++taps_[name_]; });
+        button->addAction(platform::ControlEventTouchUpInside,
+                          [this](platform::Control&) { ++taps_[name_]; });
         setView(button);
     }
 
@@ -81,9 +82,9 @@ protected:
     }
     // A popover of that screen, 200 points square, below a small rectangle
     // of the view.
-    std::shared_ptr<platform::PopoverController> popoverFrom(const std::shared_ptr<platform::View>& view,
-                                                             Point at,
-                                                             std::shared_ptr<platform::ViewController> content) {
+    std::shared_ptr<platform::PopoverController> popoverFrom(
+        const std::shared_ptr<platform::View>& view, Point at,
+        std::shared_ptr<platform::ViewController> content) {
         auto popover = std::make_shared<platform::PopoverController>(std::move(content));
         popover->setPopoverContentSize({200, 200});
         EXPECT_TRUE(popover->presentPopoverFromRect(Rect::make(at.x, at.y, 10, 10), view,
@@ -95,8 +96,9 @@ protected:
                                                            std::shared_ptr<platform::ViewController> detail) {
         auto split = std::make_shared<platform::SplitViewController>();
         split->setShowsMasterInPortrait(true);
-        split->setViewControllers({platform::NavigationController::withRootViewController(std::move(master)),
-                                   platform::NavigationController::withRootViewController(std::move(detail))});
+        split->setViewControllers(
+            {platform::NavigationController::withRootViewController(std::move(master)),
+             platform::NavigationController::withRootViewController(std::move(detail))});
         app().keyWindow()->setRootViewController(split);
         return split;
     }

@@ -421,8 +421,7 @@ Command tabCommand() {
                 if (inputLayer() != InputLayer::Screen) return inputAnswer(InputResult::Blocked);
                 const auto root = inputRoot();
                 auto* bar = root ? frontMostShown<platform::TabBar>(*root) : nullptr;
-                if (!bar && popoverInFront())
-                    return inputAnswer(InputResult::PopoverOpen);
+                if (!bar && popoverInFront()) return inputAnswer(InputResult::PopoverOpen);
                 if (!bar) return "no tab bar on screen";
                 const std::string title = joinUnquoted(w, 1);
                 std::string titles;
@@ -483,8 +482,7 @@ Command segCommand() {
                 const std::string name = unquote(w[1]);
                 const auto root = inputRoot();
                 auto* control = root ? segmentedControlNamed(*root, name) : nullptr;
-                if (!control && popoverInFront())
-                    return inputAnswer(InputResult::PopoverOpen);
+                if (!control && popoverInFront()) return inputAnswer(InputResult::PopoverOpen);
                 if (!control) return "no segmented control " + quoted(name) + " on screen";
                 const long n = std::strtol(w[2].c_str(), nullptr, 10);
                 if (n >= control->numberOfSegments())
@@ -517,8 +515,7 @@ Command switchCommand() {
                                *root,
                                [&](const platform::Switch& s) { return s.accessibilityLabel() == name; })
                          : nullptr;
-                if (!found && popoverInFront())
-                    return inputAnswer(InputResult::PopoverOpen);
+                if (!found && popoverInFront()) return inputAnswer(InputResult::PopoverOpen);
                 if (!found) return "no switch " + quoted(name) + " on screen";
                 // Already as asked: a finger would leave it alone.
                 if (found->isOn() == wanted) return std::nullopt;
