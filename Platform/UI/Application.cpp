@@ -194,8 +194,8 @@ bool Application::rotateToDeviceOrientation(DeviceOrientation orientation, doubl
         return false;
     InterfaceOrientation from = orientation_;
     // Every screen on screen hears each phase, back to front.
-    const auto tell = [](int phase, InterfaceOrientation orientation, double seconds) {
-        for (const auto& screen : ScreenOrder::screens()) screen->rotationPhase(phase, orientation, seconds);
+    const auto tell = [](int phase, InterfaceOrientation turn, double seconds) {
+        for (const auto& screen : ScreenOrder::screens()) screen->rotationPhase(phase, turn, seconds);
     };
     tell(0, *target, duration);
     orientation_ = *target;

@@ -110,7 +110,7 @@ protected:
 TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
     struct Stack {
         const char* name;
-        // Builds the stack; answers false where a step was refused.
+        // Builds the stack (a refused step is expected where `logged` says).
         std::function<void()> build;
         // The screen the text names first ("== name =="), and what is drawn
         // in front at the point and takes a click there.
@@ -189,7 +189,9 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
         taps.clear();
         LoggedLines logged;
         stack.build();
-        if (!stack.logged.empty()) EXPECT_EQ(logged.with(stack.logged).size(), 1u);
+        if (!stack.logged.empty()) {
+            EXPECT_EQ(logged.with(stack.logged).size(), 1u);
+        }
 
         const std::string text = session.describe();
         EXPECT_EQ(text.substr(0, text.find('\n')), "== " + stack.heading + " ==") << text;
