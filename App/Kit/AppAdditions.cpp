@@ -16,6 +16,7 @@
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/LastUsed.h"
@@ -36,15 +37,19 @@ bool isSplitView(const std::shared_ptr<platform::ViewController>& screen) {
     return std::dynamic_pointer_cast<PluginSplitViewController>(screen) != nullptr;
 }
 
-// Closes every sheet presented by `screen` or by a screen shown inside it (a
-// split view's panes): the screen layer leaves a sheet with the screen that
-// presented it, not with the navigation around that screen.
-void dismissPresentedWithin(platform::ViewController& screen, bool animated) {
-    if (screen.presentedViewController()) {
-        screen.dismissViewController(animated);
-        return;
+// Closes every sheet that stands in the window's own layers of what is on
+// screen, the main navigation's own (the sign-up) among them, back to
+// front. The order is read once, before anything goes; each presenter is
+// kept alive across its dismissal, whose callbacks may change the stacks.
+// A sheet that a popover's screen presents stays with its popover.
+void dismissSheetsOfTheWindow(bool animated) {
+    const auto layers = platform::ScreenOrder::layers();
+    for (const auto& layer : layers) {
+        if (layer.kind != platform::ScreenLayer::Kind::Sheet || layer.popover) continue;
+        const auto presenter = layer.presenter;
+        if (presenter->presentedViewController() == layer.screens.front())
+            presenter->dismissViewController(animated);
     }
-    for (const auto& child : screen.shownChildViewControllers()) dismissPresentedWithin(*child, animated);
 }
 
 // The main bar shows again unless a split view (which hides it) is on top.
@@ -239,6 +244,7 @@ void AppAdditions::backDismiss(platform::ViewController& self) {
 
 void AppAdditions::forceHome(platform::ViewController& self, bool animated) {
     if (isTablet()) {
+        auto keep = self.selfAs<platform::ViewController>();
         if (self.presentedViewController() || self.presentingViewController()) {
             // The whole presentation goes, from the screen that began it.
             auto first = self.presentingViewController();
@@ -250,13 +256,14 @@ void AppAdditions::forceHome(platform::ViewController& self, bool animated) {
             }
             if (auto own = self.navigationController()) own->popToRootViewControllerAnimated(false);
         }
+        dismissSheetsOfTheWindow(animated);
         if (auto nav = mainNavigation()) {
-            // What the screens of the main stack present goes with them: the
-            // dashboard's sheets, the printer selection a source's pane opened.
-            for (const auto& screen : nav->viewControllers()) dismissPresentedWithin(*screen, animated);
             nav->popToRootViewControllerAnimated(animated);
             nav->setNavigationBarHidden(false, animated);
         }
+        // A popover or an action sheet of a screen that went (a source's
+        // menu) goes with it; the settings' popover of the dashboard stays.
+        platform::Application::sharedApplication().dismissPopoversLeftBehind(animated);
         return;
     }
     if (auto nav = mainNavigation()) nav->popToRootViewControllerAnimated(animated);

@@ -251,6 +251,14 @@ std::shared_ptr<ActionSheet> ActionSheet::frontSheet() {
     return sheets.empty() ? nullptr : sheets.back();
 }
 
+std::shared_ptr<ActionSheet> ActionSheet::sheetShownIn(const PopoverController& popover) {
+    assertMainThread();
+    for (const auto& sheet : shownSheets()) {
+        if (sheet->popover_.get() == &popover) return sheet;
+    }
+    return nullptr;
+}
+
 void ActionSheet::forgetShownSheets() {
     auto sheets = std::move(shownSheets());
     shownSheets().clear();

@@ -61,6 +61,8 @@ public:
 
     // The sheet on screen now, if any.
     static std::shared_ptr<ActionSheet> frontSheet();
+    // The sheet shown in that tablet's popover, if any.
+    static std::shared_ptr<ActionSheet> sheetShownIn(const PopoverController& popover);
     // The tablet's popover that holds it (nothing on phones).
     std::shared_ptr<PopoverController> popover() const { return popover_; }
     // Whether it stands in a popover (a tablet) rather than at the bottom of

@@ -16,7 +16,7 @@
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/RatingPrompt.h"
 #include "Platform/UI/ScreenInput.h"
-#include "Platform/UI/SplitViewController.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
@@ -133,9 +133,11 @@ void Application::layOutWindow() {
         content = Rect::make(0, 0, screen.height(), screen.width());
     auto vc = window_->rootViewController();
     if (vc && vc->isViewLoaded()) vc->view()->setFrame(content);
-    for (const auto& p : vc ? vc->presentedChain() : std::vector<std::shared_ptr<ViewController>>{}) {
-        if (p->isViewLoaded() && p->view()->superview() == window_.get())
-            p->view()->setFrame(p->presentedFrameIn(content));
+    for (const auto& layer : ScreenOrder::layers()) {
+        if (layer.kind != ScreenLayer::Kind::Sheet) continue;
+        const auto& sheet = layer.screens.front();
+        if (sheet->isViewLoaded() && sheet->view()->superview() == window_.get())
+            sheet->view()->setFrame(sheet->presentedFrameIn(content));
     }
     layOutScreens();
 }
@@ -145,9 +147,8 @@ void Application::layOutScreens() {
     // ones covered by a presented sheet and the popovers' screens, which lie
     // outside the window.
     window_->layoutIfNeeded();
-    const auto popovers = popovers_;
-    for (const auto& popover : popovers) {
-        if (const auto& content = popover->contentViewController()) content->layoutViewIfNeeded();
+    for (const auto& layer : ScreenOrder::layers()) {
+        if (layer.kind == ScreenLayer::Kind::Popover) layer.screens.front()->layoutViewIfNeeded();
     }
 }
 
@@ -181,53 +182,35 @@ bool Application::rotateToDeviceOrientation(DeviceOrientation orientation, doubl
     // over the whole window.
     auto root = window_->rootViewController();
     auto decider = root;
-    for (const auto& p : root ? root->presentedChain() : std::vector<std::shared_ptr<ViewController>>{}) {
+    for (const auto& layer : ScreenOrder::layers()) {
+        if (layer.kind != ScreenLayer::Kind::Sheet) continue;
+        const auto& sheet = layer.screens.front();
         if (!DeviceState::current().isPad() ||
-            p->modalPresentationStyle() == ModalPresentationStyle::FullScreen)
-            decider = p;
+            sheet->modalPresentationStyle() == ModalPresentationStyle::FullScreen)
+            decider = sheet;
     }
     if (decider &&
         (!decider->shouldAutorotate() || !(decider->supportedInterfaceOrientations() & maskOf(*target))))
         return false;
     InterfaceOrientation from = orientation_;
-    if (root) root->forwardRotation(0, *target, duration);
+    // Every screen on screen hears each phase, back to front.
+    const auto tell = [](int phase, InterfaceOrientation turn, double seconds) {
+        for (const auto& screen : ScreenOrder::screens()) screen->rotationPhase(phase, turn, seconds);
+    };
+    tell(0, *target, duration);
     orientation_ = *target;
     layOutWindow();
-    if (root) root->forwardRotation(1, *target, duration);
+    tell(1, *target, duration);
     NotificationCenter::defaultCenter().postNotificationName(didChangeStatusBarOrientationNotification,
                                                              *target);
-    if (root) root->forwardRotation(2, from, duration);
+    tell(2, from, duration);
     return true;
 }
 
-namespace {
-
-// A sheet presented by a screen inside a container of several shown
-// children (a split view's panes): it lies over the whole container.
-std::shared_ptr<ViewController> presentedInside(const ViewController& container) {
-    for (const auto& child : container.shownChildViewControllers()) {
-        if (auto p = child->presentedViewController()) return p;
-        if (auto deeper = presentedInside(*child)) return deeper;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 std::shared_ptr<ViewController> Application::topViewController() const {
-    auto vc = window_->rootViewController();
-    while (vc) {
-        if (auto p = vc->presentedViewController()) {
-            vc = p;
-        } else if (auto c = vc->visibleChildViewController()) {
-            vc = c;
-        } else if (auto inside = presentedInside(*vc)) {
-            vc = inside;
-        } else {
-            break;
-        }
-    }
-    return vc;
+    const auto layers = ScreenOrder::layers();
+    const auto* front = ScreenOrder::frontWindowLayer(layers);
+    return front ? front->top : nullptr;
 }
 
 bool Application::openURL(const std::string& url) {
@@ -261,7 +244,9 @@ void Application::terminate() {
 void Application::receiveMemoryWarning() {
     assertMainThread();
     if (auto d = delegate_) d->applicationDidReceiveMemoryWarning(*this);
-    if (auto root = window_->rootViewController()) root->forwardMemoryWarning();
+    for (const auto& screen : ScreenOrder::screens()) {
+        if (!screen->interfaceError_) screen->didReceiveMemoryWarning();
+    }
     NotificationCenter::defaultCenter().postNotificationName(didReceiveMemoryWarningNotification);
 }
 
@@ -293,6 +278,19 @@ void Application::popoverDidHide(const PopoverController* popover) {
     auto it =
         std::find_if(popovers_.begin(), popovers_.end(), [&](const auto& p) { return p.get() == popover; });
     if (it != popovers_.end()) popovers_.erase(it);
+}
+
+void Application::dismissPopoversLeftBehind(bool animated) {
+    assertMainThread();
+    const auto popovers = popovers_;
+    for (const auto& popover : popovers) {
+        if (!popover->isPopoverVisible() || popover->isAnchorOnScreen()) continue;
+        if (auto sheet = ActionSheet::sheetShownIn(*popover)) {
+            sheet->dismissWithClickedButtonIndex(-1, animated);
+        } else {
+            popover->dismissPopoverAnimated(animated);
+        }
+    }
 }
 
 bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
@@ -398,19 +396,24 @@ std::shared_ptr<View> Application::frontOverlay() const {
 
 std::string Application::describeScreen(const std::function<bool(const View&)>& drawn) {
     std::string out;
-    auto top = topViewController();
-    if (top) {
-        top->layoutViewIfNeeded();
-        if (auto split = std::dynamic_pointer_cast<SplitViewController>(top)) {
-            for (const auto& nav : split->paneNavigationControllers()) out += nav->describeNavigationBar();
-        } else if (auto nav = top->navigationController(); nav && nav->topViewController() == top) {
-            out += nav->describeNavigationBar();
+    const auto layers = ScreenOrder::layers();
+    // The screen the user sees, and what stands in front of it: a sheet
+    // covers the screens and the popovers behind it.
+    const auto* front = ScreenOrder::frontWindowLayer(layers);
+    if (front && front->top) {
+        front->top->layoutViewIfNeeded();
+        for (const auto& screen : front->screens) {
+            if (auto nav = std::dynamic_pointer_cast<NavigationController>(screen))
+                out += nav->describeNavigationBar();
         }
-        out += top->view()->describe(drawn);
+        out += front->top->view()->describe(drawn);
     }
     if (auto overlay = frontOverlay()) out += overlay->describe(drawn);
-    for (const auto& popover : popovers_) out += popover->describe(drawn);
-    for (const auto& alert : alerts_) out += alert->describe(drawn);
+    for (auto it = front ? layers.begin() + (front - layers.data()) : layers.begin(); it != layers.end();
+         ++it) {
+        if (it->kind == ScreenLayer::Kind::Popover) out += it->popover->describe(drawn);
+        if (it->kind == ScreenLayer::Kind::Alert) out += it->alert->describe(drawn);
+    }
     return out;
 }
 

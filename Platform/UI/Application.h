@@ -57,10 +57,11 @@ public:
     // Another window becomes the key window (Window::makeKeyAndVisible); the
     // old one's root screen disappears with it.
     void setKeyWindow(std::shared_ptr<Window> window);
-    // The screen the user sees: from the window's root, the presented screen
-    // of each screen, and the visible child of each container, to the end;
-    // a sheet that a pane of a container of several children (a split
-    // view) presents lies over the container.
+    // The screen the user sees: the top screen of the front-most layer of the
+    // window's own in the order of what is on screen (ScreenOrder): the root,
+    // or the front-most sheet (one a popover's screen presents among them),
+    // down each container's visible child (a split view stays itself). The
+    // popovers stand around it.
     std::shared_ptr<ViewController> topViewController() const;
 
     // The main screen's bounds: the device profile's size (DeviceState),
@@ -173,6 +174,11 @@ public:
 
     // Popovers on screen, oldest first.
     const std::vector<std::shared_ptr<PopoverController>>& visiblePopovers() const { return popovers_; }
+    // Dismisses, as the program does, every popover whose anchor left the
+    // screen (PopoverController::isAnchorOnScreen: the screen that showed
+    // it went away); an action sheet in one goes as by a tap outside it,
+    // its delegate hearing -1.
+    void dismissPopoversLeftBehind(bool animated);
 
     // A view the application laid over the whole window in front of the
     // screens (a popup's backdrop): the front-most subview of the key window
@@ -182,10 +188,11 @@ public:
     // (ScreenInput), and the description shows it.
     std::shared_ptr<View> frontOverlay() const;
 
-    // The screen as text: the navigation bar of the top screen (when it is
-    // in a navigation controller that shows its bar), the top screen's view,
-    // the view laid over the window (frontOverlay), the popovers, then every
-    // alert on screen. As before drawing, the top screen is laid out first.
+    // The screen as text: the navigation bars shown with the top screen (of
+    // the stacks of its layer that show theirs), the top screen's view, the
+    // view laid over the window (frontOverlay), the popovers in front of the
+    // top screen, then every alert on screen. As before drawing, the top
+    // screen is laid out first.
     // With `drawn`, the views it refuses are left out (View::describe).
     std::string describeScreen(const std::function<bool(const View&)>& drawn = {});
 

@@ -5,11 +5,9 @@
 #include <system_error>
 
 #include "Platform/Graphics/ImageDecoding.h"
-#include "Platform/UI/Application.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/MainThreadCheck.h"
-#include "Platform/UI/PopoverController.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/ScreenOrder.h"
 
 namespace platform {
 
@@ -22,16 +20,6 @@ bool& cameraAvailable() {
 
 // A picture file larger than any camera's is no picture: it is not read.
 constexpr std::uintmax_t kLargestPictureFile = 128u << 20;
-
-// The front-most picker among the screens from `vc` on: each presents
-// in front of itself and the screens it shows.
-void findPicker(const std::shared_ptr<ViewController>& vc, std::shared_ptr<ImagePickerController>& found,
-                int depth) {
-    if (!vc || depth > 64) return;
-    if (auto picker = std::dynamic_pointer_cast<ImagePickerController>(vc)) found = picker;
-    for (const auto& child : vc->shownChildViewControllers()) findPicker(child, found, depth + 1);
-    findPicker(vc->presentedViewController(), found, depth + 1);
-}
 
 std::shared_ptr<Image> pictureInFile(const std::filesystem::path& file) {
     std::error_code ec;
@@ -75,12 +63,11 @@ void ImagePickerController::setCameraAvailable(bool available) {
 
 std::shared_ptr<ImagePickerController> ImagePickerController::frontPicker() {
     assertMainThread();
-    auto& app = Application::sharedApplication();
-    std::shared_ptr<ImagePickerController> found;
-    if (auto window = app.keyWindow()) findPicker(window->rootViewController(), found, 0);
-    // A popover's screens stand in front of the window's.
-    for (const auto& popover : app.visiblePopovers()) findPicker(popover->contentViewController(), found, 0);
-    return found;
+    const auto screens = ScreenOrder::screens();
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+        if (auto picker = std::dynamic_pointer_cast<ImagePickerController>(*it)) return picker;
+    }
+    return nullptr;
 }
 
 bool ImagePickerController::takePictureFromFile(const std::filesystem::path& file) {

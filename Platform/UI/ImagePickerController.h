@@ -41,7 +41,7 @@ public:
     void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
 
-    // The picker presented now, if any.
+    // The front-most picker on screen (ScreenOrder), if any.
     static std::shared_ptr<ImagePickerController> frontPicker();
     // The driver's hand: the front picker takes the picture in the file
     // (decoded upright; a file that is no image gives the delegate

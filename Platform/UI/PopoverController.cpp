@@ -5,6 +5,7 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/ScreenOrder.h"
 
 namespace platform {
 
@@ -59,14 +60,13 @@ PopoverController::PopoverController(std::shared_ptr<ViewController> content) : 
 PopoverController::~PopoverController() = default;
 
 std::shared_ptr<ViewController> PopoverController::topContentViewController() const {
+    // What the content presents is a sheet of its own in the window, in
+    // front of the popover (ScreenOrder).
     auto vc = content_;
     while (vc) {
-        if (auto p = vc->presentedViewController())
-            vc = p;
-        else if (auto c = vc->visibleChildViewController())
-            vc = c;
-        else
-            break;
+        auto child = vc->visibleChildViewController();
+        if (!child) break;
+        vc = std::move(child);
     }
     return vc;
 }
@@ -112,10 +112,37 @@ bool PopoverController::present(std::uint32_t arrows, bool animated) {
 void PopoverController::hide(bool animated) {
     if (!visible_) return;
     auto self = shared_from_this();
+    // A sheet its screens present stands in front of it and goes with it.
+    for (const auto& layer : ScreenOrder::layers()) {
+        if (layer.kind != ScreenLayer::Kind::Sheet || layer.popover != self) continue;
+        if (layer.presenter->presentedViewController()) layer.presenter->dismissViewController(animated);
+    }
     visible_ = false;
     content_->beginAppearanceTransition(false, animated);
     Application::sharedApplication().popoverDidHide(this);
     content_->endAppearanceTransition();
+}
+
+bool PopoverController::isAnchorOnScreen() const {
+    if (auto item = fromItem_.lock()) {
+        for (const auto& screen : ScreenOrder::screens()) {
+            auto nav = std::dynamic_pointer_cast<NavigationController>(screen);
+            if (nav && !nav->isNavigationBarHidden() &&
+                (nav->leftBarItem() == item || nav->rightBarItem() == item))
+                return true;
+        }
+        return false;
+    }
+    auto view = fromView_.lock();
+    if (!view) return false;
+    const View* outermost = view.get();
+    while (outermost->superview()) outermost = outermost->superview();
+    if (outermost == Application::sharedApplication().keyWindow().get()) return true;
+    for (const auto& popover : Application::sharedApplication().visiblePopovers()) {
+        const auto& content = popover->contentViewController();
+        if (popover.get() != this && content && content->viewIfLoaded().get() == outermost) return true;
+    }
+    return false;
 }
 
 void PopoverController::dismissPopoverAnimated(bool animated) {

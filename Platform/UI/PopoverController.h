@@ -45,7 +45,9 @@ public:
     PopoverController& operator=(const PopoverController&) = delete;
 
     const std::shared_ptr<ViewController>& contentViewController() const { return content_; }
-    // The screen inside that takes input: the content, or its top screen.
+    // The screen at the top of the popover: the content, or down each
+    // container's visible child. A sheet its screens present stands in
+    // front of the popover, in the window (ScreenOrder).
     std::shared_ptr<ViewController> topContentViewController() const;
 
     void setDelegate(std::weak_ptr<PopoverControllerDelegate> d) { delegate_ = std::move(d); }
@@ -63,13 +65,18 @@ public:
                                 bool animated);
     bool presentPopoverFromBarButtonItem(std::shared_ptr<BarButtonItem> item, std::uint32_t arrowDirections,
                                          bool animated);
-    // The program's dismissal: the delegate is not told.
+    // The program's dismissal: the delegate is not told. Either dismissal
+    // takes with it a sheet that the popover's screens present.
     void dismissPopoverAnimated(bool animated);
     // The user's tap outside: asks the delegate, then dismisses and tells
     // it. Answers whether the popover went away.
     bool userTapOutside();
 
     bool isPopoverVisible() const { return visible_; }
+    // Whether what it points at is still on screen: its view in the window
+    // (or in another popover shown), its bar button on the bar of a stack
+    // on screen (ScreenOrder).
+    bool isAnchorOnScreen() const;
     // The direction of the arrow on screen; unknown while not shown.
     std::uint32_t popoverArrowDirection() const { return visible_ ? arrow_ : PopoverArrowDirectionUnknown; }
     Rect presentedFromRect() const { return fromRect_; }

@@ -12,9 +12,9 @@
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/SegmentedControl.h"
-#include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextView.h"
@@ -97,25 +97,33 @@ bool touchTakenByRecognizer(const View& view) {
     return false;
 }
 
-// The screen that takes input: the front popover's content, else the top
-// screen of the window.
-std::shared_ptr<ViewController> inputScreen(Application& app) {
-    if (!app.visiblePopovers().empty()) return app.visiblePopovers().back()->topContentViewController();
-    return app.topViewController();
+// What takes the fingers: the front layer of what is on screen, alerts
+// aside (ScreenOrder): a popover, a sheet or the window's root.
+struct InputLayer {
+    std::shared_ptr<ViewController> top;
+    // The navigation bars shown with it: of its stacks that show theirs
+    // (a split view's panes both).
+    std::vector<std::shared_ptr<NavigationController>> bars;
+    bool popover = false;
+};
+
+InputLayer inputLayer() {
+    InputLayer input;
+    const auto layers = ScreenOrder::layers();
+    const auto* front = ScreenOrder::frontLayer(layers);
+    if (!front) return input;
+    input.top = front->top;
+    input.popover = front->kind == ScreenLayer::Kind::Popover;
+    for (const auto& screen : front->screens) {
+        auto nav = std::dynamic_pointer_cast<NavigationController>(screen);
+        if (nav && !nav->isNavigationBarHidden()) input.bars.push_back(std::move(nav));
+    }
+    return input;
 }
 
-// The navigation bars shown with a screen: its own, or a split view's panes'.
-std::vector<std::shared_ptr<NavigationController>> barsOf(const std::shared_ptr<ViewController>& top) {
-    if (auto split = std::dynamic_pointer_cast<SplitViewController>(top)) {
-        std::vector<std::shared_ptr<NavigationController>> out;
-        for (auto& nav : split->paneNavigationControllers()) {
-            if (!nav->isNavigationBarHidden()) out.push_back(nav);
-        }
-        return out;
-    }
-    auto nav = top->navigationController();
-    if (nav && !nav->isNavigationBarHidden() && nav->topViewController() == top) return {nav};
-    return {};
+// Nothing there: for a popover in front, the finger's place was outside it.
+InputResult notFoundIn(const InputLayer& input) {
+    return input.popover ? InputResult::PopoverOpen : InputResult::NotFound;
 }
 
 // Finds the front-most shown view that matches, on the screen that takes
@@ -130,10 +138,10 @@ InputResult findTarget(const std::function<bool(const View&)>& viewMatch, View*&
         found = findShown(*overlay, viewMatch);
         return found ? InputResult::Done : InputResult::Blocked;
     }
-    auto top = inputScreen(app);
-    if (top) found = findShown(*top->view(), viewMatch);
+    const auto input = inputLayer();
+    if (input.top) found = findShown(*input.top->view(), viewMatch);
     if (found) return InputResult::Done;
-    return app.visiblePopovers().empty() ? InputResult::NotFound : InputResult::PopoverOpen;
+    return notFoundIn(input);
 }
 
 InputResult tapMatching(const std::function<bool(const View&)>& viewMatch,
@@ -149,17 +157,17 @@ InputResult tapMatching(const std::function<bool(const View&)>& viewMatch,
         View* found = findTappable(*overlay, viewMatch);
         return found ? tapView(found) : InputResult::Blocked;
     }
-    auto top = inputScreen(app);
-    if (!top) return InputResult::NotFound;
-    auto root = top->view();
+    const auto input = inputLayer();
+    if (!input.top) return InputResult::NotFound;
+    auto root = input.top->view();
     if (View* found = findTappable(*root, viewMatch)) return tapView(found);
-    for (const auto& nav : barsOf(top)) {
+    for (const auto& nav : input.bars) {
         for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
             if (item && itemMatch(*item))
                 return item->tap() ? InputResult::Done : InputResult::NotInteractive;
         }
     }
-    return app.visiblePopovers().empty() ? InputResult::NotFound : InputResult::PopoverOpen;
+    return notFoundIn(input);
 }
 
 bool interactive(View* v) {
@@ -206,9 +214,7 @@ InputResult findTouchTarget(std::string_view label, TouchTarget& out) {
         return r;
     }
     if (r == InputResult::Blocked) return r;
-    auto top = inputScreen(Application::sharedApplication());
-    if (!top) return r;
-    for (const auto& nav : barsOf(top)) {
+    for (const auto& nav : inputLayer().bars) {
         for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
             if (item && item->accessibilityLabel() == label) {
                 out.item = item;
@@ -294,13 +300,13 @@ InputResult ScreenInput::tapBarButton(const std::shared_ptr<BarButtonItem>& item
     assertMainThread();
     auto& app = Application::sharedApplication();
     if (app.topAlert() || app.frontOverlay()) return InputResult::Blocked;
-    auto top = inputScreen(app);
-    if (!item || !top) return InputResult::NotFound;
-    for (const auto& nav : barsOf(top)) {
+    const auto input = inputLayer();
+    if (!item || !input.top) return InputResult::NotFound;
+    for (const auto& nav : input.bars) {
         if (nav->leftBarItem() == item || nav->rightBarItem() == item)
             return item->tap() ? InputResult::Done : InputResult::NotInteractive;
     }
-    return app.visiblePopovers().empty() ? InputResult::NotFound : InputResult::PopoverOpen;
+    return notFoundIn(input);
 }
 
 InputResult ScreenInput::typeText(const std::string& text) {
@@ -575,8 +581,12 @@ InputResult ScreenInput::tapOutsidePopover() {
     auto& app = Application::sharedApplication();
     if (app.topAlert() || app.frontOverlay()) return InputResult::Blocked;
     if (app.visiblePopovers().empty()) return InputResult::NotFound;
-    auto popover = app.visiblePopovers().back();
-    return popover->userTapOutside() ? InputResult::Done : InputResult::NoEffect;
+    // A sheet a popover's screen presented stands in front of it: the
+    // finger lands on the sheet's dimming and does nothing.
+    const auto layers = ScreenOrder::layers();
+    const auto* front = ScreenOrder::frontLayer(layers);
+    if (!front || front->kind != ScreenLayer::Kind::Popover) return InputResult::NoEffect;
+    return front->popover->userTapOutside() ? InputResult::Done : InputResult::NoEffect;
 }
 
 InputResult ScreenInput::rotate(DeviceOrientation orientation) {

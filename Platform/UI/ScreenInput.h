@@ -32,15 +32,18 @@ enum class TouchStep { Down, DragOutside, DragInside, Up, Cancel };
 // screen shows, keys into the text field being edited, and choices in the
 // front alert. Main thread only.
 //
-// A tap finds the front-most shown view (of the top screen's view, then the
-// navigation bar's buttons) whose accessibility label or tag matches, and
+// What takes the fingers is the front layer of what is on screen, alerts
+// aside (ScreenOrder): a popover, a sheet in front of it that its screen
+// presented, or the window's front sheet or root. A tap finds the
+// front-most shown view (of that layer's top screen's view, then the bar
+// buttons of its stacks) whose accessibility label or tag matches, and
 // gives the tap to the nearest view from there upwards that reacts to taps
 // (a control, a cell, a text field, a view with a tap handler), as a touch
 // would reach it. Geometry plays no part: a view counts as shown when it
 // and all its superviews are visible, wherever its frame lies (a table's
 // rows out of view are not views at all, so they are not found). While a
-// popover is open, only its content takes input; tapOutsidePopover closes
-// it. While a view is laid over the whole window (a popup's backdrop, a
+// popover is in front, only its content takes input; tapOutsidePopover
+// closes it. While a view is laid over the whole window (a popup's backdrop, a
 // phone's action sheet's cover: Application::frontOverlay) only what is in
 // it takes input. A split view's
 // two panes and their navigation bars are both reachable.

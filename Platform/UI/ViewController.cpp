@@ -8,6 +8,7 @@
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/Storyboard.h"
 #include "Platform/UI/Window.h"
 
@@ -254,6 +255,9 @@ bool ViewController::performSegueWithIdentifier(const std::string& identifier, V
 }
 
 void ViewController::rotationPhase(int phase, InterfaceOrientation orientation, double duration) {
+    // A screen whose file failed hears nothing.
+    if (interfaceError_) return;
+    auto self = shared_from_this();
     switch (phase) {
         case 0:
             willRotateToInterfaceOrientation(orientation, duration);
@@ -267,38 +271,18 @@ void ViewController::rotationPhase(int phase, InterfaceOrientation orientation, 
     }
 }
 
-void ViewController::forwardRotation(int phase, InterfaceOrientation orientation, double duration) {
-    auto self = shared_from_this();
-    // A screen whose file failed hears nothing.
-    if (!interfaceError_) rotationPhase(phase, orientation, duration);
-    for (auto& child : shownChildViewControllers()) child->forwardRotation(phase, orientation, duration);
-    if (presented_) presented_->forwardRotation(phase, orientation, duration);
-}
-
-void ViewController::forwardMemoryWarning() {
-    auto self = shared_from_this();
-    if (!interfaceError_) didReceiveMemoryWarning();
-    for (auto& child : shownChildViewControllers()) child->forwardMemoryWarning();
-    if (presented_) presented_->forwardMemoryWarning();
-}
-
-namespace {
-// Every shown child counts, so that a sheet a split view's pane presents
-// is found as one the root presents.
-void appendPresented(const ViewController& vc, std::vector<std::shared_ptr<ViewController>>& out) {
-    if (auto p = vc.presentedViewController()) {
-        out.push_back(p);
-        appendPresented(*p, out);
-        return;
+std::shared_ptr<ViewController> ViewController::presenterInLayer() {
+    auto outermost = shared_from_this();
+    for (auto p = outermost; p; p = p->parentViewController()) {
+        if (p->presented_) return p;
+        outermost = p;
     }
-    for (const auto& child : vc.shownChildViewControllers()) appendPresented(*child, out);
-}
-}  // namespace
-
-std::vector<std::shared_ptr<ViewController>> ViewController::presentedChain() {
-    std::vector<std::shared_ptr<ViewController>> out;
-    appendPresented(*shared_from_this(), out);
-    return out;
+    // The other screens shown in the same container, the panes of a split
+    // view among them.
+    for (auto& screen : ScreenOrder::screensOfLayer(outermost)) {
+        if (screen->presented_) return screen;
+    }
+    return nullptr;
 }
 
 Rect ViewController::presentedFrameIn(Rect window) const {
@@ -315,25 +299,31 @@ Rect ViewController::presentedFrameIn(Rect window) const {
 bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                            std::function<void()> completion) {
     assertMainThread();
-    if (!vc || vc.get() == this || presented_ || vc->presentingViewController() ||
-        vc->parentViewController()) {
+    const bool elsewhere = vc && (vc->presentingViewController() || vc->parentViewController());
+    auto presenting = vc && vc.get() != this ? presenterInLayer() : nullptr;
+    if (!vc || vc.get() == this || presenting || elsewhere) {
         // Refused as the device refuses it, and logged as it logs it: the
         // screen the caller meant to show is otherwise lost without a word.
-        std::string why = !vc                ? "nothing to present"
-                          : vc.get() == this ? "a screen cannot present itself"
-                          : presented_       ? "it already presents " + nameForLog(*presented_)
-                                             : "that screen is shown elsewhere";
+        std::string why = !vc                        ? "nothing to present"
+                          : vc.get() == this         ? "a screen cannot present itself"
+                          : presenting.get() == this ? "it already presents " + nameForLog(*presented_)
+                          : elsewhere                ? "that screen is shown elsewhere"
+                                                     : nameForLog(*presenting) + " already presents " +
+                                            nameForLog(*presenting->presented_);
         Log::warning(LogCategory::App, nameForLog(*this) + " did not present " +
                                            (vc ? nameForLog(*vc) : std::string("a screen")) + ": " + why);
         return false;
     }
     auto self = shared_from_this();
+    // On screen: in the window's layers or a popover's, whose sheets lie in
+    // the window too, in front of it.
+    const bool onScreen = ScreenOrder::isOnScreen(*this);
     presented_ = vc;
     vc->presenting_ = self;
-    bool covering = appearance_ == AppearanceState::Appeared && isInWindowHierarchy();
+    bool covering = appearance_ == AppearanceState::Appeared && onScreen;
     vc->view();
     // In place before it hears will-appear, so that it lays out where it lies.
-    if (isInWindowHierarchy()) {
+    if (onScreen) {
         auto window = Application::sharedApplication().keyWindow();
         vc->view()->setFrame(vc->presentedFrameIn(window->bounds()));
         if (vc->view()->frame() != window->bounds()) {
@@ -365,7 +355,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     std::vector<std::shared_ptr<ViewController>> chain;
     for (auto p = presented_; p; p = p->presented_) chain.push_back(p);
     auto leaving = chain.back();
-    bool uncovering = isInWindowHierarchy();
+    bool uncovering = ScreenOrder::isOnScreen(*this);
     leaving->beginAppearanceTransition(false, animated);
     if (uncovering) beginAppearanceTransition(true, animated);
     for (auto& p : chain) {

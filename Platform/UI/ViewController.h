@@ -119,10 +119,16 @@ public:
     // The nearest navigation controller among the parents.
     std::shared_ptr<NavigationController> navigationController() const;
 
-    // Modal screens. Presenting while this screen already presents one is
-    // ignored (answers false, and a warning in the log says who refused
-    // what), as is presenting a screen that is shown elsewhere. Dismissing removes everything this screen
-    // presents (on a presented screen with nothing of its own, it asks its presenter).
+    // Modal screens. A layer of screens (the window's root with the children
+    // shown in it, a sheet, a popover's content) presents one sheet at a
+    // time: presenting while this screen, a container around it or another
+    // screen shown in that container already presents one is ignored
+    // (answers false, and a warning in the log says who refused what), as
+    // is presenting a screen that is shown elsewhere, so two sheets never
+    // stand side by side. A sheet from a screen on screen (a popover's
+    // content too) lies in the window, in front of its presenter's layer
+    // (ScreenOrder). Dismissing removes everything this screen presents (on
+    // a presented screen with nothing of its own, it asks its presenter).
     bool presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                std::function<void()> completion = {});
     void dismissViewController(bool animated, std::function<void()> completion = {});
@@ -227,6 +233,7 @@ protected:
 
 private:
     friend class Application;
+    friend class ScreenOrder;
     friend class Storyboard;
     friend class View;
     // The layout pass of a superview reached this screen's view: a screen
@@ -235,14 +242,13 @@ private:
     void layOutFromSuperview();
     // The view's size or place changed; a screen on screen lays out at once.
     void viewGeometryDidChange();
-    // Rotation and memory warnings reach the screen and each shown child.
-    void forwardRotation(int phase, InterfaceOrientation orientation, double duration);
-    // This screen's own callbacks of one phase.
+    // This screen's own rotation callbacks of one phase (0 will-rotate, 1
+    // will-animate, 2 did-rotate); the application tells every screen on
+    // screen (ScreenOrder).
     void rotationPhase(int phase, InterfaceOrientation orientation, double duration);
-    void forwardMemoryWarning();
-    // The screens presented from this one or from the shown screens inside
-    // it, back to front.
-    std::vector<std::shared_ptr<ViewController>> presentedChain();
+    // The screen that already presents a sheet in this one's layer: itself,
+    // a container around it, or another screen shown in that container.
+    std::shared_ptr<ViewController> presenterInLayer();
     // Where this screen lies when presented over a window of these bounds:
     // the whole window, or on a tablet its sheet centred in it.
     Rect presentedFrameIn(Rect window) const;

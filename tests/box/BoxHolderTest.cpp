@@ -135,6 +135,9 @@ TEST_F(BoxHolderTest, TheSignInContainerSpinsOnceGrantsOnceAndCancelsQuietly) {
 // so (and the log why), and the sign-in's end leaves that other sheet up.
 TEST_F(BoxHolderTest, ASignInSheetTheScreenRefusesIsNotTakenForShown) {
     LoggedLines logged;
+    // The first start's terms go first: the dashboard presents no sheet
+    // beside the one its navigation presents.
+    dismissTerms();
     auto presenter = dashboard();
     ASSERT_TRUE(presenter);
     auto other = std::make_shared<platform::ViewController>();

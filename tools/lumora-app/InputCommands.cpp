@@ -13,6 +13,7 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/SearchBar.h"
 #include "Platform/UI/SegmentedControl.h"
@@ -265,8 +266,11 @@ Command backCommand() {
                         return inputAnswer(ScreenInput::tap(left->accessibilityLabel()));
                     }
                 }
-                auto top = platform::Application::sharedApplication().topViewController();
-                if (top && top->presentingViewController()) {
+                // The sheet in front, not one behind a popover.
+                const auto layers = platform::ScreenOrder::layers();
+                const auto* front = platform::ScreenOrder::frontLayer(layers);
+                if (front && front->kind == platform::ScreenLayer::Kind::Sheet) {
+                    auto top = front->top;
                     top->dismissViewController(true);
                     return std::nullopt;
                 }
@@ -432,8 +436,7 @@ Command tabCommand() {
                 if (inputLayer() != InputLayer::Screen) return inputAnswer(InputResult::Blocked);
                 const auto root = inputRoot();
                 auto* bar = root ? frontMostShown<platform::TabBar>(*root) : nullptr;
-                if (!bar && !platform::Application::sharedApplication().visiblePopovers().empty())
-                    return inputAnswer(InputResult::PopoverOpen);
+                if (!bar && popoverInFront()) return inputAnswer(InputResult::PopoverOpen);
                 if (!bar) return "no tab bar on screen";
                 const std::string title = joinUnquoted(w, 1);
                 std::string titles;
@@ -494,8 +497,7 @@ Command segCommand() {
                 const std::string name = unquote(w[1]);
                 const auto root = inputRoot();
                 auto* control = root ? segmentedControlNamed(*root, name) : nullptr;
-                if (!control && !platform::Application::sharedApplication().visiblePopovers().empty())
-                    return inputAnswer(InputResult::PopoverOpen);
+                if (!control && popoverInFront()) return inputAnswer(InputResult::PopoverOpen);
                 if (!control) return "no segmented control " + quoted(name) + " on screen";
                 const long n = std::strtol(w[2].c_str(), nullptr, 10);
                 if (n >= control->numberOfSegments())
@@ -528,8 +530,7 @@ Command switchCommand() {
                                *root,
                                [&](const platform::Switch& s) { return s.accessibilityLabel() == name; })
                          : nullptr;
-                if (!found && !platform::Application::sharedApplication().visiblePopovers().empty())
-                    return inputAnswer(InputResult::PopoverOpen);
+                if (!found && popoverInFront()) return inputAnswer(InputResult::PopoverOpen);
                 if (!found) return "no switch " + quoted(name) + " on screen";
                 // Already as asked: a finger would leave it alone.
                 if (found->isOn() == wanted) return std::nullopt;

@@ -85,7 +85,7 @@ bool tapAtPoint(Point point) {
     if (!root) return false;
     // Outside the front popover (a tablet's sheet among them) a click is a
     // tap outside it, which closes it when its delegate lets it.
-    const bool popoverOpen = inputLayer() != InputLayer::Popup && !app.visiblePopovers().empty();
+    const bool popoverOpen = inputLayer() != InputLayer::Popup && popoverInFront();
     if (popoverOpen && !inside(platform::popoverFrameOnScreen(app, *app.visiblePopovers().back()), point))
         return platform::ScreenInput::tapOutsidePopover() == InputResult::Done;
     // Bars lie beneath a popup laid over the screen; the front popover

@@ -11,8 +11,8 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/Renderer.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/ScrollView.h"
-#include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/TextField.h"
 #include "tools/lumora-app/CommandText.h"
 
@@ -203,34 +203,30 @@ std::vector<Target> targetsOnScreen() {
 }
 
 std::vector<std::shared_ptr<platform::NavigationController>> barsOnScreen() {
+    // The front layer takes every finger (an open popover, a sheet in front
+    // of it): its own stacks' bars are the ones.
     std::vector<std::shared_ptr<platform::NavigationController>> bars;
-    // An open popover takes every finger: its own stack's bar is the one.
-    const auto& popovers = Application::sharedApplication().visiblePopovers();
-    if (!popovers.empty()) {
-        if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(
-                popovers.back()->contentViewController()))
-            bars.push_back(nav);
-        return bars;
-    }
-    auto top = Application::sharedApplication().topViewController();
-    if (!top) return bars;
-    if (auto split = std::dynamic_pointer_cast<platform::SplitViewController>(top)) {
-        for (const auto& nav : split->paneNavigationControllers()) bars.push_back(nav);
-    } else if (auto nav = top->navigationController()) {
-        bars.push_back(nav);
+    const auto layers = platform::ScreenOrder::layers();
+    const auto* front = platform::ScreenOrder::frontLayer(layers);
+    if (!front) return bars;
+    for (const auto& screen : front->screens) {
+        auto nav = std::dynamic_pointer_cast<platform::NavigationController>(screen);
+        if (nav && !nav->isNavigationBarHidden()) bars.push_back(std::move(nav));
     }
     return bars;
 }
 
+bool popoverInFront() {
+    const auto layers = platform::ScreenOrder::layers();
+    const auto* front = platform::ScreenOrder::frontLayer(layers);
+    return front && front->kind == platform::ScreenLayer::Kind::Popover;
+}
+
 std::shared_ptr<platform::View> inputRoot() {
-    auto& app = Application::sharedApplication();
-    if (auto overlay = app.frontOverlay()) return overlay;
-    if (!app.visiblePopovers().empty()) {
-        auto content = app.visiblePopovers().back()->topContentViewController();
-        return content ? content->view() : nullptr;
-    }
-    auto top = app.topViewController();
-    return top ? top->view() : nullptr;
+    if (auto overlay = Application::sharedApplication().frontOverlay()) return overlay;
+    const auto layers = platform::ScreenOrder::layers();
+    const auto* front = platform::ScreenOrder::frontLayer(layers);
+    return front && front->top ? front->top->view() : nullptr;
 }
 
 std::vector<std::shared_ptr<platform::View>> reachableViews(const std::shared_ptr<platform::View>& root) {

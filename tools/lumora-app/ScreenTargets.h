@@ -37,10 +37,14 @@ enum class InputLayer { Screen, Alert, Sheet, Popup };
 InputLayer inputLayer();
 std::vector<Target> targetsOnScreen();
 
-// The navigation stacks whose bars are on screen.
+// The navigation stacks whose bars are on screen with what takes the
+// fingers: the stacks of the front layer of what is on screen (ScreenOrder).
 std::vector<std::shared_ptr<platform::NavigationController>> barsOnScreen();
+// Whether that front layer is a popover (a click beside it closes it).
+bool popoverInFront();
 // The view under the user's fingers: a popup laid over the screen, else the
-// front popover's content, else the top screen's.
+// top screen of that front layer (a popover's content, a sheet in front of
+// it, the window's top screen).
 std::shared_ptr<platform::View> inputRoot();
 // The views from `root` down that take a tap or a finger's touches and
 // that a finger can reach, in drawing order: drawn (nothing hidden or faded

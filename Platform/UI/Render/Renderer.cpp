@@ -17,6 +17,7 @@
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/DrawContext.h"
 #include "Platform/UI/Render/RenderParts.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Window.h"
 
@@ -29,24 +30,18 @@ namespace {
 // the window shows above (a popup's backdrop) covers the bar too.
 using NavigationViews = std::map<const View*, const NavigationController*>;
 
-void collectNavigation(const std::shared_ptr<ViewController>& vc, NavigationViews& out, int depth) {
-    if (!vc || depth > 64) return;
-    if (const auto* nav = dynamic_cast<const NavigationController*>(vc.get()); nav && vc->isViewLoaded()) {
-        out[vc->view().get()] = nav;
-    }
-    // Every child on screen: a split view shows both panes with their bars.
-    for (const auto& child : vc->shownChildViewControllers()) collectNavigation(child, out, depth + 1);
-    collectNavigation(vc->presentedViewController(), out, depth + 1);
-}
-
 NavigationViews navigationViews() {
     NavigationViews out;
-    auto& app = Application::sharedApplication();
-    if (auto window = app.keyWindow()) collectNavigation(window->rootViewController(), out, 0);
-    for (const auto& popover : app.visiblePopovers())
-        collectNavigation(popover->contentViewController(), out, 0);
+    for (const auto& screen : ScreenOrder::screens()) {
+        const auto* nav = dynamic_cast<const NavigationController*>(screen.get());
+        if (nav && screen->isViewLoaded()) out[screen->viewIfLoaded().get()] = nav;
+    }
     return out;
 }
+
+// Views of the window painted later, out of its order (a sheet in front of
+// a popover).
+using LeftOut = std::vector<const View*>;
 
 // The alert's box stands in the middle of the screen, on whole points.
 Point alertOrigin(const Application& app, const AlertView& alert) {
@@ -60,7 +55,8 @@ bool drawable(const ViewTransform& t) {
            t.scaleY != 0;
 }
 
-void paint(const View& view, Rect frame, DrawContext& context, const NavigationViews& navs) {
+void paint(const View& view, Rect frame, DrawContext& context, const NavigationViews& navs,
+           const LeftOut& leftOut = {}) {
     if (!view.isVisible() || !drawable(view.transform())) return;
     cairo_t* cr = context.cairo();
     cairo_save(cr);
@@ -90,7 +86,10 @@ void paint(const View& view, Rect frame, DrawContext& context, const NavigationV
     const Point offset = scroll ? scroll->contentOffset() : Point{0, 0};
     cairo_save(cr);
     cairo_translate(cr, -offset.x, -offset.y);
-    for (const auto& child : view.subviews()) paint(*child, child->frame(), context, navs);
+    for (const auto& child : view.subviews()) {
+        if (std::find(leftOut.begin(), leftOut.end(), child.get()) == leftOut.end())
+            paint(*child, child->frame(), context, navs, leftOut);
+    }
     cairo_restore(cr);
     cairo_save(cr);
     view.drawOver(context);
@@ -194,6 +193,40 @@ std::shared_ptr<Image> renderScreenImage(Application& app) {
     return renderScreenImage(app, DeviceState::current().profile.scale);
 }
 
+namespace {
+
+// A popover's bubble: its panel with the content, and the arrow from the
+// panel's edge to what it points at.
+void paintPopover(Application& app, const PopoverController& popover, DrawContext& context) {
+    auto view = popover.contentViewController()->view();
+    const Rect panel = popoverFrameOnScreen(app, popover);
+    context.fillRect(Rect::make(panel.minX() - 1, panel.minY() - 1, panel.width() + 2, panel.height() + 2),
+                     Color{0, 0, 0, 90});
+    if (auto background = popover.backgroundColor()) context.fillRect(panel, *background);
+    view->layoutIfNeeded();
+    renderViewInFrame(*view, panel, context);
+    // In the colour of the panel's edge where it starts (its bar, on top).
+    const Rect anchor = popoverAnchorOnScreen(popover);
+    const bool below = popover.popoverArrowDirection() != PopoverArrowDirectionDown;
+    const double tipX = std::clamp(anchor.midX(), panel.minX() + kArrow + 4, panel.maxX() - kArrow - 4);
+    const double baseY = below ? panel.minY() : panel.maxY();
+    const double tipY = below ? baseY - kArrow : baseY + kArrow;
+    cairo_t* cr = context.cairo();
+    cairo_new_path(cr);
+    cairo_move_to(cr, tipX - kArrow, baseY);
+    cairo_line_to(cr, tipX, tipY);
+    cairo_line_to(cr, tipX + kArrow, baseY);
+    cairo_close_path(cr);
+    context.setColor(Color{0, 0, 0, 90});
+    cairo_set_line_width(cr, 2 * context.hairline());
+    cairo_stroke_preserve(cr);
+    context.setColor(below ? render::kBarBackground
+                           : popover.backgroundColor().value_or(Color{255, 255, 255, 255}));
+    cairo_fill(cr);
+}
+
+}  // namespace
+
 std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
     assertMainThread();
     const Size size = app.screenBounds().size;
@@ -202,39 +235,32 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
     // The device shows black where no screen covers the window.
     context.fillRect(Rect{{0, 0}, size}, Color{0, 0, 0, 255});
     if (auto top = app.topViewController()) top->layoutViewIfNeeded();
+    // What is on screen, back to front. The window holds the sheets, also
+    // those that stand in front of a popover (a popover's screen presented
+    // them): those are painted after it.
+    const auto layers = ScreenOrder::layers();
+    LeftOut afterPopovers;
+    bool popoverBehind = false;
+    for (const auto& layer : layers) {
+        popoverBehind = popoverBehind || layer.kind == ScreenLayer::Kind::Popover;
+        if (popoverBehind && layer.kind == ScreenLayer::Kind::Sheet) {
+            for (const auto& view : layer.windowViews) afterPopovers.push_back(view.get());
+        }
+    }
+    const auto navs = navigationViews();
     if (auto window = app.keyWindow()) {
         window->layoutIfNeeded();
-        renderViewInFrame(*window, Rect{{0, 0}, window->frame().size}, context);
+        paint(*window, Rect{{0, 0}, window->frame().size}, context, navs, afterPopovers);
     }
     if (!app.isStatusBarHidden()) render::drawStatusBar(app, context);
-    for (const auto& popover : app.visiblePopovers()) {
-        auto view = popover->contentViewController()->view();
-        const Rect panel = popoverFrameOnScreen(app, *popover);
-        context.fillRect(
-            Rect::make(panel.minX() - 1, panel.minY() - 1, panel.width() + 2, panel.height() + 2),
-            Color{0, 0, 0, 90});
-        if (auto background = popover->backgroundColor()) context.fillRect(panel, *background);
-        view->layoutIfNeeded();
-        renderViewInFrame(*view, panel, context);
-        // The arrow from the panel's edge to what the popover points at, in
-        // the colour of the panel's edge where it starts (its bar, on top).
-        const Rect anchor = popoverAnchorOnScreen(*popover);
-        const bool below = popover->popoverArrowDirection() != PopoverArrowDirectionDown;
-        const double tipX = std::clamp(anchor.midX(), panel.minX() + kArrow + 4, panel.maxX() - kArrow - 4);
-        const double baseY = below ? panel.minY() : panel.maxY();
-        const double tipY = below ? baseY - kArrow : baseY + kArrow;
-        cairo_t* cr = context.cairo();
-        cairo_new_path(cr);
-        cairo_move_to(cr, tipX - kArrow, baseY);
-        cairo_line_to(cr, tipX, tipY);
-        cairo_line_to(cr, tipX + kArrow, baseY);
-        cairo_close_path(cr);
-        context.setColor(Color{0, 0, 0, 90});
-        cairo_set_line_width(cr, 2 * context.hairline());
-        cairo_stroke_preserve(cr);
-        context.setColor(below ? render::kBarBackground
-                               : popover->backgroundColor().value_or(Color{255, 255, 255, 255}));
-        cairo_fill(cr);
+    popoverBehind = false;
+    for (const auto& layer : layers) {
+        if (layer.kind == ScreenLayer::Kind::Popover) {
+            popoverBehind = true;
+            paintPopover(app, *layer.popover, context);
+        } else if (popoverBehind && layer.kind == ScreenLayer::Kind::Sheet) {
+            for (const auto& view : layer.windowViews) paint(*view, view->frame(), context, navs);
+        }
     }
     if (auto alert = app.topAlert()) {
         context.fillRect(Rect{{0, 0}, size}, render::kDimming);

@@ -1,0 +1,120 @@
+#include "Platform/UI/ScreenOrder.h"
+
+#include <algorithm>
+
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/PopoverController.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+
+namespace platform {
+
+namespace {
+
+// Containers nest a few deep; a screen shown inside itself would not end.
+constexpr int kDeepest = 64;
+
+void appendShown(const std::shared_ptr<ViewController>& screen,
+                 std::vector<std::shared_ptr<ViewController>>& out, int depth) {
+    if (!screen || depth > kDeepest) return;
+    out.push_back(screen);
+    for (const auto& child : screen->shownChildViewControllers()) appendShown(child, out, depth + 1);
+}
+
+std::shared_ptr<ViewController> topOf(std::shared_ptr<ViewController> screen) {
+    for (int depth = 0; depth <= kDeepest; ++depth) {
+        auto child = screen->visibleChildViewController();
+        if (!child) break;
+        screen = std::move(child);
+    }
+    return screen;
+}
+
+}  // namespace
+
+// The layer of `outermost`, then the sheets its screens present, each
+// followed by what stands in front of it.
+void ScreenOrder::appendLayer(ScreenLayer layer, const std::shared_ptr<ViewController>& outermost,
+                              std::vector<ScreenLayer>& out, int depth) {
+    if (!outermost || depth > kDeepest) return;
+    appendShown(outermost, layer.screens, 0);
+    layer.top = topOf(outermost);
+    if (layer.kind == ScreenLayer::Kind::Sheet && outermost->isViewLoaded()) {
+        auto window = Application::sharedApplication().keyWindow();
+        for (const auto& view : {outermost->dimmingView_, outermost->viewIfLoaded()}) {
+            if (view && view->superview() == window.get()) layer.windowViews.push_back(view);
+        }
+    }
+    const auto screens = layer.screens;
+    const auto popover = layer.popover;
+    out.push_back(std::move(layer));
+    for (const auto& screen : screens) {
+        auto sheet = screen->presentedViewController();
+        if (!sheet) continue;
+        ScreenLayer over;
+        over.kind = ScreenLayer::Kind::Sheet;
+        over.presenter = screen;
+        over.popover = popover;
+        appendLayer(std::move(over), sheet, out, depth + 1);
+    }
+}
+
+std::vector<ScreenLayer> ScreenOrder::layers() {
+    assertMainThread();
+    auto& app = Application::sharedApplication();
+    std::vector<ScreenLayer> out;
+    if (auto window = app.keyWindow()) appendLayer({}, window->rootViewController(), out, 0);
+    for (const auto& popover : app.visiblePopovers()) {
+        ScreenLayer layer;
+        layer.kind = ScreenLayer::Kind::Popover;
+        layer.popover = popover;
+        appendLayer(std::move(layer), popover->contentViewController(), out, 0);
+    }
+    for (const auto& alert : app.visibleAlerts()) {
+        ScreenLayer layer;
+        layer.kind = ScreenLayer::Kind::Alert;
+        layer.alert = alert;
+        out.push_back(std::move(layer));
+    }
+    return out;
+}
+
+std::vector<std::shared_ptr<ViewController>> ScreenOrder::screens() {
+    std::vector<std::shared_ptr<ViewController>> out;
+    for (auto& layer : layers()) out.insert(out.end(), layer.screens.begin(), layer.screens.end());
+    return out;
+}
+
+const ScreenLayer* ScreenOrder::frontLayer(const std::vector<ScreenLayer>& layers) {
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        if (it->kind != ScreenLayer::Kind::Alert) return &*it;
+    }
+    return nullptr;
+}
+
+const ScreenLayer* ScreenOrder::frontWindowLayer(const std::vector<ScreenLayer>& layers) {
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        if (it->kind == ScreenLayer::Kind::Root || it->kind == ScreenLayer::Kind::Sheet) return &*it;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<ViewController>> ScreenOrder::screensOfLayer(
+    const std::shared_ptr<ViewController>& outermost) {
+    std::vector<std::shared_ptr<ViewController>> out;
+    appendShown(outermost, out, 0);
+    return out;
+}
+
+bool ScreenOrder::isOnScreen(const ViewController& screen) {
+    for (const auto& layer : layers()) {
+        if (std::any_of(layer.screens.begin(), layer.screens.end(),
+                        [&](const auto& s) { return s.get() == &screen; }))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class AlertView;
+class PopoverController;
+class View;
+class ViewController;
+
+// One part of what is on screen that stands in front of everything listed
+// before it: the window's root screen, a sheet, a popover or an alert.
+struct ScreenLayer {
+    enum class Kind { Root, Sheet, Popover, Alert };
+    Kind kind = Kind::Root;
+    // Its screens, back to front: the outermost one (the window's root, the
+    // sheet, the popover's content), then the children shown inside each (a
+    // stack's top screen, a split view's panes). None for an alert.
+    std::vector<std::shared_ptr<ViewController>> screens;
+    // The screen at its top: from the outermost, each container's visible
+    // child to the end (a split view, which shows two, stays itself).
+    std::shared_ptr<ViewController> top;
+    // A sheet's presenter.
+    std::shared_ptr<ViewController> presenter;
+    // A popover's own; for a sheet presented from a popover's screens (or
+    // over such a sheet), the popover it stands in front of.
+    std::shared_ptr<PopoverController> popover;
+    std::shared_ptr<AlertView> alert;
+    // What a sheet put in the window: the dimming behind a tablet's sheet,
+    // then the sheet's view.
+    std::vector<std::shared_ptr<View>> windowViews;
+};
+
+// What is on screen, in the one order the screen layer keeps: the window's
+// root screen and the children shown in it; each sheet in front of the
+// screens of the layer that presented it (a sheet over a sheet in front of
+// that one); each popover, oldest first, in front of all of these, and a
+// sheet that a popover's screen presents in front of that popover; the
+// alerts last, oldest first. Drawing walks it back to front; touches, the
+// screen's description and its targets, rotations and the front screen go
+// by it from the front, so what is drawn in front is what takes the touch.
+// Main thread only.
+class ScreenOrder {
+public:
+    ScreenOrder() = delete;
+
+    static std::vector<ScreenLayer> layers();
+    // Every screen of those layers, back to front.
+    static std::vector<std::shared_ptr<ViewController>> screens();
+    // The layer in front that takes the user's fingers, alerts aside: a
+    // popover, a sheet or the root. Nothing without a root screen.
+    static const ScreenLayer* frontLayer(const std::vector<ScreenLayer>& layers);
+    // The front-most layer of the window's own (the root or a sheet): the
+    // screen the user sees, around which popovers stand.
+    static const ScreenLayer* frontWindowLayer(const std::vector<ScreenLayer>& layers);
+    // Whether the screen is in one of the layers.
+    static bool isOnScreen(const ViewController& screen);
+    // The screens of the layer that `outermost` heads (on screen or not):
+    // it and the children shown inside it, back to front.
+    static std::vector<std::shared_ptr<ViewController>> screensOfLayer(
+        const std::shared_ptr<ViewController>& outermost);
+
+private:
+    static void appendLayer(ScreenLayer layer, const std::shared_ptr<ViewController>& outermost,
+                            std::vector<ScreenLayer>& out, int depth);
+};
+
+}  // namespace platform

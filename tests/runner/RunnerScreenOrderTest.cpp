@@ -1,0 +1,208 @@
+// What is drawn in front is what takes the touch and what the text names
+// first: stacks of sheets and popovers on a tablet, each read from the
+// picture at a point where the front one covers what lies behind, against
+// the button a click there reaches and the screen the runner's text lists
+// first. A second sheet beside one that is up is refused and logged.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PopoverController.h"
+#include "Platform/UI/Render/Renderer.h"
+#include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/SplitViewController.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+#include "tests/render/RenderFixture.h"
+#include "tests/support/StoreFaults.h"
+#include "tests/ui/UiTestFixture.h"
+#include "tools/lumora-app/AppSession.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::Color;
+using platform::Point;
+using platform::Rect;
+
+// A screen of one colour, named for the text, whose view is one button of
+// that name that counts its taps.
+class PlainScreen : public platform::ViewController {
+public:
+    PlainScreen(std::string name, Color colour, std::map<std::string, int>& taps)
+        : name_(std::move(name)), colour_(colour), taps_(taps) {}
+    std::string className() const override { return name_; }
+
+protected:
+    void loadView() override {
+        auto button = std::make_shared<platform::Button>(
+            platform::Application::sharedApplication().screenBounds(), platform::ButtonType::Custom);
+        button->setBackgroundColor(colour_);
+        button->setAccessibilityLabel(name_ + " button");
+        button->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
+                                    platform::ViewAutoresizingFlexibleHeight);
+        button->addAction(platform::ControlEventTouchUpInside,
+                          [this](platform::Control&) { ++taps_[name_]; });
+        setView(button);
+    }
+
+private:
+    std::string name_;
+    Color colour_;
+    std::map<std::string, int>& taps_;
+};
+
+constexpr Color kGrey{200, 200, 200, 255};
+constexpr Color kBlue{0, 0, 255, 255};
+constexpr Color kRed{255, 0, 0, 255};
+constexpr Color kGreen{0, 160, 0, 255};
+constexpr Color kYellow{255, 220, 0, 255};
+
+class RunnerScreenOrderTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    }
+
+    std::shared_ptr<PlainScreen> screen(const std::string& name, Color colour) {
+        return std::make_shared<PlainScreen>(name, colour, taps);
+    }
+    std::shared_ptr<PlainScreen> sheet(const std::string& name, Color colour) {
+        auto made = screen(name, colour);
+        made->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+        return made;
+    }
+    // A popover of that screen, 200 points square, below a small rectangle
+    // of the view.
+    std::shared_ptr<platform::PopoverController> popoverFrom(
+        const std::shared_ptr<platform::View>& view, Point at,
+        std::shared_ptr<platform::ViewController> content) {
+        auto popover = std::make_shared<platform::PopoverController>(std::move(content));
+        popover->setPopoverContentSize({200, 200});
+        EXPECT_TRUE(popover->presentPopoverFromRect(Rect::make(at.x, at.y, 10, 10), view,
+                                                    platform::PopoverArrowDirectionUp, false));
+        return popover;
+    }
+    // A split view showing both panes, each a stack around a screen.
+    std::shared_ptr<platform::SplitViewController> splitOf(std::shared_ptr<platform::ViewController> master,
+                                                           std::shared_ptr<platform::ViewController> detail) {
+        auto split = std::make_shared<platform::SplitViewController>();
+        split->setShowsMasterInPortrait(true);
+        split->setViewControllers(
+            {platform::NavigationController::withRootViewController(std::move(master)),
+             platform::NavigationController::withRootViewController(std::move(detail))});
+        app().keyWindow()->setRootViewController(split);
+        return split;
+    }
+
+    std::map<std::string, int> taps;
+    app::AppSession session{[](const std::string&) {}};
+};
+
+TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
+    struct Stack {
+        const char* name;
+        // Builds the stack (a refused step is expected where `logged` says).
+        std::function<void()> build;
+        // The screen the text names first ("== name =="), and what is drawn
+        // in front at the point and takes a click there.
+        std::string heading;
+        Point at;
+        Color colour;
+        std::string taker;
+        // A refusal the log holds, when a presentation was refused.
+        std::string logged;
+    };
+    std::vector<std::shared_ptr<platform::PopoverController>> popovers;
+    // Every stack's point lies where its front sheet or popover covers
+    // another sheet, a popover or a pane of the root.
+    const Point overlap{160, 420};
+    const std::vector<Stack> stacks = {
+        {"a sheet from a popover's screen",
+         [&] {
+             auto root = screen("Root", kGrey);
+             app().keyWindow()->setRootViewController(root);
+             auto content = screen("Settings", kGreen);
+             popovers.push_back(popoverFrom(root->view(), {100, 300}, content));
+             ASSERT_TRUE(content->presentViewController(sheet("SignIn", kRed), false));
+         },
+         "SignIn", overlap, kRed, "SignIn", ""},
+        {"a sheet from a pane",
+         [&] {
+             auto detail = screen("Detail", kGrey);
+             splitOf(screen("Master", kGreen), detail);
+             ASSERT_TRUE(detail->presentViewController(sheet("Selection", kRed), false));
+         },
+         "Selection", overlap, kRed, "Selection", ""},
+        {"a sheet over a sheet",
+         [&] {
+             auto root = screen("Root", kGrey);
+             app().keyWindow()->setRootViewController(root);
+             auto first = sheet("List", kBlue);
+             ASSERT_TRUE(root->presentViewController(first, false));
+             ASSERT_TRUE(first->presentViewController(sheet("Details", kRed), false));
+         },
+         "Details", overlap, kRed, "Details", ""},
+        {"a popover over a sheet",
+         [&] {
+             auto root = screen("Root", kGrey);
+             app().keyWindow()->setRootViewController(root);
+             auto first = sheet("List", kBlue);
+             ASSERT_TRUE(root->presentViewController(first, false));
+             popovers.push_back(popoverFrom(first->view(), {50, 100}, screen("Menu", kGreen)));
+         },
+         "List", overlap, kGreen, "Menu", ""},
+        {"a second sheet while the stack around the screen presents",
+         [&] {
+             auto dashboard = screen("Dashboard", kGrey);
+             auto main = platform::NavigationController::withRootViewController(dashboard);
+             app().keyWindow()->setRootViewController(main);
+             ASSERT_TRUE(main->presentViewController(sheet("SignUp", kRed), false));
+             EXPECT_FALSE(dashboard->presentViewController(sheet("Details", kYellow), false));
+         },
+         "SignUp", overlap, kRed, "SignUp",
+         "Dashboard did not present Details: NavigationController (Dashboard) already presents SignUp"},
+        {"a second sheet while the other pane presents",
+         [&] {
+             auto master = screen("Master", kGreen);
+             auto detail = screen("Detail", kGrey);
+             splitOf(master, detail);
+             ASSERT_TRUE(master->presentViewController(sheet("Selection", kRed), false));
+             EXPECT_FALSE(detail->presentViewController(sheet("Details", kYellow), false));
+         },
+         "Selection", overlap, kRed, "Selection",
+         "Detail did not present Details: Master already presents Selection"},
+    };
+    for (const auto& stack : stacks) {
+        SCOPED_TRACE(stack.name);
+        app().reset();
+        app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+        popovers.clear();
+        taps.clear();
+        LoggedLines logged;
+        stack.build();
+        if (!stack.logged.empty()) {
+            EXPECT_EQ(logged.with(stack.logged).size(), 1u);
+        }
+
+        const std::string text = session.describe();
+        EXPECT_EQ(text.substr(0, text.find('\n')), "== " + stack.heading + " ==") << text;
+        const auto picture = platform::renderScreenImage(app());
+        const auto& c = stack.colour;
+        EXPECT_TRUE(near(pixelAt(*picture, stack.at.x, stack.at.y), Rgba{c.red, c.green, c.blue, 255}))
+            << "drawn there: " << ::testing::PrintToString(pixelAt(*picture, stack.at.x, stack.at.y));
+        EXPECT_TRUE(session.tapAt(stack.at));
+        EXPECT_EQ(taps, (std::map<std::string, int>{{stack.taker, 1}}));
+    }
+}
+
+}  // namespace
+}  // namespace lumora::test
