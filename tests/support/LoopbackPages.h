@@ -17,7 +17,8 @@ namespace lumora::test {
 
 // Pages on loopback for a web view's tests; remembers the paths asked for
 // and the cookies sent. "/slow" answers only once released (or the server
-// goes), "/stall" sends its head and then nothing until then,
+// goes), "/stall" sends its head (and the page given for it) and then
+// nothing until then,
 // "/trickle?pieces=N&gap=MS" sends its page in N pieces MS milliseconds
 // apart, "/redirect?to=" redirects, "/setcookie" sets a cookie, "/download"
 // comes as an attachment; any other path answers the page given for it, or
@@ -71,8 +72,9 @@ public:
     }
 
 private:
-    // The head at once, then the page's pieces: none until released for
-    // "/stall", one every gap for "/trickle" (all at once once released).
+    // The head at once (with the page given for "/stall"), then the page's
+    // pieces: none until released for "/stall", one every gap for "/trickle"
+    // (all at once once released).
     // The server compresses text for a browser that takes it, and its
     // compressor holds small pieces back to the end; it knows its types in
     // lower case only, while the browser reads them in any case.
@@ -80,9 +82,16 @@ private:
         const bool stall = req.path == "/stall";
         const int pieces = stall ? 1 : std::stoi(req.get_param_value("pieces"));
         const auto gap = std::chrono::milliseconds(stall ? 0 : std::stoi(req.get_param_value("gap")));
+        const auto given = pages_.find(req.path);
+        std::string opening = stall && given != pages_.end() ? given->second : std::string();
         res.set_chunked_content_provider(
             "Text/html; charset=utf-8",
-            [this, stall, pieces, gap, sent = 0](std::size_t, httplib::DataSink& sink) mutable {
+            [this, stall, pieces, gap, opening, sent = 0](std::size_t, httplib::DataSink& sink) mutable {
+                if (!opening.empty()) {
+                    sink.write(opening.data(), opening.size());
+                    opening.clear();
+                    return true;
+                }
                 {
                     std::unique_lock lk(mutex_);
                     if (stall) changed_.wait(lk, [this] { return released_; });

@@ -338,6 +338,17 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
          false},
         {"a newer address during a slow load",
          [&](PageServer& pages) { newerAddressDuring(pages, pages.url("/slow?first")); }, false},
+        {"the page's own navigation while it loads",
+         [&](PageServer& pages) {
+             pages.page("/stall", "<script>location.href = '/slow?own';</script>");
+             enter(pages.url("/stall"));
+             ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 1; }));
+             EXPECT_FALSE(bannerShows("notification7"));
+             EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+             EXPECT_FALSE(screen->printButton()->isEnabled());
+             pages.release();
+         },
+         false},
         {"a newer address that fails, during a slow load",
          [&](PageServer& pages) {
              enter(pages.url("/slow"));
