@@ -286,17 +286,21 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
         request.timeoutInterval = kShortWebLimit;
         screen->webView()->loadRequest(request);
     };
+    // The first load is gone; the newer goes on as a load does, to the end
+    // its server then lets it reach.
+    const auto newerLoadGoesOn = [&](PageServer& pages) {
+        EXPECT_FALSE(bannerShows("notification7"));
+        EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+        EXPECT_FALSE(screen->printButton()->isEnabled());
+        pages.release();
+    };
     // A slow page reached at `first`, then a newer address while it loads.
     const auto newerAddressDuring = [&](PageServer& pages, const std::string& first) {
         enter(first);
         ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 1; }));
         enter(pages.url("/slow?second"));
         ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 2; }));
-        // The first load is gone; the second goes on as a load does.
-        EXPECT_FALSE(bannerShows("notification7"));
-        EXPECT_TRUE(screen->activityIndicator()->isAnimating());
-        EXPECT_FALSE(screen->printButton()->isEnabled());
-        pages.release();
+        newerLoadGoesOn(pages);
     };
     struct Ending {
         const char* name;
@@ -343,10 +347,7 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
              pages.page("/stall", "<script>location.href = '/slow?own';</script>");
              enter(pages.url("/stall"));
              ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 1; }));
-             EXPECT_FALSE(bannerShows("notification7"));
-             EXPECT_TRUE(screen->activityIndicator()->isAnimating());
-             EXPECT_FALSE(screen->printButton()->isEnabled());
-             pages.release();
+             newerLoadGoesOn(pages);
          },
          false},
         {"a newer address that fails, during a slow load",
