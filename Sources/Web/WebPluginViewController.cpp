@@ -187,18 +187,11 @@ bool WebPluginViewController::webViewShouldStartLoadWithRequestNavigationType(
     platform::WebView&, const platform::UrlRequest& request, platform::WebViewNavigationType) {
     // A frame's document does not change what Next prints.
     if (request.mainDocumentUrl != request.url) return true;
-    // A navigation while a page loads replaces that load, whose end is told
-    // as a cancellation after this.
-    if (loadUnderWay_) loadReplaced_ = true;
     emptyView_->setHidden(true);
     webView_->setHidden(false);
     printButton_->setEnabled(false);
     activityIndicator_->startAnimating();
     return true;
-}
-
-void WebPluginViewController::webViewDidStartLoad(platform::WebView&) {
-    loadUnderWay_ = true;
 }
 
 void WebPluginViewController::webViewDidFinishLoad(platform::WebView& webView) {
@@ -208,9 +201,13 @@ void WebPluginViewController::webViewDidFinishLoad(platform::WebView& webView) {
     if (&webView == webView_.get()) activityIndicator_->stopAnimating();
 }
 
-void WebPluginViewController::webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error) {
+void WebPluginViewController::webViewDidFailLoadWithError(platform::WebView& webView,
+                                                          const platform::Error& error) {
     const bool cancelled = error.code == platform::UrlConnection::kErrorCancelled;
-    const bool replaced = cancelled && loadReplaced_;
+    // A newer navigation replaced the load: the view is loading that one
+    // when it tells of this one's end. (Should-start alone tells nothing: a
+    // redirect of the load under way asks it too.)
+    const bool replaced = cancelled && webView.isLoading();
     const bool stopped = cancelled && stopAsked_;
     endLoad();
     authenticating_ = false;
@@ -224,8 +221,6 @@ void WebPluginViewController::webViewDidFailLoadWithError(platform::WebView&, co
 }
 
 void WebPluginViewController::endLoad() {
-    loadUnderWay_ = false;
-    loadReplaced_ = false;
     stopAsked_ = false;
 }
 

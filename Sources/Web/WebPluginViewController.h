@@ -86,7 +86,6 @@ public:
     bool webViewShouldStartLoadWithRequestNavigationType(platform::WebView& webView,
                                                          const platform::UrlRequest& request,
                                                          platform::WebViewNavigationType type) override;
-    void webViewDidStartLoad(platform::WebView& webView) override;
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
     void webViewDidReceiveAuthenticationChallenge(
@@ -126,11 +125,9 @@ private:
     std::shared_ptr<platform::AlertView> authAlert_;
     std::shared_ptr<platform::WebAuthenticationChallenge> challenge_;
     bool authenticating_ = false;
-    // From a load's start to its end; the person ended it (Stop), or a
-    // newer navigation replaced it: its cancellation is no failure.
-    bool loadUnderWay_ = false;
+    // The person ended the load under way (Stop): its cancellation is no
+    // failure.
     bool stopAsked_ = false;
-    bool loadReplaced_ = false;
 };
 
 // The web source's screens.

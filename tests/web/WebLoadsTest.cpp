@@ -6,6 +6,8 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -14,11 +16,14 @@
 
 #include "Platform/Net/UrlConnection.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Timer.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebPageLoad.h"
 #include "Platform/UI/Web/WebView.h"
 #include "tests/support/LoopbackHttp.h"
+#include "tests/support/LoopbackPages.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WebLimits.h"
 
 namespace lumora::test {
 namespace {
@@ -132,30 +137,83 @@ TEST_F(WebLoadsTest, EveryKindOfContentEndsItsLoadOnce) {
     }
 }
 
+// The largest gap between the turns of a main-thread timer that beats
+// every 50 ms while it lives: how long the main thread was held.
+class MainThreadBeat {
+public:
+    MainThreadBeat()
+        : last_(std::chrono::steady_clock::now()),
+          timer_(platform::Timer::scheduledTimer(platform::milliseconds(50), true, [this] { beat(); })) {}
+    ~MainThreadBeat() { timer_->invalidate(); }
+    std::chrono::steady_clock::duration longestGap() {
+        beat();
+        return longest_;
+    }
+
+private:
+    void beat() {
+        const auto now = std::chrono::steady_clock::now();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::duration longest_{};
+    std::shared_ptr<platform::Timer> timer_;
+};
+
 // The browser stopped: it answers nothing, so the load fails after the
-// silence limit as any failed load does, and the view then loads again.
+// silence limit as any failed load does, its end waits for the browser no
+// longer than that again, and the main thread goes on turning throughout;
+// the view then loads again.
 TEST_F(WebLoadsTest, ALoadTheBrowserSaysNothingAboutFailsAfterABoundedTime) {
     view->loadRequest(requestOf(url("/page")));
     ASSERT_TRUE(settled());
     told();
     const auto pid = platform::WebBrowser::shared().processId();
     ASSERT_TRUE(pid);
-    ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
-    view->loadRequest(requestOf(url("/page?again")));
-    const auto asked = std::chrono::steady_clock::now();
-    const bool ended = platform::RunLoop::main().runUntil([&] { return ends->ended() > 0; }, kLoadLimit);
-    const auto waited = std::chrono::steady_clock::now() - asked;
-    ::kill(*pid, SIGCONT);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(ends->log, (std::vector<std::string>{
-                             "start", "fail " + std::to_string(platform::UrlConnection::kErrorTimedOut)}));
-    EXPECT_GE(waited, std::chrono::duration<double>(platform::WebPageLoad::kSilenceSeconds * 0.9));
-    EXPECT_FALSE(view->isLoading());
+    {
+        ScopedSilenceLimit shortened(kShortWebLimit);
+        ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+        MainThreadBeat beat;
+        view->loadRequest(requestOf(url("/page?again")));
+        const auto asked = std::chrono::steady_clock::now();
+        const bool ended = platform::RunLoop::main().runUntil([&] { return ends->ended() > 0; }, kLoadLimit);
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        const auto held = beat.longestGap();
+        ::kill(*pid, SIGCONT);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ends->log,
+                  (std::vector<std::string>{
+                      "start", "fail " + std::to_string(platform::UrlConnection::kErrorTimedOut)}));
+        EXPECT_GE(waited, std::chrono::duration<double>(kShortWebLimit * 0.9));
+        EXPECT_LT(waited, std::chrono::duration<double>(kShortWebLimit * 2 + 5));
+        EXPECT_LT(held, std::chrono::seconds(1)) << "the main thread waited for the browser";
+        EXPECT_FALSE(view->isLoading());
+    }
     ends->log.clear();
 
     view->loadRequest(requestOf(url("/page")));
     ASSERT_TRUE(platform::RunLoop::main().runUntil(
         [&] { return !ends->log.empty() && ends->log.back() == "finish"; }, kLoadLimit));
+}
+
+// A load over the network fails as timed out once nothing was heard of it
+// for its request's time-out, and not before; the browser stops it too.
+TEST_F(WebLoadsTest, ANetworkLoadThatHearsNothingForItsRequestsTimeOutFails) {
+    PageServer pages;
+    for (const char* path : {"/slow", "/stall"}) {
+        SCOPED_TRACE(path);
+        platform::UrlRequest request = requestOf(pages.url(path));
+        request.timeoutInterval = kShortWebLimit;
+        const auto asked = std::chrono::steady_clock::now();
+        view->loadRequest(request);
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return pages.asked(path) == 1; }, kLoadLimit));
+        ASSERT_TRUE(settled());
+        EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::duration<double>(kShortWebLimit));
+        EXPECT_EQ(told(), (std::vector<std::string>{
+                              "start", "fail " + std::to_string(platform::UrlConnection::kErrorTimedOut)}));
+        EXPECT_FALSE(view->isLoading());
+    }
 }
 
 }  // namespace

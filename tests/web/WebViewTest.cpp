@@ -252,6 +252,7 @@ TEST_F(WebViewTest, StoppingALoadFailsItAsCancelledAndANewerLoadCancelsTheOlder)
     view->loadRequest(requestFor(server.url("/slow")));
     ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->log.size() == 2; }, kLimit));
     view->stopLoading();
+    ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(take(),
               (std::vector<std::string>{"should " + server.url("/slow") + " other", "start", "fail -999"}));
 

@@ -33,6 +33,7 @@
 #include "Sources/Web/WebPluginViewController.h"
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/LoopbackTcp.h"
+#include "tests/support/WebLimits.h"
 #include "tests/support/WindowedStack.h"
 #include "tests/websource/WebSiteSuite.h"
 
@@ -46,6 +47,8 @@ using platform::ScreenInput;
 
 // The browser lives in real time: waits are on its events, bounded.
 constexpr auto kWebSourceWait = std::chrono::seconds(60);
+// A page that keeps coming in pieces closer together than its time-out.
+constexpr int kPieceGapMs = 250;
 
 struct WebSourceHandOff {
     std::vector<std::shared_ptr<PrintableContent>> items;
@@ -260,19 +263,45 @@ TEST_F(WebSourceTest, NextIsDisabledFromEveryStartUntilTheLoadEnds) {
 
 // How many times the server was asked for its slow page.
 std::size_t slowAsked(PageServer& pages) {
-    const auto paths = pages.paths();
-    return static_cast<std::size_t>(std::count(paths.begin(), paths.end(), "/slow"));
+    return pages.asked("/slow");
 }
 
 // How a load ends decides whether the screen tells of a failure: a page
-// that could not be had does, a load the person cancelled (Stop, or a newer
-// address while it loaded) does not. Every ending leaves the spinner still
+// that could not be had does (a download, a server that goes quiet for the
+// request's time-out, a browser that says nothing), a load the person
+// cancelled (Stop, or a newer address while it loaded) does not, whether or
+// not the page was redirected first. Every ending leaves the spinner still
 // and Next enabled.
 TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
     int closedPort = 0;
     ::close(listenTcpOnLoopback(closedPort));
     const std::string closedAddress = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
     std::optional<pid_t> stoppedBrowser;
+    std::optional<ScopedSilenceLimit> shortSilence;
+    // A load of the address as the field asks for it, but with a shorter
+    // time-out than the platform's minute.
+    const auto loadQuietly = [&](const std::string& address) {
+        platform::UrlRequest request;
+        request.url = address;
+        request.timeoutInterval = kShortWebLimit;
+        screen->webView()->loadRequest(request);
+    };
+    // The first load is gone; the newer goes on as a load does, to the end
+    // its server then lets it reach.
+    const auto newerLoadGoesOn = [&](PageServer& pages) {
+        EXPECT_FALSE(bannerShows("notification7"));
+        EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+        EXPECT_FALSE(screen->printButton()->isEnabled());
+        pages.release();
+    };
+    // A slow page reached at `first`, then a newer address while it loads.
+    const auto newerAddressDuring = [&](PageServer& pages, const std::string& first) {
+        enter(first);
+        ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 1; }));
+        enter(pages.url("/slow?second"));
+        ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 2; }));
+        newerLoadGoesOn(pages);
+    };
     struct Ending {
         const char* name;
         std::function<void(PageServer&)> bring;
@@ -290,10 +319,20 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
              ASSERT_FALSE(bannerShows("notification7"));
              stoppedBrowser = platform::WebBrowser::shared().processId();
              ASSERT_TRUE(stoppedBrowser);
+             shortSilence.emplace(kShortWebLimit);
              ASSERT_EQ(::kill(*stoppedBrowser, SIGSTOP), 0);
              enter(pages.url("/page?again"));
          },
          true},
+        {"a server that never answers, for longer than the request's time-out",
+         [&](PageServer& pages) { loadQuietly(pages.url("/slow")); }, true},
+        {"a page that comes a piece at a time, for longer than the request's time-out in all",
+         [&](PageServer& pages) {
+             loadQuietly(pages.url("/trickle?pieces=10&gap=" + std::to_string(kPieceGapMs)));
+             ASSERT_TRUE(waitFor([&] { return loaded(); }));
+             EXPECT_NE(pageText().find("piece 10"), std::string::npos) << "the whole page came";
+         },
+         false},
         {"Stop during a slow load",
          [&](PageServer& pages) {
              enter(pages.url("/slow"));
@@ -302,16 +341,13 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
          },
          false},
         {"a newer address during a slow load",
+         [&](PageServer& pages) { newerAddressDuring(pages, pages.url("/slow?first")); }, false},
+        {"the page's own navigation while it loads",
          [&](PageServer& pages) {
-             enter(pages.url("/slow?first"));
+             pages.page("/stall", "<script>location.href = '/slow?own';</script>");
+             enter(pages.url("/stall"));
              ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 1; }));
-             enter(pages.url("/slow?second"));
-             ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 2; }));
-             // The first load is gone; the second goes on as a load does.
-             EXPECT_FALSE(bannerShows("notification7"));
-             EXPECT_TRUE(screen->activityIndicator()->isAnimating());
-             EXPECT_FALSE(screen->printButton()->isEnabled());
-             pages.release();
+             newerLoadGoesOn(pages);
          },
          false},
         {"a newer address that fails, during a slow load",
@@ -321,6 +357,27 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
              enter(closedAddress);
          },
          true},
+        // A redirect asks should-start as a newer navigation does, but
+        // replaces nothing: the load goes on to its own end.
+        {"Stop after a redirect",
+         [&](PageServer& pages) {
+             enter(pages.url("/redirect?to=/stall"));
+             ASSERT_TRUE(waitFor([&] { return pages.asked("/stall") == 1; }));
+             ASSERT_EQ(ScreenInput::tap("Stop"), InputResult::Done);
+         },
+         false},
+        {"a redirect to a download", [&](PageServer& pages) { enter(pages.url("/redirect?to=/download")); },
+         true},
+        {"a newer address after a redirect",
+         [&](PageServer& pages) { newerAddressDuring(pages, pages.url("/redirect?to=/slow%3Ffirst")); },
+         false},
+        {"a redirect that finishes",
+         [&](PageServer& pages) {
+             enter(pages.url("/redirect?to=/page"));
+             ASSERT_TRUE(waitFor([&] { return loaded(); }));
+             EXPECT_EQ(pageText(), "plain");
+         },
+         false},
     };
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.name);
@@ -331,6 +388,7 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
         EXPECT_TRUE(waitFor([&] { return loaded() && screen->printButton()->isEnabled(); }));
         EXPECT_EQ(bannerShows("notification7"), ending.told);
         if (stoppedBrowser) ::kill(*std::exchange(stoppedBrowser, std::nullopt), SIGCONT);
+        shortSilence.reset();
         // Whatever the browser still had to say of the page is said before
         // its server goes.
         EXPECT_TRUE(waitFor([&] { return screen->webView()->isSettled(); }));

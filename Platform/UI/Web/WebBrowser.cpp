@@ -154,25 +154,72 @@ int WebBrowser::startCount() const {
     return starts_;
 }
 
-void WebBrowser::exchangeCookies(CookieStore& store) {
+void WebBrowser::exchangeCookies(CookieStore& store, CookiesExchanged done) {
+    {
+        std::lock_guard<std::mutex> lk(cookieMutex_);
+        if (exchanging_) {
+            // The browser's cookies are read after this call: not by the
+            // exchange under way, whose reading may be older.
+            waitingForExchange_.push_back(std::move(done));
+            return;
+        }
+        exchanging_ = true;
+    }
+    std::vector<CookiesExchanged> one;
+    one.push_back(std::move(done));
+    startExchange(store, std::move(one));
+}
+
+void WebBrowser::startExchange(CookieStore& store, std::vector<CookiesExchanged> done) {
     std::shared_ptr<DevToolsConnection> conn;
-    int generation;
+    int generation = 0;
     {
         std::lock_guard<std::mutex> lk(mutex_);
-        if (!connection_ || !connection_->isAlive()) return;
-        conn = connection_;
-        generation = starts_;
+        if (connection_ && connection_->isAlive()) {
+            conn = connection_;
+            generation = starts_;
+        }
     }
+    if (!conn) return endExchange(store, std::move(done), false);
+    auto waiting = std::make_shared<std::vector<CookiesExchanged>>(std::move(done));
+    conn->send("Storage.getCookies", Json::object(), {},
+               [this, &store, conn, generation, waiting](const DevToolsConnection::Reply& reply) {
+                   if (!reply.ok()) return endExchange(store, std::move(*waiting), false);
+                   const Json set =
+                       mergeCookies(store, reply.result.value("cookies", Json::array()), generation);
+                   if (set.empty()) return endExchange(store, std::move(*waiting), true);
+                   conn->send("Storage.setCookies", {{"cookies", set}}, {},
+                              [this, &store, waiting](const DevToolsConnection::Reply& r) {
+                                  if (!r.ok())
+                                      Log::warning(LogCategory::App,
+                                                   "cookies not handed to the browser: " + *r.error);
+                                  endExchange(store, std::move(*waiting), r.ok());
+                              });
+               });
+}
+
+void WebBrowser::endExchange(CookieStore& store, std::vector<CookiesExchanged> done, bool exchanged) {
+    std::vector<CookiesExchanged> next;
+    {
+        std::lock_guard<std::mutex> lk(cookieMutex_);
+        next.swap(waitingForExchange_);
+        exchanging_ = !next.empty();
+    }
+    for (auto& d : done) {
+        if (d) d(exchanged);
+    }
+    if (!next.empty()) startExchange(store, std::move(next));
+}
+
+Json WebBrowser::mergeCookies(CookieStore& store, const Json& browserCookies, int generation) {
     std::lock_guard<std::mutex> lk(cookieMutex_);
     if (syncedWith_ != generation) {
         // A new browser starts with an empty jar.
         synced_.clear();
         syncedWith_ = generation;
     }
-    auto reply = conn->call("Storage.getCookies", Json::object());
-    if (!reply.ok()) return;
     std::map<CookieKey, Cookie> browser;
-    for (const auto& j : reply.result.value("cookies", Json::array())) {
+    for (const auto& j : browserCookies) {
         if (auto c = cookieFromBrowser(j)) browser[{c->name, c->domain, c->path}] = *c;
     }
     std::map<CookieKey, Cookie> app;
@@ -215,12 +262,9 @@ void WebBrowser::exchangeCookies(CookieStore& store) {
         if (b == browser.end() || b->second.value != cookie.value || b->second.expires != cookie.expires)
             set.push_back(cookieParam(cookie));
     }
-    if (!set.empty()) {
-        auto r = conn->call("Storage.setCookies", {{"cookies", set}});
-        if (!r.ok()) Log::warning(LogCategory::App, "cookies not handed to the browser: " + *r.error);
-    }
     synced_.clear();
     for (const auto& [key, cookie] : app) synced_[key] = cookie.value;
+    return set;
 }
 
 }  // namespace platform

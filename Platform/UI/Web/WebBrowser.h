@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,12 +58,22 @@ public:
     // Cookies between the application's store and the browser's jar, both
     // ways. A change on one side since the last exchange wins over the other
     // side's old value (the store wins when both changed); a cookie deleted
-    // on one side is deleted on the other.
-    void exchangeCookies(CookieStore& store);
+    // on one side is deleted on the other. Nobody waits for the browser:
+    // `done` hears whether both sides hold the cookies now (false: no
+    // browser, or it ended first), on the reader thread or, when there is
+    // no browser to ask, at once. One exchange at a time (the application
+    // has one store): one asked for meanwhile is made after it.
+    using CookiesExchanged = std::function<void(bool exchanged)>;
+    void exchangeCookies(CookieStore& store, CookiesExchanged done);
 
 private:
     using CookieKey = std::tuple<std::string, std::string, std::string>;  // name, domain, path
     std::shared_ptr<DevToolsConnection> startLocked(std::optional<Error>& error);
+    void startExchange(CookieStore& store, std::vector<CookiesExchanged> done);
+    // The browser's cookies against the store's: what to hand the browser.
+    DevToolsConnection::Json mergeCookies(CookieStore& store, const DevToolsConnection::Json& browserCookies,
+                                          int generation);
+    void endExchange(CookieStore& store, std::vector<CookiesExchanged> done, bool exchanged);
 
     mutable std::mutex mutex_;
     std::shared_ptr<DevToolsConnection> connection_;
@@ -72,6 +83,8 @@ private:
     // The values both sides held at the last exchange.
     std::map<CookieKey, std::string> synced_;
     int syncedWith_ = 0;  // the browser (by start count) the values are from
+    bool exchanging_ = false;
+    std::vector<CookiesExchanged> waitingForExchange_;
 };
 
 }  // namespace platform

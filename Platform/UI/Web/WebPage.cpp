@@ -13,6 +13,7 @@
 #include "Platform/Net/UrlConnection.h"
 #include "Platform/Net/UrlCredentialStorage.h"
 #include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Web/WebBrowser.h"
 
 namespace platform {
@@ -81,6 +82,8 @@ struct WebPage::Shared {
     std::string dataContentType;
     // The file is shown alone: nothing but it (or the data given) is read.
     bool fileAlone = false;
+    // When the page last heard of its requests (the runtime clock's ticks).
+    std::atomic<MonoTime::rep> lastHeard{0};
 
     bool mayRead(const std::string& url) {
         std::lock_guard<std::mutex> lk(mutex);
@@ -120,7 +123,10 @@ void WebPage::applyScriptSetting() {
 WebPage::WebPage(WebPageClient& client) : client_(&client), shared_(std::make_shared<Shared>()) {}
 
 WebPage::~WebPage() {
-    if (silenceTimer_) silenceTimer_->invalidate();
+    for (auto* timer : {&silenceTimer_, &networkTimer_}) {
+        if (*timer) (*timer)->invalidate();
+    }
+    if (ending_ && ending_->limit) ending_->limit->invalidate();
     dropTarget();
 }
 
@@ -158,6 +164,9 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     const std::string session = sessionId_;
     conn_->setEventHandler(sessionId_, [weak, weakConn, shared, session](const std::string& method,
                                                                          const Json& params) {
+        // Any word of the page's requests is news of its load.
+        if (startsWith(method, "Network.") || startsWith(method, "Fetch."))
+            shared->lastHeard = Runtime::now().time_since_epoch().count();
         if (method == "Fetch.requestPaused" && params.value("resourceType", std::string()) != "Document") {
             // A page's own resources are decided here, at once.
             auto live = weakConn.lock();
@@ -237,11 +246,13 @@ void WebPage::failSoon(Error error) {
     std::weak_ptr<WebPage> weak = weak_from_this();
     dispatchAsyncMain([weak, error] {
         auto self = weak.lock();
-        if (self && self->client_) self->client_->pageDidFail(error);
+        if (!self) return;
+        self->tellEndNow();
+        if (self->client_) self->client_->pageDidFail(error);
     });
 }
 
-void WebPage::navigate(const std::string& url, WebViewNavigationType type) {
+void WebPage::navigate(const std::string& url, WebViewNavigationType type, double timeout) {
     std::optional<Error> error;
     if (!ensureTarget(error)) {
         // The page's delegate hears a load error, whatever kept the browser away.
@@ -250,7 +261,7 @@ void WebPage::navigate(const std::string& url, WebViewNavigationType type) {
         return;
     }
     const bool unpaused = !pausedByBrowser(url);
-    const int generation = load_.ask(type, unpaused, watchedForSilence(url));
+    const int generation = load_.ask(type, unpaused, watchedForSilence(url), timeout);
     watchSilence(generation);
     if (!unpaused) return sendNavigate(url, generation);
     // Its document is never paused: the delegate is asked now, after this
@@ -262,6 +273,7 @@ void WebPage::navigate(const std::string& url, WebViewNavigationType type) {
         UrlRequest request;
         request.url = url;
         request.mainDocumentUrl = url;
+        self->tellEndNow();
         if (self->client_ && !self->client_->pageShouldStart(request, type)) {
             // Nothing more is heard of a refused request.
             self->load_.forget(generation);
@@ -297,20 +309,6 @@ void WebPage::sendNavigate(const std::string& url, int generation) {
         });
 }
 
-void WebPage::watchSilence(int generation) {
-    if (silenceTimer_) silenceTimer_->invalidate();
-    std::weak_ptr<WebPage> weak = weak_from_this();
-    silenceTimer_ = Timer::scheduledTimer(seconds(WebPageLoad::kSilenceSeconds), false, [weak, generation] {
-        if (auto self = weak.lock()) self->report(self->load_.silent(generation));
-    });
-}
-
-void WebPage::report(const WebPageLoad::Report& report) {
-    if (report.start && client_) client_->pageDidStart();
-    if (report.end == WebPageLoad::Report::End::Finished) finishLoad(std::nullopt);
-    if (report.end == WebPageLoad::Report::End::Failed) finishLoad(report.error);
-}
-
 void WebPage::loadRequest(const UrlRequest& request) {
     {
         std::lock_guard<std::mutex> lk(shared_->mutex);
@@ -318,7 +316,9 @@ void WebPage::loadRequest(const UrlRequest& request) {
         shared_->dataUrl.clear();
         shared_->dataBody.clear();
     }
-    navigate(request.url, WebViewNavigationType::Other);
+    requestTimeout_ =
+        request.timeoutInterval > 0 ? request.timeoutInterval : UrlRequest::kDefaultTimeoutInterval;
+    navigate(request.url, WebViewNavigationType::Other, requestTimeout_);
 }
 
 void WebPage::loadData(Data data, const std::string& contentType, const std::string& baseUrl) {
@@ -330,7 +330,8 @@ void WebPage::loadData(Data data, const std::string& contentType, const std::str
         shared_->dataBody = std::move(data);
         shared_->dataContentType = contentType;
     }
-    navigate(url, WebViewNavigationType::Other);
+    requestTimeout_ = UrlRequest::kDefaultTimeoutInterval;
+    navigate(url, WebViewNavigationType::Other, requestTimeout_);
 }
 
 void WebPage::stopLoading() {
@@ -346,15 +347,16 @@ void WebPage::reload() {
         std::lock_guard<std::mutex> lk(shared_->mutex);
         url = shared_->dataUrl;
     }
-    if (!url.empty()) return navigate(url, WebViewNavigationType::Reload);
+    if (!url.empty()) return navigate(url, WebViewNavigationType::Reload, requestTimeout_);
     std::optional<Error> error;
     // A page the browser loads without asking is loaded again as it was
     // first: the browser's own reload would say nothing of its document.
     if (!ensureTarget(error) || !pausedByBrowser(currentUrl_)) {
-        if (!currentUrl_.empty()) navigate(currentUrl_, WebViewNavigationType::Reload);
+        if (!currentUrl_.empty()) navigate(currentUrl_, WebViewNavigationType::Reload, requestTimeout_);
         return;
     }
-    watchSilence(load_.ask(WebViewNavigationType::Reload, false, watchedForSilence(currentUrl_)));
+    watchSilence(
+        load_.ask(WebViewNavigationType::Reload, false, watchedForSilence(currentUrl_), requestTimeout_));
     conn_->send("Page.reload", Json::object(), sessionId_);
 }
 
@@ -449,6 +451,7 @@ void WebPage::onDocumentResponse(const Json& params) {
     }
     request.mainDocumentUrl = request.url;
     std::weak_ptr<WebPage> weak = weak_from_this();
+    tellEndNow();
     const bool allowed = client_ ? client_->pageShouldStart(request, WebViewNavigationType::Other) : true;
     if (weak.expired() || conn_ != conn) {
         conn->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}}, session);
@@ -511,6 +514,7 @@ void WebPage::onDocumentPaused(const Json& params) {
     std::weak_ptr<WebPage> weak = weak_from_this();
     const bool decided = redirect && decidedRedirect_ && *decidedRedirect_ == request.url;
     decidedRedirect_.reset();
+    if (!decided) tellEndNow();
     bool allowed = decided || (client_ ? client_->pageShouldStart(request, type) : false);
     if (weak.expired() || conn_ != conn) {
         // The delegate replaced the page meanwhile; this request is moot.
@@ -524,7 +528,6 @@ void WebPage::onDocumentPaused(const Json& params) {
         if (mainFrame && !redirect) load_.forgetAsked();
         return refuse("Aborted");
     }
-    if (mainFrame) WebBrowser::shared().exchangeCookies(CookieStore::shared());
     Data body;
     std::string contentType;
     {
@@ -534,7 +537,9 @@ void WebPage::onDocumentPaused(const Json& params) {
             contentType = shared_->dataContentType;
         }
     }
-    if (!contentType.empty()) {
+    auto goOn = [weak, conn, session, requestId, networkId, body = std::move(body), contentType] {
+        if (contentType.empty())
+            return conn->send("Fetch.continueRequest", {{"requestId", requestId}}, session);
         conn->send("Fetch.fulfillRequest",
                    {{"requestId", requestId},
                     {"responseCode", 200},
@@ -554,12 +559,19 @@ void WebPage::onDocumentPaused(const Json& params) {
                                                 "the document could not be served"}));
                        });
                    });
+    };
+    if (mainFrame) {
+        // The application's cookies are in the browser before the document's
+        // request leaves, without the main thread waiting for it: a browser
+        // that stays silent leaves the load to its network time-out.
+        WebBrowser::shared().exchangeCookies(CookieStore::shared(), [goOn](bool) { goOn(); });
     } else {
-        conn->send("Fetch.continueRequest", {{"requestId", requestId}}, session);
+        goOn();
     }
     if (mainFrame && !redirect) {
         currentUrl_ = request.url;
         report(load_.documentStarted(networkId));
+        if (load_.isNetworkLoad()) watchNetwork(networkId, load_.loadTimeout());
     }
 }
 
@@ -569,20 +581,6 @@ bool WebPage::keepsDocument(const std::string& requestId, bool mainFrame, bool r
     conn_->send("Fetch.fulfillRequest", {{"requestId", requestId}, {"responseCode", 204}, {"body", ""}},
                 sessionId_);
     return true;
-}
-
-void WebPage::finishLoad(std::optional<Error> error) {
-    Size size;
-    if (!error) {
-        haveLoaded_ = true;
-        if (auto s = contentSize()) size = *s;
-    }
-    WebBrowser::shared().exchangeCookies(CookieStore::shared());
-    if (!client_) return;
-    if (error)
-        client_->pageDidFail(*error);
-    else
-        client_->pageDidFinish(size);
 }
 
 void WebPage::setViewport(Size size, double scale, bool scalesPageToFit, double zoom) {

@@ -63,7 +63,8 @@ public:
     void goForward();
     bool canGoBack();
     bool canGoForward();
-    bool isLoading() const { return load_.isLoading(); }
+    // From the call that asks for a load until its end is told.
+    bool isLoading() const { return load_.isLoading() || ending_ != nullptr; }
     // The address of the page shown (or being shown), "" before any.
     const std::string& currentUrl() const { return currentUrl_; }
 
@@ -104,20 +105,42 @@ public:
 
 private:
     struct Shared;  // what the reader thread reads
+    // A load's end, waiting for the browser's last answers.
+    struct Ending {
+        std::optional<Error> error;
+        Size size;
+        int waiting = 0;  // answers still awaited
+        std::shared_ptr<Timer> limit;
+    };
     bool ensureTarget(std::optional<Error>& error);
     void dropTarget();
-    void navigate(const std::string& url, WebViewNavigationType type);
+    void navigate(const std::string& url, WebViewNavigationType type, double timeout);
     void sendNavigate(const std::string& url, int generation);
     // Tells the view what the load machine answered.
     void report(const WebPageLoad::Report& report);
+    // A load's end waiting for the browser is told before anything newer,
+    // at once: the page it leaves behind has nothing more to say (and the
+    // browser answers nothing of it while a newer document waits for us).
+    void tellEndNow();
+    void tellEnd();
     void watchSilence(int generation);
+    // The started network load fails when it hears nothing for its
+    // request's time-out.
+    void watchNetwork(const std::string& loaderId, double timeout);
+    void scheduleNetworkCheck(Duration after);
+    void checkNetwork();
+    void stopWatchingNetwork();
     void applyViewport();
     void applyScriptSetting();
     void onEvent(const std::string& method, const DevToolsConnection::Json& params);
     void onDocumentPaused(const DevToolsConnection::Json& params);
     void onAuthRequired(const DevToolsConnection::Json& params);
     void onDocumentResponse(const DevToolsConnection::Json& params);
+    // The load ended: the delegate is told once the browser handed over
+    // the page's cookies (and, for a page shown, its size), or failed to
+    // within the silence limit.
     void finishLoad(std::optional<Error> error);
+    std::optional<Size> contentSizeOf(const DevToolsConnection::Reply& layoutMetrics) const;
     void failSoon(Error error);
     // In a file shown alone, the main frame's document asked for by the
     // page itself (a refresh, a form, a script): answered with "no content",
@@ -134,6 +157,16 @@ private:
     // Every load's road: see WebPageLoad.
     WebPageLoad load_;
     std::shared_ptr<Timer> silenceTimer_;
+    std::shared_ptr<Ending> ending_;
+    // The network load watched for quiet, and how long it may be quiet.
+    std::optional<std::string> networkLoader_;
+    double networkTimeout_ = UrlRequest::kDefaultTimeoutInterval;
+    std::shared_ptr<Timer> networkTimer_;
+    // The challenge the view holds: while it is open, the page waits for a
+    // person, not for the network.
+    std::weak_ptr<WebAuthenticationChallenge> openChallenge_;
+    // The time-out of the request last given (a reload asks it again).
+    double requestTimeout_ = UrlRequest::kDefaultTimeoutInterval;
     // A redirect the delegate allowed at its response: its request is not
     // asked about again.
     std::optional<std::string> decidedRedirect_;

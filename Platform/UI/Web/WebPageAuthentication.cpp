@@ -41,10 +41,14 @@ void WebPage::onAuthRequired(const Json& params) {
         if (auto stored = UrlCredentialStorage::shared().defaultCredentialForProtectionSpace(space))
             return challenge->useCredential(*stored);
     }
-    if (client_)
-        client_->pageDidReceiveAuthenticationChallenge(challenge);
-    else
+    if (client_) {
+        // The page waits for a person now, not for the network.
+        openChallenge_ = challenge;
+        tellEndNow();
+        if (client_) client_->pageDidReceiveAuthenticationChallenge(challenge);
+    } else {
         challenge->performDefaultHandling();
+    }
 }
 
 }  // namespace platform

@@ -30,9 +30,12 @@ std::shared_ptr<Image> WebPage::capture() {
 }
 
 std::optional<Size> WebPage::contentSize() {
-    auto reply = call("Page.getLayoutMetrics", Json::object());
-    if (!reply.ok() || !reply.result.contains("cssContentSize")) return std::nullopt;
-    const auto& s = reply.result["cssContentSize"];
+    return contentSizeOf(call("Page.getLayoutMetrics", Json::object()));
+}
+
+std::optional<Size> WebPage::contentSizeOf(const DevToolsConnection::Reply& layoutMetrics) const {
+    if (!layoutMetrics.ok() || !layoutMetrics.result.contains("cssContentSize")) return std::nullopt;
+    const auto& s = layoutMetrics.result["cssContentSize"];
     return Size{s.value("width", 0.0) * zoom_, s.value("height", 0.0) * zoom_};
 }
 

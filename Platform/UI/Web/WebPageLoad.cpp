@@ -1,5 +1,7 @@
 #include "Platform/UI/Web/WebPageLoad.h"
 
+#include <atomic>
+
 #include "Platform/Net/UrlConnection.h"
 
 namespace platform {
@@ -21,7 +23,17 @@ WebPageLoad::Report finished(bool start = false) {
     return r;
 }
 
+std::atomic<double> silenceLimit{WebPageLoad::kDefaultSilenceSeconds};
+
 }  // namespace
+
+double WebPageLoad::silenceSeconds() {
+    return silenceLimit.load();
+}
+
+void WebPageLoad::setSilenceSeconds(double seconds) {
+    silenceLimit.store(seconds > 0 ? seconds : kDefaultSilenceSeconds);
+}
 
 WebPageLoad::HoldWhileLoading::~HoldWhileLoading() {
     if (!load.isLoading()) {
@@ -29,7 +41,7 @@ WebPageLoad::HoldWhileLoading::~HoldWhileLoading() {
     } else if (!load.browserAtWork_.held()) {
         load.browserAtWork_ =
             OutsideWork("the browser's page load",
-                        std::chrono::milliseconds(static_cast<std::int64_t>(kSilenceSeconds * 1000)));
+                        std::chrono::milliseconds(static_cast<std::int64_t>(silenceSeconds() * 1000)));
     }
 }
 
@@ -38,13 +50,14 @@ WebPageLoad::Report WebPageLoad::finish(Report report) {
     answeredLoader_.reset();
     loadGeneration_.reset();
     loadWatched_ = false;
+    loadTimeout_ = UrlRequest::kDefaultTimeoutInterval;
     return report;
 }
 
-int WebPageLoad::ask(WebViewNavigationType type, bool unpaused, bool watched) {
+int WebPageLoad::ask(WebViewNavigationType type, bool unpaused, bool watched, double timeout) {
     HoldWhileLoading hold{*this};
     const int generation = ++generation_;
-    asked_ = Asked{type, generation, unpaused, watched, std::nullopt};
+    asked_ = Asked{type, generation, unpaused, watched, timeout, std::nullopt};
     return generation;
 }
 
@@ -101,10 +114,12 @@ WebPageLoad::Report WebPageLoad::answered(int generation, const std::optional<st
         return {};
     }
     const bool watched = asked_->watched;
+    const double timeout = asked_->timeout;
     asked_.reset();
     loader_ = loaderId;
     loadGeneration_ = generation;
     loadWatched_ = watched;
+    loadTimeout_ = timeout;
     if (loadedEarly_ == loaderId) return finish(finished(true));
     Report r;
     r.start = true;
@@ -117,11 +132,13 @@ WebPageLoad::Report WebPageLoad::documentStarted(const std::string& loaderId) {
     if (asked_) {
         loadGeneration_ = asked_->generation;
         loadWatched_ = asked_->watched;
+        loadTimeout_ = asked_->timeout;
         // The answer may have come before the document.
         answered = asked_->answer;
     } else {
         loadGeneration_.reset();
         loadWatched_ = false;
+        loadTimeout_ = UrlRequest::kDefaultTimeoutInterval;
     }
     asked_.reset();
     loader_ = loaderId;

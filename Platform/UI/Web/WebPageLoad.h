@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Net/UrlRequest.h"
 #include "Platform/Runtime/OutsideWork.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 
@@ -28,8 +29,12 @@ public:
 
     // How long a navigation may go without a word of the browser: no
     // document asked for and no answer, or, for content the browser loads
-    // without asking (about:blank, a file), no end.
-    static constexpr double kSilenceSeconds = 10;
+    // without asking (about:blank, a file), no end; and how long a load's
+    // end waits for the browser's last answers. Tests shorten it
+    // (setSilenceSeconds; zero or less puts the default back). Any thread.
+    static constexpr double kDefaultSilenceSeconds = 10;
+    static double silenceSeconds();
+    static void setSilenceSeconds(double seconds);
 
     // A load or an asked navigation is under way.
     bool isLoading() const { return loader_.has_value() || asked_.has_value(); }
@@ -52,9 +57,15 @@ public:
     // without pausing its document (about:blank), so the delegate is asked
     // before the browser is (allowUnpaused, forget). `watched`: the silence
     // limit holds for it even once started (anything but http and https,
-    // whose loads the network's own time-outs end).
-    int ask(WebViewNavigationType type, bool unpaused, bool watched);
+    // whose loads end when the network goes quiet for `timeout` seconds).
+    int ask(WebViewNavigationType type, bool unpaused, bool watched,
+            double timeout = UrlRequest::kDefaultTimeoutInterval);
     bool isAsked(int generation) const { return asked_ && asked_->generation == generation; }
+    // The started load goes over the network (no silence limit of ours):
+    // how long it may hear nothing (its request's time-out; the platform's
+    // default for a load the page started itself).
+    bool isNetworkLoad() const { return loader_.has_value() && !loadWatched_; }
+    double loadTimeout() const { return loadTimeout_; }
     // The delegate allowed unpaused navigation `generation`: the load under
     // way, if any, is cancelled now.
     Report allowUnpaused(int generation);
@@ -89,6 +100,7 @@ private:
         int generation;
         bool unpaused;
         bool watched;
+        double timeout;
         std::optional<std::string> answer;  // the loader the browser's answer named
     };
     Report finish(Report report);
@@ -111,6 +123,7 @@ private:
     // The navigation the load under way came from (none: the page's own).
     std::optional<int> loadGeneration_;
     bool loadWatched_ = false;
+    double loadTimeout_ = UrlRequest::kDefaultTimeoutInterval;
     // A loader whose frame loaded before it was known (the browser may
     // tell the load and its answer in either order).
     std::optional<std::string> loadedEarly_;

@@ -17,8 +17,10 @@ enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Relo
 // the call that started the load. For each page: should-start (which may
 // refuse it: nothing more is heard of a refused request), then did-start,
 // then did-finish or did-fail. A load that a newer one replaces, or that
-// stopLoading ends, fails with the cancelled error (-999). Every member has
-// a default.
+// stopLoading ends, fails with the cancelled error (-999); for a replaced
+// one the view is already loading the newer (isLoading). Should-start also
+// comes for a redirect of the load under way, which replaces nothing.
+// Every member has a default.
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;

@@ -1,0 +1,136 @@
+// How a page's loads end: what the view is told and when, the end's last
+// exchange with the browser, and the limits on how long a load may hear
+// nothing. The main thread never waits for the browser here.
+#include "Platform/Net/CookieStore.h"
+#include "Platform/Net/UrlConnection.h"
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/Runtime.h"
+#include "Platform/UI/Web/WebBrowser.h"
+#include "Platform/UI/Web/WebPage.h"
+
+namespace platform {
+
+namespace {
+
+// As WebPage.cpp's, which may share this file's unity batch.
+using Json = DevToolsConnection::Json;
+
+}  // namespace
+
+void WebPage::report(const WebPageLoad::Report& report) {
+    if (!report.any()) return;
+    tellEndNow();
+    if (report.start && client_) client_->pageDidStart();
+    if (report.end == WebPageLoad::Report::End::None) return;
+    stopWatchingNetwork();
+    finishLoad(report.end == WebPageLoad::Report::End::Failed ? std::optional(report.error) : std::nullopt);
+}
+
+void WebPage::tellEndNow() {
+    if (ending_) tellEnd();
+}
+
+void WebPage::finishLoad(std::optional<Error> error) {
+    auto ending = std::make_shared<Ending>();
+    ending->error = std::move(error);
+    ending->waiting = 1;
+    ending_ = ending;
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    // Each answer is taken on the main thread, for this end alone.
+    auto answered = [weak, ending](std::function<void(WebPage&, Ending&)> take) {
+        dispatchAsyncMain([weak, ending, take = std::move(take)] {
+            auto self = weak.lock();
+            if (!self || self->ending_ != ending) return;
+            if (take) take(*self, *ending);
+            if (--ending->waiting == 0) self->tellEnd();
+        });
+    };
+    if (!ending->error) {
+        haveLoaded_ = true;
+        if (conn_ && !sessionId_.empty()) {
+            ++ending->waiting;
+            conn_->send("Page.getLayoutMetrics", Json::object(), sessionId_,
+                        [answered](const DevToolsConnection::Reply& reply) {
+                            answered([reply](WebPage& page, Ending& end) {
+                                if (auto size = page.contentSizeOf(reply)) end.size = *size;
+                            });
+                        });
+        }
+    }
+    // What the page set is in the application's store when the delegate
+    // hears of the end.
+    WebBrowser::shared().exchangeCookies(CookieStore::shared(), [answered](bool) { answered({}); });
+    ending->limit = Timer::scheduledTimer(seconds(WebPageLoad::silenceSeconds()), false, [weak, ending] {
+        auto self = weak.lock();
+        if (!self || self->ending_ != ending) return;
+        // A browser that stays silent is this load's failure.
+        if (!ending->error)
+            ending->error = Error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut,
+                                  "the browser said nothing at the page's end"};
+        self->tellEnd();
+    });
+}
+
+void WebPage::tellEnd() {
+    auto ending = std::move(ending_);
+    ending_.reset();
+    if (ending->limit) ending->limit->invalidate();
+    if (client_) {
+        if (ending->error)
+            client_->pageDidFail(*ending->error);
+        else
+            client_->pageDidFinish(ending->size);
+    }
+}
+
+void WebPage::watchSilence(int generation) {
+    if (silenceTimer_) silenceTimer_->invalidate();
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    silenceTimer_ = Timer::scheduledTimer(seconds(WebPageLoad::silenceSeconds()), false, [weak, generation] {
+        if (auto self = weak.lock()) self->report(self->load_.silent(generation));
+    });
+}
+
+void WebPage::watchNetwork(const std::string& loaderId, double timeout) {
+    networkLoader_ = loaderId;
+    networkTimeout_ = timeout;
+    shared_->lastHeard = Runtime::now().time_since_epoch().count();
+    scheduleNetworkCheck(seconds(timeout));
+}
+
+void WebPage::scheduleNetworkCheck(Duration after) {
+    if (networkTimer_) networkTimer_->invalidate();
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    networkTimer_ = Timer::scheduledTimer(after, false, [weak] {
+        if (auto self = weak.lock()) self->checkNetwork();
+    });
+}
+
+void WebPage::stopWatchingNetwork() {
+    networkLoader_.reset();
+    if (networkTimer_) networkTimer_->invalidate();
+    networkTimer_.reset();
+}
+
+void WebPage::checkNetwork() {
+    if (!networkLoader_ || !load_.isLoader(*networkLoader_)) return stopWatchingNetwork();
+    const auto loader = *networkLoader_;
+    const auto now = Runtime::now();
+    // A page that waits for a person's sign-in, or for the document of a
+    // newer navigation, is not one the network left without a word.
+    const auto challenge = openChallenge_.lock();
+    if ((challenge && !challenge->isAnswered()) || load_.askedType())
+        shared_->lastHeard = now.time_since_epoch().count();
+    const auto quiet = now - MonoTime(MonoTime::duration(shared_->lastHeard.load()));
+    const auto limit = seconds(networkTimeout_);
+    // Heard meanwhile: the time-out runs from then.
+    if (quiet < limit) return scheduleNetworkCheck(limit - quiet);
+    stopWatchingNetwork();
+    // The browser gives up on the page too, so that nothing more of it
+    // comes late.
+    if (conn_ && !sessionId_.empty()) conn_->send("Page.stopLoading", Json::object(), sessionId_);
+    report(load_.loadingFailed(loader, Error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut,
+                                             "nothing heard of the page for its request's time-out"}));
+}
+
+}  // namespace platform
