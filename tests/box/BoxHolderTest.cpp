@@ -161,6 +161,7 @@ TEST_F(BoxHolderTest, ASignInSheetTheScreenRefusesIsNotTakenForShown) {
 // was cancelled, leaves alone the sheet its screen shows since; a later
 // sign-in still closes its own.
 TEST_F(BoxHolderTest, TheSignInsEndClosesItsOwnSheetOnly) {
+    dismissTerms();
     auto presenter = dashboard();
     ASSERT_TRUE(presenter);
     // The service's answer when the user allows the page the sheet shows.
