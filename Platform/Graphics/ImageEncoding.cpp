@@ -8,8 +8,10 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
+#include <memory>
 #include <new>
 
 namespace platform {
@@ -163,27 +165,51 @@ private:
 
 }  // namespace
 
-std::optional<Data> pngRepresentation(const Image& image, PngCompression compression) {
-    if (image.isEmpty()) {
-        return std::nullopt;
-    }
+namespace {
+
+// 8-bit pixels of the given layout as PNG bytes; `rowStride` counts bytes
+// (components, at one byte each) from a row to the next.
+std::optional<Data> encodePng(const std::uint8_t* pixels, int width, int height, png_int_32 rowStride,
+                              png_uint_32 format, PngCompression compression) {
     png_image info{};
     info.version = PNG_IMAGE_VERSION;
-    info.width = static_cast<png_uint_32>(image.pixelWidth());
-    info.height = static_cast<png_uint_32>(image.pixelHeight());
-    info.format = PNG_FORMAT_RGBA;
+    info.width = static_cast<png_uint_32>(width);
+    info.height = static_cast<png_uint_32>(height);
+    info.format = format;
     if (compression == PngCompression::Fastest) info.flags |= PNG_IMAGE_FLAG_FAST;
-    // Written once into a buffer of the largest size the encoder can need:
-    // asking for the size first would compress the whole picture twice.
-    Data bytes(PNG_IMAGE_PNG_SIZE_MAX(info));
-    png_alloc_size_t size = bytes.size();
-    if (png_image_write_to_memory(&info, bytes.data(), &size, 0, image.rgba().data(), 0, nullptr) == 0 ||
+    // Written once into a buffer of the largest size the encoder can need
+    // (asking for the size first would compress the whole picture twice),
+    // left uninitialised: only the pages the encoder writes are touched,
+    // where a filled buffer would clear as much memory as the picture holds.
+    const png_alloc_size_t capacity = PNG_IMAGE_PNG_SIZE_MAX(info);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    png_alloc_size_t size = capacity;
+    if (png_image_write_to_memory(&info, buffer.get(), &size, 0, pixels, rowStride, nullptr) == 0 ||
         size == 0) {
         png_image_free(&info);
         return std::nullopt;
     }
-    bytes.resize(size);
-    return bytes;
+    return Data(buffer.get(), buffer.get() + size);
+}
+
+}  // namespace
+
+std::optional<Data> pngRepresentation(const Image& image, PngCompression compression) {
+    if (image.isEmpty()) {
+        return std::nullopt;
+    }
+    return encodePng(image.rgba().data(), image.pixelWidth(), image.pixelHeight(), image.pixelWidth() * 4,
+                     PNG_FORMAT_RGBA, compression);
+}
+
+std::optional<Data> pngRepresentationOfOpaqueWords(const std::uint8_t* pixels, int width, int height,
+                                                   int stride, PngCompression compression) {
+    if (!pixels || width <= 0 || height <= 0 || stride < width * 4) return std::nullopt;
+    // A word with alpha in its top byte lies in memory as B, G, R, A on a
+    // little-endian machine and as A, R, G, B on a big-endian one.
+    constexpr png_uint_32 format =
+        std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    return encodePng(pixels, width, height, stride, format, compression);
 }
 
 std::optional<Data> jpegRepresentation(const Image& image, double quality) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "Platform/Foundation/Data.h"
@@ -16,6 +17,14 @@ enum class PngCompression { Smallest, Fastest };
 // image or when encoding fails.
 std::optional<Data> pngRepresentation(const Image& image,
                                       PngCompression compression = PngCompression::Smallest);
+
+// The PNG bytes of opaque pixels kept as the drawing surface keeps them: one
+// native-endian word per pixel, alpha in its top byte, rows `stride` bytes
+// apart. Written as they lie, without a copy in RGBA first: opaque pixels
+// are the same premultiplied or not. Nothing for an empty picture or when
+// encoding fails.
+std::optional<Data> pngRepresentationOfOpaqueWords(const std::uint8_t* pixels, int width, int height,
+                                                   int stride, PngCompression compression);
 
 }  // namespace platform
 

@@ -497,6 +497,35 @@ TEST_F(RenderTest, PngFileHoldsThePictureAtTheDeviceScale) {
     EXPECT_TRUE(platform::writeScreenPng(app(), dir.path() / "none" / "screen.png").has_value());
 }
 
+// The screen's PNG is written from the drawing surface as it lies: it holds
+// the screen's pixels exactly, each channel in its place (a colour of three
+// different channels, over and under a half-transparent one, shows a swap),
+// on a screen whose rows are not as wide as a power of two.
+TEST_F(RenderTest, ScreenPngHoldsTheScreensPixels) {
+    TempDir dir;
+    auto window = app().keyWindow();
+    window->setBackgroundColor(Color::fromRgb(10, 20, 30));
+    window->addSubview(colouredView(Rect::make(0, 100, 150, 100), Color::fromRgb(200, 120, 40)));
+    window->addSubview(colouredView(Rect::make(50, 150, 150, 100), Color{30, 90, 250, 128}));
+    for (const char* device : {"phone480", "tablet"}) {
+        SCOPED_TRACE(device);
+        platform::DeviceState::setProfile(*platform::DeviceState::profileNamed(device));
+        const auto file = dir.path() / (std::string(device) + ".png");
+        ASSERT_FALSE(platform::writeScreenPng(app(), file).has_value());
+        std::ifstream in(file, std::ios::binary);
+        platform::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto back = platform::Image::imageWithData(bytes);
+        ASSERT_TRUE(back);
+        auto screen = platform::renderScreenImage(app());
+        EXPECT_EQ(back->pixelWidth(), screen->pixelWidth());
+        EXPECT_EQ(back->pixelHeight(), screen->pixelHeight());
+        EXPECT_TRUE(back->rgba() == screen->rgba());
+        const double scale = screen->scale();
+        EXPECT_TRUE(near(pixelAt(*back, 10 * scale, 120 * scale), {200, 120, 40, 255}));
+        EXPECT_TRUE(near(pixelAt(*back, 180 * scale, 220 * scale), {20, 55, 140, 255}));
+    }
+}
+
 class ListSource : public platform::TableViewDataSource {
 public:
     std::size_t tableViewNumberOfRowsInSection(platform::TableView&, std::size_t) override { return 6; }

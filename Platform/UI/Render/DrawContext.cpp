@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -166,8 +167,23 @@ void DrawContext::drawMissingImage(std::string_view name, Rect r) {
 }
 
 // The two conversions below run for every screen shot and every comparison
-// of screens, over every pixel: their loops call nothing, so that they stay
-// quick in the builds without optimisation too.
+// of screens, over every pixel: their loops call nothing and take no
+// address of a local, and each pixel is one load and one store of a whole
+// word (the sanitizers then check each pixel once rather than each byte, and
+// keep the loop's values in registers), so that they stay quick in the
+// sanitizer builds too. An RGBA buffer comes from the allocator, aligned
+// for a word.
+namespace {
+
+// Where each channel of an RGBA pixel lies in the word its four bytes make.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr int kRedShift = kLittleEndian ? 0 : 24;
+constexpr int kGreenShift = kLittleEndian ? 8 : 16;
+constexpr int kBlueShift = kLittleEndian ? 16 : 8;
+constexpr int kAlphaShift = kLittleEndian ? 24 : 0;
+
+}  // namespace
+
 cairo_surface_t* surfaceFromImage(const Image& image) {
     const int width = image.pixelWidth();
     const int height = image.pixelHeight();
@@ -175,12 +191,14 @@ cairo_surface_t* surfaceFromImage(const Image& image) {
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const std::uint8_t* in = image.rgba().data();
+    const auto* in = reinterpret_cast<const std::uint32_t*>(image.rgba().data());
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x, in += 4) {
-            const std::uint32_t a = in[3];
-            std::uint32_t r = in[0], g = in[1], b = in[2];
+        for (int x = 0; x < width; ++x, ++in) {
+            const std::uint32_t px = *in;
+            const std::uint32_t a = (px >> kAlphaShift) & 0xFF;
+            std::uint32_t r = (px >> kRedShift) & 0xFF, g = (px >> kGreenShift) & 0xFF,
+                          b = (px >> kBlueShift) & 0xFF;
             if (a != 255) {
                 r = (r * a + 127) / 255;
                 g = (g * a + 127) / 255;
@@ -200,11 +218,11 @@ std::shared_ptr<Image> imageFromSurface(cairo_surface_t* surface, double scale) 
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    std::uint8_t* out = rgba.data();
+    auto* out = reinterpret_cast<std::uint32_t*>(rgba.data());
     for (int y = 0; y < height; ++y) {
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x, out += 4) {
+        for (int x = 0; x < width; ++x, ++out) {
             const std::uint32_t px = row[x];
             const std::uint32_t a = px >> 24;
             std::uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
@@ -220,10 +238,7 @@ std::shared_ptr<Image> imageFromSurface(cairo_surface_t* surface, double scale) 
                 g = g > 255 ? 255 : g;
                 b = b > 255 ? 255 : b;
             }
-            out[0] = static_cast<std::uint8_t>(r);
-            out[1] = static_cast<std::uint8_t>(g);
-            out[2] = static_cast<std::uint8_t>(b);
-            out[3] = static_cast<std::uint8_t>(a);
+            *out = r << kRedShift | g << kGreenShift | b << kBlueShift | a << kAlphaShift;
         }
     }
     return std::make_shared<Image>(width, height, scale, std::move(rgba));

@@ -227,10 +227,11 @@ void paintPopover(Application& app, const PopoverController& popover, DrawContex
 
 }  // namespace
 
-std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
-    assertMainThread();
-    const Size size = app.screenBounds().size;
-    Surface surface(size, scale);
+namespace {
+
+// What is on the screen, painted into `surface` (of the screen's size at
+// `scale`). Opaque everywhere: black first, every drawing over it.
+void paintScreen(Application& app, Surface& surface, Size size, double scale) {
     DrawContext context(surface.cr, scale);
     // The device shows black where no screen covers the window.
     context.fillRect(Rect{{0, 0}, size}, Color{0, 0, 0, 255});
@@ -267,6 +268,15 @@ std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
         alert->layoutIfNeeded();
         renderViewInFrame(*alert, Rect{alertOrigin(app, *alert), alert->frame().size}, context);
     }
+}
+
+}  // namespace
+
+std::shared_ptr<Image> renderScreenImage(Application& app, double scale) {
+    assertMainThread();
+    const Size size = app.screenBounds().size;
+    Surface surface(size, scale);
+    paintScreen(app, surface, size, scale);
     return imageFromSurface(surface.surface, scale);
 }
 
@@ -298,15 +308,36 @@ Rect popoverFrameOnScreen(Application& app, const PopoverController& popover) {
     return Rect{{x, y}, box};
 }
 
-std::optional<Error> writePng(const Image& image, const std::filesystem::path& file) {
-    auto bytes = pngRepresentation(image, PngCompression::Fastest);
+namespace {
+
+std::optional<Error> writePngBytes(const std::optional<Data>& bytes, const std::filesystem::path& file) {
     if (!bytes) return Error{"Render", 1, "the picture could not be encoded as PNG"};
     return AtomicFile::write(
         file, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), 0644);
 }
 
+}  // namespace
+
+std::optional<Error> writePng(const Image& image, const std::filesystem::path& file) {
+    return writePngBytes(pngRepresentation(image, PngCompression::Fastest), file);
+}
+
 std::optional<Error> writeScreenPng(Application& app, const std::filesystem::path& file) {
-    return writePng(*renderScreenImage(app), file);
+    assertMainThread();
+    // Encoded from the drawing surface as it lies: a screen shot is taken
+    // after every step of a walk, and a copy of every pixel in RGBA first
+    // was most of its cost.
+    const Size size = app.screenBounds().size;
+    const double scale = DeviceState::current().profile.scale;
+    Surface surface(size, scale);
+    paintScreen(app, surface, size, scale);
+    cairo_surface_flush(surface.surface);
+    return writePngBytes(pngRepresentationOfOpaqueWords(cairo_image_surface_get_data(surface.surface),
+                                                        cairo_image_surface_get_width(surface.surface),
+                                                        cairo_image_surface_get_height(surface.surface),
+                                                        cairo_image_surface_get_stride(surface.surface),
+                                                        PngCompression::Fastest),
+                         file);
 }
 
 std::optional<Error> writeViewPng(const View& view, const std::filesystem::path& file) {
