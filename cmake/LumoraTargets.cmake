@@ -113,6 +113,12 @@ find_package(GTest REQUIRED)
 # Tests (and their support library) build with these options and reuse the
 # tests' precompiled headers.
 set(LUMORA_TEST_OPTIONS ${LUMORA_WARNINGS} -Wno-old-style-cast)
+# LUMORA_TEST_OPTIMIZATION: an optimisation level for the test code alone,
+# after the build's own. The optimised build compiles the suites only for
+# GCC's warnings over them (the sanitizer builds run them), and -O1 keeps
+# the flow analysis those warnings come from at two thirds of -O2's cost.
+set(LUMORA_TEST_OPTIMIZATION "" CACHE STRING "Optimisation flag for the test code only (empty: the build's own)")
+list(APPEND LUMORA_TEST_OPTIONS ${LUMORA_TEST_OPTIMIZATION})
 if(LUMORA_PCH)
   lumora_pch_target(lumora_pch_test HEADERS ${LUMORA_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>
     OPTIONS ${LUMORA_TEST_OPTIONS} LIBS GTest::gtest GTest::gmock)

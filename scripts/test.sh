@@ -4,8 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threading suites
 # under ThreadSanitizer in a second build; then compiles every target of the
 # optimised build (benchmarks included, not run), whose -O2 warnings the
-# other builds do not show, and walks the runner's scripts there on one
-# device profile. A short run of every fuzz target (scripts/fuzz.sh), built
+# other builds do not show (the suites' own files there at -O1: only their
+# warnings are wanted), and walks the runner's scripts there on one device
+# profile. A short run of every fuzz target (scripts/fuzz.sh), built
 # with the sanitizer build, follows its suites. The builds are those of
 # scripts/builds.sh.
 #
