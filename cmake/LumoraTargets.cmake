@@ -113,12 +113,14 @@ find_package(GTest REQUIRED)
 # Tests (and their support library) build with these options and reuse the
 # tests' precompiled headers.
 set(LUMORA_TEST_OPTIONS ${LUMORA_WARNINGS} -Wno-old-style-cast)
-# LUMORA_TEST_OPTIMIZATION: an optimisation level for the test code alone,
-# after the build's own. The optimised build compiles the suites only for
-# GCC's warnings over them (the sanitizer builds run them), and -O1 keeps
-# the flow analysis those warnings come from at two thirds of -O2's cost.
-set(LUMORA_TEST_OPTIMIZATION "" CACHE STRING "Optimisation flag for the test code only (empty: the build's own)")
-list(APPEND LUMORA_TEST_OPTIONS ${LUMORA_TEST_OPTIMIZATION})
+# LUMORA_TESTS_CHECK_ONLY: for a build that runs no suite (the optimised
+# one: the sanitizer builds run them), whose compiler is wanted only for its
+# errors and warnings over the test files. The test executable is then left
+# out of the default target (`all_tests` still builds it), and a target of
+# its own, `lumora_tests_check`, takes its files through the compiler's front
+# end only (cmake/front-end-only.sh): every error and front-end warning at
+# about a third of the cost of compiling them.
+option(LUMORA_TESTS_CHECK_ONLY "Check the test files with the compiler's front end only; build no test executable by default" OFF)
 if(LUMORA_PCH)
   lumora_pch_target(lumora_pch_test HEADERS ${LUMORA_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>
     OPTIONS ${LUMORA_TEST_OPTIONS} LIBS GTest::gtest GTest::gmock)
@@ -200,6 +202,15 @@ function(lumora_test_executable)
   target_link_libraries(lumora_tests PRIVATE ${deps} lumora_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(lumora_tests PRIVATE ${definitions})
   add_dependencies(all_tests lumora_tests)
+  if(LUMORA_TESTS_CHECK_ONLY)
+    set_target_properties(lumora_tests PROPERTIES EXCLUDE_FROM_ALL ON)
+    add_library(lumora_tests_check OBJECT ${srcs})
+    lumora_test_code_target(lumora_tests_check)
+    target_link_libraries(lumora_tests_check PRIVATE ${deps} lumora_test_support GTest::gtest GTest::gmock)
+    target_compile_definitions(lumora_tests_check PRIVATE ${definitions})
+    set_target_properties(lumora_tests_check PROPERTIES
+      CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/front-end-only.sh)
+  endif()
 endfunction()
 
 # lumora_sanitizer_test_environment([DIRECTORY]): gives every test of the

@@ -33,10 +33,10 @@ build_tsan() {
 
 # build_release: every target optimised (benchmarks included), GCC's -O2
 # warnings the reason; without debug information, which changes no warning.
-# The suites' own files at -O1: this build runs none of them (the sanitizer
-# builds do), it compiles them for GCC's warnings, and at -O2 they were over
-# half its cost.
+# This build runs no suite (the sanitizer builds do): the test files go
+# through GCC's front end only, for its errors and warnings, where compiling
+# them at -O2 was over half this build's cost (LUMORA_TESTS_CHECK_ONLY).
 build_release() {
   bash "$top/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DLUMORA_TEST_OPTIMIZATION=-O1
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DLUMORA_TESTS_CHECK_ONLY=ON
 }

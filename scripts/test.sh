@@ -2,11 +2,11 @@
 # Installs what is missing, checks the formatting (scripts/format-check.sh),
 # builds, and runs every test: all suites under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threading suites
-# under ThreadSanitizer in a second build; then compiles every target of the
+# under ThreadSanitizer in a second build; and compiles every target of the
 # optimised build (benchmarks included, not run), whose -O2 warnings the
-# other builds do not show (the suites' own files there at -O1: only their
-# warnings are wanted), and walks the runner's scripts there on one device
-# profile. A short run of every fuzz target (scripts/fuzz.sh), built
+# other builds do not show (the suites' own files through the front end
+# only: that build runs none of them), and walks the runner's scripts there
+# on one device profile. A short run of every fuzz target (scripts/fuzz.sh), built
 # with the sanitizer build, follows its suites. The builds are those of
 # scripts/builds.sh.
 #
@@ -44,10 +44,13 @@ trap 'stop_later; rm -rf "$TMPDIR"' EXIT
 # that a failed step stops them) at the lowest priority, from the start: they
 # take what the sanitizer build leaves idle too (its configuration, its last
 # batches and links, which keep fewer jobs going than there are cores). Each
-# leaves its log and its exit status for await_build.
+# leaves its log and its exit status for await_build. The optimised one
+# first: its walks, which wait on the browser and the peers much of the
+# time, then leave their idle time to the ThreadSanitizer build, whose
+# suites keep the cores busy to the end.
 later_builds() {
   local name
-  for name in tsan release; do
+  for name in release tsan; do
     local rc=0
     case $name in
       tsan) build_tsan ;;
@@ -91,14 +94,14 @@ walk_jobs=$((jobs + jobs / 2 > 3 ? jobs + jobs / 2 : 3))
 # (scripts/stress.sh walks every profile in both builds).
 ctest --test-dir build/asan --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_' -E '_phone568$'
 
+echo "== build: optimised (every target, benchmarks included)"
+await_build release
+echo "== walks: optimised (phone568)"
+ctest --test-dir build/release --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_.*_phone568$'
+
 echo "== build: thread"
 await_build tsan
 echo "== tests: thread (suites labelled threading)"
 # ThreadSanitizer cannot map its shadow memory under the high address-space
 # randomisation of recent kernels; run the suites without randomisation.
 setarch "$(uname -m)" -R ctest --test-dir build/tsan -L threading --output-on-failure -j "$jobs" --timeout 300
-
-echo "== build: optimised (every target, benchmarks included)"
-await_build release
-echo "== walks: optimised (phone568)"
-ctest --test-dir build/release --output-on-failure -j "$walk_jobs" --timeout 300 -R '^lumora_app_.*_phone568$'
