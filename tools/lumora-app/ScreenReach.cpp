@@ -1,6 +1,7 @@
 #include "tools/lumora-app/ScreenReach.h"
 
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "App/Kit/Widgets/SmartPopup.h"
@@ -125,6 +126,13 @@ const platform::TableView* frontMostTable(const View& view) {
     return dynamic_cast<const platform::TableView*>(&view);
 }
 
+// What covers a view and where, as `point` takes the place.
+std::string coverLine(const Cover& cover) {
+    std::ostringstream line;
+    line << viewLine(*cover.view) << " at " << cover.at.x << " " << cover.at.y;
+    return line.str();
+}
+
 }  // namespace
 
 CommandAnswer refusedOutOfReach(const std::string& word) {
@@ -143,13 +151,13 @@ CommandAnswer refusedOutOfReach(const std::string& word) {
         std::vector<const View*> inSight;
         bool outOfSight = false;
         lookForNamed(*root, word, inSight, outOfSight);
-        std::shared_ptr<View> cover;
+        std::optional<Cover> cover;
         for (const View* view : inSight) {
             auto over = coverOver(root, *view);
             if (!over) return std::nullopt;
             if (!cover) cover = std::move(over);
         }
-        if (cover) return word + " is covered by " + viewLine(*cover);
+        if (cover) return word + " is covered by " + coverLine(*cover);
         // Below the screen's edge or in a group of no size: a person
         // scrolls to it first.
         if (outOfSight && !barButtonInSight(word)) return word + " is not on screen";
@@ -166,7 +174,7 @@ CommandAnswer refusedTableOutOfReach(const std::string& word) {
     const auto* table = root ? frontMostTable(*root) : nullptr;
     if (!table || !drawnOnScreen(*table)) return std::nullopt;
     if (const auto cover = coverOver(root, *table))
-        return "the table " + viewLine(*table) + " is covered by " + viewLine(*cover);
+        return "the table " + viewLine(*table) + " is covered by " + coverLine(*cover);
     return std::nullopt;
 }
 

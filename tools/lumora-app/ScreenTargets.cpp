@@ -250,22 +250,23 @@ std::vector<std::shared_ptr<platform::View>> reachableViews(const std::shared_pt
     return views;
 }
 
-std::shared_ptr<platform::View> coverOver(const std::shared_ptr<platform::View>& root,
-                                          const platform::View& view) {
+std::optional<Cover> coverOver(const std::shared_ptr<platform::View>& root, const platform::View& view) {
     const auto drawn = drawnViews(root);
     const auto target =
         std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.view.get() == &view; });
-    if (target == drawn.end()) return nullptr;
-    std::shared_ptr<View> cover;
+    if (target == drawn.end()) return std::nullopt;
+    std::optional<Cover> cover;
     for (const Point at : fingerPoints(target->shown)) {
         const auto front = stopperAt(drawn, at);
         // Nothing there, the view itself, what it lies in or was drawn on,
         // or a view inside it: the finger lands on it.
         if (front == drawn.rend() || front.base() <= target + 1 || front->view->isDescendantOfView(&view))
-            return nullptr;
+            return std::nullopt;
         // What a finger there takes, else what it lands on.
-        if (!cover) cover = takerAt(drawn, at);
-        if (!cover) cover = front->view;
+        if (!cover) {
+            auto taker = takerAt(drawn, at);
+            cover = Cover{taker ? std::move(taker) : front->view, at};
+        }
     }
     return cover;
 }

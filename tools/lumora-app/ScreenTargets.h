@@ -56,11 +56,14 @@ std::vector<std::shared_ptr<platform::View>> reachableViews(const std::shared_pt
 // reachableViews: nothing when, at its middle or one of eight points around
 // it where it is seen, the front-most view drawn there that takes taps or
 // paints is the view itself, one inside it or one drawn before it (what it
-// lies in), or there is none; else the view drawn over it there, as a
-// finger there reaches it (the nearest that takes taps, else the one it
+// lies in), or there is none; else the view drawn over it at its middle, as
+// a finger there reaches it (the nearest that takes taps, else the one it
 // lands on). Nothing either for a view not drawn under `root`.
-std::shared_ptr<platform::View> coverOver(const std::shared_ptr<platform::View>& root,
-                                          const platform::View& view);
+struct Cover {
+    std::shared_ptr<platform::View> view;
+    platform::Point at;
+};
+std::optional<Cover> coverOver(const std::shared_ptr<platform::View>& root, const platform::View& view);
 // The view a finger landing at the point (on the screen) reaches: the
 // front-most view drawn there that takes taps or paints, or the nearest one
 // above it that takes taps; none when nothing there does.
