@@ -111,13 +111,7 @@ protected:
                           bubble.height() - bar.maxY());
     }
     std::shared_ptr<platform::Image> shoot(const std::string& name) {
-        auto image = platform::renderScreenImage(app());
-        if (const char* dir = std::getenv("LUMORA_SCREENS_DIR"); dir && *dir) {
-            EXPECT_FALSE(
-                platform::writePng(*image, std::filesystem::path(dir) / (name + "-" + GetParam() + ".png"))
-                    .has_value());
-        }
-        return image;
+        return shootScreen(name + "-" + GetParam());
     }
     // How wide a line of the page's text is drawn.
     static double widthOf(const std::string& text) {
