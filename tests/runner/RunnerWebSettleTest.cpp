@@ -1,14 +1,13 @@
 // A step of the runner that starts a page's load ends only once that load
 // has: whether the screen shows its web view while the page comes or keeps
 // it hidden until then, the description after the step holds the page, not
-// a load under way.
+// a load under way; only a sign-in the page asks of the person ends the
+// wait sooner.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
@@ -16,7 +15,6 @@
 #include "Platform/UI/Web/WebViewDelegate.h"
 #include "Simulator/WebTestSite.h"
 #include "tests/runner/RunnerWebScreen.h"
-#include "tests/support/LoopbackHttp.h"
 
 namespace lumora::test {
 namespace {
