@@ -31,7 +31,7 @@ KVTermsOfUseViewController::KVTermsOfUseViewController(std::string interfaceName
     : platform::ViewController(std::move(interfaceName)) {}
 
 void KVTermsOfUseViewController::bindInterface(platform::InterfaceBindings& bindings) {
-    // The legal-information page connects none of them.
+    // The legal-information page connects none of them, but its own two.
     bindings.bindOptionalOutlet("labelPrivacyTerms", &labelPrivacyTerms_);
     bindings.bindOptionalOutlet("textTermsDescription", &textTermsDescription_);
     bindings.bindOptionalOutlet("buttonAccept", &buttonAccept_);
@@ -39,6 +39,8 @@ void KVTermsOfUseViewController::bindInterface(platform::InterfaceBindings& bind
     bindings.bindOptionalOutlet("privacyButton", &privacyButton_);
     bindings.bindOptionalOutlet("privacyTermsLabel", &privacyTermsLabel_);
     bindings.bindOptionalOutlet("bigTextLabel", &bigTextLabel_);
+    bindings.bindOptionalOutlet("legalScrollView", &legalScrollView_);
+    bindings.bindOptionalOutlet("legalTextView", &legalTextView_);
     bindings.bindAction("denyClick", [this](platform::View&) { denyClick(); });
     bindings.bindAction("privacyClick", [this](platform::View&) { privacyClick(); });
 }
@@ -53,6 +55,9 @@ void KVTermsOfUseViewController::viewDidLoad() {
     navigationItem().hidesBackButton = true;
     if (isLegalInformation()) {
         setTitle(platform::localizedString("Legal information"));
+        // What a drag moves up goes under the bar, never beyond the page
+        // (a popover's bubble).
+        if (legalScrollView_) legalScrollView_->setClipsToBounds(true);
         return;
     }
     setTitle(platform::localizedString("KV Terms of Use"));
@@ -78,7 +83,7 @@ void KVTermsOfUseViewController::viewDidLoad() {
 }
 
 void KVTermsOfUseViewController::viewWillLayoutSubviews() {
-    if (isLegalInformation()) return;
+    if (isLegalInformation()) return layOutLegalInformation();
     const auto bounds = view()->bounds();
     const double top = topLayoutGuideLength();
     const double width = std::max(0.0, bounds.width() - 2 * kTermsMargin);
@@ -113,6 +118,26 @@ void KVTermsOfUseViewController::viewWillLayoutSubviews() {
         textTermsDescription_->setFrame(
             platform::Rect::make(kTermsMargin, y, width, std::max(0.0, privacyY - 8 - y)));
     }
+}
+
+void KVTermsOfUseViewController::layOutLegalInformation() {
+    if (!legalScrollView_ || !legalTextView_) return;
+    // Below the bars, whatever the screen: the text whole, at its own
+    // height, in a scroller that fills the rest of the view and moves under
+    // a finger when the text is the longer.
+    const auto bounds = view()->bounds();
+    const double top = std::clamp(topLayoutGuideLength(), 0.0, bounds.height());
+    const auto shown = platform::Rect::make(0, top, bounds.width(), bounds.height() - top);
+    legalScrollView_->setFrame(shown);
+    const double width = std::max(0.0, bounds.width() - 2 * kTermsMargin);
+    const double height = legalTextView_->sizeThatFits({width, 0}).height;
+    legalTextView_->setFrame(platform::Rect::make(kTermsMargin, kTermsMargin, width, height));
+    const double content = height + 2 * kTermsMargin;
+    legalScrollView_->setContentSize({bounds.width(), content});
+    // A turn that leaves less text below the view than it showed keeps its
+    // end at the bottom.
+    const double furthest = std::max(0.0, content - shown.height());
+    if (legalScrollView_->contentOffset().y > furthest) legalScrollView_->setContentOffset({0, furthest});
 }
 
 bool KVTermsOfUseViewController::shouldPerformSegueWithIdentifier(const std::string&, platform::View*) {

@@ -6,6 +6,7 @@
 #include "Platform/UI/AlertViewDelegate.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewController.h"
 
@@ -39,6 +40,10 @@ public:
     std::shared_ptr<platform::Button> buttonDeny() const { return buttonDeny_; }
     std::shared_ptr<platform::Button> privacyButton() const { return privacyButton_; }
     std::shared_ptr<platform::TextView> textTermsDescription() const { return textTermsDescription_; }
+    // The legal-information page's text, and the scroller that holds it
+    // below the bars.
+    std::shared_ptr<platform::TextView> legalTextView() const { return legalTextView_; }
+    std::shared_ptr<platform::ScrollView> legalScrollView() const { return legalScrollView_; }
 
 protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
@@ -46,6 +51,8 @@ protected:
     void viewWillLayoutSubviews() override;
 
 private:
+    void layOutLegalInformation();
+
     std::shared_ptr<platform::Label> labelPrivacyTerms_;
     std::shared_ptr<platform::TextView> textTermsDescription_;
     std::shared_ptr<platform::Button> buttonAccept_;
@@ -53,6 +60,8 @@ private:
     std::shared_ptr<platform::Button> privacyButton_;
     std::shared_ptr<platform::Label> privacyTermsLabel_;
     std::shared_ptr<platform::Label> bigTextLabel_;
+    std::shared_ptr<platform::ScrollView> legalScrollView_;
+    std::shared_ptr<platform::TextView> legalTextView_;
 };
 
 }  // namespace lumora

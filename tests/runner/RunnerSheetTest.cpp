@@ -161,7 +161,7 @@ TEST_F(RunnerSheetTest, OnAPhoneTheSheetsButtonsAreTheOnlyTargetsCountedFromOneB
              {"sheet 4", "! no button 4 on the action sheet"},
              {"sheet \"Share\"", "! not found"},
              {"alert 1", "! an action sheet is up: sheet N chooses its buttons"},
-             {"tap \"Go\"", "! an alert, popup or action sheet is open: answer it first"}}) {
+             {"tap \"Go\"", "! \"Go\" is covered by the action sheet \"Photo\""}}) {
         EXPECT_EQ(firstLineOf(line), refusal) << line;
     }
     EXPECT_TRUE(sheet->isVisible());

@@ -1,50 +1,25 @@
 // A step of the runner that starts a page's load ends only once that load
 // has: whether the screen shows its web view while the page comes or keeps
 // it hidden until then, the description after the step holds the page, not
-// a load under way.
+// a load under way; only a sign-in the page asks of the person ends the
+// wait sooner.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/Web/WebViewDelegate.h"
+#include "Simulator/WebTestSite.h"
 #include "tests/runner/RunnerWebScreen.h"
-#include "tests/support/LoopbackHttp.h"
-#include "tests/support/LoopbackPages.h"
 
 namespace lumora::test {
 namespace {
 
 using platform::Rect;
-
-// A page that comes a while after it is asked for, as over a slow network.
-class SlowPage {
-public:
-    SlowPage() {
-        server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            res.set_content("<!DOCTYPE html><p>came at last</p>", "text/html; charset=utf-8");
-        });
-        port_ = listenOnLoopback(server_, thread_);
-    }
-    ~SlowPage() {
-        server_.stop();
-        thread_.join();
-    }
-    SlowPage(const SlowPage&) = delete;
-    SlowPage& operator=(const SlowPage&) = delete;
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/slow"; }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-};
 
 // On the real clock, as the runner runs: the browser's answers come in real
 // time, and a step's settling is measured in it.
@@ -84,39 +59,54 @@ TEST_F(RunnerWebSettleTest, AStepEndsOnceThePageItAskedForHasLoadedShownOrHidden
     }
 }
 
-// A load that waits for the person, as a page's sign-in does while its alert
-// asks for a name and a password, is no load the runner waits on: with an
-// alert up the application is idle, and each step while the alert is up
-// goes on at once rather than after the runner's limit for a page.
-class RunnerWebAlertTest : public RunnerWebScreen {};
-
-TEST_F(RunnerWebAlertTest, AnAlertUpLetsTheStepEndWhileAPageStillLoads) {
-    PageServer pages;
-    platform::UrlRequest request;
-    request.url = pages.url("/slow");
-    web->loadRequest(request);
-    ASSERT_TRUE(
-        platform::RunLoop::main().runUntil([&] { return !pages.paths().empty(); }, platform::seconds(60)))
-        << "the server never saw the request";
-
-    app::AppSession::runUntilIdle(platform::seconds(0.3));
-    EXPECT_FALSE(app::AppSession::applicationIdle(platform::seconds(0.1)))
-        << "a page on its way holds the step";
-
-    auto alert = std::make_shared<platform::AlertView>("Authentication Required", "",
+// A page's sign-in, held as the web source holds it: its prompt asks the
+// person for a name and a password.
+struct SignInPrompt : platform::WebViewDelegate {
+    void webViewDidReceiveAuthenticationChallenge(
+        platform::WebView&, std::shared_ptr<platform::WebAuthenticationChallenge> asked) override {
+        challenge = std::move(asked);
+        prompt = std::make_shared<platform::AlertView>("Authentication Required", "",
                                                        std::weak_ptr<platform::AlertViewDelegate>{}, "Cancel",
                                                        std::vector<std::string>{"Log In"});
-    alert->show();
+        prompt->setAlertViewStyle(platform::AlertViewStyle::LoginAndPasswordInput);
+        prompt->show();
+    }
+    std::shared_ptr<platform::WebAuthenticationChallenge> challenge;
+    std::shared_ptr<platform::AlertView> prompt;
+};
+
+// A load that waits for the person, as a page's sign-in does while its
+// prompt asks for a name and a password, is no load the runner waits on:
+// each step while the prompt is up goes on at once rather than after the
+// runner's limit for a page. Answered, the page holds the step again until
+// it has come. (Any other alert, a wait box among them, leaves the page
+// holding the step: RunnerReachTest.)
+class RunnerWebSignInTest : public RunnerWebScreen {};
+
+TEST_F(RunnerWebSignInTest, ThePagesOwnSignInPromptLetsTheStepEndWhileThePageWaits) {
+    sim::WebTestSite site;
+    ASSERT_TRUE(site.start());
+    auto prompt = std::make_shared<SignInPrompt>();
+    web->setDelegate(prompt);
+    platform::UrlRequest request;
+    request.url = site.url("/protected");
+    web->loadRequest(request);
+    app::AppSession::runUntilIdle(platform::seconds(0.3));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return prompt->challenge != nullptr; },
+                                                   platform::seconds(60)))
+        << "the page never asked for a sign-in";
+    EXPECT_TRUE(web->waitsForSignIn());
     app::AppSession::runUntilIdle(platform::seconds(2));
     EXPECT_TRUE(app::AppSession::applicationIdle(platform::seconds(0.1)))
-        << "the alert is up: the load waits for the person";
+        << "the prompt is up: the load waits for the person";
     EXPECT_FALSE(web->isSettled());
 
-    alert->dismissWithClickedButtonIndex(0, false);
-    app::AppSession::runUntilIdle(platform::seconds(0.3));
-    EXPECT_FALSE(app::AppSession::applicationIdle(platform::seconds(0.1)))
-        << "the alert gone, the page holds again";
-    pages.release();
+    prompt->challenge->useCredential({sim::WebTestSite::kUser, sim::WebTestSite::kPassword});
+    prompt->prompt->dismissWithClickedButtonIndex(1, false);
+    EXPECT_FALSE(web->waitsForSignIn());
+    session.settle();
+    EXPECT_TRUE(web->isSettled()) << "the step ended before the signed-in page came";
+    EXPECT_EQ(site.challenges(), 1);
 }
 
 }  // namespace

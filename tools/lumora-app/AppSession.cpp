@@ -80,8 +80,12 @@ namespace {
 bool webPageLoading(const platform::View& view) {
     // A web view counts while hidden too: a screen may keep its page out of
     // sight until the load has begun (the web source does), and the step is
-    // not over while that load goes on.
-    if (const auto* web = dynamic_cast<const platform::WebView*>(&view); web && !web->isSettled())
+    // not over while that load goes on. A page whose sign-in the screen asks
+    // of the person waits for the person, not for the browser: the step is
+    // over once the prompt shows. Any other alert, a wait box among them,
+    // leaves the page holding the step.
+    if (const auto* web = dynamic_cast<const platform::WebView*>(&view);
+        web && !web->isSettled() && !web->waitsForSignIn())
         return true;
     if (view.isHidden()) return false;
     for (const auto& sub : view.subviews()) {
@@ -90,13 +94,10 @@ bool webPageLoading(const platform::View& view) {
     return false;
 }
 
-// A page still loading holds the step, unless an alert is up: the load then
-// waits for the person (a page's sign-in asks for a name and a password), and
-// the step is over once the alert shows.
+// A page still loading holds the step.
 bool pageHoldsTheStep() {
-    auto& app = Application::sharedApplication();
-    auto window = app.keyWindow();
-    return window && app.visibleAlerts().empty() && webPageLoading(*window);
+    auto window = Application::sharedApplication().keyWindow();
+    return window && webPageLoading(*window);
 }
 
 }  // namespace

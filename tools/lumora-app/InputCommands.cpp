@@ -24,6 +24,7 @@
 #include "tools/lumora-app/AppSession.h"
 #include "tools/lumora-app/CommandText.h"
 #include "tools/lumora-app/PointerInput.h"
+#include "tools/lumora-app/ScreenReach.h"
 
 namespace lumora::app {
 
@@ -32,47 +33,12 @@ namespace {
 using platform::InputResult;
 using platform::ScreenInput;
 
-// The shown views from `view` down that carry the name (the label, or the
-// tag of "#N"): whether one is in sight, and whether one is out of sight.
-void lookForNamed(const platform::View& view, const std::string& word, bool& inSight, bool& outOfSight) {
-    if (!view.isVisible()) return;
-    const bool named =
-        word[0] == '#' ? view.tag() == tagWord(word) : view.accessibilityLabel() == unquote(word);
-    if (named) (drawnOnScreen(view) ? inSight : outOfSight) = true;
-    for (const auto& sub : view.subviews()) lookForNamed(*sub, word, inSight, outOfSight);
-}
-
-// A name (a label, or "#N") that only views out of sight carry, below the
-// screen's edge or in a group of no size: a person cannot reach them, so no
-// command does. Names nothing carries are left to the screen's own answer.
-CommandAnswer refusedOutOfSight(const std::string& word) {
-    // A number is a listed target, which is in sight; an empty name or "#0"
-    // names every view without one.
-    if (isNumber(word) || unquote(word).empty() || (word[0] == '#' && tagWord(word) == 0) ||
-        inputLayer() != InputLayer::Screen)
-        return std::nullopt;
-    const auto root = inputRoot();
-    if (!root) return std::nullopt;
-    bool inSight = false;
-    bool outOfSight = false;
-    lookForNamed(*root, word, inSight, outOfSight);
-    if (!outOfSight || inSight) return std::nullopt;
-    // A bar button of that name is in sight.
-    for (const auto& nav : barsOnScreen()) {
-        for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
-            if (item && item->accessibilityLabel() == unquote(word) && barButtonFrameOnScreen(*nav, *item))
-                return std::nullopt;
-        }
-    }
-    return word + " is not on screen";
-}
-
 // Taps the target a command names first; nothing when the tap was taken.
 CommandAnswer tapNamedTarget(AppSession& session, const std::string& word) {
     if (auto refused = refusedTag(word)) return refused;
     const auto target = session.resolve(word);
     if (!target) return "no target " + word;
-    if (auto refused = refusedOutOfSight(word)) return refused;
+    if (auto refused = refusedOutOfReach(word)) return refused;
     return inputAnswer(tapTarget(*target, word));
 }
 
@@ -292,8 +258,8 @@ CommandAnswer onTableRow(AppSession& session, const CommandWords& w,
         return "a row is SECTION.ROW, two whole numbers from 0: " + joinUnquoted(w, 1);
     if (w.size() >= 3) {
         if (auto refused = refusedTag(w[1])) return refused;
-        if (auto refused = refusedOutOfSight(w[1])) return refused;
     }
+    if (auto refused = refusedTableOutOfReach(w.size() >= 3 ? w[1] : std::string())) return refused;
     const int tag = w.size() >= 3 ? targetTag(session.resolve(w[1]), w[1]) : 0;
     return inputAnswer(act(platform::IndexPath{*section, *row}, tag));
 }
@@ -356,10 +322,9 @@ Command scrollCommand() {
                 if (!dx || !dy || w.size() > 4)
                     return "a drag is two numbers of points: " + joinUnquoted(w, 2);
                 if (auto refused = refusedTag(w[1])) return refused;
-                if (!w[1].empty() && w[1][0] == '#') {
-                    if (auto refused = refusedOutOfSight(w[1])) return refused;
+                if (auto refused = refusedOutOfReach(w[1])) return refused;
+                if (!w[1].empty() && w[1][0] == '#')
                     return inputAnswer(ScreenInput::scroll(tagWord(w[1]), *dx, *dy));
-                }
                 if (auto refused = refusedUnderLayer()) return refused;
                 const auto target = session.resolve(w[1]);
                 if (!target) return "no target " + w[1];
@@ -370,10 +335,7 @@ Command scrollCommand() {
                     root ? frontMostShown<platform::View>(
                                *root, [&](const platform::View& v) { return v.accessibilityLabel() == name; })
                          : nullptr;
-                if (!found) {
-                    if (auto refused = refusedOutOfSight(w[1])) return refused;
-                    return inputAnswer(InputResult::NotFound);
-                }
+                if (!found) return inputAnswer(InputResult::NotFound);
                 return dragFrom(*found, *dx, *dy);
             }};
 }
@@ -390,7 +352,7 @@ Command pinchCommand() {
                     return "a pinch's factor is a number above 0, up to " + std::to_string(int(kMostZoom)) +
                            ": " + joinUnquoted(w, 2);
                 if (auto refused = refusedTag(w[1])) return refused;
-                if (auto refused = refusedOutOfSight(w[1])) return refused;
+                if (auto refused = refusedOutOfReach(w[1])) return refused;
                 return inputAnswer(ScreenInput::pinch(targetTag(session.resolve(w[1]), w[1]), *factor));
             }};
 }
@@ -406,7 +368,7 @@ Command holdCommand() {
                 if (auto refused = refusedTag(w[1])) return refused;
                 const auto target = session.resolve(w[1]);
                 if (!target) return "no target " + w[1];
-                if (auto refused = refusedOutOfSight(w[1])) return refused;
+                if (auto refused = refusedOutOfReach(w[1])) return refused;
                 InputResult down = InputResult::NotFound;
                 if (target->view && !target->view->accessibilityLabel().empty())
                     down = ScreenInput::touchDown(target->view->accessibilityLabel());

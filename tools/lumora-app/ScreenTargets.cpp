@@ -1,6 +1,7 @@
 #include "tools/lumora-app/ScreenTargets.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "Platform/UI/ActionSheet.h"
@@ -104,18 +105,33 @@ std::vector<Drawn> drawnViews(const std::shared_ptr<View>& root) {
     return drawn;
 }
 
+// The front-most view drawn at the point that stops a finger there.
+std::vector<Drawn>::const_reverse_iterator stopperAt(const std::vector<Drawn>& drawn, Point point) {
+    return std::find_if(drawn.rbegin(), drawn.rend(),
+                        [&](const Drawn& d) { return d.stopsFinger && d.shown.contains(point); });
+}
+
 // The view that takes a finger landing at the point: the nearest one that
 // takes taps from the front-most view that stops a finger there upwards.
 std::shared_ptr<View> takerAt(const std::vector<Drawn>& drawn, Point point) {
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-        if (!it->stopsFinger || !it->shown.contains(point)) continue;
-        // Its ancestors come before it in drawing order.
-        for (auto up = it; up != drawn.rend(); ++up) {
-            if (up->tappable && it->view->isDescendantOfView(up->view.get())) return up->view;
-        }
-        return nullptr;
+    const auto it = stopperAt(drawn, point);
+    // Its ancestors come before it in drawing order.
+    for (auto up = it; up != drawn.rend(); ++up) {
+        if (up->tappable && it->view->isDescendantOfView(up->view.get())) return up->view;
     }
     return nullptr;
+}
+
+// Where a person puts a finger on what is seen of a view: its middle first,
+// then eight points around it.
+std::array<Point, 9> fingerPoints(const Rect& r) {
+    std::array<Point, 9> points;
+    std::size_t i = 0;
+    for (const double fy : {0.5, 1.0 / 6, 5.0 / 6}) {
+        for (const double fx : {0.5, 1.0 / 6, 5.0 / 6})
+            points[i++] = Point{r.minX() + r.width() * fx, r.minY() + r.height() * fy};
+    }
+    return points;
 }
 
 // Whether a finger reaches the view somewhere it is seen: its middle, else
@@ -123,14 +139,12 @@ std::shared_ptr<View> takerAt(const std::vector<Drawn>& drawn, Point point) {
 bool reachable(const std::vector<Drawn>& drawn, const Drawn& target) {
     const Rect& r = target.shown;
     if (!seenEnough(r, windowFrame(*target.view))) return false;
-    for (const double fy : {0.5, 1.0 / 6, 5.0 / 6}) {
-        for (const double fx : {0.5, 1.0 / 6, 5.0 / 6}) {
-            const Point at{r.minX() + r.width() * fx, r.minY() + r.height() * fy};
-            if (takerAt(drawn, at) == target.view) return true;
-        }
-    }
-    return false;
+    const auto points = fingerPoints(r);
+    return std::any_of(points.begin(), points.end(),
+                       [&](Point at) { return takerAt(drawn, at) == target.view; });
 }
+
+}  // namespace
 
 std::string viewLine(const platform::View& v) {
     std::string line = v.className();
@@ -142,8 +156,6 @@ std::string viewLine(const platform::View& v) {
     if (v.tag() != 0) line += " #" + std::to_string(v.tag());
     return line;
 }
-
-}  // namespace
 
 InputLayer inputLayer() {
     auto& app = Application::sharedApplication();
@@ -236,6 +248,27 @@ std::vector<std::shared_ptr<platform::View>> reachableViews(const std::shared_pt
         if (d.tappable && reachable(drawn, d)) views.push_back(d.view);
     }
     return views;
+}
+
+std::optional<Cover> coverOver(const std::shared_ptr<platform::View>& root, const platform::View& view) {
+    const auto drawn = drawnViews(root);
+    const auto target =
+        std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.view.get() == &view; });
+    if (target == drawn.end()) return std::nullopt;
+    std::optional<Cover> cover;
+    for (const Point at : fingerPoints(target->shown)) {
+        const auto front = stopperAt(drawn, at);
+        // Nothing there, the view itself, what it lies in or was drawn on,
+        // or a view inside it: the finger lands on it.
+        if (front == drawn.rend() || front.base() <= target + 1 || front->view->isDescendantOfView(&view))
+            return std::nullopt;
+        // What a finger there takes, else what it lands on.
+        if (!cover) {
+            auto taker = takerAt(drawn, at);
+            cover = Cover{taker ? std::move(taker) : front->view, at};
+        }
+    }
+    return cover;
 }
 
 std::shared_ptr<platform::View> viewTakingFingerAt(const std::shared_ptr<platform::View>& root,

@@ -52,6 +52,18 @@ std::shared_ptr<platform::View> inputRoot();
 // clips (as drawnOnScreen), and there not covered by a view drawn over them
 // that takes taps or paints (a background, an image).
 std::vector<std::shared_ptr<platform::View>> reachableViews(const std::shared_ptr<platform::View>& root);
+// What keeps a finger from a view drawn under `root`, by the rule of
+// reachableViews: nothing when, at its middle or one of eight points around
+// it where it is seen, the front-most view drawn there that takes taps or
+// paints is the view itself, one inside it or one drawn before it (what it
+// lies in), or there is none; else the view drawn over it at its middle, as
+// a finger there reaches it (the nearest that takes taps, else the one it
+// lands on). Nothing either for a view not drawn under `root`.
+struct Cover {
+    std::shared_ptr<platform::View> view;
+    platform::Point at;
+};
+std::optional<Cover> coverOver(const std::shared_ptr<platform::View>& root, const platform::View& view);
 // The view a finger landing at the point (on the screen) reaches: the
 // front-most view drawn there that takes taps or paints, or the nearest one
 // above it that takes taps; none when nothing there does.
@@ -75,6 +87,9 @@ std::optional<platform::Rect> barFrameOnScreen(platform::NavigationController& n
 std::optional<platform::Rect> barButtonFrameOnScreen(platform::NavigationController& nav,
                                                      const platform::BarButtonItem& item);
 
+// How the description lists a view: its class, its label, a field's text
+// and its tag.
+std::string viewLine(const platform::View& view);
 // Taps a target: one of the last description's, or else the label or tag
 // the word names.
 platform::InputResult tapTarget(const Target& target, const std::string& word);

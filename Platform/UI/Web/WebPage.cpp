@@ -618,4 +618,9 @@ bool WebPage::isSettled() const {
     return !isLoading() && shared_->documentsWaiting == 0;
 }
 
+bool WebPage::waitsForSignIn() const {
+    const auto challenge = openChallenge_.lock();
+    return challenge && !challenge->isAnswered();
+}
+
 }  // namespace platform

@@ -80,6 +80,8 @@ public:
     std::shared_ptr<Image> capture();
     // No load under way and no navigation waiting for its answer.
     bool isSettled() const;
+    // A challenge handed to the client is open: the load waits for a person.
+    bool waitsForSignIn() const;
     // In the view's points.
     std::optional<Size> contentSize();
     // Scrolls the page to an offset in the view's points.

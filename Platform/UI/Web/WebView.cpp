@@ -129,6 +129,9 @@ bool WebView::isLoading() const {
 bool WebView::isSettled() const {
     return page_->isSettled();
 }
+bool WebView::waitsForSignIn() const {
+    return page_->waitsForSignIn();
+}
 std::string WebView::currentUrl() const {
     return page_->currentUrl();
 }

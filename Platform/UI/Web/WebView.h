@@ -59,6 +59,9 @@ public:
     // Neither loading nor about to: no navigation asked of the browser is
     // still unanswered and no document waits to be served.
     bool isSettled() const;
+    // Whether the load waits for a person: its server asked for a sign-in
+    // that the delegate holds and has not answered yet.
+    bool waitsForSignIn() const;
     // The request of the last load asked for.
     const UrlRequest& request() const { return request_; }
     // The address of the page shown, "" before any.
