@@ -59,7 +59,8 @@ std::string entriesBut(QPDFObjectHandle dictionary, const std::set<std::string>&
     return text;
 }
 
-struct Update {
+// What a cut writes after the file, and the sheets it makes.
+struct Appended {
     std::string text;
     int sheets = 0;
 };
@@ -68,7 +69,8 @@ struct Update {
 // file cannot take one as it is (it ends in a cross-reference stream, is
 // encrypted, or was read only by repairing it), so that it is written again
 // first.
-std::optional<Update> sheetsUpdate(const std::filesystem::path& path, const PdfSheetCutter::Sheets& sheets) {
+std::optional<Appended> sheetsUpdate(const std::filesystem::path& path,
+                                     const PdfSheetCutter::Sheets& sheets) {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processFile(path.c_str());
@@ -98,7 +100,7 @@ std::optional<Update> sheetsUpdate(const std::filesystem::path& path, const PdfS
             keep = sheets.expected;
     }
 
-    Update made;
+    Appended made;
     const long long pagesId = update->reserve();
     // Every sheet ends the state its clip began with the same stream.
     const long long restoreId = update->reserve();
