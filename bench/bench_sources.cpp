@@ -1,10 +1,11 @@
 // The web page renderer of the content sources against the browser's own
 // print: a page 60 views high to its PDF through RenderPDF (worker thread,
-// job folder, streamed file, cut into view-high sheets, hand-back to the
-// main thread) and through a bare Page.printToPDF of the same page, on the
-// renderer's tall paper, on the same connection, also streamed and written
-// to a file. The work is the browser's, in its own processes, so both sides
-// are timed in wall time.
+// job folder, screen media, streamed file, cut into view-high sheets,
+// hand-back to the main thread) and through a bare Page.printToPDF of the
+// same page, on the renderer's tall paper with its print parameters (no
+// tags), on the same connection, also streamed and written to a file. The
+// work is the browser's, in its own processes, so both sides are timed in
+// wall time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -5,17 +5,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "Platform/Pdf/PdfUpdate.h"
 
 namespace platform {
 
@@ -31,8 +38,8 @@ Error cutError(const std::string& what) {
 
 std::string number(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    return std::string(text, written.ptr);
 }
 
 // The strips of a tall page `height` points high.
@@ -40,6 +47,134 @@ int stripsOf(double height, const PdfSheetCutter::Sheets& sheets) {
     const double usable = height - sheets.slack - kRounding;
     if (!(usable > 0)) return 1;
     return static_cast<int>(std::ceil(usable / sheets.stripHeight));
+}
+
+// A dictionary's entries as text, but those named in `left`.
+std::string entriesBut(QPDFObjectHandle dictionary, const std::set<std::string>& left) {
+    std::string text;
+    for (const auto& key : dictionary.getKeys()) {
+        if (left.count(key)) continue;
+        text += " " + QPDFObjectHandle::newName(key).unparse() + " " + dictionary.getKey(key).unparse();
+    }
+    return text;
+}
+
+// What a cut writes after the file, and the sheets it makes.
+struct Appended {
+    std::string text;
+    int sheets = 0;
+};
+
+// The update that makes `path`'s tall pages into sheets; nothing when the
+// file cannot take one as it is (it ends in a cross-reference stream, is
+// encrypted, or was read only by repairing it), so that it is written again
+// first.
+std::optional<Appended> sheetsUpdate(const std::filesystem::path& path,
+                                     const PdfSheetCutter::Sheets& sheets) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str());
+    // The pages as they are: what they inherit is read from the page tree
+    // (qpdf's pushing it down to the pages makes objects the file has not).
+    auto tallPages = QPDFPageDocumentHelper(pdf).getAllPages();
+    if (tallPages.empty()) throw std::runtime_error("the browser's PDF has no page");
+    auto trailer = pdf.getTrailer();
+    auto size = trailer.getKey("/Size");
+    if (pdf.isEncrypted() || pdf.anyWarnings() || !size.isInteger()) return std::nullopt;
+    auto update = PdfUpdate::after(path, size.getIntValue());
+    if (!update) return std::nullopt;
+
+    std::vector<int> strips;
+    int total = 0;
+    for (auto page : tallPages) {
+        const auto box = page.getMediaBox().getArrayAsRectangle();
+        strips.push_back(stripsOf(box.ury - box.lly, sheets));
+        total += strips.back();
+    }
+    // The last tall page is only as full as the page laid out: its strips
+    // past the page's end are left out.
+    int keep = total;
+    if (sheets.expected > 0 && sheets.stripsPerTallPage > 0) {
+        const int tallWanted = (sheets.expected + sheets.stripsPerTallPage - 1) / sheets.stripsPerTallPage;
+        if (static_cast<int>(tallPages.size()) == tallWanted && total > sheets.expected)
+            keep = sheets.expected;
+    }
+
+    Appended made;
+    const long long pagesId = update->reserve();
+    // Every sheet ends the state its clip began with the same stream.
+    const long long restoreId = update->reserve();
+    update->stream(restoreId, "\nQ\n");
+    std::string kids;
+    for (std::size_t i = 0; i < tallPages.size() && made.sheets < keep; ++i) {
+        auto tall = tallPages[i].getObjectHandle();
+        const auto box = tallPages[i].getMediaBox().getArrayAsRectangle();
+        // The sheets of a tall page share its resources.
+        std::string resources = "<< >>";
+        if (auto given = tallPages[i].getAttribute("/Resources", false); given.isIndirect()) {
+            resources = given.unparse();
+        } else if (given.isDictionary()) {
+            const long long id = update->reserve();
+            update->object(id, 0, given.unparse());
+            resources = PdfUpdate::reference(id, 0);
+        }
+        std::string contents;
+        if (auto given = tall.getKey("/Contents"); given.isArray()) {
+            for (auto part : given.getArrayAsVector()) contents += " " + part.unparse();
+        } else if (!given.isNull()) {
+            contents = " " + given.unparse();
+        }
+        // What a sheet keeps of its tall page beside its box, resources and
+        // drawing: not the other boxes, the links (they point into the
+        // whole page) or the tags (of a page that is not kept).
+        std::string kept =
+            entriesBut(tall, {"/Type", "/Parent", "/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox",
+                              "/Annots", "/StructParents", "/Resources", "/Contents", "/Rotate"});
+        if (auto rotate = tallPages[i].getAttribute("/Rotate", false); rotate.isInteger())
+            kept += " /Rotate " + rotate.unparse();
+        for (int k = 0; k < strips[i] && made.sheets < keep; ++k, ++made.sheets) {
+            // The strip's top edge in the page's own coordinates.
+            const double top = box.ury - k * sheets.stripHeight;
+            // Only the strip shows: what lies below it, or right of it,
+            // belongs to the next sheet or to the blank edge.
+            const long long clipId = update->reserve();
+            update->stream(clipId, "q " + number(box.llx) + " " + number(top - sheets.stripHeight) + " " +
+                                       number(sheets.stripWidth) + " " + number(sheets.stripHeight) +
+                                       " re W n\n");
+            const long long sheetId = update->reserve();
+            update->object(sheetId, 0,
+                           "<< /Type /Page /Parent " + PdfUpdate::reference(pagesId, 0) + " /MediaBox [" +
+                               number(box.llx) + " " + number(top - sheets.height) + " " +
+                               number(box.llx + sheets.width) + " " + number(top) + "] /Resources " +
+                               resources + " /Contents [" + PdfUpdate::reference(clipId, 0) + contents + " " +
+                               PdfUpdate::reference(restoreId, 0) + "]" + kept + " >>");
+            kids += " " + PdfUpdate::reference(sheetId, 0);
+        }
+    }
+    update->object(pagesId, 0,
+                   "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(made.sheets) + " >>");
+    // The catalog leads to the sheets; a tag tree would describe the tall
+    // pages, which are no longer among them.
+    auto catalog = pdf.getRoot();
+    update->object(catalog.getObjectID(), catalog.getGeneration(),
+                   "<<" + entriesBut(catalog, {"/Pages", "/StructTreeRoot", "/MarkInfo"}) + " /Pages " +
+                       PdfUpdate::reference(pagesId, 0) + " >>");
+    made.text = update->finish(entriesBut(trailer, {"/Size", "/Prev", "/XRefStm"}));
+    return made;
+}
+
+// `tall` written again as a file that an update can follow: one
+// cross-reference table, no object streams, no encryption, its streams as
+// they were.
+void writeAgain(const std::filesystem::path& tall, const std::string& path) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(tall.c_str());
+    QPDFWriter writer(pdf, path.c_str());
+    writer.setObjectStreamMode(qpdf_o_disable);
+    writer.setPreserveEncryption(false);
+    writer.setStreamDataMode(qpdf_s_preserve);
+    writer.write();
 }
 
 }  // namespace
@@ -51,69 +186,29 @@ std::variant<int, Error> PdfSheetCutter::cut(const std::filesystem::path& tall,
         return cutError("no sheet to cut");
     const std::string temporaryName = out.string() + ".cut";
     try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(tall.c_str());
-        QPDFPageDocumentHelper document(pdf);
-        // Every page then holds its own box and resources, so that a copy
-        // of it stands alone.
-        document.pushInheritedAttributesToPage();
-        const auto tallPages = document.getAllPages();
-        if (tallPages.empty()) return cutError("the browser's PDF has no page");
-
-        std::vector<int> strips;
-        int total = 0;
-        for (auto page : tallPages) {
-            const auto box = page.getMediaBox().getArrayAsRectangle();
-            strips.push_back(stripsOf(box.ury - box.lly, sheets));
-            total += strips.back();
+        // The browser's own file, the sheets written after it.
+        auto update = sheetsUpdate(tall, sheets);
+        if (update) {
+            std::filesystem::copy_file(tall, temporaryName,
+                                       std::filesystem::copy_options::overwrite_existing);
+        } else {
+            writeAgain(tall, temporaryName);
+            update = sheetsUpdate(temporaryName, sheets);
+            if (!update) throw std::runtime_error("the PDF was written again and still takes no update");
         }
-        // The last tall page is only as full as the page laid out: its
-        // strips past the page's end are left out.
-        int keep = total;
-        if (sheets.expected > 0 && sheets.stripsPerTallPage > 0) {
-            const int tallWanted =
-                (sheets.expected + sheets.stripsPerTallPage - 1) / sheets.stripsPerTallPage;
-            if (static_cast<int>(tallPages.size()) == tallWanted && total > sheets.expected)
-                keep = sheets.expected;
-        }
-
-        int made = 0;
-        for (std::size_t i = 0; i < tallPages.size() && made < keep; ++i) {
-            auto page = tallPages[i];
-            const auto box = page.getMediaBox().getArrayAsRectangle();
-            for (int k = 0; k < strips[i] && made < keep; ++k, ++made) {
-                // The strip's top edge in the page's own coordinates.
-                const double top = box.ury - k * sheets.stripHeight;
-                auto sheet = page.shallowCopyPage();
-                auto dictionary = sheet.getObjectHandle();
-                dictionary.replaceKey("/MediaBox",
-                                      QPDFObjectHandle::newFromRectangle(QPDFObjectHandle::Rectangle(
-                                          box.llx, top - sheets.height, box.llx + sheets.width, top)));
-                for (const char* key : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox", "/Annots"})
-                    dictionary.removeKey(key);
-                // Only the strip shows: what lies below it, or right of it,
-                // belongs to the next sheet or to the blank edge.
-                const std::string clip = "q " + number(box.llx) + " " + number(top - sheets.stripHeight) +
-                                         " " + number(sheets.stripWidth) + " " + number(sheets.stripHeight) +
-                                         " re W n\n";
-                sheet.addPageContents(QPDFObjectHandle::newStream(&pdf, clip), true);
-                sheet.addPageContents(QPDFObjectHandle::newStream(&pdf, "\nQ\n"), false);
-                document.addPage(sheet, false);
-            }
-        }
-        for (auto& page : tallPages) document.removePage(page);
-
-        QPDFWriter writer(pdf, temporaryName.c_str());
-        writer.setStreamDataMode(qpdf_s_compress);
-        writer.write();
+        std::FILE* file = std::fopen(temporaryName.c_str(), "ab");
+        if (!file) throw std::system_error(errno, std::generic_category(), "the sheets were not written");
+        const bool written =
+            std::fwrite(update->text.data(), 1, update->text.size(), file) == update->text.size();
+        if (std::fclose(file) != 0 || !written)
+            throw std::system_error(errno, std::generic_category(), "the sheets were not written");
         if (std::rename(temporaryName.c_str(), out.c_str()) != 0) {
             const Error error =
                 cutError(std::string("the sheets were not put in place: ") + std::strerror(errno));
             ::unlink(temporaryName.c_str());
             return error;
         }
-        return made;
+        return update->sheets;
     } catch (const std::exception& e) {
         ::unlink(temporaryName.c_str());
         return cutError(e.what());

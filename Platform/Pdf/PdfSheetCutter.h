@@ -13,7 +13,12 @@ namespace platform {
 // drawn at the sheet's top-left and clipped there, so that what lies across
 // a cut shows in part on both sheets and nothing lies on none. The drawing,
 // its fonts and its text are kept as they are (no picture is made of them):
-// every sheet refers to its tall page's content and clips it.
+// every sheet refers to its tall page's content and clips it. The sheets
+// are written after the tall file's own bytes, as an update of it
+// (PdfUpdate: the sheets, their clips and a catalog that leads to them, and
+// no tag tree, which would describe the tall pages); a file that cannot take
+// an update as it is (ending in a cross-reference stream, encrypted, or read
+// only by repairing it) is written again first.
 //
 // Any thread; the files are the caller's.
 class PdfSheetCutter {

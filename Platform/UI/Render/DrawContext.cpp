@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 #include "Platform/UI/Render/TextLayout.h"
@@ -167,12 +168,16 @@ void DrawContext::drawMissingImage(std::string_view name, Rect r) {
 }
 
 // The two conversions below run for every screen shot and every comparison
-// of screens, over every pixel: their loops call nothing and take no
-// address of a local, and each pixel is one load and one store of a whole
-// word (the sanitizers then check each pixel once rather than each byte, and
-// keep the loop's values in registers), so that they stay quick in the
-// sanitizer builds too. An RGBA buffer comes from the allocator, aligned
-// for a word.
+// of screens, over every pixel: their loops call nothing, and each pixel is
+// one load and one store of a whole word (the sanitizers then check each
+// pixel once rather than each byte, and keep the loop's values in
+// registers), so that they stay quick in the sanitizer builds too. The
+// buffers hold bytes, so a word is copied out of them and into them rather
+// than read through a pointer to a word, which would read bytes as another
+// type; the copy compiles to the same load or store. An RGBA buffer comes
+// from the allocator and a surface's rows from cairo, both aligned for a
+// word: said so, the copy is one aligned access, which the sanitizers check
+// once rather than at both of its ends.
 namespace {
 
 // Where each channel of an RGBA pixel lies in the word its four bytes make.
@@ -181,6 +186,16 @@ constexpr int kRedShift = kLittleEndian ? 0 : 24;
 constexpr int kGreenShift = kLittleEndian ? 8 : 16;
 constexpr int kBlueShift = kLittleEndian ? 16 : 8;
 constexpr int kAlphaShift = kLittleEndian ? 24 : 0;
+
+std::uint32_t loadWord(const unsigned char* at) {
+    std::uint32_t word;
+    std::memcpy(&word, std::assume_aligned<alignof(std::uint32_t)>(at), sizeof word);
+    return word;
+}
+
+void storeWord(unsigned char* at, std::uint32_t word) {
+    std::memcpy(std::assume_aligned<alignof(std::uint32_t)>(at), &word, sizeof word);
+}
 
 }  // namespace
 
@@ -191,11 +206,11 @@ cairo_surface_t* surfaceFromImage(const Image& image) {
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const auto* in = reinterpret_cast<const std::uint32_t*>(image.rgba().data());
+    const unsigned char* in = image.rgba().data();
     for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x, ++in) {
-            const std::uint32_t px = *in;
+        unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x, in += sizeof(std::uint32_t)) {
+            const std::uint32_t px = loadWord(in);
             const std::uint32_t a = (px >> kAlphaShift) & 0xFF;
             std::uint32_t r = (px >> kRedShift) & 0xFF, g = (px >> kGreenShift) & 0xFF,
                           b = (px >> kBlueShift) & 0xFF;
@@ -204,7 +219,7 @@ cairo_surface_t* surfaceFromImage(const Image& image) {
                 g = (g * a + 127) / 255;
                 b = (b * a + 127) / 255;
             }
-            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            storeWord(row + static_cast<std::ptrdiff_t>(x) * sizeof px, (a << 24) | (r << 16) | (g << 8) | b);
         }
     }
     cairo_surface_mark_dirty(surface);
@@ -218,12 +233,11 @@ std::shared_ptr<Image> imageFromSurface(cairo_surface_t* surface, double scale) 
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    auto* out = reinterpret_cast<std::uint32_t*>(rgba.data());
+    unsigned char* out = rgba.data();
     for (int y = 0; y < height; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x, ++out) {
-            const std::uint32_t px = row[x];
+        const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x, out += sizeof(std::uint32_t)) {
+            const std::uint32_t px = loadWord(row + static_cast<std::ptrdiff_t>(x) * sizeof(std::uint32_t));
             const std::uint32_t a = px >> 24;
             std::uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
             if (a == 0) {
@@ -238,7 +252,7 @@ std::shared_ptr<Image> imageFromSurface(cairo_surface_t* surface, double scale) 
                 g = g > 255 ? 255 : g;
                 b = b > 255 ? 255 : b;
             }
-            *out = r << kRedShift | g << kGreenShift | b << kBlueShift | a << kAlphaShift;
+            storeWord(out, r << kRedShift | g << kGreenShift | b << kBlueShift | a << kAlphaShift);
         }
     }
     return std::make_shared<Image>(width, height, scale, std::move(rgba));

@@ -80,6 +80,10 @@ PrintJson WebPdfPrinter::printParameters(const PdfPaper& paper) {
                         {"printBackground", true},
                         {"preferCSSPageSize", false},
                         {"displayHeaderFooter", false},
+                        // No tag tree: it is for reading a page aloud, not for
+                        // paper, and the browser spends a quarter of the print on
+                        // its element per box (the file grows several times).
+                        {"generateTaggedPDF", false},
                         {"transferMode", "ReturnAsStream"}};
     return params;
 }

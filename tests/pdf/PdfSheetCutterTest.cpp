@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Pdf/PdfSheetCutter.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using platform::PdfDocument;
+using platform::PdfSheetCutter;
+
+// Sheets as the web page renderer cuts them: 330 x 410 points, each showing
+// a strip 320 wide and 400 high; rows of 100 points, four to a strip.
+constexpr double kPrintRow = 100;
+constexpr int kRowsPerStrip = 4;
+
+// How a tall print is written: its tall pages and rows, and the forms a PDF
+// writer may choose for the same drawing.
+struct TallPrint {
+    std::vector<int> rowsPerPage;
+    double slack = 0;
+    // The file ends in a cross-reference stream rather than a table.
+    bool xrefStream = false;
+    // A tag tree in the catalog, the page pointing into it.
+    bool tagged = false;
+    // The box and the resources on the page tree's root, not on the page.
+    bool inherited = false;
+    // The page's drawing in two streams.
+    bool contentsInParts = false;
+    bool finalNewline = true;
+};
+
+// Row g of the whole print: a 3-point black rule across the page's whole
+// width at its top edge, so that a sheet's blank edges would show the next
+// strip's first rule or the page's right edge if nothing clipped them, and
+// its number in the middle of the row.
+std::string rowsDrawing(int first, int count, double height, bool rules, bool numbers) {
+    std::string drawing;
+    for (int i = 0; i < count; ++i) {
+        const double top = height - kPrintRow * i;
+        if (rules) drawing += "0 0 0 rg 0 " + std::to_string(top - 3) + " 330 3 re f\n";
+        if (numbers)
+            drawing += "BT /F1 12 Tf 20 " + std::to_string(top - kPrintRow / 2 - 4) + " Td (" +
+                       std::to_string(first + i) + ") Tj ET\n";
+    }
+    return drawing;
+}
+
+// Writes the print's objects in order, then its cross-reference section.
+std::filesystem::path writeTallPrint(const std::filesystem::path& folder, const TallPrint& print) {
+    std::vector<std::string> objects;  // object n is objects[n - 1]
+    auto add = [&](std::string body) {
+        objects.push_back(std::move(body));
+        return static_cast<int>(objects.size());
+    };
+    auto ref = [](int id) { return std::to_string(id) + " 0 R"; };
+    auto stream = [](const std::string& data) {
+        return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    const int catalog = add("");
+    const int pages = add("");
+    const int font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const std::string resources = "<< /Font << /F1 " + ref(font) + " >> >>";
+    std::vector<int> pageIds;
+    int first = 0;
+    for (const int rows : print.rowsPerPage) {
+        const double height = rows * kPrintRow + print.slack;
+        std::string contents;
+        if (print.contentsInParts) {
+            contents = "[" + ref(add(stream(rowsDrawing(first, rows, height, true, false)))) + " " +
+                       ref(add(stream(rowsDrawing(first, rows, height, false, true)))) + "]";
+        } else {
+            contents = ref(add(stream(rowsDrawing(first, rows, height, true, true))));
+        }
+        std::string page = "<< /Type /Page /Parent " + ref(pages) + " /Contents " + contents;
+        if (!print.inherited)
+            page += " /MediaBox [0 0 330 " + std::to_string(height) + "] /Resources " + resources;
+        if (print.tagged) page += " /StructParents 0";
+        pageIds.push_back(add(page + " >>"));
+        first += rows;
+    }
+    std::string kids;
+    for (const int id : pageIds) kids += " " + ref(id);
+    objects[pages - 1] = "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pageIds.size());
+    if (print.inherited)
+        objects[pages - 1] += " /MediaBox [0 0 330 " +
+                              std::to_string(print.rowsPerPage.front() * kPrintRow + print.slack) +
+                              "] /Resources " + resources;
+    objects[pages - 1] += " >>";
+    objects[catalog - 1] = "<< /Type /Catalog /Pages " + ref(pages);
+    if (print.tagged) {
+        const int root = add("");
+        const int element =
+            add("<< /Type /StructElem /S /P /P " + ref(root) + " /Pg " + ref(pageIds.front()) + " /K 0 >>");
+        objects[root - 1] = "<< /Type /StructTreeRoot /K " + ref(element) + " >>";
+        objects[catalog - 1] += " /StructTreeRoot " + ref(root) + " /MarkInfo << /Marked true >>";
+    }
+    objects[catalog - 1] += " >>";
+
+    std::string file = "%PDF-1.5\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(file.size());
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t table = file.size();
+    const std::size_t size = objects.size() + 1;
+    if (print.xrefStream) {
+        // Entries of 1 + 4 + 2 bytes: the free head, then every object
+        // (the stream itself, last, included).
+        offsets.push_back(table);
+        std::string entries;
+        auto entry = [&](int type, std::size_t field, int second) {
+            entries += static_cast<char>(type);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                entries += static_cast<char>((field >> shift) & 0xFF);
+            entries += static_cast<char>((second >> 8) & 0xFF);
+            entries += static_cast<char>(second & 0xFF);
+        };
+        entry(0, 0, 0xFFFF);
+        for (const auto offset : offsets) entry(1, offset, 0);
+        file += std::to_string(size) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size + 1) +
+                " /W [1 4 2] /Root " + ref(catalog) + " /Length " + std::to_string(entries.size()) +
+                " >>\nstream\n" + entries + "\nendstream\nendobj\n";
+    } else {
+        file += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f\r\n";
+        for (const auto offset : offsets) {
+            char line[24];
+            std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", offset);
+            file += line;
+        }
+        file += "trailer\n<< /Size " + std::to_string(size) + " /Root " + ref(catalog) + " >>\n";
+    }
+    file += "startxref\n" + std::to_string(table) + "\n%%EOF";
+    if (print.finalNewline) file += "\n";
+    const auto path = folder / "tall.pdf";
+    std::ofstream(path, std::ios::binary) << file;
+    return path;
+}
+
+std::string printedText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The dictionary of the catalog that the file's last trailer names.
+std::string lastCatalog(const std::string& file) {
+    const auto trailer = file.rfind("trailer");
+    std::smatch root;
+    const std::string rest = file.substr(trailer);
+    if (trailer == std::string::npos || !std::regex_search(rest, root, std::regex(R"(/Root (\d+) (\d+) R)")))
+        return {};
+    const auto at = file.rfind("\n" + root[1].str() + " " + root[2].str() + " obj");
+    if (at == std::string::npos) return {};
+    return file.substr(at, file.find("endobj", at) - at);
+}
+
+// Sheets cut from tall prints written in the forms a PDF writer may choose:
+// each sheet holds its strip's rows where the strip has them, the blank
+// edges stay blank, nothing of the tall pages' tag tree is left in the
+// catalog, and the count is the sheets made.
+TEST(PdfSheetCutterTest, EverySheetShowsItsStripOfTheTallPrint) {
+    struct Case {
+        const char* name;
+        TallPrint print;
+        PdfSheetCutter::Sheets sheets;
+        int made;
+    };
+    // One tall page of three strips and the paper's slack below them, as
+    // the renderer prints a page that fits on one.
+    const PdfSheetCutter::Sheets oneTall{330, 410, 400, 320, 2, 3, 3};
+    const Case cases[] = {
+        {"one tall page", {{12}, 2}, oneTall, 3},
+        {"ending in a cross-reference stream", {{12}, 2, true}, oneTall, 3},
+        {"tagged", {{12}, 2, false, true}, oneTall, 3},
+        {"box and resources inherited, drawing in parts, no final newline",
+         {{12}, 2, false, false, true, true, false},
+         oneTall,
+         3},
+        // Two tall pages of three strips; the page as laid out needs five
+        // sheets, so the last tall page's third strip is left out.
+        {"two tall pages", {{12, 12}}, {330, 410, 400, 320, 0, 5, 3}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lumora::test::TempDir dir;
+        const auto tall = writeTallPrint(dir.path(), c.print);
+        ASSERT_TRUE(PdfDocument::open(tall)) << "the fixture is a PDF";
+        const auto out = dir.path() / "output.pdf";
+        const auto cut = PdfSheetCutter::cut(tall, out, c.sheets);
+        ASSERT_TRUE(std::holds_alternative<int>(cut))
+            << platform::describeError(std::get<platform::Error>(cut));
+        EXPECT_EQ(std::get<int>(cut), c.made);
+        auto pdf = PdfDocument::open(out);
+        ASSERT_TRUE(pdf);
+        ASSERT_EQ(pdf->pageCount(), c.made);
+
+        std::set<int> rowsSeen;
+        for (int k = 0; k < pdf->pageCount(); ++k) {
+            EXPECT_NEAR(pdf->pageSize(k).width, 330, 0.01) << "sheet " << k;
+            EXPECT_NEAR(pdf->pageSize(k).height, 410, 0.01) << "sheet " << k;
+            for (const auto& word : pdf->words(k)) {
+                const int row = std::stoi(word.text);
+                EXPECT_EQ(row / kRowsPerStrip, k) << "row " << row << " on sheet " << k;
+                EXPECT_NEAR(word.y + word.height / 2, kPrintRow * (row % kRowsPerStrip) + kPrintRow / 2, 8)
+                    << "row " << row;
+                rowsSeen.insert(row);
+            }
+            auto picture = pdf->renderPage(k, 1);
+            ASSERT_TRUE(picture);
+            const auto& px = picture->rgba();
+            int inkInEdges = 0;
+            int inkInStrip = 0;
+            for (int y = 0; y < picture->pixelHeight(); ++y) {
+                for (int x = 0; x < picture->pixelWidth(); ++x) {
+                    const auto i = (static_cast<std::size_t>(y) * picture->pixelWidth() + x) * 4;
+                    if (px[i] > 128) continue;
+                    // A pixel at the strip's edge may take a shade of it.
+                    if (y < 400 && x < 320)
+                        ++inkInStrip;
+                    else if (y > 400 || x > 320)
+                        ++inkInEdges;
+                }
+            }
+            EXPECT_EQ(inkInEdges, 0) << "sheet " << k;
+            EXPECT_GT(inkInStrip, 0) << "sheet " << k;
+        }
+        EXPECT_EQ(static_cast<int>(rowsSeen.size()), c.made * kRowsPerStrip) << "every row of every sheet";
+        const auto catalog = lastCatalog(printedText(out));
+        ASSERT_FALSE(catalog.empty());
+        EXPECT_EQ(catalog.find("/StructTreeRoot"), std::string::npos) << catalog;
+        EXPECT_FALSE(std::filesystem::exists(out.string() + ".cut")) << "no temporary file is left";
+    }
+}
+
+TEST(PdfSheetCutterTest, WhatCannotBeCutLeavesNoFile) {
+    lumora::test::TempDir dir;
+    const PdfSheetCutter::Sheets sheets{330, 410, 400, 320, 2, 3, 3};
+    const auto out = dir.path() / "output.pdf";
+    const auto notPdf = dir.path() / "notes.pdf";
+    std::ofstream(notPdf) << "not a pdf at all";
+    const auto tall = writeTallPrint(dir.path(), {{12}, 2});
+    struct Case {
+        const char* name;
+        std::filesystem::path tall;
+        std::filesystem::path out;
+        PdfSheetCutter::Sheets sheets;
+    };
+    const Case cases[] = {
+        {"no PDF", notPdf, out, sheets},
+        {"no file", dir.path() / "missing.pdf", out, sheets},
+        {"no folder for the sheets", tall, dir.path() / "missing" / "output.pdf", sheets},
+        {"strips under a point", tall, out, {330, 410, 0.5, 320, 2, 3, 3}},
+        {"sheets lower than their strip", tall, out, {330, 300, 400, 320, 2, 3, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cut = PdfSheetCutter::cut(c.tall, c.out, c.sheets);
+        EXPECT_TRUE(std::holds_alternative<platform::Error>(cut));
+        EXPECT_FALSE(std::filesystem::exists(c.out));
+        EXPECT_FALSE(std::filesystem::exists(c.out.string() + ".cut"));
+    }
+}
+
+}  // namespace
