@@ -114,13 +114,6 @@ const ScreenLayer* ScreenOrder::frontWindowLayer(const std::vector<ScreenLayer>&
     return nullptr;
 }
 
-std::vector<std::shared_ptr<ViewController>> ScreenOrder::screensOfLayer(
-    const std::shared_ptr<ViewController>& outermost) {
-    std::vector<std::shared_ptr<ViewController>> out;
-    appendShown(outermost, out, 0);
-    return out;
-}
-
 std::vector<std::shared_ptr<View>> ScreenOrder::overlays(const std::vector<ScreenLayer>& layers) {
     std::vector<std::shared_ptr<View>> out;
     auto window = Application::sharedApplication().keyWindow();

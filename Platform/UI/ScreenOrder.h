@@ -63,10 +63,6 @@ public:
     static std::vector<std::shared_ptr<View>> overlays(const std::vector<ScreenLayer>& layers);
     // Whether the screen is in one of the layers.
     static bool isOnScreen(const ViewController& screen);
-    // The screens of the layer that `outermost` heads (on screen or not):
-    // it and the children shown inside it, back to front.
-    static std::vector<std::shared_ptr<ViewController>> screensOfLayer(
-        const std::shared_ptr<ViewController>& outermost);
 
 private:
     static void appendLayer(ScreenLayer layer, const std::shared_ptr<ViewController>& outermost,
