@@ -38,10 +38,11 @@ bool isSplitView(const std::shared_ptr<platform::ViewController>& screen) {
 }
 
 // Closes every sheet that stands in the window's own layers of what is on
-// screen, the main navigation's own (the sign-up) among them, back to
-// front. The order is read once, before anything goes; each presenter is
-// kept alive across its dismissal, whose callbacks may change the stacks.
-// A sheet that a popover's screen presents stays with its popover.
+// screen, the main navigation's own (the sign-up) among them, with the
+// sheets presented from within each. The order is read once, before
+// anything goes; each presenter is kept alive across its dismissal, whose
+// callbacks may change the stacks. A sheet presented from a popover's
+// content stays with its popover.
 void dismissSheetsOfTheWindow(bool animated) {
     const auto layers = platform::ScreenOrder::layers();
     for (const auto& layer : layers) {
@@ -169,9 +170,12 @@ void AppAdditions::pushJobHistory(platform::ViewController& self, bool push) {
         // first, and the list opens in a sheet of its own over the
         // dashboard, with its way out, as the dashboard's button opens it.
         auto own = self.navigationController();
-        if (push && own && own->presentingViewController() && nav && !nav->viewControllers().empty()) {
+        const auto ownPresenter = own ? own->presentingViewController() : nullptr;
+        if (push && ownPresenter && nav && !nav->viewControllers().empty()) {
             auto root = nav->viewControllers().front();
-            own->dismissViewController(false);
+            // By its presenter: the sheet's own stack would close only a
+            // sheet presented from within it.
+            ownPresenter->dismissViewController(false);
             nav->popToRootViewControllerAnimated(false);
             showMainBarUnlessSplit(nav, true);
             presentModalNavigationController(*root, std::move(jobs));
@@ -245,18 +249,22 @@ void AppAdditions::backDismiss(platform::ViewController& self) {
 void AppAdditions::forceHome(platform::ViewController& self, bool animated) {
     if (isTablet()) {
         auto keep = self.selfAs<platform::ViewController>();
-        if (self.presentedViewController() || self.presentingViewController()) {
-            // The whole presentation goes, from the screen that began it.
+        const bool presentation = self.presentedViewController() || self.presentingViewController();
+        // Every sheet of the window goes, not only this screen's own: one
+        // left up would stand over the dashboard with no way back to it.
+        dismissSheetsOfTheWindow(animated);
+        if (presentation) {
+            // A presentation of a popover's screen, which the window's sheets
+            // did not take: the whole of it, from the screen that began it.
             auto first = self.presentingViewController();
             while (first && first->presentingViewController()) first = first->presentingViewController();
-            if (first) {
+            if (first && first->presentedViewController()) {
                 first->dismissViewController(animated);
-            } else {
+            } else if (!first && self.presentedViewController()) {
                 self.dismissViewController(animated);
             }
             if (auto own = self.navigationController()) own->popToRootViewControllerAnimated(false);
         }
-        dismissSheetsOfTheWindow(animated);
         if (auto nav = mainNavigation()) {
             nav->popToRootViewControllerAnimated(animated);
             nav->setNavigationBarHidden(false, animated);

@@ -208,8 +208,10 @@ void KV_LumoraAppDelegate::hideAuthenticationFlow() {
 void KV_LumoraAppDelegate::hideAuthenticationFlowThen(std::function<void()> then) {
     if (authNavControl_) {
         authNavControl_->popToRootViewControllerAnimated(false);
-        if (authNavControl_->presentingViewController()) {
-            authNavControl_->dismissViewController(true, std::move(then));
+        // Closed by the screen that presents it: the flow's own stack would
+        // close a sheet it presents instead.
+        if (auto presenter = authNavControl_->presentingViewController()) {
+            presenter->dismissViewController(true, std::move(then));
             return;
         }
     }

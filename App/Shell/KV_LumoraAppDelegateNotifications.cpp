@@ -314,6 +314,10 @@ bool KV_LumoraAppDelegate::showJobDetailsWithJobId(const std::string& jobId) {
         // In a sheet of its own: its way back is the home button.
         if (auto screen = std::dynamic_pointer_cast<JobHistoryDetailViewController>(details))
             screen->setHideBackButton(true);
+        // The settings' popover goes too, with the sheets its screens
+        // present (a Box sign-in, cancelled): the details are then the one
+        // sheet in front, as the activation switches leave it.
+        dismissSettingsPopover();
         if (dashViewController_) AppAdditions::forceHome(*dashViewController_, false);
         navControl_->popToRootViewControllerAnimated(false);
         if (!std::dynamic_pointer_cast<platform::SplitViewController>(navControl_->topViewController())) {

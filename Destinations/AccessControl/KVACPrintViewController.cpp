@@ -228,7 +228,10 @@ void KVACPrintViewController::alertViewClickedButtonAtIndex(platform::AlertView&
 
 void KVACPrintViewController::leave() {
     if (AppAdditions::isTablet()) {
-        if (auto nav = navigationController()) nav->dismissViewController(true);
+        // The printouts' sheet, closed by the screen that presents it.
+        auto nav = navigationController();
+        if (auto presenter = nav ? nav->presentingViewController() : nullptr)
+            presenter->dismissViewController(true);
         return;
     }
     if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);

@@ -45,15 +45,33 @@ void QRCodeViewController::captureOutputDidOutputMetadataObjects(
     const std::vector<platform::MetadataObject>& objects) {
     if (!session_ || objects.empty()) return;
     const std::string text = objects.front().stringValue;
-    session_->stopRunning();
-    if (prevLayer_) prevLayer_->removeFromSuperview();
-    prevLayer_.reset();
-    session_.reset();
+    endScan();
     // The scanner leaves first, so the print screen the choice opens is
     // pushed on a navigation with nothing over it.
     auto delegate = delegate_;
     dismissViewController(false);
     if (auto d = delegate.lock()) d->modalDismissed(text);
+}
+
+void QRCodeViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    // Back on screen after something covered it.
+    if (session_ && !session_->isRunning()) session_->startRunning();
+}
+
+void QRCodeViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    if (!session_) return;
+    session_->stopRunning();
+    // Taken away, not covered: whoever dismissed it ends the scan.
+    if (!presentingViewController()) endScan();
+}
+
+void QRCodeViewController::endScan() {
+    if (session_) session_->stopRunning();
+    if (prevLayer_) prevLayer_->removeFromSuperview();
+    prevLayer_.reset();
+    session_.reset();
 }
 
 void QRCodeViewController::back() {

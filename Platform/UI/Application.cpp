@@ -375,15 +375,12 @@ void Application::alertDidHide(const AlertView* alert) {
 }
 
 std::shared_ptr<View> Application::frontOverlay() const {
-    auto top = topViewController();
-    if (!window_ || !top || !top->isViewLoaded()) return nullptr;
-    // The top screen's view hangs in the window through this subview.
-    const View* screen = top->view().get();
-    while (screen && screen->superview() != window_.get()) screen = screen->superview();
-    if (!screen) return nullptr;
-    const auto& subviews = window_->subviews();
+    if (!window_) return nullptr;
+    // Only a view of no layer: a sheet's view or its dimming is a screen of
+    // the order, which takes its touches as a screen.
+    const auto overlays = ScreenOrder::overlays(ScreenOrder::layers());
     const Rect bounds = window_->bounds();
-    for (auto it = subviews.rbegin(); it != subviews.rend() && it->get() != screen; ++it) {
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
         const auto& view = *it;
         if (!view->isVisible() || !view->isUserInteractionEnabled()) continue;
         const Rect f = view->frame();

@@ -181,11 +181,12 @@ public:
     void dismissPopoversLeftBehind(bool animated);
 
     // A view the application laid over the whole window in front of the
-    // screens (a popup's backdrop): the front-most subview of the key window
-    // in front of the top screen's view that is shown, takes touches and
-    // covers the window. Nothing when there is none. While one is up, a
-    // finger anywhere lands on it: the user's input reaches it alone
-    // (ScreenInput), and the description shows it.
+    // screens (a popup's backdrop): the front-most of the window's overlays
+    // (ScreenOrder::overlays: subviews of the key window that belong to no
+    // layer, never a sheet's view or its dimming) that is shown, takes
+    // touches and covers the window. Nothing when there is none. While one
+    // is up, a finger anywhere lands on it: the user's input reaches it
+    // alone (ScreenInput), and the description shows it.
     std::shared_ptr<View> frontOverlay() const;
 
     // The screen as text: the navigation bars shown with the top screen (of

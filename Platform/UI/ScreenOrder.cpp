@@ -34,25 +34,38 @@ std::shared_ptr<ViewController> topOf(std::shared_ptr<ViewController> screen) {
 
 }  // namespace
 
-// The layer of `outermost`, then the sheets its screens present, each
-// followed by what stands in front of it.
+// The layer of `outermost`, then the sheet it presents as the layer's
+// context, followed by what stands in front of that one. A sheet already
+// listed (a screen moved into another layer while it presented) is not
+// listed again.
 void ScreenOrder::appendLayer(ScreenLayer layer, const std::shared_ptr<ViewController>& outermost,
                               std::vector<ScreenLayer>& out, int depth) {
     if (!outermost || depth > kDeepest) return;
     appendShown(outermost, layer.screens, 0);
     layer.top = topOf(outermost);
-    if (layer.kind == ScreenLayer::Kind::Sheet && outermost->isViewLoaded()) {
-        auto window = Application::sharedApplication().keyWindow();
+    // Without a key window no view lies in one (a view with no superview
+    // is not in a window).
+    auto window = Application::sharedApplication().keyWindow();
+    const auto inWindow = [&](const std::shared_ptr<View>& view) {
+        return window && view && view->superview() == window.get();
+    };
+    if (layer.kind == ScreenLayer::Kind::Root && inWindow(outermost->viewIfLoaded()))
+        layer.windowViews.push_back(outermost->viewIfLoaded());
+    if (layer.kind == ScreenLayer::Kind::Sheet) {
         for (const auto& view : {outermost->dimmingView_, outermost->viewIfLoaded()}) {
-            if (view && view->superview() == window.get()) layer.windowViews.push_back(view);
+            if (inWindow(view)) layer.windowViews.push_back(view);
         }
     }
     const auto screens = layer.screens;
     const auto popover = layer.popover;
     out.push_back(std::move(layer));
     for (const auto& screen : screens) {
-        auto sheet = screen->presentedViewController();
+        auto sheet = screen->presented_;
         if (!sheet) continue;
+        const bool listed = std::any_of(out.begin(), out.end(), [&](const ScreenLayer& l) {
+            return l.kind == ScreenLayer::Kind::Sheet && l.screens.front() == sheet;
+        });
+        if (listed) continue;
         ScreenLayer over;
         over.kind = ScreenLayer::Kind::Sheet;
         over.presenter = screen;
@@ -101,10 +114,24 @@ const ScreenLayer* ScreenOrder::frontWindowLayer(const std::vector<ScreenLayer>&
     return nullptr;
 }
 
-std::vector<std::shared_ptr<ViewController>> ScreenOrder::screensOfLayer(
-    const std::shared_ptr<ViewController>& outermost) {
-    std::vector<std::shared_ptr<ViewController>> out;
-    appendShown(outermost, out, 0);
+std::vector<std::shared_ptr<View>> ScreenOrder::overlays(const std::vector<ScreenLayer>& layers) {
+    std::vector<std::shared_ptr<View>> out;
+    auto window = Application::sharedApplication().keyWindow();
+    if (!window) return out;
+    const auto root = !layers.empty() && layers.front().kind == ScreenLayer::Kind::Root &&
+                              !layers.front().windowViews.empty()
+                          ? layers.front().windowViews.front()
+                          : nullptr;
+    // A view beneath the root's view lies behind every screen.
+    bool inFront = !root;
+    for (const auto& view : window->subviews()) {
+        if (view == root) inFront = true;
+        const bool ofALayer = std::any_of(layers.begin(), layers.end(), [&](const ScreenLayer& layer) {
+            return std::find(layer.windowViews.begin(), layer.windowViews.end(), view) !=
+                   layer.windowViews.end();
+        });
+        if (inFront && !ofALayer) out.push_back(view);
+    }
     return out;
 }
 

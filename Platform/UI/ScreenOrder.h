@@ -28,17 +28,19 @@ struct ScreenLayer {
     // over such a sheet), the popover it stands in front of.
     std::shared_ptr<PopoverController> popover;
     std::shared_ptr<AlertView> alert;
-    // What a sheet put in the window: the dimming behind a tablet's sheet,
-    // then the sheet's view.
+    // What the layer has in the key window: the root screen's view; for a
+    // sheet the dimming behind a tablet's sheet, then the sheet's view.
     std::vector<std::shared_ptr<View>> windowViews;
 };
 
 // What is on screen, in the one order the screen layer keeps: the window's
-// root screen and the children shown in it; each sheet in front of the
-// screens of the layer that presented it (a sheet over a sheet in front of
-// that one); each popover, oldest first, in front of all of these, and a
-// sheet that a popover's screen presents in front of that popover; the
-// alerts last, oldest first. Drawing walks it back to front; touches, the
+// root screen and the children shown in it; the sheet its context presents
+// in front of each layer (a sheet over a sheet in front of that one), each
+// listed once; each popover, oldest first, in front of all of these, and a
+// sheet presented from a popover's content in front of that popover; the
+// alerts last, oldest first. The window's overlays (views of the window
+// that belong to no layer: a popup's backdrop) stand in front of the
+// layers, the alerts aside. Drawing walks it back to front; touches, the
 // screen's description and its targets, rotations and the front screen go
 // by it from the front, so what is drawn in front is what takes the touch.
 // Main thread only.
@@ -55,12 +57,12 @@ public:
     // The front-most layer of the window's own (the root or a sheet): the
     // screen the user sees, around which popovers stand.
     static const ScreenLayer* frontWindowLayer(const std::vector<ScreenLayer>& layers);
+    // The key window's subviews in front of the root's view that belong to
+    // none of these layers, back to front: views laid over the screens (a
+    // popup's backdrop).
+    static std::vector<std::shared_ptr<View>> overlays(const std::vector<ScreenLayer>& layers);
     // Whether the screen is in one of the layers.
     static bool isOnScreen(const ViewController& screen);
-    // The screens of the layer that `outermost` heads (on screen or not):
-    // it and the children shown inside it, back to front.
-    static std::vector<std::shared_ptr<ViewController>> screensOfLayer(
-        const std::shared_ptr<ViewController>& outermost);
 
 private:
     static void appendLayer(ScreenLayer layer, const std::shared_ptr<ViewController>& outermost,

@@ -8,6 +8,7 @@
 #include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PopoverController.h"
 #include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/Storyboard.h"
 #include "Platform/UI/Window.h"
@@ -271,18 +272,40 @@ void ViewController::rotationPhase(int phase, InterfaceOrientation orientation, 
     }
 }
 
-std::shared_ptr<ViewController> ViewController::presenterInLayer() {
-    auto outermost = shared_from_this();
-    for (auto p = outermost; p; p = p->parentViewController()) {
-        if (p->presented_) return p;
-        outermost = p;
+std::shared_ptr<ViewController> ViewController::presentationContext() {
+    auto context = shared_from_this();
+    const auto& popovers = Application::sharedApplication().visiblePopovers();
+    while (true) {
+        // A popover's content heads a layer of its own, also a split view's
+        // master shown in one.
+        if (std::any_of(popovers.begin(), popovers.end(),
+                        [&](const auto& popover) { return popover->contentViewController() == context; }))
+            return context;
+        auto parent = context->parentViewController();
+        if (!parent) return context;
+        context = std::move(parent);
     }
-    // The other screens shown in the same container, the panes of a split
-    // view among them.
-    for (auto& screen : ScreenOrder::screensOfLayer(outermost)) {
-        if (screen->presented_) return screen;
+}
+
+std::shared_ptr<ViewController> ViewController::containerHidingThis() {
+    const auto context = presentationContext();
+    for (auto screen = shared_from_this(); screen != context;) {
+        auto parent = screen->parentViewController();
+        if (!parent) break;
+        const auto shown = parent->shownChildViewControllers();
+        if (std::find(shown.begin(), shown.end(), screen) == shown.end()) return parent;
+        screen = std::move(parent);
     }
     return nullptr;
+}
+
+std::shared_ptr<ViewController> ViewController::presentedViewController() const {
+    if (presented_) return presented_;
+    // The sheet this screen asked for, while its context still presents it.
+    auto asked = asked_.lock();
+    if (!asked || asked->asker_.lock().get() != this) return nullptr;
+    auto context = asked->presenting_.lock();
+    return context && context->presented_ == asked ? asked : nullptr;
 }
 
 Rect ViewController::presentedFrameIn(Rect window) const {
@@ -299,17 +322,26 @@ Rect ViewController::presentedFrameIn(Rect window) const {
 bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                            std::function<void()> completion) {
     assertMainThread();
-    const bool elsewhere = vc && (vc->presentingViewController() || vc->parentViewController());
-    auto presenting = vc && vc.get() != this ? presenterInLayer() : nullptr;
-    if (!vc || vc.get() == this || presenting || elsewhere) {
+    const bool itself = vc.get() == this;
+    // Decided on the asking screen before its context is looked at: a
+    // screen the person does not see presents nothing.
+    const auto hiddenIn = vc && !itself ? containerHidingThis() : nullptr;
+    const bool elsewhere = vc && (vc->presentingViewController() || vc->parentViewController() ||
+                                  Application::sharedApplication().keyWindow()->rootViewController() == vc);
+    auto context = vc && !itself && !hiddenIn ? presentationContext() : nullptr;
+    const auto up = context ? context->presented_ : nullptr;
+    if (!vc || itself || hiddenIn || elsewhere || up) {
         // Refused as the device refuses it, and logged as it logs it: the
         // screen the caller meant to show is otherwise lost without a word.
-        std::string why = !vc                        ? "nothing to present"
-                          : vc.get() == this         ? "a screen cannot present itself"
-                          : presenting.get() == this ? "it already presents " + nameForLog(*presented_)
-                          : elsewhere                ? "that screen is shown elsewhere"
-                                                     : nameForLog(*presenting) + " already presents " +
-                                            nameForLog(*presenting->presented_);
+        // The sheet up is named with the screen that asked for it.
+        auto asker = up ? up->asker_.lock() : nullptr;
+        if (up && !asker) asker = context;
+        std::string why = !vc                   ? "nothing to present"
+                          : itself              ? "a screen cannot present itself"
+                          : hiddenIn            ? "it is not shown in " + nameForLog(*hiddenIn)
+                          : asker.get() == this ? "it already presents " + nameForLog(*up)
+                          : elsewhere           ? "that screen is shown elsewhere"
+                                                : nameForLog(*asker) + " already presents " + nameForLog(*up);
         Log::warning(LogCategory::App, nameForLog(*this) + " did not present " +
                                            (vc ? nameForLog(*vc) : std::string("a screen")) + ": " + why);
         return false;
@@ -317,10 +349,12 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     auto self = shared_from_this();
     // On screen: in the window's layers or a popover's, whose sheets lie in
     // the window too, in front of it.
-    const bool onScreen = ScreenOrder::isOnScreen(*this);
-    presented_ = vc;
-    vc->presenting_ = self;
-    bool covering = appearance_ == AppearanceState::Appeared && onScreen;
+    const bool onScreen = ScreenOrder::isOnScreen(*context);
+    context->presented_ = vc;
+    vc->presenting_ = context;
+    vc->asker_ = self;
+    asked_ = vc;
+    bool covering = context->appearance_ == AppearanceState::Appeared && onScreen;
     vc->view();
     // In place before it hears will-appear, so that it lays out where it lies.
     if (onScreen) {
@@ -335,9 +369,9 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
         }
         window->addSubview(vc->view());
     }
-    if (covering) beginAppearanceTransition(false, animated);
+    if (covering) context->beginAppearanceTransition(false, animated);
     vc->beginAppearanceTransition(true, animated);
-    if (covering) endAppearanceTransition();
+    if (covering) context->endAppearanceTransition();
     vc->endAppearanceTransition();
     if (completion) completion();
     return true;
@@ -347,8 +381,12 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     assertMainThread();
     auto self = shared_from_this();
     if (!presented_) {
-        if (auto presenter = presentingViewController())
-            presenter->dismissViewController(animated, std::move(completion));
+        // Not a context: the sheet it asked for goes (by its context), never
+        // the sheet it stands in while that one is up; with nothing asked,
+        // the sheet it stands in.
+        auto asked = presentedViewController();
+        auto presenter = asked ? asked->presenting_.lock() : presentingViewController();
+        if (presenter) presenter->dismissViewController(animated, std::move(completion));
         return;
     }
     // The chain of presented screens above this one; the last is on top.
@@ -366,6 +404,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     presented_.reset();
     for (auto& p : chain) {
         p->presenting_.reset();
+        p->asker_.reset();
         p->presented_.reset();
     }
     leaving->endAppearanceTransition();

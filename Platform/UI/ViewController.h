@@ -119,22 +119,33 @@ public:
     // The nearest navigation controller among the parents.
     std::shared_ptr<NavigationController> navigationController() const;
 
-    // Modal screens. A layer of screens (the window's root with the children
-    // shown in it, a sheet, a popover's content) presents one sheet at a
-    // time: presenting while this screen, a container around it or another
-    // screen shown in that container already presents one is ignored
-    // (answers false, and a warning in the log says who refused what), as
-    // is presenting a screen that is shown elsewhere, so two sheets never
-    // stand side by side. A sheet from a screen on screen (a popover's
-    // content too) lies in the window, in front of its presenter's layer
-    // (ScreenOrder). Dismissing removes everything this screen presents (on
-    // a presented screen with nothing of its own, it asks its presenter).
+    // Modal screens. A sheet is presented by its presentation context: the
+    // outermost screen of the asking screen's layer (the window's root, the
+    // sheet the asking screen stands in, or a popover's content). So a push
+    // that covers the asking screen, or a pop that takes it away, leaves the
+    // sheet in front, and dismissing a sheet takes every sheet presented
+    // from within it. A layer presents one sheet at a time: presenting while
+    // its context already presents one is refused (answers false, and a
+    // warning in the log says who refused what), as is presenting from a
+    // screen that is not shown (covered in its stack, a hidden pane: decided
+    // on the asking screen, before its context is looked at) and presenting
+    // a screen that is shown elsewhere, so two sheets never stand side by
+    // side. A sheet from a context on screen (a popover's content too) lies
+    // in the window, in front of its context's layer (ScreenOrder).
     bool presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                std::function<void()> completion = {});
+    // Removes the sheet this screen presents as a context, with every sheet
+    // over it; on a screen that is not a context, the sheet it asked for
+    // while that is up (never the sheet it stands in); else, on a screen
+    // that stands in a sheet and asked for nothing, that sheet.
     void dismissViewController(bool animated, std::function<void()> completion = {});
-    std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
-    // The screen that presented this one, or its container (the nearest
-    // parent that was presented).
+    // The sheet this screen presents as a context, or else the sheet it
+    // asked its context for while that one is up; nothing on the other
+    // screens of the layer.
+    std::shared_ptr<ViewController> presentedViewController() const;
+    // The context that presented this screen, or for a screen inside a
+    // sheet the one that presented that sheet (the nearest parent that was
+    // presented).
     std::shared_ptr<ViewController> presentingViewController() const;
 
     // The child a container shows (a navigation controller's top screen).
@@ -246,9 +257,13 @@ private:
     // will-animate, 2 did-rotate); the application tells every screen on
     // screen (ScreenOrder).
     void rotationPhase(int phase, InterfaceOrientation orientation, double duration);
-    // The screen that already presents a sheet in this one's layer: itself,
-    // a container around it, or another screen shown in that container.
-    std::shared_ptr<ViewController> presenterInLayer();
+    // The outermost screen of this screen's layer, which presents the
+    // sheets asked from within it: up the parents to the window's root, a
+    // sheet or a popover's content.
+    std::shared_ptr<ViewController> presentationContext();
+    // The container in whose layer this screen is not shown (it covers the
+    // screen in its stack, or hides its pane); nothing for a shown screen.
+    std::shared_ptr<ViewController> containerHidingThis();
     // Where this screen lies when presented over a window of these bounds:
     // the whole window, or on a tablet its sheet centred in it.
     Rect presentedFrameIn(Rect window) const;
@@ -259,8 +274,12 @@ private:
     std::string title_;
     NavigationItem navigationItem_;
     std::weak_ptr<ViewController> parent_;
+    // On a context: the sheet it presents. On a sheet: its context and the
+    // screen that asked for it. On an asking screen: the sheet it asked for.
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
+    std::weak_ptr<ViewController> asker_;
+    std::weak_ptr<ViewController> asked_;
     // Behind a tablet's sheet: the screen below shows dimmed, as on the
     // device, so that it does not look as if it took taps.
     std::shared_ptr<View> dimmingView_;

@@ -226,6 +226,8 @@ TEST_F(BoxHolderTest, TheSignInsEndClosesItsOwnSheetOnly) {
     EXPECT_EQ(notices_.last(), platform::kBoxSessionDidBecomeAuthenticated);
     step(0.1);
     EXPECT_FALSE(presenter->presentedViewController());
+    // Its sheet closed on its answer: no cancel is told.
+    EXPECT_EQ(notices_.count(), before + 1);
 }
 
 }  // namespace

@@ -15,33 +15,49 @@ namespace lumora::test {
 
 using namespace lumora::sim;
 
-// The shell against the Box simulator with its sample tree: the settings
-// point Box there, its certificate is trusted for the test's length and the
-// secure store starts without a Box token. The client's threads end before
-// the shell and the service go.
+// The simulator with its sample tree started, its certificate trusted for
+// the test's length, the settings pointing Box there and no Box token in the
+// secure store: the shell launched next signs in to it.
+inline void startBoxForTheShell(BoxSimulator& sim) {
+    sim.seedSample();
+    ASSERT_TRUE(sim.start());
+    ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(sim.certificatePem()));
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setString(CloudStorageSettings::kBoxClientId, sim.options().clientId);
+    defaults.setString(CloudStorageSettings::kBoxClientSecret, sim.options().clientSecret);
+    defaults.setString(CloudStorageSettings::kBoxBaseAddress, sim.baseUrl());
+    KeychainAppService::setBoxToken(std::nullopt);
+}
+
+// Before the shell goes: the client's threads end.
+inline void endBoxClients(BoxSimulator& sim) {
+    sim.releaseStalls();
+    platform::RunLoop::main().runUntil([] { return platform::BoxClient::runningCount() == 0; },
+                                       platform::seconds(120));
+}
+
+// After the shell went: the simulator stops, its trust and settings go.
+inline void stopBoxForTheShell(BoxSimulator& sim) {
+    sim.stop();
+    platform::TlsTrustHook::removeAllTrustedCertificates();
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    for (const char* key : {CloudStorageSettings::kBoxClientId, CloudStorageSettings::kBoxClientSecret,
+                            CloudStorageSettings::kBoxBaseAddress})
+        defaults.removeObjectForKey(key);
+}
+
+// The shell against the Box simulator (startBoxForTheShell). The client's
+// threads end before the shell and the service go.
 class BoxShellTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        sim_.seedSample();
-        ASSERT_TRUE(sim_.start());
-        ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(sim_.certificatePem()));
-        auto& defaults = platform::UserDefaults::standardUserDefaults();
-        defaults.setString(CloudStorageSettings::kBoxClientId, sim_.options().clientId);
-        defaults.setString(CloudStorageSettings::kBoxClientSecret, sim_.options().clientSecret);
-        defaults.setString(CloudStorageSettings::kBoxBaseAddress, sim_.baseUrl());
-        KeychainAppService::setBoxToken(std::nullopt);
+        startBoxForTheShell(sim_);
     }
     void TearDown() override {
-        sim_.releaseStalls();
-        runUntil([] { return platform::BoxClient::runningCount() == 0; });
+        endBoxClients(sim_);
         ShellTest::TearDown();
-        sim_.stop();
-        platform::TlsTrustHook::removeAllTrustedCertificates();
-        auto& defaults = platform::UserDefaults::standardUserDefaults();
-        for (const char* key : {CloudStorageSettings::kBoxClientId, CloudStorageSettings::kBoxClientSecret,
-                                CloudStorageSettings::kBoxBaseAddress})
-            defaults.removeObjectForKey(key);
+        stopBoxForTheShell(sim_);
     }
     // Turns the main loop until `done` holds.
     static bool runUntil(const std::function<bool()>& done) {

@@ -13,9 +13,8 @@
 
 #include "App/Kit/Screens/PluginViewController.h"
 #include "Platform/UI/ActionSheet.h"
-#include "Platform/UI/Render/Renderer.h"
 #include "tests/jobdetail/JobDetailFixture.h"
-#include "tests/render/RenderFixture.h"
+#include "tests/runner/ScreenOrderChecks.h"
 #include "tests/runner/TargetFrames.h"
 #include "tools/lumora-app/AppSession.h"
 
@@ -81,7 +80,8 @@ TEST_F(JobDetailTest, OnATabletAJobNotificationComesInFrontOfTheActivationsAndAM
             platform::Application::sharedApplication().topViewController());
         ASSERT_TRUE(shown) << topClass();
         EXPECT_EQ(dashboard()->presentedViewController(), shown->navigationController());
-        EXPECT_FALSE(shell->navControl()->presentedViewController()) << "the activation's sheet went";
+        EXPECT_EQ(shell->navControl()->presentedViewController(), shown->navigationController())
+            << "the activation's sheet went";
         EXPECT_TRUE(app().visiblePopovers().empty()) << "no popover of a screen that went";
         EXPECT_FALSE(platform::ActionSheet::frontSheet());
 
@@ -91,12 +91,7 @@ TEST_F(JobDetailTest, OnATabletAJobNotificationComesInFrontOfTheActivationsAndAM
         session.describe();
         const auto close = middleOfTarget(session.targetFrames(), "Close");
         ASSERT_TRUE(close) << session.targetFrames();
-        const auto picture = platform::renderScreenImage(app());
-        const auto sheet = shown->navigationController()->view();
-        const auto place = frameInWindow(*sheet);
-        const auto alone = platform::renderViewImage(*sheet, place.size, picture->scale());
-        EXPECT_TRUE(near(pixelAt(*picture, close->x, close->y),
-                         pixelAt(*alone, close->x - place.minX(), close->y - place.minY())));
+        EXPECT_TRUE(drawnThereBy(*shown->navigationController()->view(), *close));
         EXPECT_TRUE(session.tapAt(*close));
         step(1);
         EXPECT_FALSE(dashboard()->presentedViewController());

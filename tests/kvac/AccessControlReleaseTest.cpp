@@ -396,5 +396,29 @@ TEST_F(AccessControlScanTest, NoCameraOrNoCodeReportsNothingAndCancelCloses) {
     }
 }
 
+// The camera runs only while the scanner is on screen: a sheet over it stops
+// it until it comes back, and the scan ends when the screen that asked for
+// the scanner closes it, as it would on a code or Cancel.
+TEST_F(AccessControlScanTest, TheCameraRunsOnlyWhileTheScannerIsOnScreen) {
+    auto choice = openChoice();
+    ASSERT_TRUE(choice);
+    auto scanner = openScanner(*choice);
+    ASSERT_TRUE(scanner) << screenText();
+    EXPECT_TRUE(scanner->isCapturing());
+
+    auto over = std::make_shared<platform::ViewController>();
+    ASSERT_TRUE(scanner->presentViewController(over, false));
+    EXPECT_FALSE(scanner->isCapturing());
+    EXPECT_TRUE(scanner->isScanning());
+    scanner->dismissViewController(false);
+    EXPECT_FALSE(over->presentingViewController());
+    EXPECT_TRUE(scanner->isCapturing());
+
+    choice->dismissViewController(false);
+    step(0.5);
+    EXPECT_FALSE(scanner->isScanning());
+    EXPECT_EQ(shell->navControl()->topViewController(), choice);
+}
+
 }  // namespace
 }  // namespace lumora::test

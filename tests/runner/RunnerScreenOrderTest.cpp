@@ -1,8 +1,13 @@
 // What is drawn in front is what takes the touch and what the text names
-// first: stacks of sheets and popovers on a tablet, each read from the
-// picture at a point where the front one covers what lies behind, against
-// the button a click there reaches and the screen the runner's text lists
-// first. A second sheet beside one that is up is refused and logged.
+// first: stacks of sheets and popovers on a phone and a tablet, each read
+// from the picture at a point where the front one covers what lies behind,
+// against the button a click there reaches and the screen the runner's text
+// lists first; the window holds nothing the order leaves out, and no popup
+// without targets is up. A popup's backdrop laid over the window stands in
+// front of every layer, popovers too. A sheet stays in front when the screen that asked
+// for it is covered or taken away, goes with the sheet it was presented
+// from within, and a second sheet beside one that is up, or one asked by a
+// screen that is not shown, is refused and logged.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,6 +26,7 @@
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/runner/ScreenOrderChecks.h"
 #include "tests/support/StoreFaults.h"
 #include "tests/ui/UiTestFixture.h"
 #include "tools/lumora-app/AppSession.h"
@@ -110,6 +116,7 @@ protected:
 TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
     struct Stack {
         const char* name;
+        const char* profile;
         // Builds the stack (a refused step is expected where `logged` says).
         std::function<void()> build;
         // The screen the text names first ("== name =="), and what is drawn
@@ -125,24 +132,26 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
     // Every stack's point lies where its front sheet or popover covers
     // another sheet, a popover or a pane of the root.
     const Point overlap{160, 420};
-    const std::vector<Stack> stacks = {
-        {"a sheet from a popover's screen",
-         [&] {
-             auto root = screen("Root", kGrey);
-             app().keyWindow()->setRootViewController(root);
-             auto content = screen("Settings", kGreen);
-             popovers.push_back(popoverFrom(root->view(), {100, 300}, content));
-             ASSERT_TRUE(content->presentViewController(sheet("SignIn", kRed), false));
-         },
-         "SignIn", overlap, kRed, "SignIn", ""},
-        {"a sheet from a pane",
+    // A popover's screen presents a sign-in; the root behind them.
+    const auto signInOverAPopover = [&] {
+        auto root = screen("Root", kGrey);
+        app().keyWindow()->setRootViewController(root);
+        auto content = screen("Settings", kGreen);
+        popovers.push_back(popoverFrom(root->view(), {100, 300}, content));
+        EXPECT_TRUE(content->presentViewController(sheet("SignIn", kRed), false));
+        return root;
+    };
+    std::vector<Stack> stacks = {
+        {"a sheet from a popover's screen", "tablet", [&] { signInOverAPopover(); }, "SignIn", overlap, kRed,
+         "SignIn", ""},
+        {"a sheet from a pane", "tablet",
          [&] {
              auto detail = screen("Detail", kGrey);
              splitOf(screen("Master", kGreen), detail);
              ASSERT_TRUE(detail->presentViewController(sheet("Selection", kRed), false));
          },
          "Selection", overlap, kRed, "Selection", ""},
-        {"a sheet over a sheet",
+        {"a sheet over a sheet", "tablet",
          [&] {
              auto root = screen("Root", kGrey);
              app().keyWindow()->setRootViewController(root);
@@ -151,7 +160,7 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
              ASSERT_TRUE(first->presentViewController(sheet("Details", kRed), false));
          },
          "Details", overlap, kRed, "Details", ""},
-        {"a popover over a sheet",
+        {"a popover over a sheet", "tablet",
          [&] {
              auto root = screen("Root", kGrey);
              app().keyWindow()->setRootViewController(root);
@@ -160,7 +169,7 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
              popovers.push_back(popoverFrom(first->view(), {50, 100}, screen("Menu", kGreen)));
          },
          "List", overlap, kGreen, "Menu", ""},
-        {"a second sheet while the stack around the screen presents",
+        {"a second sheet while the stack around the screen presents", "tablet",
          [&] {
              auto dashboard = screen("Dashboard", kGrey);
              auto main = platform::NavigationController::withRootViewController(dashboard);
@@ -170,7 +179,7 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
          },
          "SignUp", overlap, kRed, "SignUp",
          "Dashboard did not present Details: NavigationController (Dashboard) already presents SignUp"},
-        {"a second sheet while the other pane presents",
+        {"a second sheet while the other pane presents", "tablet",
          [&] {
              auto master = screen("Master", kGreen);
              auto detail = screen("Detail", kGrey);
@@ -181,10 +190,93 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
          "Selection", overlap, kRed, "Selection",
          "Detail did not present Details: Master already presents Selection"},
     };
+    // The application's main stack with a screen pushed on its dashboard.
+    const auto mainStack = [&](std::shared_ptr<platform::ViewController> top) {
+        auto main = platform::NavigationController::withRootViewController(screen("Dashboard", kGreen));
+        app().keyWindow()->setRootViewController(main);
+        if (top) main->pushViewController(std::move(top), false);
+        return main;
+    };
+    for (const char* profile : {"phone480", "tablet"}) {
+        // The asking screen covered, then taken away: its sheet stays.
+        for (const auto& [name, leave] :
+             std::vector<std::pair<const char*, std::function<void(platform::NavigationController&)>>>{
+                 {"a sheet whose asking screen a push covers",
+                  [&](auto& main) { main.pushViewController(screen("Details", kYellow), false); }},
+                 {"a sheet whose asking screen a pop takes away",
+                  [](auto& main) { main.popToRootViewControllerAnimated(false); }}}) {
+            stacks.push_back({name, profile,
+                              [&, leave = leave] {
+                                  auto choice = screen("Choice", kGrey);
+                                  auto main = mainStack(choice);
+                                  ASSERT_TRUE(choice->presentViewController(sheet("Scanner", kRed), false));
+                                  leave(*main);
+                              },
+                              "Scanner", overlap, kRed, "Scanner", ""});
+        }
+        stacks.push_back(
+            {"a sheet dismissed from below while a screen inside it presents", profile,
+             [&] {
+                 auto main = mainStack(nullptr);
+                 auto dashboard = main->topViewController();
+                 auto choice = screen("Choice", kGrey);
+                 auto printouts =
+                     platform::NavigationController::withRootViewController(screen("List", kBlue));
+                 printouts->pushViewController(choice, false);
+                 printouts->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+                 ASSERT_TRUE(dashboard->presentViewController(printouts, false));
+                 ASSERT_TRUE(choice->presentViewController(sheet("Scanner", kRed), false));
+                 // The asking screen closes the sheet it asked for, never the
+                 // one it stands in.
+                 choice->dismissViewController(false);
+                 ASSERT_EQ(dashboard->presentedViewController(), printouts);
+                 ASSERT_TRUE(choice->presentViewController(sheet("Scanner", kRed), false));
+                 dashboard->dismissViewController(false);
+             },
+             "Dashboard", overlap, kGreen, "Dashboard", ""});
+        stacks.push_back(
+            {"a sheet asked by a screen its stack covers", profile,
+             [&] {
+                 auto main = mainStack(screen("Details", kYellow));
+                 EXPECT_FALSE(
+                     main->viewControllers().front()->presentViewController(sheet("Other", kRed), false));
+             },
+             "Details", overlap, kYellow, "Details",
+             "Dashboard did not present Other: it is not shown in NavigationController (Details)"});
+    }
+    stacks.push_back({"a sheet asked by a hidden pane", "tablet",
+                      [&] {
+                          auto master = screen("Master", kGreen);
+                          splitOf(master, screen("Detail", kGrey))->setShowsMasterInPortrait(false);
+                          EXPECT_FALSE(master->presentViewController(sheet("Selection", kRed), false));
+                      },
+                      "SplitViewController", overlap, kGrey, "Detail",
+                      "Master did not present Selection: it is not shown in SplitViewController"});
+    stacks.push_back({"a popup's backdrop laid over a popover", "tablet",
+                      [&] {
+                          auto root = screen("Root", kGrey);
+                          app().keyWindow()->setRootViewController(root);
+                          popovers.push_back(popoverFrom(root->view(), {100, 300}, screen("Menu", kGreen)));
+                          auto backdrop = std::make_shared<platform::View>(app().keyWindow()->bounds());
+                          backdrop->setBackgroundColor(Color{0, 0, 0, 102});
+                          auto tip = std::make_shared<platform::Button>(Rect::make(60, 380, 200, 80),
+                                                                        platform::ButtonType::Custom);
+                          tip->setBackgroundColor(kYellow);
+                          tip->setAccessibilityLabel("Tip");
+                          tip->addAction(platform::ControlEventTouchUpInside,
+                                         [this](platform::Control&) { ++taps["Tip"]; });
+                          backdrop->addSubview(tip);
+                          app().keyWindow()->addSubview(backdrop);
+                      },
+                      "Root", overlap, kYellow, "Tip", ""});
+    stacks.push_back(
+        {"a root sheet presented while a popover's screen's sheet is up", "tablet",
+         [&] { ASSERT_TRUE(signInOverAPopover()->presentViewController(sheet("SignUp", kBlue), false)); },
+         "SignIn", overlap, kRed, "SignIn", ""});
     for (const auto& stack : stacks) {
-        SCOPED_TRACE(stack.name);
+        SCOPED_TRACE(std::string(stack.name) + " on the " + stack.profile);
         app().reset();
-        app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(stack.profile));
         popovers.clear();
         taps.clear();
         LoggedLines logged;
@@ -199,6 +291,8 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
         const auto& c = stack.colour;
         EXPECT_TRUE(near(pixelAt(*picture, stack.at.x, stack.at.y), Rgba{c.red, c.green, c.blue, 255}))
             << "drawn there: " << ::testing::PrintToString(pixelAt(*picture, stack.at.x, stack.at.y));
+        EXPECT_EQ(windowViewsOutsideTheOrder(), "");
+        EXPECT_FALSE(popupWithoutTargets());
         EXPECT_TRUE(session.tapAt(stack.at));
         EXPECT_EQ(taps, (std::map<std::string, int>{{stack.taker, 1}}));
     }

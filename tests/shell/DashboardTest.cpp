@@ -344,14 +344,14 @@ TEST_F(DashboardTest, PrintEntryRecordsTheSourceAndOpensThePrinterSelection) {
         auto source = mainTop();
         auto item = lumora::PrintableContent::contentWithDataFileNameUrlShouldRender(std::nullopt, "a.pdf",
                                                                                      "/tmp/a.pdf", false);
-        auto* plugin = lumora::asPluginScreen(source.get());
-        ASSERT_TRUE(plugin && plugin->delegate());
-        AppAdditions::printContentSource(*plugin->delegate(), item, "CLIPBOARD");
+        // For the source on view, as the sources call it: the dashboard it
+        // covers presents nothing.
+        AppAdditions::printContentSource(*source, item, "CLIPBOARD");
         EXPECT_EQ(shell->sourceToPrint(), "CLIPBOARD");
         std::shared_ptr<lumora::SelectPrinterViewController> selection;
         if (AppAdditions::isTablet()) {
-            auto sheet =
-                std::dynamic_pointer_cast<NavigationController>(dashboard()->presentedViewController());
+            auto sheet = std::dynamic_pointer_cast<NavigationController>(source->presentedViewController());
+            EXPECT_EQ(sheet, shell->navControl()->presentedViewController());
             ASSERT_TRUE(sheet);
             selection =
                 std::dynamic_pointer_cast<lumora::SelectPrinterViewController>(sheet->topViewController());

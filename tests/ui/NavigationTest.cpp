@@ -206,7 +206,11 @@ TEST_F(NavigationTest, ModalScreensCoverAndUncoverInOrder) {
     EXPECT_EQ(take(), (Log{"M load", "A willDisappear animated", "M willAppear animated",
                            "A didDisappear animated", "M didAppear animated"}));
     EXPECT_EQ(app().topViewController(), m);
-    EXPECT_EQ(m->presentingViewController(), a);
+    // Presented by the layer's context, the stack; the asking screen
+    // answers the sheet it asked for, as the context does.
+    EXPECT_EQ(m->presentingViewController(), nav);
+    EXPECT_EQ(a->presentedViewController(), m);
+    EXPECT_EQ(nav->presentedViewController(), m);
     EXPECT_EQ(m->view()->superview(), app().keyWindow().get());
 
     // One at a time: a second presentation from the same screen is refused,

@@ -169,9 +169,11 @@ TEST_F(StoryboardTest, AButtonRunsItsSegueInThePlatformsOrder) {
                                         "detail load back=no", "detail appeared"}));
     auto detail = app().topViewController();
     ASSERT_NE(std::dynamic_pointer_cast<FlowDetail>(detail), nullptr);
-    // Presented by the stack's screen, not by the stack itself.
-    EXPECT_EQ(nav->visibleViewController(), nav->topViewController());
+    // Asked by the stack's screen, presented by the stack, the context of
+    // its layer: the stack shows it.
     EXPECT_EQ(nav->topViewController()->presentedViewController(), detail);
+    EXPECT_EQ(detail->presentingViewController(), nav);
+    EXPECT_EQ(nav->visibleViewController(), detail);
     EXPECT_EQ(detail->modalPresentationStyle(), ModalPresentationStyle::FormSheet);
     // On a phone a form sheet covers the window.
     EXPECT_EQ(detail->view()->frame(), app().keyWindow()->bounds());

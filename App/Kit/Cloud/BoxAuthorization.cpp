@@ -1,6 +1,7 @@
 #include "App/Kit/Cloud/BoxAuthorization.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/CloudStorage/Box/BoxSession.h"
 #include "Platform/Foundation/LocalizationTable.h"
@@ -99,7 +100,20 @@ void BoxAuthorizationNavigationController::signInPageDidFinishLoad() {
 }
 
 void BoxAuthorizationNavigationController::signInPageDidCancel() {
+    auto keep = shared_from_this();
+    // Told once the sheet went, by the cancel itself.
+    const bool tell = !std::exchange(ended_, true);
     if (auto presenter = presentingViewController()) presenter->dismissViewController(true);
+    if (tell) postCancelled();
+}
+
+void BoxAuthorizationNavigationController::viewDidDisappear(bool animated) {
+    NavigationController::viewDidDisappear(animated);
+    // Taken away, not covered: the person did not finish the sign-in.
+    if (!presentingViewController() && !std::exchange(ended_, true)) postCancelled();
+}
+
+void BoxAuthorizationNavigationController::postCancelled() {
     // Only observers that accept any sender hear it: the container is not
     // the session.
     platform::NotificationCenter::defaultCenter().postNotificationName(

@@ -56,7 +56,10 @@ private:
 
 // The navigation container around the sign-in page: one spinner while a
 // page loads, the redirect handed to the session's code grant once and never
-// loaded, and Cancel closing the sheet and telling any-sender observers.
+// loaded, and Cancel closing the sheet and telling any-sender observers. A
+// sheet that something else takes away before the sign-in ended (home, a
+// job notification closing the popover it stood over) tells them the same,
+// once: to the person it was cancelled.
 class BoxAuthorizationNavigationController : public platform::NavigationController,
                                              public BoxSignInPageDelegate {
 public:
@@ -74,12 +77,22 @@ public:
     void signInPageDidCancel() override;
     bool signInPageShouldLoadRedirect(const std::string& url) override;
     int redirectsGranted() const { return redirectsGranted_; }
+    // The sign-in's answer came: the holder closes the sheet, and the
+    // session has told its own end.
+    void signInDidEnd() { ended_ = true; }
+
+protected:
+    void viewDidDisappear(bool animated) override;
 
 private:
+    // Tells any-sender observers that the sign-in was cancelled.
+    void postCancelled();
+
     platform::BoxSession& session_;
     std::shared_ptr<BoxSignInPage> page_;
     std::shared_ptr<platform::ActivityIndicatorView> activityView_;
     int redirectsGranted_ = 0;
+    bool ended_ = false;
 };
 
 }  // namespace lumora

@@ -94,6 +94,9 @@ void BoxManager::dismissDialog() {
     ++dismissCount_;
     const auto sheet = std::exchange(signInSheet_, {}).lock();
     if (!sheet) return;
+    // Its end is the session's answer, told already: not a cancel.
+    if (auto container = std::dynamic_pointer_cast<BoxAuthorizationNavigationController>(sheet))
+        container->signInDidEnd();
     if (auto presenter = sheet->presentingViewController()) presenter->dismissViewController(true);
 }
 

@@ -39,8 +39,8 @@ NavigationViews navigationViews() {
     return out;
 }
 
-// Views of the window painted later, out of its order (a sheet in front of
-// a popover).
+// Subviews left out of a view's painting (the window's, which are painted in
+// the order of what is on screen).
 using LeftOut = std::vector<const View*>;
 
 // The alert's box stands in the middle of the screen, on whole points.
@@ -236,33 +236,32 @@ void paintScreen(Application& app, Surface& surface, Size size, double scale) {
     // The device shows black where no screen covers the window.
     context.fillRect(Rect{{0, 0}, size}, Color{0, 0, 0, 255});
     if (auto top = app.topViewController()) top->layoutViewIfNeeded();
-    // What is on screen, back to front. The window holds the sheets, also
-    // those that stand in front of a popover (a popover's screen presented
-    // them): those are painted after it.
+    auto window = app.keyWindow();
+    if (window) window->layoutIfNeeded();
+    // What is on screen, back to front: the window itself, then each layer
+    // of the order (the root's view, a sheet's dimming and view, a popover's
+    // bubble), then the window's overlays (its views of no layer in front
+    // of the root's: a popup's backdrop), so that what is drawn in front is
+    // what the order puts in front and what takes the touch.
     const auto layers = ScreenOrder::layers();
-    LeftOut afterPopovers;
-    bool popoverBehind = false;
-    for (const auto& layer : layers) {
-        popoverBehind = popoverBehind || layer.kind == ScreenLayer::Kind::Popover;
-        if (popoverBehind && layer.kind == ScreenLayer::Kind::Sheet) {
-            for (const auto& view : layer.windowViews) afterPopovers.push_back(view.get());
-        }
-    }
     const auto navs = navigationViews();
-    if (auto window = app.keyWindow()) {
-        window->layoutIfNeeded();
-        paint(*window, Rect{{0, 0}, window->frame().size}, context, navs, afterPopovers);
-    }
-    if (!app.isStatusBarHidden()) render::drawStatusBar(app, context);
-    popoverBehind = false;
-    for (const auto& layer : layers) {
-        if (layer.kind == ScreenLayer::Kind::Popover) {
-            popoverBehind = true;
-            paintPopover(app, *layer.popover, context);
-        } else if (popoverBehind && layer.kind == ScreenLayer::Kind::Sheet) {
-            for (const auto& view : layer.windowViews) paint(*view, view->frame(), context, navs);
+    const auto overlays = ScreenOrder::overlays(layers);
+    if (window) {
+        // The window with what lies beneath its root's view; its other
+        // views come in the order of what is on screen.
+        LeftOut later;
+        for (const auto& layer : layers) {
+            for (const auto& view : layer.windowViews) later.push_back(view.get());
         }
+        for (const auto& view : overlays) later.push_back(view.get());
+        paint(*window, Rect{{0, 0}, window->frame().size}, context, navs, later);
     }
+    for (const auto& layer : layers) {
+        for (const auto& view : layer.windowViews) paint(*view, view->frame(), context, navs);
+        if (layer.kind == ScreenLayer::Kind::Popover) paintPopover(app, *layer.popover, context);
+    }
+    for (const auto& view : overlays) paint(*view, view->frame(), context, navs);
+    if (!app.isStatusBarHidden()) render::drawStatusBar(app, context);
     if (auto alert = app.topAlert()) {
         context.fillRect(Rect{{0, 0}, size}, render::kDimming);
         alert->layoutIfNeeded();

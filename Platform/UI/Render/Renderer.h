@@ -31,9 +31,11 @@ void renderViewInFrame(const View& view, Rect frame, DrawContext& context);
 // view at the origin whatever its frame, transparent where nothing is drawn.
 std::shared_ptr<Image> renderViewImage(const View& view, Size size, double scale);
 
-// The whole screen as the user sees it, at the device's scale: the key
-// window (laid out first), the status bar, and in front the top alert over
-// a dimmed screen. Opaque.
+// The whole screen as the user sees it, at the device's scale, in the order
+// of what is on screen (ScreenOrder): the key window's own background, each
+// layer back to front (the root's view, a sheet's dimming and view, a
+// popover's bubble), the window's overlays (its views of no layer), the
+// status bar, and in front the top alert over a dimmed screen. Opaque.
 std::shared_ptr<Image> renderScreenImage(Application& app);
 std::shared_ptr<Image> renderScreenImage(Application& app, double scale);
 
