@@ -180,6 +180,46 @@ TEST_F(RunnerWebDragTest, WhatAWidePageHoldsIsShownFittedOrReachedByADrag) {
     }
 }
 
+// A page moved to its end and turned with the tablet follows the browser's
+// new measure: five portrait widths fit across the turned view, whole, from
+// their start, and a drag either way is refused; turned back, the page
+// moves again.
+TEST_F(RunnerWebDragTest, ATurnedPageIsMeasuredAnewAndDraggedAsItIsNowShown) {
+    app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    web->setAccessibilityLabel("Wide page");
+    web->setScalesPageToFit(true);
+    web->setFrame(platform::Rect::make(0, 64, 768, 900));
+    web->loadHTMLString(pageHolding(5 * 768), "");
+    ASSERT_TRUE(
+        platform::RunLoop::main().runUntil([this] { return web->isSettled(); }, std::chrono::seconds(60)));
+    session.execute("show");
+    const auto drag = [this](int dx) {
+        return session.commands().run(session,
+                                      app::splitCommand("scroll \"Wide page\" " + std::to_string(dx) + " 0"));
+    };
+    const auto measuredAt = [this](double width) {
+        return platform::RunLoop::main().runUntil(
+            [this, width] { return web->scrollView()->contentSize().width == width; },
+            std::chrono::seconds(60));
+    };
+    const std::optional<std::string> refused = std::string(app::kNothingScrolls);
+    ASSERT_EQ(drag(100000), std::nullopt);
+    ASSERT_GT(web->scrollView()->contentOffset().x, 0);
+    // A quarter of 3,840 is wider than the portrait view, not than the turned one.
+    web->setFrame(platform::Rect::make(0, 64, 1024, 640));
+    web->layoutSubviews();
+    ASSERT_TRUE(measuredAt(1024));
+    EXPECT_EQ(web->scrollView()->contentOffset().x, 0) << "shown from its start, as the browser shows it";
+    EXPECT_TRUE(showsPageEnd(*web));
+    EXPECT_EQ(drag(-200), refused);
+    EXPECT_EQ(drag(200), refused);
+    web->setFrame(platform::Rect::make(0, 64, 768, 900));
+    web->layoutSubviews();
+    ASSERT_TRUE(measuredAt(960));
+    EXPECT_EQ(drag(100000), std::nullopt);
+    EXPECT_TRUE(showsPageEnd(*web));
+}
+
 // A click lands on the page where the view draws it: on a page three views
 // wide shown shrunk to fit (laid out as on a phone), zoomed out to half, or
 // at its own scale from its start.

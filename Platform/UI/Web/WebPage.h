@@ -32,8 +32,12 @@ public:
     virtual void pageDidFinish(Size contentSize) = 0;
     virtual void pageDidFail(const Error& error) = 0;
     // The browser measured the page shown anew (after a change of the
-    // view's layout): its content size in the view's points.
-    virtual void pageDidMeasure(Size contentSize) { (void)contentSize; }
+    // view's layout): its content size and the place it shows (nothing
+    // when the view scrolled it since), in the view's points.
+    virtual void pageDidMeasure(Size contentSize, std::optional<Point> offset) {
+        (void)contentSize;
+        (void)offset;
+    }
     // A server asks for a user name and a password, which no stored
     // credential answers (see WebAuthenticationChallenge).
     virtual void pageDidReceiveAuthenticationChallenge(
@@ -166,6 +170,8 @@ private:
     void takeHistory(const DevToolsConnection::Reply& history);
     // Points of the view per CSS pixel of the page.
     double pointsPerPixel() const;
+    // A length of the page in the view's points, on the screen's pixels.
+    double pointsOf(double pixels) const;
     void applyScriptSetting();
     void onEvent(const std::string& method, const DevToolsConnection::Json& params);
     void onDocumentPaused(const DevToolsConnection::Json& params);
@@ -219,6 +225,11 @@ private:
     // the scale it shows it at (laid out as on a phone).
     std::optional<Size> pageSize_;
     double pageScale_ = 1;
+    // Where the part shown starts, in CSS pixels.
+    Point pageOffset_;
+    // How many times the view scrolled the page: a measure asked before
+    // the last scroll says nothing of where the page is.
+    int scrolls_ = 0;
     // The browser's last word on the history: its entries' ids, the blank
     // page every target starts with left out, and the current one's index.
     std::vector<int> historyIds_;

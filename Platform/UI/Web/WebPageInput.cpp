@@ -48,6 +48,7 @@ void WebPage::scrollTo(Point offset) {
     // Nothing to wait for: the browser takes its commands in order, so
     // whatever is asked of the page next finds it scrolled.
     if (!conn_ || sessionId_.empty()) return;
+    ++scrolls_;
     const double scale = pointsPerPixel();
     conn_->send("Runtime.evaluate",
                 {{"expression", "window.scrollTo(" + std::to_string(offset.x / scale) + ", " +

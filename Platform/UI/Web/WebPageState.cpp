@@ -23,14 +23,16 @@ double WebPage::pointsPerPixel() const {
     return (mobile_ ? pageScale_ : 1) * zoom_;
 }
 
-std::optional<Size> WebPage::contentSize() const {
-    if (!pageSize_) return std::nullopt;
-    const double scale = pointsPerPixel();
+double WebPage::pointsOf(double pixels) const {
     // On the screen's pixels: the browser's scale is a float, and a page
     // shrunk to the view's width must not come out a hair wider.
-    const double pixels = viewScale_ > 0 ? viewScale_ : 1;
-    const auto onPixels = [&](double length) { return std::round(length * scale * pixels) / pixels; };
-    return Size{onPixels(pageSize_->width), onPixels(pageSize_->height)};
+    const double screenPixels = viewScale_ > 0 ? viewScale_ : 1;
+    return std::round(pixels * pointsPerPixel() * screenPixels) / screenPixels;
+}
+
+std::optional<Size> WebPage::contentSize() const {
+    if (!pageSize_) return std::nullopt;
+    return Size{pointsOf(pageSize_->width), pointsOf(pageSize_->height)};
 }
 
 std::optional<Size> WebPage::pageSize() const {
@@ -53,10 +55,16 @@ void WebPage::askPage(const std::string& method,
 }
 
 void WebPage::askMeasures() {
-    askPage("Page.getLayoutMetrics", [](WebPage& page, const DevToolsConnection::Reply& reply) {
+    const int scrolls = scrolls_;
+    askPage("Page.getLayoutMetrics", [scrolls](WebPage& page, const DevToolsConnection::Reply& reply) {
         page.takeMeasures(reply);
         const auto size = page.contentSize();
-        if (size && page.client_) page.client_->pageDidMeasure(*size);
+        if (!size || !page.client_) return;
+        // Where the page is now, unless the view scrolled it since.
+        std::optional<Point> offset;
+        if (page.scrolls_ == scrolls)
+            offset = Point{page.pointsOf(page.pageOffset_.x), page.pointsOf(page.pageOffset_.y)};
+        page.client_->pageDidMeasure(*size, offset);
     });
 }
 
@@ -67,8 +75,11 @@ void WebPage::takeMeasures(const DevToolsConnection::Reply& layoutMetrics) {
     // Laid out as on a phone, a page wider than the screen is shown shrunk
     // to fit it, as far as the browser shrinks a page.
     double scale = 1;
-    if (layoutMetrics.result.contains("cssVisualViewport"))
-        scale = layoutMetrics.result["cssVisualViewport"].value("scale", 1.0);
+    if (layoutMetrics.result.contains("cssVisualViewport")) {
+        const auto& shown = layoutMetrics.result["cssVisualViewport"];
+        scale = shown.value("scale", 1.0);
+        pageOffset_ = Point{shown.value("pageX", 0.0), shown.value("pageY", 0.0)};
+    }
     pageScale_ = scale > 0 ? scale : 1;
 }
 

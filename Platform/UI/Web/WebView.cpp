@@ -257,8 +257,11 @@ void WebView::pageDidFinish(Size contentSize) {
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 
-void WebView::pageDidMeasure(Size contentSize) {
+void WebView::pageDidMeasure(Size contentSize, std::optional<Point> offset) {
+    // Laid out anew (a turned tablet), the page shows another part of
+    // itself at another scale: the scroll view follows it.
     scrollView_->setContentSize(contentSize);
+    if (offset && *offset != scrollView_->contentOffset()) scrollView_->setContentOffset(*offset);
 }
 
 void WebView::pageDidFail(const Error& error) {

@@ -135,7 +135,7 @@ private:
     void pageDidStart() override;
     void pageDidFinish(Size contentSize) override;
     void pageDidFail(const Error& error) override;
-    void pageDidMeasure(Size contentSize) override;
+    void pageDidMeasure(Size contentSize, std::optional<Point> offset) override;
     void pageDidReceiveAuthenticationChallenge(
         std::shared_ptr<WebAuthenticationChallenge> challenge) override;
     void updateViewport() const;
