@@ -206,12 +206,13 @@ bool StoredFilePreview::pictureDecodesWhole(const platform::Data& bytes) {
 
 bool StoredFilePreview::pictureDecoded(platform::WebView& view) {
     // The browser's page for a picture holds it as its one image; the page's
-    // own scripts are off, the view's question still runs. The question
-    // cannot throw: no answer is a browser that did not give one in time,
-    // which tells nothing against the picture, so the page shows.
-    const auto answer = view.stringByEvaluatingJavaScriptFromString(
+    // own scripts are off, the view's question still runs. A browser that
+    // gives no answer in time tells nothing against the picture: the page
+    // shows. Any other lack of an answer (no page at all) shows nothing of
+    // the file.
+    const auto answer = view.evaluateScript(
         "(function(){var i=document.images[0];return i&&i.complete&&i.naturalWidth>0?'yes':'no';})()");
-    return answer != "no";
+    return answer.timedOut || answer.value == "yes";
 }
 
 bool StoredFilePreview::didFail() {

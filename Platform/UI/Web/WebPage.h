@@ -46,6 +46,15 @@ public:
     }
 };
 
+// What a script run in a page gave back.
+struct ScriptAnswer {
+    // Its value as text; nothing when it threw, no page is shown or the
+    // browser did not answer in time.
+    std::optional<std::string> value;
+    // The browser did not answer within WebPage::kAnswerLimit.
+    bool timedOut = false;
+};
+
 // One page (target) of the shared browser, the protocol side of a web view.
 // Main thread only; what arrives from the browser is handed over to the
 // main thread here, except the decisions on a page's own resources, which
@@ -102,9 +111,8 @@ public:
     std::optional<Size> pageSize() const;
     // Scrolls the page to an offset in the view's points.
     void scrollTo(Point offset);
-    // A script's value; nothing when it threw or the browser did not answer
-    // within kAnswerLimit.
-    std::optional<std::string> evaluate(const std::string& script);
+    // A script's value, waited for kAnswerLimit at most.
+    ScriptAnswer evaluate(const std::string& script);
     // The longest the main thread waits for the browser's answer to a
     // script, a picture or the user's hands: a silent browser is that
     // call's failure.

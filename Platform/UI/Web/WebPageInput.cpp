@@ -61,13 +61,17 @@ std::optional<WebPdfPrinter> WebPage::printer() const {
     return WebPdfPrinter(conn_, sessionId_);
 }
 
-std::optional<std::string> WebPage::evaluate(const std::string& script) {
-    auto reply = call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}});
-    if (!reply.ok() || reply.result.contains("exceptionDetails")) return std::nullopt;
-    const auto& value = reply.result["result"].value("value", Json());
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return std::string();
-    return value.dump();
+ScriptAnswer WebPage::evaluate(const std::string& script) {
+    if (!conn_ || sessionId_.empty()) return {};
+    const auto reply =
+        conn_->ask("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, sessionId_)
+            ->waitFor(kAnswerLimit);
+    if (!reply) return {std::nullopt, true};
+    if (!reply->ok() || reply->result.contains("exceptionDetails")) return {};
+    const auto& value = reply->result["result"].value("value", Json());
+    if (value.is_string()) return {value.get<std::string>()};
+    if (value.is_null()) return {std::string()};
+    return {value.dump()};
 }
 
 bool WebPage::tap(Point p) {

@@ -147,6 +147,10 @@ bool WebView::showsFileAlone() const {
 }
 
 std::optional<std::string> WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    return page_->evaluate(script).value;
+}
+
+ScriptAnswer WebView::evaluateScript(const std::string& script) {
     return page_->evaluate(script);
 }
 

@@ -101,6 +101,9 @@ public:
     // no page is shown or the browser gave no answer within
     // WebPage::kAnswerLimit: the main thread waits no longer).
     std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);
+    // The same, telling a browser that gave no answer in time from the
+    // other failures.
+    ScriptAnswer evaluateScript(const std::string& script);
 
     // Prints the page shown (see WebPdfPrinter): nothing before a page was
     // shown or when its browser is gone.
