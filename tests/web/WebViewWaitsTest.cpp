@@ -183,7 +183,9 @@ TEST_F(WebViewWaitsTest, NothingTheViewIsAskedHoldsTheMainThreadWhileItsBrowserI
         platform::RunLoop::main().runFor(std::chrono::milliseconds(200));
         const auto held = beat.longestGap();
         resume();
-        if (!c.stopsAtLoadEnd) EXPECT_LT(took, kHeldAtMost);
+        if (!c.stopsAtLoadEnd) {
+            EXPECT_LT(took, kHeldAtMost);
+        }
         EXPECT_LT(held, kLongestBeatGap) << "the main thread waited for the browser";
         // The browser catches up with what it was asked before the next case.
         ASSERT_TRUE(platform::RunLoop::main().runUntil(
