@@ -79,10 +79,9 @@ bool RenderPDF::renderPDFStart() {
     if (running_ || !internalWebView_) return false;
     const auto frame = internalWebView_->frame().size;
     if (!(frame.height >= 1)) return false;
-    // The scroll view is left as it is: here it lies over the page's
-    // picture, and the sheets take the page's own background.
-    auto scroll = internalWebView_->scrollView();
-    const auto content = scroll ? scroll->contentSize() : platform::Size{};
+    // The page's own size, not as drawn (shrunk to fit on a phone): the
+    // browser prints its layout.
+    const auto content = internalWebView_->pageSize().value_or(platform::Size{});
     const auto geometry = geometryFor(frame, content);
     auto printer = internalWebView_->pdfPrinter();
     running_ = true;

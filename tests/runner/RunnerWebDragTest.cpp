@@ -1,7 +1,9 @@
 // A drag of the runner on a web view moves its page as a finger does, by
 // the same offset as the browser page's wheel at the same place: the web
 // view holds its page's scroll view inside it, not among its ancestors; a
-// drag the page has no room for is refused in the wheel's words.
+// drag the page has no room for is refused in the wheel's words. A page
+// wider than the view is shown fitted or reached by the drag, and a click
+// lands where the page is drawn.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/ScrollView.h"
 #include "tests/runner/RunnerWebScreen.h"
+#include "tests/support/PageWidthCases.h"
 #include "tools/lumora-app/CommandText.h"
 #include "tools/lumora-app/PointerInput.h"
 #include "tools/lumora-app/ScreenTargets.h"
@@ -84,6 +89,162 @@ TEST_F(RunnerWebDragTest, ADragOnAWebViewMovesItsPageAsTheWheelDoes) {
             EXPECT_EQ(web->scrollView()->contentOffset().y, 0);
             EXPECT_EQ(pageScrollX(), std::to_string(int(s.x))) << "the page itself moves";
         }
+    }
+}
+
+// A page made for the device's width holding a block that many pixels
+// wide, its last character the element "end" at the block's right edge.
+std::string pageHolding(double width) {
+    return "<meta name=viewport content='width=device-width'><body style='margin:0'>"
+           "<div style='width:" +
+           std::to_string(int(width)) +
+           "px;height:120px;text-align:right;background:#0a0'>wide<span id=end>.</span></div></body>";
+}
+
+// What a page wider than the view holds is reached as a finger reaches it:
+// laid out as on a phone, the browser shows a page up to four times the
+// view's width shrunk to fit, whole, and a sideways drag is refused; a
+// wider one, shown at a quarter, and a page zoomed out to fit move by the
+// drag to their end and back. A drag is taken only when the page moves, and
+// refused in the wheel's words otherwise, also when the screen holding the
+// web view scrolls the other way.
+TEST_F(RunnerWebDragTest, WhatAWidePageHoldsIsShownFittedOrReachedByADrag) {
+    struct Row {
+        const char* name;
+        double views;    // the page's block, in the view's widths
+        double plus;     // and points more
+        bool zoomedOut;  // fitted with zoomToFitWidth, as a preview does
+        bool moves;
+    };
+    const std::vector<Row> rows = {
+        {"the view and 80", 1, 80, false, false},
+        {"three views", 3, 0, false, false},
+        {"five views", 5, 0, false, true},
+        {"three views zoomed out to fit", 3, 0, true, true},
+    };
+    const std::optional<std::string> refused = std::string(app::kNothingScrolls);
+    const auto pageScrollX = [this] {
+        return std::stod(web->stringByEvaluatingJavaScriptFromString("String(scrollX)").value_or("-1"));
+    };
+    struct Way {
+        const char* name;
+        std::function<std::optional<std::string>(double)> drag;  // sideways, by dx
+    };
+    const std::vector<Way> ways = {
+        {"scroll \"name\"",
+         [this](double dx) {
+             return session.commands().run(
+                 session, app::splitCommand("scroll \"Wide page\" " + std::to_string(int(dx)) + " 0"));
+         }},
+        {"the wheel",
+         [this](double dx) -> std::optional<std::string> {
+             if (session.scrollAt(app::windowFrame(*web).center(), dx, 0)) return std::nullopt;
+             return std::string(app::kNothingScrolls);
+         }},
+    };
+    web->setAccessibilityLabel("Wide page");
+    web->setScalesPageToFit(true);
+    for (const char* device : {"phone480", "tablet"}) {
+        SCOPED_TRACE(device);
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(device));
+        // The screen scrolls up and down, never sideways.
+        const auto window = app().keyWindow()->bounds();
+        const auto below = platform::Rect::make(0, 64, window.width(), window.height() - 64);
+        auto holder = std::make_shared<platform::ScrollView>(below);
+        holder->setContentSize({below.width(), below.height() + 100});
+        screen->view()->addSubview(holder);
+        holder->addSubview(web);
+        web->setFrame(platform::Rect::make(0, 0, below.width(), below.height()));
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            web->loadHTMLString(pageHolding(row.views * below.width() + row.plus), "");
+            ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return web->isSettled(); },
+                                                           std::chrono::seconds(60)));
+            if (row.zoomedOut) web->zoomToFitWidth(web->pageSize().value_or(platform::Size{}).width);
+            session.execute("show");
+            for (const auto& way : ways) {
+                SCOPED_TRACE(way.name);
+                EXPECT_EQ(way.drag(-200), refused) << "nothing left of the page's start";
+                EXPECT_EQ(way.drag(100000), row.moves ? std::nullopt : refused);
+                EXPECT_EQ(pageScrollX() > 0, row.moves) << "the page itself moves";
+                EXPECT_EQ(web->scrollView()->contentOffset().x > 0, row.moves);
+                EXPECT_TRUE(showsPageEnd(*web)) << "its last character is reached";
+                EXPECT_EQ(way.drag(200), refused) << "nothing right of the page's end";
+                if (!row.moves) continue;
+                EXPECT_EQ(way.drag(-100000), std::nullopt);
+                EXPECT_EQ(pageScrollX(), 0);
+                EXPECT_EQ(web->scrollView()->contentOffset().x, 0);
+            }
+        }
+        holder->removeFromSuperview();
+    }
+}
+
+// A page moved to its end and turned with the tablet follows the browser's
+// new measure: five portrait widths fit across the turned view, whole, from
+// their start, and a drag either way is refused; turned back, the page
+// moves again.
+TEST_F(RunnerWebDragTest, ATurnedPageIsMeasuredAnewAndDraggedAsItIsNowShown) {
+    app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    web->setAccessibilityLabel("Wide page");
+    web->setScalesPageToFit(true);
+    web->setFrame(platform::Rect::make(0, 64, 768, 900));
+    web->loadHTMLString(pageHolding(5 * 768), "");
+    ASSERT_TRUE(
+        platform::RunLoop::main().runUntil([this] { return web->isSettled(); }, std::chrono::seconds(60)));
+    session.execute("show");
+    const auto drag = [this](int dx) {
+        return session.commands().run(session,
+                                      app::splitCommand("scroll \"Wide page\" " + std::to_string(dx) + " 0"));
+    };
+    const auto measuredAt = [this](double width) {
+        return platform::RunLoop::main().runUntil(
+            [this, width] { return web->scrollView()->contentSize().width == width; },
+            std::chrono::seconds(60));
+    };
+    const std::optional<std::string> refused = std::string(app::kNothingScrolls);
+    ASSERT_EQ(drag(100000), std::nullopt);
+    ASSERT_GT(web->scrollView()->contentOffset().x, 0);
+    // A quarter of 3,840 is wider than the portrait view, not than the turned one.
+    web->setFrame(platform::Rect::make(0, 64, 1024, 640));
+    web->layoutSubviews();
+    ASSERT_TRUE(measuredAt(1024));
+    EXPECT_EQ(web->scrollView()->contentOffset().x, 0) << "shown from its start, as the browser shows it";
+    EXPECT_TRUE(showsPageEnd(*web));
+    EXPECT_EQ(drag(-200), refused);
+    EXPECT_EQ(drag(200), refused);
+    web->setFrame(platform::Rect::make(0, 64, 768, 900));
+    web->layoutSubviews();
+    ASSERT_TRUE(measuredAt(960));
+    EXPECT_EQ(drag(100000), std::nullopt);
+    EXPECT_TRUE(showsPageEnd(*web));
+}
+
+// A click lands on the page where the view draws it: on a page three views
+// wide shown shrunk to fit (laid out as on a phone), zoomed out to half, or
+// at its own scale from its start.
+TEST_F(RunnerWebDragTest, AClickLandsWhereTheViewDrawsThePage) {
+    const std::string page =
+        "<meta name=viewport content='width=device-width'><body style='margin:0'>"
+        "<div style='width:960px;height:200px'></div><script>addEventListener('mousedown',"
+        "function(e){document.title=String(Math.round(e.pageX))})</script></body>";
+    struct Row {
+        const char* name;
+        bool fit;
+        bool zoomOut;
+        const char* pageX;  // of a click 300 points from the view's left
+    };
+    for (const Row& row : {Row{"shrunk to fit", true, false, "900"}, Row{"zoomed out", true, true, "600"},
+                           Row{"at its own scale", false, false, "300"}}) {
+        SCOPED_TRACE(row.name);
+        web->setScalesPageToFit(row.fit);
+        web->loadHTMLString(page, "");
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return web->isSettled(); },
+                                                       std::chrono::seconds(60)));
+        if (row.zoomOut) web->zoomToFitWidth(960);
+        const auto at = app::windowFrame(*web).origin;
+        ASSERT_TRUE(app::tapAtPoint(platform::Point{at.x + 300, at.y + 20}));
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), row.pageX);
     }
 }
 

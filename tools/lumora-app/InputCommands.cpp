@@ -291,14 +291,21 @@ namespace {
 // A finger put on a view in sight and dragged: the scroll view it is, or
 // the nearest one holding it, moves. A web view holds its page's scroll
 // view inside it: the page moves when it has room that way, else, as the
-// wheel hands a page at its end on, what holds the web view; nothing
-// there, the drag is refused in the wheel's words.
+// wheel hands a page at its end on, the nearest scroll view holding the web
+// view that has room that way; none, the drag is refused in the wheel's
+// words, never taken while nothing moves.
 CommandAnswer dragFrom(platform::View& view, double dx, double dy) {
     platform::View* held = &view;
     std::shared_ptr<platform::ScrollView> page;
     if (auto* web = dynamic_cast<platform::WebView*>(&view)) {
         page = web->scrollView();
-        held = page->isScrollEnabled() && roomToScroll(*page, dx, dy) ? page.get() : web->superview();
+        const auto moves = [dx, dy](const platform::View* v) {
+            const auto* scroll = dynamic_cast<const platform::ScrollView*>(v);
+            return scroll && scroll->isScrollEnabled() && roomToScroll(*scroll, dx, dy);
+        };
+        held = moves(page.get()) ? page.get() : web->superview();
+        while (held && !moves(held)) held = held->superview();
+        if (!held) return kNothingScrolls;
     }
     while (held && !dynamic_cast<platform::ScrollView*>(held)) held = held->superview();
     if (!held) return kNothingScrolls;

@@ -181,7 +181,9 @@ bool StoredFilePreview::didFinish(platform::WebView& view) {
     // table) is zoomed out where it is, not loaded again: whole across when
     // it is up to twice the view's width, else at half size, which is still
     // read, and dragged sideways to its end.
-    const auto width = static_cast<long long>(view.scrollView()->contentSize().width);
+    // The page's own width: laid out as on a phone, the browser shows a
+    // wide page shrunk to fit, to a quarter of its size, too small to read.
+    const auto width = static_cast<long long>(view.pageSize().value_or(platform::Size{}).width);
     if (width > static_cast<long long>(view.bounds().width())) {
         view.zoomToFitWidth(static_cast<double>(width));
         contentScaleFactor_ = view.pageZoom();
@@ -204,11 +206,13 @@ bool StoredFilePreview::pictureDecodesWhole(const platform::Data& bytes) {
 
 bool StoredFilePreview::pictureDecoded(platform::WebView& view) {
     // The browser's page for a picture holds it as its one image; the page's
-    // own scripts are off, the view's question still runs. No answer tells
-    // nothing of the picture: it does not count as shown.
-    const auto answer = view.stringByEvaluatingJavaScriptFromString(
+    // own scripts are off, the view's question still runs. A browser that
+    // gives no answer in time tells nothing against the picture: the page
+    // shows. Any other lack of an answer (no page at all) shows nothing of
+    // the file.
+    const auto answer = view.evaluateScript(
         "(function(){var i=document.images[0];return i&&i.complete&&i.naturalWidth>0?'yes':'no';})()");
-    return answer == "yes";
+    return answer.timedOut || answer.value == "yes";
 }
 
 bool StoredFilePreview::didFail() {

@@ -69,8 +69,9 @@ public:
     // A finished load: true for the first one, which hides the empty state
     // and zooms a page wider than the view out to its width; later ones
     // change nothing. A picture the browser could not decode, or about which
-    // it gives no answer, counts as a failed load: the empty state shows
-    // (false).
+    // it can give no answer (no page), counts as a failed load: the empty
+    // state shows (false); one about which it gives no answer in time shows
+    // as the browser draws it.
     bool didFinish(platform::WebView& view);
     // A failed load before the first finished one shows the empty state
     // (true); after it nothing changes.
@@ -92,8 +93,8 @@ private:
     // Whether a picture's bytes decode whole, as far as the graphics layer
     // can tell (JPEG and PNG; true for the formats it does not read).
     static bool pictureDecodesWhole(const platform::Data& bytes);
-    // Whether the browser says the picture it shows came out of its bytes;
-    // false when it does not say.
+    // Whether the picture the browser shows came out of its bytes: true as
+    // well when the browser does not answer in time.
     static bool pictureDecoded(platform::WebView& view);
 
     std::shared_ptr<platform::WebView> webView_;

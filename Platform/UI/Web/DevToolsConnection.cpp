@@ -132,26 +132,38 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
     (void)written;
 }
 
+std::optional<DevToolsConnection::Reply> DevToolsConnection::Pending::waitFor(
+    std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lk(mutex_);
+    if (!answered_.wait_for(lk, limit, [this] { return reply_.has_value(); })) return std::nullopt;
+    return reply_;
+}
+
+bool DevToolsConnection::Pending::isAnswered() {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return reply_.has_value();
+}
+
+std::shared_ptr<DevToolsConnection::Pending> DevToolsConnection::ask(const std::string& method, Json params,
+                                                                     const std::string& sessionId) {
+    auto pending = std::make_shared<Pending>();
+    send(method, std::move(params), sessionId, [pending](const Reply& r) {
+        std::lock_guard<std::mutex> lk(pending->mutex_);
+        pending->reply_ = r;
+        pending->answered_.notify_all();
+    });
+    return pending;
+}
+
 DevToolsConnection::Reply DevToolsConnection::call(const std::string& method, Json params,
                                                    const std::string& sessionId,
                                                    std::chrono::milliseconds limit) {
-    struct Waiter {
-        std::mutex mutex;
-        std::condition_variable cv;
-        std::optional<Reply> reply;
-    };
-    auto waiter = std::make_shared<Waiter>();
-    send(method, std::move(params), sessionId, [waiter](const Reply& r) {
-        std::lock_guard<std::mutex> lk(waiter->mutex);
-        waiter->reply = r;
-        waiter->cv.notify_all();
-    });
-    std::unique_lock<std::mutex> lk(waiter->mutex);
-    if (!waiter->cv.wait_for(lk, limit, [&] { return waiter->reply.has_value(); })) {
+    auto reply = ask(method, std::move(params), sessionId)->waitFor(limit);
+    if (!reply) {
         Log::warning(LogCategory::App, "browser did not answer " + method + " in time");
         return Reply{{}, std::string("no answer from the browser")};
     }
-    return *waiter->reply;
+    return *reply;
 }
 
 void DevToolsConnection::readLoop() {

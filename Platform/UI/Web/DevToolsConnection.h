@@ -58,6 +58,22 @@ public:
     // thread, or an error at once when the browser has ended.
     void send(const std::string& method, Json params, const std::string& sessionId = {},
               ReplyHandler handler = {});
+    // A command's reply, which the sender may wait for, each time for a
+    // bounded time, and look at again later.
+    class Pending {
+    public:
+        // The reply, once it came within `limit` of real time.
+        std::optional<Reply> waitFor(std::chrono::milliseconds limit);
+        bool isAnswered();
+
+    private:
+        friend class DevToolsConnection;
+        std::mutex mutex_;
+        std::condition_variable answered_;
+        std::optional<Reply> reply_;
+    };
+    // Sends a command whose reply is waited for later.
+    std::shared_ptr<Pending> ask(const std::string& method, Json params, const std::string& sessionId = {});
     // Sends a command and waits for its reply, at most `limit` of real time
     // (the browser lives in real time).
     Reply call(const std::string& method, Json params, const std::string& sessionId = {},

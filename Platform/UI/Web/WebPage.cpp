@@ -132,7 +132,7 @@ WebPage::~WebPage() {
 
 DevToolsConnection::Reply WebPage::call(const std::string& method, Json params) {
     if (!conn_ || sessionId_.empty()) return {{}, std::string("no page")};
-    return conn_->call(method, std::move(params), sessionId_, kPageLimit);
+    return conn_->call(method, std::move(params), sessionId_, kAnswerLimit);
 }
 
 bool WebPage::ensureTarget(std::optional<Error>& error) {
@@ -196,6 +196,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                                              "Page.lifecycleEvent",
                                              "Network.loadingFailed",
                                              "Page.frameRequestedNavigation",
+                                             "Page.navigatedWithinDocument",
                                              "Inspector.targetCrashed",
                                              "Inspector.detached",
                                              DevToolsConnection::kBrowserEnded};
@@ -240,6 +241,12 @@ void WebPage::dropTarget() {
     targetId_.clear();
     sessionId_.clear();
     appliedViewport_.reset();
+    // A new target starts with no history; what was asked of this one is
+    // moot.
+    historyIds_.clear();
+    historyIndex_ = -1;
+    pictureAsked_.reset();
+    viewportAsked_.reset();
 }
 
 void WebPage::failSoon(Error error) {
@@ -360,45 +367,18 @@ void WebPage::reload() {
     conn_->send("Page.reload", Json::object(), sessionId_);
 }
 
-std::optional<int> WebPage::historyStep(int direction) {
-    auto reply = call("Page.getNavigationHistory", Json::object());
-    if (!reply.ok()) return std::nullopt;
-    const auto& entries = reply.result.value("entries", Json::array());
-    const int current = reply.result.value("currentIndex", -1);
-    // The blank page every target starts with is not part of the history.
-    const int first = !entries.empty() && entries[0].value("url", std::string()) == "about:blank" ? 1 : 0;
-    const int next = current + direction;
-    if (next < first || next >= static_cast<int>(entries.size())) return std::nullopt;
-    return entries[static_cast<std::size_t>(next)].value("id", -1);
-}
-
-bool WebPage::canGoBack() {
-    return historyStep(-1).has_value();
-}
-bool WebPage::canGoForward() {
-    return historyStep(1).has_value();
-}
-
-void WebPage::goBack() {
-    if (auto id = historyStep(-1)) {
-        watchSilence(load_.ask(WebViewNavigationType::BackForward, false, false));
-        conn_->send("Page.navigateToHistoryEntry", {{"entryId", *id}}, sessionId_);
-    }
-}
-
-void WebPage::goForward() {
-    if (auto id = historyStep(1)) {
-        watchSilence(load_.ask(WebViewNavigationType::BackForward, false, false));
-        conn_->send("Page.navigateToHistoryEntry", {{"entryId", *id}}, sessionId_);
-    }
-}
-
 void WebPage::onEvent(const std::string& method, const Json& params) {
     if (method == "Fetch.requestPaused") return onDocumentPaused(params);
     if (method == "Fetch.authRequired") return onAuthRequired(params);
     if (method == "Page.frameRequestedNavigation") {
         if (params.value("frameId", std::string()) == targetId_)
             pageNavigation_ = typeOfReason(params.value("reason", std::string()));
+        return;
+    }
+    if (method == "Page.navigatedWithinDocument") {
+        // A page's own step in its history (a fragment, pushState) ends no
+        // load: its history is asked for now.
+        if (params.value("frameId", std::string()) == targetId_) askHistory();
         return;
     }
     if (method == "Network.loadingFailed") {
@@ -602,9 +582,9 @@ void WebPage::applyViewport() {
     const auto wanted = std::make_tuple(w, h, deviceScale, mobile_);
     if (appliedViewport_ == wanted) return;
     appliedViewport_ = wanted;
-    conn_->send("Emulation.setDeviceMetricsOverride",
-                {{"width", w}, {"height", h}, {"deviceScaleFactor", deviceScale}, {"mobile", mobile_}},
-                sessionId_);
+    viewportAsked_ = conn_->ask(
+        "Emulation.setDeviceMetricsOverride",
+        {{"width", w}, {"height", h}, {"deviceScaleFactor", deviceScale}, {"mobile", mobile_}}, sessionId_);
     if (zoom_ != appliedZoom_ && haveLoaded_) {
         // The browser keeps what the page looked like across the new
         // screen by magnifying it: shown at its own scale, it fills the
@@ -612,6 +592,8 @@ void WebPage::applyViewport() {
         conn_->send("Emulation.setPageScaleFactor", {{"pageScaleFactor", 1}}, sessionId_);
     }
     appliedZoom_ = zoom_;
+    // Laid out anew: the page's measures follow.
+    if (haveLoaded_) askMeasures();
 }
 
 bool WebPage::isSettled() const {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/Error.h"
@@ -29,12 +31,28 @@ public:
     virtual void pageDidStart() = 0;
     virtual void pageDidFinish(Size contentSize) = 0;
     virtual void pageDidFail(const Error& error) = 0;
+    // The browser measured the page shown anew (after a change of the
+    // view's layout): its content size and the place it shows (nothing
+    // when the view scrolled it since), in the view's points.
+    virtual void pageDidMeasure(Size contentSize, std::optional<Point> offset) {
+        (void)contentSize;
+        (void)offset;
+    }
     // A server asks for a user name and a password, which no stored
     // credential answers (see WebAuthenticationChallenge).
     virtual void pageDidReceiveAuthenticationChallenge(
         std::shared_ptr<WebAuthenticationChallenge> challenge) {
         challenge->performDefaultHandling();
     }
+};
+
+// What a script run in a page gave back.
+struct ScriptAnswer {
+    // Its value as text; nothing when it threw, no page is shown or the
+    // browser did not answer in time.
+    std::optional<std::string> value;
+    // The browser did not answer within WebPage::kAnswerLimit.
+    bool timedOut = false;
 };
 
 // One page (target) of the shared browser, the protocol side of a web view.
@@ -61,8 +79,10 @@ public:
     void reload();
     void goBack();
     void goForward();
-    bool canGoBack();
-    bool canGoForward();
+    // From the browser's last word on the page's history (asked at each
+    // load's end and each navigation inside a page), without waiting.
+    bool canGoBack() const;
+    bool canGoForward() const;
     // From the call that asks for a load until its end is told.
     bool isLoading() const { return load_.isLoading() || ending_ != nullptr; }
     // The address of the page shown (or being shown), "" before any.
@@ -76,17 +96,29 @@ public:
     void setViewport(Size size, double scale, bool scalesPageToFit, double zoom = 1);
     // A picture of the page at the viewport's size and scale; nothing while
     // no page is shown, a navigation is under way or the browser does not
-    // answer.
+    // answer within kAnswerLimit (one still unanswered is waited for
+    // instead of asking again).
     std::shared_ptr<Image> capture();
     // No load under way and no navigation waiting for its answer.
     bool isSettled() const;
     // A challenge handed to the client is open: the load waits for a person.
     bool waitsForSignIn() const;
-    // In the view's points.
-    std::optional<Size> contentSize();
+    // The page's content as drawn, in the view's points: its size in CSS
+    // pixels times the scale the browser shows it at (below 1 when, laid out
+    // as on a phone, a wide page is shrunk to fit) and the view's zoom. From
+    // the browser's last measure, asked at each load's end and each change
+    // of the layout, without waiting; nothing before the first.
+    std::optional<Size> contentSize() const;
+    // The page's own size in CSS pixels, whatever it is drawn at.
+    std::optional<Size> pageSize() const;
     // Scrolls the page to an offset in the view's points.
     void scrollTo(Point offset);
-    std::optional<std::string> evaluate(const std::string& script);
+    // A script's value, waited for kAnswerLimit at most.
+    ScriptAnswer evaluate(const std::string& script);
+    // The longest the main thread waits for the browser's answer to a
+    // script, a picture or the user's hands: a silent browser is that
+    // call's failure.
+    static constexpr std::chrono::milliseconds kAnswerLimit{500};
     // The shown page's printer (see WebPdfPrinter); nothing before a page
     // was shown or when its browser is gone.
     std::optional<WebPdfPrinter> printer() const;
@@ -133,6 +165,23 @@ private:
     void checkNetwork();
     void stopWatchingNetwork();
     void applyViewport();
+    // Whether the browser answered the last change of the viewport, waiting
+    // at most kAnswerLimit for it.
+    bool screenAnswered();
+    // Asks the page, without waiting: the answer is taken on the main
+    // thread, unless the page was replaced meanwhile.
+    void askPage(const std::string& method,
+                 std::function<void(WebPage&, const DevToolsConnection::Reply&)> take);
+    // The browser's measures and history, kept for the questions the view
+    // answers at once.
+    void askMeasures();
+    void takeMeasures(const DevToolsConnection::Reply& layoutMetrics);
+    void askHistory();
+    void takeHistory(const DevToolsConnection::Reply& history);
+    // Points of the view per CSS pixel of the page.
+    double pointsPerPixel() const;
+    // A length of the page in the view's points, on the screen's pixels.
+    double pointsOf(double pixels) const;
     void applyScriptSetting();
     void onEvent(const std::string& method, const DevToolsConnection::Json& params);
     void onDocumentPaused(const DevToolsConnection::Json& params);
@@ -142,14 +191,15 @@ private:
     // the page's cookies (and, for a page shown, its size), or failed to
     // within the silence limit.
     void finishLoad(std::optional<Error> error);
-    std::optional<Size> contentSizeOf(const DevToolsConnection::Reply& layoutMetrics) const;
     void failSoon(Error error);
     // In a file shown alone, the main frame's document asked for by the
     // page itself (a refresh, a form, a script): answered with "no content",
     // so that the page stays where it is and nothing goes out.
     bool keepsDocument(const std::string& requestId, bool mainFrame, bool redirect);
+    // Waits at most kAnswerLimit.
     DevToolsConnection::Reply call(const std::string& method, DevToolsConnection::Json params);
-    std::optional<int> historyStep(int direction);
+    std::optional<int> historyStep(int direction) const;
+    void goToHistoryEntry(int direction);
 
     WebPageClient* client_;
     std::shared_ptr<Shared> shared_;
@@ -181,6 +231,24 @@ private:
     double zoom_ = 1;
     std::optional<std::tuple<int, int, double, bool>> appliedViewport_;
     double appliedZoom_ = 1;
+    // The browser's last measure of the page: its content in CSS pixels and
+    // the scale it shows it at (laid out as on a phone).
+    std::optional<Size> pageSize_;
+    double pageScale_ = 1;
+    // Where the part shown starts, in CSS pixels.
+    Point pageOffset_;
+    // How many times the view scrolled the page: a measure asked before
+    // the last scroll says nothing of where the page is.
+    int scrolls_ = 0;
+    // The browser's last word on the history: its entries' ids, the blank
+    // page every target starts with left out, and the current one's index.
+    std::vector<int> historyIds_;
+    int historyIndex_ = -1;
+    // A picture asked for and not yet answered.
+    std::shared_ptr<DevToolsConnection::Pending> pictureAsked_;
+    // The browser's answer to the view's last change of the page's screen:
+    // until it came, the browser may place a mouse on the screen before.
+    std::shared_ptr<DevToolsConnection::Pending> viewportAsked_;
     // Credentials given per challenged request: a request asked again
     // after one was given had it refused.
     std::map<std::string, int> credentialsGiven_;

@@ -1,4 +1,4 @@
-// The page's picture, measures and script, and the user's hands on it.
+// The page's picture and script, and the user's hands on it.
 #include <chrono>
 
 #include "Platform/Foundation/Base64.h"
@@ -11,9 +11,16 @@ namespace {
 // As WebPage.cpp's, which may share this file's unity batch.
 using Json = DevToolsConnection::Json;
 
-constexpr auto kPictureLimit = std::chrono::seconds(5);
-
 }  // namespace
+
+bool WebPage::screenAnswered() {
+    // Until the browser answered the view's last change of the page's
+    // screen, it may still draw the page, and place a mouse on it, as on
+    // the screen before.
+    if (viewportAsked_ && !viewportAsked_->waitFor(kAnswerLimit)) return false;
+    viewportAsked_.reset();
+    return true;
+}
 
 std::shared_ptr<Image> WebPage::capture() {
     // While a navigation waits for the delegate's answer (which this thread
@@ -21,27 +28,32 @@ std::shared_ptr<Image> WebPage::capture() {
     // taken, otherwise the last picture stays.
     if (!conn_ || sessionId_.empty() || !conn_->isAlive() || !haveLoaded_ || !isSettled()) return nullptr;
     applyViewport();
-    auto reply = conn_->call("Page.captureScreenshot", {{"format", "png"}}, sessionId_, kPictureLimit);
-    if (!reply.ok()) return nullptr;
-    auto png = Base64::decode(reply.result.value("data", std::string()));
+    if (!screenAnswered()) return nullptr;
+    // A picture the browser has not answered yet is waited for again rather
+    // than asked for anew: a silent browser is not sent a question at every
+    // drawing. One answered since is older than the page now: asked anew.
+    if (pictureAsked_ && pictureAsked_->isAnswered()) pictureAsked_.reset();
+    if (!pictureAsked_) pictureAsked_ = conn_->ask("Page.captureScreenshot", {{"format", "png"}}, sessionId_);
+    const auto reply = pictureAsked_->waitFor(kAnswerLimit);
+    if (!reply) return nullptr;
+    pictureAsked_.reset();
+    if (!reply->ok()) return nullptr;
+    auto png = Base64::decode(reply->result.value("data", std::string()));
     if (!png) return nullptr;
     auto image = Image::imageWithData(*png, viewScale_);
     return image && !image->isEmpty() ? image : nullptr;
 }
 
-std::optional<Size> WebPage::contentSize() {
-    return contentSizeOf(call("Page.getLayoutMetrics", Json::object()));
-}
-
-std::optional<Size> WebPage::contentSizeOf(const DevToolsConnection::Reply& layoutMetrics) const {
-    if (!layoutMetrics.ok() || !layoutMetrics.result.contains("cssContentSize")) return std::nullopt;
-    const auto& s = layoutMetrics.result["cssContentSize"];
-    return Size{s.value("width", 0.0) * zoom_, s.value("height", 0.0) * zoom_};
-}
-
 void WebPage::scrollTo(Point offset) {
-    evaluate("window.scrollTo(" + std::to_string(offset.x / zoom_) + ", " + std::to_string(offset.y / zoom_) +
-             ")");
+    // Nothing to wait for: the browser takes its commands in order, so
+    // whatever is asked of the page next finds it scrolled.
+    if (!conn_ || sessionId_.empty()) return;
+    ++scrolls_;
+    const double scale = pointsPerPixel();
+    conn_->send("Runtime.evaluate",
+                {{"expression", "window.scrollTo(" + std::to_string(offset.x / scale) + ", " +
+                                    std::to_string(offset.y / scale) + ")"}},
+                sessionId_);
 }
 
 std::optional<WebPdfPrinter> WebPage::printer() const {
@@ -49,24 +61,31 @@ std::optional<WebPdfPrinter> WebPage::printer() const {
     return WebPdfPrinter(conn_, sessionId_);
 }
 
-std::optional<std::string> WebPage::evaluate(const std::string& script) {
-    auto reply = call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}});
-    if (!reply.ok() || reply.result.contains("exceptionDetails")) return std::nullopt;
-    const auto& value = reply.result["result"].value("value", Json());
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return std::string();
-    return value.dump();
+ScriptAnswer WebPage::evaluate(const std::string& script) {
+    if (!conn_ || sessionId_.empty()) return {};
+    const auto reply =
+        conn_->ask("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, sessionId_)
+            ->waitFor(kAnswerLimit);
+    if (!reply) return {std::nullopt, true};
+    if (!reply->ok() || reply->result.contains("exceptionDetails")) return {};
+    const auto& value = reply->result["result"].value("value", Json());
+    if (value.is_string()) return {value.get<std::string>()};
+    if (value.is_null()) return {std::string()};
+    return {value.dump()};
 }
 
 bool WebPage::tap(Point p) {
     if (!conn_ || sessionId_.empty()) return false;
-    for (const char* kind : {"mousePressed", "mouseReleased"}) {
-        auto r = call(
-            "Input.dispatchMouseEvent",
-            {{"type", kind}, {"x", p.x / zoom_}, {"y", p.y / zoom_}, {"button", "left"}, {"clickCount", 1}});
-        if (!r.ok()) return false;
-    }
-    return true;
+    if (!screenAnswered()) return false;
+    // The browser places a mouse in the CSS pixels of what it shows.
+    const double scale = pointsPerPixel();
+    const auto mouse = [&](const char* kind) {
+        return Json{
+            {"type", kind}, {"x", p.x / scale}, {"y", p.y / scale}, {"button", "left"}, {"clickCount", 1}};
+    };
+    // Taken in order: the release's answer tells of both.
+    conn_->send("Input.dispatchMouseEvent", mouse("mousePressed"), sessionId_);
+    return call("Input.dispatchMouseEvent", mouse("mouseReleased")).ok();
 }
 
 bool WebPage::insertText(const std::string& text) {
@@ -74,12 +93,15 @@ bool WebPage::insertText(const std::string& text) {
 }
 
 bool WebPage::pressReturn() {
-    for (const char* kind : {"keyDown", "keyUp"}) {
-        Json key = {{"type", kind}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}};
-        if (std::string(kind) == "keyDown") key["text"] = "\r";
-        if (!call("Input.dispatchKeyEvent", key).ok()) return false;
-    }
-    return true;
+    if (!conn_ || sessionId_.empty()) return false;
+    const auto key = [](const char* kind) {
+        return Json{{"type", kind}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}};
+    };
+    auto down = key("keyDown");
+    down["text"] = "\r";
+    // Taken in order: the key's release answers for both.
+    conn_->send("Input.dispatchKeyEvent", std::move(down), sessionId_);
+    return call("Input.dispatchKeyEvent", key("keyUp")).ok();
 }
 
 }  // namespace platform

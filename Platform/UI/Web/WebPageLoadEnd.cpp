@@ -52,10 +52,19 @@ void WebPage::finishLoad(std::optional<Error> error) {
             conn_->send("Page.getLayoutMetrics", Json::object(), sessionId_,
                         [answered](const DevToolsConnection::Reply& reply) {
                             answered([reply](WebPage& page, Ending& end) {
-                                if (auto size = page.contentSizeOf(reply)) end.size = *size;
+                                page.takeMeasures(reply);
+                                if (auto size = page.contentSize()) end.size = *size;
                             });
                         });
         }
+    }
+    // Whether the view can go back is known when the delegate hears of the end.
+    if (conn_ && !sessionId_.empty()) {
+        ++ending->waiting;
+        conn_->send("Page.getNavigationHistory", Json::object(), sessionId_,
+                    [answered](const DevToolsConnection::Reply& reply) {
+                        answered([reply](WebPage& page, Ending&) { page.takeHistory(reply); });
+                    });
     }
     // What the page set is in the application's store when the delegate
     // hears of the end.

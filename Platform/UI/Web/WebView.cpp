@@ -117,10 +117,10 @@ void WebView::goBack() {
 void WebView::goForward() {
     page_->goForward();
 }
-bool WebView::canGoBack() {
+bool WebView::canGoBack() const {
     return page_->canGoBack();
 }
-bool WebView::canGoForward() {
+bool WebView::canGoForward() const {
     return page_->canGoForward();
 }
 bool WebView::isLoading() const {
@@ -150,6 +150,10 @@ bool WebView::showsFileAlone() const {
 }
 
 std::optional<std::string> WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    return page_->evaluate(script).value;
+}
+
+ScriptAnswer WebView::evaluateScript(const std::string& script) {
     return page_->evaluate(script);
 }
 
@@ -186,7 +190,8 @@ void WebView::layoutSubviews() {
     scrollView_->setFrame(bounds());
     updateViewport();
     // A page fitted to the view's width is fitted to its new width (a turned
-    // tablet's pane): its measures in points follow the zoom.
+    // tablet's pane): its measures in points follow the zoom at once, and
+    // the browser's new measure when it comes (pageDidMeasure).
     if (fitWidth_ && pageZoom() != fittedZoom_) {
         fittedZoom_ = pageZoom();
         if (auto size = page_->contentSize()) scrollView_->setContentSize(*size);
@@ -199,9 +204,14 @@ void WebView::zoomToFitWidth(double contentWidth) {
     fitWidth_ = contentWidth / pageZoom();
     updateViewport();
     fittedZoom_ = pageZoom();
-    // Laid out anew: the page's measures follow.
+    // Laid out anew: the page's measures follow, as far as they are known
+    // now, and as the browser measures them next.
     if (auto size = page_->contentSize()) scrollView_->setContentSize(*size);
     scrollView_->setContentOffset(Point{0, 0});
+}
+
+std::optional<Size> WebView::pageSize() const {
+    return page_->pageSize();
 }
 
 double WebView::pageZoom() const {
@@ -252,6 +262,13 @@ void WebView::pageDidFinish(Size contentSize) {
     // A new page starts at its top.
     scrollView_->setContentOffset(Point{0, 0});
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void WebView::pageDidMeasure(Size contentSize, std::optional<Point> offset) {
+    // Laid out anew (a turned tablet), the page shows another part of
+    // itself at another scale: the scroll view follows it.
+    scrollView_->setContentSize(contentSize);
+    if (offset && *offset != scrollView_->contentOffset()) scrollView_->setContentOffset(*offset);
 }
 
 void WebView::pageDidFail(const Error& error) {

@@ -53,8 +53,9 @@ public:
     void reload();
     void goBack();
     void goForward();
-    bool canGoBack();
-    bool canGoForward();
+    // Answered at once, from the browser's last word on the history.
+    bool canGoBack() const;
+    bool canGoForward() const;
     bool isLoading() const;
     // Neither loading nor about to: no navigation asked of the browser is
     // still unanswered and no document waits to be served.
@@ -85,6 +86,11 @@ public:
     // Points per CSS pixel of the page shown: 1 until zoomed out to fit,
     // then the view's width over the content's, kSmallestFitZoom at least.
     double pageZoom() const;
+    // The page's own size in CSS pixels, however it is shown (the scroll
+    // view's content size is the page as drawn: shrunk to fit when laid out
+    // as on a phone, zoomed out to fit). The browser's last measure, taken
+    // at each load's end and layout change; nothing before the first.
+    std::optional<Size> pageSize() const;
 
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
 
@@ -94,9 +100,13 @@ public:
     void setShowsFileAlone(bool on);
     bool showsFileAlone() const;
 
-    // Runs a script in the page; its value as text (nothing when it threw
-    // or no page is shown).
+    // Runs a script in the page; its value as text (nothing when it threw,
+    // no page is shown or the browser gave no answer within
+    // WebPage::kAnswerLimit: the main thread waits no longer).
     std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);
+    // The same, telling a browser that gave no answer in time from the
+    // other failures.
+    ScriptAnswer evaluateScript(const std::string& script);
 
     // Prints the page shown (see WebPdfPrinter): nothing before a page was
     // shown or when its browser is gone.
@@ -131,6 +141,7 @@ private:
     void pageDidStart() override;
     void pageDidFinish(Size contentSize) override;
     void pageDidFail(const Error& error) override;
+    void pageDidMeasure(Size contentSize, std::optional<Point> offset) override;
     void pageDidReceiveAuthenticationChallenge(
         std::shared_ptr<WebAuthenticationChallenge> challenge) override;
     void updateViewport() const;

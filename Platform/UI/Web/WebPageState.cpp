@@ -1,0 +1,132 @@
+// What the view answers at once of its page: its measures and its history,
+// from the browser's last answers. They are asked for without waiting (at
+// each load's end, each change of the view's layout, each navigation inside
+// a page) and taken on the main thread when they come, so a browser that
+// is busy or silent never holds the main thread for them.
+#include <cmath>
+
+#include "Platform/Runtime/MainThread.h"
+#include "Platform/UI/Web/WebPage.h"
+
+namespace platform {
+
+namespace {
+
+// As WebPage.cpp's, which may share this file's unity batch.
+using Json = DevToolsConnection::Json;
+
+}  // namespace
+
+double WebPage::pointsPerPixel() const {
+    // The browser's own scale is that of a page laid out as on a phone; a
+    // page zoomed out to fit is shown at its own scale (see applyViewport).
+    return (mobile_ ? pageScale_ : 1) * zoom_;
+}
+
+double WebPage::pointsOf(double pixels) const {
+    // On the screen's pixels: the browser's scale is a float, and a page
+    // shrunk to the view's width must not come out a hair wider.
+    const double screenPixels = viewScale_ > 0 ? viewScale_ : 1;
+    return std::round(pixels * pointsPerPixel() * screenPixels) / screenPixels;
+}
+
+std::optional<Size> WebPage::contentSize() const {
+    if (!pageSize_) return std::nullopt;
+    return Size{pointsOf(pageSize_->width), pointsOf(pageSize_->height)};
+}
+
+std::optional<Size> WebPage::pageSize() const {
+    return pageSize_;
+}
+
+void WebPage::askPage(const std::string& method,
+                      std::function<void(WebPage&, const DevToolsConnection::Reply&)> take) {
+    if (!conn_ || sessionId_.empty()) return;
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    const std::string session = sessionId_;
+    conn_->send(method, Json::object(), sessionId_,
+                [weak, session, take = std::move(take)](const DevToolsConnection::Reply& reply) {
+                    dispatchAsyncMain([weak, session, take, reply] {
+                        auto self = weak.lock();
+                        // A page since replaced says nothing of this one.
+                        if (self && self->sessionId_ == session && reply.ok()) take(*self, reply);
+                    });
+                });
+}
+
+void WebPage::askMeasures() {
+    const int scrolls = scrolls_;
+    askPage("Page.getLayoutMetrics", [scrolls](WebPage& page, const DevToolsConnection::Reply& reply) {
+        page.takeMeasures(reply);
+        const auto size = page.contentSize();
+        if (!size || !page.client_) return;
+        // Where the page is now, unless the view scrolled it since.
+        std::optional<Point> offset;
+        if (page.scrolls_ == scrolls)
+            offset = Point{page.pointsOf(page.pageOffset_.x), page.pointsOf(page.pageOffset_.y)};
+        page.client_->pageDidMeasure(*size, offset);
+    });
+}
+
+void WebPage::takeMeasures(const DevToolsConnection::Reply& layoutMetrics) {
+    if (!layoutMetrics.ok() || !layoutMetrics.result.contains("cssContentSize")) return;
+    const auto& size = layoutMetrics.result["cssContentSize"];
+    pageSize_ = Size{size.value("width", 0.0), size.value("height", 0.0)};
+    // Laid out as on a phone, a page wider than the screen is shown shrunk
+    // to fit it, as far as the browser shrinks a page.
+    double scale = 1;
+    if (layoutMetrics.result.contains("cssVisualViewport")) {
+        const auto& shown = layoutMetrics.result["cssVisualViewport"];
+        scale = shown.value("scale", 1.0);
+        pageOffset_ = Point{shown.value("pageX", 0.0), shown.value("pageY", 0.0)};
+    }
+    pageScale_ = scale > 0 ? scale : 1;
+}
+
+void WebPage::askHistory() {
+    askPage("Page.getNavigationHistory",
+            [](WebPage& page, const DevToolsConnection::Reply& reply) { page.takeHistory(reply); });
+}
+
+void WebPage::takeHistory(const DevToolsConnection::Reply& history) {
+    if (!history.ok()) return;
+    const auto& entries = history.result.value("entries", Json::array());
+    const int current = history.result.value("currentIndex", -1);
+    // The blank page every target starts with is not part of the history.
+    const int first = !entries.empty() && entries[0].value("url", std::string()) == "about:blank" ? 1 : 0;
+    historyIds_.clear();
+    for (std::size_t i = static_cast<std::size_t>(first); i < entries.size(); ++i)
+        historyIds_.push_back(entries[i].value("id", -1));
+    historyIndex_ = current - first;
+}
+
+std::optional<int> WebPage::historyStep(int direction) const {
+    const int next = historyIndex_ + direction;
+    if (historyIndex_ < 0 || next < 0 || next >= static_cast<int>(historyIds_.size())) return std::nullopt;
+    return historyIds_[static_cast<std::size_t>(next)];
+}
+
+bool WebPage::canGoBack() const {
+    return historyStep(-1).has_value();
+}
+
+bool WebPage::canGoForward() const {
+    return historyStep(1).has_value();
+}
+
+void WebPage::goBack() {
+    goToHistoryEntry(-1);
+}
+
+void WebPage::goForward() {
+    goToHistoryEntry(1);
+}
+
+void WebPage::goToHistoryEntry(int direction) {
+    const auto id = historyStep(direction);
+    if (!id || !conn_ || sessionId_.empty()) return;
+    watchSilence(load_.ask(WebViewNavigationType::BackForward, false, false));
+    conn_->send("Page.navigateToHistoryEntry", {{"entryId", *id}}, sessionId_);
+}
+
+}  // namespace platform

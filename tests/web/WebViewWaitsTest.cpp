@@ -1,0 +1,198 @@
+// Nothing a web view is asked holds the main thread while its browser says
+// nothing (stopped with SIGSTOP): what the view answers at once (the page's
+// measures when a fitted page turns or is fitted, the history) is the
+// browser's last answer, and a script, a picture or a preview's check of
+// its picture waits a short bound at most, the silence being that call's
+// failure; a 50-ms main-thread timer finds no gap of a second.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Kit/Widgets/StoredFilePreview.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/Web/WebBrowser.h"
+#include "Platform/UI/Web/WebView.h"
+#include "tests/support/LoopbackPages.h"
+#include "tests/support/MainThreadBeat.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WebLimits.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::WebView;
+
+// The browser lives in real time: waits are on its events, bounded.
+constexpr auto kBrowserWait = std::chrono::seconds(60);
+// What a call may hold the main thread for, and what the timer may miss.
+constexpr auto kHeldAtMost = std::chrono::milliseconds(900);
+constexpr auto kLongestBeatGap = std::chrono::seconds(1);
+
+// One picture element of one pixel, whole.
+const std::string kDot(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00\x00\x2c\x00\x00"
+    "\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+    43);
+
+struct LoadEndHooks : platform::WebViewDelegate {
+    int ended = 0;
+    // Runs first thing at a load's end (the browser stops there).
+    std::function<void(WebView&)> atEnd;
+    std::function<void(WebView&)> atFinish;
+    void webViewDidFinishLoad(WebView& view) override {
+        if (atEnd) atEnd(view);
+        if (atFinish) atFinish(view);
+        ++ended;
+    }
+    void webViewDidFailLoadWithError(WebView& view, const platform::Error&) override {
+        if (atEnd) atEnd(view);
+        ++ended;
+    }
+};
+
+class WebViewWaitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string deviceWidth = "<meta name=viewport content='width=device-width, initial-scale=1'>";
+        server.page("/first", "<p>first</p>");
+        server.page("/second", "<p>second</p>");
+        server.page("/wide", deviceWidth +
+                                 "<body style='margin:0'><div style='width:1280px;height:2000px'>"
+                                 "wide</div></body>");
+        view = std::make_shared<WebView>(platform::Rect::make(0, 0, 320, 400));
+        view->setScalesPageToFit(true);
+        ends = std::make_shared<LoadEndHooks>();
+        view->setDelegate(ends);
+    }
+    void TearDown() override {
+        resume();
+        view.reset();
+    }
+    void load(const std::string& path) {
+        const int before = ends->ended;
+        platform::UrlRequest request;
+        request.url = server.url(path);
+        view->loadRequest(request);
+        ASSERT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return ends->ended > before && view->isSettled(); }, kBrowserWait));
+    }
+    void stop() {
+        const auto pid = platform::WebBrowser::shared().processId();
+        ASSERT_TRUE(pid);
+        ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+        stopped = *pid;
+    }
+    void resume() {
+        if (stopped) ::kill(*stopped, SIGCONT);
+        stopped.reset();
+    }
+
+    PageServer server;
+    TempDir files{"lumora-web-waits"};
+    std::shared_ptr<WebView> view;
+    std::shared_ptr<LoadEndHooks> ends;
+    std::optional<pid_t> stopped;
+};
+
+TEST_F(WebViewWaitsTest, NothingTheViewIsAskedHoldsTheMainThreadWhileItsBrowserIsSilent) {
+    ScopedSilenceLimit shortened(kShortWebLimit);
+    std::shared_ptr<platform::Image> picture;
+    // The preview of a picture, whose browser stops as the load ends.
+    StoredFilePreview preview;
+    auto host = std::make_shared<platform::View>(platform::Rect::make(0, 0, 320, 400));
+    auto empty = std::make_shared<platform::View>();
+    bool shown = false;
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // the browser answering
+        std::function<void()> ask;      // the browser stopped, unless the case stops it
+        bool stopsAtLoadEnd = false;
+    };
+    const std::vector<Case> cases = {
+        {"the history",
+         [&] {
+             load("/first");
+             load("/second");
+         },
+         [&] {
+             EXPECT_TRUE(view->canGoBack());
+             EXPECT_FALSE(view->canGoForward());
+         }},
+        {"a script", [] {},
+         [&] { EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("1 + 1"), std::nullopt); }},
+        {"a picture",
+         [&] {
+             picture = view->pageImage();
+             ASSERT_TRUE(picture);
+         },
+         [&] { EXPECT_EQ(view->pageImage(), picture) << "the last picture stays"; }},
+        {"fitting a wide page", [&] { load("/wide"); },
+         [&] {
+             view->zoomToFitWidth(1280);
+             EXPECT_EQ(view->pageZoom(), 0.5);
+             ASSERT_TRUE(view->scrollView()->contentSize().width == 640) << "from the last measure";
+         }},
+        {"turning a fitted page", [] {},
+         [&] {
+             view->setFrame(platform::Rect::make(0, 0, 900, 400));
+             view->layoutSubviews();
+             EXPECT_NEAR(view->scrollView()->contentSize().width, 900, 0.5);
+             EXPECT_NEAR(view->scrollView()->contentSize().height, 2000 * 900.0 / 1280, 0.5);
+         }},
+        {"going back", [] {},
+         [&] {
+             view->goBack();
+             EXPECT_TRUE(view->isLoading()) << "asked of the browser without waiting";
+         }},
+        {"a preview checking its picture",
+         [&] {
+             preview.attach(view, empty, ends);
+             ends->atFinish = [&](WebView& web) { shown = preview.didFinish(web); };
+             ends->atEnd = [&](WebView&) { stop(); };
+         },
+         [&] {
+             const int before = ends->ended;
+             const auto file = files.path() / "dot.gif";
+             std::ofstream(file, std::ios::binary) << kDot;
+             ASSERT_EQ(preview.show(*host, file, "dot.gif"), StoredFilePreview::Outcome::Loading);
+             ASSERT_TRUE(
+                 platform::RunLoop::main().runUntil([&] { return ends->ended > before; }, kBrowserWait));
+             EXPECT_TRUE(shown) << "not shown as damaged for want of an answer";
+             EXPECT_TRUE(preview.isLoaded());
+             EXPECT_TRUE(empty->isHidden());
+             EXPECT_FALSE(view->isHidden());
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        MainThreadBeat beat;
+        platform::RunLoop::main().runFor(std::chrono::milliseconds(100));
+        if (!c.stopsAtLoadEnd) stop();
+        const auto asked = std::chrono::steady_clock::now();
+        c.ask();
+        const auto took = std::chrono::steady_clock::now() - asked;
+        platform::RunLoop::main().runFor(std::chrono::milliseconds(200));
+        const auto held = beat.longestGap();
+        resume();
+        if (!c.stopsAtLoadEnd) {
+            EXPECT_LT(took, kHeldAtMost);
+        }
+        EXPECT_LT(held, kLongestBeatGap) << "the main thread waited for the browser";
+        // The browser catches up with what it was asked before the next case.
+        ASSERT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return view->isSettled() && view->stringByEvaluatingJavaScriptFromString("1") == "1"; },
+            kBrowserWait));
+    }
+}
+
+}  // namespace
+}  // namespace lumora::test
