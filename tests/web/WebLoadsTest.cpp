@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/UrlConnection.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Timer.h"
@@ -22,6 +26,8 @@
 #include "Platform/UI/Web/WebView.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/LoopbackPages.h"
+#include "tests/support/LoopbackTcp.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WebLimits.h"
 
@@ -214,6 +220,54 @@ TEST_F(WebLoadsTest, ANetworkLoadThatHearsNothingForItsRequestsTimeOutFails) {
                               "start", "fail " + std::to_string(platform::UrlConnection::kErrorTimedOut)}));
         EXPECT_FALSE(view->isLoading());
     }
+}
+
+// The browser, while it lives, is one that loads a failed page again by
+// itself (as chromium does unless told not to) and logs to `lines`.
+class RetryingBrowser {
+public:
+    RetryingBrowser(const std::filesystem::path& folder, std::function<void(const std::string&)> lines)
+        : token_(platform::Log::addObserver(std::move(lines))) {
+        const auto wrapper = folder / "retrying-chromium";
+        std::ofstream(wrapper) << "#!/bin/sh\nexec " << platform::BrowserProcess::executable()
+                               << " --enable-auto-reload \"$@\"\n";
+        std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+        platform::WebBrowser::shared().shutDown();
+        environment_.set("LUMORA_CHROMIUM", wrapper.string());
+    }
+    ~RetryingBrowser() {
+        platform::Log::removeObserver(token_);
+        platform::WebBrowser::shared().shutDown();
+    }
+    RetryingBrowser(const RetryingBrowser&) = delete;
+    RetryingBrowser& operator=(const RetryingBrowser&) = delete;
+
+private:
+    int token_;
+    ScopedEnvironment environment_;
+};
+
+// A main document that neither the view nor its page asked for is refused
+// before anything is asked or told of it: here the browser's own retry of
+// a failed page.
+TEST_F(WebLoadsTest, ADocumentNobodyAskedForIsRefused) {
+    std::atomic<int> refused{0};
+    RetryingBrowser browser(files.path(), [&](const std::string& line) {
+        if (line.find("a document nobody asked for was refused") != std::string::npos) ++refused;
+    });
+    int closedPort = 0;
+    ::close(listenTcpOnLoopback(closedPort));
+    view->loadRequest(requestOf("http://127.0.0.1:" + std::to_string(closedPort) + "/"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(told(),
+              (std::vector<std::string>{
+                  "start", "fail " + std::to_string(platform::UrlConnection::kErrorCannotConnectToHost)}));
+    // The retry comes a second after the failure.
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return refused > 0 || !ends->log.empty(); },
+                                                   std::chrono::seconds(10)));
+    EXPECT_EQ(told(), std::vector<std::string>{}) << "nothing asked, started or failed again";
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(refused, 1);
 }
 
 }  // namespace

@@ -196,6 +196,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                                              "Page.lifecycleEvent",
                                              "Network.loadingFailed",
                                              "Page.frameRequestedNavigation",
+                                             "Page.frameStartedNavigating",
                                              "Inspector.targetCrashed",
                                              "Inspector.detached",
                                              DevToolsConnection::kBrowserEnded};
@@ -401,6 +402,13 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
             pageNavigation_ = typeOfReason(params.value("reason", std::string()));
         return;
     }
+    if (method == "Page.frameStartedNavigating") {
+        // A step in the history that the view did not ask for is the page's
+        // own (a script's history.back()), which the browser names nowhere else.
+        if (params.value("frameId", std::string()) == targetId_)
+            historyStep_ = params.value("navigationType", std::string()) == "historyDifferentDocument";
+        return;
+    }
     if (method == "Network.loadingFailed") {
         const auto requestId = params.value("requestId", std::string());
         if (!load_.isLoader(requestId)) return;
@@ -487,6 +495,12 @@ void WebPage::onDocumentPaused(const Json& params) {
     };
     const bool redirect = mainFrame && load_.isLoader(networkId);
     if (keepsDocument(requestId, mainFrame, redirect)) return;
+    if (mainFrame && !redirect && !load_.askedType() && !pageNavigation_ && !historyStep_) {
+        // Neither the person (through the view) nor the page asked for it:
+        // the browser's own doing, such as a retry of a page that failed.
+        Log::warning(LogCategory::App, "a document nobody asked for was refused");
+        return refuse("Aborted");
+    }
     if (!shared_->mayRead(url)) {
         Log::warning(LogCategory::App, "a page asked for a local file it may not read");
         const Error denied{UrlConnection::kErrorDomain, kErrorNoPermissionsToReadFile, "file not allowed"};
@@ -510,7 +524,10 @@ void WebPage::onDocumentPaused(const Json& params) {
     } else if (mainFrame && pageNavigation_) {
         type = *pageNavigation_;
     }
-    if (mainFrame) pageNavigation_.reset();
+    if (mainFrame) {
+        pageNavigation_.reset();
+        historyStep_ = false;
+    }
     std::weak_ptr<WebPage> weak = weak_from_this();
     const bool decided = redirect && decidedRedirect_ && *decidedRedirect_ == request.url;
     decidedRedirect_.reset();

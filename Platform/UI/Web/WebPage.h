@@ -171,6 +171,9 @@ private:
     // asked about again.
     std::optional<std::string> decidedRedirect_;
     std::optional<WebViewNavigationType> pageNavigation_;
+    // The main frame's last navigation steps in its history: unless the
+    // view asked for it, the page did.
+    bool historyStep_ = false;
     std::string currentUrl_;
     bool haveLoaded_ = false;
     Size viewSize_;
