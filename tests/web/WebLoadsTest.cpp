@@ -203,19 +203,35 @@ TEST_F(WebLoadsTest, ALoadTheBrowserSaysNothingAboutFailsAfterABoundedTime) {
         [&] { return !ends->log.empty() && ends->log.back() == "finish"; }, kLoadLimit));
 }
 
-// A load over the network fails as timed out once nothing was heard of it
-// for its request's time-out, and not before; the browser stops it too.
+// A load over the network fails as timed out once nothing was heard of its
+// document for its request's time-out, and not before; the browser stops it
+// too. What else of the page still comes does not keep it going.
 TEST_F(WebLoadsTest, ANetworkLoadThatHearsNothingForItsRequestsTimeOutFails) {
-    PageServer pages;
-    for (const char* path : {"/slow", "/stall"}) {
-        SCOPED_TRACE(path);
-        platform::UrlRequest request = requestOf(pages.url(path));
+    // Far longer than the time-out, in pieces closer together.
+    const std::string trickling = "/trickle?pieces=40&gap=250";
+    const struct {
+        const char* kind;
+        const char* path;
+        std::string opening;  // of a stalled document
+    } cases[] = {
+        {"a server that never answers", "/slow", ""},
+        {"a document stalled after its head", "/stall", ""},
+        {"a document stalled while a frame of it keeps coming", "/stall",
+         "<iframe src=\"" + trickling + "\"></iframe><p>opening</p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PageServer pages;
+        if (!c.opening.empty()) pages.page(c.path, c.opening);
+        platform::UrlRequest request = requestOf(pages.url(c.path));
         request.timeoutInterval = kShortWebLimit;
         const auto asked = std::chrono::steady_clock::now();
         view->loadRequest(request);
-        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return pages.asked(path) == 1; }, kLoadLimit));
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return pages.asked(c.path) == 1; }, kLoadLimit));
         ASSERT_TRUE(settled());
-        EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::duration<double>(kShortWebLimit));
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        EXPECT_GE(waited, std::chrono::duration<double>(kShortWebLimit));
+        EXPECT_LT(waited, std::chrono::seconds(10)) << "failed only once the frame had come";
         EXPECT_EQ(told(), (std::vector<std::string>{
                               "start", "fail " + std::to_string(platform::UrlConnection::kErrorTimedOut)}));
         EXPECT_FALSE(view->isLoading());

@@ -389,6 +389,21 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
          true},
         {"a server that never answers, for longer than the request's time-out",
          [&](PageServer& pages) { loadQuietly(pages.url("/slow")); }, true},
+        // The platform's time-out ends the picture's request alone, and the
+        // page it leaves out has finished.
+        {"a page shown whose picture never answers, for longer than the request's time-out",
+         [&](PageServer& pages) {
+             pages.page("/pictured", "<p>words</p><img src=\"/stall\">");
+             loadQuietly(pages.url("/pictured"));
+             ASSERT_TRUE(waitFor([&] { return loaded(); }));
+             EXPECT_EQ(pages.asked("/stall"), 1u);
+             EXPECT_NE(pageText().find("words"), std::string::npos);
+             EXPECT_EQ(screen->webView()->stringByEvaluatingJavaScriptFromString(
+                           "String(document.images[0].naturalWidth)"),
+                       "0")
+                 << "the picture stays missing";
+         },
+         false},
         {"a page that comes a piece at a time, for longer than the request's time-out in all",
          [&](PageServer& pages) {
              loadQuietly(pages.url("/trickle?pieces=10&gap=" + std::to_string(kPieceGapMs)));

@@ -82,8 +82,6 @@ struct WebPage::Shared {
     std::string dataContentType;
     // The file is shown alone: nothing but it (or the data given) is read.
     bool fileAlone = false;
-    // When the page last heard of its requests (the runtime clock's ticks).
-    std::atomic<MonoTime::rep> lastHeard{0};
 
     bool mayRead(const std::string& url) {
         std::lock_guard<std::mutex> lk(mutex);
@@ -120,7 +118,8 @@ void WebPage::applyScriptSetting() {
     conn_->send("Emulation.setScriptExecutionDisabled", {{"value", showsFileAlone()}}, sessionId_);
 }
 
-WebPage::WebPage(WebPageClient& client) : client_(&client), shared_(std::make_shared<Shared>()) {}
+WebPage::WebPage(WebPageClient& client)
+    : client_(&client), shared_(std::make_shared<Shared>()), hearing_(std::make_shared<WebLoadHearing>()) {}
 
 WebPage::~WebPage() {
     for (auto* timer : {&silenceTimer_, &networkTimer_}) {
@@ -161,12 +160,12 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     std::weak_ptr<WebPage> weak = weak_from_this();
     std::weak_ptr<DevToolsConnection> weakConn = conn_;
     auto shared = shared_;
+    auto hearing = hearing_;
     const std::string session = sessionId_;
-    conn_->setEventHandler(sessionId_, [weak, weakConn, shared, session](const std::string& method,
-                                                                         const Json& params) {
+    conn_->setEventHandler(sessionId_, [weak, weakConn, shared, hearing, session](const std::string& method,
+                                                                                  const Json& params) {
         // Any word of the page's requests is news of its load.
-        if (startsWith(method, "Network.") || startsWith(method, "Fetch."))
-            shared->lastHeard = Runtime::now().time_since_epoch().count();
+        hearing->heard(method, params);
         if (method == "Fetch.requestPaused" && params.value("resourceType", std::string()) != "Document") {
             // A page's own resources are decided here, at once.
             auto live = weakConn.lock();
@@ -577,6 +576,8 @@ void WebPage::onDocumentPaused(const Json& params) {
                        });
                    });
     };
+    // Heard of from before its request goes on.
+    if (mainFrame && !redirect) hearing_->watch(networkId);
     if (mainFrame) {
         // The application's cookies are in the browser before the document's
         // request leaves, without the main thread waiting for it: a browser
