@@ -77,6 +77,20 @@ bool exchanged(CookieStore& store) {
     return platform::RunLoop::main().runUntil([&] { return done->load(); }, kBrowserLimit);
 }
 
+// The application's store, and the change it makes once it sees the page's
+// value of the first cookie there. Shared with the clock, which outlives
+// the test, and with the exchanges under way.
+struct Application {
+    CookieStore store;
+    std::atomic<bool> changed{false};
+    void look() {
+        if (!changed && valueIn(store, "first") == "page") {
+            changed = true;
+            store.setCookie(cookie("second", "application"));
+        }
+    }
+};
+
 // A page changed two cookies in the browser; the application changes the
 // second in its store as soon as it sees the page's value of the first
 // arrive there (at each reading of the clock by another thread, the moments
@@ -88,10 +102,10 @@ TEST(WebCookieExchangeTest, AnApplicationsChangeDuringAnExchangeStands) {
     std::optional<platform::Error> error;
     auto conn = browser.connection(error);
     ASSERT_TRUE(conn) << (error ? error->description : "");
-    CookieStore store;
-    store.setCookie(cookie("first", "one"));
-    store.setCookie(cookie("second", "one"));
-    ASSERT_TRUE(exchanged(store));
+    auto app = std::make_shared<Application>();
+    app->store.setCookie(cookie("first", "one"));
+    app->store.setCookie(cookie("second", "one"));
+    ASSERT_TRUE(exchanged(app->store));
     const auto byPage = [](const std::string& name) {
         return platform::DevToolsConnection::Json{
             {"name", name}, {"value", "page"}, {"url", "http://127.0.0.1/"}, {"path", "/"}};
@@ -100,26 +114,19 @@ TEST(WebCookieExchangeTest, AnApplicationsChangeDuringAnExchangeStands) {
                            kBrowserLimit)
                     .ok());
 
-    std::atomic<bool> changed{false};
-    const auto application = [&] {
-        if (!changed && valueIn(store, "first") == "page") {
-            changed = true;
-            store.setCookie(cookie("second", "application"));
-        }
-    };
-    auto clock = std::make_shared<ClockWithAWatcher>(application);
+    auto clock = std::make_shared<ClockWithAWatcher>([app] { app->look(); });
     platform::Runtime::setClock(clock);
-    const bool done = exchanged(store);
+    const bool done = exchanged(app->store);
     platform::Runtime::setClock(clock->previous());
     ASSERT_TRUE(done);
-    application();
-    EXPECT_EQ(valueIn(store, "first"), std::optional<std::string>("page")) << "the page's change came";
-    EXPECT_EQ(valueIn(store, "second"), std::optional<std::string>("application"))
+    app->look();
+    EXPECT_EQ(valueIn(app->store, "first"), std::optional<std::string>("page")) << "the page's change came";
+    EXPECT_EQ(valueIn(app->store, "second"), std::optional<std::string>("application"))
         << "the application's change stands";
 
     // The application deletes them: the browser does too.
-    store.deleteAllCookies();
-    EXPECT_TRUE(exchanged(store));
+    app->store.deleteAllCookies();
+    EXPECT_TRUE(exchanged(app->store));
 }
 
 }  // namespace
