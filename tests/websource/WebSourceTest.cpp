@@ -50,6 +50,10 @@ using platform::ScreenInput;
 constexpr auto kWebSourceWait = std::chrono::seconds(60);
 // A page that keeps coming in pieces closer together than its time-out.
 constexpr int kPieceGapMs = 250;
+// A request's time-out long enough for a busy machine's browser to take in
+// a short page (its page's process may take seconds to start), and short
+// enough for a test to wait out.
+constexpr double kPageTakenInLimit = 5;
 // Past a browser's second retry of a failed page, which comes 1 s after
 // the failure and then 5 s after the first retry failed.
 constexpr auto kPastTheSecondRetry = std::chrono::seconds(9);
@@ -322,10 +326,10 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
     std::optional<LoggedLines> logged;
     // A load of the address as the field asks for it, but with a shorter
     // time-out than the platform's minute.
-    const auto loadQuietly = [&](const std::string& address) {
+    const auto loadQuietly = [&](const std::string& address, double timeout = kShortWebLimit) {
         platform::UrlRequest request;
         request.url = address;
-        request.timeoutInterval = kShortWebLimit;
+        request.timeoutInterval = timeout;
         screen->webView()->loadRequest(request);
     };
     // The first load is gone; the newer goes on as a load does, to the end
@@ -394,7 +398,7 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
         {"a page shown whose picture never answers, for longer than the request's time-out",
          [&](PageServer& pages) {
              pages.page("/pictured", "<p>words</p><img src=\"/stall\">");
-             loadQuietly(pages.url("/pictured"));
+             loadQuietly(pages.url("/pictured"), kPageTakenInLimit);
              ASSERT_TRUE(waitFor([&] { return loaded(); }));
              EXPECT_EQ(pages.asked("/stall"), 1u);
              EXPECT_NE(pageText().find("words"), std::string::npos);

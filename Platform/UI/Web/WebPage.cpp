@@ -195,7 +195,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                                              "Page.lifecycleEvent",
                                              "Network.loadingFailed",
                                              "Page.frameRequestedNavigation",
-                                             "Page.frameStartedNavigating",
+                                             "Page.frameNavigated",
                                              "Inspector.targetCrashed",
                                              "Inspector.detached",
                                              DevToolsConnection::kBrowserEnded};
@@ -240,6 +240,7 @@ void WebPage::dropTarget() {
     targetId_.clear();
     sessionId_.clear();
     appliedViewport_.reset();
+    errorPageShown_ = false;
 }
 
 void WebPage::failSoon(Error error) {
@@ -401,11 +402,10 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
             pageNavigation_ = typeOfReason(params.value("reason", std::string()));
         return;
     }
-    if (method == "Page.frameStartedNavigating") {
-        // A step in the history that the view did not ask for is the page's
-        // own (a script's history.back()), which the browser names nowhere else.
-        if (params.value("frameId", std::string()) == targetId_)
-            historyStep_ = params.value("navigationType", std::string()) == "historyDifferentDocument";
+    if (method == "Page.frameNavigated") {
+        const Json& frame = params.contains("frame") ? params["frame"] : Json::object();
+        if (frame.value("id", std::string()) == targetId_)
+            errorPageShown_ = startsWith(frame.value("url", std::string()), "chrome-error:");
         return;
     }
     if (method == "Network.loadingFailed") {
@@ -494,9 +494,10 @@ void WebPage::onDocumentPaused(const Json& params) {
     };
     const bool redirect = mainFrame && load_.isLoader(networkId);
     if (keepsDocument(requestId, mainFrame, redirect)) return;
-    if (mainFrame && !redirect && !load_.askedType() && !pageNavigation_ && !historyStep_) {
-        // Neither the person (through the view) nor the page asked for it:
-        // the browser's own doing, such as a retry of a page that failed.
+    if (mainFrame && !redirect && !load_.askedType() && errorPageShown_) {
+        // Neither the person (the view did not ask) nor a page (the browser
+        // shows its own error page, which holds none) asked for it: the
+        // browser's retry of a page that failed.
         Log::warning(LogCategory::App, "a document nobody asked for was refused");
         return refuse("Aborted");
     }
@@ -523,10 +524,7 @@ void WebPage::onDocumentPaused(const Json& params) {
     } else if (mainFrame && pageNavigation_) {
         type = *pageNavigation_;
     }
-    if (mainFrame) {
-        pageNavigation_.reset();
-        historyStep_ = false;
-    }
+    if (mainFrame) pageNavigation_.reset();
     std::weak_ptr<WebPage> weak = weak_from_this();
     const bool decided = redirect && decidedRedirect_ && *decidedRedirect_ == request.url;
     decidedRedirect_.reset();

@@ -176,9 +176,8 @@ private:
     // asked about again.
     std::optional<std::string> decidedRedirect_;
     std::optional<WebViewNavigationType> pageNavigation_;
-    // The main frame's last navigation steps in its history: unless the
-    // view asked for it, the page did.
-    bool historyStep_ = false;
+    // The main frame shows the browser's own page for a load that failed.
+    bool errorPageShown_ = false;
     std::string currentUrl_;
     bool haveLoaded_ = false;
     Size viewSize_;
