@@ -26,6 +26,11 @@ void WebLoadHearing::heard(const std::string& method, const DevToolsConnection::
     if (method == "Network.loadingFinished") arrived_ = true;
 }
 
+bool WebLoadHearing::watches(const std::string& requestId) const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return !requestId.empty() && requestId == documentId_;
+}
+
 void WebLoadHearing::heardNow() {
     const auto now = Runtime::now().time_since_epoch().count();
     any_ = now;

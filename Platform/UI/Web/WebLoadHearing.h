@@ -25,12 +25,15 @@ public:
     // person's sign-in, a newer navigation's document): as heard of now.
     void heardNow();
 
+    // Whether `requestId` is the document watched. Any thread.
+    bool watches(const std::string& requestId) const;
+
     MonoTime lastHeard() const { return MonoTime(MonoTime::duration(any_.load())); }
     MonoTime documentLastHeard() const { return MonoTime(MonoTime::duration(document_.load())); }
     bool documentArrived() const { return arrived_.load(); }
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::string documentId_;  // under the mutex
     std::atomic<MonoTime::rep> any_{0};
     std::atomic<MonoTime::rep> document_{0};

@@ -195,7 +195,6 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                                              "Page.lifecycleEvent",
                                              "Network.loadingFailed",
                                              "Page.frameRequestedNavigation",
-                                             "Page.frameNavigated",
                                              "Inspector.targetCrashed",
                                              "Inspector.detached",
                                              DevToolsConnection::kBrowserEnded};
@@ -402,14 +401,12 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
             pageNavigation_ = typeOfReason(params.value("reason", std::string()));
         return;
     }
-    if (method == "Page.frameNavigated") {
-        const Json& frame = params.contains("frame") ? params["frame"] : Json::object();
-        if (frame.value("id", std::string()) == targetId_)
-            errorPageShown_ = startsWith(frame.value("url", std::string()), "chrome-error:");
-        return;
-    }
     if (method == "Network.loadingFailed") {
         const auto requestId = params.value("requestId", std::string());
+        // The browser shows its own error page for a document that failed,
+        // unless it was called off.
+        if (hearing_->watches(requestId))
+            errorPageShown_ = params.value("errorText", std::string()) != "net::ERR_ABORTED";
         if (!load_.isLoader(requestId)) return;
         auto error = webLoadError(params.value("errorText", std::string()));
         // A load that a newer navigation cancels is failed when that one is

@@ -176,7 +176,8 @@ private:
     // asked about again.
     std::optional<std::string> decidedRedirect_;
     std::optional<WebViewNavigationType> pageNavigation_;
-    // The main frame shows the browser's own page for a load that failed.
+    // The main frame shows the browser's own page for a document that
+    // failed, until the next load starts.
     bool errorPageShown_ = false;
     std::string currentUrl_;
     bool haveLoaded_ = false;

@@ -20,6 +20,7 @@ using Json = DevToolsConnection::Json;
 void WebPage::report(const WebPageLoad::Report& report) {
     if (!report.any()) return;
     tellEndNow();
+    if (report.start) errorPageShown_ = false;
     if (report.start && client_) client_->pageDidStart();
     if (report.end == WebPageLoad::Report::End::None) return;
     stopWatchingNetwork();
