@@ -51,9 +51,9 @@ constexpr auto kWebSourceWait = std::chrono::seconds(60);
 // A page that keeps coming in pieces closer together than its time-out.
 constexpr int kPieceGapMs = 250;
 // A request's time-out long enough for a busy machine's browser to take in
-// a short page (its page's process may take seconds to start), and short
-// enough for a test to wait out.
-constexpr double kPageTakenInLimit = 5;
+// a short page (beside a build, a short page's body was once reported over
+// 5 s after its head), and short enough for a test to wait out.
+constexpr double kPageTakenInLimit = 10;
 // Past a browser's second retry of a failed page, which comes 1 s after
 // the failure and then 5 s after the first retry failed.
 constexpr auto kPastTheSecondRetry = std::chrono::seconds(9);
