@@ -123,6 +123,18 @@ std::vector<Cookie> CookieStore::allCookies() const {
     return cookies_;
 }
 
+void CookieStore::update(const std::function<Changes(const std::vector<Cookie>&)>& decide) {
+    const WallTime now = Runtime::wallNow();
+    std::lock_guard lock(mutex_);
+    auto changes = decide(cookies_);
+    for (const auto& gone : changes.deleted) {
+        cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(),
+                                      [&](const Cookie& c) { return sameIdentity(c, gone); }),
+                       cookies_.end());
+    }
+    for (auto& c : changes.set) storeLocked(std::move(c), now);
+}
+
 void CookieStore::deleteCookie(const Cookie& cookie) {
     std::lock_guard lock(mutex_);
     cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,18 @@ public:
     static HeaderFields requestHeaderFieldsWithCookies(const std::vector<Cookie>& cookies);
 
     std::vector<Cookie> allCookies() const;
+
+    // What a change of the store as a whole sets and deletes.
+    struct Changes {
+        std::vector<Cookie> set;
+        std::vector<Cookie> deleted;  // by name, domain and path
+    };
+    // Reads the store and changes it in one step: `decide` is given every
+    // stored cookie and answers what to delete and what to set, which is
+    // done before any other call reaches the store, so that no change made
+    // meanwhile is overwritten by one decided on an older reading. `decide`
+    // runs under the store's lock: it must not call the store.
+    void update(const std::function<Changes(const std::vector<Cookie>&)>& decide);
     // Deletes the stored cookie of the same name, domain and path.
     void deleteCookie(const Cookie& cookie);
     void deleteAllCookies();

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/UrlConnection.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Timer.h"
@@ -22,7 +26,9 @@
 #include "Platform/UI/Web/WebView.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/LoopbackPages.h"
+#include "tests/support/LoopbackTcp.h"
 #include "tests/support/MainThreadBeat.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WebLimits.h"
 
@@ -174,23 +180,87 @@ TEST_F(WebLoadsTest, ALoadTheBrowserSaysNothingAboutFailsAfterABoundedTime) {
         [&] { return !ends->log.empty() && ends->log.back() == "finish"; }, kLoadLimit));
 }
 
-// A load over the network fails as timed out once nothing was heard of it
-// for its request's time-out, and not before; the browser stops it too.
+// A load over the network fails as timed out once nothing was heard of its
+// document for its request's time-out, and not before; the browser stops it
+// too. What else of the page still comes does not keep it going.
 TEST_F(WebLoadsTest, ANetworkLoadThatHearsNothingForItsRequestsTimeOutFails) {
-    PageServer pages;
-    for (const char* path : {"/slow", "/stall"}) {
-        SCOPED_TRACE(path);
-        platform::UrlRequest request = requestOf(pages.url(path));
+    // Far longer than the time-out, in pieces closer together.
+    const std::string trickling = "/trickle?pieces=40&gap=250";
+    const struct {
+        const char* kind;
+        const char* path;
+        std::string opening;  // of a stalled document
+    } cases[] = {
+        {"a server that never answers", "/slow", ""},
+        {"a document stalled after its head", "/stall", ""},
+        {"a document stalled while a frame of it keeps coming", "/stall",
+         "<iframe src=\"" + trickling + "\"></iframe><p>opening</p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PageServer pages;
+        if (!c.opening.empty()) pages.page(c.path, c.opening);
+        platform::UrlRequest request = requestOf(pages.url(c.path));
         request.timeoutInterval = kShortWebLimit;
         const auto asked = std::chrono::steady_clock::now();
         view->loadRequest(request);
-        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return pages.asked(path) == 1; }, kLoadLimit));
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return pages.asked(c.path) == 1; }, kLoadLimit));
         ASSERT_TRUE(settled());
-        EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::duration<double>(kShortWebLimit));
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        EXPECT_GE(waited, std::chrono::duration<double>(kShortWebLimit));
+        EXPECT_LT(waited, std::chrono::seconds(10)) << "failed only once the frame had come";
         EXPECT_EQ(told(), (std::vector<std::string>{
                               "start", "fail " + std::to_string(platform::UrlConnection::kErrorTimedOut)}));
         EXPECT_FALSE(view->isLoading());
     }
+}
+
+// The browser, while it lives, is one that loads a failed page again by
+// itself (as chromium does unless told not to) and logs to `lines`.
+class RetryingBrowser {
+public:
+    RetryingBrowser(const std::filesystem::path& folder, std::function<void(const std::string&)> lines)
+        : token_(platform::Log::addObserver(std::move(lines))) {
+        const auto wrapper = folder / "retrying-chromium";
+        std::ofstream(wrapper) << "#!/bin/sh\nexec " << platform::BrowserProcess::executable()
+                               << " --enable-auto-reload \"$@\"\n";
+        std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+        platform::WebBrowser::shared().shutDown();
+        environment_.set("LUMORA_CHROMIUM", wrapper.string());
+    }
+    ~RetryingBrowser() {
+        platform::Log::removeObserver(token_);
+        platform::WebBrowser::shared().shutDown();
+    }
+    RetryingBrowser(const RetryingBrowser&) = delete;
+    RetryingBrowser& operator=(const RetryingBrowser&) = delete;
+
+private:
+    int token_;
+    ScopedEnvironment environment_;
+};
+
+// A main document that neither the view nor its page asked for is refused
+// before anything is asked or told of it: here the browser's own retry of
+// a failed page.
+TEST_F(WebLoadsTest, ADocumentNobodyAskedForIsRefused) {
+    std::atomic<int> refused{0};
+    RetryingBrowser browser(files.path(), [&](const std::string& line) {
+        if (line.find("a document nobody asked for was refused") != std::string::npos) ++refused;
+    });
+    int closedPort = 0;
+    ::close(listenTcpOnLoopback(closedPort));
+    view->loadRequest(requestOf("http://127.0.0.1:" + std::to_string(closedPort) + "/"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(told(),
+              (std::vector<std::string>{
+                  "start", "fail " + std::to_string(platform::UrlConnection::kErrorCannotConnectToHost)}));
+    // The retry comes a second after the failure.
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return refused > 0 || !ends->log.empty(); },
+                                                   std::chrono::seconds(10)));
+    EXPECT_EQ(told(), std::vector<std::string>{}) << "nothing asked, started or failed again";
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(refused, 1);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "Sources/Web/WebPluginViewController.h"
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/LoopbackTcp.h"
+#include "tests/support/StoreFaults.h"
 #include "tests/support/WebLimits.h"
 #include "tests/support/WindowedStack.h"
 #include "tests/websource/WebSiteSuite.h"
@@ -49,6 +50,49 @@ using platform::ScreenInput;
 constexpr auto kWebSourceWait = std::chrono::seconds(60);
 // A page that keeps coming in pieces closer together than its time-out.
 constexpr int kPieceGapMs = 250;
+// A request's time-out long enough for a busy machine's browser to take in
+// a short page (beside a build, a short page's body was once reported over
+// 5 s after its head), and short enough for a test to wait out.
+constexpr double kPageTakenInLimit = 10;
+// Past a browser's second retry of a failed page, which comes 1 s after
+// the failure and then 5 s after the first retry failed.
+constexpr auto kPastTheSecondRetry = std::chrono::seconds(9);
+
+// Stands between the web view and its screen, counting what the view tells:
+// the main documents it asks about and the failures (each shows a banner).
+class LoadCounter : public platform::WebViewDelegate {
+public:
+    explicit LoadCounter(const std::shared_ptr<platform::WebViewDelegate>& screen) : screen_(screen) {}
+    int documents = 0;
+    int failures = 0;
+
+    bool webViewShouldStartLoadWithRequestNavigationType(platform::WebView& view,
+                                                         const platform::UrlRequest& request,
+                                                         platform::WebViewNavigationType type) override {
+        if (request.mainDocumentUrl == request.url) ++documents;
+        auto screen = screen_.lock();
+        return !screen || screen->webViewShouldStartLoadWithRequestNavigationType(view, request, type);
+    }
+    void webViewDidStartLoad(platform::WebView& view) override {
+        if (auto screen = screen_.lock()) screen->webViewDidStartLoad(view);
+    }
+    void webViewDidFinishLoad(platform::WebView& view) override {
+        if (auto screen = screen_.lock()) screen->webViewDidFinishLoad(view);
+    }
+    void webViewDidFailLoadWithError(platform::WebView& view, const platform::Error& error) override {
+        ++failures;
+        if (auto screen = screen_.lock()) screen->webViewDidFailLoadWithError(view, error);
+    }
+    void webViewDidReceiveAuthenticationChallenge(
+        platform::WebView& view, std::shared_ptr<platform::WebAuthenticationChallenge> challenge) override {
+        if (auto screen = screen_.lock())
+            return screen->webViewDidReceiveAuthenticationChallenge(view, std::move(challenge));
+        challenge->performDefaultHandling();
+    }
+
+private:
+    std::weak_ptr<platform::WebViewDelegate> screen_;
+};
 
 struct WebSourceHandOff {
     std::vector<std::shared_ptr<PrintableContent>> items;
@@ -278,12 +322,14 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
     const std::string closedAddress = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
     std::optional<pid_t> stoppedBrowser;
     std::optional<ScopedSilenceLimit> shortSilence;
+    std::shared_ptr<LoadCounter> counted;
+    std::optional<LoggedLines> logged;
     // A load of the address as the field asks for it, but with a shorter
     // time-out than the platform's minute.
-    const auto loadQuietly = [&](const std::string& address) {
+    const auto loadQuietly = [&](const std::string& address, double timeout = kShortWebLimit) {
         platform::UrlRequest request;
         request.url = address;
-        request.timeoutInterval = kShortWebLimit;
+        request.timeoutInterval = timeout;
         screen->webView()->loadRequest(request);
     };
     // The first load is gone; the newer goes on as a load does, to the end
@@ -306,9 +352,30 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
         const char* name;
         std::function<void(PageServer&)> bring;
         bool told;
+        // What is seen once the end was told, if anything.
+        std::function<void()> afterwards = {};
     };
     const std::vector<Ending> endings = {
         {"a closed port", [&](PageServer&) { enter(closedAddress); }, true},
+        // The browser would load a failed page again by itself, and again,
+        // for as long as it shows its error: nobody asked for that.
+        {"a closed port, waited on past the browser's own retries of it",
+         [&](PageServer&) {
+             counted = std::make_shared<LoadCounter>(screen->webView()->delegate());
+             screen->webView()->setDelegate(counted);
+             logged.emplace();
+             enter(closedAddress);
+         },
+         true,
+         [&] {
+             EXPECT_FALSE(platform::RunLoop::main().runUntil(
+                 [&] { return counted->documents > 1 || counted->failures > 1; }, kPastTheSecondRetry));
+             EXPECT_EQ(counted->documents, 1) << "the document was asked for once";
+             EXPECT_EQ(counted->failures, 1) << "one failure, one banner";
+             EXPECT_FALSE(screen->webView()->isLoading());
+             EXPECT_TRUE(logged->with("a document nobody asked for").empty()) << "the browser asked once too";
+             logged.reset();
+         }},
         {"a page the browser will not show (a download)",
          [&](PageServer& pages) { enter(pages.url("/download")); }, true},
         {"a time-out: the browser says nothing of the page",
@@ -326,6 +393,21 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
          true},
         {"a server that never answers, for longer than the request's time-out",
          [&](PageServer& pages) { loadQuietly(pages.url("/slow")); }, true},
+        // The platform's time-out ends the picture's request alone, and the
+        // page it leaves out has finished.
+        {"a page shown whose picture never answers, for longer than the request's time-out",
+         [&](PageServer& pages) {
+             pages.page("/pictured", "<p>words</p><img src=\"/stall\">");
+             loadQuietly(pages.url("/pictured"), kPageTakenInLimit);
+             ASSERT_TRUE(waitFor([&] { return loaded(); }));
+             EXPECT_EQ(pages.asked("/stall"), 1u);
+             EXPECT_NE(pageText().find("words"), std::string::npos);
+             EXPECT_EQ(screen->webView()->stringByEvaluatingJavaScriptFromString(
+                           "String(document.images[0].naturalWidth)"),
+                       "0")
+                 << "the picture stays missing";
+         },
+         false},
         {"a page that comes a piece at a time, for longer than the request's time-out in all",
          [&](PageServer& pages) {
              loadQuietly(pages.url("/trickle?pieces=10&gap=" + std::to_string(kPieceGapMs)));
@@ -387,6 +469,7 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
         ending.bring(pages);
         EXPECT_TRUE(waitFor([&] { return loaded() && screen->printButton()->isEnabled(); }));
         EXPECT_EQ(bannerShows("notification7"), ending.told);
+        if (ending.afterwards) ending.afterwards();
         if (stoppedBrowser) ::kill(*std::exchange(stoppedBrowser, std::nullopt), SIGCONT);
         shortSilence.reset();
         // Whatever the browser still had to say of the page is said before

@@ -77,9 +77,13 @@ std::vector<std::string> BrowserProcess::flags(const std::vector<std::string>& t
         "--mute-audio",
         "--hide-scrollbars",
         "--block-new-web-contents",  // pages open no windows of their own
-        // A page shown again after "back" is loaded again (so the view hears
-        // of it), and a failed page is not retried behind the view's back.
-        "--disable-features=BackForwardCache,AutoReloadErrorPages,Translate,MediaRouter,OptimizationHints",
+        // A failed page is not loaded again behind the view's back: the
+        // browser's own retry of a network error (after 1, 5, 30 s and on)
+        // is a switch of its own, not a feature.
+        "--disable-auto-reload",
+        // A page shown again after "back" is loaded again, so the view hears
+        // of it.
+        "--disable-features=BackForwardCache,Translate,MediaRouter,OptimizationHints",
     };
     // Chromium refuses to run its sandbox as root; anywhere else it keeps it.
     if (::geteuid() == 0) f.push_back("--no-sandbox");

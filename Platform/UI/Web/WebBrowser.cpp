@@ -212,58 +212,64 @@ void WebBrowser::endExchange(CookieStore& store, std::vector<CookiesExchanged> d
 }
 
 Json WebBrowser::mergeCookies(CookieStore& store, const Json& browserCookies, int generation) {
+    // Read before the store is: reading the browser's cookies takes the clock.
+    std::map<CookieKey, Cookie> browser;
+    for (const auto& j : browserCookies) {
+        if (auto c = cookieFromBrowser(j)) browser[{c->name, c->domain, c->path}] = *c;
+    }
     std::lock_guard<std::mutex> lk(cookieMutex_);
     if (syncedWith_ != generation) {
         // A new browser starts with an empty jar.
         synced_.clear();
         syncedWith_ = generation;
     }
-    std::map<CookieKey, Cookie> browser;
-    for (const auto& j : browserCookies) {
-        if (auto c = cookieFromBrowser(j)) browser[{c->name, c->domain, c->path}] = *c;
-    }
-    std::map<CookieKey, Cookie> app;
-    for (auto& c : store.allCookies()) app[{c.name, c.domain, c.path}] = c;
-
     Json set = Json::array();
-    for (const auto& [key, cookie] : browser) {
-        const auto last = synced_.find(key);
-        const auto mine = app.find(key);
-        bool takeBrowser = false;
-        if (last == synced_.end()) {
-            // New since the last exchange: the store's own value wins a tie.
-            takeBrowser = mine == app.end();
-        } else if (cookie.value != last->second) {
-            // Changed by a page: wins unless the application changed it too.
-            takeBrowser = mine == app.end() || mine->second.value == last->second;
-        } else if (mine == app.end()) {
-            // Deleted by the application: an expiry in the past removes it.
-            Cookie gone = cookie;
-            gone.expires = fromEpochSeconds(1);
-            set.push_back(cookieParam(gone));
+    // The store is read and changed in one step: a change the application
+    // makes meanwhile is not overwritten by the browser's older value.
+    store.update([&](const std::vector<Cookie>& stored) {
+        CookieStore::Changes changes;
+        std::map<CookieKey, Cookie> app;
+        for (const auto& c : stored) app[{c.name, c.domain, c.path}] = c;
+        for (const auto& [key, cookie] : browser) {
+            const auto last = synced_.find(key);
+            const auto mine = app.find(key);
+            bool takeBrowser = false;
+            if (last == synced_.end()) {
+                // New since the last exchange: the store's own value wins a tie.
+                takeBrowser = mine == app.end();
+            } else if (cookie.value != last->second) {
+                // Changed by a page: wins unless the application changed it too.
+                takeBrowser = mine == app.end() || mine->second.value == last->second;
+            } else if (mine == app.end()) {
+                // Deleted by the application: an expiry in the past removes it.
+                Cookie gone = cookie;
+                gone.expires = fromEpochSeconds(1);
+                set.push_back(cookieParam(gone));
+            }
+            if (takeBrowser) {
+                changes.set.push_back(cookie);
+                app[key] = cookie;
+            }
         }
-        if (takeBrowser) {
-            store.setCookie(cookie);
-            app[key] = cookie;
+        // Cookies the browser dropped since the last exchange leave the store,
+        // unless the application changed them meanwhile.
+        for (const auto& [key, value] : synced_) {
+            if (browser.count(key)) continue;
+            auto mine = app.find(key);
+            if (mine != app.end() && mine->second.value == value) {
+                changes.deleted.push_back(mine->second);
+                app.erase(mine);
+            }
         }
-    }
-    // Cookies the browser dropped since the last exchange leave the store,
-    // unless the application changed them meanwhile.
-    for (const auto& [key, value] : synced_) {
-        if (browser.count(key)) continue;
-        auto mine = app.find(key);
-        if (mine != app.end() && mine->second.value == value) {
-            store.deleteCookie(mine->second);
-            app.erase(mine);
+        for (const auto& [key, cookie] : app) {
+            auto b = browser.find(key);
+            if (b == browser.end() || b->second.value != cookie.value || b->second.expires != cookie.expires)
+                set.push_back(cookieParam(cookie));
         }
-    }
-    for (const auto& [key, cookie] : app) {
-        auto b = browser.find(key);
-        if (b == browser.end() || b->second.value != cookie.value || b->second.expires != cookie.expires)
-            set.push_back(cookieParam(cookie));
-    }
-    synced_.clear();
-    for (const auto& [key, cookie] : app) synced_[key] = cookie.value;
+        synced_.clear();
+        for (const auto& [key, cookie] : app) synced_[key] = cookie.value;
+        return changes;
+    });
     return set;
 }
 

@@ -82,8 +82,6 @@ struct WebPage::Shared {
     std::string dataContentType;
     // The file is shown alone: nothing but it (or the data given) is read.
     bool fileAlone = false;
-    // When the page last heard of its requests (the runtime clock's ticks).
-    std::atomic<MonoTime::rep> lastHeard{0};
 
     bool mayRead(const std::string& url) {
         std::lock_guard<std::mutex> lk(mutex);
@@ -120,7 +118,8 @@ void WebPage::applyScriptSetting() {
     conn_->send("Emulation.setScriptExecutionDisabled", {{"value", showsFileAlone()}}, sessionId_);
 }
 
-WebPage::WebPage(WebPageClient& client) : client_(&client), shared_(std::make_shared<Shared>()) {}
+WebPage::WebPage(WebPageClient& client)
+    : client_(&client), shared_(std::make_shared<Shared>()), hearing_(std::make_shared<WebLoadHearing>()) {}
 
 WebPage::~WebPage() {
     for (auto* timer : {&silenceTimer_, &networkTimer_}) {
@@ -161,12 +160,12 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     std::weak_ptr<WebPage> weak = weak_from_this();
     std::weak_ptr<DevToolsConnection> weakConn = conn_;
     auto shared = shared_;
+    auto hearing = hearing_;
     const std::string session = sessionId_;
-    conn_->setEventHandler(sessionId_, [weak, weakConn, shared, session](const std::string& method,
-                                                                         const Json& params) {
+    conn_->setEventHandler(sessionId_, [weak, weakConn, shared, hearing, session](const std::string& method,
+                                                                                  const Json& params) {
         // Any word of the page's requests is news of its load.
-        if (startsWith(method, "Network.") || startsWith(method, "Fetch."))
-            shared->lastHeard = Runtime::now().time_since_epoch().count();
+        hearing->heard(method, params);
         if (method == "Fetch.requestPaused" && params.value("resourceType", std::string()) != "Document") {
             // A page's own resources are decided here, at once.
             auto live = weakConn.lock();
@@ -247,6 +246,7 @@ void WebPage::dropTarget() {
     historyIndex_ = -1;
     pictureAsked_.reset();
     viewportAsked_.reset();
+    errorPageShown_ = false;
 }
 
 void WebPage::failSoon(Error error) {
@@ -383,6 +383,10 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
     }
     if (method == "Network.loadingFailed") {
         const auto requestId = params.value("requestId", std::string());
+        // The browser shows its own error page for a document that failed,
+        // unless it was called off.
+        if (hearing_->watches(requestId))
+            errorPageShown_ = params.value("errorText", std::string()) != "net::ERR_ABORTED";
         if (!load_.isLoader(requestId)) return;
         auto error = webLoadError(params.value("errorText", std::string()));
         // A load that a newer navigation cancels is failed when that one is
@@ -467,6 +471,13 @@ void WebPage::onDocumentPaused(const Json& params) {
     };
     const bool redirect = mainFrame && load_.isLoader(networkId);
     if (keepsDocument(requestId, mainFrame, redirect)) return;
+    if (mainFrame && !redirect && !load_.askedType() && errorPageShown_) {
+        // Neither the person (the view did not ask) nor a page (the browser
+        // shows its own error page, which holds none) asked for it: the
+        // browser's retry of a page that failed.
+        Log::warning(LogCategory::App, "a document nobody asked for was refused");
+        return refuse("Aborted");
+    }
     if (!shared_->mayRead(url)) {
         Log::warning(LogCategory::App, "a page asked for a local file it may not read");
         const Error denied{UrlConnection::kErrorDomain, kErrorNoPermissionsToReadFile, "file not allowed"};
@@ -540,6 +551,8 @@ void WebPage::onDocumentPaused(const Json& params) {
                        });
                    });
     };
+    // Heard of from before its request goes on.
+    if (mainFrame && !redirect) hearing_->watch(networkId);
     if (mainFrame) {
         // The application's cookies are in the browser before the document's
         // request leaves, without the main thread waiting for it: a browser

@@ -17,6 +17,7 @@
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/Web/DevToolsConnection.h"
 #include "Platform/UI/Web/WebAuthenticationChallenge.h"
+#include "Platform/UI/Web/WebLoadHearing.h"
 #include "Platform/UI/Web/WebPageLoad.h"
 #include "Platform/UI/Web/WebPdfPrinter.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
@@ -158,8 +159,10 @@ private:
     void tellEndNow();
     void tellEnd();
     void watchSilence(int generation);
-    // The started network load fails when it hears nothing for its
-    // request's time-out.
+    // The started network load fails when its document is heard of no
+    // more for its request's time-out; once the document has arrived, the
+    // load is finished when none of the page's requests is heard of for
+    // that long (what stayed silent is left out).
     void watchNetwork(const std::string& loaderId, double timeout);
     void scheduleNetworkCheck(Duration after);
     void checkNetwork();
@@ -203,6 +206,8 @@ private:
 
     WebPageClient* client_;
     std::shared_ptr<Shared> shared_;
+    // What the reader hears of the page's requests, for the network watch.
+    std::shared_ptr<WebLoadHearing> hearing_;
     std::shared_ptr<DevToolsConnection> conn_;
     std::string targetId_;
     std::string sessionId_;
@@ -223,6 +228,9 @@ private:
     // asked about again.
     std::optional<std::string> decidedRedirect_;
     std::optional<WebViewNavigationType> pageNavigation_;
+    // The main frame shows the browser's own page for a document that
+    // failed, until the next load starts.
+    bool errorPageShown_ = false;
     std::string currentUrl_;
     bool haveLoaded_ = false;
     Size viewSize_;

@@ -162,6 +162,12 @@ WebPageLoad::Report WebPageLoad::loadingFailed(const std::string& loaderId, cons
     return finish(failed(error));
 }
 
+WebPageLoad::Report WebPageLoad::restWentQuiet(const std::string& loaderId) {
+    HoldWhileLoading hold{*this};
+    if (!isLoader(loaderId)) return {};
+    return finish(finished());
+}
+
 WebPageLoad::Report WebPageLoad::cancelLoad(const Error& error) {
     HoldWhileLoading hold{*this};
     if (!loader_) return {};

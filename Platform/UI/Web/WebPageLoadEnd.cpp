@@ -20,6 +20,7 @@ using Json = DevToolsConnection::Json;
 void WebPage::report(const WebPageLoad::Report& report) {
     if (!report.any()) return;
     tellEndNow();
+    if (report.start) errorPageShown_ = false;
     if (report.start && client_) client_->pageDidStart();
     if (report.end == WebPageLoad::Report::End::None) return;
     stopWatchingNetwork();
@@ -101,9 +102,9 @@ void WebPage::watchSilence(int generation) {
 }
 
 void WebPage::watchNetwork(const std::string& loaderId, double timeout) {
+    // Heard of since its request was paused (WebLoadHearing::watch).
     networkLoader_ = loaderId;
     networkTimeout_ = timeout;
-    shared_->lastHeard = Runtime::now().time_since_epoch().count();
     scheduleNetworkCheck(seconds(timeout));
 }
 
@@ -124,22 +125,26 @@ void WebPage::stopWatchingNetwork() {
 void WebPage::checkNetwork() {
     if (!networkLoader_ || !load_.isLoader(*networkLoader_)) return stopWatchingNetwork();
     const auto loader = *networkLoader_;
-    const auto now = Runtime::now();
     // A page that waits for a person's sign-in, or for the document of a
     // newer navigation, is not one the network left without a word.
     const auto challenge = openChallenge_.lock();
-    if ((challenge && !challenge->isAnswered()) || load_.askedType())
-        shared_->lastHeard = now.time_since_epoch().count();
-    const auto quiet = now - MonoTime(MonoTime::duration(shared_->lastHeard.load()));
+    if ((challenge && !challenge->isAnswered()) || load_.askedType()) hearing_->heardNow();
+    // Until the document has arrived, only its own silence counts: a page
+    // is not kept waiting by a picture, nor kept alive by it. Once it has,
+    // the load waits for whatever of the page still speaks, as long as one
+    // of its requests does.
+    const bool arrived = hearing_->documentArrived();
+    const auto quiet = Runtime::now() - (arrived ? hearing_->lastHeard() : hearing_->documentLastHeard());
     const auto limit = seconds(networkTimeout_);
     // Heard meanwhile: the time-out runs from then.
     if (quiet < limit) return scheduleNetworkCheck(limit - quiet);
     stopWatchingNetwork();
-    // The browser gives up on the page too, so that nothing more of it
-    // comes late.
+    // The browser gives up on what is left of the page too, so that nothing
+    // more of it comes late: a picture that never answered stays missing.
     if (conn_ && !sessionId_.empty()) conn_->send("Page.stopLoading", Json::object(), sessionId_);
+    if (arrived) return report(load_.restWentQuiet(loader));
     report(load_.loadingFailed(loader, Error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut,
-                                             "nothing heard of the page for its request's time-out"}));
+                                             "nothing heard of the document for its request's time-out"}));
 }
 
 }  // namespace platform
