@@ -45,7 +45,10 @@ protected:
 TEST_F(ConcurrentRecoveryTest, TwoTasksMeetingAnExpiredTagRenewItOnce) {
     auto directory = makeDirectory({});
     holdTogether(2);
-    script({reply(403, 14, {{15, ""}}), reply(403, 14, {{15, ""}})});
+    // By the tag, not by the order of the replies: under load one task can
+    // renew and go again before the other's held request is answered, and
+    // the renewed tag it carries then is not an expired one.
+    expireTag("tag-1");
     auto first = makeProbe(directory);
     auto second = makeProbe(directory);
     // Two queues, so neither waits for the other's worker.

@@ -38,8 +38,9 @@ public:
 
 // Hears the account notifications, from any thread.
 // The cloud simulator with a probe path whose replies a test scripts one by
-// one; once the script is used up the path answers 200/Ok for a user tag the
-// simulator knows and 403/Unauthorized for any other.
+// one; once the script is used up the path answers an expired tag's expiry,
+// 200/Ok for a user tag the simulator knows and 403/Unauthorized for any
+// other.
 class StatusFixture : public ManualClockFixture {
 protected:
     static constexpr const char* kProbePath = "/ppl/probe/";
@@ -55,6 +56,9 @@ protected:
                     SimReply reply = script_.front();
                     script_.pop_front();
                     return reply;
+                }
+                if (expiredTag_ && request.header("X-Lumora-UserTag") == expiredTag_) {
+                    return reply(403, 14, {{15, ""}});
                 }
             }
             std::lock_guard lock(state.mutex);
@@ -86,6 +90,14 @@ protected:
     void script(std::vector<SimReply> replies) {
         std::lock_guard lock(scriptMutex_);
         script_.insert(script_.end(), replies.begin(), replies.end());
+    }
+
+    // Every request that carries `userTag` meets its expiry once the script
+    // is used up, in whatever order the requests arrive, as the service
+    // answers an expired tag; a renewed tag is answered as usual.
+    void expireTag(const std::string& userTag) {
+        std::lock_guard lock(scriptMutex_);
+        expiredTag_ = userTag;
     }
 
     struct DirectorySetup {
@@ -165,6 +177,7 @@ private:
     std::shared_ptr<LMManagedObjectContext> readContext_;
     std::mutex scriptMutex_;
     std::deque<SimReply> script_;
+    std::optional<std::string> expiredTag_;
     static inline int counter_ = 0;
 };
 
