@@ -62,9 +62,9 @@ void QRCodeViewController::viewWillAppear(bool animated) {
 void QRCodeViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
     if (!session_) return;
-    session_->stopRunning();
     // Taken away, not covered: whoever dismissed it ends the scan.
-    if (!presentingViewController()) endScan();
+    if (!presentingViewController()) return endScan();
+    session_->stopRunning();
 }
 
 void QRCodeViewController::endScan() {
