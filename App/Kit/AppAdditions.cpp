@@ -230,6 +230,11 @@ void AppAdditions::backForce(platform::ViewController& self) {
     own->popViewControllerAnimated(true);
 }
 
+std::shared_ptr<platform::View> AppAdditions::viewOnTop(platform::ViewController& self) {
+    auto top = platform::Application::sharedApplication().topViewController();
+    return top ? top->view() : self.view();
+}
+
 bool AppAdditions::isStillOnItsStack(const platform::ViewController& self) {
     auto nav = self.navigationController();
     if (!nav || !nav->isInWindowHierarchy()) return false;
