@@ -1,20 +1,26 @@
 // A phone's job notification pushes a job's details over a screen whose
 // work is under way, or whose question is up: the job's creation after the
 // printer's terms (accepted with the service creating the job or refusing
-// it, or denied) and the settings' sign-out. The work is heard to its end
-// whatever covers its screen: its wait box closes and its notices show over
-// what the person sees. Nothing is left up that nobody closes, and what is
-// on top takes the tap.
+// it, or denied), the settings' sign-out and a Dropbox download (that ends
+// well or fails). The work is heard to its end whatever covers its screen:
+// its wait box closes and its notices show over what the person sees.
+// Nothing is left up that nobody closes, and what is on top takes the tap.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "App/Dashboard/PluginFactory.h"
+#include "App/Kit/Cloud/DropboxManager.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Settings/MoreViewController.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Simulator/DropboxSimulator.h"
+#include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
+#include "tests/dropbox/DropboxScreenFixture.h"
 #include "tests/jobdetail/JobDetailFixture.h"
 #include "tests/runner/ScreenOrderChecks.h"
 
@@ -25,7 +31,8 @@ using platform::InputResult;
 using platform::localizedString;
 using platform::ScreenInput;
 
-// The job details' fixture, the rows its member functions.
+// The job details' fixture with the Dropbox service on loopback (no token
+// stored).
 class WorkUnderJobDetailsTest : public JobDetailTest {
 public:
     // The rows: each starts the work (or asks the question), pushes a job's
@@ -35,13 +42,39 @@ public:
     void termsAcceptedTheServiceRefusesTheJob();
     void termsDenied();
     void settingsSignOut();
+    void dropboxDownloadEnds();
+    void dropboxDownloadFails();
 
 protected:
+    void SetUp() override {
+        JobDetailTest::SetUp();
+        if (HasFatalFailure()) return;
+        startDropboxForTheShell(dropbox_);
+    }
+    void TearDown() override {
+        dropbox_.releaseStalls();
+        if (shell && shell->dropboxManager()) {
+            until([&] { return shell->dropboxManager()->restClient().runningCount() == 0; });
+        }
+        JobDetailTest::TearDown();
+        stopDropboxForTheShell(dropbox_);
+    }
+
     // The job a notification opens: its details pushed on the main stack.
     void openNotifiedJob() {
         storeJobAs({.jobId = "N-1"});
         ASSERT_TRUE(shell->showJobDetailsWithJobId("N-1"));
         step(0.5);
+        ASSERT_EQ(mainTop(), "JobHistoryDetailViewController");
+    }
+    // The same while a request of another thread is held, which keeps the
+    // test clock still: the details come without the push's slide.
+    void openNotifiedJobAtOnce() {
+        ScreenRequest request;
+        request.job = storeJobAs({.jobId = "N-1"});
+        shell->navControl()->pushViewController(
+            ScreenCatalogue::shared().make("JobHistoryDetailViewController", request), false);
+        for (int turn = 0; turn < 10; ++turn) platform::RunLoop::main().runFor(std::chrono::milliseconds(0));
         ASSERT_EQ(mainTop(), "JobHistoryDetailViewController");
     }
     std::string mainTop() const { return shell->navControl()->topViewController()->className(); }
@@ -98,6 +131,53 @@ protected:
         return sim.state().print.jobs.size();
     }
 
+    // The Dropbox source signed in through the service's page, its root
+    // listed.
+    std::shared_ptr<DropboxPluginViewController> dropboxSignedIn(const std::string& profile) {
+        launchOn(profile);
+        EXPECT_EQ(ScreenInput::tap(PluginFactory::text(5)), InputResult::Done);
+        step(1);
+        auto source =
+            std::dynamic_pointer_cast<DropboxPluginViewController>(shell->navControl()->topViewController());
+        if (!source) return nullptr;
+        source->loginPressed();
+        const auto& opened = app().openedUrls();
+        if (opened.empty()) return nullptr;
+        const auto answer = dropbox_.answerSignIn(opened.back(), true);
+        if (!answer) return nullptr;
+        app().handleOpenURL(*answer);
+        app().setApplicationState(platform::ApplicationState::Background);
+        app().setApplicationState(platform::ApplicationState::Active);
+        if (!until([&] { return !source->loadingView()->loading() && !source->filesArray().empty(); }))
+            return nullptr;
+        step(0.5);
+        return source;
+    }
+    // "Welcome.pdf" chosen and Next, its download held by the service
+    // until a job's details cover the source; then the service answers
+    // the download as `fault` says.
+    std::shared_ptr<DropboxPluginViewController> downloadUnderNotifiedJob(
+        const std::string& profile, sim::DropboxSimulator::Fault fault) {
+        // Public printing on, for the printer selection to search.
+        activatePublic(true);
+        auto source = dropboxSignedIn(profile);
+        if (!source) return nullptr;
+        EXPECT_EQ(ScreenInput::tap("Welcome.pdf"), InputResult::Done);
+        dropbox_.scriptFault("/2/files/download", fault);
+        EXPECT_EQ(ScreenInput::tap("Next"), InputResult::Done);
+        EXPECT_TRUE(dropbox_.waitForRequestTo("/2/files/download", 1, std::chrono::seconds(60)));
+        EXPECT_TRUE(source->loadingPrint());
+        openNotifiedJobAtOnce();
+        EXPECT_EQ(source->appearanceState(), platform::AppearanceState::Disappeared);
+        dropbox_.releaseStalls();
+        EXPECT_TRUE(until([&] { return !source->loadingPrint(); })) << "the download's end is heard";
+        // The person reads the details longer than a banner stays.
+        step(NotificationView::kTimerSeconds + 1);
+        EXPECT_EQ(mainTop(), "JobHistoryDetailViewController") << "the details stay where the person is";
+        return source;
+    }
+
+    sim::DropboxSimulator dropbox_;
 };
 
 void WorkUnderJobDetailsTest::termsAcceptedTheServiceCreatesTheJob() {
@@ -173,6 +253,25 @@ void WorkUnderJobDetailsTest::settingsSignOut() {
     topTakesBackTo("MoreViewController");
 }
 
+void WorkUnderJobDetailsTest::dropboxDownloadEnds() {
+    auto source = downloadUnderNotifiedJob("phone480", {.stall = true});
+    ASSERT_TRUE(source);
+    // Back from the details, the person meets the printer selection, as
+    // without the notification.
+    ASSERT_EQ(ScreenInput::tapBarButton(shell->navControl()->leftBarItem()), InputResult::Done);
+    ASSERT_TRUE(until([&] { return topClass() == "SelectPrinterViewController"; })) << topClass();
+    ASSERT_TRUE(settled()) << "its searches answer";
+}
+
+void WorkUnderJobDetailsTest::dropboxDownloadFails() {
+    auto source = downloadUnderNotifiedJob("phone568", {.status = 500, .stall = true});
+    ASSERT_TRUE(source);
+    topTakesBackTo("DropboxPluginViewController");
+    step(0.5);
+    EXPECT_TRUE(bannerOverTheTop("notification14")) << "its failure, told on its return";
+    EXPECT_EQ(topClass(), "DropboxPluginViewController");
+}
+
 struct WorkRow {
     const char* name;
     void (WorkUnderJobDetailsTest::*walk)();
@@ -185,6 +284,8 @@ const WorkRow kRows[] = {
      &WorkUnderJobDetailsTest::termsAcceptedTheServiceRefusesTheJob},
     {"TheTermsDenied", &WorkUnderJobDetailsTest::termsDenied},
     {"TheSettingsSignOut", &WorkUnderJobDetailsTest::settingsSignOut},
+    {"ADropboxDownloadEndsUnderTheDetails", &WorkUnderJobDetailsTest::dropboxDownloadEnds},
+    {"ADropboxDownloadFailsUnderTheDetails", &WorkUnderJobDetailsTest::dropboxDownloadFails},
 };
 
 class WorkUnderJobDetailsTable : public WorkUnderJobDetailsTest,
