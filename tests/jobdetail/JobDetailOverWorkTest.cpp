@@ -1,13 +1,16 @@
 // A phone's job notification pushes a job's details over a screen whose
 // work is under way, or whose question is up: the job's creation after the
 // printer's terms (accepted with the service creating the job or refusing
-// it, or denied), the settings' sign-out and a Dropbox download (that ends
-// well or fails). The work is heard to its end whatever covers its screen:
-// its wait box closes and its notices show over what the person sees.
-// Nothing is left up that nobody closes, and what is on top takes the tap.
+// it, or denied), the settings' sign-out, a Dropbox download (that ends
+// well or fails) and the photo source's "leave anyway?" question. The work
+// is heard to its end whatever covers its screen: its wait box closes, its
+// notices show over what the person sees, and the answer acts on the
+// screen that asked. Nothing is left up that nobody closes, and what is on
+// top takes the tap.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "App/Settings/MoreViewController.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Graphics/ImageEncoding.h"
+#include "Platform/Photos/AssetsLibrary.h"
 #include "Simulator/DropboxSimulator.h"
 #include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
 #include "tests/dropbox/DropboxScreenFixture.h"
@@ -32,7 +37,7 @@ using platform::localizedString;
 using platform::ScreenInput;
 
 // The job details' fixture with the Dropbox service on loopback (no token
-// stored).
+// stored) and an empty photo library.
 class WorkUnderJobDetailsTest : public JobDetailTest {
 public:
     // The rows: each starts the work (or asks the question), pushes a job's
@@ -44,11 +49,15 @@ public:
     void settingsSignOut();
     void dropboxDownloadEnds();
     void dropboxDownloadFails();
+    void photoSourceLeaveAnsweredYes();
 
 protected:
     void SetUp() override {
         JobDetailTest::SetUp();
         if (HasFatalFailure()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(platform::AssetsLibrary::photosFolder(), ignored);
+        platform::UserDefaults::standardUserDefaults().setBool("zoomTip", true);
         startDropboxForTheShell(dropbox_);
     }
     void TearDown() override {
@@ -58,6 +67,7 @@ protected:
         }
         JobDetailTest::TearDown();
         stopDropboxForTheShell(dropbox_);
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey("zoomTip");
     }
 
     // The job a notification opens: its details pushed on the main stack.
@@ -177,6 +187,18 @@ protected:
         return source;
     }
 
+    // Adds a picture of one colour to the camera roll.
+    void addPhoto() {
+        const auto path = files_.path() / "photo.png";
+        std::vector<std::uint8_t> rgba(40 * 30 * 4, 200);
+        const auto bytes = platform::pngRepresentation(platform::Image(40, 30, 1.0, std::move(rgba)));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        auto [url, refusal] = platform::AssetsLibrary::addPhotoFile(path, "");
+        ASSERT_TRUE(url) << refusal;
+        step(0.1);
+    }
+
     sim::DropboxSimulator dropbox_;
 };
 
@@ -272,6 +294,32 @@ void WorkUnderJobDetailsTest::dropboxDownloadFails() {
     EXPECT_EQ(topClass(), "DropboxPluginViewController");
 }
 
+void WorkUnderJobDetailsTest::photoSourceLeaveAnsweredYes() {
+    addPhoto();
+    launchOn("phone568");
+    ASSERT_EQ(ScreenInput::tap("Pictures"), InputResult::Done);
+    step(1);
+    ASSERT_EQ(ScreenInput::tap("Camera Roll"), InputResult::Done);
+    step(1);
+    ASSERT_EQ(ScreenInput::tap("Photo 1"), InputResult::Done);
+    ASSERT_EQ(ScreenInput::tapBarButton(shell->navControl()->leftBarItem()), InputResult::Done);
+    step(1);
+    ASSERT_EQ(mainTop(), "ChoosePicturePluginViewController");
+    ASSERT_EQ(ScreenInput::tapBarButton(shell->navControl()->leftBarItem()), InputResult::Done);
+    step(0.5);
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->message(), localizedString("hint71"));
+    openNotifiedJob();
+    ASSERT_EQ(ScreenInput::chooseAlertButton(localizedString("Yes")), InputResult::Done);
+    step(1);
+    // The photo source left from under the details, which stay.
+    EXPECT_EQ(topClass(), "JobHistoryDetailViewController");
+    std::vector<std::string> stack;
+    for (const auto& screen : shell->navControl()->viewControllers()) stack.push_back(screen->className());
+    EXPECT_EQ(stack, (std::vector<std::string>{"DashBoardViewController", "JobHistoryDetailViewController"}));
+    topTakesBackTo("DashBoardViewController");
+}
+
 struct WorkRow {
     const char* name;
     void (WorkUnderJobDetailsTest::*walk)();
@@ -286,6 +334,7 @@ const WorkRow kRows[] = {
     {"TheSettingsSignOut", &WorkUnderJobDetailsTest::settingsSignOut},
     {"ADropboxDownloadEndsUnderTheDetails", &WorkUnderJobDetailsTest::dropboxDownloadEnds},
     {"ADropboxDownloadFailsUnderTheDetails", &WorkUnderJobDetailsTest::dropboxDownloadFails},
+    {"ThePhotoSourcesLeaveQuestionAnsweredYes", &WorkUnderJobDetailsTest::photoSourceLeaveAnsweredYes},
 };
 
 class WorkUnderJobDetailsTable : public WorkUnderJobDetailsTest,
