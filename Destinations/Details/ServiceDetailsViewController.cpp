@@ -158,6 +158,10 @@ void ServiceDetailsViewController::viewDidAppear(bool animated) {
 void ServiceDetailsViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
     closeWaitBoxes();
+    // A probe still running goes unheard from here on (its answer would
+    // act on whatever covers the screen): it is forgotten with its wait
+    // box, and the next appearance probes again.
+    probing_ = false;
     // A job being created keeps the screen hearing it: its answer closes
     // its wait box and opens the job list whatever covers the screen.
     listening_.stop();
