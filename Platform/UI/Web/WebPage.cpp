@@ -1,9 +1,11 @@
 #include "Platform/UI/Web/WebPage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/Base64.h"
@@ -211,22 +213,42 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
             if (self && self->sessionId_ == session) self->onEvent(method, params);
         });
     });
-    conn_->send("Page.enable", Json::object(), sessionId_);
-    conn_->send("Page.setLifecycleEventsEnabled", {{"enabled", true}}, sessionId_);
-    conn_->send("Network.enable", Json::object(), sessionId_);
-    conn_->send(
-        "Fetch.enable",
-        // Documents are paused again at their response, so that a
-        // redirect is decided before it is followed: the browser
-        // follows one to a scheme it cannot load without pausing.
-        {{"patterns",
-          Json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}},
-                       {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}}})},
-         {"handleAuthRequests", true}},
-        sessionId_);
+    // The page's domains and its script setting are taken in before its
+    // first navigation goes out. A navigation that overtakes them is taken
+    // by a new page process that was never told of them and reports none of
+    // its own requests: neither the document's body and end nor its
+    // pictures; a page whose picture then stalls failed as if its document
+    // had gone quiet.
+    const std::vector<std::shared_ptr<DevToolsConnection::Pending>> settings = {
+        conn_->ask("Page.enable", Json::object(), sessionId_),
+        conn_->ask("Page.setLifecycleEventsEnabled", {{"enabled", true}}, sessionId_),
+        conn_->ask("Network.enable", Json::object(), sessionId_),
+        conn_->ask("Fetch.enable",
+                   // Documents are paused again at their response, so that a
+                   // redirect is decided before it is followed: the browser
+                   // follows one to a scheme it cannot load without pausing.
+                   {{"patterns", Json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}},
+                                              {{"urlPattern", "*"},
+                                               {"resourceType", "Document"},
+                                               {"requestStage", "Response"}}})},
+                    {"handleAuthRequests", true}},
+                   sessionId_),
+        conn_->ask("Emulation.setScriptExecutionDisabled", {{"value", showsFileAlone()}}, sessionId_)};
+    const auto deadline = std::chrono::steady_clock::now() + kPageLimit;
+    for (const auto& setting : settings) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const auto reply = setting->waitFor(std::max(left, std::chrono::milliseconds(0)));
+        if (!reply || !reply->ok()) {
+            dropTarget();
+            error =
+                Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown,
+                      "no page: " + (reply ? *reply->error : std::string("the browser did not set it up"))};
+            return false;
+        }
+    }
     appliedViewport_.reset();
     applyViewport();
-    applyScriptSetting();
     return true;
 }
 

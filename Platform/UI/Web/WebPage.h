@@ -161,8 +161,9 @@ private:
     void watchSilence(int generation);
     // The started network load fails when its document is heard of no
     // more for its request's time-out; once the document has arrived, the
-    // load is finished when none of the page's requests is heard of for
-    // that long (what stayed silent is left out).
+    // load is finished when each request it still waits for has ended or
+    // was itself not heard of for that long (what stayed silent is left
+    // out; see WebLoadHearing).
     void watchNetwork(const std::string& loaderId, double timeout);
     void scheduleNetworkCheck(Duration after);
     void checkNetwork();

@@ -131,10 +131,12 @@ void WebPage::checkNetwork() {
     if ((challenge && !challenge->isAnswered()) || load_.askedType()) hearing_->heardNow();
     // Until the document has arrived, only its own silence counts: a page
     // is not kept waiting by a picture, nor kept alive by it. Once it has,
-    // the load waits for whatever of the page still speaks, as long as one
-    // of its requests does.
+    // the load waits for each request it still waits for until that one
+    // ends or is itself silent for the time-out: one that keeps coming (a
+    // frame's document) holds it, and none keeps another alive. What the
+    // page's scripts send or keep open is not waited for at all.
     const bool arrived = hearing_->documentArrived();
-    const auto quiet = Runtime::now() - (arrived ? hearing_->lastHeard() : hearing_->documentLastHeard());
+    const auto quiet = Runtime::now() - (arrived ? hearing_->restLastHeard() : hearing_->documentLastHeard());
     const auto limit = seconds(networkTimeout_);
     // Heard meanwhile: the time-out runs from then.
     if (quiet < limit) return scheduleNetworkCheck(limit - quiet);
