@@ -108,6 +108,8 @@ struct WebSourceHandOff {
 
 class WebSourceTest : public WebSiteSuite {
 protected:
+    // Each look at a page is a single check: a busy browser is waited for.
+    ScopedAnswerLimit patient;
     void SetUp() override {
         platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
         platform::LocalizationTable::shared().reload();

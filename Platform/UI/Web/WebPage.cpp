@@ -131,11 +131,6 @@ WebPage::~WebPage() {
     dropTarget();
 }
 
-DevToolsConnection::Reply WebPage::call(const std::string& method, Json params) {
-    if (!conn_ || sessionId_.empty()) return {{}, std::string("no page")};
-    return conn_->call(method, std::move(params), sessionId_, kAnswerLimit);
-}
-
 bool WebPage::ensureTarget(std::optional<Error>& error) {
     if (conn_ && conn_->isAlive() && !sessionId_.empty()) return true;
     dropTarget();
@@ -266,6 +261,7 @@ void WebPage::dropTarget() {
     // moot.
     historyIds_.clear();
     historyIndex_ = -1;
+    forgetMeasures();
     pictureAsked_.reset();
     viewportAsked_.reset();
     errorPageShown_ = false;
@@ -537,9 +533,14 @@ void WebPage::onDocumentPaused(const Json& params) {
         report(load_.cancelLoad(
             Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
     if (!allowed) {
-        // Nothing more is heard of a refused request.
-        if (mainFrame && !redirect) load_.forgetAsked();
-        return refuse("Aborted");
+        // Nothing more is heard of a refused request; the browser stays
+        // where it was in its history (a step back or forward is undone).
+        refuse("Aborted");
+        if (mainFrame && !redirect) {
+            load_.forgetAsked();
+            askHistory();
+        }
+        return;
     }
     Data body;
     std::string contentType;
