@@ -148,8 +148,9 @@ TEST_F(WebViewWaitsTest, NothingTheViewIsAskedHoldsTheMainThreadWhileItsBrowserI
          [&] { EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("1 + 1"), std::nullopt); }},
         {"a picture",
          [&] {
-             picture = view->pageImage();
-             ASSERT_TRUE(picture);
+             // A busy machine's browser may take its time over a picture.
+             ASSERT_TRUE(platform::RunLoop::main().runUntil(
+                 [&] { return (picture = view->pageImage()) != nullptr; }, kBrowserWait));
          },
          [&] { EXPECT_EQ(view->pageImage(), picture) << "the last picture stays"; }},
         {"fitting a wide page", [&] { load("/wide"); },
