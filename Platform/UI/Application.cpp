@@ -415,7 +415,9 @@ std::string Application::describeScreen(const std::function<bool(const View&)>& 
             if (auto nav = std::dynamic_pointer_cast<NavigationController>(screen))
                 out += nav->describeNavigationBar();
         }
-        out += front->top->view()->describe(drawn);
+        // What the layer paints, as the renderer paints it: the top screen's
+        // view with what its containers lay over it (a banner).
+        for (const auto& view : ScreenOrder::paintedViews(*front)) out += view->describe(drawn);
     }
     if (auto overlay = frontOverlay()) out += overlay->describe(drawn);
     for (auto it = front ? layers.begin() + (front - layers.data()) : layers.begin(); it != layers.end();

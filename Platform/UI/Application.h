@@ -206,10 +206,12 @@ public:
     std::shared_ptr<View> frontOverlay() const;
 
     // The screen as text: the navigation bars shown with the top screen (of
-    // the stacks of its layer that show theirs), the top screen's view, the
-    // view laid over the window (frontOverlay), the popovers in front of the
-    // top screen, then every alert on screen. As before drawing, the top
-    // screen is laid out first.
+    // the stacks of its layer that show theirs), what its layer paints
+    // (ScreenOrder::paintedViews: the top screen's view with what its
+    // containers lay over it, a banner on a stack's view), the view laid over
+    // the window (frontOverlay), the popovers in front of the top screen,
+    // then every alert on screen. As before drawing, the top screen is laid
+    // out first.
     // With `drawn`, the views it refuses are left out (View::describe).
     std::string describeScreen(const std::function<bool(const View&)>& drawn = {});
 

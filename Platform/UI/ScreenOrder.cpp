@@ -172,4 +172,12 @@ bool ScreenOrder::isOnScreen(const ViewController& screen) {
     return false;
 }
 
+std::vector<std::shared_ptr<View>> ScreenOrder::paintedViews(const ScreenLayer& layer) {
+    if (layer.kind == ScreenLayer::Kind::Popover) {
+        if (layer.screens.empty()) return {};
+        return {layer.screens.front()->view()};
+    }
+    return layer.windowViews;
+}
+
 }  // namespace platform

@@ -70,6 +70,14 @@ public:
     // view's panes), outermost first, as a layer lists its screens.
     static std::vector<std::shared_ptr<ViewController>> shownIn(
         const std::shared_ptr<ViewController>& outermost);
+    // The views the screen layer paints for a layer, back to front, each
+    // with every subview: its window views, or a popover's content view (in
+    // its bubble); none for an alert. Within a layer, touches, the screen's
+    // description and the runner's targets walk these trees, front to back,
+    // as the renderer paints them: a view a container lays over the screen
+    // it shows (a banner on a stack's view) stands in front of that screen
+    // and is found, listed and hit before it.
+    static std::vector<std::shared_ptr<View>> paintedViews(const ScreenLayer& layer);
 
 private:
     // A screen's view or a sheet's dimming: logged the first time it is met.
