@@ -23,6 +23,7 @@
 #include "Services/DataModel/JobInfo.h"
 #include "Simulator/CloudSimulator.h"
 #include "Simulator/SampleCheckout.h"
+#include "tests/support/WebLimits.h"
 #include "tests/support/WindowedStack.h"
 
 namespace lumora::test {
@@ -49,6 +50,8 @@ public:
 // generous bound.
 class CheckoutScreenTest : public ::testing::Test {
 protected:
+    // Each look at a page is a single check: a busy browser is waited for.
+    ScopedAnswerLimit patient;
     static constexpr auto kCheckoutWait = std::chrono::seconds(60);
 
     static void SetUpTestSuite() {

@@ -25,6 +25,7 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/RealTimeTicker.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WebLimits.h"
 
 namespace lumora::test {
 namespace {
@@ -89,6 +90,8 @@ Data webArchive(const std::string& html, const std::string& mimeType = "text/htm
 
 class ClipboardSourceTest : public ShellTest {
 protected:
+    // Each look at a page is a single check: a busy browser is waited for.
+    ScopedAnswerLimit patient;
     void SetUp() override {
         ShellTest::SetUp();
         std::error_code ignored;

@@ -28,6 +28,7 @@
 #include "tests/mail/NestedMessage.h"
 #include "tests/mailinbox/InboxFixture.h"
 #include "tests/support/PageWidthCases.h"
+#include "tests/support/WebLimits.h"
 
 namespace lumora::test {
 namespace {
@@ -168,6 +169,9 @@ std::string declaredCharset(const std::string& bytes) {
 
 class MessagePartsTest : public InboxScreenFixture {
 protected:
+    // Each look at a preview's page is a single check: a busy browser is
+    // waited for.
+    ScopedAnswerLimit patient;
     void SetUp() override {
         InboxScreenFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
