@@ -1,20 +1,23 @@
 // A step of the runner that starts a page's load ends only once that load
-// has: whether the screen shows its web view while the page comes or keeps
-// it hidden until then, the description after the step holds the page, not
-// a load under way; only a sign-in the page asks of the person ends the
-// wait sooner.
+// has, and its picture shows the page: whether the screen shows its web
+// view while the page comes, keeps it hidden until then or shows it in a
+// popover, the description after the step holds the page, not a load under
+// way; only a sign-in the page asks of the person ends the wait sooner.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 #include "Simulator/WebTestSite.h"
 #include "tests/runner/RunnerWebScreen.h"
+#include "tools/lumora-app/ScreenTargets.h"
 
 namespace lumora::test {
 namespace {
@@ -42,20 +45,47 @@ protected:
     std::shared_ptr<platform::Button> go;
 };
 
-TEST_F(RunnerWebSettleTest, AStepEndsOnceThePageItAskedForHasLoadedShownOrHidden) {
-    for (const bool hidden : {false, true}) {
-        SCOPED_TRACE(hidden ? "hidden while loading" : "shown while loading");
-        web->setHidden(hidden);
+// Wherever the web view is (shown while its page comes, hidden until then,
+// on a screen in a tablet's popover, whose content is drawn in its bubble
+// rather than in the window), the step ends with its page loaded, and, if
+// shown, drawn.
+TEST_F(RunnerWebSettleTest, AStepEndsOnceThePageItAskedForHasLoadedAndIsDrawn) {
+    struct Place {
+        const char* name;
+        const char* device;
+        bool hidden;
+        bool inPopover;
+    };
+    for (const Place& place : {Place{"shown while loading", "phone480", false, false},
+                               Place{"hidden while loading", "phone480", true, false},
+                               Place{"in a popover", "tablet", false, true}}) {
+        SCOPED_TRACE(place.name);
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(place.device));
+        web->setHidden(place.hidden);
+        std::shared_ptr<platform::PopoverController> popover;
+        if (place.inPopover) {
+            auto content = std::make_shared<platform::ViewController>();
+            content->view()->setFrame(Rect::make(0, 0, 320, 480));
+            content->view()->addSubview(go);
+            content->view()->addSubview(web);
+            popover = std::make_shared<platform::PopoverController>(content);
+            popover->setPopoverContentSize({320, 480});
+            ASSERT_TRUE(popover->presentPopoverFromRect(Rect::make(400, 100, 10, 10), screen->view(),
+                                                        platform::PopoverArrowDirectionUp, false));
+        }
         printed.clear();
         session.execute("tap \"Go\"");
         EXPECT_FALSE(web->isLoading()) << "the step ended while the page was loading";
         EXPECT_TRUE(web->isSettled());
         EXPECT_EQ(web->currentUrl(), page.url());
         ASSERT_FALSE(printed.empty());
-        if (!hidden) {
+        if (!place.hidden) {
             EXPECT_NE(printed.front().find("\"" + page.url() + "\""), std::string::npos) << printed.front();
+            EXPECT_TRUE(ScreenPicture().isBlue(app::windowFrame(*web).center()))
+                << "the step ended before the page was drawn";
         }
         EXPECT_EQ(printed.front().find("(loading)"), std::string::npos) << printed.front();
+        if (popover) popover->dismissPopoverAnimated(false);
     }
 }
 
