@@ -4,19 +4,25 @@
 // popover, the description after the step holds the page, not a load under
 // way; only a sign-in the page asks of the person ends the wait sooner.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Timer.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/PopoverController.h"
+#include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 #include "Simulator/WebTestSite.h"
 #include "tests/runner/RunnerWebScreen.h"
+#include "tests/support/LoopbackPages.h"
 #include "tools/lumora-app/ScreenTargets.h"
 
 namespace lumora::test {
@@ -87,6 +93,108 @@ TEST_F(RunnerWebSettleTest, AStepEndsOnceThePageItAskedForHasLoadedAndIsDrawn) {
         EXPECT_EQ(printed.front().find("(loading)"), std::string::npos) << printed.front();
         if (popover) popover->dismissPopoverAnimated(false);
     }
+}
+
+// A browser slowed as a busy machine slows it (stopped with SIGSTOP for a
+// second): the step ends with a picture of the page as the step left it,
+// the browser's late picture used rather than asked anew, and in between
+// nothing but the page as it is now laid out is drawn (the background
+// otherwise), never the picture of the view's size before a turn,
+// stretched.
+class RunnerWebPictureTest : public RunnerWebScreen {
+protected:
+    // Stops the browser now, and lets it go on after a second of the
+    // runtime's clock, which the step's settling turns.
+    void slowTheBrowser() {
+        const auto pid = platform::WebBrowser::shared().processId();
+        ASSERT_TRUE(pid);
+        ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+        stopped = *pid;
+        resumeLater = platform::Timer::scheduledTimer(platform::seconds(1), false, [this] { resume(); });
+    }
+    void resume() {
+        if (stopped) ::kill(*stopped, SIGCONT);
+        stopped.reset();
+    }
+    void TearDown() override {
+        if (resumeLater) resumeLater->invalidate();
+        resume();
+        RunnerWebScreen::TearDown();
+    }
+    // The page: a green block 200 pixels wide at its left, blue beyond.
+    static constexpr const char* kPage =
+        "<!DOCTYPE html><meta name=viewport content='width=device-width, initial-scale=1'>"
+        "<body style='margin:0;background:#00f'><div style='width:200px;height:2000px;background:#0a0'>"
+        "</div></body>";
+    // Whether the screen draws the page as laid out now: green then blue
+    // from its left, at the view's middle height.
+    bool drawsThePage() const {
+        const auto frame = app::windowFrame(*web);
+        const double y = frame.midY();
+        const ScreenPicture picture;
+        return picture.isGreen({frame.minX() + 100, y}) && picture.isBlue({frame.minX() + 230, y}) &&
+               picture.isBlue({frame.maxX() - 10, y});
+    }
+
+    PageServer server;
+    std::optional<pid_t> stopped;
+    std::shared_ptr<platform::Timer> resumeLater;
+};
+
+struct StopAtLoadEnd : platform::WebViewDelegate {
+    std::function<void()> atFinish;
+    void webViewDidFinishLoad(platform::WebView&) override {
+        if (atFinish) atFinish();
+    }
+};
+
+TEST_F(RunnerWebPictureTest, AStepEndsWithAPictureOfThePageAsItIsNowLaidOut) {
+    app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    server.page("/page", kPage);
+    const auto window = app().keyWindow()->bounds();
+    web->setFrame(Rect::make(0, 64, window.width(), window.height() - 64));
+    web->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
+                             platform::ViewAutoresizingFlexibleHeight);
+    web->setScalesPageToFit(true);
+    auto go = std::make_shared<platform::Button>(Rect::make(0, 20, 100, 44), platform::ButtonType::System);
+    go->setTitleForState("Go", platform::ControlStateNormal);
+    go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) {
+        platform::UrlRequest request;
+        request.url = server.url("/page");
+        web->loadRequest(request);
+    });
+    screen->view()->addSubview(go);
+    auto ends = std::make_shared<StopAtLoadEnd>();
+    web->setDelegate(ends);
+
+    // Slowed as the load ends, before the browser has drawn the page.
+    ends->atFinish = [this] { slowTheBrowser(); };
+    session.execute("tap \"Go\"");
+    ends->atFinish = nullptr;
+    ASSERT_EQ(web->currentUrl(), server.url("/page"));
+    EXPECT_TRUE(drawsThePage()) << "the loaded page is not drawn at the step's end";
+    if (HasFailure()) return;
+
+    // Slowed as the tablet turns: while the browser has not drawn the page
+    // on its turned screen, a drawing shows no picture of it as it was.
+    bool drawnMeanwhile = false;
+    bool stretched = false;
+    const auto look = platform::Timer::scheduledTimer(platform::seconds(0.3), false, [&] {
+        ASSERT_TRUE(stopped) << "the browser went on too soon";
+        const auto frame = app::windowFrame(*web);
+        const ScreenPicture picture;
+        drawnMeanwhile = true;
+        // The green block, 200 points wide, stretched with the view.
+        stretched = picture.isGreen({frame.minX() + 230, frame.midY()});
+        EXPECT_FALSE(picture.isBlue({frame.maxX() - 10, frame.midY()})) << "a picture of another layout";
+    });
+    slowTheBrowser();
+    session.execute("rotate landscape");
+    look->invalidate();
+    ASSERT_EQ(web->bounds().width(), 1024) << "the view did not turn";
+    EXPECT_TRUE(drawnMeanwhile);
+    EXPECT_FALSE(stretched) << "the picture of the view's size before the turn was drawn stretched";
+    EXPECT_TRUE(drawsThePage()) << "the turned page is not drawn at the step's end";
 }
 
 // A page's sign-in, held as the web source holds it: its prompt asks the

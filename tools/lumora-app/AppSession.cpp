@@ -122,6 +122,23 @@ bool pageHoldsTheStep() {
     return std::any_of(views.begin(), views.end(), [](const auto& view) { return webPageLoading(*view); });
 }
 
+bool pictureBehind(const platform::View& view) {
+    // A hidden page is drawn nowhere.
+    if (view.isHidden()) return false;
+    if (const auto* web = dynamic_cast<const platform::WebView*>(&view); web && !web->hasCurrentPicture())
+        return true;
+    for (const auto& sub : view.subviews()) {
+        if (pictureBehind(*sub)) return true;
+    }
+    return false;
+}
+
+// A page on screen whose picture does not yet show it as it is now.
+bool picturesBehind() {
+    const auto views = viewsOnScreen();
+    return std::any_of(views.begin(), views.end(), [](const auto& view) { return pictureBehind(*view); });
+}
+
 }  // namespace
 
 bool AppSession::applicationIdle(platform::Duration horizon) {
@@ -157,6 +174,9 @@ void AppSession::settle() {
     // Pages on screen finish loading before the screen is shown, so that a
     // picture shows them (the browser works in real time, as the runner does).
     loop.runUntil([] { return !pageHoldsTheStep(); }, platform::seconds(15));
+    // And the pictures show each page as it now is, laid out as it now is:
+    // a busy browser takes its time to draw.
+    loop.runUntil([] { return !picturesBehind(); }, kPictureWait);
 }
 
 std::string AppSession::describe() {

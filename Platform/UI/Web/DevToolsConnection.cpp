@@ -182,12 +182,16 @@ bool DevToolsConnection::Pending::isAnswered() {
 }
 
 std::shared_ptr<DevToolsConnection::Pending> DevToolsConnection::ask(const std::string& method, Json params,
-                                                                     const std::string& sessionId) {
+                                                                     const std::string& sessionId,
+                                                                     std::function<void()> answered) {
     auto pending = std::make_shared<Pending>();
-    send(method, std::move(params), sessionId, [pending](const Reply& r) {
-        std::lock_guard<std::mutex> lk(pending->mutex_);
-        pending->reply_ = r;
-        pending->answered_.notify_all();
+    send(method, std::move(params), sessionId, [pending, answered = std::move(answered)](const Reply& r) {
+        {
+            std::lock_guard<std::mutex> lk(pending->mutex_);
+            pending->reply_ = r;
+            pending->answered_.notify_all();
+        }
+        if (answered) answered();
     });
     return pending;
 }

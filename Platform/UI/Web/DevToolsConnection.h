@@ -76,8 +76,11 @@ public:
         std::condition_variable answered_;
         std::optional<Reply> reply_;
     };
-    // Sends a command whose reply is waited for later.
-    std::shared_ptr<Pending> ask(const std::string& method, Json params, const std::string& sessionId = {});
+    // Sends a command whose reply is waited for later; `answered`
+    // (optional) runs on the reader once the reply can be taken, for one
+    // who takes it without waiting.
+    std::shared_ptr<Pending> ask(const std::string& method, Json params, const std::string& sessionId = {},
+                                 std::function<void()> answered = {});
     // Sends a command and waits for its reply, at most `limit` of real time
     // (the browser lives in real time).
     Reply call(const std::string& method, Json params, const std::string& sessionId = {},

@@ -85,6 +85,9 @@ void WebPage::tellEnd() {
     auto ending = std::move(ending_);
     ending_.reset();
     if (ending->limit) ending->limit->invalidate();
+    // Pictures taken before show what the page was before its end.
+    ++pagesEnded_;
+    pictureWanted();
     if (client_) {
         if (ending->error)
             client_->pageDidFail(*ending->error);
