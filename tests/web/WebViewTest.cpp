@@ -494,7 +494,9 @@ TEST_F(WebViewTest, APageZoomedOutToFitShowsAtHalfSizeAtLeastUntilTheNextLoad) {
     view->loadHTMLString(wide, "");
     ASSERT_TRUE(waitForEnd());
     take();
-    EXPECT_EQ(view->scrollView()->contentSize().width, 1280);
+    // Laid out as on a phone, it is first shown fitted, at a quarter.
+    EXPECT_EQ(view->scrollView()->contentSize().width, 320);
+    EXPECT_EQ(view->pageSize().value_or(platform::Size{}).width, 1280);
     view->zoomToFitWidth(1280);
     EXPECT_EQ(view->pageZoom(), 0.5);
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"), "640");

@@ -284,6 +284,9 @@ private:
     void askPicture();
     // The asked picture, once answered: kept when it shows what is shown now.
     void takePicture();
+    // Shows the page as far out as the browser lets it: laid out as on a
+    // phone, the whole of its width, down to the browser's smallest scale.
+    void fitPage();
     // The page was drawn, or a picture of it waited for: from then on it
     // asks for pictures by itself.
     bool pictured_ = false;

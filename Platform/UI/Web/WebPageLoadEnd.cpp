@@ -48,6 +48,8 @@ void WebPage::finishLoad(std::optional<Error> error) {
     };
     if (!ending->error) {
         haveLoaded_ = true;
+        // Measured as it is shown: fitted, when laid out as on a phone.
+        fitPage();
         if (conn_ && !sessionId_.empty()) {
             ++ending->waiting;
             conn_->send("Page.getLayoutMetrics", Json::object(), sessionId_,

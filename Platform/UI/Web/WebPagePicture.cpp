@@ -20,6 +20,11 @@ namespace {
 // As WebPage.cpp's, which may share this file's unity batch.
 using Json = DevToolsConnection::Json;
 
+// Below any scale the browser lets a page be shown at: asked for, it shows
+// the page at its own smallest scale for it, which fits the page's width
+// (a quarter at the least, unless the page allows less).
+constexpr double kBelowAnyPageScale = 0.01;
+
 }  // namespace
 
 void WebPage::setViewport(Size size, double scale, bool scalesPageToFit, double zoom) {
@@ -58,9 +63,13 @@ void WebPage::applyViewport() {
         conn_->send("Emulation.setPageScaleFactor", {{"pageScaleFactor", 1}}, sessionId_);
     }
     appliedZoom_ = zoom_;
-    // Laid out anew: the page's measures follow, and a picture of the old
-    // layout is no picture of it.
-    if (haveLoaded_) askMeasures();
+    // Laid out anew: the page is fitted to the new screen as at its load's
+    // end, its measures follow, and a picture of the old layout is no
+    // picture of it.
+    if (haveLoaded_) {
+        fitPage();
+        askMeasures();
+    }
     ++layouts_;
     pictureWanted();
 }
@@ -146,6 +155,17 @@ std::shared_ptr<Image> WebPage::capture() {
         }
     }
     return picture_ && pictureOf_ == shownNow() ? picture_ : nullptr;
+}
+
+void WebPage::fitPage() {
+    if (!conn_ || sessionId_.empty() || !mobile_) return;
+    // Laid out as on a phone, a page made for the device's width may hold
+    // content wider than the view; the browser shows it from its start at
+    // its own scale, and what the view scrolls (the page's layout viewport)
+    // then reaches no further than what it shows. Shown at the smallest
+    // scale the browser lets it, it shows its width whole or as much of it
+    // as can be read, and scrolling reaches the rest.
+    conn_->send("Emulation.setPageScaleFactor", {{"pageScaleFactor", kBelowAnyPageScale}}, sessionId_);
 }
 
 }  // namespace platform
