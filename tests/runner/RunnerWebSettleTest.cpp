@@ -6,23 +6,29 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "App/About/AboutViewController.h"
+#include "App/Kit/Widgets/WidgetClasses.h"
 #include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Timer.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 #include "Simulator/WebTestSite.h"
 #include "tests/runner/RunnerWebScreen.h"
 #include "tests/support/LoopbackPages.h"
+#include "tools/lumora-app/ScreenNamed.h"
 #include "tools/lumora-app/ScreenTargets.h"
 
 namespace lumora::test {
@@ -93,6 +99,46 @@ TEST_F(RunnerWebSettleTest, AStepEndsOnceThePageItAskedForHasLoadedAndIsDrawn) {
         EXPECT_EQ(printed.front().find("(loading)"), std::string::npos) << printed.front();
         if (popover) popover->dismissPopoverAnimated(false);
     }
+}
+
+// The about screen pushed inside a tablet's settings popover, as the
+// settings push it: the step that pushed it ends with its page loaded and
+// drawn, its heading in blue on the screen's picture.
+TEST_F(RunnerWebSettleTest, AboutInATabletsPopoverEndsItsStepLoadedAndDrawn) {
+    platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+    registerWidgetInterfaceClasses();
+    app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    auto settings = std::make_shared<platform::ViewController>();
+    auto nav = platform::NavigationController::withRootViewController(settings);
+    auto about = std::make_shared<platform::Button>(platform::ButtonType::System);
+    about->setTitleForState("About", platform::ControlStateNormal);
+    about->setFrame(Rect::make(20, 100, 200, 44));
+    about->addAction(platform::ControlEventTouchUpInside, [&nav](platform::Control&) {
+        nav->pushViewController(app::makeScreenNamed("AboutViewController"), false);
+    });
+    settings->view()->addSubview(about);
+    auto popover = std::make_shared<platform::PopoverController>(nav);
+    popover->setPopoverContentSize({320, 600});
+    ASSERT_TRUE(popover->presentPopoverFromRect(Rect::make(20, 20, 10, 10), screen->view(),
+                                                platform::PopoverArrowDirectionUp, false));
+    session.execute("tap \"About\"");
+    ASSERT_FALSE(printed.empty());
+    EXPECT_NE(printed.front().find("LumoraWebView \"bundle:About.html\"\n"), std::string::npos)
+        << "the step ended while the page was loading: " << printed.front();
+    const auto pushed = std::dynamic_pointer_cast<AboutViewController>(nav->topViewController());
+    ASSERT_TRUE(pushed);
+    const auto frame = app::windowFrame(*pushed->webView());
+    const ScreenPicture picture;
+    bool blueHeading = false;
+    for (double y = frame.minY(); y < frame.minY() + 60 && !blueHeading; ++y) {
+        for (double x = frame.minX(); x < frame.maxX() && !blueHeading; ++x) {
+            const auto c = picture.at({x, y});
+            blueHeading = c.red < 40 && c.green > 120 && c.blue > 180;
+        }
+    }
+    EXPECT_TRUE(blueHeading) << "the page is not drawn at the step's end";
+    popover->dismissPopoverAnimated(false);
+    platform::MainBundle::setResourcesFolder(std::nullopt);
 }
 
 // A browser slowed as a busy machine slows it (stopped with SIGSTOP for a
