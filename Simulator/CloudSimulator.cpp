@@ -81,7 +81,17 @@ bool CloudSimulator::start() {
         }
     }
     if (options_.https) {
-        certificate_ = std::make_unique<SelfSignedCertificate>(options_.certificateValidDays);
+        try {
+            certificate_ = options_.certificateFile.empty()
+                               ? std::make_unique<SelfSignedCertificate>(options_.certificateValidDays,
+                                                                         "localhost", options_.host)
+                               : SelfSignedCertificate::keptIn(options_.certificateFile,
+                                                               options_.certificateValidDays, options_.host);
+        } catch (const std::exception& e) {
+            startError_ = std::string(e.what()) + " (remove it to start afresh)";
+            stateFile_.reset();
+            return false;
+        }
         server_ = std::make_unique<httplib::SSLServer>(certificate_->certificate(), certificate_->key());
     } else {
         server_ = std::make_unique<httplib::Server>();

@@ -43,6 +43,10 @@ public:
         // The HTTPS certificate is valid from an hour ago for this many days;
         // a negative number gives one that expired.
         int certificateValidDays = 30;
+        // Where an HTTPS service keeps its key and certificate between runs
+        // (SelfSignedCertificate::keptIn), as a real server keeps the one its
+        // clients trusted; empty: a fresh one at each start.
+        std::filesystem::path certificateFile{};
         // Whether every request, body included, is kept for requests(): what
         // tests read. A service that runs for a person (the runner's, the
         // cloud-sim program's) keeps none, since nobody reads them and each

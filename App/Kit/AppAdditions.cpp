@@ -53,6 +53,25 @@ void dismissSheetsOfTheWindow(bool animated) {
     }
 }
 
+// When a screen of `nav`'s stack holding `self` (itself, or the container
+// it stands in) is covered by another there, takes it out of the stack and
+// answers true: what covers it stays on top, as the person left it. False
+// when it is on top (or not on the stack): the caller pops.
+bool takenFromUnder(platform::NavigationController& nav, const platform::ViewController& self) {
+    const auto& stack = nav.viewControllers();
+    const auto holds = [&self](const std::shared_ptr<platform::ViewController>& screen) {
+        for (const platform::ViewController* at = &self; at; at = at->parentViewController().get())
+            if (at == screen.get()) return true;
+        return false;
+    };
+    const auto holder = std::find_if(stack.begin(), stack.end(), holds);
+    if (holder == stack.end() || *holder == stack.back()) return false;
+    auto rest = stack;
+    rest.erase(rest.begin() + (holder - stack.begin()));
+    nav.setViewControllers(std::move(rest), false);
+    return true;
+}
+
 // The main bar shows again unless a split view (which hides it) is on top.
 void showMainBarUnlessSplit(const std::shared_ptr<platform::NavigationController>& nav, bool animated) {
     if (nav && !isSplitView(nav->topViewController())) nav->setNavigationBarHidden(false, animated);
@@ -223,11 +242,18 @@ void AppAdditions::backForce(platform::ViewController& self) {
     if (isRoot || !own) {
         auto nav = mainNavigation();
         if (!nav) return;
-        nav->popViewControllerAnimated(true);
-        showMainBarUnlessSplit(nav, true);
+        if (!takenFromUnder(*nav, self)) {
+            nav->popViewControllerAnimated(true);
+            showMainBarUnlessSplit(nav, true);
+        }
         return;
     }
-    own->popViewControllerAnimated(true);
+    if (!takenFromUnder(*own, self)) own->popViewControllerAnimated(true);
+}
+
+std::shared_ptr<platform::View> AppAdditions::viewOnTop(platform::ViewController& self) {
+    auto top = platform::Application::sharedApplication().topViewController();
+    return top ? top->view() : self.view();
 }
 
 bool AppAdditions::isStillOnItsStack(const platform::ViewController& self) {

@@ -62,6 +62,14 @@ public:
     // that disappeared under a screen it opened, not one that left (popped,
     // sent home, its sheet dismissed).
     static bool isStillOnItsStack(const platform::ViewController& self);
+    // The view of the screen the person sees (the front layer's top
+    // screen; `self`'s own view when nothing is shown): where a screen that
+    // a job's details cover tells how its work ended.
+    static std::shared_ptr<platform::View> viewOnTop(platform::ViewController& self);
+    // Leaves a content source: `self` goes from its stack (or, at the root
+    // of a pane, the container holding it from the main stack). A screen
+    // covered there (a job's details pushed over it while it asked whether
+    // to leave) is taken from under what covers it, which stays.
     static void backForce(platform::ViewController& self);
     static void backDismiss(platform::ViewController& self);
     static void forceHome(platform::ViewController& self, bool animated = true);

@@ -66,6 +66,9 @@ MoreViewController::~MoreViewController() {
     // The tokens end the observations; the facade's list holds the screen
     // while it listens, so by now it is no longer on it.
     observers_.clear();
+    // A sign-out's wait box goes with the screen (a tablet's popover closed
+    // by a job notification) rather than stay up with nobody to close it.
+    if (loadingView_) loadingView_->close();
 }
 
 void MoreViewController::bindInterface(platform::InterfaceBindings& bindings) {
@@ -370,6 +373,7 @@ void MoreViewController::switchChangedForPublic(bool on) {
     if (service.printJobsCount() < 1) {
         loadingView_->setMessage(platform::localizedString("notification30"));
         loadingView_->show();
+        listening_.waitForAnswer(selfAs<ScreenListener>());
         service.disableDirectory(DataAccessHelper::getDirectoryOfType(kPublicDirectoryType));
     } else {
         reloadTableonMainThread();
@@ -392,6 +396,7 @@ void MoreViewController::switchChangedForEnterprise(bool on) {
         if (warningTextEnterprise_) warningTextEnterprise_->removeFromSuperview();
         warningIconEnterprise_.reset();
         warningTextEnterprise_.reset();
+        listening_.waitForAnswer(selfAs<ScreenListener>());
         service.disableDirectory(directory);
     } else {
         reloadTableonMainThread();
@@ -498,6 +503,9 @@ void MoreViewController::applicationDidBecomeActive() {
 }
 
 void MoreViewController::directoryDisabled(const DirectoryDisableEvent& event) {
+    // The sign-out's answer, heard even while a job's details cover the
+    // screen, so that its wait box ends with it.
+    listening_.answered();
     // The sign-out's removal was saved on its own thread: merged first, so
     // the table shows the directory gone.
     if (auto shell = shellServices()) shell->mergePendingSaveNotifications();

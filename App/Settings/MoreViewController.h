@@ -42,8 +42,9 @@ class LMDirectory;
 // connection is (trusted by the system, a certificate the user accepted,
 // or not secured).
 //
-// The screen listens to the facade while it is on screen (for sign-outs)
-// and to the application and the Box client while it exists; each
+// The screen listens to the facade while it is on screen, and while a
+// sign-out it started waits for its answer (a job's details may cover it
+// meanwhile), and to the application and the Box client while it exists; each
 // observation ends with the screen, so a notification never reaches a
 // screen that is gone (a new settings screen is made every time the
 // settings open). Main thread, except the listener operations.

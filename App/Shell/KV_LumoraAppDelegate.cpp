@@ -97,6 +97,10 @@ void KV_LumoraAppDelegate::customizeAppearance() {
 void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& options) {
     auto& app = platform::Application::sharedApplication();
     registerApplicationScreens();
+    // The orientations the application declares: a phone stays upright
+    // whatever a screen of its own answers (a sheet that answers the
+    // platform's default among them), a tablet turns every way.
+    app.setSupportedInterfaceOrientations(AppAdditions::supportedInterfaceOrientations());
     // 1-3: appearance, window, dashboard inside the main navigation.
     customizeAppearance();
     window_ = std::make_shared<platform::Window>(app.screenBounds());
@@ -115,7 +119,10 @@ void KV_LumoraAppDelegate::appDidFinishLaunching(const platform::LaunchOptions& 
     window_->addSubview(splashView_);
     window_->makeKeyAndVisible();
     auto splash = splashView_;
-    platform::View::animateWithDuration(0.5, [splash] { splash->setAlpha(0); });
+    // Faded out, it leaves the window: a view of no screen left there would
+    // stand in front of every screen as if laid over them.
+    platform::View::animateWithDuration(
+        0.5, [splash] { splash->setAlpha(0); }, [splash](bool) { splash->removeFromSuperview(); });
 
     // 5-8: merge lock, wait box, authentication navigation, hook.
     mergeLock_ = std::make_shared<std::recursive_mutex>();

@@ -61,10 +61,14 @@ void QRCodeViewController::viewWillAppear(bool animated) {
 
 void QRCodeViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
-    if (!session_) return;
-    // Taken away, not covered: whoever dismissed it ends the scan.
-    if (!presentingViewController()) return endScan();
-    session_->stopRunning();
+    // Covered, or taken away: the camera stops (a screen coming back over
+    // it starts it again).
+    if (session_) session_->stopRunning();
+}
+
+void QRCodeViewController::viewWasDismissed() {
+    // Taken away, also while something covered it: the scan ends.
+    endScan();
 }
 
 void QRCodeViewController::endScan() {

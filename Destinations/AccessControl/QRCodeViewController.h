@@ -41,6 +41,7 @@ protected:
     void viewWillLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void viewWasDismissed() override;
 
 private:
     // The camera stops and the session and its preview go.

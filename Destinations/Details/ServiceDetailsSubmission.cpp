@@ -99,11 +99,18 @@ void ServiceDetailsViewController::userAcceptsLicense() {
 }
 
 void ServiceDetailsViewController::userDeniesLicense() {
-    if (termsView_) {
-        termsView_->setDelegate({});
-        termsView_->dismissViewController(true);
+    auto weak = weakSelf<ServiceDetailsViewController>();
+    // Told once the terms have gone, over what they uncover: this screen,
+    // or a job's details pushed over it meanwhile.
+    const auto tell = [weak] {
+        if (auto self = weak.lock()) showErrorBanner("notification19", AppAdditions::viewOnTop(*self));
+    };
+    if (!termsView_) {
+        tell();
+        return;
     }
-    showErrorBanner("notification19", view());
+    termsView_->setDelegate({});
+    termsView_->dismissViewController(true, tell);
 }
 
 std::vector<std::shared_ptr<PrintableContentBase>> ServiceDetailsViewController::filterCheckedPrintContent(
@@ -180,6 +187,9 @@ void ServiceDetailsViewController::printForReal() {
     arguments->setCollation(1);
 
     submittedRequest_ = arguments->requestToken();
+    // The answer must reach the screen whether or not it is shown: the
+    // terms' Accept may come while a job's details cover it.
+    listening_.waitForAnswer(selfAs<ScreenListener>());
     appService().printToService(arguments);
 }
 
@@ -192,21 +202,34 @@ void ServiceDetailsViewController::printJobChanged(const PrintJobEvent& event) {
         case PrintJobNotificationStatus::CreateFailed:
         case PrintJobNotificationStatus::JobCancelled:
             submittedRequest_ = 0;
+            listening_.answered();
             if (activityView_) activityView_->close();
-            showErrorBanner("notification21", view());
+            // Over what the person sees: this screen, or what covers it.
+            showErrorBanner("notification21", AppAdditions::viewOnTop(*this));
             break;
         case PrintJobNotificationStatus::JobCreated: {
             submittedRequest_ = 0;
+            listening_.answered();
             // One more turn of the main loop, as the job list expects to be
             // pushed after the wait box has gone.
             deferred_.post([this] {
                 // Kept while the job list is pushed over it.
                 auto self = selfAs<ServiceDetailsViewController>();
                 if (activityView_) activityView_->close();
+                const auto success = [](const std::shared_ptr<platform::View>& host) {
+                    NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                        platform::localizedString("notification20"), NotificationViewType::Success, true, {},
+                        host);
+                };
+                // Covered on its stack (a job's details pushed over it), the
+                // screen's stack still takes the job list; a screen that left
+                // the window (its sheet closed) only tells the news.
+                if (!AppAdditions::isStillOnItsStack(*self)) {
+                    success(AppAdditions::viewOnTop(*self));
+                    return;
+                }
                 auto nav = navigationController();
-                NotificationView::showNotificationTypeWithTimerDelegateShowView(
-                    platform::localizedString("notification20"), NotificationViewType::Success, true, {},
-                    nav ? nav->view() : view());
+                success(nav ? nav->view() : view());
                 AppAdditions::pushJobHistory(*self, true);
             });
             break;

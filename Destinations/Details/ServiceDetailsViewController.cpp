@@ -51,7 +51,12 @@ std::shared_ptr<T> inMainContext(const std::shared_ptr<T>& object) {
 
 ServiceDetailsViewController::ServiceDetailsViewController() : ViewController(kInterfaceName) {}
 
-ServiceDetailsViewController::~ServiceDetailsViewController() = default;
+ServiceDetailsViewController::~ServiceDetailsViewController() {
+    // A screen that goes while its job is being created (a tablet's sheet
+    // closed by a job notification) hears no more of it: its wait box goes
+    // with it rather than stay up with nobody to close it.
+    if (activityView_) activityView_->close();
+}
 
 void ServiceDetailsViewController::setPendingPrint(std::vector<std::shared_ptr<PrintableContent>> items,
                                                    std::shared_ptr<Service> service,
@@ -153,6 +158,12 @@ void ServiceDetailsViewController::viewDidAppear(bool animated) {
 void ServiceDetailsViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
     closeWaitBoxes();
+    // A probe still running goes unheard from here on (its answer would
+    // act on whatever covers the screen): it is forgotten with its wait
+    // box, and the next appearance probes again.
+    probing_ = false;
+    // A job being created keeps the screen hearing it: its answer closes
+    // its wait box and opens the job list whatever covers the screen.
     listening_.stop();
 }
 
@@ -167,7 +178,9 @@ void ServiceDetailsViewController::viewWillLayoutSubviews() {
 }
 
 void ServiceDetailsViewController::closeWaitBoxes() {
-    if (activityView_) activityView_->close();
+    // The wait box of a job being created ends with the job, not with the
+    // screen.
+    if (activityView_ && submittedRequest_ == 0) activityView_->close();
     if (activityViewFavorite_) activityViewFavorite_->close();
 }
 

@@ -39,7 +39,9 @@ class ServiceInfo;
 // The selection is judged once, when the content is handed over; the page
 // is built again from the stored data at every appearance (the file list
 // edits the same selection items). The screen hears the facade while it is
-// on screen. Main thread only.
+// on screen, and while a job it submitted waits for its creation, whatever
+// covers the screen: the job's wait box ends with the job. Main thread
+// only.
 class ServiceDetailsViewController : public platform::ViewController,
                                      public PendingPrint,
                                      public ScreenListener,

@@ -73,6 +73,7 @@ void Application::reset() {
     MailComposeViewController::reset();
     ImagePickerController::setCameraAvailable(true);
     orientation_ = InterfaceOrientation::Portrait;
+    declared_.reset();
     allowsTelephone_ = false;
     launched_ = false;
     statusBarHidden_ = false;
@@ -176,12 +177,13 @@ Rect Application::statusBarFrame() const {
 bool Application::rotateToDeviceOrientation(DeviceOrientation orientation, double duration) {
     assertMainThread();
     Device::currentDevice().setOrientation(orientation);
-    auto target = interfaceOrientationFor(orientation);
-    if (!target || *target == orientation_) return false;
+    return attemptRotationToDeviceOrientation(duration);
+}
+
+bool Application::decidingScreenAllows(InterfaceOrientation orientation) const {
     // The screen that decides: the root, or the front-most screen presented
     // over the whole window.
-    auto root = window_->rootViewController();
-    auto decider = root;
+    auto decider = window_->rootViewController();
     for (const auto& layer : ScreenOrder::layers()) {
         if (layer.kind != ScreenLayer::Kind::Sheet) continue;
         const auto& sheet = layer.screens.front();
@@ -189,9 +191,19 @@ bool Application::rotateToDeviceOrientation(DeviceOrientation orientation, doubl
             sheet->modalPresentationStyle() == ModalPresentationStyle::FullScreen)
             decider = sheet;
     }
-    if (decider &&
-        (!decider->shouldAutorotate() || !(decider->supportedInterfaceOrientations() & maskOf(*target))))
-        return false;
+    // The application's own list bounds every screen's answer.
+    InterfaceOrientationMask allowed = declared_.value_or(InterfaceOrientationMaskAll);
+    if (decider) {
+        if (!decider->shouldAutorotate()) return false;
+        allowed &= decider->supportedInterfaceOrientations();
+    }
+    return (allowed & maskOf(orientation)) != 0;
+}
+
+bool Application::attemptRotationToDeviceOrientation(double duration) {
+    assertMainThread();
+    auto target = interfaceOrientationFor(Device::currentDevice().orientation());
+    if (!target || *target == orientation_ || !decidingScreenAllows(*target)) return false;
     InterfaceOrientation from = orientation_;
     // Every screen on screen hears each phase, back to front.
     const auto tell = [](int phase, InterfaceOrientation turn, double seconds) {
@@ -403,7 +415,9 @@ std::string Application::describeScreen(const std::function<bool(const View&)>& 
             if (auto nav = std::dynamic_pointer_cast<NavigationController>(screen))
                 out += nav->describeNavigationBar();
         }
-        out += front->top->view()->describe(drawn);
+        // What the layer paints, as the renderer paints it: the top screen's
+        // view with what its containers lay over it (a banner).
+        for (const auto& view : ScreenOrder::paintedViews(*front)) out += view->describe(drawn);
     }
     if (auto overlay = frontOverlay()) out += overlay->describe(drawn);
     for (auto it = front ? layers.begin() + (front - layers.data()) : layers.begin(); it != layers.end();

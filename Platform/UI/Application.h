@@ -83,13 +83,29 @@ public:
 
     // The interface orientation (the status bar's), portrait at start.
     InterfaceOrientation interfaceOrientation() const { return orientation_; }
-    // The device turns: Device's orientation changes (and is posted), then,
-    // when the screen at the top of the window should autorotate and
-    // supports the new interface orientation, every shown screen hears
-    // will-rotate, the window and the root screen's view take the new
-    // bounds, the screens hear will-animate, the orientation is posted and
-    // they hear did-rotate. Answers whether the interface turned.
+    // The orientations the application itself declares that it supports (on
+    // the device, the list in its settings file): a screen's answer counts
+    // only within them, so a screen that answers the platform's default
+    // cannot turn an application that stays upright. Nothing declared (at
+    // start, and after reset): each screen's own answer stands.
+    void setSupportedInterfaceOrientations(std::optional<InterfaceOrientationMask> mask) { declared_ = mask; }
+    std::optional<InterfaceOrientationMask> supportedInterfaceOrientations() const { return declared_; }
+    // The device turns: Device's orientation changes (and is posted), then
+    // the interface follows it as attemptRotationToDeviceOrientation says.
+    // Answers whether the interface turned.
     bool rotateToDeviceOrientation(DeviceOrientation orientation, double duration = 0.4);
+    // The interface turns to the device's orientation when it is not in it
+    // already and the screen that decides allows it: the root, or the
+    // front-most sheet over the whole window, whose shouldAutorotate says
+    // yes and whose supportedInterfaceOrientations, within the declared
+    // ones, hold the orientation. Then every shown screen hears will-rotate,
+    // the window and the root screen's view take the new bounds, the screens
+    // hear will-animate, the orientation is posted and they hear did-rotate.
+    // A sheet that comes or goes asks for it, since the screen that decides
+    // changed: the interface then turns to the device's orientation if the
+    // new one allows it, and stays as it is otherwise. Answers whether the
+    // interface turned.
+    bool attemptRotationToDeviceOrientation(double duration = 0.4);
 
     // The status bar: 20 points across the top unless hidden. Showing or
     // hiding it lays the screens out again (their top inset changes).
@@ -183,17 +199,19 @@ public:
     // A view the application laid over the whole window in front of the
     // screens (a popup's backdrop): the front-most of the window's overlays
     // (ScreenOrder::overlays: subviews of the key window that belong to no
-    // layer, never a sheet's view or its dimming) that is shown, takes
+    // layer, never a screen's view or a sheet's dimming) that is shown, takes
     // touches and covers the window. Nothing when there is none. While one
     // is up, a finger anywhere lands on it: the user's input reaches it
     // alone (ScreenInput), and the description shows it.
     std::shared_ptr<View> frontOverlay() const;
 
     // The screen as text: the navigation bars shown with the top screen (of
-    // the stacks of its layer that show theirs), the top screen's view, the
-    // view laid over the window (frontOverlay), the popovers in front of the
-    // top screen, then every alert on screen. As before drawing, the top
-    // screen is laid out first.
+    // the stacks of its layer that show theirs), what its layer paints
+    // (ScreenOrder::paintedViews: the top screen's view with what its
+    // containers lay over it, a banner on a stack's view), the view laid over
+    // the window (frontOverlay), the popovers in front of the top screen,
+    // then every alert on screen. As before drawing, the top screen is laid
+    // out first.
     // With `drawn`, the views it refuses are left out (View::describe).
     std::string describeScreen(const std::function<bool(const View&)>& drawn = {});
 
@@ -217,7 +235,12 @@ private:
 
     std::shared_ptr<Window> window_;
     std::optional<Rect> fixedScreenBounds_;
+    // Whether the screen that decides the orientation (see
+    // attemptRotationToDeviceOrientation) lets the interface turn to it.
+    bool decidingScreenAllows(InterfaceOrientation orientation) const;
+
     InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
+    std::optional<InterfaceOrientationMask> declared_;
     bool allowsTelephone_ = false;
     bool launched_ = false;
     std::vector<std::shared_ptr<Window>> alertWindows_;

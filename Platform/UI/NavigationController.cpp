@@ -62,7 +62,16 @@ void NavigationController::placeTopView() {
     auto v = top->view();
     if (v->superview() != container.get()) {
         v->setFrame(container->bounds());
-        container->addSubview(v);
+        // Over the screens' views the stack holds (the one leaving, until it
+        // goes), beneath what was laid over them on the stack's view: a
+        // banner shown there stays in front of the screens shown after it.
+        std::size_t index = 0;
+        const auto& views = container->subviews();
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            const auto owner = views[i]->enclosingViewController();
+            if (owner && owner->parentViewController().get() == this) index = i + 1;
+        }
+        container->insertSubviewAtIndex(v, index);
     }
 }
 

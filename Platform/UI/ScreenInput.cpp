@@ -101,6 +101,10 @@ bool touchTakenByRecognizer(const View& view) {
 // aside (ScreenOrder): a popover, a sheet or the window's root.
 struct InputLayer {
     std::shared_ptr<ViewController> top;
+    // What the layer paints, back to front, each with every subview
+    // (ScreenOrder::paintedViews): the top screen's view among them, with
+    // what its containers lay over it (a banner on a stack's view).
+    std::vector<std::shared_ptr<View>> views;
     // The navigation bars shown with it: of its stacks that show theirs
     // (a split view's panes both).
     std::vector<std::shared_ptr<NavigationController>> bars;
@@ -113,12 +117,22 @@ InputLayer inputLayer() {
     const auto* front = ScreenOrder::frontLayer(layers);
     if (!front) return input;
     input.top = front->top;
+    input.views = ScreenOrder::paintedViews(*front);
     input.popover = front->kind == ScreenLayer::Kind::Popover;
     for (const auto& screen : front->screens) {
         auto nav = std::dynamic_pointer_cast<NavigationController>(screen);
         if (nav && !nav->isNavigationBarHidden()) input.bars.push_back(std::move(nav));
     }
     return input;
+}
+
+// The front-most shown view of the layer's painted trees that matches, as
+// `find` looks for it in one tree.
+View* findInLayer(const InputLayer& input, const std::function<View*(View&)>& find) {
+    for (auto it = input.views.rbegin(); it != input.views.rend(); ++it) {
+        if (View* found = find(**it)) return found;
+    }
+    return nullptr;
 }
 
 // Nothing there: for a popover in front, the finger's place was outside it.
@@ -139,7 +153,7 @@ InputResult findTarget(const std::function<bool(const View&)>& viewMatch, View*&
         return found ? InputResult::Done : InputResult::Blocked;
     }
     const auto input = inputLayer();
-    if (input.top) found = findShown(*input.top->view(), viewMatch);
+    found = findInLayer(input, [&](View& root) { return findShown(root, viewMatch); });
     if (found) return InputResult::Done;
     return notFoundIn(input);
 }
@@ -159,8 +173,10 @@ InputResult tapMatching(const std::function<bool(const View&)>& viewMatch,
     }
     const auto input = inputLayer();
     if (!input.top) return InputResult::NotFound;
-    auto root = input.top->view();
-    if (View* found = findTappable(*root, viewMatch)) return tapView(found);
+    const auto tappable = [&](const View& v) { return viewMatch(v) && reachesTapHandler(v); };
+    View* found = findInLayer(input, [&](View& root) { return findShown(root, tappable); });
+    if (!found) found = findInLayer(input, [&](View& root) { return findShown(root, viewMatch); });
+    if (found) return tapView(found);
     for (const auto& nav : input.bars) {
         for (const auto& item : {nav->leftBarItem(), nav->rightBarItem()}) {
             if (item && itemMatch(*item))

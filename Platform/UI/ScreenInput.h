@@ -35,8 +35,10 @@ enum class TouchStep { Down, DragOutside, DragInside, Up, Cancel };
 // What takes the fingers is the front layer of what is on screen, alerts
 // aside (ScreenOrder): a popover, a sheet in front of it that its screen
 // presented, or the window's front sheet or root. A tap finds the
-// front-most shown view (of that layer's top screen's view, then the bar
-// buttons of its stacks) whose accessibility label or tag matches, and
+// front-most shown view (of what that layer paints, ScreenOrder::
+// paintedViews: the top screen's view with what its containers lay over it,
+// a banner on a stack's view; then the bar buttons of its stacks) whose
+// accessibility label or tag matches, and
 // gives the tap to the nearest view from there upwards that reacts to taps
 // (a control, a cell, a text field, a view with a tap handler), as a touch
 // would reach it. Geometry plays no part: a view counts as shown when it

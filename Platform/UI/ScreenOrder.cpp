@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
@@ -41,7 +42,7 @@ std::shared_ptr<ViewController> topOf(std::shared_ptr<ViewController> screen) {
 void ScreenOrder::appendLayer(ScreenLayer layer, const std::shared_ptr<ViewController>& outermost,
                               std::vector<ScreenLayer>& out, int depth) {
     if (!outermost || depth > kDeepest) return;
-    appendShown(outermost, layer.screens, 0);
+    layer.screens = shownIn(outermost);
     layer.top = topOf(outermost);
     // Without a key window no view lies in one (a view with no superview
     // is not in a window).
@@ -52,7 +53,8 @@ void ScreenOrder::appendLayer(ScreenLayer layer, const std::shared_ptr<ViewContr
     if (layer.kind == ScreenLayer::Kind::Root && inWindow(outermost->viewIfLoaded()))
         layer.windowViews.push_back(outermost->viewIfLoaded());
     if (layer.kind == ScreenLayer::Kind::Sheet) {
-        for (const auto& view : {outermost->dimmingView_, outermost->viewIfLoaded()}) {
+        for (const std::shared_ptr<View>& view :
+             {std::shared_ptr<View>(outermost->dimmingView_), outermost->viewIfLoaded()}) {
             if (inWindow(view)) layer.windowViews.push_back(view);
         }
     }
@@ -130,8 +132,34 @@ std::vector<std::shared_ptr<View>> ScreenOrder::overlays(const std::vector<Scree
             return std::find(layer.windowViews.begin(), layer.windowViews.end(), view) !=
                    layer.windowViews.end();
         });
-        if (inFront && !ofALayer) out.push_back(view);
+        if (!inFront || ofALayer) continue;
+        if (leftBehind(*view)) continue;
+        out.push_back(view);
     }
+    return out;
+}
+
+bool ScreenOrder::leftBehind(const View& view) {
+    if (!view.enclosingViewController() && !dynamic_cast<const SheetDimmingView*>(&view)) return false;
+    // Told once per view: the order is asked for at every drawing and touch.
+    static std::vector<std::weak_ptr<const View>> told;
+    std::erase_if(told, [](const auto& weak) { return weak.expired(); });
+    const bool known =
+        std::any_of(told.begin(), told.end(), [&](const auto& weak) { return weak.lock().get() == &view; });
+    if (!known) {
+        told.push_back(view.weak_from_this());
+        const auto screen = view.enclosingViewController();
+        Log::warning(LogCategory::App, "the window holds " + view.className() +
+                                           (screen ? " of " + screen->className() : std::string()) +
+                                           ", which is on screen in no layer: it is left out");
+    }
+    return true;
+}
+
+std::vector<std::shared_ptr<ViewController>> ScreenOrder::shownIn(
+    const std::shared_ptr<ViewController>& outermost) {
+    std::vector<std::shared_ptr<ViewController>> out;
+    appendShown(outermost, out, 0);
     return out;
 }
 
@@ -142,6 +170,14 @@ bool ScreenOrder::isOnScreen(const ViewController& screen) {
             return true;
     }
     return false;
+}
+
+std::vector<std::shared_ptr<View>> ScreenOrder::paintedViews(const ScreenLayer& layer) {
+    if (layer.kind == ScreenLayer::Kind::Popover) {
+        if (layer.screens.empty()) return {};
+        return {layer.screens.front()->view()};
+    }
+    return layer.windowViews;
 }
 
 }  // namespace platform

@@ -59,12 +59,29 @@ public:
     static const ScreenLayer* frontWindowLayer(const std::vector<ScreenLayer>& layers);
     // The key window's subviews in front of the root's view that belong to
     // none of these layers, back to front: views laid over the screens (a
-    // popup's backdrop).
+    // popup's backdrop). Never a screen's view or a sheet's dimming that no
+    // layer holds (a screen left behind): that is logged, once, and left
+    // out, so that it is neither painted in front of the screens nor taken
+    // for a popup that takes every finger.
     static std::vector<std::shared_ptr<View>> overlays(const std::vector<ScreenLayer>& layers);
     // Whether the screen is in one of the layers.
     static bool isOnScreen(const ViewController& screen);
+    // A screen and the children shown in it (a stack's top screen, a split
+    // view's panes), outermost first, as a layer lists its screens.
+    static std::vector<std::shared_ptr<ViewController>> shownIn(
+        const std::shared_ptr<ViewController>& outermost);
+    // The views the screen layer paints for a layer, back to front, each
+    // with every subview: its window views, or a popover's content view (in
+    // its bubble); none for an alert. Within a layer, touches, the screen's
+    // description and the runner's targets walk these trees, front to back,
+    // as the renderer paints them: a view a container lays over the screen
+    // it shows (a banner on a stack's view) stands in front of that screen
+    // and is found, listed and hit before it.
+    static std::vector<std::shared_ptr<View>> paintedViews(const ScreenLayer& layer);
 
 private:
+    // A screen's view or a sheet's dimming: logged the first time it is met.
+    static bool leftBehind(const View& view);
     static void appendLayer(ScreenLayer layer, const std::shared_ptr<ViewController>& outermost,
                             std::vector<ScreenLayer>& out, int depth);
 };

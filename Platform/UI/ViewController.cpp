@@ -329,8 +329,13 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     const bool elsewhere = vc && (vc->presentingViewController() || vc->parentViewController() ||
                                   Application::sharedApplication().keyWindow()->rootViewController() == vc);
     auto context = vc && !itself && !hiddenIn ? presentationContext() : nullptr;
+    // A context in no layer of what is on screen: the asking screen's layer
+    // has gone (popped from its stack, a split view's pane taken away with
+    // it, a hidden popover's content). A sheet from there would hear that it
+    // appeared, and run, where nobody sees it.
+    const bool gone = context && !ScreenOrder::isOnScreen(*context);
     const auto up = context ? context->presented_ : nullptr;
-    if (!vc || itself || hiddenIn || elsewhere || up) {
+    if (!vc || itself || hiddenIn || gone || elsewhere || up) {
         // Refused as the device refuses it, and logged as it logs it: the
         // screen the caller meant to show is otherwise lost without a word.
         // The sheet up is named with the screen that asked for it.
@@ -339,6 +344,7 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
         std::string why = !vc                   ? "nothing to present"
                           : itself              ? "a screen cannot present itself"
                           : hiddenIn            ? "it is not shown in " + nameForLog(*hiddenIn)
+                          : gone                ? std::string("it is not on screen")
                           : asker.get() == this ? "it already presents " + nameForLog(*up)
                           : elsewhere           ? "that screen is shown elsewhere"
                                                 : nameForLog(*asker) + " already presents " + nameForLog(*up);
@@ -347,32 +353,30 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
         return false;
     }
     auto self = shared_from_this();
-    // On screen: in the window's layers or a popover's, whose sheets lie in
-    // the window too, in front of it.
-    const bool onScreen = ScreenOrder::isOnScreen(*context);
     context->presented_ = vc;
     vc->presenting_ = context;
     vc->asker_ = self;
     asked_ = vc;
-    bool covering = context->appearance_ == AppearanceState::Appeared && onScreen;
+    bool covering = context->appearance_ == AppearanceState::Appeared;
     vc->view();
-    // In place before it hears will-appear, so that it lays out where it lies.
-    if (onScreen) {
-        auto window = Application::sharedApplication().keyWindow();
-        vc->view()->setFrame(vc->presentedFrameIn(window->bounds()));
-        if (vc->view()->frame() != window->bounds()) {
-            vc->dimmingView_ = std::make_shared<View>(window->bounds());
-            vc->dimmingView_->setBackgroundColor(Color{0, 0, 0, 102});
-            vc->dimmingView_->setAutoresizingMask(ViewAutoresizingFlexibleWidth |
-                                                  ViewAutoresizingFlexibleHeight);
-            window->addSubview(vc->dimmingView_);
-        }
-        window->addSubview(vc->view());
+    // In the window (a popover's content's sheet too, in front of that
+    // popover), in place before it hears will-appear, so that it lays out
+    // where it lies.
+    auto window = Application::sharedApplication().keyWindow();
+    vc->view()->setFrame(vc->presentedFrameIn(window->bounds()));
+    if (vc->view()->frame() != window->bounds()) {
+        vc->dimmingView_ = std::make_shared<SheetDimmingView>(window->bounds());
+        vc->dimmingView_->setBackgroundColor(Color{0, 0, 0, 102});
+        vc->dimmingView_->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+        window->addSubview(vc->dimmingView_);
     }
+    window->addSubview(vc->view());
     if (covering) context->beginAppearanceTransition(false, animated);
     vc->beginAppearanceTransition(true, animated);
     if (covering) context->endAppearanceTransition();
     vc->endAppearanceTransition();
+    // The screen that decides the orientation may be another now.
+    Application::sharedApplication().attemptRotationToDeviceOrientation();
     if (completion) completion();
     return true;
 }
@@ -409,6 +413,16 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     }
     leaving->endAppearanceTransition();
     if (uncovering) endAppearanceTransition();
+    // Every screen the dismissal took hears it, covered sheets too, front
+    // first: each heard its disappearance already, as it went or as it was
+    // covered.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        for (const auto& screen : ScreenOrder::shownIn(*it)) {
+            if (!screen->interfaceError_) screen->viewWasDismissed();
+        }
+    }
+    // The screen that decides the orientation may be another now.
+    if (uncovering) Application::sharedApplication().attemptRotationToDeviceOrientation();
     if (completion) completion();
 }
 

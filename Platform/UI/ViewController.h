@@ -26,6 +26,16 @@ enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
 // every style covers the whole window).
 enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet };
 
+// What a tablet's sheet lays behind itself over the whole window: the
+// screen below shows dimmed, as on the device, so that it does not look as
+// if it took taps. It belongs to its sheet's layer (ScreenOrder), never to
+// the views laid over the screens.
+class SheetDimmingView : public View {
+public:
+    using View::View;
+    std::string className() const override { return "DimmingView"; }
+};
+
 // A screen: it owns its view, made on first access, and is told when it
 // appears and disappears. Screens are shared (make them with
 // std::make_shared): containers and presenters hold the screens they show;
@@ -235,6 +245,15 @@ protected:
     // The application received a memory warning (every screen in the window
     // hierarchy hears it).
     virtual void didReceiveMemoryWarning() {}
+    // The sheet this screen is, or is shown in, was taken away for good: a
+    // dismissal took it (its own, one from below it, or a popover's that
+    // took it along). Told once, after the disappearance, to every screen
+    // shown in every sheet the dismissal takes, the front one first, covered
+    // ones too: a sheet another stood over heard its disappearance when it
+    // was covered and hears nothing else as it goes. A screen that holds
+    // something while it is up (a camera, a sign-in waiting for its answer)
+    // lets it go here; did-disappear alone does not tell covered from gone.
+    virtual void viewWasDismissed() {}
 
     void setInterfaceError(Error error) { interfaceError_ = std::move(error); }
     // Containers set their children's parent link.
@@ -280,9 +299,8 @@ private:
     std::weak_ptr<ViewController> presenting_;
     std::weak_ptr<ViewController> asker_;
     std::weak_ptr<ViewController> asked_;
-    // Behind a tablet's sheet: the screen below shows dimmed, as on the
-    // device, so that it does not look as if it took taps.
-    std::shared_ptr<View> dimmingView_;
+    // Behind a tablet's sheet.
+    std::shared_ptr<SheetDimmingView> dimmingView_;
     AppearanceState appearance_ = AppearanceState::Disappeared;
     bool transitionAnimated_ = false;
     bool loadingView_ = false;

@@ -30,6 +30,31 @@ struct DropboxHandOff {
     std::string source;
 };
 
+// The simulator with its sample tree started, its certificate trusted for
+// the test's length, the settings pointing Dropbox there and no Dropbox
+// token in the secure store: the shell launched next signs in to it.
+inline void startDropboxForTheShell(DropboxSimulator& sim) {
+    sim.seedSample();
+    ASSERT_TRUE(sim.start());
+    ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(sim.certificatePem()));
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setString(CloudStorageSettings::kDropboxAppKey, sim.options().appKey);
+    defaults.setString(CloudStorageSettings::kDropboxAppSecret, "lumorasimsecret");
+    defaults.setString(CloudStorageSettings::kDropboxBaseAddress, sim.baseUrl());
+    KeychainAppService::setDropboxToken(std::nullopt);
+}
+
+// After the shell went: the simulator stops, its trust and settings go.
+inline void stopDropboxForTheShell(DropboxSimulator& sim) {
+    sim.stop();
+    platform::TlsTrustHook::removeAllTrustedCertificates();
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    for (const char* key : {CloudStorageSettings::kDropboxAppKey, CloudStorageSettings::kDropboxAppSecret,
+                            CloudStorageSettings::kDropboxBaseAddress}) {
+        defaults.removeObjectForKey(key);
+    }
+}
+
 // The Dropbox source opened from the dashboard over the shell, against the
 // Dropbox simulator with its sample tree. The system browser is played by
 // the test: the page the application opened is answered on the simulator and
@@ -40,14 +65,8 @@ protected:
 
     void SetUp() override {
         ShellTest::SetUp();
-        sim_.seedSample();
-        ASSERT_TRUE(sim_.start());
-        ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(sim_.certificatePem()));
-        auto& defaults = platform::UserDefaults::standardUserDefaults();
-        defaults.setString(CloudStorageSettings::kDropboxAppKey, sim_.options().appKey);
-        defaults.setString(CloudStorageSettings::kDropboxAppSecret, "lumorasimsecret");
-        defaults.setString(CloudStorageSettings::kDropboxBaseAddress, sim_.baseUrl());
-        KeychainAppService::setDropboxToken(std::nullopt);
+        startDropboxForTheShell(sim_);
+        if (HasFatalFailure()) return;
         AppAdditions::setPrintEntryWatcher(
             [this](const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string& source) {
                 handOffs_.push_back({items, source});
@@ -56,13 +75,7 @@ protected:
     void TearDown() override {
         AppAdditions::setPrintEntryWatcher({});
         ShellTest::TearDown();
-        sim_.stop();
-        platform::TlsTrustHook::removeAllTrustedCertificates();
-        auto& defaults = platform::UserDefaults::standardUserDefaults();
-        for (const char* key : {CloudStorageSettings::kDropboxAppKey, CloudStorageSettings::kDropboxAppSecret,
-                                CloudStorageSettings::kDropboxBaseAddress}) {
-            defaults.removeObjectForKey(key);
-        }
+        stopDropboxForTheShell(sim_);
     }
 
     void launchPastTerms(const std::string& profile = "phone480") {

@@ -195,8 +195,9 @@ TEST_F(DropboxSignedInTest, NextTakesCachedFilesFirstAndDownloadsOnlyTheRest) {
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_NE(downloads[0].apiArg.find("/Notes.txt"), std::string::npos);
     EXPECT_DOUBLE_EQ(screen()->shownProgress(), 1.0);
-    // Everything cached now: a second Next hands on at once, downloading
-    // nothing.
+    // Everything cached now: back on the list, a second Next hands on at
+    // once, downloading nothing.
+    backToList();
     sim_.clearLog();
     screen()->printerButton();
     waitForRunEnd();

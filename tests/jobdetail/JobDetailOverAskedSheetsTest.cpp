@@ -4,7 +4,8 @@
 // phone the details are pushed behind the sheet, which stays in front with
 // its Cancel; on a tablet home closes every sheet and the settings popover
 // with its sheets (the scanner stops its camera, the sign-in tells its
-// cancel once, its late answer closes nothing), and the details are the one
+// cancel once, also while a sheet it asked for covers it; its late answer
+// closes nothing), and the details are the one
 // sheet in front. In each case what is drawn where the front sheet's button
 // is takes the click there, the text names that sheet first, the window
 // holds nothing the order leaves out and no popup without targets is up.
@@ -199,6 +200,24 @@ TEST_F(AskedSheetsTest, ASheetAskedForStaysInFrontOrGoesWholeAndItsButtonTakesTh
              step(0.5);
              EXPECT_EQ(topClass(), "JobHistoryDetailViewController");
          }},
+        {"the Box sign-in of the settings popover, covered by a sheet it asked for", "tablet",
+         [&] {
+             boxFromTheSettings();
+             keepSignIn();
+             // Covered, it heard its disappearance; the home then takes it
+             // from below.
+             ASSERT_TRUE(
+                 signIn->page()->presentViewController(std::make_shared<platform::ViewController>(), false));
+         },
+         [&] { openJob(); }, "JobHistoryDetailViewController", "Close", "DashBoardViewController",
+         cancelledOnce},
+        {"the scanner in the printouts' sheet, covered by a sheet it asked for", "tablet",
+         [&] {
+             scanInThePrintouts();
+             ASSERT_TRUE(scanner->presentViewController(std::make_shared<platform::ViewController>(), false));
+         },
+         [&] { openJob(); }, "JobHistoryDetailViewController", "Close", "DashBoardViewController",
+         scannerStopped},
         {"the shell's sign-up flow over the Box sign-in of the settings popover", "tablet",
          [&] {
              boxFromTheSettings();

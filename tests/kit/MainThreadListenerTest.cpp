@@ -1,16 +1,20 @@
 // The main-thread listener adapter: what a screen hears of the facade, on
-// which thread, and what it no longer hears once it went away or stopped.
+// which thread, and what it no longer hears once it went away or stopped;
+// and the registration that holds it while the screen shows or waits for
+// an answer of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "App/Kit/Threads/MainThreadListener.h"
 #include "App/Kit/Threads/ScreenListener.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
+#include "Services/Facade/KVLumoraService.h"
 #include "Services/Listener/DirectoryDisableArguments.h"
 #include "Services/Listener/PrintJobDelegateArguments.h"
 #include "tests/ui/UiTestFixture.h"
@@ -150,6 +154,57 @@ TEST_F(MainThreadListenerTest, ConcurrentPostersEachDeliverOnce) {
     drain();
     EXPECT_EQ(screen->probeFailures, kWorkers * kEach);
     EXPECT_EQ(std::count(screen->onMain.begin(), screen->onMain.end(), false), 0);
+}
+
+// A screen hears the facade while it is shown, and, shown or not, while it
+// waits for the answer to its own work: a wait box ends with its work even
+// under a screen pushed over it.
+TEST_F(MainThreadListenerTest, AScreenHearsTheFacadeWhileShownOrWaitingForItsAnswer) {
+    enum Step { Appear, Disappear, Wait, Answered };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool hears;
+    };
+    const Case cases[] = {
+        {"shown", {Appear}, true},
+        {"gone from view", {Appear, Disappear}, false},
+        {"covered while waiting", {Appear, Wait, Disappear}, true},
+        {"waiting without being shown", {Wait}, true},
+        {"answered while covered", {Appear, Wait, Disappear, Answered}, false},
+        {"answered while shown", {Appear, Wait, Answered}, true},
+        {"shown again after its answer", {Wait, Disappear, Answered, Appear}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = std::make_shared<RecordingScreen>();
+        FacadeListening listening;
+        for (const auto step : c.steps) {
+            switch (step) {
+                case Appear:
+                    listening.start(screen);
+                    break;
+                case Disappear:
+                    listening.stop();
+                    break;
+                case Wait:
+                    listening.waitForAnswer(screen);
+                    break;
+                case Answered:
+                    listening.answered();
+                    break;
+            }
+        }
+        auto signedOut = std::make_shared<DirectoryDisableArguments>();
+        signedOut->setStatus(DirectoryDisableStatus::Done);
+        auto& facade = appService();
+        fromWorker([&] {
+            facade.executeDelegate(&KVLumoraServiceProtocol::directoryDisableStatusChange, signedOut);
+        });
+        drain();
+        EXPECT_EQ(screen->disables.size(), c.hears ? 1u : 0u);
+        EXPECT_EQ(listening.isListening(), c.hears);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The runner acts on a name only where a finger could: a photo under a
 // first-use tip, under a preview's dark backdrop, under an alert or beside
-// an open popover is refused with what covers it, and nothing beneath
-// changes; a wait box shown while a page loads does not end the step's wait
-// for the page (only the page's own sign-in does: RunnerWebSettleTest).
+// an open popover, the way to the job list under a banner on the main
+// stack's view (on every device, the tablet's strip above it too), a field
+// wholly under the stack's bar, is refused with what covers it, and nothing
+// beneath changes; a wait box shown while a page loads does not end the
+// step's wait for the page (only the page's own sign-in does:
+// RunnerWebSettleTest).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,18 +17,22 @@
 #include <vector>
 
 #include "App/Kit/Widgets/CustomActivityView.h"
+#include "App/Kit/Widgets/NotificationView.h"
 #include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewCell.h"
 #include "Platform/UI/TableViewDataSource.h"
 #include "Platform/UI/TableViewDelegate.h"
+#include "Platform/UI/TextField.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Web/WebView.h"
 #include "Platform/UI/Window.h"
@@ -56,7 +64,13 @@ struct OneAlbum : platform::TableViewDataSource, platform::TableViewDelegate {
 // On the real clock, as the runner runs: the browser answers in real time.
 class RunnerReachTest : public ::testing::Test {
 protected:
-    void TearDown() override { app().reset(); }
+    void SetUp() override {
+        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+    }
+    void TearDown() override {
+        app().reset();
+        platform::MainBundle::setResourcesFolder(std::nullopt);
+    }
     static platform::Application& app() { return platform::Application::sharedApplication(); }
 
     // Two photos side by side and a list of albums below them, on the
@@ -115,6 +129,43 @@ protected:
         scroller->addSubview(close);
         screen->view()->addSubview(scroller);
     }
+    // The dashboard's way to the job list at the bottom of a screen of the
+    // main stack (where the dashboard lays it out), and a banner sliding in
+    // on the stack's view, as the shell tells its news and failures there.
+    void showBannerOverPrintouts(const char* profile, NotificationViewType type, const std::string& words) {
+        app().reset();
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(profile));
+        screen = std::make_shared<platform::ViewController>();
+        auto main = platform::NavigationController::withRootViewController(screen);
+        app().keyWindow()->setRootViewController(main);
+        const Rect bounds = app().screenBounds();
+        const bool tablet = platform::DeviceState::current().isPad();
+        const double height = tablet ? 60 : 50;
+        const double margin = tablet ? 20 : 10;
+        auto printouts = std::make_shared<platform::Button>(
+            Rect::make(margin, bounds.height() - height - margin, bounds.width() - 2 * margin, height),
+            platform::ButtonType::Custom);
+        printouts->setBackgroundColor(Color::fromRgb(0, 122, 255));
+        printouts->setAccessibilityLabel("Your printouts");
+        printouts->addAction(platform::ControlEventTouchUpInside,
+                             [this](platform::Control&) { ++taps["Your printouts"]; });
+        screen->view()->addSubview(printouts);
+        banner = NotificationView::showNotificationTypeWithTimerDelegateShowView(words, type, false, {},
+                                                                                 main->view());
+    }
+    // A form on the main stack whose field, 36 points high as the
+    // access-control sign-in's, lies from `top` down (the status bar ends 20
+    // points down, the stack's opaque bar 64).
+    void showFieldUnderTheBar(double top) {
+        screen = std::make_shared<platform::ViewController>();
+        screen->setTitle("Access Control");
+        auto main = platform::NavigationController::withRootViewController(screen);
+        main->setNavigationBarTranslucent(false);
+        app().keyWindow()->setRootViewController(main);
+        field = std::make_shared<platform::TextField>(Rect::make(20, top, 280, 36));
+        field->setAccessibilityLabel("Server");
+        screen->view()->addSubview(field);
+    }
     // The first line the command printed, after its step.
     std::string firstLineOf(const std::string& command) {
         printed.clear();
@@ -127,6 +178,8 @@ protected:
     std::shared_ptr<platform::ViewController> screen;
     std::shared_ptr<platform::TableView> albums;
     std::shared_ptr<OneAlbum> album = std::make_shared<OneAlbum>();
+    std::shared_ptr<NotificationView> banner;
+    std::shared_ptr<platform::TextField> field;
     std::map<std::string, int> taps;
 };
 
@@ -148,7 +201,7 @@ TEST_F(RunnerReachTest, ANameIsTakenOnlyWhereAFingerCouldTakeIt) {
         int rowsChosen = 0;
         std::function<void()> check = [] {};
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"nothing over the photo", "phone480", [] {}, "tap \"Photo 1\"", std::nullopt, {{"Photo 1", 1}}, 0},
         {"a photo under the tip",
          "phone480",
@@ -256,8 +309,66 @@ TEST_F(RunnerReachTest, ANameIsTakenOnlyWhereAFingerCouldTakeIt) {
              waitBox->close();
          }},
     };
+    // A banner on the main stack's view over the way to the job list: all of
+    // it on a phone, all but a strip above it on a tablet, its words hidden.
+    // It is listed, a finger on it opens nothing, and the name beneath it is
+    // refused as covered while it is up.
+    for (const auto& [profile, middle] : {std::pair{"tablet", "384 974"}, std::pair{"phone480", "160 445"},
+                                          std::pair{"phone568", "160 533"}}) {
+        for (const auto& [type, words] :
+             {std::pair{NotificationViewType::Success, std::string("Your account is ready to print.")},
+              std::pair{NotificationViewType::Error, std::string("Connection error. Please try again.")}}) {
+            cases.push_back(
+                {"a banner over the way to the job list",
+                 profile,
+                 [&, profile = profile, type = type, words = words] {
+                     showBannerOverPrintouts(profile, type, words);
+                 },
+                 "tap \"Your printouts\"",
+                 "! \"Your printouts\" is covered by View \"notification\" at " + std::string(middle),
+                 {},
+                 0,
+                 [&, words = words] {
+                     EXPECT_NE(session.describe().find("Label \"" + words + "\""), std::string::npos);
+                     EXPECT_EQ(session.describe().find("] Button \"Your printouts\""), std::string::npos);
+                     // On the banner, beside its words.
+                     const Rect bounds = app().screenBounds();
+                     EXPECT_FALSE(session.tapAt({bounds.width() - 20, bounds.height() - 10}));
+                     EXPECT_TRUE(taps.empty());
+                 }});
+        }
+    }
+    const auto notTaken = [&] {
+        EXPECT_EQ(app().firstResponder(), nullptr);
+        EXPECT_EQ(session.describe().find("] TextField \"Server\""), std::string::npos);
+    };
+    cases.push_back({"a field wholly under the navigation bar",
+                     "phone480",
+                     [&] { showFieldUnderTheBar(24); },
+                     "tap \"Server\"",
+                     "! \"Server\" is covered by NavigationBar \"Access Control\" at 160 42",
+                     {},
+                     0,
+                     notTaken});
+    // As the access-control sign-in moves its form up for the keyboard.
+    cases.push_back({"a field under the status bar and the navigation bar",
+                     "phone480",
+                     [&] { showFieldUnderTheBar(4); },
+                     "tap \"Server\"",
+                     "! \"Server\" is covered by NavigationBar \"Access Control\" at 160 22",
+                     {},
+                     0,
+                     notTaken});
+    cases.push_back({"a field half under the navigation bar",
+                     "phone480",
+                     [&] { showFieldUnderTheBar(46); },
+                     "tap \"Server\"",
+                     std::nullopt,
+                     {},
+                     0,
+                     [&] { EXPECT_EQ(app().firstResponder(), field); }});
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + std::string(" on the ") + c.profile);
         showGrid(c.profile);
         taps.clear();
         album->chosen = 0;
@@ -273,6 +384,8 @@ TEST_F(RunnerReachTest, ANameIsTakenOnlyWhereAFingerCouldTakeIt) {
         c.check();
         alert.reset();
         popover.reset();
+        banner.reset();
+        field.reset();
     }
 }
 

@@ -7,7 +7,12 @@
 // front of every layer, popovers too. A sheet stays in front when the screen that asked
 // for it is covered or taken away, goes with the sheet it was presented
 // from within, and a second sheet beside one that is up, or one asked by a
-// screen that is not shown, is refused and logged.
+// screen that is not shown or whose layer has gone (popped, a popped split
+// view's pane, a hidden popover's content), is refused and logged: the
+// scanner asked for so never starts its camera, and a covered scanner that
+// a dismissal takes ends its scan. A banner laid over the screens on a
+// stack's view (or a sheet's) stays in front of a screen pushed after it, is
+// listed, takes the finger where it is drawn and its Cancel acts.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "Destinations/AccessControl/QRCodeViewController.h"
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/Renderer.h"
@@ -37,6 +44,7 @@ namespace {
 using platform::Color;
 using platform::Point;
 using platform::Rect;
+using platform::Size;
 
 // A screen of one colour, named for the text, whose view is one button of
 // that name that counts its taps.
@@ -127,8 +135,12 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
         std::string taker;
         // A refusal the log holds, when a presentation was refused.
         std::string logged;
+        // What else the text lists (a banner), and what else holds.
+        std::string listed = "";
+        std::function<void()> check = [] {};
     };
     std::vector<std::shared_ptr<platform::PopoverController>> popovers;
+    std::shared_ptr<QRCodeViewController> scanner;
     // Every stack's point lies where its front sheet or popover covers
     // another sheet, a popover or a pane of the root.
     const Point overlap{160, 420};
@@ -244,6 +256,114 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
              "Details", overlap, kYellow, "Details",
              "Dashboard did not present Other: it is not shown in NavigationController (Details)"});
     }
+    // A banner laid over the screens on the stack's view (as the shell
+    // shows its news on the main stack's), its words and its Cancel: it
+    // stays in front of a screen the stack shows after it came.
+    const auto bannerOn = [&](platform::View& host) {
+        const Rect bounds = host.bounds();
+        auto banner =
+            std::make_shared<platform::View>(Rect::make(0, bounds.height() - 60, bounds.width(), 60));
+        banner->setBackgroundColor(kYellow);
+        auto words = std::make_shared<platform::Label>(Rect::make(10, 10, 150, 40));
+        words->setText("Your account is ready to print.");
+        banner->addSubview(words);
+        auto cancel = std::make_shared<platform::Button>(Rect::make(bounds.width() - 90, 10, 80, 40),
+                                                         platform::ButtonType::Custom);
+        cancel->setBackgroundColor(kRed);
+        cancel->setAccessibilityLabel("Banner cancel");
+        cancel->addAction(platform::ControlEventTouchUpInside,
+                          [this](platform::Control&) { ++taps["Banner"]; });
+        banner->addSubview(cancel);
+        host.addSubview(banner);
+    };
+    for (const char* profile : {"phone480", "tablet"}) {
+        const auto device = *platform::DeviceState::profileNamed(profile);
+        const Size size{device.screenWidth, device.screenHeight};
+        // On the banner beside its words (a glyph there draws dark).
+        const Point onBanner{195, size.height - 30};
+        const Point onCancel{size.width - 50, size.height - 30};
+        const auto overPushed = [&] {
+            auto main = mainStack(nullptr);
+            bannerOn(*main->view());
+            main->pushViewController(screen("Details", kBlue), false);
+        };
+        stacks.push_back({"a banner on the stack's view over a screen pushed after it", profile, overPushed,
+                          "Details", onBanner, kYellow, "", "", "Label \"Your account is ready to print.\""});
+        stacks.push_back({"the Cancel of a banner over a screen pushed after it", profile, overPushed,
+                          "Details", onCancel, kRed, "Banner", "", "[Banner cancel]"});
+        stacks.push_back({"a banner inside a sheet", profile,
+                          [&] {
+                              auto main = mainStack(nullptr);
+                              auto signUp = platform::NavigationController::withRootViewController(
+                                  screen("SignUp", kBlue));
+                              ASSERT_TRUE(main->topViewController()->presentViewController(signUp, false));
+                              bannerOn(*signUp->view());
+                          },
+                          "SignUp", profile == std::string("tablet") ? onCancel : onBanner,
+                          profile == std::string("tablet") ? kRed : kYellow,
+                          profile == std::string("tablet") ? "Banner" : "", "",
+                          "Label \"Your account is ready to print.\""});
+        // A screen whose layer has gone presents nothing: the sheet never
+        // loads (the scanner's camera never starts), and the log says why.
+        stacks.push_back(
+            {"a scanner asked for by a screen popped from its stack", profile,
+             [&] {
+                 auto choice = screen("Choice", kGrey);
+                 auto main = mainStack(choice);
+                 main->popToRootViewControllerAnimated(false);
+                 scanner = std::make_shared<QRCodeViewController>();
+                 EXPECT_FALSE(choice->presentViewController(
+                     platform::NavigationController::withRootViewController(scanner), false));
+             },
+             "Dashboard", overlap, kGreen, "Dashboard",
+             "Choice did not present NavigationController (QRCodeViewController): it is not on screen", "",
+             [&] {
+                 EXPECT_FALSE(scanner->isViewLoaded());
+                 EXPECT_FALSE(scanner->isCapturing());
+             }});
+        // Taken away while a sheet it asked for covered it, it is told it
+        // left: its scan ends.
+        stacks.push_back({"a covered scanner dismissed from below", profile,
+                          [&] {
+                              auto choice = screen("Choice", kGrey);
+                              auto main = mainStack(choice);
+                              scanner = std::make_shared<QRCodeViewController>();
+                              ASSERT_TRUE(choice->presentViewController(
+                                  platform::NavigationController::withRootViewController(scanner), false));
+                              ASSERT_TRUE(scanner->isCapturing());
+                              ASSERT_TRUE(scanner->presentViewController(sheet("Help", kBlue), false));
+                              main->dismissViewController(false);
+                          },
+                          "Choice", overlap, kGrey, "Choice", "", "",
+                          [&] {
+                              EXPECT_FALSE(scanner->isScanning());
+                              EXPECT_FALSE(scanner->isCapturing());
+                          }});
+    }
+    stacks.push_back(
+        {"a sheet asked for by a pane of a split view popped from its stack", "tablet",
+         [&] {
+             auto master = screen("Master", kBlue);
+             auto split = std::make_shared<platform::SplitViewController>();
+             split->setShowsMasterInPortrait(true);
+             split->setViewControllers(
+                 {platform::NavigationController::withRootViewController(master),
+                  platform::NavigationController::withRootViewController(screen("Detail", kGrey))});
+             auto main = mainStack(split);
+             main->popToRootViewControllerAnimated(false);
+             EXPECT_FALSE(master->presentViewController(sheet("Selection", kRed), false));
+         },
+         "Dashboard", overlap, kGreen, "Dashboard", "Master did not present Selection: it is not on screen"});
+    stacks.push_back({"a sheet asked for by a hidden popover's screen", "tablet",
+                      [&] {
+                          auto root = screen("Root", kGrey);
+                          app().keyWindow()->setRootViewController(root);
+                          auto menu = screen("Menu", kGreen);
+                          auto popover = popoverFrom(root->view(), {100, 300}, menu);
+                          popover->dismissPopoverAnimated(false);
+                          EXPECT_FALSE(menu->presentViewController(sheet("SignIn", kRed), false));
+                      },
+                      "Root", overlap, kGrey, "Root", "Menu did not present SignIn: it is not on screen"});
     stacks.push_back({"a sheet asked by a hidden pane", "tablet",
                       [&] {
                           auto master = screen("Master", kGreen);
@@ -287,14 +407,22 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
 
         const std::string text = session.describe();
         EXPECT_EQ(text.substr(0, text.find('\n')), "== " + stack.heading + " ==") << text;
+        if (!stack.listed.empty()) {
+            EXPECT_NE(text.find(stack.listed), std::string::npos) << text;
+        }
         const auto picture = platform::renderScreenImage(app());
         const auto& c = stack.colour;
         EXPECT_TRUE(near(pixelAt(*picture, stack.at.x, stack.at.y), Rgba{c.red, c.green, c.blue, 255}))
             << "drawn there: " << ::testing::PrintToString(pixelAt(*picture, stack.at.x, stack.at.y));
         EXPECT_EQ(windowViewsOutsideTheOrder(), "");
         EXPECT_FALSE(popupWithoutTargets());
-        EXPECT_TRUE(session.tapAt(stack.at));
-        EXPECT_EQ(taps, (std::map<std::string, int>{{stack.taker, 1}}));
+        // A banner's words take the finger and do nothing with it.
+        EXPECT_EQ(session.tapAt(stack.at), !stack.taker.empty());
+        std::map<std::string, int> tapped;
+        if (!stack.taker.empty()) tapped[stack.taker] = 1;
+        EXPECT_EQ(taps, tapped);
+        stack.check();
+        scanner.reset();
     }
 }
 

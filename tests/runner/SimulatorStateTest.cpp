@@ -262,5 +262,54 @@ TEST_F(SimulatorStateTest, OnlyASimulatorThatKeepsItsLogHoldsTheRequestsItServed
     }
 }
 
+// An HTTPS server of the runner (the enterprise and access-control servers)
+// keeps its key and certificate beside its state: the application trusted
+// that certificate by its user's word and checks it on every connection, so
+// the next start must show the same one. A certificate that is no longer
+// what the server is asked for (expired, valid, for another address) is
+// replaced; a server without the file makes a fresh one each start.
+TEST_F(SimulatorStateTest, AnHttpsServerShowsTheCertificateItKeptAgain) {
+    const auto certificateFile = dir.path() / "enterprise-sim" / "certificate.json";
+    auto started = [&](bool kept, int validDays, const std::string& host) {
+        CloudSimulator::Options options;
+        options.https = true;
+        options.host = host;
+        options.certificateValidDays = validDays;
+        if (kept) options.certificateFile = certificateFile;
+        CloudSimulator sim(options);
+        EXPECT_TRUE(sim.start()) << sim.startError();
+        return sim.certificatePem();
+    };
+    const std::string first = started(true, 30, "127.0.0.1");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(modeOf(certificateFile), 0600);
+    EXPECT_EQ(started(true, 30, "127.0.0.1"), first) << "the next start shows the kept certificate";
+    EXPECT_NE(started(false, 30, "127.0.0.1"), first) << "a server that keeps none makes its own";
+
+    struct Case {
+        const char* what;
+        int validDays;
+        const char* host;
+    };
+    std::string last = first;
+    for (const Case& c :
+         {Case{"an expired one asked for", -1, "127.0.0.1"},
+          Case{"a valid one asked for again", 30, "127.0.0.1"}, Case{"another address", 30, "127.0.0.2"}}) {
+        SCOPED_TRACE(c.what);
+        const std::string replaced = started(true, c.validDays, c.host);
+        EXPECT_NE(replaced, last);
+        EXPECT_EQ(started(true, c.validDays, c.host), replaced) << "the replacement is kept in its turn";
+        last = replaced;
+    }
+
+    std::ofstream(certificateFile, std::ios::trunc) << R"({"certificate": "none", "key": "none"})";
+    CloudSimulator::Options options;
+    options.https = true;
+    options.certificateFile = certificateFile;
+    CloudSimulator broken(options);
+    EXPECT_FALSE(broken.start());
+    EXPECT_NE(broken.startError().find(certificateFile.string()), std::string::npos) << broken.startError();
+}
+
 }  // namespace
 }  // namespace lumora::test

@@ -167,6 +167,30 @@ TEST_F(ServiceDetailsSecurityPeerTest, FailedProbeLeavesThroughTheConnectionErro
     ASSERT_TRUE(probed());
 }
 
+TEST_F(ServiceDetailsSecurityPeerTest, AProbeLeftUnheardUnderACoveringScreenRunsAgainOnReturn) {
+    ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(sites_->ca.certificate().certificatePem));
+    launchOn("phone480");
+    auto service = enterprisePrinterAt("valid");
+    auto screen = std::make_shared<ServiceDetailsViewController>();
+    screen->setPendingPrint({item("a.pdf")}, service, false);
+    showAtOnce(screen);
+    ASSERT_TRUE(details_->isProbing());
+    // A screen pushed over the details before the probe's answer is heard
+    // (as a job notification's details are): nothing is left up over it.
+    dashboard()->navigationController()->pushViewController(std::make_shared<platform::ViewController>(),
+                                                            false);
+    step(0.5);
+    EXPECT_FALSE(details_->activityView()->isShowing());
+    EXPECT_FALSE(details_->securityLevel());
+    // Back on the details, the probe runs again and its answer is heard.
+    dashboard()->navigationController()->popViewControllerAnimated(false);
+    step(0.5);
+    EXPECT_EQ(top(), details_);
+    ASSERT_TRUE(probed());
+    EXPECT_EQ(details_->securityLevel(), 2);
+    EXPECT_FALSE(details_->activityView()->isShowing());
+}
+
 TEST_F(ServiceDetailsSecurityPeerTest, BadgeTellsTheCertificatePresentedNowNotTheOneTrustedBefore) {
     // The user trusted the first certificate of this host in the settings.
     storeTrustedCertificate("127.0.0.1", sites_->fingerprintOf("selfsigned"));

@@ -306,6 +306,8 @@ TEST_F(DashboardTest, JobListIsPushedOnPhonesAndAFormSheetOnTablets) {
 // its own button (a phone's screens have their back button).
 TEST_F(DashboardTest, ATabletsSheetsDimTheScreenBehindAndCloseByTheirButton) {
     start("tablet");
+    // The launch's splash has faded out and left the window.
+    step(1);
     const auto windowViews = [&] { return app().keyWindow()->subviews().size(); };
     const auto before = windowViews();
     for (const char* opener : {"job list", "print entry"}) {

@@ -17,6 +17,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/RatingPrompt.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/Window.h"
 #include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/LMDirectory.h"
@@ -73,6 +74,10 @@ TEST_F(ShellTest, LaunchBuildsTheWindowAndQueuesTheFrameworkBehindIt) {
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey("privacyTermsAccept"));
     step(0.6);
     EXPECT_EQ(shell->splashView()->alpha(), 0);
+    // Faded out, it leaves the window: nothing is laid over the screens.
+    EXPECT_EQ(shell->splashView()->superview(), nullptr);
+    EXPECT_FALSE(app().frontOverlay());
+    EXPECT_TRUE(platform::ScreenOrder::overlays(platform::ScreenOrder::layers()).empty());
 }
 
 TEST_F(ShellTest, AppearanceFollowsTheSystemVersion) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+
+#include "Platform/UI/Web/WebPage.h"
 #include "Platform/UI/Web/WebPageLoad.h"
 
 namespace lumora::test {
@@ -22,6 +25,27 @@ public:
 
 private:
     double previous_;
+};
+
+// How long a test's single look at a page (a script's value, its picture)
+// waits for a browser that a loaded machine keeps busy: the application's
+// half second is a bound for the screens, not for a check that has one go.
+inline constexpr std::chrono::milliseconds kBusyBrowserAnswerLimit{10000};
+
+// The web view's answer limit for scripts and pictures, lengthened (or set)
+// while it lives.
+class ScopedAnswerLimit {
+public:
+    explicit ScopedAnswerLimit(std::chrono::milliseconds limit = kBusyBrowserAnswerLimit)
+        : previous_(platform::WebPage::answerLimit()) {
+        platform::WebPage::setAnswerLimit(limit);
+    }
+    ~ScopedAnswerLimit() { platform::WebPage::setAnswerLimit(previous_); }
+    ScopedAnswerLimit(const ScopedAnswerLimit&) = delete;
+    ScopedAnswerLimit& operator=(const ScopedAnswerLimit&) = delete;
+
+private:
+    std::chrono::milliseconds previous_;
 };
 
 }  // namespace lumora::test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/ActivityIndicatorView.h"
@@ -15,9 +16,11 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "tests/support/StoreFaults.h"
 #include "tests/ui/UiTestFixture.h"
 
 namespace {
@@ -126,14 +129,20 @@ TEST_F(ApplicationTest, DismissingByTheProgramSkipsTheClick) {
     EXPECT_TRUE(app().visibleAlerts().empty());
 }
 
-TEST_F(ApplicationTest, AnAlertBlocksTheScreenBelow) {
+// The window's root screen: one button "Go" that counts its taps.
+std::shared_ptr<ViewController> rootWithGo(int& taps) {
     auto screen = std::make_shared<ViewController>();
-    app().keyWindow()->setRootViewController(screen);
-    int taps = 0;
+    Application::sharedApplication().keyWindow()->setRootViewController(screen);
     auto go = std::make_shared<Button>();
     go->setTitleForState("Go", ControlStateNormal);
-    go->addAction(ControlEventTouchUpInside, [&](Control&) { ++taps; });
+    go->addAction(ControlEventTouchUpInside, [&taps](Control&) { ++taps; });
     screen->view()->addSubview(go);
+    return screen;
+}
+
+TEST_F(ApplicationTest, AnAlertBlocksTheScreenBelow) {
+    int taps = 0;
+    rootWithGo(taps);
 
     auto alert = std::make_shared<AlertView>("Information", "hint30", std::weak_ptr<AlertViewDelegate>{},
                                              std::nullopt, std::vector<std::string>{"Dismiss"});
@@ -207,6 +216,47 @@ TEST_F(ApplicationTest, AViewLaidOverTheWindowTakesTheInputAlone) {
     auto behind = std::make_shared<View>(whole);
     app().keyWindow()->insertSubviewAtIndex(behind, 0);
     EXPECT_EQ(app().frontOverlay(), nullptr);
+}
+
+// A view of the window that belongs to a screen no layer holds, or a
+// sheet's dimming left behind, is a screen left behind: never taken for a
+// view laid over the screens (it would be drawn in front and take every
+// finger), and told in the log, once.
+TEST_F(ApplicationTest, AScreenLeftInTheWindowIsNoViewLaidOverIt) {
+    app().setDeviceProfile(*DeviceState::profileNamed("tablet"));
+    int taps = 0;
+    auto screen = rootWithGo(taps);
+    // A tablet's form sheet lays its dimming over the window.
+    auto sheet = std::make_shared<ViewController>();
+    sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    ASSERT_TRUE(screen->presentViewController(sheet, false));
+    std::shared_ptr<View> dimming;
+    for (const auto& view : app().keyWindow()->subviews()) {
+        if (dynamic_cast<SheetDimmingView*>(view.get())) dimming = view;
+    }
+    ASSERT_TRUE(dimming);
+    screen->dismissViewController(false);
+    auto other = std::make_shared<ViewController>();
+
+    struct Case {
+        const char* what;
+        std::shared_ptr<View> left;
+        std::string logged;
+    };
+    for (const auto& c :
+         {Case{"a sheet's dimming", dimming, "the window holds DimmingView,"},
+          Case{"a screen's view", other->view(), "the window holds View of ViewController,"}}) {
+        SCOPED_TRACE(c.what);
+        lumora::test::LoggedLines logged;
+        app().keyWindow()->addSubview(c.left);
+        EXPECT_TRUE(ScreenOrder::overlays(ScreenOrder::layers()).empty());
+        EXPECT_EQ(app().frontOverlay(), nullptr);
+        EXPECT_EQ(ScreenInput::tap("Go"), InputResult::Done);
+        EXPECT_EQ(app().describeScreen().find("DimmingView"), std::string::npos);
+        EXPECT_EQ(logged.with(c.logged).size(), 1u);
+        c.left->removeFromSuperview();
+    }
+    EXPECT_EQ(taps, 2);
 }
 
 TEST_F(ApplicationTest, TapsFindTheFrontMostShownTarget) {

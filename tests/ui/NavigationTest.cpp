@@ -35,6 +35,7 @@ protected:
     void viewDidDisappear(bool animated) override {
         log_.push_back(name_ + " didDisappear" + flag(animated));
     }
+    void viewWasDismissed() override { log_.push_back(name_ + " dismissed"); }
 
 private:
     static std::string flag(bool animated) { return animated ? " animated" : ""; }
@@ -229,13 +230,16 @@ TEST_F(NavigationTest, ModalScreensCoverAndUncoverInOrder) {
               1u);
 
     ASSERT_TRUE(m->presentViewController(n, false));
-    take();
-    // Dismissing from the bottom takes the whole chain away; only the top
-    // one and the uncovered one hear about it.
+    EXPECT_EQ(take(), (Log{"N load", "M willDisappear", "N willAppear", "M didDisappear", "N didAppear"}));
+    // Dismissing from the bottom takes the whole chain away: the top one
+    // disappears and the uncovered one appears; then every sheet taken is
+    // told it left, front first, the covered one too (it heard its
+    // disappearance when it was covered, and nothing since).
     bool dismissed = false;
     a->dismissViewController(false, [&] { dismissed = true; });
     EXPECT_TRUE(dismissed);
-    EXPECT_EQ(take(), (Log{"N willDisappear", "A willAppear", "N didDisappear", "A didAppear"}));
+    EXPECT_EQ(take(), (Log{"N willDisappear", "A willAppear", "N didDisappear", "A didAppear", "N dismissed",
+                           "M dismissed"}));
     EXPECT_EQ(app().topViewController(), a);
     EXPECT_EQ(a->presentedViewController(), nullptr);
     EXPECT_EQ(m->presentingViewController(), nullptr);
@@ -252,7 +256,7 @@ TEST_F(NavigationTest, APresentedScreenDismissesItselfThroughItsPresenter) {
     take();
     modalNav->topViewController()->dismissViewController(true);  // no presented screen of its own
     EXPECT_EQ(take(), (Log{"Sign in willDisappear animated", "A willAppear animated",
-                           "Sign in didDisappear animated", "A didAppear animated"}));
+                           "Sign in didDisappear animated", "A didAppear animated", "Sign in dismissed"}));
     EXPECT_EQ(app().topViewController(), a);
 }
 

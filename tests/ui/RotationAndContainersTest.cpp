@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,8 @@ TEST_F(RotationTest, TheScreenAtTheTopDecidesWhetherTheInterfaceTurns) {
         bool autorotate;
         DeviceOrientation to;
         bool turns;
+        // What the application declares it supports (nothing: no list).
+        std::optional<InterfaceOrientationMask> declared = std::nullopt;
     };
     const Case cases[] = {
         {"phone, portrait only", "phone568", InterfaceOrientationMaskPortrait, true,
@@ -164,11 +167,21 @@ TEST_F(RotationTest, TheScreenAtTheTopDecidesWhetherTheInterfaceTurns) {
         {"tablet, default mask, upside down", "tablet", 0, true, DeviceOrientation::PortraitUpsideDown, true},
         {"tablet, landscape only", "tablet", InterfaceOrientationMaskLandscape, true,
          DeviceOrientation::LandscapeRight, true},
+        // The application's own list bounds every screen's answer.
+        {"phone, default mask, the application upright", "phone480", 0, true,
+         DeviceOrientation::LandscapeLeft, false, InterfaceOrientationMaskPortrait},
+        {"phone, every orientation, the application upright", "phone568", InterfaceOrientationMaskAll, true,
+         DeviceOrientation::LandscapeRight, false, InterfaceOrientationMaskPortrait},
+        {"tablet, default mask, the application every way", "tablet", 0, true,
+         DeviceOrientation::LandscapeLeft, true, InterfaceOrientationMaskAll},
+        {"tablet, landscape only, the application upright", "tablet", InterfaceOrientationMaskLandscape, true,
+         DeviceOrientation::LandscapeLeft, false, InterfaceOrientationMaskPortrait},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app().reset();
         app().setDeviceProfile(*DeviceState::profileNamed(c.profile));
+        app().setSupportedInterfaceOrientations(c.declared);
         std::shared_ptr<ViewController> root;
         if (c.mask == 0)
             root = std::make_shared<ViewController>();  // the platform's default mask
@@ -187,6 +200,58 @@ TEST_F(RotationTest, TheScreenAtTheTopDecidesWhetherTheInterfaceTurns) {
     root->presentViewController(std::make_shared<Turning>("modal", log, InterfaceOrientationMaskPortrait),
                                 false);
     EXPECT_FALSE(app().rotateToDeviceOrientation(DeviceOrientation::LandscapeLeft));
+}
+
+// When the screen that decides changes (a sheet comes or goes), the
+// interface turns to the device's orientation if the new one allows it and
+// stays otherwise; every screen is then laid out for the orientation the
+// interface is in, the covered ones too.
+TEST_F(RotationTest, ASheetThatComesOrGoesTurnsTheInterfaceToTheDevice) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        InterfaceOrientationMask root;
+        InterfaceOrientationMask sheet;
+        // The interface while the sheet is up, and after it went.
+        InterfaceOrientation whileUp;
+        InterfaceOrientation after;
+    };
+    const auto portrait = InterfaceOrientation::Portrait;
+    const auto landscape = InterfaceOrientation::LandscapeRight;
+    const Case cases[] = {
+        {"an upright sheet goes: the tablet turns", "tablet", InterfaceOrientationMaskAll,
+         InterfaceOrientationMaskPortrait, portrait, landscape},
+        {"a sheet that turns comes: the tablet turns", "tablet", InterfaceOrientationMaskPortrait,
+         InterfaceOrientationMaskAll, landscape, landscape},
+        {"the screen below does not allow it: it stays", "tablet", InterfaceOrientationMaskPortrait,
+         InterfaceOrientationMaskPortrait, portrait, portrait},
+        {"a phone's sheet that turns comes", "phone568", InterfaceOrientationMaskPortrait,
+         InterfaceOrientationMaskAllButUpsideDown, landscape, landscape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().reset();
+        app().setDeviceProfile(*DeviceState::profileNamed(c.profile));
+        auto root = std::make_shared<Turning>("root", log, c.root);
+        app().keyWindow()->setRootViewController(root);
+        // The device turns while the root alone decides; an upright sheet is
+        // up before it in the first case.
+        auto sheet = std::make_shared<Turning>("sheet", log, c.sheet);
+        const bool sheetFirst = c.sheet == InterfaceOrientationMaskPortrait && c.root != c.sheet;
+        if (sheetFirst) {
+            ASSERT_TRUE(root->presentViewController(sheet, false));
+        }
+        app().rotateToDeviceOrientation(DeviceOrientation::LandscapeLeft);
+        if (!sheetFirst) {
+            ASSERT_TRUE(root->presentViewController(sheet, false));
+        }
+        EXPECT_EQ(app().interfaceOrientation(), c.whileUp);
+        EXPECT_EQ(sheet->view()->frame(), app().screenBounds());
+        root->dismissViewController(false);
+        EXPECT_EQ(app().interfaceOrientation(), c.after);
+        EXPECT_EQ(app().screenBounds().width() > app().screenBounds().height(), isLandscape(c.after));
+        EXPECT_EQ(root->view()->frame(), app().screenBounds());
+    }
 }
 
 TEST_F(RotationTest, BoundsFollowTheOrientationFromSystemEightOn) {

@@ -13,6 +13,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Storyboard.h"
 #include "Platform/UI/Window.h"
+#include "tests/support/WebLimits.h"
 #include "tests/support/WebPicture.h"
 #include "tests/support/WindowedStack.h"
 
@@ -23,6 +24,8 @@ constexpr auto kPageWait = std::chrono::seconds(60);
 
 class AboutScreenTest : public ::testing::Test {
 protected:
+    // Each look at the page is a single check: a busy browser is waited for.
+    ScopedAnswerLimit patient;
     void SetUp() override {
         platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
         registerWidgetInterfaceClasses();

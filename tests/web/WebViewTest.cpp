@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,7 +34,9 @@
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebView.h"
 #include "tests/support/LoopbackPages.h"
+#include "tests/support/LoopbackTcp.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WebLimits.h"
 #include "tests/support/WebPicture.h"
 
 namespace lumora::test {
@@ -106,6 +109,8 @@ platform::UrlRequest requestFor(const std::string& url) {
 
 class WebViewTest : public ::testing::Test {
 protected:
+    // Each look at a page is a single check: a busy browser is waited for.
+    ScopedAnswerLimit patient;
     void SetUp() override {
         view = std::make_shared<WebView>(platform::Rect::make(0, 0, 320, 400));
         recorder = std::make_shared<Recorder>();
@@ -577,6 +582,55 @@ TEST_F(WebViewTest, ABrowserThatDiesFailsTheLoadAndTheNextLoadStartsANewOne) {
               (std::vector<std::string>{"should " + server.url("/ok") + " other", "start", "finish"}));
     EXPECT_EQ(browser.startCount(), starts + 1);
     EXPECT_NE(browser.processId(), pid);
+}
+
+// What the view spans follows the page it shows: a load that fails after a
+// wide page leaves the browser's error page, a page whose browser went
+// leaves nothing, and neither is the wide page's size.
+TEST_F(WebViewTest, AFailedLoadLeavesNoneOfTheWidePagesSizeBehind) {
+    server.page("/wide",
+                "<html><head><meta name=viewport content='width=device-width, initial-scale=1'></head>"
+                "<body style='margin:0'><div style='width:1280px;height:4000px'>wide</div></body></html>");
+    int closedPort = 0;
+    ::close(listenTcpOnLoopback(closedPort));
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        std::string end;
+    } cases[] = {
+        {"a page that cannot be reached",
+         [&] { view->loadRequest(requestFor("http://127.0.0.1:" + std::to_string(closedPort) + "/")); },
+         "fail -1004"},
+        {"a browser that goes while a page loads",
+         [&] {
+             view->loadRequest(requestFor(server.url("/slow")));
+             ASSERT_TRUE(
+                 platform::RunLoop::main().runUntil([&] { return server.asked("/slow") > 0; }, kLimit));
+             const auto pid = platform::WebBrowser::shared().processId();
+             ASSERT_TRUE(pid);
+             ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+         },
+         "fail -1005"},
+    };
+    // Laid out as on a desktop, so that the page is shown wider than the
+    // view (one laid out as on a phone is fitted to the view's width).
+    view->setScalesPageToFit(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->loadRequest(requestFor(server.url("/wide")));
+        ASSERT_TRUE(waitForEnd());
+        ASSERT_EQ(take().back(), "finish");
+        const auto wide = view->scrollView()->contentSize();
+        ASSERT_EQ(wide.width, 1280);
+        c.fail();
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(take().back(), c.end);
+        const auto shown = view->scrollView()->contentSize();
+        EXPECT_LT(shown.width, wide.width);
+        EXPECT_LT(shown.height, wide.height);
+        EXPECT_NE(view->pageSize(), std::optional(platform::Size{1280, 4000}));
+    }
+    server.release();
 }
 
 TEST_F(WebViewTest, ABrowserThatCannotStartFailsTheLoadWithoutStartingIt) {

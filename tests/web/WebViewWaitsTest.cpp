@@ -3,7 +3,8 @@
 // measures when a fitted page turns or is fitted, the history) is the
 // browser's last answer, and a script, a picture or a preview's check of
 // its picture waits a short bound at most, the silence being that call's
-// failure; a 50-ms main-thread timer finds no gap of a second.
+// failure; a 50-ms main-thread timer finds no gap of a second. The user's
+// hands are taken though the browser answers them late.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -43,6 +44,7 @@ const std::string kDot(
 
 struct LoadEndHooks : platform::WebViewDelegate {
     int ended = 0;
+    int finished = 0;
     // Runs first thing at a load's end (the browser stops there).
     std::function<void(WebView&)> atEnd;
     std::function<void(WebView&)> atFinish;
@@ -50,6 +52,7 @@ struct LoadEndHooks : platform::WebViewDelegate {
         if (atEnd) atEnd(view);
         if (atFinish) atFinish(view);
         ++ended;
+        ++finished;
     }
     void webViewDidFailLoadWithError(WebView& view, const platform::Error&) override {
         if (atEnd) atEnd(view);
@@ -75,34 +78,50 @@ protected:
         resume();
         view.reset();
     }
+    // Loads the page with the browser answering, at the product's limits:
+    // the load finishes.
     void load(const std::string& path) {
         const int before = ends->ended;
+        const int finished = ends->finished;
         platform::UrlRequest request;
         request.url = server.url(path);
         view->loadRequest(request);
         ASSERT_TRUE(platform::RunLoop::main().runUntil(
             [&] { return ends->ended > before && view->isSettled(); }, kBrowserWait));
+        ASSERT_EQ(ends->finished, finished + 1) << path << " failed";
     }
+    // The browser says nothing from now on, until resumed. For that time
+    // alone the silence limit is shortened, so that a test waits out a
+    // silent browser's failure, and what the view is asked waits for the
+    // browser as long as the application's does; while it answers, a busy
+    // browser gets the application's silence limit and the test's own
+    // checks wait for it.
     void stop() {
         const auto pid = platform::WebBrowser::shared().processId();
         ASSERT_TRUE(pid);
+        shortened.emplace(kShortWebLimit);
+        answeredAsTheApplication.emplace(platform::WebPage::kAnswerLimit);
         ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
         stopped = *pid;
     }
     void resume() {
         if (stopped) ::kill(*stopped, SIGCONT);
         stopped.reset();
+        shortened.reset();
+        answeredAsTheApplication.reset();
     }
 
     PageServer server;
     TempDir files{"lumora-web-waits"};
     std::shared_ptr<WebView> view;
     std::shared_ptr<LoadEndHooks> ends;
+    ScopedAnswerLimit patient;
     std::optional<pid_t> stopped;
+    std::optional<ScopedSilenceLimit> shortened;
+    std::optional<ScopedAnswerLimit> answeredAsTheApplication;
 };
 
 TEST_F(WebViewWaitsTest, NothingTheViewIsAskedHoldsTheMainThreadWhileItsBrowserIsSilent) {
-    ScopedSilenceLimit shortened(kShortWebLimit);
     std::shared_ptr<platform::Image> picture;
     // The preview of a picture, whose browser stops as the load ends.
     StoredFilePreview preview;
@@ -129,8 +148,9 @@ TEST_F(WebViewWaitsTest, NothingTheViewIsAskedHoldsTheMainThreadWhileItsBrowserI
          [&] { EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("1 + 1"), std::nullopt); }},
         {"a picture",
          [&] {
-             picture = view->pageImage();
-             ASSERT_TRUE(picture);
+             // A busy machine's browser may take its time over a picture.
+             ASSERT_TRUE(platform::RunLoop::main().runUntil(
+                 [&] { return (picture = view->pageImage()) != nullptr; }, kBrowserWait));
          },
          [&] { EXPECT_EQ(view->pageImage(), picture) << "the last picture stays"; }},
         {"fitting a wide page", [&] { load("/wide"); },
@@ -150,6 +170,7 @@ TEST_F(WebViewWaitsTest, NothingTheViewIsAskedHoldsTheMainThreadWhileItsBrowserI
          [&] {
              view->goBack();
              EXPECT_TRUE(view->isLoading()) << "asked of the browser without waiting";
+             EXPECT_TRUE(view->canGoForward()) << "the history shows the step at once";
          }},
         {"a preview checking its picture",
          [&] {
@@ -190,6 +211,59 @@ TEST_F(WebViewWaitsTest, NothingTheViewIsAskedHoldsTheMainThreadWhileItsBrowserI
         // The browser catches up with what it was asked before the next case.
         ASSERT_TRUE(platform::RunLoop::main().runUntil(
             [&] { return view->isSettled() && view->stringByEvaluatingJavaScriptFromString("1") == "1"; },
+            kBrowserWait));
+    }
+}
+
+// The user's hands are the browser's to take once sent, in order after
+// whatever the view asked of the page before: a tap, typed text and the
+// return key are taken, without holding the main thread, by a page busy
+// with a click for longer than the answer limit and by a browser that says
+// nothing for a while after the view's layout changed, and each lands.
+TEST_F(WebViewWaitsTest, TheUsersHandsAreTakenWhenTheBrowserAnswersLate) {
+    server.page("/hands",
+                "<meta name=viewport content='width=device-width, initial-scale=1'>"
+                "<body style='margin:0'><form onsubmit=\"document.title = 'sent ' + t.value; return false\">"
+                "<input id=t style='display:block;box-sizing:border-box;width:300px;height:100px'></form>"
+                "<button style='display:block;width:300px;height:100px' onclick=\"const from = Date.now();"
+                " while (Date.now() - from < 800) {} document.title = 'clicked'\">slow</button></body>");
+    // Each gesture is taken, and answered at once as far as the main
+    // thread is concerned.
+    const auto taken = [](const char* what, const std::function<bool()>& hand) {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(hand()) << what;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, kHeldAtMost) << what;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> hands;
+        std::string title;  // once they landed
+    };
+    const std::vector<Case> cases = {
+        {"a click the page takes 0.8 s over",
+         [&] {
+             ScopedAnswerLimit asTheApplication(platform::WebPage::kAnswerLimit);
+             taken("the tap", [&] { return view->tapAtPoint(platform::Point{150, 150}); });
+         },
+         "clicked"},
+        {"typing while the browser is silent after the view's layout changed",
+         [&] {
+             view->setFrame(platform::Rect::make(0, 0, 320, 480));
+             view->layoutSubviews();
+             stop();
+             taken("the tap", [&] { return view->tapAtPoint(platform::Point{150, 50}); });
+             taken("the text", [&] { return view->insertText("typed"); });
+             taken("the return key", [&] { return view->pressReturn(); });
+         },
+         "sent typed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load("/hands");
+        c.hands();
+        resume();
+        EXPECT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return view->stringByEvaluatingJavaScriptFromString("document.title") == c.title; },
             kBrowserWait));
     }
 }

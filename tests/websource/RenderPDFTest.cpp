@@ -19,6 +19,7 @@
 #include "Simulator/WebTestSite.h"
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Web/RenderPDF.h"
+#include "tests/support/WebLimits.h"
 #include "tests/support/WebPicture.h"
 #include "tests/websource/WebSiteSuite.h"
 
@@ -67,6 +68,8 @@ std::set<std::string> renderJobFolders() {
 
 class RenderPDFTest : public WebSiteSuite {
 protected:
+    // Each look at the page is a single check: a busy browser is waited for.
+    ScopedAnswerLimit patient;
     void SetUp() override {
         std::filesystem::create_directories(JobFolders::printFolder());
         makeView(platform::Rect::make(0, 0, 320, 400));

@@ -31,8 +31,10 @@
 #include "Simulator/WebTestSite.h"
 #include "Sources/Model/PrintableContent.h"
 #include "Sources/Web/WebPluginViewController.h"
+#include "tests/support/BusyCores.h"
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/LoopbackTcp.h"
+#include "tests/support/LoopbackWebSocket.h"
 #include "tests/support/StoreFaults.h"
 #include "tests/support/WebLimits.h"
 #include "tests/support/WindowedStack.h"
@@ -51,9 +53,14 @@ constexpr auto kWebSourceWait = std::chrono::seconds(60);
 // A page that keeps coming in pieces closer together than its time-out.
 constexpr int kPieceGapMs = 250;
 // A request's time-out long enough for a busy machine's browser to take in
-// a short page (beside a build, a short page's body was once reported over
-// 5 s after its head), and short enough for a test to wait out.
-constexpr double kPageTakenInLimit = 10;
+// a short page, and short enough for a test to wait out many times.
+constexpr double kPageTakenInLimit = 2.5;
+// A new page whose picture never answers, loaded that many times: a page
+// process the browser once started for such a page's first load without
+// its network reports failed it in about one load of six.
+constexpr int kStalledPictureLoads = 16;
+// A page's script or socket talking more often than that time-out.
+constexpr int kTalkGapMs = 250;
 // Past a browser's second retry of a failed page, which comes 1 s after
 // the failure and then 5 s after the first retry failed.
 constexpr auto kPastTheSecondRetry = std::chrono::seconds(9);
@@ -101,6 +108,8 @@ struct WebSourceHandOff {
 
 class WebSourceTest : public WebSiteSuite {
 protected:
+    // Each look at a page is a single check: a busy browser is waited for.
+    ScopedAnswerLimit patient;
     void SetUp() override {
         platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
         platform::LocalizationTable::shared().reload();
@@ -324,6 +333,8 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
     std::optional<ScopedSilenceLimit> shortSilence;
     std::shared_ptr<LoadCounter> counted;
     std::optional<LoggedLines> logged;
+    std::optional<LoopbackWebSocket> socket;
+    std::optional<BusyCores> busy;
     // A load of the address as the field asks for it, but with a shorter
     // time-out than the platform's minute.
     const auto loadQuietly = [&](const std::string& address, double timeout = kShortWebLimit) {
@@ -348,14 +359,19 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
         ASSERT_TRUE(waitFor([&] { return slowAsked(pages) == 2; }));
         newerLoadGoesOn(pages);
     };
+    // A page whose picture never answers, with `beside` in it.
+    const auto stalledPicture = [&](PageServer& pages, const std::string& beside) {
+        pages.page("/pictured", "<p>words</p><img src=\"/stall\">" + beside);
+        loadQuietly(pages.url("/pictured"), kPageTakenInLimit);
+    };
     struct Ending {
-        const char* name;
+        std::string name;
         std::function<void(PageServer&)> bring;
         bool told;
         // What is seen once the end was told, if anything.
         std::function<void()> afterwards = {};
     };
-    const std::vector<Ending> endings = {
+    std::vector<Ending> endings = {
         {"a closed port", [&](PageServer&) { enter(closedAddress); }, true},
         // The browser would load a failed page again by itself, and again,
         // for as long as it shows its error: nobody asked for that.
@@ -393,19 +409,38 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
          true},
         {"a server that never answers, for longer than the request's time-out",
          [&](PageServer& pages) { loadQuietly(pages.url("/slow")); }, true},
-        // The platform's time-out ends the picture's request alone, and the
-        // page it leaves out has finished.
-        {"a page shown whose picture never answers, for longer than the request's time-out",
+        // What a page's scripts keep sending or hearing holds its load no
+        // more than it keeps a stalled picture alive.
+        {"a page shown whose picture never answers, beside a script that keeps asking its server",
          [&](PageServer& pages) {
-             pages.page("/pictured", "<p>words</p><img src=\"/stall\">");
-             loadQuietly(pages.url("/pictured"), kPageTakenInLimit);
+             stalledPicture(pages, "<script>setInterval(() => fetch('/ping'), " + std::to_string(kTalkGapMs) +
+                                       ");</script>");
              ASSERT_TRUE(waitFor([&] { return loaded(); }));
-             EXPECT_EQ(pages.asked("/stall"), 1u);
-             EXPECT_NE(pageText().find("words"), std::string::npos);
-             EXPECT_EQ(screen->webView()->stringByEvaluatingJavaScriptFromString(
-                           "String(document.images[0].naturalWidth)"),
-                       "0")
-                 << "the picture stays missing";
+             EXPECT_GT(pages.asked("/ping"), 2u) << "the script went on asking";
+         },
+         false},
+        {"a page shown whose picture never answers, beside a socket that keeps sending",
+         [&](PageServer& pages) {
+             socket.emplace(std::chrono::milliseconds(kTalkGapMs));
+             stalledPicture(pages, "<script>new WebSocket('" + socket->url() + "');</script>");
+             ASSERT_TRUE(waitFor([&] { return loaded(); }));
+             EXPECT_GT(socket->sent(), 2) << "the socket went on sending";
+         },
+         false},
+        // A frame's document that keeps coming holds the load as the
+        // document does, and the stalled picture is left out once it came.
+        {"a page shown whose picture never answers, with a frame that comes a piece at a time",
+         [&](PageServer& pages) {
+             stalledPicture(pages, "<iframe src=\"/trickle?pieces=14&gap=" + std::to_string(kPieceGapMs) +
+                                       "\"></iframe>");
+             ASSERT_TRUE(waitFor([&] { return loaded(); }));
+             EXPECT_NE(screen->webView()
+                           ->stringByEvaluatingJavaScriptFromString(
+                               "document.querySelector('iframe').contentDocument.body.innerText")
+                           .value_or("")
+                           .find("piece 14"),
+                       std::string::npos)
+                 << "the whole frame came";
          },
          false},
         {"a page that comes a piece at a time, for longer than the request's time-out in all",
@@ -461,6 +496,25 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
          },
          false},
     };
+    // The platform's time-out ends the picture's request alone, and the
+    // page it leaves out has finished: on a new page each time, on a busy
+    // machine.
+    for (int load = 1; load <= kStalledPictureLoads; ++load) {
+        endings.push_back(
+            {"a new page shown whose picture never answers, on a busy machine, load " + std::to_string(load),
+             [&](PageServer& pages) {
+                 busy.emplace(2);
+                 stalledPicture(pages, "");
+                 ASSERT_TRUE(waitFor([&] { return loaded(); }));
+                 EXPECT_EQ(pages.asked("/stall"), 1u);
+                 EXPECT_NE(pageText().find("words"), std::string::npos);
+                 EXPECT_EQ(screen->webView()->stringByEvaluatingJavaScriptFromString(
+                               "String(document.images[0].naturalWidth)"),
+                           "0")
+                     << "the picture stays missing";
+             },
+             false});
+    }
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.name);
         stack->nav->popViewControllerAnimated(false);
@@ -472,9 +526,11 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
         if (ending.afterwards) ending.afterwards();
         if (stoppedBrowser) ::kill(*std::exchange(stoppedBrowser, std::nullopt), SIGCONT);
         shortSilence.reset();
+        busy.reset();
         // Whatever the browser still had to say of the page is said before
         // its server goes.
         EXPECT_TRUE(waitFor([&] { return screen->webView()->isSettled(); }));
+        socket.reset();
     }
 }
 

@@ -58,6 +58,35 @@ bool setUpRunnerDataRoot(const RunnerOptions& options, RunnerServices& services)
 
 namespace {
 
+// Starts a server that keeps its port in the data root; says why it did not.
+bool startKeptServer(CloudSimulator& server, const std::string& name) {
+    if (server.start()) return true;
+    std::cerr << "lumora-app: cannot start the " << name << ": " << server.startError() << "\n";
+    if (server.startError().find("is taken") != std::string::npos) {
+        std::cerr
+            << "lumora-app: the application on this data root knows the " << name
+            << " at that port; end the program that holds it (another lumora-app on the same data root?) "
+               "or use another --data-root\n";
+    }
+    return false;
+}
+
+// A print server of the run over HTTPS (--enterprise, --access-control),
+// kept in its own folder of the data root as the built-in simulator is: its
+// port and state, and its key and certificate. The application keeps the
+// server's address and the certificate its user trusted, so a later run on
+// the same data root must meet both again, not a new port and an unknown
+// certificate.
+CloudSimulator::Options keptHttpsServer(const std::string& folderName) {
+    const auto folder = platform::FileManagerPaths::dataRoot() / folderName;
+    CloudSimulator::Options options;
+    options.https = true;
+    options.keepRequestLog = false;
+    options.stateFile = folder / "state.json";
+    options.certificateFile = folder / "certificate.json";
+    return options;
+}
+
 // The checkout partner of the built-in simulator and its pages.
 bool setUpCheckout(RunnerServices& services, const std::function<void(const std::string&)>& say) {
     CloudSimulator::Options https;
@@ -154,16 +183,7 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
         kept.keepRequestLog = false;
         kept.stateFile = platform::FileManagerPaths::dataRoot() / "cloud-sim" / "state.json";
         services.simulator = std::make_unique<CloudSimulator>(kept);
-        if (!services.simulator->start()) {
-            std::cerr << "lumora-app: cannot start the cloud-service simulator: "
-                      << services.simulator->startError() << "\n";
-            if (services.simulator->startError().find("is taken") != std::string::npos) {
-                std::cerr << "lumora-app: the application on this data root knows the service at that port; "
-                             "end the program that holds it (another lumora-app on the same data root?) "
-                             "or use another --data-root\n";
-            }
-            return false;
-        }
+        if (!startKeptServer(*services.simulator, "cloud-service simulator")) return false;
         sim::addSamplePartner(*services.simulator);
         // Printers a search by words finds ("City"), each at its own place.
         sim::addSampleSearchPartners(*services.simulator);
@@ -185,33 +205,29 @@ bool setUpRunnerServices(const RunnerOptions& options, RunnerServices& services,
     if (!setUpBox(options, services, say)) return false;
 
     if (options.enterprise) {
-        CloudSimulator::Options https;
-        https.https = true;
-        https.keepRequestLog = false;
+        auto https = keptHttpsServer("enterprise-sim");
         if (options.expiredCertificate) https.certificateValidDays = -1;
         services.enterprise = std::make_unique<CloudSimulator>(https);
-        if (!services.enterprise->start()) {
-            std::cerr << "lumora-app: cannot start the enterprise server simulator\n";
-            return false;
-        }
+        if (!startKeptServer(*services.enterprise, "enterprise server simulator")) return false;
         // Its directory offers an office printer and a secure queue, with job options.
         sim::addSampleEnterprisePrinters(*services.enterprise);
         services.enterpriseAddress = services.enterprise->hostAndPort();
         say("enterprise print server at https://" + services.enterpriseAddress +
-            " (a certificate no system trusts)");
+            " (a certificate no system trusts; kept in " + https.stateFile.parent_path().string() + ")");
     }
     if (options.accessControl) {
-        CloudSimulator::Options https;
-        https.https = true;
-        https.keepRequestLog = false;
+        // A host of its own, as the organisation's other server: the
+        // application keeps the trust a person gave a certificate by host,
+        // so two servers on one address with two certificates would each
+        // withdraw the other's.
+        auto https = keptHttpsServer("access-control-sim");
+        https.host = "127.0.0.2";
         services.accessControl = std::make_unique<CloudSimulator>(https);
-        if (!services.accessControl->start()) {
-            std::cerr << "lumora-app: cannot start the access-control server simulator\n";
-            return false;
-        }
+        if (!startKeptServer(*services.accessControl, "access-control server simulator")) return false;
         services.accessControlAddress = services.accessControl->hostAndPort();
         say("access-control print server at https://" + services.accessControlAddress + " (user " +
-            services.accessControl->state().accessControl.username + ", a certificate no system trusts)");
+            services.accessControl->state().accessControl.username +
+            ", a certificate no system trusts; kept in " + https.stateFile.parent_path().string() + ")");
     }
     return true;
 }
@@ -376,13 +392,12 @@ void stopRunnerServices(RunnerServices& services) {
     // first: a connection it keeps open to a simulator (the Box sign-in
     // page's) would hold that simulator's stop for its keep-alive.
     platform::WebBrowser::shared().shutDown();
-    if (services.simulator) {
-        if (const auto error = services.simulator->saveState())
+    for (auto* kept : {services.simulator.get(), services.enterprise.get(), services.accessControl.get()}) {
+        if (!kept) continue;
+        if (const auto error = kept->saveState())
             std::cerr << "lumora-app: the simulator's state is not kept: " << *error << "\n";
-        services.simulator->stop();
+        kept->stop();
     }
-    if (services.enterprise) services.enterprise->stop();
-    if (services.accessControl) services.accessControl->stop();
     if (services.checkoutPages) services.checkoutPages->stop();
     if (services.dropbox) services.dropbox->stop();
     if (services.box) services.box->stop();

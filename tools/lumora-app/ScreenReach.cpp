@@ -1,5 +1,6 @@
 #include "tools/lumora-app/ScreenReach.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -67,14 +68,17 @@ bool barButtonNamed(const platform::NavigationController& nav, const std::string
 }
 
 // Whether the name is drawn in a layer of the screen other than the one
-// under `root` (all of them for none): a view in sight of its top screen or
+// under `root` (all of them for none): a view in sight in what it paints or
 // a button of its stacks' bars.
 bool carriedBeneath(const std::string& word, const View* root) {
     for (const auto& layer : platform::ScreenOrder::layers()) {
-        if (layer.kind == platform::ScreenLayer::Kind::Alert || !layer.top || !layer.top->isViewLoaded())
+        if (layer.kind == platform::ScreenLayer::Kind::Alert || !layer.top) continue;
+        const auto painted = platform::ScreenOrder::paintedViews(layer);
+        if (std::any_of(painted.begin(), painted.end(), [&](const auto& v) { return v.get() == root; }))
             continue;
-        if (layer.top->view().get() == root) continue;
-        if (inSightUnder(*layer.top->view(), word)) return true;
+        if (std::any_of(painted.begin(), painted.end(),
+                        [&](const auto& v) { return inSightUnder(*v, word); }))
+            return true;
         for (const auto& screen : layer.screens) {
             const auto nav = std::dynamic_pointer_cast<platform::NavigationController>(screen);
             if (nav && barButtonNamed(*nav, word)) return true;
@@ -129,7 +133,16 @@ const platform::TableView* frontMostTable(const View& view) {
 // What covers a view and where, as `point` takes the place.
 std::string coverLine(const Cover& cover) {
     std::ostringstream line;
-    line << viewLine(*cover.view) << " at " << cover.at.x << " " << cover.at.y;
+    if (cover.statusBar) {
+        line << "the status bar";
+    } else if (cover.bar) {
+        // As the description lists the bar.
+        const auto top = cover.bar->topViewController();
+        line << "NavigationBar " << quoted(top ? top->navigationItem().title : std::string());
+    } else {
+        line << viewLine(*cover.view);
+    }
+    line << " at " << cover.at.x << " " << cover.at.y;
     return line.str();
 }
 

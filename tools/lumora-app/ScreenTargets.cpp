@@ -1,8 +1,8 @@
 #include "tools/lumora-app/ScreenTargets.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
+#include <functional>
 
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
@@ -79,17 +79,34 @@ struct Drawn {
     bool tappable = false;
     // A finger landing there stays on it: it takes taps, or it covers.
     bool stopsFinger = false;
+    // A navigation bar, painted over its stack's view (`view`) right after
+    // that view's subviews: a finger there lands on the bar, whose buttons
+    // are taken by their place on it (barButtonFrameOnScreen).
+    std::shared_ptr<platform::NavigationController> bar = nullptr;
+    // The status bar, painted over every screen: a finger there is not the
+    // screens' (`view` is the root).
+    bool statusBar = false;
 };
 
-void collectDrawn(const std::shared_ptr<View>& view, Rect clip, bool interactive, std::vector<Drawn>& out) {
+// The stacks whose bars are on screen with what takes the fingers, by view.
+using BarsByView = std::vector<std::pair<const View*, std::shared_ptr<platform::NavigationController>>>;
+
+void collectDrawn(const std::shared_ptr<View>& view, Rect clip, bool interactive, const BarsByView& bars,
+                  std::vector<Drawn>& out) {
     // Hidden, faded out or scaled to nothing: not drawn, it and all below it.
     if (!drawnItself(*view)) return;
     const Rect frame = windowFrame(*view);
     interactive = interactive && view->isUserInteractionEnabled();
     const bool tappable = interactive && takesTaps(*view);
     out.push_back({view, intersection(frame, clip), tappable, tappable || paints(*view)});
+    const Rect outer = clip;
     if (view->clipsToBounds()) clip = intersection(clip, frame);
-    for (const auto& sub : view->subviews()) collectDrawn(sub, clip, interactive, out);
+    for (const auto& sub : view->subviews()) collectDrawn(sub, clip, interactive, bars, out);
+    for (const auto& [stackView, nav] : bars) {
+        if (stackView != view.get()) continue;
+        if (const auto place = barFrameOnScreen(*nav))
+            out.push_back({view, intersection(*place, outer), false, true, nav});
+    }
 }
 
 // What is drawn under the fingers' root, front-most last.
@@ -101,7 +118,14 @@ std::vector<Drawn> drawnViews(const std::shared_ptr<View>& root) {
         if (!above->isVisible()) return drawn;
         interactive = interactive && above->isUserInteractionEnabled();
     }
-    collectDrawn(root, Application::sharedApplication().screenBounds(), interactive, drawn);
+    BarsByView bars;
+    for (const auto& nav : barsOnScreen()) bars.emplace_back(nav->viewIfLoaded().get(), nav);
+    auto& app = Application::sharedApplication();
+    collectDrawn(root, app.screenBounds(), interactive, bars, drawn);
+    // Over a view in the window, never over a popover's content.
+    if (root->superview() == app.keyWindow().get() && !app.isStatusBarHidden())
+        drawn.push_back(
+            {root, intersection(app.statusBarFrame(), app.screenBounds()), false, true, nullptr, true});
     return drawn;
 }
 
@@ -115,6 +139,9 @@ std::vector<Drawn>::const_reverse_iterator stopperAt(const std::vector<Drawn>& d
 // takes taps from the front-most view that stops a finger there upwards.
 std::shared_ptr<View> takerAt(const std::vector<Drawn>& drawn, Point point) {
     const auto it = stopperAt(drawn, point);
+    // A bar's buttons go by their place on it, not by a view; the status
+    // bar takes nothing of the screens.
+    if (it != drawn.rend() && (it->bar || it->statusBar)) return nullptr;
     // Its ancestors come before it in drawing order.
     for (auto up = it; up != drawn.rend(); ++up) {
         if (up->tappable && it->view->isDescendantOfView(up->view.get())) return up->view;
@@ -122,26 +149,32 @@ std::shared_ptr<View> takerAt(const std::vector<Drawn>& drawn, Point point) {
     return nullptr;
 }
 
-// Where a person puts a finger on what is seen of a view: its middle first,
-// then eight points around it.
-std::array<Point, 9> fingerPoints(const Rect& r) {
-    std::array<Point, 9> points;
-    std::size_t i = 0;
-    for (const double fy : {0.5, 1.0 / 6, 5.0 / 6}) {
-        for (const double fx : {0.5, 1.0 / 6, 5.0 / 6})
-            points[i++] = Point{r.minX() + r.width() * fx, r.minY() + r.height() * fy};
+// Where a person puts a finger on what is seen of a view: at its middle;
+// else where most of it shows, counted over a grid of points across it,
+// six each way. A view whose middle is covered and that shows less than half
+// of itself (a button under a banner but for a strip above it, its words
+// hidden) is out of reach, as a person waits for the cover to go; one half
+// shown or more is still taken there.
+constexpr int kGrid = 6;
+
+bool reachedEnough(const Rect& shown, const std::function<bool(Point)>& reaches) {
+    if (reaches(shown.center())) return true;
+    int reached = 0;
+    for (int row = 0; row < kGrid; ++row) {
+        for (int column = 0; column < kGrid; ++column) {
+            const Point at{shown.minX() + shown.width() * (column + 0.5) / kGrid,
+                           shown.minY() + shown.height() * (row + 0.5) / kGrid};
+            if (reaches(at)) ++reached;
+        }
     }
-    return points;
+    return 2 * reached >= kGrid * kGrid;
 }
 
-// Whether a finger reaches the view somewhere it is seen: its middle, else
-// one of eight points around it, is not covered by what is drawn above.
+// Whether a finger reaches the view where it is seen, by that rule.
 bool reachable(const std::vector<Drawn>& drawn, const Drawn& target) {
     const Rect& r = target.shown;
     if (!seenEnough(r, windowFrame(*target.view))) return false;
-    const auto points = fingerPoints(r);
-    return std::any_of(points.begin(), points.end(),
-                       [&](Point at) { return takerAt(drawn, at) == target.view; });
+    return reachedEnough(r, [&](Point at) { return takerAt(drawn, at) == target.view; });
 }
 
 }  // namespace
@@ -238,7 +271,12 @@ std::shared_ptr<platform::View> inputRoot() {
     if (auto overlay = Application::sharedApplication().frontOverlay()) return overlay;
     const auto layers = platform::ScreenOrder::layers();
     const auto* front = platform::ScreenOrder::frontLayer(layers);
-    return front && front->top ? front->top->view() : nullptr;
+    if (!front || !front->top) return nullptr;
+    // The front-most of what the layer paints: the root's view, a sheet's
+    // (the dimming behind it holds nothing a finger takes), a popover's
+    // content; with what its containers lay over the top screen.
+    const auto painted = platform::ScreenOrder::paintedViews(*front);
+    return painted.empty() ? nullptr : painted.back();
 }
 
 std::vector<std::shared_ptr<platform::View>> reachableViews(const std::shared_ptr<platform::View>& root) {
@@ -255,20 +293,27 @@ std::optional<Cover> coverOver(const std::shared_ptr<platform::View>& root, cons
     const auto target =
         std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.view.get() == &view; });
     if (target == drawn.end()) return std::nullopt;
-    std::optional<Cover> cover;
-    for (const Point at : fingerPoints(target->shown)) {
+    // Nothing there, the view itself, what it lies in or was drawn on, or a
+    // view inside it: a finger there lands on it.
+    const auto landsOnIt = [&](Point at) {
         const auto front = stopperAt(drawn, at);
-        // Nothing there, the view itself, what it lies in or was drawn on,
-        // or a view inside it: the finger lands on it.
-        if (front == drawn.rend() || front.base() <= target + 1 || front->view->isDescendantOfView(&view))
-            return std::nullopt;
-        // What a finger there takes, else what it lands on.
-        if (!cover) {
-            auto taker = takerAt(drawn, at);
-            cover = Cover{taker ? std::move(taker) : front->view, at};
+        return front == drawn.rend() || front.base() <= target + 1 || front->view->isDescendantOfView(&view);
+    };
+    if (reachedEnough(target->shown, landsOnIt)) return std::nullopt;
+    // What a finger at its middle takes, else what it lands on, by the name
+    // a person knows it by: a part of a banner, say, is the banner.
+    const Point at = target->shown.center();
+    const auto front = stopperAt(drawn, at);
+    if (auto taker = takerAt(drawn, at)) return Cover{std::move(taker), at};
+    std::shared_ptr<View> named = front->view;
+    for (const View* up = named.get(); !front->bar && !front->statusBar && up && up != root.get();
+         up = up->superview()) {
+        if (!up->accessibilityLabel().empty() || up->tag() != 0) {
+            named = std::const_pointer_cast<View>(up->shared_from_this());
+            break;
         }
     }
-    return cover;
+    return Cover{std::move(named), at, front->bar, front->statusBar};
 }
 
 std::shared_ptr<platform::View> viewTakingFingerAt(const std::shared_ptr<platform::View>& root,

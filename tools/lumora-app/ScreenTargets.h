@@ -42,26 +42,40 @@ std::vector<Target> targetsOnScreen();
 std::vector<std::shared_ptr<platform::NavigationController>> barsOnScreen();
 // Whether that front layer is a popover (a click beside it closes it).
 bool popoverInFront();
-// The view under the user's fingers: a popup laid over the screen, else the
-// top screen of that front layer (a popover's content, a sheet in front of
-// it, the window's top screen).
+// The view under the user's fingers: a popup laid over the screen, else
+// what that front layer paints (ScreenOrder::paintedViews: a popover's
+// content, a sheet in front of it, the window's root), with every view its
+// containers lay over the top screen (a banner on a stack's view), as the
+// screen layer's input and description walk it.
 std::shared_ptr<platform::View> inputRoot();
 // The views from `root` down that take a tap or a finger's touches and
 // that a finger can reach, in drawing order: drawn (nothing hidden or faded
 // out above them), enough of them inside the screen and every ancestor that
 // clips (as drawnOnScreen), and there not covered by a view drawn over them
-// that takes taps or paints (a background, an image).
+// that takes taps or paints (a background, an image), or by a navigation
+// bar or the status bar shown over them: at their middle, or else over at least half of what
+// shows of them (counted over a grid of points across it). A view more than
+// half covered, its middle too, is out of reach (a button under a banner but
+// for a strip, its words hidden): a person waits for the cover to go.
 std::vector<std::shared_ptr<platform::View>> reachableViews(const std::shared_ptr<platform::View>& root);
 // What keeps a finger from a view drawn under `root`, by the rule of
-// reachableViews: nothing when, at its middle or one of eight points around
-// it where it is seen, the front-most view drawn there that takes taps or
-// paints is the view itself, one inside it or one drawn before it (what it
-// lies in), or there is none; else the view drawn over it at its middle, as
-// a finger there reaches it (the nearest that takes taps, else the one it
-// lands on). Nothing either for a view not drawn under `root`.
+// reachableViews: nothing when a finger lands on the view at its middle, or
+// over at least half of it, where the front-most view drawn there that
+// takes taps or paints is the view itself, one inside it or one drawn before
+// it (what it lies in), or there is none; else what is drawn over it at its
+// middle, as a finger there reaches it: the nearest view that takes taps,
+// else the one it lands on, named by the nearest view up from there that
+// carries a name (the banner, not the picture it is drawn with), or the
+// navigation bar drawn over it there (a stack's bar is painted over the
+// stack's view, and takes the finger where it lies), or the status bar. Nothing either for a
+// view not drawn under `root`.
 struct Cover {
     std::shared_ptr<platform::View> view;
     platform::Point at;
+    // The stack whose bar covers it (`view` is then the stack's view), or the
+    // status bar.
+    std::shared_ptr<platform::NavigationController> bar = nullptr;
+    bool statusBar = false;
 };
 std::optional<Cover> coverOver(const std::shared_ptr<platform::View>& root, const platform::View& view);
 // The view a finger landing at the point (on the screen) reaches: the

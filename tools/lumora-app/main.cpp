@@ -26,7 +26,9 @@
 //
 // The built-in simulator keeps its port and what it remembers in
 // <data root>/cloud-sim/state.json, so that a second run on the same data
-// root finds the account the application holds. Log lines go to the data
+// root finds the account the application holds; the enterprise and
+// access-control servers keep theirs, and their certificates, in
+// enterprise-sim and access-control-sim beside it. Log lines go to the data
 // root's log file, never between a command and its description.
 
 #include <unistd.h>

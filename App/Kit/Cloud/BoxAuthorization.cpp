@@ -107,10 +107,10 @@ void BoxAuthorizationNavigationController::signInPageDidCancel() {
     if (tell) postCancelled();
 }
 
-void BoxAuthorizationNavigationController::viewDidDisappear(bool animated) {
-    NavigationController::viewDidDisappear(animated);
-    // Taken away, not covered: the person did not finish the sign-in.
-    if (!presentingViewController() && !std::exchange(ended_, true)) postCancelled();
+void BoxAuthorizationNavigationController::viewWasDismissed() {
+    // Taken away, also while something covered it: the person did not
+    // finish the sign-in.
+    if (!std::exchange(ended_, true)) postCancelled();
 }
 
 void BoxAuthorizationNavigationController::postCancelled() {

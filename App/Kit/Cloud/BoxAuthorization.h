@@ -82,7 +82,7 @@ public:
     void signInDidEnd() { ended_ = true; }
 
 protected:
-    void viewDidDisappear(bool animated) override;
+    void viewWasDismissed() override;
 
 private:
     // Tells any-sender observers that the sign-in was cancelled.

@@ -35,17 +35,37 @@ bool isAtLeastOneServiceEnabled() {
 }
 
 FacadeListening::~FacadeListening() {
-    stop();
+    shown_ = false;
+    release(waiting_);
 }
 
 void FacadeListening::start(std::weak_ptr<ScreenListener> screen) {
-    if (adapter_ || screen.expired()) return;
+    hold(shown_, std::move(screen));
+}
+
+void FacadeListening::stop() {
+    release(shown_);
+}
+
+void FacadeListening::waitForAnswer(std::weak_ptr<ScreenListener> screen) {
+    hold(waiting_, std::move(screen));
+}
+
+void FacadeListening::answered() {
+    release(waiting_);
+}
+
+void FacadeListening::hold(bool& reason, std::weak_ptr<ScreenListener> screen) {
+    if (screen.expired()) return;
+    reason = true;
+    if (adapter_) return;
     adapter_ = std::make_shared<MainThreadListener>(std::move(screen));
     appService().addDelegate(adapter_);
 }
 
-void FacadeListening::stop() {
-    if (!adapter_) return;
+void FacadeListening::release(bool& reason) {
+    reason = false;
+    if (!adapter_ || shown_ || waiting_) return;
     adapter_->stopDelivering();
     appService().deleteDelegate(adapter_.get());
     adapter_.reset();

@@ -26,12 +26,16 @@ bool isInternetReachable();
 // Whether a directory is searchable or the access-control server is set up.
 bool isAtLeastOneServiceEnabled();
 
-// A screen's registration with the facade while it is on screen: started at
-// did-appear, stopped at did-disappear; a second start or stop changes
-// nothing. The facade holds a main-thread listener adapter
+// A screen's registration with the facade: while it is on screen (started
+// at appearance, stopped at disappearance), and besides, whether it is
+// shown or not, while it waits for the answer to work of its own that the
+// facade will tell (a job's creation, a sign-out): a wait box ends with its
+// work, so the answer must reach its screen even under a job's details
+// that a notification pushed over it. A second start or stop, or a second
+// wait, changes nothing. The facade holds a main-thread listener adapter
 // (MainThreadListener) for the screen, which holds the screen weakly: the
 // screen hears the facade on the main thread, in plain values, and nothing
-// more once it stopped. Main thread only.
+// more once it neither shows nor waits. Main thread only.
 class FacadeListening {
 public:
     FacadeListening() = default;
@@ -39,12 +43,26 @@ public:
     FacadeListening& operator=(const FacadeListening&) = delete;
     ~FacadeListening();
 
+    // The screen appears, and disappears: it still hears the facade after
+    // stop while it waits for an answer.
     void start(std::weak_ptr<ScreenListener> screen);
     void stop();
+    // Work of the screen's own went to the facade: the screen hears it
+    // until its answer came, shown or not.
+    void waitForAnswer(std::weak_ptr<ScreenListener> screen);
+    void answered();
     bool isListening() const { return static_cast<bool>(adapter_); }
+    bool isWaitingForAnswer() const { return waiting_; }
 
 private:
+    // The screen hears the facade while either reason (shown, waiting)
+    // holds.
+    void hold(bool& reason, std::weak_ptr<ScreenListener> screen);
+    void release(bool& reason);
+
     std::shared_ptr<MainThreadListener> adapter_;
+    bool shown_ = false;
+    bool waiting_ = false;
 };
 
 }  // namespace lumora

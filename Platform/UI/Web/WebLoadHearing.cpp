@@ -1,29 +1,77 @@
 #include "Platform/UI/Web/WebLoadHearing.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "Platform/Runtime/Runtime.h"
 
 namespace platform {
+
+namespace {
+
+// The kinds of request a page's load waits for, as the browser names them.
+bool loadWaitsFor(std::string_view type) {
+    for (std::string_view kind :
+         {"Document", "Stylesheet", "Image", "Media", "Font", "Script", "TextTrack"}) {
+        if (type == kind) return true;
+    }
+    return false;
+}
+
+// A word of the request itself: its start or redirect, its response, a
+// piece of its body, its end (not the browser's own notes on it).
+bool wordOfRequest(std::string_view method) {
+    return method == "Network.requestWillBeSent" || method == "Network.responseReceived" ||
+           method == "Network.dataReceived" || method == "Network.loadingFinished" ||
+           method == "Network.loadingFailed" || method == "Network.requestServedFromCache" ||
+           method == "Fetch.requestPaused";
+}
+
+}  // namespace
 
 void WebLoadHearing::watch(const std::string& documentId) {
     const auto now = Runtime::now().time_since_epoch().count();
     std::lock_guard<std::mutex> lk(mutex_);
     documentId_ = documentId;
+    open_.clear();
+    restEnded_ = now;
+    heardNow_ = 0;
     arrived_ = false;
-    any_ = now;
     document_ = now;
 }
 
 void WebLoadHearing::heard(const std::string& method, const DevToolsConnection::Json& params) {
     const bool network = method.starts_with("Network.");
     if (!network && !method.starts_with("Fetch.")) return;
-    const auto now = Runtime::now().time_since_epoch().count();
-    any_ = now;
     // The network's name of a request; the Fetch domain has its own ids.
     const auto id = params.value(network ? "requestId" : "networkId", std::string());
+    if (id.empty()) return;
+    const auto now = Runtime::now().time_since_epoch().count();
     std::lock_guard<std::mutex> lk(mutex_);
-    if (id.empty() || id != documentId_) return;
-    document_ = now;
-    if (method == "Network.loadingFinished") arrived_ = true;
+    if (id == documentId_) {
+        document_ = now;
+        if (method == "Network.loadingFinished") {
+            arrived_ = true;
+            restEnded_ = now;
+        }
+        return;
+    }
+    if (!wordOfRequest(method)) return;
+    const bool ended = method == "Network.loadingFinished" || method == "Network.loadingFailed";
+    auto it = open_.find(id);
+    if (it == open_.end()) {
+        // A request is known by its start: its kind is told then.
+        const bool start = method == "Network.requestWillBeSent" || method == "Fetch.requestPaused";
+        if (ended || !start || !loadWaitsFor(params.value(network ? "type" : "resourceType", std::string())))
+            return;
+        it = open_.emplace(id, now).first;
+    }
+    if (ended) {
+        open_.erase(it);
+        restEnded_ = now;
+    } else {
+        it->second = now;
+    }
 }
 
 bool WebLoadHearing::watches(const std::string& requestId) const {
@@ -33,8 +81,16 @@ bool WebLoadHearing::watches(const std::string& requestId) const {
 
 void WebLoadHearing::heardNow() {
     const auto now = Runtime::now().time_since_epoch().count();
-    any_ = now;
+    std::lock_guard<std::mutex> lk(mutex_);
+    heardNow_ = now;
     document_ = now;
+}
+
+MonoTime WebLoadHearing::restLastHeard() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    MonoTime::rep last = open_.empty() ? restEnded_ : 0;
+    for (const auto& [id, heard] : open_) last = std::max(last, heard);
+    return MonoTime(MonoTime::duration(std::max(last, heardNow_)));
 }
 
 }  // namespace platform

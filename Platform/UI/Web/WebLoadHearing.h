@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -10,13 +11,17 @@
 namespace platform {
 
 // What is heard of a page's requests, for the watch on a network load's
-// quiet (WebPage::checkNetwork): when any of the page's requests was last
-// heard of, when its main document was, and whether that document has
-// arrived whole. The reader thread hears, the main thread watches.
+// quiet (WebPage::checkNetwork): when its main document was last heard of
+// and whether it has arrived whole, and when each other request that the
+// page's load waits for (its frames' documents, pictures, scripts, styles,
+// fonts, media) was, until it ends. What a page's scripts send or keep
+// open (fetches, sockets, event streams, beacons) never holds its load, so
+// it is not heard here. The reader thread hears, the main thread watches.
 class WebLoadHearing {
 public:
     // Main thread: `documentId` (the network id of the main frame's
-    // document) is the one watched from now; it is heard of now.
+    // document) is the one watched from now; it is heard of now, and no
+    // other request is open.
     void watch(const std::string& documentId);
     // Reader thread: an event of the page's Network or Fetch domain (a new
     // request, a response, a piece of a body, an end); others are ignored.
@@ -28,14 +33,21 @@ public:
     // Whether `requestId` is the document watched. Any thread.
     bool watches(const std::string& requestId) const;
 
-    MonoTime lastHeard() const { return MonoTime(MonoTime::duration(any_.load())); }
     MonoTime documentLastHeard() const { return MonoTime(MonoTime::duration(document_.load())); }
     bool documentArrived() const { return arrived_.load(); }
+    // Since when the rest of the page has been silent: the latest word of
+    // any request the load still waits for, each being silent since its
+    // own last word; with none open, the last word of one that ended (or
+    // the document's arrival).
+    MonoTime restLastHeard() const;
 
 private:
     mutable std::mutex mutex_;
-    std::string documentId_;  // under the mutex
-    std::atomic<MonoTime::rep> any_{0};
+    // Under the mutex.
+    std::string documentId_;
+    std::map<std::string, MonoTime::rep> open_;  // request → its last word
+    MonoTime::rep restEnded_ = 0;
+    MonoTime::rep heardNow_ = 0;
     std::atomic<MonoTime::rep> document_{0};
     std::atomic<bool> arrived_{false};
 };

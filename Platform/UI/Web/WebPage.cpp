@@ -1,9 +1,11 @@
 #include "Platform/UI/Web/WebPage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/Base64.h"
@@ -129,14 +131,6 @@ WebPage::~WebPage() {
     dropTarget();
 }
 
-DevToolsConnection::Reply WebPage::call(const std::string& method, Json params) {
-    if (!conn_ || sessionId_.empty()) return {{}, std::string("no page")};
-    // Input waits for a picture the browser is taking (see
-    // DevToolsConnection): its own wait starts once that one is taken.
-    if (pictureAsked_ && method.rfind("Input.", 0) == 0) pictureAsked_->reply->waitFor(kAnswerLimit);
-    return conn_->call(method, std::move(params), sessionId_, kAnswerLimit);
-}
-
 bool WebPage::ensureTarget(std::optional<Error>& error) {
     if (conn_ && conn_->isAlive() && !sessionId_.empty()) return true;
     dropTarget();
@@ -214,22 +208,42 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
             if (self && self->sessionId_ == session) self->onEvent(method, params);
         });
     });
-    conn_->send("Page.enable", Json::object(), sessionId_);
-    conn_->send("Page.setLifecycleEventsEnabled", {{"enabled", true}}, sessionId_);
-    conn_->send("Network.enable", Json::object(), sessionId_);
-    conn_->send(
-        "Fetch.enable",
-        // Documents are paused again at their response, so that a
-        // redirect is decided before it is followed: the browser
-        // follows one to a scheme it cannot load without pausing.
-        {{"patterns",
-          Json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}},
-                       {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}}})},
-         {"handleAuthRequests", true}},
-        sessionId_);
+    // The page's domains and its script setting are taken in before its
+    // first navigation goes out. A navigation that overtakes them is taken
+    // by a new page process that was never told of them and reports none of
+    // its own requests: neither the document's body and end nor its
+    // pictures; a page whose picture then stalls failed as if its document
+    // had gone quiet.
+    const std::vector<std::shared_ptr<DevToolsConnection::Pending>> settings = {
+        conn_->ask("Page.enable", Json::object(), sessionId_),
+        conn_->ask("Page.setLifecycleEventsEnabled", {{"enabled", true}}, sessionId_),
+        conn_->ask("Network.enable", Json::object(), sessionId_),
+        conn_->ask("Fetch.enable",
+                   // Documents are paused again at their response, so that a
+                   // redirect is decided before it is followed: the browser
+                   // follows one to a scheme it cannot load without pausing.
+                   {{"patterns", Json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}},
+                                              {{"urlPattern", "*"},
+                                               {"resourceType", "Document"},
+                                               {"requestStage", "Response"}}})},
+                    {"handleAuthRequests", true}},
+                   sessionId_),
+        conn_->ask("Emulation.setScriptExecutionDisabled", {{"value", showsFileAlone()}}, sessionId_)};
+    const auto deadline = std::chrono::steady_clock::now() + kPageLimit;
+    for (const auto& setting : settings) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const auto reply = setting->waitFor(std::max(left, std::chrono::milliseconds(0)));
+        if (!reply || !reply->ok()) {
+            dropTarget();
+            error =
+                Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown,
+                      "no page: " + (reply ? *reply->error : std::string("the browser did not set it up"))};
+            return false;
+        }
+    }
     appliedViewport_.reset();
     applyViewport();
-    applyScriptSetting();
     return true;
 }
 
@@ -247,6 +261,7 @@ void WebPage::dropTarget() {
     // moot.
     historyIds_.clear();
     historyIndex_ = -1;
+    forgetMeasures();
     pictureAsked_.reset();
     pictureRefused_.reset();
     viewportAsked_.reset();
@@ -519,9 +534,14 @@ void WebPage::onDocumentPaused(const Json& params) {
         report(load_.cancelLoad(
             Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
     if (!allowed) {
-        // Nothing more is heard of a refused request.
-        if (mainFrame && !redirect) load_.forgetAsked();
-        return refuse("Aborted");
+        // Nothing more is heard of a refused request; the browser stays
+        // where it was in its history (a step back or forward is undone).
+        refuse("Aborted");
+        if (mainFrame && !redirect) {
+            load_.forgetAsked();
+            askHistory();
+        }
+        return;
     }
     Data body;
     std::string contentType;

@@ -52,7 +52,7 @@ struct ScriptAnswer {
     // Its value as text; nothing when it threw, no page is shown or the
     // browser did not answer in time.
     std::optional<std::string> value;
-    // The browser did not answer within WebPage::kAnswerLimit.
+    // The browser did not answer within WebPage::answerLimit().
     bool timedOut = false;
 };
 
@@ -96,7 +96,7 @@ public:
     // and scrolling are in the view's points throughout).
     void setViewport(Size size, double scale, bool scalesPageToFit, double zoom = 1);
     // The page's picture for a drawing, at the viewport's size and scale:
-    // a new one is asked for and waited for kAnswerLimit at most (one asked
+    // a new one is asked for and waited for answerLimit() at most (one asked
     // and not yet answered is waited for rather than asked again), else the
     // newest picture of the page and layout shown now stays. Nothing while
     // there is none: before the first load's end, or when the pictures
@@ -124,17 +124,24 @@ public:
     std::optional<Size> pageSize() const;
     // Scrolls the page to an offset in the view's points.
     void scrollTo(Point offset);
-    // A script's value, waited for kAnswerLimit at most.
+    // A script's value, waited for answerLimit() at most.
     ScriptAnswer evaluate(const std::string& script);
     // The longest the main thread waits for the browser's answer to a
-    // script, a picture or the user's hands: a silent browser is that
-    // call's failure.
+    // script or a picture: a silent browser is that call's failure. The
+    // user's hands wait as long for an answer that refuses them, and are
+    // taken when none came by then. Tests lengthen it (setAnswerLimit;
+    // zero or less puts the default back). Any thread.
     static constexpr std::chrono::milliseconds kAnswerLimit{500};
+    static std::chrono::milliseconds answerLimit();
+    static void setAnswerLimit(std::chrono::milliseconds limit);
     // The shown page's printer (see WebPdfPrinter); nothing before a page
     // was shown or when its browser is gone.
     std::optional<WebPdfPrinter> printer() const;
 
-    // The user's hands.
+    // The user's hands, sent after whatever the view asked of the page
+    // before (the browser takes its commands in order): not taken only when
+    // the browser is gone or answers with an error, never for an answer
+    // that is late.
     bool tap(Point point);
     bool insertText(const std::string& text);
     bool pressReturn();
@@ -171,16 +178,20 @@ private:
     void watchSilence(int generation);
     // The started network load fails when its document is heard of no
     // more for its request's time-out; once the document has arrived, the
-    // load is finished when none of the page's requests is heard of for
-    // that long (what stayed silent is left out).
+    // load is finished when each request it still waits for has ended or
+    // was itself not heard of for that long (what stayed silent is left
+    // out; see WebLoadHearing).
     void watchNetwork(const std::string& loaderId, double timeout);
     void scheduleNetworkCheck(Duration after);
     void checkNetwork();
     void stopWatchingNetwork();
     void applyViewport();
     // Whether the browser answered the last change of the viewport, waiting
-    // at most kAnswerLimit for it.
+    // at most answerLimit() for it.
     bool screenAnswered();
+    // Whether the browser took the user's hands (`sent`, in order): an
+    // answer of the last awaited for answerLimit() at most.
+    bool handsTaken(const std::vector<std::shared_ptr<DevToolsConnection::Pending>>& sent);
     // Asks the page, without waiting: the answer is taken on the main
     // thread, unless the page was replaced meanwhile.
     void askPage(const std::string& method,
@@ -189,6 +200,9 @@ private:
     // answers at once.
     void askMeasures();
     void takeMeasures(const DevToolsConnection::Reply& layoutMetrics);
+    // The measures kept are of no page shown any more (a load ended, the
+    // browser went).
+    void forgetMeasures();
     void askHistory();
     void takeHistory(const DevToolsConnection::Reply& history);
     // Points of the view per CSS pixel of the page.
@@ -209,8 +223,6 @@ private:
     // page itself (a refresh, a form, a script): answered with "no content",
     // so that the page stays where it is and nothing goes out.
     bool keepsDocument(const std::string& requestId, bool mainFrame, bool redirect);
-    // Waits at most kAnswerLimit.
-    DevToolsConnection::Reply call(const std::string& method, DevToolsConnection::Json params);
     std::optional<int> historyStep(int direction) const;
     void goToHistoryEntry(int direction);
 

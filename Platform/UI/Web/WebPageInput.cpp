@@ -1,5 +1,8 @@
 // The page's script and scrolling, and the user's hands on it.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 #include "Platform/UI/Web/WebPage.h"
 
@@ -10,13 +13,23 @@ namespace {
 // As WebPage.cpp's, which may share this file's unity batch.
 using Json = DevToolsConnection::Json;
 
+std::atomic<std::int64_t> answerLimitMs{WebPage::kAnswerLimit.count()};
+
 }  // namespace
+
+std::chrono::milliseconds WebPage::answerLimit() {
+    return std::chrono::milliseconds(answerLimitMs.load());
+}
+
+void WebPage::setAnswerLimit(std::chrono::milliseconds limit) {
+    answerLimitMs.store(limit.count() > 0 ? limit.count() : kAnswerLimit.count());
+}
 
 bool WebPage::screenAnswered() {
     // Until the browser answered the view's last change of the page's
     // screen, it may still draw the page, and place a mouse on it, as on
     // the screen before.
-    if (viewportAsked_ && !viewportAsked_->waitFor(kAnswerLimit)) return false;
+    if (viewportAsked_ && !viewportAsked_->waitFor(answerLimit())) return false;
     viewportAsked_.reset();
     return true;
 }
@@ -44,7 +57,7 @@ ScriptAnswer WebPage::evaluate(const std::string& script) {
     if (!conn_ || sessionId_.empty()) return {};
     const auto reply =
         conn_->ask("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, sessionId_)
-            ->waitFor(kAnswerLimit);
+            ->waitFor(answerLimit());
     if (!reply) return {std::nullopt, true};
     if (!reply->ok() || reply->result.contains("exceptionDetails")) return {};
     const auto& value = reply->result["result"].value("value", Json());
@@ -53,34 +66,45 @@ ScriptAnswer WebPage::evaluate(const std::string& script) {
     return {value.dump()};
 }
 
+bool WebPage::handsTaken(const std::vector<std::shared_ptr<DevToolsConnection::Pending>>& sent) {
+    // An answer that is late tells nothing: the browser takes input in
+    // order, after whatever it was asked before (a new layout, a scroll),
+    // and a page busy with it (a click handler that runs long) answers when
+    // it is done. Only a browser that is gone or refuses it says no.
+    if (!sent.empty()) sent.back()->waitFor(answerLimit());
+    for (const auto& command : sent) {
+        const auto reply = command->waitFor(std::chrono::milliseconds(0));
+        if (reply && !reply->ok()) return false;
+    }
+    return true;
+}
+
 bool WebPage::tap(Point p) {
-    if (!conn_ || sessionId_.empty()) return false;
-    if (!screenAnswered()) return false;
+    if (!conn_ || sessionId_.empty() || !conn_->isAlive()) return false;
     // The browser places a mouse in the CSS pixels of what it shows.
     const double scale = pointsPerPixel();
     const auto mouse = [&](const char* kind) {
         return Json{
             {"type", kind}, {"x", p.x / scale}, {"y", p.y / scale}, {"button", "left"}, {"clickCount", 1}};
     };
-    // Taken in order: the release's answer tells of both.
-    conn_->send("Input.dispatchMouseEvent", mouse("mousePressed"), sessionId_);
-    return call("Input.dispatchMouseEvent", mouse("mouseReleased")).ok();
+    return handsTaken({conn_->ask("Input.dispatchMouseEvent", mouse("mousePressed"), sessionId_),
+                       conn_->ask("Input.dispatchMouseEvent", mouse("mouseReleased"), sessionId_)});
 }
 
 bool WebPage::insertText(const std::string& text) {
-    return call("Input.insertText", {{"text", text}}).ok();
+    if (!conn_ || sessionId_.empty() || !conn_->isAlive()) return false;
+    return handsTaken({conn_->ask("Input.insertText", {{"text", text}}, sessionId_)});
 }
 
 bool WebPage::pressReturn() {
-    if (!conn_ || sessionId_.empty()) return false;
+    if (!conn_ || sessionId_.empty() || !conn_->isAlive()) return false;
     const auto key = [](const char* kind) {
         return Json{{"type", kind}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}};
     };
     auto down = key("keyDown");
     down["text"] = "\r";
-    // Taken in order: the key's release answers for both.
-    conn_->send("Input.dispatchKeyEvent", std::move(down), sessionId_);
-    return call("Input.dispatchKeyEvent", key("keyUp")).ok();
+    return handsTaken({conn_->ask("Input.dispatchKeyEvent", std::move(down), sessionId_),
+                       conn_->ask("Input.dispatchKeyEvent", key("keyUp"), sessionId_)});
 }
 
 }  // namespace platform

@@ -50,16 +50,20 @@ void WebPage::finishLoad(std::optional<Error> error) {
         haveLoaded_ = true;
         // Measured as it is shown: fitted, when laid out as on a phone.
         fitPage();
-        if (conn_ && !sessionId_.empty()) {
-            ++ending->waiting;
-            conn_->send("Page.getLayoutMetrics", Json::object(), sessionId_,
-                        [answered](const DevToolsConnection::Reply& reply) {
-                            answered([reply](WebPage& page, Ending& end) {
-                                page.takeMeasures(reply);
-                                if (auto size = page.contentSize()) end.size = *size;
-                            });
+    }
+    // The measures kept are of the page before: what the view shows now,
+    // the new page or, for a failed load, the browser's error page or the
+    // page that stayed, is measured anew.
+    forgetMeasures();
+    if (conn_ && !sessionId_.empty()) {
+        ++ending->waiting;
+        conn_->send("Page.getLayoutMetrics", Json::object(), sessionId_,
+                    [answered](const DevToolsConnection::Reply& reply) {
+                        answered([reply](WebPage& page, Ending& end) {
+                            page.takeMeasures(reply);
+                            if (auto size = page.contentSize()) end.size = *size;
                         });
-        }
+                    });
     }
     // Whether the view can go back is known when the delegate hears of the end.
     if (conn_ && !sessionId_.empty()) {
@@ -75,11 +79,12 @@ void WebPage::finishLoad(std::optional<Error> error) {
     ending->limit = Timer::scheduledTimer(seconds(WebPageLoad::silenceSeconds()), false, [weak, ending] {
         auto self = weak.lock();
         if (!self || self->ending_ != ending) return;
-        // A browser that stays silent is this load's failure.
-        if (!ending->error)
-            ending->error = Error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut,
-                                  "the browser said nothing at the page's end"};
+        // A browser too busy to answer in time fails no page: only the
+        // document's own silence does. The end is told as it stands, and
+        // what the view answers at once is asked for again, without waiting.
         self->tellEnd();
+        self->askHistory();
+        self->askMeasures();
     });
 }
 
@@ -90,12 +95,13 @@ void WebPage::tellEnd() {
     // Pictures taken before show what the page was before its end.
     ++pagesEnded_;
     pictureWanted();
-    if (client_) {
-        if (ending->error)
-            client_->pageDidFail(*ending->error);
-        else
-            client_->pageDidFinish(ending->size);
-    }
+    if (!client_) return;
+    if (!ending->error) return client_->pageDidFinish(ending->size);
+    // The view spans what shows now: the browser's error page, the page
+    // that stayed, or nothing once the browser went.
+    client_->pageDidMeasure(contentSize().value_or(Size{}),
+                            Point{pointsOf(pageOffset_.x), pointsOf(pageOffset_.y)});
+    client_->pageDidFail(*ending->error);
 }
 
 void WebPage::watchSilence(int generation) {
@@ -136,10 +142,12 @@ void WebPage::checkNetwork() {
     if ((challenge && !challenge->isAnswered()) || load_.askedType()) hearing_->heardNow();
     // Until the document has arrived, only its own silence counts: a page
     // is not kept waiting by a picture, nor kept alive by it. Once it has,
-    // the load waits for whatever of the page still speaks, as long as one
-    // of its requests does.
+    // the load waits for each request it still waits for until that one
+    // ends or is itself silent for the time-out: one that keeps coming (a
+    // frame's document) holds it, and none keeps another alive. What the
+    // page's scripts send or keep open is not waited for at all.
     const bool arrived = hearing_->documentArrived();
-    const auto quiet = Runtime::now() - (arrived ? hearing_->lastHeard() : hearing_->documentLastHeard());
+    const auto quiet = Runtime::now() - (arrived ? hearing_->restLastHeard() : hearing_->documentLastHeard());
     const auto limit = seconds(networkTimeout_);
     // Heard meanwhile: the time-out runs from then.
     if (quiet < limit) return scheduleNetworkCheck(limit - quiet);

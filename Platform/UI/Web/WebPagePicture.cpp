@@ -151,7 +151,7 @@ std::shared_ptr<Image> WebPage::capture() {
                 pictureAsked_.reset();
                 askPicture();
             }
-            if (pictureAsked_ && pictureAsked_->reply->waitFor(kAnswerLimit)) takePicture();
+            if (pictureAsked_ && pictureAsked_->reply->waitFor(answerLimit())) takePicture();
         }
     }
     return picture_ && pictureOf_ == shownNow() ? picture_ : nullptr;

@@ -83,6 +83,12 @@ void WebPage::takeMeasures(const DevToolsConnection::Reply& layoutMetrics) {
     pageScale_ = scale > 0 ? scale : 1;
 }
 
+void WebPage::forgetMeasures() {
+    pageSize_.reset();
+    pageScale_ = 1;
+    pageOffset_ = Point{};
+}
+
 void WebPage::askHistory() {
     askPage("Page.getNavigationHistory",
             [](WebPage& page, const DevToolsConnection::Reply& reply) { page.takeHistory(reply); });
@@ -127,6 +133,9 @@ void WebPage::goToHistoryEntry(int direction) {
     if (!id || !conn_ || sessionId_.empty()) return;
     watchSilence(load_.ask(WebViewNavigationType::BackForward, false, false));
     conn_->send("Page.navigateToHistoryEntry", {{"entryId", *id}}, sessionId_);
+    // The step shows at once; the browser's word at the load's end (or a
+    // refusal's) puts it right.
+    historyIndex_ += direction;
 }
 
 }  // namespace platform

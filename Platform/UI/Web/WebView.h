@@ -102,7 +102,7 @@ public:
 
     // Runs a script in the page; its value as text (nothing when it threw,
     // no page is shown or the browser gave no answer within
-    // WebPage::kAnswerLimit: the main thread waits no longer).
+    // WebPage::answerLimit(): the main thread waits no longer).
     std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);
     // The same, telling a browser that gave no answer in time from the
     // other failures.
@@ -128,7 +128,7 @@ public:
     static std::shared_ptr<WebView> focusedWebView();
 
     // The page's picture as a drawing shows it: taken now when the browser
-    // answers within WebPage::kAnswerLimit, else the newest one of the page
+    // answers within WebPage::answerLimit(), else the newest one of the page
     // and the layout shown now; nothing while there is none, when the view
     // shows its background (never a picture of the page before its load's
     // end or of another layout, such as the view's size before a turn).

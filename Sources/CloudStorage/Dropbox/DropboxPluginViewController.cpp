@@ -1,6 +1,7 @@
 #include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/DateHelper.h"
@@ -68,6 +69,11 @@ void DropboxPluginViewController::viewWillAppear(bool animated) {
 void DropboxPluginViewController::viewDidAppear(bool animated) {
     iTunesSharedPluginViewController::viewDidAppear(animated);
     applicationDidBecomeActive();
+    // What a download that ended while the screen was covered came to: the
+    // person meets it now, at the next turn, once the screen has settled.
+    if (outcomeOnReturn_) {
+        reports_.post([outcome = std::exchange(outcomeOnReturn_, {})] { outcome(); });
+    }
 }
 
 void DropboxPluginViewController::viewDidDisappear(bool animated) {
@@ -75,7 +81,18 @@ void DropboxPluginViewController::viewDidDisappear(bool animated) {
     auto* holder = manager();
     if (!holder) return;
     if (!holder->isLinked()) holder->setRestClient(nullptr);
+    // A download under way (a job's details pushed over the screen) is
+    // still heard to its end, so its progress never stays up for good.
+    if (loadingPrint_ || loadingPreview_) return;
     if (holder->delegate() == this) holder->setDelegate(nullptr);
+}
+
+void DropboxPluginViewController::whenShown(std::function<void()> outcome) {
+    if (appearanceState() == platform::AppearanceState::Appeared) {
+        outcome();
+        return;
+    }
+    outcomeOnReturn_ = std::move(outcome);
 }
 
 // Folders.
@@ -421,7 +438,9 @@ void DropboxPluginViewController::continuePrintRun() {
         if (!printableContentForPrint_.empty()) {
             auto items = std::move(printableContentForPrint_);
             printableContentForPrint_.clear();
-            AppAdditions::printMultipleContentSource(*this, std::move(items), kContentSource);
+            whenShown([this, items = std::move(items)]() mutable {
+                AppAdditions::printMultipleContentSource(*this, std::move(items), kContentSource);
+            });
         }
         return;
     }
@@ -435,7 +454,7 @@ void DropboxPluginViewController::restClientLoadedFile(platform::DropboxRestClie
     currentLoadingFilePath_.reset();
     currentLoadingDestination_.reset();
     if (loadingPreview_) {
-        showPreview(destPath, item->filename);
+        whenShown([this, destPath, name = item->filename] { showPreview(destPath, name); });
     } else if (loadingPrint_) {
         appendPrintable(*item, destPath);
         ++currentPrintDownloadIndex_;
@@ -483,8 +502,10 @@ void DropboxPluginViewController::restClientLoadFileFailedWithError(platform::Dr
     setOwnButtonsEnabled(true);
     abandonFileLoad();
     printableContentForPrint_.clear();
-    NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("notification14"), NotificationViewType::Error, true, {}, view());
+    whenShown([this] {
+        NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            platform::localizedString("notification14"), NotificationViewType::Error, true, {}, view());
+    });
 }
 
 // Cancel and leaving.

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""scripts/test-cost.py BUILD_DIR [-j N] [-R REGEX] [-E REGEX] [-L LABEL] [-o CSV]: what each test costs.
+
+Runs the ctest tests of BUILD_DIR that match (as ctest's -R, -E and -L
+would pick them), N at a time, each with its own environment, folder and
+time-out, and reports each test's CPU time, user and system apart, with
+its wall time, peak memory, page faults and context switches. Every
+process a test starts counts, the ones it leaves behind included: each test
+runs under a reaper of its own (PR_SET_CHILD_SUBREAPER) that waits for all
+of them. Prints the tests by CPU, costliest first, and the sums; -o also
+writes one CSV row a test. See docs/ci-cost.md.
+"""
+import argparse
+import concurrent.futures
+import csv
+import ctypes
+import json
+import os
+import re
+import resource
+import signal
+import subprocess
+import sys
+import time
+
+FIELDS = ["name", "status", "wall", "user", "sys", "maxrss_mb", "minflt", "majflt", "nvcsw", "nivcsw"]
+
+
+def reap(fd, argv):
+    """Runs argv as a reaper of all its descendants; writes their usage as JSON to fd."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+    out = os.fdopen(fd, "w")
+    start = time.monotonic()
+    child = subprocess.Popen(argv, pass_fds=())
+    status = None
+    deadline = None
+    while True:
+        try:
+            pid, wstatus = os.waitpid(-1, 0 if deadline is None else os.WNOHANG)
+        except ChildProcessError:
+            break
+        if pid == child.pid:
+            status = os.waitstatus_to_exitcode(wstatus)
+            # What the test left behind gets a while to end on its own.
+            deadline = time.monotonic() + 10
+        elif pid == 0:
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    json.dump({"status": status, "wall": time.monotonic() - start, "user": usage.ru_utime,
+               "sys": usage.ru_stime, "maxrss_mb": usage.ru_maxrss / 1024.0, "minflt": usage.ru_minflt,
+               "majflt": usage.ru_majflt, "nvcsw": usage.ru_nvcsw, "nivcsw": usage.ru_nivcsw}, out)
+    out.close()
+    return 0
+
+
+def tests_of(build_dir):
+    text = subprocess.run(["ctest", "--test-dir", build_dir, "--show-only=json-v1"], check=True,
+                          capture_output=True, text=True).stdout
+    for test in json.loads(text)["tests"]:
+        props = {p["name"]: p["value"] for p in test.get("properties", [])}
+        yield {"name": test["name"], "command": test["command"], "env": props.get("ENVIRONMENT", []),
+               "cwd": props.get("WORKING_DIRECTORY"), "labels": props.get("LABELS", []),
+               "timeout": float(props.get("TIMEOUT", 1500))}
+
+
+def run_one(test, timeout):
+    env = dict(os.environ)
+    for pair in test["env"]:
+        name, _, value = pair.partition("=")
+        env[name] = value
+    read, write = os.pipe()
+    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--reap", str(write)] + test["command"],
+                            cwd=test["cwd"], env=env, pass_fds=(write,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write)
+    try:
+        proc.wait(timeout=min(timeout, test["timeout"]) + 15)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+    with os.fdopen(read) as result:
+        text = result.read()
+    row = json.loads(text) if text else {"status": "timeout"}
+    row["name"] = test["name"]
+    return row
+
+
+def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--reap":
+        return reap(int(sys.argv[2]), sys.argv[3:])
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build_dir")
+    parser.add_argument("-j", type=int, default=1)
+    parser.add_argument("-R")
+    parser.add_argument("-E")
+    parser.add_argument("-L")
+    parser.add_argument("-o")
+    parser.add_argument("--timeout", type=float, default=300)
+    args = parser.parse_args()
+    chosen = [t for t in tests_of(args.build_dir)
+              if (not args.R or re.search(args.R, t["name"])) and not (args.E and re.search(args.E, t["name"]))
+              and (not args.L or any(re.search(args.L, label) for label in t["labels"]))]
+    rows = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.j) as pool:
+        for row in pool.map(lambda t: run_one(t, args.timeout), chosen):
+            rows.append(row)
+            print(f"{row['name']:50s} {row.get('status')!s:>4} {row.get('user', 0):8.1f} u "
+                  f"{row.get('sys', 0):7.1f} s {row.get('wall', 0):7.1f} wall", file=sys.stderr, flush=True)
+    rows.sort(key=lambda r: -(r.get("user", 0) + r.get("sys", 0)))
+    print(f"{'test':50s} {'rc':>4} {'user':>8} {'sys':>7} {'wall':>7} {'rss MB':>7} {'minflt':>9}")
+    for r in rows:
+        print(f"{r['name']:50s} {r.get('status')!s:>4} {r.get('user', 0):8.1f} {r.get('sys', 0):7.1f} "
+              f"{r.get('wall', 0):7.1f} {r.get('maxrss_mb', 0):7.0f} {r.get('minflt', 0):9d}")
+    total = {k: sum(r.get(k, 0) for r in rows) for k in ("user", "sys", "wall", "minflt")}
+    failed = [r["name"] for r in rows if r.get("status") != 0]
+    print(f"{len(rows)} tests: {total['user']:.0f} s user, {total['sys']:.0f} s sys, "
+          f"{total['wall']:.0f} s of test wall time, {total['minflt']} page faults; failed: {failed or 'none'}")
+    if args.o:
+        with open(args.o, "w", newline="") as out:
+            writer = csv.DictWriter(out, fieldnames=FIELDS, extrasaction="ignore")
+            writer.writeheader()
+            writer.writerows(rows)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
