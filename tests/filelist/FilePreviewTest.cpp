@@ -24,6 +24,7 @@
 #include "Platform/Graphics/ImageEncoding.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WebPicture.h"
 #include "tests/support/WebPreviewFixture.h"
 
 namespace lumora::test {
@@ -237,7 +238,7 @@ TEST_F(FilesPreviewTest, ABodyIsReadInItsCharacterSetNamedBeforeTheView) {
         push(preview);
         EXPECT_TRUE(settled(*preview));
         EXPECT_TRUE(preview->hasRun());
-        auto picture = preview->thisWebView()->pageImage();
+        auto picture = currentPageImage(*preview->thisWebView());
         stack->nav->popToRootViewControllerAnimated(false);
         return picture ? picture->rgba() : std::vector<std::uint8_t>{};
     };

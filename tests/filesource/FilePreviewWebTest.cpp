@@ -26,6 +26,7 @@
 #include "Sources/Model/PrintableContent.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WebPicture.h"
 #include "tests/support/WebPreviewFixture.h"
 #include "tests/support/WindowedStack.h"
 
@@ -205,7 +206,7 @@ TEST_F(FilePreviewWebTest, ASharedPageReadsNothingButItselfAndRunsNoScript) {
     EXPECT_EQ(preview->wideFits(), 0);
     platform::RunLoop::main().runFor(platform::milliseconds(500));
     EXPECT_TRUE(server.paths().empty()) << "no request beyond the file itself";
-    auto picture = preview->webView()->pageImage();
+    auto picture = currentPageImage(*preview->webView());
     ASSERT_TRUE(picture);
     EXPECT_TRUE(holdsColour(*picture, 0, 0, 255)) << "the file itself shows";
     EXPECT_FALSE(holdsColour(*picture, 255, 0, 0)) << "neither the private picture nor the script's colour";

@@ -19,6 +19,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Sources/Model/PrintableContent.h"
 #include "tests/support/LoopbackHttp.h"
+#include "tests/support/WebPicture.h"
 #include "tests/support/WebPreviewFixture.h"
 #include "tests/support/WindowedStack.h"
 
@@ -171,7 +172,7 @@ TEST_F(MailPreviewWebTest, ARefreshOrAFormLeavesTheBodyWhereItIs) {
         auto preview = show(page, "text/html", EmailClient::getBodyName());
         ASSERT_TRUE(settled(*preview));
         const auto shown = preview->webView()->currentUrl();
-        auto before = preview->webView()->pageImage();
+        auto before = currentPageImage(*preview->webView());
         ASSERT_TRUE(before) << "the body shows";
         if (c.tap) preview->webView()->tapAtPoint(preview->webView()->bounds().center());
         platform::RunLoop::main().runFor(platform::milliseconds(1500));
@@ -179,7 +180,7 @@ TEST_F(MailPreviewWebTest, ARefreshOrAFormLeavesTheBodyWhereItIs) {
         EXPECT_FALSE(preview->webView()->isLoading());
         EXPECT_TRUE(preview->emptyView()->isHidden());
         EXPECT_FALSE(preview->webView()->isHidden());
-        auto after = preview->webView()->pageImage();
+        auto after = currentPageImage(*preview->webView());
         ASSERT_TRUE(after);
         // The header block at the top is drawn as before (a tapped button
         // below it may show itself pressed).

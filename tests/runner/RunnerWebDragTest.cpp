@@ -15,8 +15,10 @@
 
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ScrollView.h"
 #include "tests/runner/RunnerWebScreen.h"
+#include "tests/support/LoopbackPages.h"
 #include "tests/support/PageWidthCases.h"
 #include "tools/lumora-app/CommandText.h"
 #include "tools/lumora-app/PointerInput.h"
@@ -101,13 +103,32 @@ std::string pageHolding(double width) {
            "px;height:120px;text-align:right;background:#0a0'>wide<span id=end>.</span></div></body>";
 }
 
-// What a page wider than the view holds is reached as a finger reaches it:
-// laid out as on a phone, the browser shows a page up to four times the
-// view's width shrunk to fit, whole, and a sideways drag is refused; a
-// wider one, shown at a quarter, and a page zoomed out to fit move by the
-// drag to their end and back. A drag is taken only when the page moves, and
-// refused in the wheel's words otherwise, also when the screen holding the
-// web view scrolls the other way.
+// A page that many pixels wide, its right end marked: a green block up to
+// 24 pixels before it, on a red canvas (which also fills a page laid out
+// wider than the block, as one without a viewport line is), its last
+// character the element "end" at the block's right edge.
+std::string pageEndingRed(double width, const std::string& meta) {
+    const int w = static_cast<int>(width);
+    return (meta.empty() ? std::string() : "<meta name=viewport content='" + meta + "'>") +
+           "<html style='background:#f00'><body style='margin:0'><div style='width:" + std::to_string(w) +
+           "px;height:600px;position:relative'><div style='width:" + std::to_string(w - 24) +
+           "px;height:600px;background:#0a0'></div><span id=end style='position:absolute;right:0;top:0'>."
+           "</span></div></body></html>";
+}
+
+// Every part of a page wider than the view is brought into the picture, as
+// a finger reaches it, whatever viewport line the page carries (one for the
+// device's width at scale 1, the line most pages carry; one for the
+// device's width; none): laid out as on a phone, the page is shown at the
+// smallest scale the browser shows a page at, fitted to the view, so a page
+// up to four times the view's width shows whole and takes no sideways drag;
+// a wider one, shown at a quarter, and a page zoomed out to fit move by the
+// drag to their end and back. A drag is taken only when what is drawn
+// moves, and refused in the wheel's words otherwise, also when the screen
+// holding the web view scrolls the other way. Served by address, each row
+// is judged by the picture: the page's right end is drawn at the picture's
+// right edge at once, or after the drag. On a phone and on a tablet turned
+// both ways.
 TEST_F(RunnerWebDragTest, WhatAWidePageHoldsIsShownFittedOrReachedByADrag) {
     struct Row {
         const char* name;
@@ -122,31 +143,66 @@ TEST_F(RunnerWebDragTest, WhatAWidePageHoldsIsShownFittedOrReachedByADrag) {
         {"five views", 5, 0, false, true},
         {"three views zoomed out to fit", 3, 0, true, true},
     };
+    const std::vector<std::string> metas = {"width=device-width, initial-scale=1", "width=device-width", ""};
     const std::optional<std::string> refused = std::string(app::kNothingScrolls);
     const auto pageScrollX = [this] {
         return std::stod(web->stringByEvaluatingJavaScriptFromString("String(scrollX)").value_or("-1"));
     };
+    // A drag is a step of the runner: it ends with the page drawn as it
+    // now shows. The person's drag is judged by the picture too.
     struct Way {
         const char* name;
         std::function<std::optional<std::string>(double)> drag;  // sideways, by dx
+        bool pictured;
     };
     const std::vector<Way> ways = {
         {"scroll \"name\"",
          [this](double dx) {
-             return session.commands().run(
+             auto refusal = session.commands().run(
                  session, app::splitCommand("scroll \"Wide page\" " + std::to_string(int(dx)) + " 0"));
-         }},
+             session.settle();
+             return refusal;
+         },
+         true},
         {"the wheel",
          [this](double dx) -> std::optional<std::string> {
-             if (session.scrollAt(app::windowFrame(*web).center(), dx, 0)) return std::nullopt;
+             const bool moved = session.scrollAt(app::windowFrame(*web).center(), dx, 0);
+             session.settle();
+             if (moved) return std::nullopt;
              return std::string(app::kNothingScrolls);
-         }},
+         },
+         false},
     };
+    // What the picture draws at the view's edges, at the block's height:
+    // the page's right end (red) at its right edge, the page's start (green)
+    // at its left.
+    struct Edges {
+        bool start;
+        bool end;
+    };
+    const auto edgesDrawn = [this] {
+        const auto frame = app::windowFrame(*web);
+        const ScreenPicture picture;
+        return Edges{picture.isGreen({frame.minX() + 2, frame.minY() + 40}),
+                     picture.isRed({frame.maxX() - 2, frame.minY() + 40})};
+    };
+    PageServer server;
+    int pages = 0;
     web->setAccessibilityLabel("Wide page");
     web->setScalesPageToFit(true);
-    for (const char* device : {"phone480", "tablet"}) {
-        SCOPED_TRACE(device);
-        app().setDeviceProfile(*platform::DeviceState::profileNamed(device));
+    struct Device {
+        const char* name;
+        const char* profile;
+        bool landscape;
+    };
+    for (const Device& device : {Device{"phone480", "phone480", false}, Device{"tablet", "tablet", false},
+                                 Device{"tablet turned", "tablet", true}}) {
+        SCOPED_TRACE(device.name);
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(device.profile));
+        if (device.landscape) {
+            ASSERT_EQ(platform::ScreenInput::rotate(platform::DeviceOrientation::LandscapeLeft),
+                      platform::InputResult::Done);
+        }
         // The screen scrolls up and down, never sideways.
         const auto window = app().keyWindow()->bounds();
         const auto below = platform::Rect::make(0, 64, window.width(), window.height() - 64);
@@ -156,24 +212,42 @@ TEST_F(RunnerWebDragTest, WhatAWidePageHoldsIsShownFittedOrReachedByADrag) {
         holder->addSubview(web);
         web->setFrame(platform::Rect::make(0, 0, below.width(), below.height()));
         for (const auto& row : rows) {
-            SCOPED_TRACE(row.name);
-            web->loadHTMLString(pageHolding(row.views * below.width() + row.plus), "");
-            ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return web->isSettled(); },
-                                                           std::chrono::seconds(60)));
-            if (row.zoomedOut) web->zoomToFitWidth(web->pageSize().value_or(platform::Size{}).width);
-            session.execute("show");
-            for (const auto& way : ways) {
-                SCOPED_TRACE(way.name);
-                EXPECT_EQ(way.drag(-200), refused) << "nothing left of the page's start";
-                EXPECT_EQ(way.drag(100000), row.moves ? std::nullopt : refused);
-                EXPECT_EQ(pageScrollX() > 0, row.moves) << "the page itself moves";
-                EXPECT_EQ(web->scrollView()->contentOffset().x > 0, row.moves);
-                EXPECT_TRUE(showsPageEnd(*web)) << "its last character is reached";
-                EXPECT_EQ(way.drag(200), refused) << "nothing right of the page's end";
-                if (!row.moves) continue;
-                EXPECT_EQ(way.drag(-100000), std::nullopt);
-                EXPECT_EQ(pageScrollX(), 0);
-                EXPECT_EQ(web->scrollView()->contentOffset().x, 0);
+            for (const auto& meta : row.zoomedOut ? std::vector<std::string>{metas[1]} : metas) {
+                SCOPED_TRACE(std::string(row.name) + ", viewport line: " + (meta.empty() ? "none" : meta));
+                const std::string path = "/page" + std::to_string(++pages);
+                server.page(path, pageEndingRed(row.views * below.width() + row.plus, meta));
+                platform::UrlRequest request;
+                request.url = server.url(path);
+                web->loadRequest(request);
+                session.settle();
+                ASSERT_TRUE(web->isSettled());
+                if (row.zoomedOut) {
+                    web->zoomToFitWidth(web->pageSize().value_or(platform::Size{}).width);
+                    session.settle();
+                }
+                session.execute("show");
+                const auto atOnce = edgesDrawn();
+                EXPECT_TRUE(atOnce.start) << "the page's start is drawn";
+                EXPECT_EQ(atOnce.end, !row.moves) << "the page's right end is drawn at once";
+                for (const auto& way : ways) {
+                    SCOPED_TRACE(way.name);
+                    EXPECT_EQ(way.drag(-200), refused) << "nothing left of the page's start";
+                    EXPECT_EQ(way.drag(100000), row.moves ? std::nullopt : refused);
+                    EXPECT_EQ(pageScrollX() > 0, row.moves) << "the page itself moves";
+                    EXPECT_EQ(web->scrollView()->contentOffset().x > 0, row.moves);
+                    EXPECT_TRUE(showsPageEnd(*web)) << "its last character is reached";
+                    if (way.pictured) {
+                        EXPECT_TRUE(edgesDrawn().end) << "the page's right end is drawn after the drag";
+                    }
+                    EXPECT_EQ(way.drag(200), refused) << "nothing right of the page's end";
+                    if (!row.moves) continue;
+                    EXPECT_EQ(way.drag(-100000), std::nullopt);
+                    EXPECT_EQ(pageScrollX(), 0);
+                    EXPECT_EQ(web->scrollView()->contentOffset().x, 0);
+                    if (!way.pictured) continue;
+                    const auto back = edgesDrawn();
+                    EXPECT_TRUE(back.start && !back.end) << "the drag moved what is drawn back";
+                }
             }
         }
         holder->removeFromSuperview();

@@ -4,12 +4,14 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Web/WebView.h"
 #include "Platform/UI/Window.h"
@@ -24,7 +26,8 @@ public:
     SlowPage() {
         server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            res.set_content("<!DOCTYPE html><p>came at last</p>", "text/html; charset=utf-8");
+            res.set_content("<!DOCTYPE html><body style='background:#00f'><p>came at last</p>",
+                            "text/html; charset=utf-8");
         });
         port_ = listenOnLoopback(server_, thread_);
     }
@@ -40,6 +43,30 @@ private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
+};
+
+// The screen as the runner pictures it, one pixel a point.
+class ScreenPicture {
+public:
+    ScreenPicture() : image_(platform::renderScreenImage(platform::Application::sharedApplication(), 1.0)) {}
+    // The colour drawn at a point of the screen.
+    platform::Color at(platform::Point p) const {
+        const int x = static_cast<int>(p.x);
+        const int y = static_cast<int>(p.y);
+        if (!image_ || x < 0 || y < 0 || x >= image_->pixelWidth() || y >= image_->pixelHeight()) return {};
+        const auto* rgba =
+            image_->rgba().data() + (static_cast<std::size_t>(y) * image_->pixelWidth() + x) * 4;
+        return platform::Color{rgba[0], rgba[1], rgba[2], rgba[3]};
+    }
+    bool isRed(platform::Point p) const { return near(at(p), 255, 0, 0); }
+    bool isGreen(platform::Point p) const { return near(at(p), 0, 170, 0); }
+    bool isBlue(platform::Point p) const { return near(at(p), 0, 0, 255); }
+
+private:
+    static bool near(platform::Color c, int r, int g, int b) {
+        return std::abs(c.red - r) < 40 && std::abs(c.green - g) < 40 && std::abs(c.blue - b) < 40;
+    }
+    std::shared_ptr<platform::Image> image_;
 };
 
 // A screen with a web view under a session of the runner, on the real

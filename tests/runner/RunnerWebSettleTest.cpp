@@ -1,20 +1,35 @@
 // A step of the runner that starts a page's load ends only once that load
-// has: whether the screen shows its web view while the page comes or keeps
-// it hidden until then, the description after the step holds the page, not
-// a load under way; only a sign-in the page asks of the person ends the
-// wait sooner.
+// has, and its picture shows the page: whether the screen shows its web
+// view while the page comes, keeps it hidden until then or shows it in a
+// popover, the description after the step holds the page, not a load under
+// way; only a sign-in the page asks of the person ends the wait sooner.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "App/About/AboutViewController.h"
+#include "App/Kit/Widgets/WidgetClasses.h"
+#include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Timer.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PopoverController.h"
+#include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 #include "Simulator/WebTestSite.h"
 #include "tests/runner/RunnerWebScreen.h"
+#include "tests/support/LoopbackPages.h"
+#include "tools/lumora-app/ScreenNamed.h"
+#include "tools/lumora-app/ScreenTargets.h"
 
 namespace lumora::test {
 namespace {
@@ -42,21 +57,190 @@ protected:
     std::shared_ptr<platform::Button> go;
 };
 
-TEST_F(RunnerWebSettleTest, AStepEndsOnceThePageItAskedForHasLoadedShownOrHidden) {
-    for (const bool hidden : {false, true}) {
-        SCOPED_TRACE(hidden ? "hidden while loading" : "shown while loading");
-        web->setHidden(hidden);
+// Wherever the web view is (shown while its page comes, hidden until then,
+// on a screen in a tablet's popover, whose content is drawn in its bubble
+// rather than in the window), the step ends with its page loaded, and, if
+// shown, drawn.
+TEST_F(RunnerWebSettleTest, AStepEndsOnceThePageItAskedForHasLoadedAndIsDrawn) {
+    struct Place {
+        const char* name;
+        const char* device;
+        bool hidden;
+        bool inPopover;
+    };
+    for (const Place& place : {Place{"shown while loading", "phone480", false, false},
+                               Place{"hidden while loading", "phone480", true, false},
+                               Place{"in a popover", "tablet", false, true}}) {
+        SCOPED_TRACE(place.name);
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(place.device));
+        web->setHidden(place.hidden);
+        std::shared_ptr<platform::PopoverController> popover;
+        if (place.inPopover) {
+            auto content = std::make_shared<platform::ViewController>();
+            content->view()->setFrame(Rect::make(0, 0, 320, 480));
+            content->view()->addSubview(go);
+            content->view()->addSubview(web);
+            popover = std::make_shared<platform::PopoverController>(content);
+            popover->setPopoverContentSize({320, 480});
+            ASSERT_TRUE(popover->presentPopoverFromRect(Rect::make(400, 100, 10, 10), screen->view(),
+                                                        platform::PopoverArrowDirectionUp, false));
+        }
         printed.clear();
         session.execute("tap \"Go\"");
         EXPECT_FALSE(web->isLoading()) << "the step ended while the page was loading";
         EXPECT_TRUE(web->isSettled());
         EXPECT_EQ(web->currentUrl(), page.url());
         ASSERT_FALSE(printed.empty());
-        if (!hidden) {
+        if (!place.hidden) {
             EXPECT_NE(printed.front().find("\"" + page.url() + "\""), std::string::npos) << printed.front();
+            EXPECT_TRUE(ScreenPicture().isBlue(app::windowFrame(*web).center()))
+                << "the step ended before the page was drawn";
         }
         EXPECT_EQ(printed.front().find("(loading)"), std::string::npos) << printed.front();
+        if (popover) popover->dismissPopoverAnimated(false);
     }
+}
+
+// The about screen pushed inside a tablet's settings popover, as the
+// settings push it: the step that pushed it ends with its page loaded and
+// drawn, its heading in blue on the screen's picture.
+TEST_F(RunnerWebSettleTest, AboutInATabletsPopoverEndsItsStepLoadedAndDrawn) {
+    platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+    registerWidgetInterfaceClasses();
+    app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    auto settings = std::make_shared<platform::ViewController>();
+    auto nav = platform::NavigationController::withRootViewController(settings);
+    auto about = std::make_shared<platform::Button>(platform::ButtonType::System);
+    about->setTitleForState("About", platform::ControlStateNormal);
+    about->setFrame(Rect::make(20, 100, 200, 44));
+    about->addAction(platform::ControlEventTouchUpInside, [&nav](platform::Control&) {
+        nav->pushViewController(app::makeScreenNamed("AboutViewController"), false);
+    });
+    settings->view()->addSubview(about);
+    auto popover = std::make_shared<platform::PopoverController>(nav);
+    popover->setPopoverContentSize({320, 600});
+    ASSERT_TRUE(popover->presentPopoverFromRect(Rect::make(20, 20, 10, 10), screen->view(),
+                                                platform::PopoverArrowDirectionUp, false));
+    session.execute("tap \"About\"");
+    ASSERT_FALSE(printed.empty());
+    EXPECT_NE(printed.front().find("LumoraWebView \"bundle:About.html\"\n"), std::string::npos)
+        << "the step ended while the page was loading: " << printed.front();
+    const auto pushed = std::dynamic_pointer_cast<AboutViewController>(nav->topViewController());
+    ASSERT_TRUE(pushed);
+    const auto frame = app::windowFrame(*pushed->webView());
+    const ScreenPicture picture;
+    bool blueHeading = false;
+    for (double y = frame.minY(); y < frame.minY() + 60 && !blueHeading; ++y) {
+        for (double x = frame.minX(); x < frame.maxX() && !blueHeading; ++x) {
+            const auto c = picture.at({x, y});
+            blueHeading = c.red < 40 && c.green > 120 && c.blue > 180;
+        }
+    }
+    EXPECT_TRUE(blueHeading) << "the page is not drawn at the step's end";
+    popover->dismissPopoverAnimated(false);
+    platform::MainBundle::setResourcesFolder(std::nullopt);
+}
+
+// A browser slowed as a busy machine slows it (stopped with SIGSTOP for a
+// second): the step ends with a picture of the page as the step left it,
+// the browser's late picture used rather than asked anew, and in between
+// nothing but the page as it is now laid out is drawn (the background
+// otherwise), never the picture of the view's size before a turn,
+// stretched.
+class RunnerWebPictureTest : public RunnerWebScreen {
+protected:
+    // Stops the browser now, and lets it go on after a second of the
+    // runtime's clock, which the step's settling turns.
+    void slowTheBrowser() {
+        const auto pid = platform::WebBrowser::shared().processId();
+        ASSERT_TRUE(pid);
+        ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+        stopped = *pid;
+        resumeLater = platform::Timer::scheduledTimer(platform::seconds(1), false, [this] { resume(); });
+    }
+    void resume() {
+        if (stopped) ::kill(*stopped, SIGCONT);
+        stopped.reset();
+    }
+    void TearDown() override {
+        if (resumeLater) resumeLater->invalidate();
+        resume();
+        RunnerWebScreen::TearDown();
+    }
+    // The page: a green block 200 pixels wide at its left, blue beyond.
+    static constexpr const char* kPage =
+        "<!DOCTYPE html><meta name=viewport content='width=device-width, initial-scale=1'>"
+        "<body style='margin:0;background:#00f'><div style='width:200px;height:2000px;background:#0a0'>"
+        "</div></body>";
+    // Whether the screen draws the page as laid out now: green then blue
+    // from its left, at the view's middle height.
+    bool drawsThePage() const {
+        const auto frame = app::windowFrame(*web);
+        const double y = frame.midY();
+        const ScreenPicture picture;
+        return picture.isGreen({frame.minX() + 100, y}) && picture.isBlue({frame.minX() + 230, y}) &&
+               picture.isBlue({frame.maxX() - 10, y});
+    }
+
+    PageServer server;
+    std::optional<pid_t> stopped;
+    std::shared_ptr<platform::Timer> resumeLater;
+};
+
+struct StopAtLoadEnd : platform::WebViewDelegate {
+    std::function<void()> atFinish;
+    void webViewDidFinishLoad(platform::WebView&) override {
+        if (atFinish) atFinish();
+    }
+};
+
+TEST_F(RunnerWebPictureTest, AStepEndsWithAPictureOfThePageAsItIsNowLaidOut) {
+    app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    server.page("/page", kPage);
+    const auto window = app().keyWindow()->bounds();
+    web->setFrame(Rect::make(0, 64, window.width(), window.height() - 64));
+    web->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
+                             platform::ViewAutoresizingFlexibleHeight);
+    web->setScalesPageToFit(true);
+    auto go = std::make_shared<platform::Button>(Rect::make(0, 20, 100, 44), platform::ButtonType::System);
+    go->setTitleForState("Go", platform::ControlStateNormal);
+    go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) {
+        platform::UrlRequest request;
+        request.url = server.url("/page");
+        web->loadRequest(request);
+    });
+    screen->view()->addSubview(go);
+    auto ends = std::make_shared<StopAtLoadEnd>();
+    web->setDelegate(ends);
+
+    // Slowed as the load ends, before the browser has drawn the page.
+    ends->atFinish = [this] { slowTheBrowser(); };
+    session.execute("tap \"Go\"");
+    ends->atFinish = nullptr;
+    ASSERT_EQ(web->currentUrl(), server.url("/page"));
+    EXPECT_TRUE(drawsThePage()) << "the loaded page is not drawn at the step's end";
+    if (HasFailure()) return;
+
+    // Slowed as the tablet turns: while the browser has not drawn the page
+    // on its turned screen, a drawing shows no picture of it as it was.
+    bool drawnMeanwhile = false;
+    bool stretched = false;
+    const auto look = platform::Timer::scheduledTimer(platform::seconds(0.3), false, [&] {
+        ASSERT_TRUE(stopped) << "the browser went on too soon";
+        const auto frame = app::windowFrame(*web);
+        const ScreenPicture picture;
+        drawnMeanwhile = true;
+        // The green block, 200 points wide, stretched with the view.
+        stretched = picture.isGreen({frame.minX() + 230, frame.midY()});
+        EXPECT_FALSE(picture.isBlue({frame.maxX() - 10, frame.midY()})) << "a picture of another layout";
+    });
+    slowTheBrowser();
+    session.execute("rotate landscape");
+    look->invalidate();
+    ASSERT_EQ(web->bounds().width(), 1024) << "the view did not turn";
+    EXPECT_TRUE(drawnMeanwhile);
+    EXPECT_FALSE(stretched) << "the picture of the view's size before the turn was drawn stretched";
+    EXPECT_TRUE(drawsThePage()) << "the turned page is not drawn at the step's end";
 }
 
 // A page's sign-in, held as the web source holds it: its prompt asks the

@@ -14,6 +14,7 @@
 #include "Platform/UI/Storyboard.h"
 #include "Platform/UI/Window.h"
 #include "tests/support/WebLimits.h"
+#include "tests/support/WebPicture.h"
 #include "tests/support/WindowedStack.h"
 
 namespace lumora::test {
@@ -67,7 +68,7 @@ TEST_F(AboutScreenTest, ShowsTheVersionTheCompanyLineAndItsPageInAWebView) {
     EXPECT_GT(web->scrollView()->contentSize().height, web->frame().height()) << "the page scrolls";
 
     // The page is drawn in the view: its white background and its heading.
-    auto image = web->pageImage();
+    auto image = currentPageImage(*web);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(),
               static_cast<int>(web->frame().width() * platform::Image::mainScreenScale()));

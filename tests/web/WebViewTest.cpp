@@ -37,6 +37,7 @@
 #include "tests/support/LoopbackTcp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WebLimits.h"
+#include "tests/support/WebPicture.h"
 
 namespace lumora::test {
 namespace {
@@ -423,7 +424,7 @@ TEST_F(WebViewTest, DrawsItsPageAtItsSizeAndTheScreensScale) {
         "</div></body></html>",
         "");
     ASSERT_TRUE(waitForEnd());
-    auto image = view->pageImage();
+    auto image = currentPageImage(*view);
     ASSERT_TRUE(image);
     const double scale = platform::Image::mainScreenScale();
     EXPECT_EQ(image->pixelWidth(), static_cast<int>(320 * scale));
@@ -446,6 +447,27 @@ TEST_F(WebViewTest, TheScrollViewsOffsetScrollsThePage) {
     ASSERT_TRUE(view->scrollView()->userScroll(0, 5000));
     EXPECT_EQ(view->scrollView()->contentOffset().y, 2000 - 400);
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"), "1600");
+}
+
+// The view asks for a picture of its page by itself as the page scrolls,
+// without waiting for it. While the browser takes one, it would place a
+// mouse off by the screen's scale, or not at all: a tap that comes before
+// the picture is taken lands where the page is drawn all the same.
+TEST_F(WebViewTest, ATapWhileThePageIsPicturedLandsWhereItIsDrawn) {
+    view->loadHTMLString(
+        "<body style='margin:0;height:4000px'><script>var taps=[];addEventListener('mousedown',"
+        "function(e){taps.push(Math.round(e.pageX)+','+Math.round(e.pageY))})</script></body>",
+        "");
+    ASSERT_TRUE(waitForEnd());
+    std::string landed;
+    for (int step = 1; step <= 5; ++step) {
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kLimit));
+        view->scrollView()->setContentOffset(platform::Point{0, 100.0 * step});
+        EXPECT_FALSE(view->hasCurrentPicture()) << "asked for, and on its way";
+        ASSERT_TRUE(view->tapAtPoint(platform::Point{300, 20}));
+        landed += (landed.empty() ? "" : " ") + std::string("300,") + std::to_string(100 * step + 20);
+    }
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("taps.join(' ')"), landed);
 }
 
 TEST_F(WebViewTest, ScalingToFitLaysAWidePageOutAsOnAPhone) {
@@ -477,7 +499,9 @@ TEST_F(WebViewTest, APageZoomedOutToFitShowsAtHalfSizeAtLeastUntilTheNextLoad) {
     view->loadHTMLString(wide, "");
     ASSERT_TRUE(waitForEnd());
     take();
-    EXPECT_EQ(view->scrollView()->contentSize().width, 1280);
+    // Laid out as on a phone, it is first shown fitted, at a quarter.
+    EXPECT_EQ(view->scrollView()->contentSize().width, 320);
+    EXPECT_EQ(view->pageSize().value_or(platform::Size{}).width, 1280);
     view->zoomToFitWidth(1280);
     EXPECT_EQ(view->pageZoom(), 0.5);
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"), "640");
@@ -488,7 +512,7 @@ TEST_F(WebViewTest, APageZoomedOutToFitShowsAtHalfSizeAtLeastUntilTheNextLoad) {
     view->scrollView()->userScroll(1000, 0);
     EXPECT_EQ(view->scrollView()->contentOffset().x, 320) << "dragged sideways to the right edge";
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window.scrollX)"), "640");
-    auto picture = view->pageImage();
+    auto picture = currentPageImage(*view);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->pixelWidth(), static_cast<int>(std::lround(320 * platform::Image::mainScreenScale())));
     EXPECT_TRUE(take().empty()) << "fitted where it is: no load";
@@ -588,7 +612,9 @@ TEST_F(WebViewTest, AFailedLoadLeavesNoneOfTheWidePagesSizeBehind) {
          },
          "fail -1005"},
     };
-    view->setScalesPageToFit(true);
+    // Laid out as on a desktop, so that the page is shown wider than the
+    // view (one laid out as on a phone is fitted to the view's width).
+    view->setScalesPageToFit(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         view->loadRequest(requestFor(server.url("/wide")));

@@ -20,6 +20,7 @@
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Web/RenderPDF.h"
 #include "tests/support/WebLimits.h"
+#include "tests/support/WebPicture.h"
 #include "tests/websource/WebSiteSuite.h"
 
 namespace lumora::test {
@@ -275,7 +276,7 @@ TEST_F(RenderPDFTest, EverySheetHoldsItsStripOfThePageAndNoRowIsLost) {
 
 // Pixels of the view's picture of its page that are not near white.
 int inkOf(platform::WebView& view) {
-    auto image = view.pageImage();
+    auto image = currentPageImage(view);
     if (!image) return -1;
     int ink = 0;
     const auto& px = image->rgba();

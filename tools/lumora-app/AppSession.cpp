@@ -18,8 +18,10 @@
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/ScreenInput.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/Web/WebView.h"
 #include "Platform/UI/Window.h"
@@ -94,10 +96,47 @@ bool webPageLoading(const platform::View& view) {
     return false;
 }
 
+// What is on screen, in the screen's order: each layer's views in the
+// window (the root's, a sheet's dimming and view), a popover's content,
+// which is drawn in its bubble rather than in the window, and the window's
+// overlays.
+std::vector<std::shared_ptr<platform::View>> viewsOnScreen() {
+    std::vector<std::shared_ptr<platform::View>> out;
+    const auto layers = platform::ScreenOrder::layers();
+    for (const auto& layer : layers) {
+        out.insert(out.end(), layer.windowViews.begin(), layer.windowViews.end());
+        const auto content = layer.kind == platform::ScreenLayer::Kind::Popover && layer.popover
+                                 ? layer.popover->contentViewController()
+                                 : nullptr;
+        const auto view = content ? content->viewIfLoaded() : nullptr;
+        if (view && std::find(out.begin(), out.end(), view) == out.end()) out.push_back(view);
+    }
+    const auto overlays = platform::ScreenOrder::overlays(layers);
+    out.insert(out.end(), overlays.begin(), overlays.end());
+    return out;
+}
+
 // A page still loading holds the step.
 bool pageHoldsTheStep() {
-    auto window = Application::sharedApplication().keyWindow();
-    return window && webPageLoading(*window);
+    const auto views = viewsOnScreen();
+    return std::any_of(views.begin(), views.end(), [](const auto& view) { return webPageLoading(*view); });
+}
+
+bool pictureBehind(const platform::View& view) {
+    // A hidden page is drawn nowhere.
+    if (view.isHidden()) return false;
+    if (const auto* web = dynamic_cast<const platform::WebView*>(&view); web && !web->hasCurrentPicture())
+        return true;
+    for (const auto& sub : view.subviews()) {
+        if (pictureBehind(*sub)) return true;
+    }
+    return false;
+}
+
+// A page on screen whose picture does not yet show it as it is now.
+bool picturesBehind() {
+    const auto views = viewsOnScreen();
+    return std::any_of(views.begin(), views.end(), [](const auto& view) { return pictureBehind(*view); });
 }
 
 }  // namespace
@@ -135,6 +174,9 @@ void AppSession::settle() {
     // Pages on screen finish loading before the screen is shown, so that a
     // picture shows them (the browser works in real time, as the runner does).
     loop.runUntil([] { return !pageHoldsTheStep(); }, platform::seconds(15));
+    // And the pictures show each page as it now is, laid out as it now is:
+    // a busy browser takes its time to draw.
+    loop.runUntil([] { return !picturesBehind(); }, kPictureWait);
 }
 
 std::string AppSession::describe() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Runtime/Clock.h"
 #include "Platform/UI/Geometry.h"
 #include "tools/lumora-app/CommandTable.h"
 #include "tools/lumora-app/ScreenChanges.h"
@@ -118,8 +119,11 @@ public:
     // A target word: a number of the last description's list (nothing when
     // out of range), else an empty target for ScreenInput to look up.
     std::optional<Target> resolve(const std::string& word);
-    // Lets the main loop run until animations and the pages on screen are done.
+    // Lets the main loop run until animations and the pages on screen are
+    // done: no page on screen loading (15 s at most), then each page's
+    // picture showing it as it is now laid out (kPictureWait at most).
     void settle();
+    static constexpr platform::Duration kPictureWait = platform::seconds(10);
     // Turns the main loop for at most `limit`, ending early once the
     // application is idle: no request in flight, nothing posted and no
     // one-shot timer due before the limit.

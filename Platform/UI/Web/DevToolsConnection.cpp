@@ -122,6 +122,9 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
     if (!sessionId.empty()) message["sessionId"] = sessionId;
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     text.push_back('\0');
+    if (const auto kind = DevToolsTurns::kindOf(method);
+        kind != DevToolsTurns::Kind::Free && !sessionId.empty())
+        return writeInTurn(sessionId, kind, id, text);
     bool written;
     {
         std::lock_guard<std::mutex> lk(writeMutex_);
@@ -130,6 +133,40 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
     // A failed write means the browser is going: the reader's end of file
     // answers every pending command, this one included.
     (void)written;
+}
+
+void DevToolsConnection::writeInTurn(const std::string& sessionId, DevToolsTurns::Kind kind, std::uint64_t id,
+                                     const std::string& text) {
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        // Answered already: the browser ended meanwhile.
+        if (!pending_.count(id)) return;
+        if (!turns_.give(sessionId, kind, id, text, DevToolsTurns::Clock::now())) return;
+    }
+    // A failed write: as in send.
+    (void)writeMessage(text);
+}
+
+void DevToolsConnection::writeReleased(std::optional<std::uint64_t> answered) {
+    {
+        // Nothing waits: nothing to write, and the reader takes no turn at
+        // writing.
+        std::lock_guard<std::mutex> lk(mutex_);
+        if (!turns_.holdsAny()) {
+            if (answered) (void)turns_.answered(*answered);
+            return;
+        }
+    }
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    std::vector<std::string> going;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        if (answered) going = turns_.answered(*answered);
+        auto late = turns_.overdue(DevToolsTurns::Clock::now());
+        going.insert(going.end(), std::make_move_iterator(late.begin()), std::make_move_iterator(late.end()));
+    }
+    for (const auto& text : going) (void)writeMessage(text);
 }
 
 std::optional<DevToolsConnection::Reply> DevToolsConnection::Pending::waitFor(
@@ -145,12 +182,16 @@ bool DevToolsConnection::Pending::isAnswered() {
 }
 
 std::shared_ptr<DevToolsConnection::Pending> DevToolsConnection::ask(const std::string& method, Json params,
-                                                                     const std::string& sessionId) {
+                                                                     const std::string& sessionId,
+                                                                     std::function<void()> answered) {
     auto pending = std::make_shared<Pending>();
-    send(method, std::move(params), sessionId, [pending](const Reply& r) {
-        std::lock_guard<std::mutex> lk(pending->mutex_);
-        pending->reply_ = r;
-        pending->answered_.notify_all();
+    send(method, std::move(params), sessionId, [pending, answered = std::move(answered)](const Reply& r) {
+        {
+            std::lock_guard<std::mutex> lk(pending->mutex_);
+            pending->reply_ = r;
+            pending->answered_.notify_all();
+        }
+        if (answered) answered();
     });
     return pending;
 }
@@ -202,6 +243,7 @@ void DevToolsConnection::dispatch(const std::string& text) {
             handler = std::move(it->second);
             pending_.erase(it);
         }
+        writeReleased(id->get<std::uint64_t>());
         Reply reply;
         if (auto e = message.find("error"); e != message.end()) {
             reply.error = e->is_object() ? e->value("message", std::string("error")) : std::string("error");
@@ -211,6 +253,8 @@ void DevToolsConnection::dispatch(const std::string& text) {
         handler(reply);
         return;
     }
+    // A command held too long goes at the browser's next word.
+    writeReleased(std::nullopt);
     const auto method = message.value("method", std::string());
     if (method.empty()) return;
     const auto session = message.value("sessionId", std::string());
@@ -234,6 +278,8 @@ void DevToolsConnection::endAll() {
         alive_ = false;
         pending.swap(pending_);
         handlers = handlers_;
+        // What waited for its turn is answered with the rest.
+        turns_.clear();
     }
     for (auto& [id, handler] : pending) handler(Reply{{}, std::string(kEndedText)});
     static const Json empty = Json::object();

@@ -15,6 +15,7 @@
 
 #include "Platform/Runtime/Thread.h"
 #include "Platform/UI/Web/BrowserProcess.h"
+#include "Platform/UI/Web/DevToolsTurns.h"
 
 namespace platform {
 
@@ -27,7 +28,10 @@ namespace platform {
 // A reader thread owns the incoming side and runs the reply and event
 // handlers there; handlers must be short and hand screen work to the main
 // thread. The reader waits on the browser, not on the clock, so it does not
-// count for the manual clock of the tests.
+// count for the manual clock of the tests. A page's commands reach the
+// browser in turns: a picture never while it has input or a change of the
+// page's screen in hand, nor they while it takes a picture (DevToolsTurns).
+// A command that waits for its turn is answered as late; it is never lost.
 class DevToolsConnection {
 public:
     using Json = nlohmann::json;
@@ -72,8 +76,11 @@ public:
         std::condition_variable answered_;
         std::optional<Reply> reply_;
     };
-    // Sends a command whose reply is waited for later.
-    std::shared_ptr<Pending> ask(const std::string& method, Json params, const std::string& sessionId = {});
+    // Sends a command whose reply is waited for later; `answered`
+    // (optional) runs on the reader once the reply can be taken, for one
+    // who takes it without waiting.
+    std::shared_ptr<Pending> ask(const std::string& method, Json params, const std::string& sessionId = {},
+                                 std::function<void()> answered = {});
     // Sends a command and waits for its reply, at most `limit` of real time
     // (the browser lives in real time).
     Reply call(const std::string& method, Json params, const std::string& sessionId = {},
@@ -87,6 +94,13 @@ public:
     pid_t pid() const { return process_.pid(); }
 
 private:
+    // Writes a page's command when its turn has come (see DevToolsTurns),
+    // under writeMutex_, so that what is written keeps the order given.
+    void writeInTurn(const std::string& sessionId, DevToolsTurns::Kind kind, std::uint64_t id,
+                     const std::string& text);
+    // A command was answered, or a browser message came: what waited and may
+    // go now is written.
+    void writeReleased(std::optional<std::uint64_t> answered);
     void readLoop();
     void dispatch(const std::string& text);
     void endAll();
@@ -99,6 +113,8 @@ private:
     std::uint64_t nextId_ = 1;
     std::map<std::uint64_t, ReplyHandler> pending_;
     std::map<std::string, std::shared_ptr<EventHandler>> handlers_;
+    // Under mutex_.
+    DevToolsTurns turns_;
     bool alive_ = true;
     Thread reader_;
 };

@@ -263,6 +263,7 @@ void WebPage::dropTarget() {
     historyIndex_ = -1;
     forgetMeasures();
     pictureAsked_.reset();
+    pictureRefused_.reset();
     viewportAsked_.reset();
     errorPageShown_ = false;
 }
@@ -597,39 +598,6 @@ bool WebPage::keepsDocument(const std::string& requestId, bool mainFrame, bool r
     conn_->send("Fetch.fulfillRequest", {{"requestId", requestId}, {"responseCode", 204}, {"body", ""}},
                 sessionId_);
     return true;
-}
-
-void WebPage::setViewport(Size size, double scale, bool scalesPageToFit, double zoom) {
-    viewSize_ = size;
-    viewScale_ = scale;
-    mobile_ = scalesPageToFit;
-    zoom_ = zoom > 0 && zoom <= 1 ? zoom : 1;
-    applyViewport();
-}
-
-void WebPage::applyViewport() {
-    if (!conn_ || sessionId_.empty()) return;
-    // A zoomed-out page is laid out as on a screen that much wider, whose
-    // pixels are that much finer: the picture keeps the view's size.
-    const int w = static_cast<int>(std::lround(viewSize_.width / zoom_));
-    const int h = static_cast<int>(std::lround(viewSize_.height / zoom_));
-    if (w <= 0 || h <= 0) return;  // zero would mean "no override" to the browser
-    const double deviceScale = viewScale_ * zoom_;
-    const auto wanted = std::make_tuple(w, h, deviceScale, mobile_);
-    if (appliedViewport_ == wanted) return;
-    appliedViewport_ = wanted;
-    viewportAsked_ = conn_->ask(
-        "Emulation.setDeviceMetricsOverride",
-        {{"width", w}, {"height", h}, {"deviceScaleFactor", deviceScale}, {"mobile", mobile_}}, sessionId_);
-    if (zoom_ != appliedZoom_ && haveLoaded_) {
-        // The browser keeps what the page looked like across the new
-        // screen by magnifying it: shown at its own scale, it fills the
-        // wider screen.
-        conn_->send("Emulation.setPageScaleFactor", {{"pageScaleFactor", 1}}, sessionId_);
-    }
-    appliedZoom_ = zoom_;
-    // Laid out anew: the page's measures follow.
-    if (haveLoaded_) askMeasures();
 }
 
 bool WebPage::isSettled() const {

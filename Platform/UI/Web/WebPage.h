@@ -95,11 +95,21 @@ public:
     // out wider than the view and drawn at the view's size; measures, taps
     // and scrolling are in the view's points throughout).
     void setViewport(Size size, double scale, bool scalesPageToFit, double zoom = 1);
-    // A picture of the page at the viewport's size and scale; nothing while
-    // no page is shown, a navigation is under way or the browser does not
-    // answer within answerLimit() (one still unanswered is waited for
-    // instead of asking again).
+    // The page's picture for a drawing, at the viewport's size and scale:
+    // a new one is asked for and waited for answerLimit() at most (one asked
+    // and not yet answered is waited for rather than asked again), else the
+    // newest picture of the page and layout shown now stays. Nothing while
+    // there is none: before the first load's end, or when the pictures
+    // taken show the page before its load's end or another layout (the view
+    // then shows its background).
     std::shared_ptr<Image> capture();
+    // Whether the picture is of the page and layout shown now and taken
+    // since the page last ended a load, changed its layout or scrolled; so
+    // too when no picture can be taken (no page shown, a load under way, the
+    // browser gone). Once drawn or asked this, the page asks for a picture
+    // by itself at each of those changes, without waiting; asked here, it
+    // asks when it has none asked.
+    bool hasCurrentPicture();
     // No load under way and no navigation waiting for its answer.
     bool isSettled() const;
     // A challenge handed to the client is open: the load waits for a person.
@@ -264,8 +274,46 @@ private:
     // page every target starts with left out, and the current one's index.
     std::vector<int> historyIds_;
     int historyIndex_ = -1;
-    // A picture asked for and not yet answered.
-    std::shared_ptr<DevToolsConnection::Pending> pictureAsked_;
+    // What a picture shows: the page as of its last load's end, in one
+    // layout of the browser's screen (its size, scale and the page's scale).
+    struct PictureOf {
+        int page = 0;
+        int layout = 0;
+        bool operator==(const PictureOf&) const = default;
+    };
+    struct AskedPicture {
+        std::shared_ptr<DevToolsConnection::Pending> reply;
+        PictureOf of;
+        int changes = 0;  // pictureChanges_ when it was asked
+    };
+    PictureOf shownNow() const { return {pagesEnded_, layouts_}; }
+    // A page is shown, settled, in a browser that lives.
+    bool mayTakePicture() const;
+    bool pictureIsCurrent() const;
+    // Something a picture shows changed: a new one is asked for.
+    void pictureWanted();
+    // Asks for a picture unless one of what is shown now is asked already.
+    void askPicture();
+    // The asked picture, once answered: kept when it shows what is shown now.
+    void takePicture();
+    // Shows the page as far out as the browser lets it: laid out as on a
+    // phone, the whole of its width, down to the browser's smallest scale.
+    void fitPage();
+    // The page was drawn, or a picture of it waited for: from then on it
+    // asks for pictures by itself.
+    bool pictured_ = false;
+    // Load ends, changes of the layout, and of either or a scroll, so far.
+    int pagesEnded_ = 0;
+    int layouts_ = 0;
+    int pictureChanges_ = 0;
+    // The newest picture asked for and not yet taken.
+    std::optional<AskedPicture> pictureAsked_;
+    // The newest picture taken, what it shows, and the changes it has seen.
+    std::shared_ptr<Image> picture_;
+    PictureOf pictureOf_;
+    int pictureChangesSeen_ = -1;
+    // What the browser last gave no picture of.
+    std::optional<AskedPicture> pictureRefused_;
     // The browser's answer to the view's last change of the page's screen:
     // until it came, the browser may place a mouse on the screen before.
     std::shared_ptr<DevToolsConnection::Pending> viewportAsked_;

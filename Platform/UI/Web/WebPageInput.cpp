@@ -1,10 +1,9 @@
-// The page's picture and script, and the user's hands on it.
+// The page's script and scrolling, and the user's hands on it.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
-#include "Platform/Foundation/Base64.h"
 #include "Platform/UI/Web/WebPage.h"
 
 namespace platform {
@@ -35,28 +34,6 @@ bool WebPage::screenAnswered() {
     return true;
 }
 
-std::shared_ptr<Image> WebPage::capture() {
-    // While a navigation waits for the delegate's answer (which this thread
-    // gives), the browser holds its pictures back: only a settled page is
-    // taken, otherwise the last picture stays.
-    if (!conn_ || sessionId_.empty() || !conn_->isAlive() || !haveLoaded_ || !isSettled()) return nullptr;
-    applyViewport();
-    if (!screenAnswered()) return nullptr;
-    // A picture the browser has not answered yet is waited for again rather
-    // than asked for anew: a silent browser is not sent a question at every
-    // drawing. One answered since is older than the page now: asked anew.
-    if (pictureAsked_ && pictureAsked_->isAnswered()) pictureAsked_.reset();
-    if (!pictureAsked_) pictureAsked_ = conn_->ask("Page.captureScreenshot", {{"format", "png"}}, sessionId_);
-    const auto reply = pictureAsked_->waitFor(answerLimit());
-    if (!reply) return nullptr;
-    pictureAsked_.reset();
-    if (!reply->ok()) return nullptr;
-    auto png = Base64::decode(reply->result.value("data", std::string()));
-    if (!png) return nullptr;
-    auto image = Image::imageWithData(*png, viewScale_);
-    return image && !image->isEmpty() ? image : nullptr;
-}
-
 void WebPage::scrollTo(Point offset) {
     // Nothing to wait for: the browser takes its commands in order, so
     // whatever is asked of the page next finds it scrolled.
@@ -67,6 +44,8 @@ void WebPage::scrollTo(Point offset) {
                 {{"expression", "window.scrollTo(" + std::to_string(offset.x / scale) + ", " +
                                     std::to_string(offset.y / scale) + ")"}},
                 sessionId_);
+    // The page shows another part of itself.
+    pictureWanted();
 }
 
 std::optional<WebPdfPrinter> WebPage::printer() const {

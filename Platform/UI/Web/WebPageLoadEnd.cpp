@@ -46,7 +46,11 @@ void WebPage::finishLoad(std::optional<Error> error) {
             if (--ending->waiting == 0) self->tellEnd();
         });
     };
-    if (!ending->error) haveLoaded_ = true;
+    if (!ending->error) {
+        haveLoaded_ = true;
+        // Measured as it is shown: fitted, when laid out as on a phone.
+        fitPage();
+    }
     // The measures kept are of the page before: what the view shows now,
     // the new page or, for a failed load, the browser's error page or the
     // page that stayed, is measured anew.
@@ -88,6 +92,9 @@ void WebPage::tellEnd() {
     auto ending = std::move(ending_);
     ending_.reset();
     if (ending->limit) ending->limit->invalidate();
+    // Pictures taken before show what the page was before its end.
+    ++pagesEnded_;
+    pictureWanted();
     if (!client_) return;
     if (!ending->error) return client_->pageDidFinish(ending->size);
     // The view spans what shows now: the browser's error page, the page

@@ -232,8 +232,12 @@ void WebView::updateViewport() const {
 
 std::shared_ptr<Image> WebView::pageImage() const {
     updateViewport();
-    if (auto image = page_->capture()) lastImage_ = image;
-    return lastImage_;
+    return page_->capture();
+}
+
+bool WebView::hasCurrentPicture() const {
+    updateViewport();
+    return page_->hasCurrentPicture();
 }
 
 void WebView::draw(DrawContext& context) const {

@@ -102,7 +102,7 @@ public:
 
     // Runs a script in the page; its value as text (nothing when it threw,
     // no page is shown or the browser gave no answer within
-    // WebPage::kAnswerLimit: the main thread waits no longer).
+    // WebPage::answerLimit(): the main thread waits no longer).
     std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);
     // The same, telling a browser that gave no answer in time from the
     // other failures.
@@ -127,8 +127,19 @@ public:
     // The web view that last took a tap, while it is on screen.
     static std::shared_ptr<WebView> focusedWebView();
 
-    // The page as last drawn: taken now when the browser answers.
+    // The page's picture as a drawing shows it: taken now when the browser
+    // answers within WebPage::answerLimit(), else the newest one of the page
+    // and the layout shown now; nothing while there is none, when the view
+    // shows its background (never a picture of the page before its load's
+    // end or of another layout, such as the view's size before a turn).
     std::shared_ptr<Image> pageImage() const;
+    // Whether the view has a picture of what its page shows now: of the
+    // page and layout shown, taken since the page's last load's end, change
+    // of layout or scroll; so too when no picture is to be had (nothing
+    // shown, a load under way, the browser gone). Once drawn or asked this,
+    // the view asks for one by itself at each of those, without waiting;
+    // asked here, it asks when none is on its way.
+    bool hasCurrentPicture() const;
     void draw(DrawContext& context) const override;
     void layoutSubviews() override;
 
@@ -160,7 +171,6 @@ private:
     std::optional<double> fitWidth_;
     // The zoom the scroll view's measures were last taken at.
     double fittedZoom_ = 1;
-    mutable std::shared_ptr<Image> lastImage_;
 };
 
 }  // namespace platform

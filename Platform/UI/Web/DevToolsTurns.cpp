@@ -1,0 +1,102 @@
+#include "Platform/UI/Web/DevToolsTurns.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Whether the method is of that protocol domain ("Input.").
+bool ofDomain(const std::string& method, const char* domain) {
+    return method.rfind(domain, 0) == 0;
+}
+
+}  // namespace
+
+DevToolsTurns::Kind DevToolsTurns::kindOf(const std::string& method) {
+    if (method == "Page.captureScreenshot") return Kind::Picture;
+    if (ofDomain(method, "Input.") || ofDomain(method, "Emulation.")) return Kind::Screen;
+    // A dialog stops the page, a picture of it included, until answered.
+    if (method == "Page.handleJavaScriptDialog") return Kind::Free;
+    if (ofDomain(method, "Page.") || ofDomain(method, "Runtime.")) return Kind::Ordered;
+    return Kind::Free;
+}
+
+bool DevToolsTurns::give(const std::string& name, Kind kind, std::uint64_t id, std::string text,
+                         Clock::time_point now) {
+    if (kind == Kind::Free || name.empty()) return true;
+    const auto found = sessions_.find(name);
+    const bool waits =
+        found != sessions_.end() &&
+        (!found->second.held.empty() ||
+         (kind != Kind::Ordered && found->second.inHand != Kind::Free && found->second.inHand != kind));
+    if (waits) {
+        found->second.held.push_back({kind, id, std::move(text), now});
+        return false;
+    }
+    if (kind != Kind::Ordered) takeInHand(name, sessions_[name], kind, id);
+    return true;
+}
+
+void DevToolsTurns::takeInHand(const std::string& name, Session& session, Kind kind, std::uint64_t id) {
+    session.inHand = kind;
+    ++session.unanswered;
+    inHand_[id] = {name, session.round};
+}
+
+std::vector<std::string> DevToolsTurns::answered(std::uint64_t id) {
+    std::vector<std::string> out;
+    const auto it = inHand_.find(id);
+    if (it == inHand_.end()) return out;
+    const auto [name, round] = it->second;
+    inHand_.erase(it);
+    const auto found = sessions_.find(name);
+    if (found == sessions_.end() || found->second.round != round) return out;
+    auto& session = found->second;
+    if (--session.unanswered > 0) return out;
+    session.inHand = Kind::Free;
+    release(name, session, out);
+    if (session.inHand == Kind::Free && session.held.empty()) sessions_.erase(found);
+    return out;
+}
+
+void DevToolsTurns::release(const std::string& name, Session& session, std::vector<std::string>& out) {
+    while (!session.held.empty()) {
+        auto& next = session.held.front();
+        if (next.kind != Kind::Ordered) {
+            if (session.inHand != Kind::Free && session.inHand != next.kind) return;
+            takeInHand(name, session, next.kind, next.id);
+        }
+        out.push_back(std::move(next.text));
+        session.held.pop_front();
+    }
+}
+
+std::vector<std::string> DevToolsTurns::overdue(Clock::time_point now) {
+    std::vector<std::string> out;
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        auto& session = it->second;
+        if (!session.held.empty() && now - session.held.front().since >= kLongestHold) {
+            // What the browser has in hand is taken as answered.
+            ++session.round;
+            session.unanswered = 0;
+            session.inHand = Kind::Free;
+            release(it->first, session, out);
+        }
+        it = session.inHand == Kind::Free && session.held.empty() ? sessions_.erase(it) : std::next(it);
+    }
+    return out;
+}
+
+bool DevToolsTurns::holdsAny() const {
+    return std::any_of(sessions_.begin(), sessions_.end(),
+                       [](const auto& session) { return !session.second.held.empty(); });
+}
+
+void DevToolsTurns::clear() {
+    sessions_.clear();
+    inHand_.clear();
+}
+
+}  // namespace platform

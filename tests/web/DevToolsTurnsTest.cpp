@@ -1,0 +1,98 @@
+// A page's commands reach the browser in turns: a picture is never taken
+// while the browser has input or a change of the page's screen in hand, nor
+// are they given while it takes one; the page's other commands keep their
+// order behind one that waits, and what the browser waits for never waits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/UI/Web/DevToolsTurns.h"
+
+namespace lumora::test {
+namespace {
+
+using platform::DevToolsTurns;
+
+// One step: a command given (its method; the written ones are listed by
+// method), the answer to the command of that number, or time passing.
+struct Step {
+    enum class What { Give, Answer, Wait } what;
+    std::string method;  // given
+    std::uint64_t id;    // given as, or answered
+    std::vector<std::string> written;
+    std::string session = "page";
+};
+Step give(std::uint64_t id, std::string method, std::vector<std::string> written) {
+    return {Step::What::Give, std::move(method), id, std::move(written)};
+}
+Step answer(std::uint64_t id, std::vector<std::string> written) {
+    return {Step::What::Answer, {}, id, std::move(written)};
+}
+Step waitTooLong(std::vector<std::string> written) {
+    return {Step::What::Wait, {}, 0, std::move(written)};
+}
+
+TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds) {
+    const std::string picture = "Page.captureScreenshot";
+    const std::string press = "Input.dispatchMouseEvent";
+    const std::string screenSize = "Emulation.setDeviceMetricsOverride";
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"input while a picture is taken waits for it",
+         {give(1, picture, {picture}), give(2, press, {}), give(3, press, {}), answer(1, {press, press})}},
+        {"a picture waits for the input before it",
+         {give(1, press, {press}), give(2, press, {press}), give(3, picture, {}), answer(1, {}),
+          answer(2, {picture})}},
+        {"a change of the screen waits, and the navigation after it keeps its place",
+         {give(1, picture, {picture}), give(2, screenSize, {}), give(3, "Page.navigate", {}),
+          give(4, "Page.getLayoutMetrics", {}),
+          answer(1, {screenSize, "Page.navigate", "Page.getLayoutMetrics"})}},
+        {"the page's commands go while nothing waits",
+         {give(1, picture, {picture}), give(2, "Runtime.evaluate", {"Runtime.evaluate"}),
+          give(3, "Page.navigate", {"Page.navigate"})}},
+        {"what the browser waits for never waits",
+         {give(1, picture, {picture}), give(2, press, {}),
+          give(3, "Fetch.continueRequest", {"Fetch.continueRequest"}),
+          give(4, "Page.handleJavaScriptDialog", {"Page.handleJavaScriptDialog"}), answer(1, {press})}},
+        {"a picture and the input behind it, behind input",
+         {give(1, press, {press}), give(2, picture, {}), give(3, press, {}), answer(1, {picture}),
+          answer(2, {press})}},
+        {"another page's commands do not wait",
+         {give(1, picture, {picture}), Step{Step::What::Give, press, 2, {press}, "other page"}}},
+        {"a command held too long goes all the same, and the late answer changes nothing",
+         {give(1, picture, {picture}), give(2, press, {}), waitTooLong({press}), answer(1, {}),
+          give(3, picture, {}), answer(2, {picture})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DevToolsTurns turns;
+        auto now = DevToolsTurns::Clock::now();
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            const auto& step = c.steps[i];
+            std::vector<std::string> written;
+            switch (step.what) {
+                case Step::What::Give:
+                    if (turns.give(step.session, DevToolsTurns::kindOf(step.method), step.id, step.method,
+                                   now))
+                        written.push_back(step.method);
+                    break;
+                case Step::What::Answer:
+                    written = turns.answered(step.id);
+                    break;
+                case Step::What::Wait:
+                    now += DevToolsTurns::kLongestHold;
+                    written = turns.overdue(now);
+                    break;
+            }
+            EXPECT_EQ(written, step.written);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumora::test
