@@ -20,6 +20,8 @@
 #include "tests/runner/RunnerWebScreen.h"
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/PageWidthCases.h"
+#include "tests/support/WebLimits.h"
+#include "tests/support/WebPicture.h"
 #include "tools/lumora-app/CommandText.h"
 #include "tools/lumora-app/PointerInput.h"
 #include "tools/lumora-app/ScreenTargets.h"
@@ -27,7 +29,12 @@
 namespace lumora::test {
 namespace {
 
-using RunnerWebDragTest = RunnerWebScreen;
+class RunnerWebDragTest : public RunnerWebScreen {
+protected:
+    // Each look at the page (where it scrolled, what a click hit) is a
+    // single check: a busy browser is waited for.
+    ScopedAnswerLimit patient;
+};
 
 TEST_F(RunnerWebDragTest, ADragOnAWebViewMovesItsPageAsTheWheelDoes) {
     web->setAccessibilityLabel("Wide page");
@@ -316,6 +323,10 @@ TEST_F(RunnerWebDragTest, AClickLandsWhereTheViewDrawsThePage) {
         ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return web->isSettled(); },
                                                        std::chrono::seconds(60)));
         if (row.zoomOut) web->zoomToFitWidth(960);
+        // A person taps what the view draws: the picture of the page as it
+        // is now laid out, which the browser gives once it has taken the
+        // new layout (its page scale follows a new screen a frame later).
+        ASSERT_TRUE(currentPageImage(*web));
         const auto at = app::windowFrame(*web).origin;
         ASSERT_TRUE(app::tapAtPoint(platform::Point{at.x + 300, at.y + 20}));
         EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), row.pageX);
