@@ -60,6 +60,9 @@ def tests_of(build_dir):
     text = subprocess.run(["ctest", "--test-dir", build_dir, "--show-only=json-v1"], check=True,
                           capture_output=True, text=True).stdout
     for test in json.loads(text)["tests"]:
+        # A test whose program this build folder has not built has no command.
+        if "command" not in test:
+            continue
         props = {p["name"]: p["value"] for p in test.get("properties", [])}
         yield {"name": test["name"], "command": test["command"], "env": props.get("ENVIRONMENT", []),
                "cwd": props.get("WORKING_DIRECTORY"), "labels": props.get("LABELS", []),

@@ -167,29 +167,29 @@ private:
 
 namespace {
 
-// 8-bit pixels of the given layout as PNG bytes; `rowStride` counts bytes
-// (components, at one byte each) from a row to the next.
-std::optional<Data> encodePng(const std::uint8_t* pixels, int width, int height, png_int_32 rowStride,
-                              png_uint_32 format, PngCompression compression) {
+// The description of 8-bit pixels of the given layout for the encoder.
+png_image pngImageOf(int width, int height, png_uint_32 format, PngCompression compression) {
     png_image info{};
     info.version = PNG_IMAGE_VERSION;
     info.width = static_cast<png_uint_32>(width);
     info.height = static_cast<png_uint_32>(height);
     info.format = format;
     if (compression == PngCompression::Fastest) info.flags |= PNG_IMAGE_FLAG_FAST;
-    // Written once into a buffer of the largest size the encoder can need
-    // (asking for the size first would compress the whole picture twice),
-    // left uninitialised: only the pages the encoder writes are touched,
-    // where a filled buffer would clear as much memory as the picture holds.
-    const png_alloc_size_t capacity = PNG_IMAGE_PNG_SIZE_MAX(info);
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    return info;
+}
+
+// Encodes into `capacity` bytes at `out`, which must be the largest size the
+// encoder can need (asking for the size first would compress the whole
+// picture twice); `rowStride` counts bytes (components, at one byte each)
+// from a row to the next. The size written, or nothing.
+std::optional<std::size_t> encodePngInto(png_image& info, std::uint8_t* out, png_alloc_size_t capacity,
+                                         const std::uint8_t* pixels, png_int_32 rowStride) {
     png_alloc_size_t size = capacity;
-    if (png_image_write_to_memory(&info, buffer.get(), &size, 0, pixels, rowStride, nullptr) == 0 ||
-        size == 0) {
+    if (png_image_write_to_memory(&info, out, &size, 0, pixels, rowStride, nullptr) == 0 || size == 0) {
         png_image_free(&info);
         return std::nullopt;
     }
-    return Data(buffer.get(), buffer.get() + size);
+    return static_cast<std::size_t>(size);
 }
 
 }  // namespace
@@ -198,18 +198,28 @@ std::optional<Data> pngRepresentation(const Image& image, PngCompression compres
     if (image.isEmpty()) {
         return std::nullopt;
     }
-    return encodePng(image.rgba().data(), image.pixelWidth(), image.pixelHeight(), image.pixelWidth() * 4,
-                     PNG_FORMAT_RGBA, compression);
+    png_image info = pngImageOf(image.pixelWidth(), image.pixelHeight(), PNG_FORMAT_RGBA, compression);
+    // Left uninitialised: only the pages the encoder writes are touched,
+    // where a filled buffer would clear as much memory as the picture holds.
+    const png_alloc_size_t capacity = PNG_IMAGE_PNG_SIZE_MAX(info);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    const auto size =
+        encodePngInto(info, buffer.get(), capacity, image.rgba().data(), image.pixelWidth() * 4);
+    if (!size) return std::nullopt;
+    return Data(buffer.get(), buffer.get() + *size);
 }
 
-std::optional<Data> pngRepresentationOfOpaqueWords(const std::uint8_t* pixels, int width, int height,
-                                                   int stride, PngCompression compression) {
+std::optional<std::size_t> writePngOfOpaqueWords(Data& buffer, const std::uint8_t* pixels, int width,
+                                                 int height, int stride, PngCompression compression) {
     if (!pixels || width <= 0 || height <= 0 || stride < width * 4) return std::nullopt;
     // A word with alpha in its top byte lies in memory as B, G, R, A on a
     // little-endian machine and as A, R, G, B on a big-endian one.
     constexpr png_uint_32 format =
         std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    return encodePng(pixels, width, height, stride, format, compression);
+    png_image info = pngImageOf(width, height, format, compression);
+    const png_alloc_size_t capacity = PNG_IMAGE_PNG_SIZE_MAX(info);
+    if (buffer.size() < capacity) buffer.resize(capacity);
+    return encodePngInto(info, buffer.data(), buffer.size(), pixels, stride);
 }
 
 std::optional<Data> jpegRepresentation(const Image& image, double quality) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -21,10 +22,14 @@ std::optional<Data> pngRepresentation(const Image& image,
 // The PNG bytes of opaque pixels kept as the drawing surface keeps them: one
 // native-endian word per pixel, alpha in its top byte, rows `stride` bytes
 // apart. Written as they lie, without a copy in RGBA first: opaque pixels
-// are the same premultiplied or not. Nothing for an empty picture or when
-// encoding fails.
-std::optional<Data> pngRepresentationOfOpaqueWords(const std::uint8_t* pixels, int width, int height,
-                                                   int stride, PngCompression compression);
+// are the same premultiplied or not. The bytes go to the start of `buffer`,
+// which is made as large as the encoder can need for such a picture and
+// left so: a buffer kept from picture to picture (screen shots) is allocated
+// and touched once, where a new one for each picture is fresh memory each
+// time. Answers how many bytes were written; nothing for an empty picture or
+// when encoding fails.
+std::optional<std::size_t> writePngOfOpaqueWords(Data& buffer, const std::uint8_t* pixels, int width,
+                                                 int height, int stride, PngCompression compression);
 
 }  // namespace platform
 

@@ -500,29 +500,35 @@ TEST_F(RenderTest, PngFileHoldsThePictureAtTheDeviceScale) {
 // The screen's PNG is written from the drawing surface as it lies: it holds
 // the screen's pixels exactly, each channel in its place (a colour of three
 // different channels, over and under a half-transparent one, shows a swap),
-// on a screen whose rows are not as wide as a power of two.
+// on a screen whose rows are not as wide as a power of two. Shot after shot,
+// on screens of other sizes in between (the surface and the encoder's
+// buffer are kept from one shot to the next), each holds its own screen and
+// nothing of the one before.
 TEST_F(RenderTest, ScreenPngHoldsTheScreensPixels) {
     TempDir dir;
     auto window = app().keyWindow();
     window->setBackgroundColor(Color::fromRgb(10, 20, 30));
     window->addSubview(colouredView(Rect::make(0, 100, 150, 100), Color::fromRgb(200, 120, 40)));
-    window->addSubview(colouredView(Rect::make(50, 150, 150, 100), Color{30, 90, 250, 128}));
-    for (const char* device : {"phone480", "tablet"}) {
-        SCOPED_TRACE(device);
-        platform::DeviceState::setProfile(*platform::DeviceState::profileNamed(device));
-        const auto file = dir.path() / (std::string(device) + ".png");
+    auto moving = colouredView(Rect::make(50, 150, 150, 100), Color{30, 90, 250, 128});
+    window->addSubview(moving);
+    int shot = 0;
+    for (const char* device : {"phone480", "tablet", "tablet", "phone480", "phone568", "tablet"}) {
+        SCOPED_TRACE(std::string(device) + ", shot " + std::to_string(++shot));
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(device));
+        moving->setFrame(Rect::make(50, 150 + 20 * shot, 150, 100));
+        const auto file = dir.path() / (std::to_string(shot) + ".png");
         ASSERT_FALSE(platform::writeScreenPng(app(), file).has_value());
         std::ifstream in(file, std::ios::binary);
         platform::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         auto back = platform::Image::imageWithData(bytes);
         ASSERT_TRUE(back);
         auto screen = platform::renderScreenImage(app());
-        EXPECT_EQ(back->pixelWidth(), screen->pixelWidth());
+        const double scale = screen->scale();
+        EXPECT_EQ(back->pixelWidth(), std::lround(app().screenBounds().width() * scale));
         EXPECT_EQ(back->pixelHeight(), screen->pixelHeight());
         EXPECT_TRUE(back->rgba() == screen->rgba());
-        const double scale = screen->scale();
         EXPECT_TRUE(near(pixelAt(*back, 10 * scale, 120 * scale), {200, 120, 40, 255}));
-        EXPECT_TRUE(near(pixelAt(*back, 180 * scale, 220 * scale), {20, 55, 140, 255}));
+        EXPECT_TRUE(near(pixelAt(*back, 180 * scale, (220 + 20 * shot) * scale), {20, 55, 140, 255}));
     }
 }
 

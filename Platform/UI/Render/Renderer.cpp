@@ -157,6 +157,11 @@ struct Surface {
           cr(cairo_create(surface)) {
         cairo_scale(cr, scale, scale);
     }
+    // Draws into a surface that is kept elsewhere too.
+    Surface(cairo_surface_t* kept, double scale)
+        : surface(cairo_surface_reference(kept)), cr(cairo_create(kept)) {
+        cairo_scale(cr, scale, scale);
+    }
     ~Surface() {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
@@ -321,6 +326,60 @@ std::optional<Error> writePng(const Image& image, const std::filesystem::path& f
     return writePngBytes(pngRepresentation(image, PngCompression::Fastest), file);
 }
 
+namespace {
+
+// What screen shots draw into and encode into, kept from one shot to the
+// next: a walk takes a shot after every step, and a new drawing surface and
+// encoder buffer each time (12 and 14 MiB on the tablet) were fresh pages
+// each time, which the kernel clears and maps anew (under AddressSanitizer,
+// which maps every large allocation afresh and holds a freed one back, at
+// every shot). A surface for each screen size in use (a turn changes it),
+// the encoder's buffer shared. The main thread's alone.
+class ShotCanvas {
+public:
+    ShotCanvas() = default;
+    ~ShotCanvas() {
+        for (auto& [pixels, surface] : surfaces_) cairo_surface_destroy(surface);
+    }
+    ShotCanvas(const ShotCanvas&) = delete;
+    ShotCanvas& operator=(const ShotCanvas&) = delete;
+
+    // A surface of this many pixels, cleared as a new one is.
+    cairo_surface_t* surface(int width, int height) {
+        const auto key = std::pair{width, height};
+        auto it = surfaces_.find(key);
+        if (it == surfaces_.end()) {
+            // Portrait and landscape; any other size (a test's other device)
+            // takes the place of those.
+            if (surfaces_.size() >= 2) {
+                for (auto& [pixels, surface] : surfaces_) cairo_surface_destroy(surface);
+                surfaces_.clear();
+            }
+            it = surfaces_.emplace(key, cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)).first;
+            return it->second;
+        }
+        // Transparent, as a new surface: the screen's black is then drawn
+        // over it as over a new one, its antialiased edge included.
+        cairo_t* cr = cairo_create(it->second);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return it->second;
+    }
+    Data& encoded() { return encoded_; }
+
+private:
+    std::map<std::pair<int, int>, cairo_surface_t*> surfaces_;
+    Data encoded_;
+};
+
+ShotCanvas& shotCanvas() {
+    static ShotCanvas canvas;
+    return canvas;
+}
+
+}  // namespace
+
 std::optional<Error> writeScreenPng(Application& app, const std::filesystem::path& file) {
     assertMainThread();
     // Encoded from the drawing surface as it lies: a screen shot is taken
@@ -328,15 +387,20 @@ std::optional<Error> writeScreenPng(Application& app, const std::filesystem::pat
     // was most of its cost.
     const Size size = app.screenBounds().size;
     const double scale = DeviceState::current().profile.scale;
-    Surface surface(size, scale);
+    ShotCanvas& canvas = shotCanvas();
+    Surface surface(canvas.surface(std::max(0, static_cast<int>(std::lround(size.width * scale))),
+                                   std::max(0, static_cast<int>(std::lround(size.height * scale)))),
+                    scale);
     paintScreen(app, surface, size, scale);
     cairo_surface_flush(surface.surface);
-    return writePngBytes(pngRepresentationOfOpaqueWords(cairo_image_surface_get_data(surface.surface),
-                                                        cairo_image_surface_get_width(surface.surface),
-                                                        cairo_image_surface_get_height(surface.surface),
-                                                        cairo_image_surface_get_stride(surface.surface),
-                                                        PngCompression::Fastest),
-                         file);
+    Data& bytes = canvas.encoded();
+    const auto written = writePngOfOpaqueWords(
+        bytes, cairo_image_surface_get_data(surface.surface), cairo_image_surface_get_width(surface.surface),
+        cairo_image_surface_get_height(surface.surface), cairo_image_surface_get_stride(surface.surface),
+        PngCompression::Fastest);
+    if (!written) return Error{"Render", 1, "the picture could not be encoded as PNG"};
+    return AtomicFile::write(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), *written),
+                             0644);
 }
 
 std::optional<Error> writeViewPng(const View& view, const std::filesystem::path& file) {
