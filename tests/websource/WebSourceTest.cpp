@@ -1,5 +1,5 @@
-// The web source screen on a navigation stack in a window, against the
-// shared test site in a real headless chromium: addresses, Next's state,
+// The web source screen on a navigation stack in a window, against a test
+// site of its own for each test, in a real headless chromium: addresses, Next's state,
 // pages behind Basic authentication and the hand-off of the rendered page.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -38,7 +38,6 @@
 #include "tests/support/StoreFaults.h"
 #include "tests/support/WebLimits.h"
 #include "tests/support/WindowedStack.h"
-#include "tests/websource/WebSiteSuite.h"
 
 namespace lumora::test {
 
@@ -106,7 +105,7 @@ struct WebSourceHandOff {
     std::string source;
 };
 
-class WebSourceTest : public WebSiteSuite {
+class WebSourceTest : public ::testing::Test {
 protected:
     // Each look at a page is a single check: a busy browser is waited for.
     ScopedAnswerLimit patient;
@@ -126,8 +125,12 @@ protected:
                 handOffs.push_back({items, source});
             });
         platform::UrlCredentialStorage::shared().removeAllCredentials();
-        // A new browser: the last one's sign-ins are not in its cache.
-        platform::WebBrowser::shared().shutDown();
+        // A site of its own on a new port: the browser, which lives on from
+        // test to test, holds no sign-in and no page of an earlier test's
+        // for it (it keeps both by the server's address), as a new browser
+        // would not, without a new browser's start for every test.
+        site_ = std::make_unique<WebTestSite>();
+        ASSERT_TRUE(site_->start());
         stack = std::make_unique<WindowedStack>();
         open();
     }
@@ -138,7 +141,9 @@ protected:
         ScreenCatalogue::shared().replace("SelectPrinterViewController", formerSelection);
         platform::UrlCredentialStorage::shared().removeAllCredentials();
         platform::MainBundle::setResourcesFolder(std::nullopt);
+        site_.reset();
     }
+    WebTestSite* site() const { return site_.get(); }
     void open() {
         screen = ScreenCatalogue::shared().makeAs<WebPluginViewController>("WebPluginViewController");
         ASSERT_TRUE(screen);
@@ -191,6 +196,7 @@ protected:
         ASSERT_EQ(ScreenInput::chooseAlertButton(platform::localizedString("Log In")), InputResult::Done);
     }
 
+    std::unique_ptr<WebTestSite> site_;
     std::unique_ptr<WindowedStack> stack;
     std::shared_ptr<WebPluginViewController> screen;
     ScreenCatalogue::Factory formerSelection;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +43,11 @@ void closeFd(int& fd) {
 
 std::string BrowserProcess::executable() {
     const char* custom = std::getenv("LUMORA_CHROMIUM");
-    return custom && *custom ? custom : "chromium";
+    if (custom && *custom) return custom;
+    // What the launcher would end by running; the flags it adds that matter
+    // here are among flags().
+    if (::access(kDebianChromium, X_OK) == 0) return kDebianChromium;
+    return "chromium";
 }
 
 bool BrowserProcess::isKeyHash(const std::string& text) {
@@ -85,6 +90,15 @@ std::vector<std::string> BrowserProcess::flags(const std::vector<std::string>& t
         // of it.
         "--disable-features=BackForwardCache,Translate,MediaRouter,OptimizationHints",
     };
+    // As Debian's launcher adds them: no hyperlink auditing pings, and the
+    // browser's shared memory in the temporary folder where /dev/shm holds
+    // too little for it (a container's), since it crashes when that runs out.
+    f.push_back("--disable-pings");
+    struct statvfs shm {};
+    constexpr unsigned long long kShmTheBrowserNeeds = 4080218931ULL;  // the launcher's 3.8 GB
+    if (::statvfs("/dev/shm", &shm) != 0 ||
+        static_cast<unsigned long long>(shm.f_bavail) * shm.f_frsize < kShmTheBrowserNeeds)
+        f.push_back("--disable-dev-shm-usage");
     // Chromium refuses to run its sandbox as root; anywhere else it keeps it.
     if (::geteuid() == 0) f.push_back("--no-sandbox");
     std::string keys;

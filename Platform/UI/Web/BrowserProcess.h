@@ -18,9 +18,12 @@ namespace platform {
 // so that ending it ends them all.
 class BrowserProcess {
 public:
-    // The program to run: $LUMORA_CHROMIUM when set, else "chromium" from
-    // the PATH.
+    // The program to run: $LUMORA_CHROMIUM when set; else Debian's browser
+    // itself (kDebianChromium) where it is installed, not the launcher
+    // script that the PATH finds first, which runs a dozen programs before
+    // the browser at every start; else "chromium" from the PATH.
     static std::string executable();
+    static constexpr const char* kDebianChromium = "/usr/lib/chromium/chromium";
 
     // Nothing and the reason when the program cannot be started.
     // `trustedKeys`: see flags().
@@ -41,7 +44,9 @@ public:
     int replyFd() const { return replyFd_; }
     const std::filesystem::path& profileFolder() const { return profile_; }
 
-    // The flags the browser runs with (without the profile folder). Each
+    // The flags the browser runs with (without the profile folder): ours,
+    // and those of Debian's launcher script that matter to a headless
+    // browser (no pings; shared memory outside a small /dev/shm). Each
     // trusted key is the base64 SHA-256 of a certificate's public key
     // (SubjectPublicKeyInfo): a chain that holds such a key is accepted
     // whatever its other faults; any other certificate error still fails the
