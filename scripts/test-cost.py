@@ -7,8 +7,16 @@ time-out, and reports each test's CPU time, user and system apart, with
 its wall time, peak memory, page faults and context switches. Every
 process a test starts counts, the ones it leaves behind included: each test
 runs under a reaper of its own (PR_SET_CHILD_SUBREAPER) that waits for all
-of them. Prints the tests by CPU, costliest first, and the sums; -o also
+of them. What is still running 10 s after the test's own program ended
+(a browser or a server it did not end, a process stopped with SIGSTOP) is
+counted, killed and reaped, so that it costs nothing more and holds no
+later test up; each such test says how many it left, and the sums name
+them. Prints the tests by CPU, costliest first, and the sums; -o also
 writes one CSV row a test. See docs/ci-cost.md.
+
+    test-cost.py --self-test    leave processes behind (one running, one
+                                stopped with a child of its own) under the
+                                reaper and fail unless it counts and ends each
 """
 import argparse
 import concurrent.futures
@@ -21,12 +29,62 @@ import resource
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
-FIELDS = ["name", "status", "wall", "user", "sys", "maxrss_mb", "minflt", "majflt", "nvcsw", "nivcsw"]
+FIELDS = ["name", "status", "wall", "user", "sys", "maxrss_mb", "minflt", "majflt", "nvcsw", "nivcsw", "leftover"]
+# How long what a test leaves behind gets to end on its own.
+GRACE = 10
 
 
-def reap(fd, argv):
+def descendants(root):
+    """The living processes below root, by the parents /proc names."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The name may hold spaces and parentheses: the fields follow its last one.
+        state, ppid = stat[stat.rindex(")") + 2:].split()[:2]
+        if state != "Z":
+            children.setdefault(int(ppid), []).append(int(entry))
+    found, below = [], [root]
+    while below:
+        for child in children.get(below.pop(), []):
+            found.append(child)
+            below.append(child)
+    return found
+
+
+def end_leftovers():
+    """Kills what still runs below this reaper, stopped or not, and reaps it; answers how many there were."""
+    ended = set()
+    for _ in range(5):
+        left = [pid for pid in descendants(os.getpid()) if pid not in ended]
+        if not left:
+            break
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+                ended.add(pid)
+            except ProcessLookupError:
+                pass
+        # Each one killed comes back to this reaper, whoever started it.
+        deadline = time.monotonic() + GRACE
+        while time.monotonic() < deadline:
+            try:
+                if os.waitpid(-1, os.WNOHANG)[0] == 0:
+                    time.sleep(0.05)
+            except ChildProcessError:
+                break
+    return len(ended)
+
+
+def reap(fd, grace, argv):
     """Runs argv as a reaper of all its descendants; writes their usage as JSON to fd."""
     libc = ctypes.CDLL(None, use_errno=True)
     libc.prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
@@ -35,6 +93,7 @@ def reap(fd, argv):
     child = subprocess.Popen(argv, pass_fds=())
     status = None
     deadline = None
+    leftover = 0
     while True:
         try:
             pid, wstatus = os.waitpid(-1, 0 if deadline is None else os.WNOHANG)
@@ -43,15 +102,17 @@ def reap(fd, argv):
         if pid == child.pid:
             status = os.waitstatus_to_exitcode(wstatus)
             # What the test left behind gets a while to end on its own.
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + grace
         elif pid == 0:
             if time.monotonic() > deadline:
+                leftover = end_leftovers()
                 break
             time.sleep(0.05)
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
     json.dump({"status": status, "wall": time.monotonic() - start, "user": usage.ru_utime,
                "sys": usage.ru_stime, "maxrss_mb": usage.ru_maxrss / 1024.0, "minflt": usage.ru_minflt,
-               "majflt": usage.ru_majflt, "nvcsw": usage.ru_nvcsw, "nivcsw": usage.ru_nivcsw}, out)
+               "majflt": usage.ru_majflt, "nvcsw": usage.ru_nvcsw, "nivcsw": usage.ru_nivcsw,
+               "leftover": leftover}, out)
     out.close()
     return 0
 
@@ -69,13 +130,14 @@ def tests_of(build_dir):
                "timeout": float(props.get("TIMEOUT", 1500))}
 
 
-def run_one(test, timeout):
+def run_one(test, timeout, grace=GRACE):
     env = dict(os.environ)
     for pair in test["env"]:
         name, _, value = pair.partition("=")
         env[name] = value
     read, write = os.pipe()
-    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--reap", str(write)] + test["command"],
+    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--reap", str(write), str(grace)] +
+                            test["command"],
                             cwd=test["cwd"], env=env, pass_fds=(write,), stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
     os.close(write)
@@ -91,9 +153,44 @@ def run_one(test, timeout):
     return row
 
 
+def self_test():
+    """Leaves processes behind under the reaper: each must be counted and gone."""
+    cases = [
+        # A server the test did not end.
+        ("one left running", "sleep 600 & echo $! > pids", 1),
+        # A browser stopped with SIGSTOP, with a process of its own.
+        ("one left stopped, with a child",
+         "sh -c 'sleep 600 & wait' & p=$!; until pgrep -P $p > kids; do sleep 0.05; done;"
+         " kill -STOP $p; echo $p $(cat kids) > pids", 2),
+        ("nothing left", "echo > pids", 0),
+    ]
+    ok = True
+    for name, script, left in cases:
+        with tempfile.TemporaryDirectory() as folder:
+            test = {"name": name, "command": ["sh", "-c", script], "env": [], "cwd": folder, "timeout": 60}
+            row = run_one(test, 60, grace=1)
+            with open(os.path.join(folder, "pids")) as f:
+                pids = [int(p) for p in f.read().split()]
+        alive = []
+        for pid in pids:
+            try:
+                os.kill(pid, 0)
+                alive.append(pid)
+            except ProcessLookupError:
+                pass
+        if row.get("status") != 0 or row.get("leftover") != left or alive:
+            print(f"self-test: {name}: {row.get('leftover')} left counted, {left} meant; still running: {alive}")
+            ok = False
+    return ok
+
+
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--reap":
-        return reap(int(sys.argv[2]), sys.argv[3:])
+        return reap(int(sys.argv[2]), float(sys.argv[3]), sys.argv[4:])
+    if sys.argv[1:] == ["--self-test"]:
+        ok = self_test()
+        print("test-cost self-test: " + ("every process left behind counted and ended" if ok else "FAILED"))
+        return 0 if ok else 1
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build_dir")
     parser.add_argument("-j", type=int, default=1)
@@ -110,8 +207,9 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.j) as pool:
         for row in pool.map(lambda t: run_one(t, args.timeout), chosen):
             rows.append(row)
+            left = f", left {row['leftover']} running (killed)" if row.get("leftover") else ""
             print(f"{row['name']:50s} {row.get('status')!s:>4} {row.get('user', 0):8.1f} u "
-                  f"{row.get('sys', 0):7.1f} s {row.get('wall', 0):7.1f} wall", file=sys.stderr, flush=True)
+                  f"{row.get('sys', 0):7.1f} s {row.get('wall', 0):7.1f} wall{left}", file=sys.stderr, flush=True)
     rows.sort(key=lambda r: -(r.get("user", 0) + r.get("sys", 0)))
     print(f"{'test':50s} {'rc':>4} {'user':>8} {'sys':>7} {'wall':>7} {'rss MB':>7} {'minflt':>9}")
     for r in rows:
@@ -119,8 +217,11 @@ def main():
               f"{r.get('wall', 0):7.1f} {r.get('maxrss_mb', 0):7.0f} {r.get('minflt', 0):9d}")
     total = {k: sum(r.get(k, 0) for r in rows) for k in ("user", "sys", "wall", "minflt")}
     failed = [r["name"] for r in rows if r.get("status") != 0]
+    leaving = [f"{r['name']} ({r['leftover']})" for r in rows if r.get("leftover")]
     print(f"{len(rows)} tests: {total['user']:.0f} s user, {total['sys']:.0f} s sys, "
           f"{total['wall']:.0f} s of test wall time, {total['minflt']} page faults; failed: {failed or 'none'}")
+    print(f"processes left running {GRACE} s after their test and killed: "
+          f"{sum(r.get('leftover', 0) for r in rows)}, by {', '.join(leaving) or 'no test'}")
     if args.o:
         with open(args.o, "w", newline="") as out:
             writer = csv.DictWriter(out, fieldnames=FIELDS, extrasaction="ignore")

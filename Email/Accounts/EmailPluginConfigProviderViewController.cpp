@@ -167,6 +167,8 @@ std::shared_ptr<platform::TableViewCell> EmailPluginConfigProviderViewController
     std::shared_ptr<platform::Control> control;
     if (look.isSwitch) {
         auto toggle = std::make_shared<platform::Switch>(platform::Rect::make(0, 0, 51, 31));
+        // Named by the row's title drawn beside it, as every switch is named.
+        toggle->setAccessibilityLabel(title);
         toggle->setOn(row == Row::UseSSL ? emailAccount_->emailUseSSL() : emailAccount_->emailUseTLS(), true);
         cell->setAccessoryView(toggle);
         control = toggle;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +255,41 @@ TEST_P(MailAccountScreensTest, AnImapFormShowsServerSslAndTls) {
         EXPECT_EQ(std::vector<int>({colour.red, colour.green, colour.blue, colour.alpha}),
                   std::vector<int>({66, 95, 143, 255}));
     }
+}
+
+// The switches of an IMAP form carry the titles drawn beside them as their
+// names, as every switch does: each title names one switch on screen, the
+// row's own, and a tap on the switch of that name sets the account.
+TEST_P(MailAccountScreensTest, EachSwitchIsNamedByTheTitleDrawnBesideIt) {
+    openMail();
+    auto form = openForm(5);
+    ASSERT_TRUE(form);
+    struct Named {
+        FormRow row;
+        const char* titleKey;
+    };
+    for (const Named& named : {Named{FormRow::UseSSL, "Use SSL"}, Named{FormRow::UseTLS, "Use TLS"}}) {
+        const std::string title = platform::localizedString(named.titleKey);
+        SCOPED_TRACE(title);
+        std::vector<platform::Switch*> switches;
+        const std::function<void(platform::View&)> look = [&](platform::View& view) {
+            if (auto* s = dynamic_cast<platform::Switch*>(&view); s && s->accessibilityLabel() == title)
+                switches.push_back(s);
+            for (const auto& sub : view.subviews()) look(*sub);
+        };
+        look(*form->view());
+        ASSERT_EQ(switches.size(), 1u) << "no one switch is named by its title";
+        EXPECT_EQ(switches.front(), form->controlForRow(named.row).get());
+        auto* cell = dynamic_cast<platform::TableViewCell*>(switches.front()->superview());
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->textLabel().text(), title) << "the name is not the title drawn beside it";
+        ASSERT_EQ(ScreenInput::tapOnView(*switches.front()), InputResult::Done);
+    }
+    fillAndSave(*form, "named@mail.test");
+    const auto accounts = stored();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_TRUE(accounts.front()->emailUseSSL());
+    EXPECT_FALSE(accounts.front()->emailUseTLS());
 }
 
 TEST_P(MailAccountScreensTest, TextThatIsNotSevenBitEmptiesTheFieldAndHoldsDone) {

@@ -173,6 +173,22 @@ TEST_F(RunnerExpectPointTest, WithinWaitsForATextUntilItShowsAndNoLonger) {
     }
 }
 
+// A walk waits for a button by its name among the targets: a text in single
+// quotes keeps the double quotes of a name, as the description writes it,
+// so the text is the target's line and not the button's name in the tree,
+// which stays while a view drawn over the button keeps it from a finger.
+TEST_F(RunnerExpectPointTest, AButtonIsAwaitedByItsNameAmongTheTargets) {
+    auto cover = std::make_shared<platform::View>(Rect::make(0, 80, 320, 100));
+    cover->setBackgroundColor(platform::Color::fromRgb(255, 255, 255));
+    screen->view()->addSubview(cover);
+    EXPECT_EQ(run("expect \"Go\" within 0"), std::nullopt) << "the tree names the covered button";
+    EXPECT_EQ(run("expect '] Button \"Go\"' within 1"), "expected on screen within 1 s: ] Button \"Go\"");
+    cover->removeFromSuperview();
+    const auto before = elapsed();
+    EXPECT_EQ(run("expect '] Button \"Go\"' within 1"), std::nullopt);
+    EXPECT_EQ(elapsed(), before) << "a listed target is no wait";
+}
+
 // The screen a wait ended on is printed and pictured, so a walk shows the
 // job "Ready" it waited for; a screen printed already is not printed again.
 TEST_F(RunnerExpectPointTest, TheScreenAWaitEndedOnIsShownOnceAndPictured) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,10 +25,12 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Web/WebBrowser.h"
+#include "Platform/UI/Web/WebPage.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 #include "Simulator/WebTestSite.h"
 #include "tests/runner/RunnerWebScreen.h"
 #include "tests/support/LoopbackPages.h"
+#include "tests/support/WebLimits.h"
 #include "tools/lumora-app/ScreenNamed.h"
 #include "tools/lumora-app/ScreenTargets.h"
 
@@ -146,17 +149,21 @@ TEST_F(RunnerWebSettleTest, AboutInATabletsPopoverEndsItsStepLoadedAndDrawn) {
 // the browser's late picture used rather than asked anew, and in between
 // nothing but the page as it is now laid out is drawn (the background
 // otherwise), never the picture of the view's size before a turn,
-// stretched.
+// stretched. A browser that says nothing at all holds no step.
 class RunnerWebPictureTest : public RunnerWebScreen {
 protected:
     // Stops the browser now, and lets it go on after a second of the
     // runtime's clock, which the step's settling turns.
     void slowTheBrowser() {
+        stopTheBrowser();
+        resumeLater = platform::Timer::scheduledTimer(platform::seconds(1), false, [this] { resume(); });
+    }
+    // Stops the browser until resume().
+    void stopTheBrowser() {
         const auto pid = platform::WebBrowser::shared().processId();
         ASSERT_TRUE(pid);
         ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
         stopped = *pid;
-        resumeLater = platform::Timer::scheduledTimer(platform::seconds(1), false, [this] { resume(); });
     }
     void resume() {
         if (stopped) ::kill(*stopped, SIGCONT);
@@ -172,6 +179,26 @@ protected:
         "<!DOCTYPE html><meta name=viewport content='width=device-width, initial-scale=1'>"
         "<body style='margin:0;background:#00f'><div style='width:200px;height:2000px;background:#0a0'>"
         "</div></body>";
+    // The tablet's screen with the web view below its bar and a button "Go"
+    // that loads the page into it.
+    void placeThePage() {
+        app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+        server.page("/page", kPage);
+        const auto window = app().keyWindow()->bounds();
+        web->setFrame(Rect::make(0, 64, window.width(), window.height() - 64));
+        web->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
+                                 platform::ViewAutoresizingFlexibleHeight);
+        web->setScalesPageToFit(true);
+        web->setAccessibilityLabel("Page");
+        go = std::make_shared<platform::Button>(Rect::make(0, 20, 100, 44), platform::ButtonType::System);
+        go->setTitleForState("Go", platform::ControlStateNormal);
+        go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) {
+            platform::UrlRequest request;
+            request.url = server.url("/page");
+            web->loadRequest(request);
+        });
+        screen->view()->addSubview(go);
+    }
     // Whether the screen draws the page as laid out now: green then blue
     // from its left, at the view's middle height.
     bool drawsThePage() const {
@@ -181,8 +208,15 @@ protected:
         return picture.isGreen({frame.minX() + 100, y}) && picture.isBlue({frame.minX() + 230, y}) &&
                picture.isBlue({frame.maxX() - 10, y});
     }
+    // Whether the view draws a picture at all: any picture of the page, of
+    // whatever layout, is blue at the view's right.
+    bool drawsAPicture() const {
+        const auto frame = app::windowFrame(*web);
+        return ScreenPicture().isBlue({frame.maxX() - 10, frame.midY()});
+    }
 
     PageServer server;
+    std::shared_ptr<platform::Button> go;
     std::optional<pid_t> stopped;
     std::shared_ptr<platform::Timer> resumeLater;
 };
@@ -195,25 +229,13 @@ struct StopAtLoadEnd : platform::WebViewDelegate {
 };
 
 TEST_F(RunnerWebPictureTest, AStepEndsWithAPictureOfThePageAsItIsNowLaidOut) {
-    app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
-    server.page("/page", kPage);
-    const auto window = app().keyWindow()->bounds();
-    web->setFrame(Rect::make(0, 64, window.width(), window.height() - 64));
-    web->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
-                             platform::ViewAutoresizingFlexibleHeight);
-    web->setScalesPageToFit(true);
-    auto go = std::make_shared<platform::Button>(Rect::make(0, 20, 100, 44), platform::ButtonType::System);
-    go->setTitleForState("Go", platform::ControlStateNormal);
-    go->addAction(platform::ControlEventTouchUpInside, [this](platform::Control&) {
-        platform::UrlRequest request;
-        request.url = server.url("/page");
-        web->loadRequest(request);
-    });
-    screen->view()->addSubview(go);
+    placeThePage();
     auto ends = std::make_shared<StopAtLoadEnd>();
     web->setDelegate(ends);
 
-    // Slowed as the load ends, before the browser has drawn the page.
+    // Slowed as the load ends, before the browser has drawn the page: it
+    // talked during the step, so the step waits for it past the answer
+    // limit.
     ends->atFinish = [this] { slowTheBrowser(); };
     session.execute("tap \"Go\"");
     ends->atFinish = nullptr;
@@ -222,7 +244,11 @@ TEST_F(RunnerWebPictureTest, AStepEndsWithAPictureOfThePageAsItIsNowLaidOut) {
     if (HasFailure()) return;
 
     // Slowed as the tablet turns: while the browser has not drawn the page
-    // on its turned screen, a drawing shows no picture of it as it was.
+    // on its turned screen, a drawing shows no picture of it as it was. A
+    // browser quiet from the step's start is waited for within the answer
+    // limit, here one longer than its second of quiet: a busy browser, not
+    // a silent one.
+    const ScopedAnswerLimit longerThanTheQuiet(std::chrono::seconds(2));
     bool drawnMeanwhile = false;
     bool stretched = false;
     const auto look = platform::Timer::scheduledTimer(platform::seconds(0.3), false, [&] {
@@ -241,6 +267,52 @@ TEST_F(RunnerWebPictureTest, AStepEndsWithAPictureOfThePageAsItIsNowLaidOut) {
     EXPECT_TRUE(drawnMeanwhile);
     EXPECT_FALSE(stretched) << "the picture of the view's size before the turn was drawn stretched";
     EXPECT_TRUE(drawsThePage()) << "the turned page is not drawn at the step's end";
+}
+
+// A browser that says nothing at all (stopped, as a hung one is) holds no
+// step for longer than a question to it is held: a turn and a drag each end
+// after about the answer limit, the view showing its background rather
+// than a picture of another layout, and once the browser goes on the view
+// draws the page as the steps left it.
+TEST_F(RunnerWebPictureTest, ASilentBrowserHoldsNoStepAndThePageIsDrawnOnceItGoesOn) {
+    placeThePage();
+    session.execute("tap \"Go\"");
+    ASSERT_EQ(web->currentUrl(), server.url("/page"));
+    ASSERT_TRUE(drawsThePage()) << "the loaded page is not drawn at the step's end";
+
+    stopTheBrowser();
+    const auto limit = platform::WebPage::answerLimit();
+    struct Step {
+        const char* line;
+        bool turns;
+    };
+    for (const Step& step : {Step{"rotate landscape", true}, Step{"scroll \"Page\" 0 200", false},
+                             Step{"rotate portrait", true}}) {
+        SCOPED_TRACE(step.line);
+        printed.clear();
+        const auto began = std::chrono::steady_clock::now();
+        session.execute(step.line);
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_FALSE(session.failed()) << (printed.empty() ? std::string() : printed.front());
+        // It waited for the picture as long as a question to the browser
+        // waits, and no longer than a person would bear.
+        EXPECT_GE(took, limit * 9 / 10);
+        EXPECT_LT(took, std::chrono::seconds(2)) << "the step waited for a silent browser";
+        if (step.turns) {
+            EXPECT_FALSE(drawsAPicture()) << "a picture of another layout";
+        }
+    }
+    ASSERT_TRUE(stopped) << "the browser went on during the steps";
+    EXPECT_EQ(web->scrollView()->contentOffset().y, 200) << "the drag was not taken";
+
+    resume();
+    // The browser catches up with what the steps asked of it, and the view
+    // draws the page as they left it.
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return web->hasCurrentPicture(); },
+                                                   std::chrono::seconds(60)));
+    session.execute("show");
+    EXPECT_EQ(web->bounds().width(), 768);
+    EXPECT_TRUE(drawsThePage()) << "the page is not drawn once the browser went on";
 }
 
 // A page's sign-in, held as the web source holds it: its prompt asks the

@@ -23,6 +23,8 @@
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/SplitViewController.h"
+#include "Platform/UI/Web/WebBrowser.h"
+#include "Platform/UI/Web/WebPage.h"
 #include "Platform/UI/Web/WebView.h"
 #include "Platform/UI/Window.h"
 #include "tools/lumora-app/CommandText.h"
@@ -166,8 +168,19 @@ void AppSession::runUntilIdle(platform::Duration limit) {
     }
 }
 
-void AppSession::settle() {
+namespace {
+
+// Whether the application's browser has sent anything since `since`.
+bool browserHeardSince(std::chrono::steady_clock::time_point since) {
+    const auto browser = platform::WebBrowser::shared().runningConnection();
+    return browser && browser->lastHeard() >= since;
+}
+
+}  // namespace
+
+void AppSession::settle(std::optional<std::chrono::steady_clock::time_point> stepBegan) {
     auto& loop = platform::RunLoop::main();
+    const auto began = stepBegan.value_or(std::chrono::steady_clock::now());
     // Long enough for a transition or a loopback answer; most steps are idle
     // far sooner and go on at once.
     runUntilIdle(platform::seconds(0.6));
@@ -175,8 +188,14 @@ void AppSession::settle() {
     // picture shows them (the browser works in real time, as the runner does).
     loop.runUntil([] { return !pageHoldsTheStep(); }, platform::seconds(15));
     // And the pictures show each page as it now is, laid out as it now is:
-    // a busy browser takes its time to draw.
-    loop.runUntil([] { return !picturesBehind(); }, kPictureWait);
+    // a busy browser takes its time to draw, and it is waited for while it
+    // talks. One that has said nothing since the step began (stopped, hung)
+    // is given what any question to it is given, the answer limit, and the
+    // step goes on with the view showing its background until it draws.
+    const auto firstLook = std::chrono::duration_cast<platform::Duration>(platform::WebPage::answerLimit());
+    if (loop.runUntil([] { return !picturesBehind(); }, firstLook) || !browserHeardSince(began)) return;
+    loop.runUntil([] { return !picturesBehind(); },
+                  std::max(kPictureWait - firstLook, platform::Duration::zero()));
 }
 
 std::string AppSession::describe() {
@@ -254,6 +273,7 @@ bool AppSession::execute(const std::string& line) {
     const auto words = splitCommand(line);
     if (words.empty()) return true;
     quitRequested_ = false;
+    const auto stepBegan = std::chrono::steady_clock::now();
     const Command* command = commands_.find(words[0]);
     if (!command || command->startsStep) stepChanges_.clear();
     if (const auto error = commands_.run(*this, words)) {
@@ -261,7 +281,7 @@ bool AppSession::execute(const std::string& line) {
         say("! " + *error);
     }
     if (quitRequested_) return false;
-    settle();
+    settle(stepBegan);
     if (!command || command->describesAfter) show();
     checkChanges();
     if (!command || command->picturedAfter) takeShot(words[0]);

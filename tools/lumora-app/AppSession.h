@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -121,8 +122,10 @@ public:
     std::optional<Target> resolve(const std::string& word);
     // Lets the main loop run until animations and the pages on screen are
     // done: no page on screen loading (15 s at most), then each page's
-    // picture showing it as it is now laid out (kPictureWait at most).
-    void settle();
+    // picture showing it as it is now laid out: kPictureWait at most while
+    // the browser has said anything since the step began (by default, this
+    // call), else WebPage::answerLimit().
+    void settle(std::optional<std::chrono::steady_clock::time_point> stepBegan = std::nullopt);
     static constexpr platform::Duration kPictureWait = platform::seconds(10);
     // Turns the main loop for at most `limit`, ending early once the
     // application is idle: no request in flight, nothing posted and no

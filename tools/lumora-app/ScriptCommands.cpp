@@ -28,6 +28,21 @@ bool showsText(AppSession& session, const std::string& text) {
     return seen.find(text) != std::string::npos;
 }
 
+// The text `expect` looks for, from its words up to `end`: joined by
+// spaces, each without its quotes (one word, or a quoted text with spaces),
+// unless the whole text stands in single quotes: then it is taken as
+// written, double quotes and all, as the description writes a view's name
+// after its class. `'] Button "Your printouts"'` is that button listed among
+// the targets, which a label of the same words drawn under a cover is not.
+std::string expectedText(const CommandWords& w, std::size_t end) {
+    const CommandWords words(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(end));
+    std::string asWritten;
+    for (std::size_t i = 1; i < end; ++i) asWritten += (i > 1 ? " " : "") + words[i];
+    if (asWritten.size() >= 2 && asWritten.front() == '\'' && asWritten.back() == '\'')
+        return asWritten.substr(1, asWritten.size() - 2);
+    return joinUnquoted(words, 1);
+}
+
 }  // namespace
 
 Command expectCommand() {
@@ -47,12 +62,12 @@ Command expectCommand() {
             .handler = [](AppSession& session, const CommandWords& w) -> CommandAnswer {
                 const std::size_t count = w.size();
                 if (count < 4 || w[count - 2] != "within") {
-                    const std::string text = joinUnquoted(w, 1);
+                    const std::string text = expectedText(w, count);
                     session.settle();
                     if (!showsText(session, text)) return "expected on screen: " + text;
                     return std::nullopt;
                 }
-                const std::string text = joinUnquoted(CommandWords(w.begin(), w.end() - 2), 1);
+                const std::string text = expectedText(w, count - 2);
                 const auto limit = boundedNumber(w.back(), kLongestWait);
                 if (!limit) return refusedSeconds("within", w.back());
                 // No settling first: the time it takes is part of the wait.

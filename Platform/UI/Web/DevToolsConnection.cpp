@@ -214,6 +214,7 @@ void DevToolsConnection::readLoop() {
         const ssize_t n = ::read(process_.replyFd(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        lastHeard_.store(std::chrono::steady_clock::now());
         buffer.append(chunk.data(), static_cast<std::size_t>(n));
         std::size_t start = 0;
         for (;;) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -92,6 +93,10 @@ public:
 
     bool isAlive() const;
     pid_t pid() const { return process_.pid(); }
+    // When the browser last sent anything (a reply, an event, a piece of
+    // one), in real time; the clock's epoch before its first word. A busy
+    // browser goes on talking, one stopped or hung says nothing. Any thread.
+    std::chrono::steady_clock::time_point lastHeard() const { return lastHeard_.load(); }
 
 private:
     // Writes a page's command when its turn has come (see DevToolsTurns),
@@ -116,6 +121,7 @@ private:
     // Under mutex_.
     DevToolsTurns turns_;
     bool alive_ = true;
+    std::atomic<std::chrono::steady_clock::time_point> lastHeard_{};
     Thread reader_;
 };
 
