@@ -6,8 +6,10 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "Platform/Foundation/Log.h"
 
@@ -25,6 +27,20 @@ void quietPoppler() {
     static std::once_flag once;
     std::call_once(once, [] { poppler::set_debug_error_function(popplerMessage, nullptr); });
 }
+
+// Draws pages as a person sees them on white paper, in 32-bit ARGB.
+std::unique_ptr<poppler::page_renderer> paperRenderer() {
+    auto renderer = std::make_unique<poppler::page_renderer>();
+    renderer->set_render_hint(poppler::page_renderer::antialiasing, true);
+    renderer->set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    renderer->set_paper_color(0xffffffff);
+    renderer->set_image_format(poppler::image::format_argb32);
+    return renderer;
+}
+
+// Rows drawn at a time while a page's drawing is looked for from its
+// bottom: a band of a tall page, not the whole of it at once.
+constexpr int kBandRows = 256;
 
 }  // namespace
 
@@ -109,12 +125,7 @@ std::shared_ptr<Image> PdfDocument::renderPage(int index, double scale) const {
     const auto size = pageSize(index);
     const double pixels = std::ceil(size.width * scale) * std::ceil(size.height * scale);
     if (!(pixels > 0) || pixels > static_cast<double>(Image::kMaxPixels)) return nullptr;
-    poppler::page_renderer renderer;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    renderer.set_paper_color(0xffffffff);
-    renderer.set_image_format(poppler::image::format_argb32);
-    const auto picture = renderer.render_page(page, 72.0 * scale, 72.0 * scale);
+    const auto picture = paperRenderer()->render_page(page, 72.0 * scale, 72.0 * scale);
     if (!picture.is_valid() || picture.format() != poppler::image::format_argb32) return nullptr;
     const int width = picture.width();
     const int height = picture.height();
@@ -135,6 +146,38 @@ std::shared_ptr<Image> PdfDocument::renderPage(int index, double scale) const {
         }
     }
     return std::make_shared<Image>(width, height, scale, std::move(rgba));
+}
+
+double PdfDocument::drawnHeight(int index) const {
+    const auto* page = impl_->page(index);
+    if (!page) return 0;
+    const auto size = pageSize(index);
+    // Whole pixels: the row that the page's bottom edge cuts is part paper,
+    // unlike the ground above it.
+    const int width = static_cast<int>(std::floor(size.width));
+    const int height = static_cast<int>(std::floor(size.height));
+    if (width <= 0 || height <= 0) return 0;
+    const auto renderer = paperRenderer();
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<char> ground;
+    for (int top = height; top > 0;) {
+        const int rows = std::min(kBandRows, top);
+        top -= rows;
+        const auto band = renderer->render_page(page, 72, 72, 0, top, width, rows);
+        // Not drawn: all of it may hold something.
+        if (!band.is_valid() || band.format() != poppler::image::format_argb32 || band.width() != width ||
+            band.height() != rows)
+            return size.height;
+        for (int y = rows - 1; y >= 0; --y) {
+            const char* row = band.const_data() + static_cast<std::ptrdiff_t>(y) * band.bytes_per_row();
+            if (ground.empty()) {
+                ground.assign(row, row + rowBytes);
+            } else if (!std::equal(ground.begin(), ground.end(), row)) {
+                return std::min(size.height, static_cast<double>(top + y + 1));
+            }
+        }
+    }
+    return 0;
 }
 
 }  // namespace platform

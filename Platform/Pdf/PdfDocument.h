@@ -51,6 +51,12 @@ public:
     // Page `index` drawn on white at `scale` pixels a point (the image keeps
     // that scale). Nothing for a missing page or one past Image's pixel cap.
     std::shared_ptr<Image> renderPage(int index, double scale) const;
+    // How far down from its top page `index` is drawn, in points (whole
+    // ones: it is drawn at one pixel a point): the bottom of its lowest row
+    // that is not as its bottom row is. A print leaves its paper below the
+    // page as the page's ground (white, a colour, whatever repeats down the
+    // paper); 0 for a page all alike down to that row, or no page.
+    double drawnHeight(int index) const;
 
 private:
     struct Impl;

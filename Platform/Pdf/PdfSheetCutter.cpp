@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -22,6 +23,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/PdfUpdate.h"
 
 namespace platform {
@@ -49,6 +51,23 @@ int stripsOf(double height, const PdfSheetCutter::Sheets& sheets) {
     return static_cast<int>(std::ceil(usable / sheets.stripHeight));
 }
 
+// The strips that hold a page drawn `drawn` points down from its top.
+int stripsDrawn(double drawn, const PdfSheetCutter::Sheets& sheets) {
+    const double usable = drawn - kRounding;
+    if (!(usable > 0)) return 0;
+    const double strips = std::ceil(usable / sheets.stripHeight);
+    return strips < std::numeric_limits<int>::max() ? static_cast<int>(strips)
+                                                    : std::numeric_limits<int>::max();
+}
+
+// How far down the last page of `path` is drawn; all of it when poppler
+// cannot tell.
+double lastPageDrawn(const std::filesystem::path& path) {
+    const auto document = PdfDocument::open(path);
+    if (!document || document->pageCount() == 0) return std::numeric_limits<double>::infinity();
+    return document->drawnHeight(document->pageCount() - 1);
+}
+
 // A dictionary's entries as text, but those named in `left`.
 std::string entriesBut(QPDFObjectHandle dictionary, const std::set<std::string>& left) {
     std::string text;
@@ -69,8 +88,8 @@ struct Appended {
 // file cannot take one as it is (it ends in a cross-reference stream, is
 // encrypted, or was read only by repairing it), so that it is written again
 // first.
-std::optional<Appended> sheetsUpdate(const std::filesystem::path& path,
-                                     const PdfSheetCutter::Sheets& sheets) {
+std::optional<Appended> sheetsUpdate(const std::filesystem::path& path, const PdfSheetCutter::Sheets& sheets,
+                                     double lastDrawn) {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processFile(path.c_str());
@@ -85,20 +104,15 @@ std::optional<Appended> sheetsUpdate(const std::filesystem::path& path,
     if (!update) return std::nullopt;
 
     std::vector<int> strips;
-    int total = 0;
     for (auto page : tallPages) {
         const auto box = page.getMediaBox().getArrayAsRectangle();
         strips.push_back(stripsOf(box.ury - box.lly, sheets));
-        total += strips.back();
     }
-    // The last tall page is only as full as the page laid out: its strips
-    // past the page's end are left out.
-    int keep = total;
-    if (sheets.expected > 0 && sheets.stripsPerTallPage > 0) {
-        const int tallWanted = (sheets.expected + sheets.stripsPerTallPage - 1) / sheets.stripsPerTallPage;
-        if (static_cast<int>(tallPages.size()) == tallWanted && total > sheets.expected)
-            keep = sheets.expected;
-    }
+    // The print ends on the last tall page, where its drawing ends: the
+    // strips below hold nothing of it. A print with nothing drawn still
+    // makes a sheet.
+    strips.back() = std::min(strips.back(), stripsDrawn(lastDrawn, sheets));
+    if (tallPages.size() == 1) strips.back() = std::max(strips.back(), 1);
 
     Appended made;
     const long long pagesId = update->reserve();
@@ -106,7 +120,8 @@ std::optional<Appended> sheetsUpdate(const std::filesystem::path& path,
     const long long restoreId = update->reserve();
     update->stream(restoreId, "\nQ\n");
     std::string kids;
-    for (std::size_t i = 0; i < tallPages.size() && made.sheets < keep; ++i) {
+    for (std::size_t i = 0; i < tallPages.size(); ++i) {
+        if (strips[i] == 0) continue;
         auto tall = tallPages[i].getObjectHandle();
         const auto box = tallPages[i].getMediaBox().getArrayAsRectangle();
         // The sheets of a tall page share its resources.
@@ -132,7 +147,7 @@ std::optional<Appended> sheetsUpdate(const std::filesystem::path& path,
                               "/Annots", "/StructParents", "/Resources", "/Contents", "/Rotate"});
         if (auto rotate = tallPages[i].getAttribute("/Rotate", false); rotate.isInteger())
             kept += " /Rotate " + rotate.unparse();
-        for (int k = 0; k < strips[i] && made.sheets < keep; ++k, ++made.sheets) {
+        for (int k = 0; k < strips[i]; ++k, ++made.sheets) {
             // The strip's top edge in the page's own coordinates.
             const double top = box.ury - k * sheets.stripHeight;
             // Only the strip shows: what lies below it, or right of it,
@@ -186,14 +201,15 @@ std::variant<int, Error> PdfSheetCutter::cut(const std::filesystem::path& tall,
         return cutError("no sheet to cut");
     const std::string temporaryName = out.string() + ".cut";
     try {
+        const double lastDrawn = lastPageDrawn(tall);
         // The browser's own file, the sheets written after it.
-        auto update = sheetsUpdate(tall, sheets);
+        auto update = sheetsUpdate(tall, sheets, lastDrawn);
         if (update) {
             std::filesystem::copy_file(tall, temporaryName,
                                        std::filesystem::copy_options::overwrite_existing);
         } else {
             writeAgain(tall, temporaryName);
-            update = sheetsUpdate(temporaryName, sheets);
+            update = sheetsUpdate(temporaryName, sheets, lastDrawn);
             if (!update) throw std::runtime_error("the PDF was written again and still takes no update");
         }
         std::FILE* file = std::fopen(temporaryName.c_str(), "ab");

@@ -11,7 +11,10 @@ namespace platform {
 // next strip of the page from its top: sheet k of a tall page shows exactly
 // the points from k·strip to k·strip + strip below the page's top edge,
 // drawn at the sheet's top-left and clipped there, so that what lies across
-// a cut shows in part on both sheets and nothing lies on none. The drawing,
+// a cut shows in part on both sheets and nothing lies on none. The last
+// tall page gives sheets down to where it is drawn (PdfDocument::
+// drawnHeight): the paper a print leaves below its page would give sheets
+// of nothing but the page's ground. The drawing,
 // its fonts and its text are kept as they are (no picture is made of them):
 // every sheet refers to its tall page's content and clips it. The sheets
 // are written after the tall file's own bytes, as an update of it
@@ -35,12 +38,6 @@ public:
         // slack the paper was given against rounding): a tall page of
         // n·strip + slack points gives n sheets.
         double slack = 0;
-        // The sheets the page needs as laid out: the last tall page gives
-        // no more than these when the tall pages are as many as they
-        // should be; 0 keeps every strip. A page that came out longer than
-        // laid out keeps every strip of every tall page.
-        int expected = 0;
-        int stripsPerTallPage = 0;
     };
 
     // Writes the sheets cut from `tall` to `out` (whole or not at all):

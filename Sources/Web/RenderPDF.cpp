@@ -68,9 +68,7 @@ platform::PdfSheetCutter::Sheets RenderPDF::sheetsFor(const Geometry& g) {
     sheets.height = g.sheetHeight;
     sheets.stripHeight = g.stripHeight;
     sheets.stripWidth = g.stripWidth;
-    sheets.expected = g.sheets;
-    sheets.stripsPerTallPage = stripsPerTallPaper(g);
-    sheets.slack = sheets.stripsPerTallPage == g.sheets ? kPaperSlack : 0;
+    sheets.slack = stripsPerTallPaper(g) == g.sheets ? kPaperSlack : 0;
     return sheets;
 }
 

@@ -24,15 +24,24 @@ public:
 // PDF file "output.pdf" in a new job folder, for the web and clipboard
 // sources. Each sheet is as wide and as high as the view plus 10 points,
 // blank at its right and bottom edges, and sheet k shows exactly the strip
-// of the page from k·h to k·h + h (h the view's height, truncated), as the
-// page is laid out in the view: one CSS pixel is one point, and a page wider
-// than the view is scaled down to the view's width (as the view shows it).
-// Nothing is kept whole across a cut (a row cut by it shows in part on both
-// sheets) and nothing is left out.
+// from k·h to k·h + h (h the view's height, truncated) of the page as the
+// browser prints it: laid out anew on paper as wide as the view's width in
+// CSS pixels or as the page's widest content, whichever is wider, one CSS
+// pixel one point when the page is no wider than the view, and else scaled
+// down to the view's width. Nothing is kept whole across a cut (a row cut
+// by it shows in part on both sheets) and nothing is left out; the last
+// sheet holds the page's end, and none is blank.
+//
+// So the sheets are not always the view's picture of the page: a page laid
+// out narrower on the screen than its widest content (a page made for the
+// device's width with a wider picture or table, a fixed 980-pixel layout
+// with a wider table) has its lines wrapped at the content's width on
+// paper, not at the screen's, and prints shorter than the view shows it.
 //
 // The browser prints the page on one tall sheet (a few for a very long
 // page), so that it breaks no line or row of its own accord, and
-// PdfSheetCutter cuts that into the view-high sheets. A worker thread of the
+// PdfSheetCutter cuts that into the view-high sheets, down to where the
+// print is drawn. A worker thread of the
 // run waits for both, the main thread never does. Start it on the main
 // thread; the delegate hears renderFinished or renderFailed there, once per
 // run. A run whose file could not be made (a browser error or time-out, a
@@ -56,8 +65,9 @@ public:
     static constexpr double kPaperSlack = 2;
 
     // Sheets of one run: their size in points, the browser's print scale
-    // and how many the page as laid out needs (0: nothing to print); the
-    // strip each shows (the view's truncated height and its width).
+    // and how many the page as the view lays it out needs (0: nothing to
+    // print), which is as tall as the paper is made; the strip each shows
+    // (the view's truncated height and its width).
     struct Geometry {
         double sheetWidth = 0;
         double sheetHeight = 0;
@@ -74,7 +84,8 @@ public:
     // as the page needs, at most kTallestPaper high) and, when the page fits
     // on one, the slack below them.
     static platform::PdfPaper tallPaperFor(const Geometry& geometry);
-    // How the tall paper's PDF is cut into the sheets.
+    // How the tall paper's PDF is cut into the sheets: as many as the
+    // print fills, which may be fewer or more than `geometry.sheets`.
     static platform::PdfSheetCutter::Sheets sheetsFor(const Geometry& geometry);
 
     RenderPDF() = default;

@@ -27,6 +27,11 @@ constexpr int kRowsPerStrip = 4;
 struct TallPrint {
     std::vector<int> rowsPerPage;
     double slack = 0;
+    // Paper below the last tall page's rows, as a browser leaves below a
+    // page that printed shorter than its paper.
+    double paperBelow = 0;
+    // The page's ground: grey all over its paper, not white.
+    bool grey = false;
     // The file ends in a cross-reference stream rather than a table.
     bool xrefStream = false;
     // A tag tree in the catalog, the page pointing into it.
@@ -71,14 +76,18 @@ std::filesystem::path writeTallPrint(const std::filesystem::path& folder, const 
     const std::string resources = "<< /Font << /F1 " + ref(font) + " >> >>";
     std::vector<int> pageIds;
     int first = 0;
-    for (const int rows : print.rowsPerPage) {
-        const double height = rows * kPrintRow + print.slack;
+    for (std::size_t p = 0; p < print.rowsPerPage.size(); ++p) {
+        const int rows = print.rowsPerPage[p];
+        const bool last = p + 1 == print.rowsPerPage.size();
+        const double height = rows * kPrintRow + (last ? print.paperBelow : 0) + print.slack;
+        const std::string ground =
+            print.grey ? "0.9 g 0 0 330 " + std::to_string(height) + " re f\n" : std::string();
         std::string contents;
         if (print.contentsInParts) {
-            contents = "[" + ref(add(stream(rowsDrawing(first, rows, height, true, false)))) + " " +
+            contents = "[" + ref(add(stream(ground + rowsDrawing(first, rows, height, true, false)))) + " " +
                        ref(add(stream(rowsDrawing(first, rows, height, false, true)))) + "]";
         } else {
-            contents = ref(add(stream(rowsDrawing(first, rows, height, true, true))));
+            contents = ref(add(stream(ground + rowsDrawing(first, rows, height, true, true))));
         }
         std::string page = "<< /Type /Page /Parent " + ref(pages) + " /Contents " + contents;
         if (!print.inherited)
@@ -91,9 +100,10 @@ std::filesystem::path writeTallPrint(const std::filesystem::path& folder, const 
     for (const int id : pageIds) kids += " " + ref(id);
     objects[pages - 1] = "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pageIds.size());
     if (print.inherited)
-        objects[pages - 1] += " /MediaBox [0 0 330 " +
-                              std::to_string(print.rowsPerPage.front() * kPrintRow + print.slack) +
-                              "] /Resources " + resources;
+        objects[pages - 1] +=
+            " /MediaBox [0 0 330 " +
+            std::to_string(print.rowsPerPage.front() * kPrintRow + print.paperBelow + print.slack) +
+            "] /Resources " + resources;
     objects[pages - 1] += " >>";
     objects[catalog - 1] = "<< /Type /Catalog /Pages " + ref(pages);
     if (print.tagged) {
@@ -166,7 +176,9 @@ std::string lastCatalog(const std::string& file) {
 // Sheets cut from tall prints written in the forms a PDF writer may choose:
 // each sheet holds its strip's rows where the strip has them, the blank
 // edges stay blank, nothing of the tall pages' tag tree is left in the
-// catalog, and the count is the sheets made.
+// catalog, and the count is the sheets made. The paper below the print's
+// end on its last tall page makes no sheet: every sheet holds some of it,
+// and all of it is on them.
 TEST(PdfSheetCutterTest, EverySheetShowsItsStripOfTheTallPrint) {
     struct Case {
         const char* name;
@@ -174,20 +186,25 @@ TEST(PdfSheetCutterTest, EverySheetShowsItsStripOfTheTallPrint) {
         PdfSheetCutter::Sheets sheets;
         int made;
     };
-    // One tall page of three strips and the paper's slack below them, as
-    // the renderer prints a page that fits on one.
-    const PdfSheetCutter::Sheets oneTall{330, 410, 400, 320, 2, 3, 3};
+    // Sheets of tall pages of three strips; and with the paper's slack
+    // below them, as the renderer prints a page that fits on one.
+    const PdfSheetCutter::Sheets oneTall{330, 410, 400, 320, 2};
+    const PdfSheetCutter::Sheets tallPages{330, 410, 400, 320, 0};
     const Case cases[] = {
         {"one tall page", {{12}, 2}, oneTall, 3},
-        {"ending in a cross-reference stream", {{12}, 2, true}, oneTall, 3},
-        {"tagged", {{12}, 2, false, true}, oneTall, 3},
+        {"ending in a cross-reference stream", {{12}, 2, 0, false, true}, oneTall, 3},
+        {"tagged", {{12}, 2, 0, false, false, true}, oneTall, 3},
         {"box and resources inherited, drawing in parts, no final newline",
-         {{12}, 2, false, false, true, true, false},
+         {{12}, 2, 0, false, false, false, true, true, false},
          oneTall,
          3},
-        // Two tall pages of three strips; the page as laid out needs five
-        // sheets, so the last tall page's third strip is left out.
-        {"two tall pages", {{12, 12}}, {330, 410, 400, 320, 0, 5, 3}, 5},
+        // The print ends in the second of three strips of its paper.
+        {"one tall page printed shorter than its paper", {{6}, 2, 600}, oneTall, 2},
+        {"the same on a grey ground", {{6}, 2, 600, true}, oneTall, 2},
+        {"the same ending in a cross-reference stream", {{6}, 2, 600, false, true}, oneTall, 2},
+        {"two tall pages", {{12, 12}}, tallPages, 6},
+        {"two tall pages, the print ending in the second's second strip", {{12, 8}, 0, 400}, tallPages, 5},
+        {"two tall pages, the second all paper", {{12, 0}, 0, 1200}, tallPages, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +250,9 @@ TEST(PdfSheetCutterTest, EverySheetShowsItsStripOfTheTallPrint) {
             EXPECT_EQ(inkInEdges, 0) << "sheet " << k;
             EXPECT_GT(inkInStrip, 0) << "sheet " << k;
         }
-        EXPECT_EQ(static_cast<int>(rowsSeen.size()), c.made * kRowsPerStrip) << "every row of every sheet";
+        int rows = 0;
+        for (const int n : c.print.rowsPerPage) rows += n;
+        EXPECT_EQ(static_cast<int>(rowsSeen.size()), rows) << "every row of the print";
         const auto catalog = lastCatalog(printedText(out));
         ASSERT_FALSE(catalog.empty());
         EXPECT_EQ(catalog.find("/StructTreeRoot"), std::string::npos) << catalog;
@@ -243,7 +262,7 @@ TEST(PdfSheetCutterTest, EverySheetShowsItsStripOfTheTallPrint) {
 
 TEST(PdfSheetCutterTest, WhatCannotBeCutLeavesNoFile) {
     lumora::test::TempDir dir;
-    const PdfSheetCutter::Sheets sheets{330, 410, 400, 320, 2, 3, 3};
+    const PdfSheetCutter::Sheets sheets{330, 410, 400, 320, 2};
     const auto out = dir.path() / "output.pdf";
     const auto notPdf = dir.path() / "notes.pdf";
     std::ofstream(notPdf) << "not a pdf at all";
@@ -258,8 +277,8 @@ TEST(PdfSheetCutterTest, WhatCannotBeCutLeavesNoFile) {
         {"no PDF", notPdf, out, sheets},
         {"no file", dir.path() / "missing.pdf", out, sheets},
         {"no folder for the sheets", tall, dir.path() / "missing" / "output.pdf", sheets},
-        {"strips under a point", tall, out, {330, 410, 0.5, 320, 2, 3, 3}},
-        {"sheets lower than their strip", tall, out, {330, 300, 400, 320, 2, 3, 3}},
+        {"strips under a point", tall, out, {330, 410, 0.5, 320, 2}},
+        {"sheets lower than their strip", tall, out, {330, 300, 400, 320, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

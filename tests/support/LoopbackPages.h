@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,7 +23,9 @@ namespace lumora::test {
 // "/trickle?pieces=N&gap=MS" sends its page in N pieces MS milliseconds
 // apart, "/redirect?to=" redirects, "/setcookie" sets a cookie, "/download"
 // comes as an attachment; any other path answers the page given for it, or
-// a plain one.
+// a plain one. Two streams go on until released or their reader goes, a
+// piece every MS milliseconds: "/events?gap=MS" (an event stream, a message
+// a piece) and "/live?gap=MS" (a live sound, silence a piece).
 class PageServer {
 public:
     PageServer() {
@@ -34,7 +37,8 @@ public:
                 if (req.path == "/slow") changed_.wait(lk, [this] { return released_; });
             }
             if (req.path == "/redirect") return res.set_redirect(req.get_param_value("to"), 302);
-            if (req.path == "/stall" || req.path == "/trickle") return sendSlowly(req, res);
+            if (req.path == "/stall" || req.path == "/trickle" || streams(req.path))
+                return sendSlowly(req, res);
             auto it = pages_.find(req.path);
             if (req.path == "/setcookie") res.set_header("Set-Cookie", "fromPage=page-value; Path=/");
             if (req.path == "/download")
@@ -70,38 +74,81 @@ public:
         released_ = true;
         changed_.notify_all();
     }
+    // The pieces of `path` sent slowly that its readers took, and when the
+    // last of them went.
+    int delivered(const std::string& path) {
+        std::lock_guard lk(mutex_);
+        return delivered_[path];
+    }
+    std::chrono::steady_clock::time_point lastDelivered(const std::string& path) {
+        std::lock_guard lk(mutex_);
+        return lastDelivered_[path];
+    }
 
 private:
+    static bool streams(const std::string& path) { return path == "/events" || path == "/live"; }
+    // Piece `n` (from 1) of a slow path.
+    static std::string piece(const std::string& path, int n) {
+        if (path == "/events") return "data: tick " + std::to_string(n) + "\n\n";
+        if (path != "/live") return "<p>piece " + std::to_string(n) + "</p>\n";
+        // A quarter second of silence: 8 kHz, two bytes a sample, one channel.
+        std::string silence(4000, '\0');
+        if (n > 1) return silence;
+        // Before the first, the head of a sound whose length is not known.
+        const auto le = [](std::uint32_t v, int bytes) {
+            std::string out;
+            for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+            return out;
+        };
+        return "RIFF" + le(0x7ffff000, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+               le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(0x7ffff000 - 36, 4) + silence;
+    }
+
     // The head at once (with the page given for "/stall"), then the page's
     // pieces: none until released for "/stall", one every gap for "/trickle"
-    // (all at once once released).
+    // (all at once once released) and for a stream (which ends once released).
     // The server compresses text for a browser that takes it, and its
     // compressor holds small pieces back to the end; it knows its types in
     // lower case only, while the browser reads them in any case.
     void sendSlowly(const httplib::Request& req, httplib::Response& res) {
         const bool stall = req.path == "/stall";
-        const int pieces = stall ? 1 : std::stoi(req.get_param_value("pieces"));
+        const int pieces = stall ? 1 : streams(req.path) ? 0 : std::stoi(req.get_param_value("pieces"));
         const auto gap = std::chrono::milliseconds(stall ? 0 : std::stoi(req.get_param_value("gap")));
         const auto given = pages_.find(req.path);
         std::string opening = stall && given != pages_.end() ? given->second : std::string();
-        res.set_chunked_content_provider(
-            "Text/html; charset=utf-8",
-            [this, stall, pieces, gap, opening, sent = 0](std::size_t, httplib::DataSink& sink) mutable {
-                if (!opening.empty()) {
-                    sink.write(opening.data(), opening.size());
-                    opening.clear();
+        const char* type = req.path == "/live"     ? "audio/wav"
+                           : req.path == "/events" ? "Text/event-stream"
+                                                   : "Text/html; charset=utf-8";
+        // The whole of it, whatever part a media reader asks for: a live
+        // stream has no parts, and the server would call it one without
+        // saying which.
+        res.status = 200;
+        res.set_chunked_content_provider(type, [this, path = req.path, stall, pieces, gap, opening, sent = 0](
+                                                   std::size_t, httplib::DataSink& sink) mutable {
+            if (!opening.empty()) {
+                sink.write(opening.data(), opening.size());
+                opening.clear();
+                return true;
+            }
+            {
+                std::unique_lock lk(mutex_);
+                if (stall) changed_.wait(lk, [this] { return released_; });
+                if (sent > 0) changed_.wait_for(lk, gap, [this] { return released_; });
+                if (streams(path) && released_) {
+                    sink.done();
                     return true;
                 }
-                {
-                    std::unique_lock lk(mutex_);
-                    if (stall) changed_.wait(lk, [this] { return released_; });
-                    if (sent > 0) changed_.wait_for(lk, gap, [this] { return released_; });
-                }
-                const std::string piece = "<p>piece " + std::to_string(++sent) + "</p>\n";
-                sink.write(piece.data(), piece.size());
-                if (sent == pieces) sink.done();
-                return true;
-            });
+            }
+            const std::string next = piece(path, ++sent);
+            if (!sink.write(next.data(), next.size())) return false;
+            {
+                std::lock_guard lk(mutex_);
+                ++delivered_[path];
+                lastDelivered_[path] = std::chrono::steady_clock::now();
+            }
+            if (sent == pieces) sink.done();
+            return true;
+        });
     }
 
     httplib::Server server_;
@@ -111,6 +158,8 @@ private:
     bool released_ = false;
     std::vector<std::string> paths_;
     std::map<std::string, std::string> cookies_;
+    std::map<std::string, int> delivered_;
+    std::map<std::string, std::chrono::steady_clock::time_point> lastDelivered_;
     int port_ = 0;
     std::thread thread_;
 };

@@ -19,6 +19,7 @@
 #include "Simulator/WebTestSite.h"
 #include "Sources/Model/LMFileManager.h"
 #include "Sources/Web/RenderPDF.h"
+#include "tests/support/LoopbackPages.h"
 #include "tests/support/WebLimits.h"
 #include "tests/support/WebPicture.h"
 #include "tests/websource/WebSiteSuite.h"
@@ -84,10 +85,11 @@ protected:
         renderer->setInternalWebView(view);
         renderer->setDelegate(recorder);
     }
-    bool load(const std::string& path) {
+    bool load(const std::string& path) { return loadAddress(site()->url(path)); }
+    bool loadAddress(const std::string& address) {
         const int before = loads->ended;
         platform::UrlRequest request;
-        request.url = site()->url(path);
+        request.url = address;
         view->loadRequest(request);
         return platform::RunLoop::main().runUntil([&] { return loads->ended > before; }, kRenderLimit) &&
                !loads->failed;
@@ -95,6 +97,13 @@ protected:
     bool waitForOutcome(int count = 1) {
         return platform::RunLoop::main().runUntil([&] { return recorder->outcomes() >= count; },
                                                   kRenderLimit);
+    }
+    // The sheets of the first run of a new renderer, as it ends; nothing
+    // when it did not start or end, or made no file.
+    std::unique_ptr<PdfDocument> renderedSheets() {
+        if (!renderer->renderPDFStart() || !waitForOutcome()) return nullptr;
+        EXPECT_EQ(recorder->finished.size(), 1u);
+        return recorder->finished.size() == 1 ? PdfDocument::open(recorder->finished[0]) : nullptr;
     }
 
     std::shared_ptr<platform::WebView> view;
@@ -178,10 +187,7 @@ TEST_F(RenderPDFTest, PagesBecomeSheetsOfTheViewsSizeOnTheMainThread) {
 
 TEST_F(RenderPDFTest, EachSheetHoldsTheNextViewHighSliceOfThePage) {
     ASSERT_TRUE(load("/rows?n=25&h=100"));
-    ASSERT_TRUE(renderer->renderPDFStart());
-    ASSERT_TRUE(waitForOutcome());
-    ASSERT_EQ(recorder->finished.size(), 1u);
-    auto pdf = PdfDocument::open(recorder->finished[0]);
+    auto pdf = renderedSheets();
     ASSERT_TRUE(pdf);
     ASSERT_EQ(pdf->pageCount(), 7);
     std::map<int, int> sheetOfRow;
@@ -226,10 +232,7 @@ TEST_F(RenderPDFTest, EverySheetHoldsItsStripOfThePageAndNoRowIsLost) {
         SCOPED_TRACE(::testing::Message() << c.profile << ", rows of " << c.rowHeight);
         makeView(platform::Rect::make(0, 0, c.width, c.height));
         ASSERT_TRUE(load("/rows?n=" + std::to_string(kRows) + "&h=" + std::to_string(int(c.rowHeight))));
-        ASSERT_TRUE(renderer->renderPDFStart());
-        ASSERT_TRUE(waitForOutcome());
-        ASSERT_EQ(recorder->finished.size(), 1u);
-        auto pdf = PdfDocument::open(recorder->finished[0]);
+        auto pdf = renderedSheets();
         ASSERT_TRUE(pdf);
         const double strip = std::floor(c.height);
         const double page = kRows * c.rowHeight;
@@ -271,6 +274,102 @@ TEST_F(RenderPDFTest, EverySheetHoldsItsStripOfThePageAndNoRowIsLost) {
         }
         for (int row = 0; row < kRows; ++row)
             EXPECT_TRUE(found.count(row)) << "row " << row << " is on no sheet";
+    }
+}
+
+// A news page: a heading, a picture 1,200 pixels wide, paragraphs of long
+// text around a table 1,400 pixels wide, and a last line that ends in
+// "omega". Each paragraph begins with its number ("para3").
+std::string newsPage(const std::string& viewport, int paragraphs) {
+    const std::string meta = viewport.empty() ? "" : "<meta name='viewport' content='" + viewport + "'>";
+    const std::string sentence =
+        "The council met on Tuesday to discuss the new harbour plan, and the debate ran long into the "
+        "evening "
+        "as residents asked about parking, noise and the future of the old fish market. ";
+    std::string body =
+        "<h1>Harbour plan debated</h1><img width='1200' height='400' src=\"data:image/svg+xml,"
+        "%3Csvg xmlns='http://www.w3.org/2000/svg' width='1200' height='400'%3E%3Crect width='1200' "
+        "height='400' fill='%2348c'/%3E%3C/svg%3E\">";
+    for (int i = 1; i <= paragraphs; ++i) {
+        body += "<p>para" + std::to_string(i) + " " + sentence + sentence + sentence + "</p>";
+        if (i == paragraphs / 2) {
+            body += "<table style='width:1400px;border-collapse:collapse'>";
+            for (int r = 0; r < 6; ++r) {
+                body += "<tr>";
+                for (int c = 0; c < 8; ++c) body += "<td style='border:1px solid #888'>cell</td>";
+                body += "</tr>";
+            }
+            body += "</table>";
+        }
+    }
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'>" + meta +
+           "<style>body{font:16px sans-serif;margin:8px}</style></head><body>" + body +
+           "<p>The last line of the page ends in omega</p></body></html>";
+}
+
+// Whether sheet `k` holds anything dark within its strip.
+bool sheetHasInk(const PdfDocument& pdf, int k) {
+    auto picture = pdf.renderPage(k, 0.5);
+    if (!picture) return false;
+    const auto& px = picture->rgba();
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        if (px[i] < 160 || px[i + 1] < 160 || px[i + 2] < 160) return true;
+    }
+    return false;
+}
+
+// A page laid out narrower on the screen than its widest content prints
+// with its lines as wide as that content, shorter than the view shows it:
+// its sheets end with the print. None is blank, the last holds the page's
+// last line, and every paragraph is on one: in the web view of a phone's
+// and of a tablet's web source, turned both ways.
+TEST_F(RenderPDFTest, AWidePageWithLongTextPrintsWholeAndEndsOnItsLastSheet) {
+    struct Profile {
+        const char* name;
+        double width, height;
+    };
+    const Profile profiles[] = {
+        {"phone480", 320, 372.1},
+        {"tablet", 768, 916.1},
+        {"tablet landscape", 1024, 660.1},
+    };
+    // Made for the device's width, a fixed layout narrower than the
+    // content, and no viewport line (a 980-pixel layout); short and long.
+    const std::string viewports[] = {"width=device-width, initial-scale=1", "width=980", ""};
+    const int lengths[] = {3, 9, 20};
+    PageServer pages;
+    const auto pathOf = [](std::size_t viewport, int paragraphs) {
+        return "/news" + std::to_string(viewport) + "-" + std::to_string(paragraphs);
+    };
+    for (std::size_t v = 0; v < std::size(viewports); ++v) {
+        for (const int paragraphs : lengths)
+            pages.page(pathOf(v, paragraphs), newsPage(viewports[v], paragraphs));
+    }
+    for (const auto& profile : profiles) {
+        for (std::size_t v = 0; v < std::size(viewports); ++v) {
+            for (const int paragraphs : lengths) {
+                SCOPED_TRACE(::testing::Message() << profile.name << ", viewport \"" << viewports[v] << "\", "
+                                                  << paragraphs << " paragraphs");
+                makeView(platform::Rect::make(0, 0, profile.width, profile.height));
+                ASSERT_TRUE(loadAddress(pages.url(pathOf(v, paragraphs))));
+                auto pdf = renderedSheets();
+                ASSERT_TRUE(pdf);
+                ASSERT_GT(pdf->pageCount(), 0);
+                std::set<std::string> words;
+                for (int k = 0; k < pdf->pageCount(); ++k) {
+                    EXPECT_TRUE(sheetHasInk(*pdf, k)) << "sheet " << k << " of " << pdf->pageCount();
+                    for (const auto& word : pdf->words(k)) words.insert(word.text);
+                }
+                bool endsOnLast = false;
+                for (const auto& word : pdf->words(pdf->pageCount() - 1))
+                    endsOnLast = endsOnLast || word.text == "omega";
+                EXPECT_TRUE(endsOnLast)
+                    << "the page's last line is on the last of " << pdf->pageCount() << " sheets";
+                for (int i = 1; i <= paragraphs; ++i)
+                    EXPECT_TRUE(words.count("para" + std::to_string(i)))
+                        << "paragraph " << i << " is on no sheet";
+            }
+        }
     }
 }
 

@@ -60,6 +60,22 @@ constexpr double kPageTakenInLimit = 2.5;
 constexpr int kStalledPictureLoads = 16;
 // A page's script or socket talking more often than that time-out.
 constexpr int kTalkGapMs = 250;
+// Pieces a stream's server writes after its reader went, before the write
+// fails; a stream that goes on is read past them.
+constexpr int kPiecesAfterTheEnd = 3;
+// How soon a page whose picture never answers is finished: its time-out
+// and the end's last exchange with a busy browser, well short of the
+// seconds a browser reads a live stream before it has enough.
+constexpr auto kStalledPictureFinish =
+    std::chrono::milliseconds(static_cast<int>(kPageTakenInLimit * 1000 * 3));
+// A frame whose document keeps coming for 1.1 times the page's time-out
+// (and in one more piece, 1.2 times), a piece every kPieceGapMs: past the
+// time-out's first look, which hears it last just before.
+constexpr int kFramePieces = 12;
+// How soon after a frame's last piece its page is finished: well within a
+// time-out, which a page finishing at the time-out's next look would wait
+// out nearly whole.
+constexpr auto kFrameEndToFinish = std::chrono::milliseconds(static_cast<int>(kPageTakenInLimit * 1000 / 2));
 // Past a browser's second retry of a failed page, which comes 1 s after
 // the failure and then 5 s after the first retry failed.
 constexpr auto kPastTheSecondRetry = std::chrono::seconds(9);
@@ -370,6 +386,14 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
         pages.page("/pictured", "<p>words</p><img src=\"/stall\">" + beside);
         loadQuietly(pages.url("/pictured"), kPageTakenInLimit);
     };
+    // A stream of the page's server that talks more often than the time-out.
+    const auto talking = [](const std::string& path) { return path + "?gap=" + std::to_string(kTalkGapMs); };
+    // The stream at `path` goes on past the page's end, read by the page.
+    const auto goesOnTalking = [&](PageServer& pages, const std::string& path) {
+        const int atTheEnd = pages.delivered(path);
+        EXPECT_TRUE(waitFor([&] { return pages.delivered(path) > atTheEnd + kPiecesAfterTheEnd; }))
+            << "the stream went on after the page finished";
+    };
     struct Ending {
         std::string name;
         std::function<void(PageServer&)> bring;
@@ -433,20 +457,31 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
              EXPECT_GT(socket->sent(), 2) << "the socket went on sending";
          },
          false},
-        // A frame's document that keeps coming holds the load as the
-        // document does, and the stalled picture is left out once it came.
-        {"a page shown whose picture never answers, with a frame that comes a piece at a time",
+        // Finishing the page ends nothing it keeps open.
+        {"a page shown whose picture never answers, beside an event stream",
          [&](PageServer& pages) {
-             stalledPicture(pages, "<iframe src=\"/trickle?pieces=14&gap=" + std::to_string(kPieceGapMs) +
-                                       "\"></iframe>");
+             stalledPicture(pages, "<script>let heard = 0; const events = new EventSource('" +
+                                       talking("/events") + "'); events.onmessage = () => ++heard;</script>");
              ASSERT_TRUE(waitFor([&] { return loaded(); }));
-             EXPECT_NE(screen->webView()
-                           ->stringByEvaluatingJavaScriptFromString(
-                               "document.querySelector('iframe').contentDocument.body.innerText")
-                           .value_or("")
-                           .find("piece 14"),
-                       std::string::npos)
-                 << "the whole frame came";
+             goesOnTalking(pages, "/events");
+             EXPECT_EQ(screen->webView()->stringByEvaluatingJavaScriptFromString(
+                           "String(events.readyState === EventSource.OPEN && heard > 2)"),
+                       "true")
+                 << "the page still hears its stream";
+         },
+         false},
+        // A medium holds the load until its first data only: a live stream
+        // would hold it while it plays.
+        {"a page shown whose picture never answers, beside a live sound",
+         [&](PageServer& pages) {
+             const auto asked = std::chrono::steady_clock::now();
+             stalledPicture(
+                 pages, "<audio autoplay muted preload=\"auto\" src=\"" + talking("/live") + "\"></audio>");
+             ASSERT_TRUE(waitFor([&] { return loaded(); }));
+             EXPECT_LT(std::chrono::steady_clock::now() - asked, kStalledPictureFinish)
+                 << "finished when the picture's time-out ran out";
+             EXPECT_GT(pages.delivered("/live"), 0) << "the sound was heard of";
+             goesOnTalking(pages, "/live");
          },
          false},
         {"a page that comes a piece at a time, for longer than the request's time-out in all",
@@ -502,6 +537,31 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
          },
          false},
     };
+    // A frame's document that keeps coming holds the load as the document
+    // does, past the time-out's first look, and the stalled picture is left
+    // out once it came: the page finishes with the frame's last piece, not
+    // a time-out after the word the look heard last.
+    for (const int pieces : {kFramePieces, kFramePieces + 1}) {
+        endings.push_back(
+            {"a page shown whose picture never answers, with a frame that comes in " +
+                 std::to_string(pieces) + " pieces",
+             [&, pieces](PageServer& pages) {
+                 stalledPicture(pages, "<iframe src=\"/trickle?pieces=" + std::to_string(pieces) +
+                                           "&gap=" + std::to_string(kPieceGapMs) + "\"></iframe>");
+                 ASSERT_TRUE(waitFor([&] { return loaded(); }));
+                 const auto finished = std::chrono::steady_clock::now();
+                 EXPECT_NE(screen->webView()
+                               ->stringByEvaluatingJavaScriptFromString(
+                                   "document.querySelector('iframe').contentDocument.body.innerText")
+                               .value_or("")
+                               .find("piece " + std::to_string(pieces)),
+                           std::string::npos)
+                     << "the whole frame came";
+                 EXPECT_LT(finished - pages.lastDelivered("/trickle"), kFrameEndToFinish)
+                     << "finished with the frame's document";
+             },
+             false});
+    }
     // The platform's time-out ends the picture's request alone, and the
     // page it leaves out has finished: on a new page each time, on a busy
     // machine.

@@ -9,10 +9,14 @@ namespace platform {
 
 namespace {
 
+// The kind of request that holds a page's load only until its first data.
+constexpr std::string_view kMedia = "Media";
+
 // The kinds of request a page's load waits for, as the browser names them.
 bool loadWaitsFor(std::string_view type) {
+    using namespace std::string_view_literals;
     for (std::string_view kind :
-         {"Document", "Stylesheet", "Image", "Media", "Font", "Script", "TextTrack"}) {
+         {"Document"sv, "Stylesheet"sv, "Image"sv, kMedia, "Font"sv, "Script"sv, "TextTrack"sv}) {
         if (type == kind) return true;
     }
     return false;
@@ -40,38 +44,39 @@ void WebLoadHearing::watch(const std::string& documentId) {
     document_ = now;
 }
 
-void WebLoadHearing::heard(const std::string& method, const DevToolsConnection::Json& params) {
+bool WebLoadHearing::heard(const std::string& method, const DevToolsConnection::Json& params) {
     const bool network = method.starts_with("Network.");
-    if (!network && !method.starts_with("Fetch.")) return;
+    if (!network && !method.starts_with("Fetch.")) return false;
     // The network's name of a request; the Fetch domain has its own ids.
     const auto id = params.value(network ? "requestId" : "networkId", std::string());
-    if (id.empty()) return;
+    if (id.empty()) return false;
     const auto now = Runtime::now().time_since_epoch().count();
     std::lock_guard<std::mutex> lk(mutex_);
     if (id == documentId_) {
         document_ = now;
-        if (method == "Network.loadingFinished") {
-            arrived_ = true;
-            restEnded_ = now;
-        }
-        return;
+        if (method != "Network.loadingFinished") return false;
+        arrived_ = true;
+        restEnded_ = now;
+        return true;
     }
-    if (!wordOfRequest(method)) return;
-    const bool ended = method == "Network.loadingFinished" || method == "Network.loadingFailed";
+    if (!wordOfRequest(method)) return false;
+    bool ended = method == "Network.loadingFinished" || method == "Network.loadingFailed";
     auto it = open_.find(id);
     if (it == open_.end()) {
         // A request is known by its start: its kind is told then.
         const bool start = method == "Network.requestWillBeSent" || method == "Fetch.requestPaused";
-        if (ended || !start || !loadWaitsFor(params.value(network ? "type" : "resourceType", std::string())))
-            return;
-        it = open_.emplace(id, now).first;
+        const auto type = params.value(network ? "type" : "resourceType", std::string());
+        if (ended || !start || !loadWaitsFor(type)) return false;
+        it = open_.emplace(id, Open{now, type == kMedia}).first;
     }
-    if (ended) {
-        open_.erase(it);
-        restEnded_ = now;
-    } else {
-        it->second = now;
+    ended = ended || (it->second.untilData && method == "Network.dataReceived");
+    if (!ended) {
+        it->second.lastHeard = now;
+        return false;
     }
+    open_.erase(it);
+    restEnded_ = now;
+    return true;
 }
 
 bool WebLoadHearing::watches(const std::string& requestId) const {
@@ -89,7 +94,7 @@ void WebLoadHearing::heardNow() {
 MonoTime WebLoadHearing::restLastHeard() const {
     std::lock_guard<std::mutex> lk(mutex_);
     MonoTime::rep last = open_.empty() ? restEnded_ : 0;
-    for (const auto& [id, heard] : open_) last = std::max(last, heard);
+    for (const auto& [id, open] : open_) last = std::max(last, open.lastHeard);
     return MonoTime(MonoTime::duration(std::max(last, heardNow_)));
 }
 

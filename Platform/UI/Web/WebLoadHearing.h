@@ -14,9 +14,11 @@ namespace platform {
 // quiet (WebPage::checkNetwork): when its main document was last heard of
 // and whether it has arrived whole, and when each other request that the
 // page's load waits for (its frames' documents, pictures, scripts, styles,
-// fonts, media) was, until it ends. What a page's scripts send or keep
-// open (fetches, sockets, event streams, beacons) never holds its load, so
-// it is not heard here. The reader thread hears, the main thread watches.
+// fonts) was, until it ends. Media (a video, a sound) hold the load only
+// until their first data, as the platform's do: a live stream never ends,
+// and keeps coming while it plays. What a page's scripts send or keep open
+// (fetches, sockets, event streams, beacons) never holds its load, so it is
+// not heard here. The reader thread hears, the main thread watches.
 class WebLoadHearing {
 public:
     // Main thread: `documentId` (the network id of the main frame's
@@ -25,7 +27,10 @@ public:
     void watch(const std::string& documentId);
     // Reader thread: an event of the page's Network or Fetch domain (a new
     // request, a response, a piece of a body, an end); others are ignored.
-    void heard(const std::string& method, const DevToolsConnection::Json& params);
+    // True when it ended something the load waited for (the document's
+    // arrival, a request's end, a medium's first data): the load may be
+    // over now, whatever the time-out's next check.
+    bool heard(const std::string& method, const DevToolsConnection::Json& params);
     // Main thread: the page waits for something other than the network (a
     // person's sign-in, a newer navigation's document): as heard of now.
     void heardNow();
@@ -45,7 +50,12 @@ private:
     mutable std::mutex mutex_;
     // Under the mutex.
     std::string documentId_;
-    std::map<std::string, MonoTime::rep> open_;  // request → its last word
+    struct Open {
+        MonoTime::rep lastHeard = 0;
+        // A medium: held only until its first data.
+        bool untilData = false;
+    };
+    std::map<std::string, Open> open_;  // by request
     MonoTime::rep restEnded_ = 0;
     MonoTime::rep heardNow_ = 0;
     std::atomic<MonoTime::rep> document_{0};

@@ -161,8 +161,14 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     const std::string session = sessionId_;
     conn_->setEventHandler(sessionId_, [weak, weakConn, shared, hearing, session](const std::string& method,
                                                                                   const Json& params) {
-        // Any word of the page's requests is news of its load.
-        hearing->heard(method, params);
+        // Any word of the page's requests is news of its load; an end of
+        // what it waited for may end it now, not at the time-out's next look.
+        if (hearing->heard(method, params)) {
+            dispatchAsyncMain([weak, session] {
+                auto self = weak.lock();
+                if (self && self->sessionId_ == session && self->networkLoader_) self->checkNetwork();
+            });
+        }
         if (method == "Fetch.requestPaused" && params.value("resourceType", std::string()) != "Document") {
             // A page's own resources are decided here, at once.
             auto live = weakConn.lock();

@@ -152,10 +152,13 @@ void WebPage::checkNetwork() {
     // Heard meanwhile: the time-out runs from then.
     if (quiet < limit) return scheduleNetworkCheck(limit - quiet);
     stopWatchingNetwork();
-    // The browser gives up on what is left of the page too, so that nothing
-    // more of it comes late: a picture that never answered stays missing.
-    if (conn_ && !sessionId_.empty()) conn_->send("Page.stopLoading", Json::object(), sessionId_);
+    // A page that finished is left to go on: the browser's Stop would end
+    // every request of it, the streams, sockets and fetches its scripts
+    // keep open with the rest, and never open them again. What stayed
+    // silent stays missing until it comes.
     if (arrived) return report(load_.restWentQuiet(loader));
+    // A document that failed comes no further.
+    if (conn_ && !sessionId_.empty()) conn_->send("Page.stopLoading", Json::object(), sessionId_);
     report(load_.loadingFailed(loader, Error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut,
                                              "nothing heard of the document for its request's time-out"}));
 }
