@@ -1,9 +1,15 @@
 #include "App/Kit/Screens/ServiceAccess.h"
 
+#include <string>
+#include <utility>
+
 #include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Threads/MainThreadListener.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/UI/ViewController.h"
 #include "Services/Facade/KVLumoraService.h"
 
 namespace lumora {
@@ -69,6 +75,21 @@ void FacadeListening::release(bool& reason) {
     adapter_->stopDelivering();
     appService().deleteDelegate(adapter_.get());
     adapter_.reset();
+}
+
+bool takeOwnAnswer(FacadeListening& listening, bool& out, const platform::ViewController& screen,
+                   std::string_view what) {
+    if (!listening.isWaitingForAnswer()) return false;
+    listening.answered();
+    const bool wasOut = std::exchange(out, false);
+    if (wasOut && screen.isShown()) return true;
+    if (wasOut) {
+        auto shell = shellServices();
+        if (auto box = shell ? shell->activityIndicator() : nullptr) box->close();
+    }
+    platform::Log::info(platform::LogCategory::App,
+                        std::string(what) + " answered " + screen.className() + ", no longer shown: dropped");
+    return false;
 }
 
 }  // namespace lumora

@@ -2,6 +2,11 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
+
+namespace platform {
+class ViewController;
+}
 
 namespace lumora {
 
@@ -64,5 +69,15 @@ private:
     bool shown_ = false;
     bool waiting_ = false;
 };
+
+// A screen's own work (a probe behind the shell's wait box) answered: true
+// when the screen acts on the answer, which it does only while the work is
+// still `out` (cleared here) and the screen is shown. The wait `listening`
+// held for it ends. An answer to no work of the screen's is none of its
+// business; one that comes for a screen no longer shown, or after the screen
+// gave its work up, is dropped and logged under `what`, and the shell's wait
+// box closes if the work was still out.
+bool takeOwnAnswer(FacadeListening& listening, bool& out, const platform::ViewController& screen,
+                   std::string_view what);
 
 }  // namespace lumora
