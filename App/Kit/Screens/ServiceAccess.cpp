@@ -41,16 +41,16 @@ bool isAtLeastOneServiceEnabled() {
 }
 
 FacadeListening::~FacadeListening() {
-    shown_ = false;
+    started_ = false;
     release(waiting_);
 }
 
 void FacadeListening::start(std::weak_ptr<ScreenListener> screen) {
-    hold(shown_, std::move(screen));
+    hold(started_, std::move(screen));
 }
 
 void FacadeListening::stop() {
-    release(shown_);
+    release(started_);
 }
 
 void FacadeListening::waitForAnswer(std::weak_ptr<ScreenListener> screen) {
@@ -61,17 +61,17 @@ void FacadeListening::answered() {
     release(waiting_);
 }
 
-void FacadeListening::hold(bool& reason, std::weak_ptr<ScreenListener> screen) {
+void FacadeListening::hold(bool& span, std::weak_ptr<ScreenListener> screen) {
     if (screen.expired()) return;
-    reason = true;
+    span = true;
     if (adapter_) return;
     adapter_ = std::make_shared<MainThreadListener>(std::move(screen));
     appService().addDelegate(adapter_);
 }
 
-void FacadeListening::release(bool& reason) {
-    reason = false;
-    if (!adapter_ || shown_ || waiting_) return;
+void FacadeListening::release(bool& span) {
+    span = false;
+    if (!adapter_ || started_ || waiting_) return;
     adapter_->stopDelivering();
     appService().deleteDelegate(adapter_.get());
     adapter_.reset();
