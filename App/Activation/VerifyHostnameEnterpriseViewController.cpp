@@ -17,6 +17,7 @@
 #include "App/Kit/Widgets/SmartPopupButton.h"
 #include "App/SecureStore/KeychainAppService.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Net/Url.h"
 #include "Platform/Runtime/MainThread.h"
@@ -124,6 +125,21 @@ void VerifyHostnameEnterpriseViewController::viewDidAppear(bool animated) {
 void VerifyHostnameEnterpriseViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
     listening_.stop();
+    if (!isInWindowHierarchy()) leave();
+}
+
+void VerifyHostnameEnterpriseViewController::leave() {
+    if (probing_) {
+        probing_ = false;
+        closeWaitBox();
+        platform::Log::info(platform::LogCategory::App,
+                            "the enterprise server's form was taken away while its probe ran: its wait box "
+                            "closed, its answer will be dropped");
+    }
+    if (auto alert = std::move(trustAlert_)) {
+        trustAlert_.reset();
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    }
 }
 
 std::string VerifyHostnameEnterpriseViewController::normalisedAddress(const std::string& typed) {
@@ -164,6 +180,10 @@ void VerifyHostnameEnterpriseViewController::verifyServer() {
         return;
     }
     auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseType);
+    // Heard whatever becomes of the form, so that its wait box never waits
+    // for a screen that went.
+    probing_ = true;
+    listening_.waitForAnswer(selfAs<ScreenListener>());
     service.checkSSLForServiceSwitchingScheme(directory, nullptr, true);
 }
 
@@ -193,19 +213,16 @@ void VerifyHostnameEnterpriseViewController::authenticateEnterprise() {
     appService().getNewUserTag(DataAccessHelper::getDirectoryOfType(kEnterpriseType));
 }
 
-// A probe answers the screen that started it only while that screen is on
-// top: a person who went back or on has left the question behind.
+// Only the form's own probe answers it, and only while the form is shown: a
+// person who went back, on, or home has left the question behind.
 void VerifyHostnameEnterpriseViewController::hostChecked(const ProbedHost& probed) {
-    if (isTopScreen()) onCheckSSLCompleteMainThread(probed);
+    if (takeOwnAnswer(listening_, probing_, *this, "the enterprise server's probe"))
+        onCheckSSLCompleteMainThread(probed);
 }
 
 void VerifyHostnameEnterpriseViewController::hostCheckFailed() {
-    if (isTopScreen()) onCheckSSLErrorMainThread();
-}
-
-bool VerifyHostnameEnterpriseViewController::isTopScreen() const {
-    auto nav = navigationController();
-    return nav && nav->topViewController().get() == this;
+    if (takeOwnAnswer(listening_, probing_, *this, "the enterprise server's probe"))
+        onCheckSSLErrorMainThread();
 }
 
 void VerifyHostnameEnterpriseViewController::onCheckSSLCompleteMainThread(ProbedHost probed) {

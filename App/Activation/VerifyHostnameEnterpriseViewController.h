@@ -37,9 +37,13 @@ class LMDirectory;
 // address failed: until the user agrees, only the probe went there in the
 // clear); a rejected certificate stops here.
 //
-// A facade listener while it is on screen: the probe answers through the
-// listener list, on a worker thread, and waits for the main thread while
-// the screen handles it (the main thread never waits for the probe).
+// A facade listener while it is on screen, and while its own probe is out:
+// the probe answers through the listener list. The answer acts only while
+// the form is shown. A form taken away while its probe runs (its sheet
+// dismissed by a job notification's home, popped) goes no further: its wait
+// box closes then, a question it had asked goes with it, and the probe's
+// answer is dropped when it comes (logged): no trust question, no user tag,
+// no next screen.
 class VerifyHostnameEnterpriseViewController : public platform::ViewController,
                                                public platform::TextFieldDelegate,
                                                public platform::AlertViewDelegate,
@@ -99,7 +103,8 @@ private:
     void trustAndAuthenticate();
     // False when the directory could not be moved (the user was told).
     bool followProbedScheme();
-    bool isTopScreen() const;
+    // Taken away: what the form had going ends with it.
+    void leave();
     void closeWaitBox();
 
     std::shared_ptr<platform::Label> connectToLabel_;
@@ -109,6 +114,8 @@ private:
     std::shared_ptr<platform::Button> cancelButton_;
     bool showBackButton_ = false;
     FacadeListening listening_;
+    // Its probe is out and the form still means to act on the answer.
+    bool probing_ = false;
     std::optional<ProbedHost> hostSec_;
     std::shared_ptr<platform::AlertView> trustAlert_;
 };

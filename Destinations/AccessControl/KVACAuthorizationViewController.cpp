@@ -14,6 +14,7 @@
 #include "App/SecureStore/KeychainAppService.h"
 #include "Destinations/AccessControl/AccessControlWorker.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/Url.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
@@ -119,6 +120,24 @@ void KVACAuthorizationViewController::viewDidAppear(bool animated) {
 void KVACAuthorizationViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
     listening_.stop();
+    if (!isInWindowHierarchy()) leave();
+}
+
+void KVACAuthorizationViewController::leave() {
+    if (probing_ || signingIn_) {
+        platform::Log::info(platform::LogCategory::App,
+                            std::string("the access-control sign-in was taken away while its ") +
+                                (probing_ ? "probe" : "sign-in") +
+                                " ran: its wait box closed, its answer will be dropped");
+        probing_ = false;
+        signingIn_ = false;
+        ++signIn_;
+        closeWaitBox();
+    }
+    if (auto alert = std::move(trustAlert_)) {
+        trustAlert_.reset();
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    }
 }
 
 std::string KVACAuthorizationViewController::normalisedAddress(const std::string& typed) {
@@ -158,6 +177,10 @@ void KVACAuthorizationViewController::onDoneClick() {
     probedAddress_ = address;
     hostSec_.reset();
     showSignInWaitBox("Checking connection");
+    // Heard whatever becomes of the screen, so that its wait box never
+    // waits for a screen that went.
+    probing_ = true;
+    listening_.waitForAnswer(selfAs<ScreenListener>());
     appService().checkSSLSwitchingScheme(address, false);
 }
 
@@ -169,19 +192,15 @@ void KVACAuthorizationViewController::back() {
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
-bool KVACAuthorizationViewController::isTopScreen() const {
-    auto nav = navigationController();
-    return nav && nav->topViewController().get() == this;
-}
-
-// A probe answers only the screen that is still on top: a person who went
-// back or on has left the question behind.
+// Only the screen's own probe answers it, and only while the screen is shown: a
+// person who went back, on, or home has left the question behind.
 void KVACAuthorizationViewController::hostChecked(const ProbedHost& probed) {
-    if (isTopScreen()) onCheckSSLCompleteMainThread(probed);
+    if (takeOwnAnswer(listening_, probing_, *this, "the access-control probe"))
+        onCheckSSLCompleteMainThread(probed);
 }
 
 void KVACAuthorizationViewController::hostCheckFailed() {
-    if (!isTopScreen()) return;
+    if (!takeOwnAnswer(listening_, probing_, *this, "the access-control probe")) return;
     closeWaitBox();
     showInformationAlert(platform::localizedString("Activation Error"),
                          platform::localizedString("notification71"));
@@ -253,13 +272,18 @@ void KVACAuthorizationViewController::authenticate(const std::string& server, co
     accesscontrol::authenticate(
         background_, accesscontrol::Credentials{server, username, password},
         // Kept while the reply is handled: it may close the screen.
-        [this](const AccessControlReply& reply) {
+        [this, mine = ++signIn_](const AccessControlReply& reply) {
             auto keep = selfAs<KVACAuthorizationViewController>();
+            if (mine != signIn_) {
+                platform::Log::info(
+                    platform::LogCategory::App,
+                    "the access-control sign-in answered a screen that was taken away: dropped");
+                return;
+            }
             signInReplied(reply.bytes, reply.error.has_value());
         },
-        [] {
-            if (auto box = signInWaitBox()) box->close();
-        });
+        // The screen closed its wait box as it went.
+        {});
 }
 
 void KVACAuthorizationViewController::signInReplied(const std::optional<platform::Data>& bytes, bool failed) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,13 @@ namespace lumora {
 // only when the user trusts it, that trust bound to the fingerprint shown;
 // every other outcome of the probe (rejected, not checked) is refused.
 //
-// A facade listener while on screen. The sign-in runs on the access-control
-// worker under the wait box; its reply is handled on the main thread.
+// A facade listener while on screen, and while its own probe is out. The
+// sign-in runs on the access-control worker under the wait box; its reply is
+// handled on the main thread. Answers act only while the screen is shown. A
+// screen taken away while its probe or its sign-in runs (its sheet
+// dismissed by a job notification's home, popped) goes no further: its wait
+// box closes then, a question it had asked goes with it, and the late answer
+// is dropped (logged): no trust question, no sign-in, nothing stored.
 class KVACAuthorizationViewController : public platform::ViewController,
                                         public platform::TextFieldDelegate,
                                         public platform::AlertViewDelegate,
@@ -98,7 +104,8 @@ private:
     void trustAndSignIn();
     void refuse();
     void signInReplied(const std::optional<platform::Data>& bytes, bool failed);
-    bool isTopScreen() const;
+    // Taken away: what the screen had going ends with it.
+    void leave();
     void closeWaitBox();
     void keyboardDidShow();
     void keyboardDidHide();
@@ -119,6 +126,11 @@ private:
     // The content stands kKeyboardShift higher while the keyboard shows.
     bool shifted_ = false;
     bool signingIn_ = false;
+    // The sign-in whose reply the screen takes; one it left behind counts no
+    // more.
+    std::uint64_t signIn_ = 0;
+    // Its probe is out and the screen still means to act on the answer.
+    bool probing_ = false;
     FacadeListening listening_;
     std::optional<ProbedHost> hostSec_;
     std::string probedAddress_;

@@ -11,6 +11,7 @@
 #include "Destinations/AccessControl/AccessControlWorker.h"
 #include "Destinations/AccessControl/KVACFileTableViewCell.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
@@ -109,6 +110,18 @@ void KVACFileTableViewController::viewDidAppear(bool animated) {
     authenticate(stored.server, stored.username, stored.password);
 }
 
+void KVACFileTableViewController::viewDidDisappear(bool animated) {
+    TableViewController::viewDidDisappear(animated);
+    if (!fetching_ || isInWindowHierarchy()) return;
+    platform::Log::info(platform::LogCategory::App,
+                        "the held files were taken away while their list was fetched: the wait box closed, "
+                        "the reply will be dropped");
+    fetching_ = false;
+    ++fetch_;
+    if (refreshControl_) refreshControl_->endRefreshing();
+    if (auto box = heldFilesWaitBox()) box->close();
+}
+
 void KVACFileTableViewController::onRefresh() {
     if (refreshControl_) {
         refreshControl_->beginRefreshing();
@@ -129,13 +142,17 @@ void KVACFileTableViewController::authenticate(const std::string& server, const 
     accesscontrol::authenticate(
         background_, accesscontrol::Credentials{server, username, password},
         // Kept while the reply is handled: it may close the screen.
-        [this](const AccessControlReply& reply) {
+        [this, mine = ++fetch_](const AccessControlReply& reply) {
             auto keep = selfAs<KVACFileTableViewController>();
+            if (mine != fetch_) {
+                platform::Log::info(platform::LogCategory::App,
+                                    "the held files' list answered a screen that was taken away: dropped");
+                return;
+            }
             listReplied(reply.bytes, reply.error.has_value());
         },
-        [] {
-            if (auto box = heldFilesWaitBox()) box->close();
-        });
+        // The screen closed its wait box as it went.
+        {});
 }
 
 void KVACFileTableViewController::sortByJobName(std::vector<KVACFile>& files) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +26,11 @@ namespace lumora {
 // the same files. Next leads to the printer choice.
 //
 // The list is fetched with the stored credentials on the access-control
-// worker under the wait box, its reply handled on the main thread.
+// worker under the wait box, its reply handled on the main thread. Covered
+// (a job's details pushed over it), the screen still takes the reply; taken
+// away (its sheet dismissed by a job notification's home, popped) while the
+// list is fetched, its wait box closes then and the late reply is dropped
+// (logged).
 class KVACFileTableViewController : public platform::TableViewController {
 public:
     static constexpr const char* kScreenName = "KVACFileTableViewController";
@@ -67,6 +72,7 @@ protected:
     void viewWillLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     void configureRefreshControl();
@@ -79,6 +85,9 @@ private:
     std::vector<KVACFile> rows_;
     bool deleteAfterPrinting_ = false;
     bool fetching_ = false;
+    // The fetch whose reply the screen takes; one it left behind counts no
+    // more.
+    std::uint64_t fetch_ = 0;
     std::shared_ptr<platform::BarButtonItem> nextButton_;
     std::shared_ptr<platform::RefreshControl> refreshControl_;
     std::shared_ptr<platform::Label> emptyView_;

@@ -134,10 +134,10 @@ std::vector<std::shared_ptr<PrintableContentBase>> ServiceDetailsViewController:
 }
 
 void ServiceDetailsViewController::printForReal() {
-    activityView_ = std::make_shared<CustomActivityView>(platform::localizedString("Creating print job"),
-                                                         platform::localizedString("notification5"));
-    activityView_->setDelegate(weakSelf<platform::AlertViewDelegate>());
-    activityView_->show();
+    jobActivityView_ = std::make_shared<CustomActivityView>(platform::localizedString("Creating print job"),
+                                                            platform::localizedString("notification5"));
+    jobActivityView_->setDelegate(weakSelf<platform::AlertViewDelegate>());
+    jobActivityView_->show();
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     if (!defaults.hasKey(kJobConfirmationKey)) {
@@ -162,7 +162,7 @@ void ServiceDetailsViewController::printForReal() {
     // changed or went since the page was built): a job without files would
     // be created and then fail, so none is.
     if (arguments->files().empty()) {
-        activityView_->close();
+        jobActivityView_->close();
         showErrorBanner("notification_no_printable_files", view());
         return;
     }
@@ -203,7 +203,7 @@ void ServiceDetailsViewController::printJobChanged(const PrintJobEvent& event) {
         case PrintJobNotificationStatus::JobCancelled:
             submittedRequest_ = 0;
             listening_.answered();
-            if (activityView_) activityView_->close();
+            if (jobActivityView_) jobActivityView_->close();
             // Over what the person sees: this screen, or what covers it.
             showErrorBanner("notification21", AppAdditions::viewOnTop(*this));
             break;
@@ -215,7 +215,7 @@ void ServiceDetailsViewController::printJobChanged(const PrintJobEvent& event) {
             deferred_.post([this] {
                 // Kept while the job list is pushed over it.
                 auto self = selfAs<ServiceDetailsViewController>();
-                if (activityView_) activityView_->close();
+                if (jobActivityView_) jobActivityView_->close();
                 const auto success = [](const std::shared_ptr<platform::View>& host) {
                     NotificationView::showNotificationTypeWithTimerDelegateShowView(
                         platform::localizedString("notification20"), NotificationViewType::Success, true, {},

@@ -52,10 +52,10 @@ std::shared_ptr<T> inMainContext(const std::shared_ptr<T>& object) {
 ServiceDetailsViewController::ServiceDetailsViewController() : ViewController(kInterfaceName) {}
 
 ServiceDetailsViewController::~ServiceDetailsViewController() {
-    // A screen that goes while its job is being created (a tablet's sheet
-    // closed by a job notification) hears no more of it: its wait box goes
-    // with it rather than stay up with nobody to close it.
-    if (activityView_) activityView_->close();
+    // Each wait box ends with its work or with the screen, whichever comes
+    // first.
+    for (const auto& box : {probeActivityView_, jobActivityView_, activityViewFavorite_})
+        if (box) box->close();
 }
 
 void ServiceDetailsViewController::setPendingPrint(std::vector<std::shared_ptr<PrintableContent>> items,
@@ -179,8 +179,8 @@ void ServiceDetailsViewController::viewWillLayoutSubviews() {
 
 void ServiceDetailsViewController::closeWaitBoxes() {
     // The wait box of a job being created ends with the job, not with the
-    // screen.
-    if (activityView_ && submittedRequest_ == 0) activityView_->close();
+    // screen going out of view.
+    if (probeActivityView_) probeActivityView_->close();
     if (activityViewFavorite_) activityViewFavorite_->close();
 }
 
@@ -343,9 +343,9 @@ void ServiceDetailsViewController::startSecurityProbe() {
     if (!isEnterpriseScreen() || securityLevel_ || probing_) return;
     probing_ = true;
     appService().checkSSLForServiceSwitchingScheme(screenDirectory(), currentService_, false);
-    activityView_ = std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
-    activityView_->setDelegate(weakSelf<platform::AlertViewDelegate>());
-    activityView_->show();
+    probeActivityView_ = std::make_shared<CustomActivityView>(platform::localizedString("notification5"), "");
+    probeActivityView_->setDelegate(weakSelf<platform::AlertViewDelegate>());
+    probeActivityView_->show();
 }
 
 void ServiceDetailsViewController::hostChecked(const ProbedHost& host) {
@@ -361,7 +361,7 @@ void ServiceDetailsViewController::hostCheckFailed() {
 
 void ServiceDetailsViewController::onCheckSSLCompleteMainThread(std::int64_t securityLevel) {
     probing_ = false;
-    if (activityView_) activityView_->close();
+    if (probeActivityView_) probeActivityView_->close();
     securityLevel_ = securityLevel;
     buildServiceDetails();
     showSSLWarning();
@@ -382,7 +382,7 @@ void ServiceDetailsViewController::showSSLWarning() {
 
 void ServiceDetailsViewController::onCheckSSLErrorMainThread() {
     probing_ = false;
-    if (activityView_) activityView_->close();
+    if (probeActivityView_) probeActivityView_->close();
     auto alert = std::make_shared<platform::AlertView>(
         platform::localizedString("Connection Error"), platform::localizedString("notification14"),
         weakSelf<platform::AlertViewDelegate>(), platform::localizedString("Dismiss"),

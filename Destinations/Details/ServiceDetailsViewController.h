@@ -154,7 +154,9 @@ public:
     std::shared_ptr<platform::ImageView> securityBadgeImageView() const { return securityBadge_; }
     std::shared_ptr<platform::Label> securityLabel() const { return securityLabel_; }
     std::shared_ptr<platform::Button> securityInfoButton() const { return securityInfoButton_; }
-    std::shared_ptr<CustomActivityView> activityView() const { return activityView_; }
+    // The wait boxes of the security probe and of a job's creation.
+    std::shared_ptr<CustomActivityView> probeActivityView() const { return probeActivityView_; }
+    std::shared_ptr<CustomActivityView> jobActivityView() const { return jobActivityView_; }
 
     // Facade notifications (main thread).
     void imagesLoaded(const ImagesLoadedEvent& event) override;
@@ -243,7 +245,8 @@ private:
 
     std::shared_ptr<JobSetupView> jobSetupView_;
     std::shared_ptr<DirectoryTermsOfUse> termsView_;
-    std::shared_ptr<CustomActivityView> activityView_;
+    std::shared_ptr<CustomActivityView> probeActivityView_;
+    std::shared_ptr<CustomActivityView> jobActivityView_;
     std::shared_ptr<CustomActivityView> activityViewFavorite_;
     platform::Color statusLabelColor_;
 

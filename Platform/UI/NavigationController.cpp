@@ -115,16 +115,16 @@ void NavigationController::replaceStack(std::vector<std::shared_ptr<ViewControll
     auto newTop = stack.empty() ? nullptr : stack.back();
     auto oldStack = std::move(stack_);
     stack_ = std::move(stack);
-    bool onScreen =
+    bool appeared =
         appearanceState() == AppearanceState::Appeared || appearanceState() == AppearanceState::Appearing;
     bool changes = oldTop != newTop;
     // The arriving screen loads before the leaving one hears anything; a
     // stack that is not shown loads nothing.
-    if (changes && newTop && (onScreen || isViewLoaded())) newTop->view();
+    if (changes && newTop && (appeared || isViewLoaded())) newTop->view();
     // The arriving view is in place before its screen hears will-appear; the
     // leaving one goes after its screen heard will-disappear.
     if (changes) placeTopView();
-    if (onScreen && changes) {
+    if (appeared && changes) {
         if (oldTop) oldTop->beginAppearanceTransition(false, animated);
         if (newTop) newTop->beginAppearanceTransition(true, animated);
     }
@@ -135,7 +135,7 @@ void NavigationController::replaceStack(std::vector<std::shared_ptr<ViewControll
     for (auto& vc : oldStack) {
         if (std::find(stack_.begin(), stack_.end(), vc) == stack_.end()) setParent(*vc, nullptr);
     }
-    if (onScreen && changes) {
+    if (appeared && changes) {
         if (oldTop) oldTop->endAppearanceTransition();
         if (newTop) newTop->endAppearanceTransition();
     }

@@ -163,11 +163,24 @@ std::vector<std::shared_ptr<ViewController>> ScreenOrder::shownIn(
     return out;
 }
 
-bool ScreenOrder::isOnScreen(const ViewController& screen) {
+bool ScreenOrder::isShown(const ViewController& screen) {
     for (const auto& layer : layers()) {
         if (std::any_of(layer.screens.begin(), layer.screens.end(),
                         [&](const auto& s) { return s.get() == &screen; }))
             return true;
+    }
+    return false;
+}
+
+bool ScreenOrder::holds(const ViewController& screen) {
+    const ViewController* outermost = &screen;
+    for (int depth = 0; depth <= kDeepest; ++depth) {
+        auto parent = outermost->parentViewController();
+        if (!parent) break;
+        outermost = parent.get();
+    }
+    for (const auto& layer : layers()) {
+        if (!layer.screens.empty() && layer.screens.front().get() == outermost) return true;
     }
     return false;
 }

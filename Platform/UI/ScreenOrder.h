@@ -64,8 +64,24 @@ public:
     // out, so that it is neither painted in front of the screens nor taken
     // for a popup that takes every finger.
     static std::vector<std::shared_ptr<View>> overlays(const std::vector<ScreenLayer>& layers);
-    // Whether the screen is in one of the layers.
-    static bool isOnScreen(const ViewController& screen);
+    // Whether the screen is shown: one of the layers lists it. This is the
+    // one answer to whether a screen is shown, for the screen layer's own
+    // decisions (a presentation, a dismissal that uncovers its context) and
+    // for the screens above it (ViewController::isShown). A screen its stack
+    // covers, in a pane its split view hides, or in a stack whose sheet or
+    // popover went is not shown; one behind a sheet its layer's context
+    // presents is (its layer is listed, the sheet in front of it). The answer
+    // changes with the container, before the screens hear their appearance
+    // callbacks: a screen being pushed is shown when it hears will-appear,
+    // one being covered or taken away is no longer shown when it hears
+    // will-disappear.
+    static bool isShown(const ViewController& screen);
+    // Whether the screen stands in one of the layers, shown or not: the
+    // outermost screen it hangs from (up its parents) heads one. A screen its
+    // stack covers, or whose pane is hidden, stands there and may be shown
+    // again; one popped from its stack, left in the stack of a sheet that was
+    // dismissed or of a popover that went, does not.
+    static bool holds(const ViewController& screen);
     // A screen and the children shown in it (a stack's top screen, a split
     // view's panes), outermost first, as a layer lists its screens.
     static std::vector<std::shared_ptr<ViewController>> shownIn(

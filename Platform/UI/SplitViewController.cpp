@@ -26,21 +26,21 @@ void SplitViewController::replace(std::shared_ptr<ViewController>& slot, std::sh
     assertMainThread();
     if (slot == vc) return;
     auto self = shared_from_this();
-    bool onScreen = appearanceState() == AppearanceState::Appeared;
+    bool appeared = appearanceState() == AppearanceState::Appeared;
     auto old = slot;
     if (old) {
-        if (onScreen) old->beginAppearanceTransition(false, false);
+        if (appeared) old->beginAppearanceTransition(false, false);
         if (old->isViewLoaded() && old->view()->superview() == view().get())
             old->view()->removeFromSuperview();
         setParent(*old, nullptr);
-        if (onScreen) old->endAppearanceTransition();
+        if (appeared) old->endAppearanceTransition();
     }
     slot = std::move(vc);
     if (slot) setParent(*slot, self);
     if (isViewLoaded()) layOutPanes();
     // A pane that arrives while the split view is on screen appears.
     auto shown = shownChildViewControllers();
-    if (slot && onScreen && std::find(shown.begin(), shown.end(), slot) != shown.end()) {
+    if (slot && appeared && std::find(shown.begin(), shown.end(), slot) != shown.end()) {
         slot->beginAppearanceTransition(true, false);
         slot->endAppearanceTransition();
     }
@@ -100,7 +100,7 @@ void SplitViewController::layOutPanes() {
     const Rect bounds = container->bounds();
     const bool pad = DeviceState::current().isPad();
     const bool shown = masterShownIn(interfaceOrientation());
-    const bool onScreen = appearanceState() == AppearanceState::Appeared;
+    const bool appeared = appearanceState() == AppearanceState::Appeared;
     auto self = shared_from_this();
     const bool changed = shown != masterShown_;
     masterShown_ = shown;
@@ -111,7 +111,7 @@ void SplitViewController::layOutPanes() {
         mv->setFrame(pad ? Rect::make(0, 0, kMasterWidth, bounds.height()) : bounds);
         if (mv->superview() != container.get()) container->addSubview(mv);
     }
-    if (master_ && changed && onScreen) master_->beginAppearanceTransition(shown, false);
+    if (master_ && changed && appeared) master_->beginAppearanceTransition(shown, false);
     if (mv && !shown && mv->superview() == container.get()) mv->removeFromSuperview();
     if (detail_) {
         auto dv = detail_->view();
@@ -123,7 +123,7 @@ void SplitViewController::layOutPanes() {
             dv->removeFromSuperview();
         }
     }
-    if (master_ && changed && onScreen) master_->endAppearanceTransition();
+    if (master_ && changed && appeared) master_->endAppearanceTransition();
 }
 
 void SplitViewController::willRotateToInterfaceOrientation(InterfaceOrientation to, double) {

@@ -23,6 +23,19 @@ std::string nameForLog(const ViewController& screen) {
     return name;
 }
 
+// For the log line of a screen that is not shown, though it stands in a
+// layer: the container that covers or hides it on the way up (a stack with
+// another screen on top, a split view hiding the pane).
+std::string whereHidden(const ViewController& screen) {
+    std::shared_ptr<const ViewController> child = screen.shared_from_this();
+    while (auto parent = child->parentViewController()) {
+        const auto shown = parent->shownChildViewControllers();
+        if (std::find(shown.begin(), shown.end(), child) == shown.end()) return " in " + nameForLog(*parent);
+        child = std::move(parent);
+    }
+    return {};
+}
+
 // Screens begin appearing inside other screens' appearance (a container's
 // children, the panes of a split view): only the outermost lays the tree
 // out, from the top down, once everyone has heard will-appear.
@@ -179,12 +192,12 @@ std::shared_ptr<ViewController> ViewController::presentingViewController() const
     return parent ? parent->presentingViewController() : nullptr;
 }
 
+bool ViewController::isShown() const {
+    return ScreenOrder::isShown(*this);
+}
+
 bool ViewController::isInWindowHierarchy() const {
-    const ViewController* root = this;
-    while (auto p = root->parentViewController()) root = p.get();
-    if (Application::sharedApplication().keyWindow()->rootViewController().get() == root) return true;
-    auto presenter = root->presenting_.lock();
-    return presenter && presenter->isInWindowHierarchy();
+    return ScreenOrder::holds(*this);
 }
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
@@ -287,18 +300,6 @@ std::shared_ptr<ViewController> ViewController::presentationContext() {
     }
 }
 
-std::shared_ptr<ViewController> ViewController::containerHidingThis() {
-    const auto context = presentationContext();
-    for (auto screen = shared_from_this(); screen != context;) {
-        auto parent = screen->parentViewController();
-        if (!parent) break;
-        const auto shown = parent->shownChildViewControllers();
-        if (std::find(shown.begin(), shown.end(), screen) == shown.end()) return parent;
-        screen = std::move(parent);
-    }
-    return nullptr;
-}
-
 std::shared_ptr<ViewController> ViewController::presentedViewController() const {
     if (presented_) return presented_;
     // The sheet this screen asked for, while its context still presents it.
@@ -323,19 +324,18 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
                                            std::function<void()> completion) {
     assertMainThread();
     const bool itself = vc.get() == this;
-    // Decided on the asking screen before its context is looked at: a
-    // screen the person does not see presents nothing.
-    const auto hiddenIn = vc && !itself ? containerHidingThis() : nullptr;
+    // A screen the person does not see presents nothing: one covered in its
+    // stack or in a hidden pane, and one whose layer has gone (popped from
+    // its stack, a split view's pane taken away with it, a hidden popover's
+    // content), whose sheet would hear that it appeared, and run, where
+    // nobody sees it.
+    const bool hidden = vc && !itself && !isShown();
+    const bool gone = hidden && !isInWindowHierarchy();
     const bool elsewhere = vc && (vc->presentingViewController() || vc->parentViewController() ||
                                   Application::sharedApplication().keyWindow()->rootViewController() == vc);
-    auto context = vc && !itself && !hiddenIn ? presentationContext() : nullptr;
-    // A context in no layer of what is on screen: the asking screen's layer
-    // has gone (popped from its stack, a split view's pane taken away with
-    // it, a hidden popover's content). A sheet from there would hear that it
-    // appeared, and run, where nobody sees it.
-    const bool gone = context && !ScreenOrder::isOnScreen(*context);
+    auto context = vc && !itself && !hidden ? presentationContext() : nullptr;
     const auto up = context ? context->presented_ : nullptr;
-    if (!vc || itself || hiddenIn || gone || elsewhere || up) {
+    if (!vc || itself || hidden || elsewhere || up) {
         // Refused as the device refuses it, and logged as it logs it: the
         // screen the caller meant to show is otherwise lost without a word.
         // The sheet up is named with the screen that asked for it.
@@ -343,8 +343,8 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
         if (up && !asker) asker = context;
         std::string why = !vc                   ? "nothing to present"
                           : itself              ? "a screen cannot present itself"
-                          : hiddenIn            ? "it is not shown in " + nameForLog(*hiddenIn)
                           : gone                ? std::string("it is not on screen")
+                          : hidden              ? "it is not shown" + whereHidden(*this)
                           : asker.get() == this ? "it already presents " + nameForLog(*up)
                           : elsewhere           ? "that screen is shown elsewhere"
                                                 : nameForLog(*asker) + " already presents " + nameForLog(*up);
@@ -397,7 +397,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     std::vector<std::shared_ptr<ViewController>> chain;
     for (auto p = presented_; p; p = p->presented_) chain.push_back(p);
     auto leaving = chain.back();
-    bool uncovering = ScreenOrder::isOnScreen(*this);
+    bool uncovering = isShown();
     leaving->beginAppearanceTransition(false, animated);
     if (uncovering) beginAppearanceTransition(true, animated);
     for (auto& p : chain) {

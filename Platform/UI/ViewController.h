@@ -175,14 +175,24 @@ public:
     // view lies, where it is going to be.
     double topLayoutGuideLength() const;
 
+    // Which appearance callbacks the screen has heard: containers go by it
+    // to tell their children in step. Whether the screen is shown is
+    // isShown's answer: a screen a sheet covers has heard that it
+    // disappeared, yet its layer stands behind the sheet.
     AppearanceState appearanceState() const { return appearance_; }
     // Drives the appearance callbacks of this screen and its visible child.
     // An appearing screen that has already appeared (or the reverse) is not
     // told twice.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
-    // Whether the screen hangs from the key window (its root, or presented
-    // from something that does).
+    // Whether the screen is shown: what is on screen lists it
+    // (ScreenOrder::isShown, the one answer). A screen covered in its stack,
+    // in a hidden pane, or left in the stack of a sheet that was dismissed
+    // is not.
+    bool isShown() const;
+    // Whether the screen hangs from what is on screen, shown or covered in
+    // its containers (ScreenOrder::holds): false once it was popped, or its
+    // sheet or popover went.
     bool isInWindowHierarchy() const;
 
     // Every child that shares the screen with its container (a split view's
@@ -280,9 +290,6 @@ private:
     // sheets asked from within it: up the parents to the window's root, a
     // sheet or a popover's content.
     std::shared_ptr<ViewController> presentationContext();
-    // The container in whose layer this screen is not shown (it covers the
-    // screen in its stack, or hides its pane); nothing for a shown screen.
-    std::shared_ptr<ViewController> containerHidingThis();
     // Where this screen lies when presented over a window of these bounds:
     // the whole window, or on a tablet its sheet centred in it.
     Rect presentedFrameIn(Rect window) const;

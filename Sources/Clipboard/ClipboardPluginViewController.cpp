@@ -55,6 +55,10 @@ ClipboardPluginViewController::ClipboardPluginViewController(std::string interfa
 
 ClipboardPluginViewController::~ClipboardPluginViewController() {
     if (cleanupTimer_) cleanupTimer_->invalidate();
+    // A screen that goes while its page is rendered (home from a job
+    // notification) hears nothing of the rendering: its wait box goes with
+    // it rather than stay up with nobody to close it.
+    if (activityView_) activityView_->close();
 }
 
 void ClipboardPluginViewController::bindInterface(platform::InterfaceBindings& bindings) {

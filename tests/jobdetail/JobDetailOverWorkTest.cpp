@@ -210,7 +210,7 @@ void WorkUnderJobDetailsTest::termsAcceptedTheServiceCreatesTheJob() {
         << mainTop() << (waitBoxUp() ? ", the wait box up" : "");
     step(1);
     EXPECT_EQ(simulatedJobs(), 1u);
-    EXPECT_FALSE(details->activityView()->isShowing());
+    EXPECT_FALSE(details->jobActivityView()->isShowing());
     EXPECT_TRUE(bannerShows(localizedString("notification20")));
     EXPECT_EQ(topClass(), "JobHistoryViewController");
     topTakesBackTo("DashBoardViewController");
@@ -227,7 +227,7 @@ void WorkUnderJobDetailsTest::termsAcceptedTheServiceRefusesTheJob() {
     refused.cloudSeverity = 2;
     sim.scriptFault(std::string("/ppl/job/") + kSamplePartnerId + "/", refused);
     acceptBothTerms();
-    ASSERT_TRUE(until([&] { return !details->activityView()->isShowing(); }))
+    ASSERT_TRUE(until([&] { return !details->jobActivityView()->isShowing(); }))
         << "the wait box ends with the job";
     step(1);
     EXPECT_EQ(simulatedJobs(), 0u);

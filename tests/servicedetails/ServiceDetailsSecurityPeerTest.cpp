@@ -107,10 +107,10 @@ TEST_F(ServiceDetailsSecurityPeerTest, BadgeTellsTheLevelAndItsDetails) {
         showAtOnce(screen);
         // The wait box is up while the probe runs, and no badge yet.
         EXPECT_TRUE(details_->isProbing());
-        ASSERT_TRUE(details_->activityView());
+        ASSERT_TRUE(details_->probeActivityView());
         EXPECT_FALSE(details_->securityBadgeImageView());
         ASSERT_TRUE(probed());
-        EXPECT_FALSE(details_->activityView()->isShowing());
+        EXPECT_FALSE(details_->probeActivityView()->isShowing());
         ASSERT_EQ(details_->securityLevel(), c.level);
         ASSERT_TRUE(details_->securityBadgeImageView());
         EXPECT_EQ(details_->securityBadgeImageView()->image().name(), c.image);
@@ -180,7 +180,7 @@ TEST_F(ServiceDetailsSecurityPeerTest, AProbeLeftUnheardUnderACoveringScreenRuns
     dashboard()->navigationController()->pushViewController(std::make_shared<platform::ViewController>(),
                                                             false);
     step(0.5);
-    EXPECT_FALSE(details_->activityView()->isShowing());
+    EXPECT_FALSE(details_->probeActivityView()->isShowing());
     EXPECT_FALSE(details_->securityLevel());
     // Back on the details, the probe runs again and its answer is heard.
     dashboard()->navigationController()->popViewControllerAnimated(false);
@@ -188,7 +188,7 @@ TEST_F(ServiceDetailsSecurityPeerTest, AProbeLeftUnheardUnderACoveringScreenRuns
     EXPECT_EQ(top(), details_);
     ASSERT_TRUE(probed());
     EXPECT_EQ(details_->securityLevel(), 2);
-    EXPECT_FALSE(details_->activityView()->isShowing());
+    EXPECT_FALSE(details_->probeActivityView()->isShowing());
 }
 
 TEST_F(ServiceDetailsSecurityPeerTest, BadgeTellsTheCertificatePresentedNowNotTheOneTrustedBefore) {

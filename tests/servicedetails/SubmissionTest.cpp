@@ -138,7 +138,7 @@ TEST_F(SubmissionTest, DeniedTermsAndNoConnectionMakeNoJob) {
     step(1);
     EXPECT_TRUE(bannerShows(platform::localizedString("notification9")));
     EXPECT_FALSE(details->termsView()) << "no connection: no terms";
-    EXPECT_FALSE(details->activityView() && details->activityView()->isShowing()) << "and no wait box";
+    EXPECT_FALSE(details->jobActivityView() && details->jobActivityView()->isShowing()) << "and no wait box";
 
     platform::Reachability::setSimulatedStatus(platform::Reachability::NetworkStatus::ReachableViaWiFi);
     details->print();
@@ -229,7 +229,7 @@ TEST_F(SubmissionTest, PrintOffersOnlyTheTermsStillToAgreeTo) {
     // without one, "nothing" when neither happened.
     const auto printAndRead = [&](const std::shared_ptr<ServiceDetailsViewController>& screen) {
         const auto sheetBefore = screen->termsView();
-        const auto waitBefore = screen->activityView();
+        const auto waitBefore = screen->jobActivityView();
         screen->print();
         step(1);
         if (const auto terms = screen->termsView(); terms && terms != sheetBefore) {
@@ -239,9 +239,9 @@ TEST_F(SubmissionTest, PrintOffersOnlyTheTermsStillToAgreeTo) {
                 titles += (titles.empty() ? "" : ", ") + disclaimer->Title().value_or("?");
             return titles;
         }
-        if (screen->activityView() == waitBefore) return std::string("nothing");
+        if (screen->jobActivityView() == waitBefore) return std::string("nothing");
         // The stored directory is unknown to the service: the job fails.
-        EXPECT_TRUE(until([&] { return !screen->activityView()->isShowing(); }));
+        EXPECT_TRUE(until([&] { return !screen->jobActivityView()->isShowing(); }));
         return std::string("job");
     };
     struct Case {
@@ -280,7 +280,7 @@ TEST_F(SubmissionTest, PrintOffersOnlyTheTermsStillToAgreeTo) {
             if (static_cast<std::size_t>(c.accepts) < shown) terms->denyClick();
             step(1);
             if (static_cast<std::size_t>(c.accepts) == shown) {
-                EXPECT_TRUE(until([&] { return !screen->activityView()->isShowing(); }));
+                EXPECT_TRUE(until([&] { return !screen->jobActivityView()->isShowing(); }));
             }
         }
         EXPECT_EQ(printAndRead(screen), c.next);
@@ -311,7 +311,7 @@ TEST_F(SubmissionTest, AnEnterprisePrinterNeverShowsTermsAndWritesItsOptions) {
     // the screen says so.
     ASSERT_TRUE(until([&] { return bannerShows(platform::localizedString("notification21")); }));
     EXPECT_EQ(details_->submittedRequest(), 0u);
-    EXPECT_FALSE(details_->activityView()->isShowing());
+    EXPECT_FALSE(details_->jobActivityView()->isShowing());
     EXPECT_EQ(topName(), "ServiceDetailsViewController");
 }
 
@@ -366,7 +366,7 @@ TEST_F(SubmissionTest, TheSelectionIsJudgedAgainAtSubmission) {
     step(0.5);
     EXPECT_EQ(details_->submittedRequest(), 0u);
     EXPECT_TRUE(bannerShows(platform::localizedString("notification_no_printable_files")));
-    EXPECT_FALSE(details_->activityView() && details_->activityView()->isShowing());
+    EXPECT_FALSE(details_->jobActivityView() && details_->jobActivityView()->isShowing());
 }
 
 }  // namespace

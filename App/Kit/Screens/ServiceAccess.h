@@ -2,6 +2,11 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
+
+namespace platform {
+class ViewController;
+}
 
 namespace lumora {
 
@@ -26,16 +31,19 @@ bool isInternetReachable();
 // Whether a directory is searchable or the access-control server is set up.
 bool isAtLeastOneServiceEnabled();
 
-// A screen's registration with the facade: while it is on screen (started
-// at appearance, stopped at disappearance), and besides, whether it is
-// shown or not, while it waits for the answer to work of its own that the
-// facade will tell (a job's creation, a sign-out): a wait box ends with its
-// work, so the answer must reach its screen even under a job's details
-// that a notification pushed over it. A second start or stop, or a second
-// wait, changes nothing. The facade holds a main-thread listener adapter
-// (MainThreadListener) for the screen, which holds the screen weakly: the
-// screen hears the facade on the main thread, in plain values, and nothing
-// more once it neither shows nor waits. Main thread only.
+// A screen's registration with the facade, for two spans that may overlap.
+// One its owner opens and closes (start, stop) for as long as it wants the
+// facade's news: most screens from their appearance to their disappearance,
+// some while they stand on their stack, the runner's watch for its whole
+// life. The other, whether the screen is shown or not, while it waits for
+// the answer to work of its own that the facade will tell (a job's
+// creation, a sign-out, a probe): a wait box ends with its work, so the
+// answer must reach its screen even under a job's details that a
+// notification pushed over it, or after its sheet went. A second start or
+// stop, or a second wait, changes nothing. The facade holds a main-thread
+// listener adapter (MainThreadListener) for the screen, which holds the
+// screen weakly: the screen hears the facade on the main thread, in plain
+// values, and nothing more once neither span is open. Main thread only.
 class FacadeListening {
 public:
     FacadeListening() = default;
@@ -43,8 +51,8 @@ public:
     FacadeListening& operator=(const FacadeListening&) = delete;
     ~FacadeListening();
 
-    // The screen appears, and disappears: it still hears the facade after
-    // stop while it waits for an answer.
+    // The owner's span: the screen still hears the facade after stop while
+    // it waits for an answer.
     void start(std::weak_ptr<ScreenListener> screen);
     void stop();
     // Work of the screen's own went to the facade: the screen hears it
@@ -55,14 +63,24 @@ public:
     bool isWaitingForAnswer() const { return waiting_; }
 
 private:
-    // The screen hears the facade while either reason (shown, waiting)
-    // holds.
-    void hold(bool& reason, std::weak_ptr<ScreenListener> screen);
-    void release(bool& reason);
+    // The screen hears the facade while either span (started, waiting) is
+    // open.
+    void hold(bool& span, std::weak_ptr<ScreenListener> screen);
+    void release(bool& span);
 
     std::shared_ptr<MainThreadListener> adapter_;
-    bool shown_ = false;
+    bool started_ = false;
     bool waiting_ = false;
 };
+
+// A screen's own work (a probe behind the shell's wait box) answered: true
+// when the screen acts on the answer, which it does only while the work is
+// still `out` (cleared here) and the screen is shown. The wait `listening`
+// held for it ends. An answer to no work of the screen's is none of its
+// business; one that comes for a screen no longer shown, or after the screen
+// gave its work up, is dropped and logged under `what`, and the shell's wait
+// box closes if the work was still out.
+bool takeOwnAnswer(FacadeListening& listening, bool& out, const platform::ViewController& screen,
+                   std::string_view what);
 
 }  // namespace lumora

@@ -1,0 +1,204 @@
+// Whether a screen is shown has one answer, what is on screen lists it
+// (ScreenOrder): the screen's own question, a presentation from it and the
+// screen a dismissal uncovers all go by it. A screen that stands in a layer
+// but is covered or hidden there still hangs from what is on screen; one left
+// in the stack of a sheet that was dismissed neither is shown nor hangs from
+// it, though its stack still has it on top.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PopoverController.h"
+#include "Platform/UI/ScreenOrder.h"
+#include "Platform/UI/SplitViewController.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+#include "tests/support/StoreFaults.h"
+#include "tests/ui/UiTestFixture.h"
+
+namespace {
+
+using namespace platform;
+using lumora::test::UiTest;
+
+class Named : public ViewController {
+public:
+    explicit Named(std::string name) : name_(std::move(name)) {}
+    std::string className() const override { return name_; }
+
+private:
+    std::string name_;
+};
+
+std::shared_ptr<ViewController> named(const std::string& name) {
+    return std::make_shared<Named>(name);
+}
+
+class ShownScreenTest : public UiTest {
+protected:
+    // The application's main stack around a dashboard, the window's root.
+    std::shared_ptr<NavigationController> mainStack() {
+        dashboard = named("Dashboard");
+        auto main = NavigationController::withRootViewController(dashboard);
+        app().keyWindow()->setRootViewController(main);
+        return main;
+    }
+    // A sign-in flow's stack, presented by the main stack as a sheet.
+    std::shared_ptr<NavigationController> signInSheet(const std::shared_ptr<NavigationController>& main,
+                                                      std::shared_ptr<ViewController> form) {
+        auto flow = NavigationController::withRootViewController(named("Terms"));
+        flow->pushViewController(std::move(form), false);
+        flow->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+        EXPECT_TRUE(main->presentViewController(flow, false));
+        return flow;
+    }
+    // A split view with its master in a stack, on the main stack.
+    std::shared_ptr<SplitViewController> splitWith(std::shared_ptr<ViewController> master, bool masterShown) {
+        auto split = std::make_shared<SplitViewController>();
+        split->setShowsMasterInPortrait(masterShown);
+        split->setViewControllers(
+            {NavigationController::withRootViewController(std::move(master)), named("Detail")});
+        mainStack()->pushViewController(split, false);
+        return split;
+    }
+    std::shared_ptr<PopoverController> popoverWith(std::shared_ptr<ViewController> content) {
+        auto shown = std::make_shared<PopoverController>(std::move(content));
+        shown->setPopoverContentSize({200, 200});
+        EXPECT_TRUE(shown->presentPopoverFromRect(Rect::make(100, 300, 10, 10), dashboard->view(),
+                                                  PopoverArrowDirectionUp, false));
+        return shown;
+    }
+
+    std::shared_ptr<ViewController> dashboard;
+    std::shared_ptr<PopoverController> popover;
+};
+
+TEST_F(ShownScreenTest, OneAnswerSaysWhetherAScreenIsShownAndEveryDecisionGoesByIt) {
+    struct Row {
+        const char* name;
+        // Builds what is on screen and answers the screen asked about.
+        std::function<std::shared_ptr<ViewController>()> make;
+        bool shown;
+        bool inWindow;
+        // A sheet asked from it: nothing when it is shown but its context
+        // presents already.
+        std::optional<bool> presents;
+        // The reason a refused presentation logs.
+        const char* refusal = "";
+    };
+    const std::vector<Row> rows = {
+        {"the window's root stack's top", [&] { return mainStack()->topViewController(); }, true, true, true},
+        {"a screen its stack covers",
+         [&] {
+             auto main = mainStack();
+             main->pushViewController(named("Details"), false);
+             return dashboard;
+         },
+         false, true, false, "it is not shown in NavigationController (Details)"},
+        {"a screen popped from its stack",
+         [&] {
+             auto main = mainStack();
+             auto details = named("Details");
+             main->pushViewController(details, false);
+             main->popViewControllerAnimated(false);
+             return details;
+         },
+         false, false, false, "it is not on screen"},
+        {"a form on top of a sheet's stack",
+         [&] {
+             auto form = named("Form");
+             signInSheet(mainStack(), form);
+             return form;
+         },
+         true, true, true},
+        {"the screen behind the sheet its stack presents",
+         [&] {
+             signInSheet(mainStack(), named("Form"));
+             return dashboard;
+         },
+         true, true, std::nullopt},
+        // Its stack still has it on top: only what is on screen tells that
+        // nobody sees it.
+        {"a form left on top of its stack after its sheet was dismissed",
+         [&] {
+             auto form = named("Form");
+             auto main = mainStack();
+             auto flow = signInSheet(main, form);
+             main->dismissViewController(false);
+             EXPECT_EQ(flow->topViewController(), form);
+             return form;
+         },
+         false, false, false, "it is not on screen"},
+        {"a split view's master shown beside its detail",
+         [&] {
+             auto master = named("Master");
+             splitWith(master, true);
+             return master;
+         },
+         true, true, true},
+        {"a split view's master it hides",
+         [&] {
+             auto master = named("Master");
+             splitWith(master, false);
+             return master;
+         },
+         false, true, false, "it is not shown in SplitViewController"},
+        {"a popover's content",
+         [&] {
+             mainStack();
+             auto menu = named("Menu");
+             popover = popoverWith(menu);
+             return menu;
+         },
+         true, true, true},
+        {"the content of a popover that went",
+         [&] {
+             mainStack();
+             auto menu = named("Menu");
+             popover = popoverWith(menu);
+             popover->dismissPopoverAnimated(false);
+             return menu;
+         },
+         false, false, false, "it is not on screen"},
+    };
+    for (const char* profile : {"phone480", "tablet"}) {
+        for (const auto& row : rows) {
+            // A popover and a split view's panes side by side are a tablet's.
+            const bool tabletOnly = std::string(row.name).find("popover") != std::string::npos ||
+                                    std::string(row.name).find("split") != std::string::npos;
+            if (tabletOnly && std::string(profile) != "tablet") continue;
+            SCOPED_TRACE(std::string(row.name) + " on the " + profile);
+            app().reset();
+            app().setDeviceProfile(*DeviceState::profileNamed(profile));
+            auto screen = row.make();
+            ASSERT_TRUE(screen);
+            EXPECT_EQ(screen->isShown(), row.shown);
+            EXPECT_EQ(ScreenOrder::isShown(*screen), row.shown);
+            EXPECT_EQ(screen->isInWindowHierarchy(), row.inWindow);
+            const auto screens = ScreenOrder::screens();
+            EXPECT_EQ(std::find(screens.begin(), screens.end(), screen) != screens.end(), row.shown);
+            if (!row.presents) continue;
+            lumora::test::LoggedLines logged;
+            auto sheet = named("Sheet");
+            EXPECT_EQ(screen->presentViewController(sheet, false), *row.presents);
+            EXPECT_EQ(sheet->isShown(), *row.presents);
+            if (!*row.presents) {
+                EXPECT_EQ(
+                    logged.with(std::string(screen->className()) + " did not present Sheet: " + row.refusal)
+                        .size(),
+                    1u)
+                    << logged.with("did not present").size();
+                EXPECT_FALSE(sheet->isViewLoaded()) << "a refused sheet never loads";
+            }
+            popover.reset();
+        }
+    }
+}
+
+}  // namespace
