@@ -399,6 +399,45 @@ TEST_F(NotificationViewTest, OneFailureIsToldOnceByTheScreensOwnBanner) {
     step(6);
 }
 
+// Among banners the newest stands in front, whichever view holds each: a
+// screen's banner shown while the application's notice lies on the
+// container's view in front of the screen is laid over the screen on that
+// view, in front of the notice; told again, it is answered, not stacked;
+// and it goes with the screen's view when that leaves, to leave there on its
+// own timer. With nothing in front, it lies on the screen's own view.
+TEST_F(NotificationViewTest, TheNewestBannerStandsInFrontWhicheverViewHoldsIt) {
+    auto screen = std::make_shared<View>(Rect::make(0, 20, 320, 400));
+    host_->addSubview(screen);
+    const auto onScreen = [&](const std::string& text, NotificationViewType type) {
+        return NotificationView::showNotificationTypeWithTimerDelegateShowView(text, type, true, {}, screen);
+    };
+    auto alone = onScreen("Your print job was created.", NotificationViewType::Success);
+    EXPECT_EQ(alone->view()->superview(), screen.get());
+    step(NotificationView::kTimerSeconds + 1);
+
+    ASSERT_TRUE(NotificationView::showGeneralNotificationTypeWithTimerShowView(
+        "Connection error. Please try again.", NotificationViewType::Error, true, host_));
+    step(1);
+    auto own = onScreen("Sending your files again...", NotificationViewType::Information);
+    EXPECT_EQ(host_->subviews().back(), own->view()) << "the notice lies over it";
+    EXPECT_EQ(own->view()->frame(), Rect::make(0, 360, 320, 60)) << "not over the screen's foot";
+    EXPECT_EQ(onScreen("Sending your files again...", NotificationViewType::Information), own);
+    auto later = onScreen("Your files were sent.", NotificationViewType::Success);
+    EXPECT_EQ(host_->subviews().back(), later->view());
+    ASSERT_EQ(host_->subviews().size(), 4u);
+
+    step(1);
+    screen->removeFromSuperview();
+    EXPECT_EQ(host_->subviews().size(), 1u) << "the notice alone stays";
+    ASSERT_EQ(screen->subviews().size(), 2u);
+    EXPECT_EQ(screen->subviews()[0], own->view());
+    EXPECT_EQ(screen->subviews()[1], later->view());
+    EXPECT_EQ(own->view()->frame(), Rect::make(0, 340, 320, 60));
+    step(NotificationView::kTimerSeconds);
+    EXPECT_TRUE(screen->subviews().empty());
+    EXPECT_TRUE(host_->subviews().empty());
+}
+
 TEST_F(NotificationViewTest, ShownAgainWhileSlidingAwayItStays) {
     struct Case {
         const char* name;
