@@ -421,6 +421,23 @@ std::shared_ptr<View> Application::frontOverlay() const {
     return nullptr;
 }
 
+namespace {
+
+// What a layer paints, as the text lists it: the bars of its stacks, then
+// its views as the renderer paints them (ScreenOrder::paintedViews: the top
+// screen's view with what its containers lay over it, a banner).
+std::string describeLayer(const ScreenLayer& layer, const std::function<bool(const View&)>& drawn) {
+    std::string out;
+    for (const auto& screen : layer.screens) {
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(screen))
+            out += nav->describeNavigationBar();
+    }
+    for (const auto& view : ScreenOrder::paintedViews(layer)) out += view->describe(drawn);
+    return out;
+}
+
+}  // namespace
+
 std::string Application::describeScreen(const std::function<bool(const View&)>& drawn) {
     std::string out;
     const auto layers = ScreenOrder::layers();
@@ -429,18 +446,12 @@ std::string Application::describeScreen(const std::function<bool(const View&)>& 
     const auto* front = ScreenOrder::frontWindowLayer(layers);
     if (front && front->top) {
         front->top->layoutViewIfNeeded();
-        for (const auto& screen : front->screens) {
-            if (auto nav = std::dynamic_pointer_cast<NavigationController>(screen))
-                out += nav->describeNavigationBar();
-        }
-        // What the layer paints, as the renderer paints it: the top screen's
-        // view with what its containers lay over it (a banner).
-        for (const auto& view : ScreenOrder::paintedViews(*front)) out += view->describe(drawn);
+        out += describeLayer(*front, drawn);
     }
     if (auto overlay = frontOverlay()) out += overlay->describe(drawn);
     for (auto it = front ? layers.begin() + (front - layers.data()) : layers.begin(); it != layers.end();
          ++it) {
-        if (it->kind == ScreenLayer::Kind::Popover) out += it->popover->describe(drawn);
+        if (it->kind == ScreenLayer::Kind::Popover) out += it->popover->describe(describeLayer(*it, drawn));
         if (it->kind == ScreenLayer::Kind::Alert) out += it->alert->describe(drawn);
     }
     return out;

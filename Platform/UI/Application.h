@@ -213,8 +213,9 @@ public:
     // (ScreenOrder::paintedViews: the top screen's view with what its
     // containers lay over it, a banner on a stack's view), the view laid over
     // the window (frontOverlay), the popovers in front of the top screen,
-    // then every alert on screen. As before drawing, the top screen is laid
-    // out first.
+    // each with its bars and what its layer paints (its content's view, with
+    // what the content's containers lay over their screens), then every
+    // alert on screen. As before drawing, the top screen is laid out first.
     // With `drawn`, the views it refuses are left out (View::describe).
     std::string describeScreen(const std::function<bool(const View&)>& drawn = {});
 

@@ -409,6 +409,18 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                       },
                       "SplitViewController", overlap, kGrey, "Detail",
                       "Master did not present Selection: it is not shown in SplitViewController"});
+    // A banner on a popover's stack's view is drawn in its bubble, and so
+    // listed with it.
+    stacks.push_back({"a banner on a popover's stack's view", "tablet",
+                      [&] {
+                          auto root = screen("Root", kGrey);
+                          app().keyWindow()->setRootViewController(root);
+                          auto menu =
+                              platform::NavigationController::withRootViewController(screen("Menu", kGreen));
+                          popovers.push_back(popoverFrom(root->view(), {100, 300}, menu));
+                          bannerOn(*menu->view());
+                      },
+                      "Root", Point{205, 518}, kYellow, "", "", "Label \"Your account is ready to print.\""});
     stacks.push_back({"a popup's backdrop laid over a popover", "tablet",
                       [&] {
                           auto root = screen("Root", kGrey);
