@@ -180,7 +180,7 @@ bool Application::rotateToDeviceOrientation(DeviceOrientation orientation, doubl
     return attemptRotationToDeviceOrientation(duration);
 }
 
-bool Application::decidingScreenAllows(InterfaceOrientation orientation) const {
+std::optional<InterfaceOrientationMask> Application::decidingScreenAllows() const {
     // The screen that decides: the root, or the front-most screen presented
     // over the whole window.
     auto decider = window_->rootViewController();
@@ -193,17 +193,35 @@ bool Application::decidingScreenAllows(InterfaceOrientation orientation) const {
     }
     // The application's own list bounds every screen's answer.
     InterfaceOrientationMask allowed = declared_.value_or(InterfaceOrientationMaskAll);
-    if (decider) {
-        if (!decider->shouldAutorotate()) return false;
-        allowed &= decider->supportedInterfaceOrientations();
-    }
-    return (allowed & maskOf(orientation)) != 0;
+    if (!decider) return allowed;
+    allowed &= decider->supportedInterfaceOrientations();
+    if (!decider->shouldAutorotate() && (allowed & maskOf(orientation_)) != 0) return std::nullopt;
+    return allowed;
 }
 
 bool Application::attemptRotationToDeviceOrientation(double duration) {
     assertMainThread();
+    const auto allowed = decidingScreenAllows();
+    if (!allowed) return false;
+    const auto allows = [&](InterfaceOrientation o) { return (*allowed & maskOf(o)) != 0; };
+    // The device's orientation where the decider allows it; else the
+    // interface stays where it is, unless the decider does not allow that
+    // either (a sheet upright only comes over a turned tablet, or goes from
+    // over a screen upright only): then it turns to the first orientation
+    // the decider allows, as the device does.
     auto target = interfaceOrientationFor(Device::currentDevice().orientation());
-    if (!target || *target == orientation_ || !decidingScreenAllows(*target)) return false;
+    if (!target || !allows(*target)) target = orientation_;
+    if (!allows(*target)) {
+        target.reset();
+        for (const auto o : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeRight,
+                             InterfaceOrientation::LandscapeLeft, InterfaceOrientation::PortraitUpsideDown}) {
+            if (allows(o)) {
+                target = o;
+                break;
+            }
+        }
+    }
+    if (!target || *target == orientation_) return false;
     InterfaceOrientation from = orientation_;
     // Every screen on screen hears each phase, back to front.
     const auto tell = [](int phase, InterfaceOrientation turn, double seconds) {
@@ -403,6 +421,23 @@ std::shared_ptr<View> Application::frontOverlay() const {
     return nullptr;
 }
 
+namespace {
+
+// What a layer paints, as the text lists it: the bars of its stacks, then
+// its views as the renderer paints them (ScreenOrder::paintedViews: the top
+// screen's view with what its containers lay over it, a banner).
+std::string describeLayer(const ScreenLayer& layer, const std::function<bool(const View&)>& drawn) {
+    std::string out;
+    for (const auto& screen : layer.screens) {
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(screen))
+            out += nav->describeNavigationBar();
+    }
+    for (const auto& view : ScreenOrder::paintedViews(layer)) out += view->describe(drawn);
+    return out;
+}
+
+}  // namespace
+
 std::string Application::describeScreen(const std::function<bool(const View&)>& drawn) {
     std::string out;
     const auto layers = ScreenOrder::layers();
@@ -411,18 +446,12 @@ std::string Application::describeScreen(const std::function<bool(const View&)>& 
     const auto* front = ScreenOrder::frontWindowLayer(layers);
     if (front && front->top) {
         front->top->layoutViewIfNeeded();
-        for (const auto& screen : front->screens) {
-            if (auto nav = std::dynamic_pointer_cast<NavigationController>(screen))
-                out += nav->describeNavigationBar();
-        }
-        // What the layer paints, as the renderer paints it: the top screen's
-        // view with what its containers lay over it (a banner).
-        for (const auto& view : ScreenOrder::paintedViews(*front)) out += view->describe(drawn);
+        out += describeLayer(*front, drawn);
     }
     if (auto overlay = frontOverlay()) out += overlay->describe(drawn);
     for (auto it = front ? layers.begin() + (front - layers.data()) : layers.begin(); it != layers.end();
          ++it) {
-        if (it->kind == ScreenLayer::Kind::Popover) out += it->popover->describe(drawn);
+        if (it->kind == ScreenLayer::Kind::Popover) out += it->popover->describe(describeLayer(*it, drawn));
         if (it->kind == ScreenLayer::Kind::Alert) out += it->alert->describe(drawn);
     }
     return out;

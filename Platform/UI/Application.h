@@ -103,7 +103,10 @@ public:
     // hear will-animate, the orientation is posted and they hear did-rotate.
     // A sheet that comes or goes asks for it, since the screen that decides
     // changed: the interface then turns to the device's orientation if the
-    // new one allows it, and stays as it is otherwise. Answers whether the
+    // new one allows it, stays as it is otherwise if the new one allows
+    // that, and else turns to the first orientation it allows (portrait,
+    // then landscape), whether or not it turns by itself: no screen is
+    // left in an orientation it does not support. Answers whether the
     // interface turned.
     bool attemptRotationToDeviceOrientation(double duration = 0.4);
 
@@ -210,8 +213,9 @@ public:
     // (ScreenOrder::paintedViews: the top screen's view with what its
     // containers lay over it, a banner on a stack's view), the view laid over
     // the window (frontOverlay), the popovers in front of the top screen,
-    // then every alert on screen. As before drawing, the top screen is laid
-    // out first.
+    // each with its bars and what its layer paints (its content's view, with
+    // what the content's containers lay over their screens), then every
+    // alert on screen. As before drawing, the top screen is laid out first.
     // With `drawn`, the views it refuses are left out (View::describe).
     std::string describeScreen(const std::function<bool(const View&)>& drawn = {});
 
@@ -235,9 +239,11 @@ private:
 
     std::shared_ptr<Window> window_;
     std::optional<Rect> fixedScreenBounds_;
-    // Whether the screen that decides the orientation (see
-    // attemptRotationToDeviceOrientation) lets the interface turn to it.
-    bool decidingScreenAllows(InterfaceOrientation orientation) const;
+    // The orientations the screen that decides (see
+    // attemptRotationToDeviceOrientation) allows, within the declared ones;
+    // nothing when it does not turn by itself (shouldAutorotate says no)
+    // and allows the orientation the interface is in.
+    std::optional<InterfaceOrientationMask> decidingScreenAllows() const;
 
     InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
     std::optional<InterfaceOrientationMask> declared_;

@@ -59,18 +59,6 @@ PopoverController::PopoverController(std::shared_ptr<ViewController> content) : 
 
 PopoverController::~PopoverController() = default;
 
-std::shared_ptr<ViewController> PopoverController::topContentViewController() const {
-    // What the content presents is a sheet of its own in the window, in
-    // front of the popover (ScreenOrder).
-    auto vc = content_;
-    while (vc) {
-        auto child = vc->visibleChildViewController();
-        if (!child) break;
-        vc = std::move(child);
-    }
-    return vc;
-}
-
 bool PopoverController::presentPopoverFromRect(Rect rect, std::shared_ptr<View> view, std::uint32_t arrows,
                                                bool animated) {
     assertMainThread();
@@ -160,21 +148,14 @@ bool PopoverController::userTapOutside() {
     return true;
 }
 
-std::string PopoverController::describe(const View::DescribeFilter& drawn) const {
+std::string PopoverController::describe(const std::string& content) const {
     std::string out = std::string("Popover arrow=") + arrowName(popoverArrowDirection());
     if (auto item = fromItem_.lock())
         out += " from=item " + quoteForDescription(item->accessibilityLabel());
     else
         out += " from=" + rectText(fromRect_);
     if (background_) out += " (background " + hexColor(*background_) + ")";
-    out += "\n";
-    auto top = topContentViewController();
-    if (!top) return out;
-    std::string inner;
-    if (auto nav = top->navigationController(); nav && nav->topViewController() == top)
-        inner += nav->describeNavigationBar();
-    inner += top->view()->describe(drawn);
-    return out + indent(inner);
+    return out + "\n" + indent(content);
 }
 
 }  // namespace platform

@@ -45,10 +45,6 @@ public:
     PopoverController& operator=(const PopoverController&) = delete;
 
     const std::shared_ptr<ViewController>& contentViewController() const { return content_; }
-    // The screen at the top of the popover: the content, or down each
-    // container's visible child. A sheet its screens present stands in
-    // front of the popover, in the window (ScreenOrder).
-    std::shared_ptr<ViewController> topContentViewController() const;
 
     void setDelegate(std::weak_ptr<PopoverControllerDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<PopoverControllerDelegate> delegate() const { return delegate_.lock(); }
@@ -84,9 +80,9 @@ public:
     std::shared_ptr<BarButtonItem> presentedFromBarButtonItem() const { return fromItem_.lock(); }
 
     // `Popover arrow=up from=[x,y,w,h] (background #RRGGBBAA)`, then the
-    // content's navigation bar and view, indented (its views as
-    // View::describe leaves them with `drawn`).
-    std::string describe(const View::DescribeFilter& drawn = {}) const;
+    // description of what it shows (its layer's bars and what the layer
+    // paints, as Application::describeScreen lists it), indented.
+    std::string describe(const std::string& content) const;
 
 private:
     bool present(std::uint32_t arrowDirections, bool animated);

@@ -193,4 +193,13 @@ std::vector<std::shared_ptr<View>> ScreenOrder::paintedViews(const ScreenLayer& 
     return layer.windowViews;
 }
 
+std::vector<PaintedView> ScreenOrder::painted(const std::vector<ScreenLayer>& layers) {
+    std::vector<PaintedView> out;
+    for (const auto& layer : layers) {
+        for (auto& view : paintedViews(layer)) out.push_back({std::move(view), &layer});
+    }
+    for (auto& view : overlays(layers)) out.push_back({std::move(view), nullptr});
+    return out;
+}
+
 }  // namespace platform

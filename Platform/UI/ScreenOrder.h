@@ -33,6 +33,14 @@ struct ScreenLayer {
     std::vector<std::shared_ptr<View>> windowViews;
 };
 
+// One view the screen layer paints as a whole, with every subview: what a
+// layer paints (ScreenOrder::paintedViews) or a window's overlay.
+struct PaintedView {
+    std::shared_ptr<View> view;
+    // The layer that paints it; nothing for an overlay.
+    const ScreenLayer* layer = nullptr;
+};
+
 // What is on screen, in the one order the screen layer keeps: the window's
 // root screen and the children shown in it; the sheet its context presents
 // in front of each layer (a sheet over a sheet in front of that one), each
@@ -94,6 +102,16 @@ public:
     // it shows (a banner on a stack's view) stands in front of that screen
     // and is found, listed and hit before it.
     static std::vector<std::shared_ptr<View>> paintedViews(const ScreenLayer& layer);
+    // Everything the screen layer paints, back to front, the alerts aside:
+    // what each of the layers paints, then the window's overlays. Drawing
+    // paints these and nothing else of the window but its own background
+    // and what lies beneath the root's view; the text, touches, the
+    // runner's targets and the runner's wait for what a step shows go by
+    // them too. Within each tree one rule says what is drawn: a view whose
+    // every view up to the tree's root is visible (View::isVisible: not
+    // hidden, not wholly transparent); what is not drawn is neither listed,
+    // touched nor waited for.
+    static std::vector<PaintedView> painted(const std::vector<ScreenLayer>& layers);
 
 private:
     // A screen's view or a sheet's dimming: logged the first time it is met.

@@ -131,7 +131,10 @@ void View::insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index) {
                          view);
         return;
     }
-    if (view->superview_) view->superview_->detachChild(view.get());
+    if (view->superview_) {
+        view->takeAlongLaidViews();
+        view->superview_->detachChild(view.get());
+    }
     view->superview_ = this;
     needsLayout_ = true;
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())),
@@ -163,8 +166,28 @@ void View::detachChild(const View* child) {
         std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == child; });
     if (it == subviews_.end()) return;
     (*it)->superview_ = nullptr;
+    (*it)->laidOverFor_.reset();
     subviews_.erase(it);
     needsLayout_ = true;
+}
+
+void View::takeAlongLaidViews() {
+    for (View* above = superview_; above; above = above->superview_) {
+        // Moving a laid view changes the list: walk a copy.
+        const auto children = above->subviews_;
+        for (const auto& laid : children) {
+            const auto owner = laid->laidOverFor_.lock();
+            if (!owner || !owner->isDescendantOfView(this)) continue;
+            // Where it lay over its owner, in its owner's terms.
+            Rect frame = laid->frame_;
+            for (const View* v = owner.get(); v && v != above; v = v->superview_) {
+                frame.origin.x -= v->frame_.minX();
+                frame.origin.y -= v->frame_.minY();
+            }
+            owner->addSubview(laid);
+            laid->setFrame(frame);
+        }
+    }
 }
 
 void View::removeFromSuperview() {
@@ -173,6 +196,7 @@ void View::removeFromSuperview() {
     // The superview may hold the last reference; keep this view alive until
     // its own hook has run.
     auto self = weak_from_this().lock();
+    takeAlongLaidViews();
     superview_->detachChild(this);
     didMoveToSuperview();
     noteGeometryChange();

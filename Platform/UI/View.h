@@ -71,6 +71,15 @@ public:
     void sendSubviewToBack(const View* view);
     void removeFromSuperview();
     bool isDescendantOfView(const View* view) const;
+    // A view laid in front on one of `owner`'s superviews rather than on
+    // `owner` itself (a banner a screen shows, laid over the older banners
+    // its containers hold, so that the newest stands in front): it belongs
+    // to `owner` all the same. When `owner`, or a view it lies in, leaves
+    // the view this one lies on, this one goes into `owner`, where it lay
+    // over it, as if it had been added there. Nothing: a view of the view
+    // it lies on. A view that leaves its superview is laid for nobody.
+    void setLaidOverFor(const std::shared_ptr<View>& owner) { laidOverFor_ = owner; }
+    std::shared_ptr<View> laidOverFor() const { return laidOverFor_.lock(); }
 
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
@@ -232,6 +241,9 @@ private:
     friend class ViewController;
     void describeInto(std::string& out, int depth, const DescribeFilter& drawn) const;
     void detachChild(const View* child);
+    // Before this view leaves its superview: the views laid over it, or
+    // over a view inside it, on the views it lies in go into their owners.
+    void takeAlongLaidViews();
     // Runs layoutSubviews where needed, this view first; a subview that is
     // another screen's view goes through that screen.
     void layOutTree();
@@ -259,6 +271,7 @@ private:
     bool exclusiveTouch_ = false;
     std::uint32_t autoresizingMask_ = ViewAutoresizingNone;
     bool autoresizesSubviews_ = true;
+    std::weak_ptr<View> laidOverFor_;
     // The screen whose view this is; not owned: the screen clears it when it
     // lets the view go or is destroyed.
     ViewController* controller_ = nullptr;

@@ -15,14 +15,18 @@
 // listed, takes the finger where it is drawn and its Cancel acts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "App/Kit/Widgets/NotificationView.h"
 #include "Destinations/AccessControl/QRCodeViewController.h"
 #include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/MainBundle.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
@@ -41,6 +45,8 @@
 namespace lumora::test {
 namespace {
 
+using lumora::NotificationView;
+using lumora::NotificationViewType;
 using platform::Color;
 using platform::Point;
 using platform::Rect;
@@ -83,7 +89,13 @@ class RunnerScreenOrderTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        // The banners' interfaces and pictures.
+        platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
         app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
+    }
+    void TearDown() override {
+        platform::MainBundle::setResourcesFolder(std::nullopt);
+        UiTest::TearDown();
     }
 
     std::shared_ptr<PlainScreen> screen(const std::string& name, Color colour) {
@@ -128,10 +140,11 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
         // Builds the stack (a refused step is expected where `logged` says).
         std::function<void()> build;
         // The screen the text names first ("== name =="), and what is drawn
-        // in front at the point and takes a click there.
+        // in front at the point (a colour, or else what `check` says) and
+        // takes a click there.
         std::string heading;
         Point at;
-        Color colour;
+        std::optional<Color> colour;
         std::string taker;
         // A refusal the log holds, when a presentation was refused.
         std::string logged;
@@ -141,6 +154,7 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
     };
     std::vector<std::shared_ptr<platform::PopoverController>> popovers;
     std::shared_ptr<QRCodeViewController> scanner;
+    std::shared_ptr<NotificationView> newest;
     // Every stack's point lies where its front sheet or popover covers
     // another sheet, a popover or a pane of the root.
     const Point overlap{160, 420};
@@ -282,6 +296,8 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
         // On the banner beside its words (a glyph there draws dark).
         const Point onBanner{195, size.height - 30};
         const Point onCancel{size.width - 50, size.height - 30};
+        // On a banner's right end, where only its background is drawn.
+        const Point onEdge{size.width - 10, size.height - 10};
         const auto overPushed = [&] {
             auto main = mainStack(nullptr);
             bannerOn(*main->view());
@@ -291,6 +307,27 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                           "Details", onBanner, kYellow, "", "", "Label \"Your account is ready to print.\""});
         stacks.push_back({"the Cancel of a banner over a screen pushed after it", profile, overPushed,
                           "Details", onCancel, kRed, "Banner", "", "[Banner cancel]"});
+        // The application's notice on the stack's view, then the screen's
+        // own banner on its view: the newest stands in front, whichever view
+        // holds each, in the picture and in the text.
+        stacks.push_back(
+            {"a screen's banner newer than a notice on its stack's view", profile,
+             [&] {
+                 auto main = mainStack(nullptr);
+                 ASSERT_TRUE(NotificationView::showGeneralNotificationTypeWithTimerShowView(
+                     "Connection error. Please try again.", NotificationViewType::Error, true, main->view()));
+                 auto details = screen("Details", kBlue);
+                 main->pushViewController(details, false);
+                 newest = NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                     "Sending your files again...", NotificationViewType::Information, true, {},
+                     details->view());
+             },
+             "Details", onEdge, std::nullopt, "", "", "Label \"Sending your files again...\"",
+             [&, onEdge] {
+                 EXPECT_TRUE(drawnThereBy(*newest->view(), onEdge)) << "an older banner is drawn over it";
+                 const auto text = session.describe();
+                 EXPECT_GT(text.find("Sending your files again..."), text.find("Connection error")) << text;
+             }});
         stacks.push_back({"a banner inside a sheet", profile,
                           [&] {
                               auto main = mainStack(nullptr);
@@ -372,6 +409,18 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                       },
                       "SplitViewController", overlap, kGrey, "Detail",
                       "Master did not present Selection: it is not shown in SplitViewController"});
+    // A banner on a popover's stack's view is drawn in its bubble, and so
+    // listed with it.
+    stacks.push_back({"a banner on a popover's stack's view", "tablet",
+                      [&] {
+                          auto root = screen("Root", kGrey);
+                          app().keyWindow()->setRootViewController(root);
+                          auto menu =
+                              platform::NavigationController::withRootViewController(screen("Menu", kGreen));
+                          popovers.push_back(popoverFrom(root->view(), {100, 300}, menu));
+                          bannerOn(*menu->view());
+                      },
+                      "Root", Point{205, 518}, kYellow, "", "", "Label \"Your account is ready to print.\""});
     stacks.push_back({"a popup's backdrop laid over a popover", "tablet",
                       [&] {
                           auto root = screen("Root", kGrey);
@@ -411,9 +460,10 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
             EXPECT_NE(text.find(stack.listed), std::string::npos) << text;
         }
         const auto picture = platform::renderScreenImage(app());
-        const auto& c = stack.colour;
-        EXPECT_TRUE(near(pixelAt(*picture, stack.at.x, stack.at.y), Rgba{c.red, c.green, c.blue, 255}))
-            << "drawn there: " << ::testing::PrintToString(pixelAt(*picture, stack.at.x, stack.at.y));
+        if (const auto& c = stack.colour) {
+            EXPECT_TRUE(near(pixelAt(*picture, stack.at.x, stack.at.y), Rgba{c->red, c->green, c->blue, 255}))
+                << "drawn there: " << ::testing::PrintToString(pixelAt(*picture, stack.at.x, stack.at.y));
+        }
         EXPECT_EQ(windowViewsOutsideTheOrder(), "");
         EXPECT_FALSE(popupWithoutTargets());
         // A banner's words take the finger and do nothing with it.
@@ -423,6 +473,7 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
         EXPECT_EQ(taps, tapped);
         stack.check();
         scanner.reset();
+        newest.reset();
     }
 }
 

@@ -315,6 +315,77 @@ TEST_F(RunnerWebPictureTest, ASilentBrowserHoldsNoStepAndThePageIsDrawnOnceItGoe
     EXPECT_TRUE(drawsThePage()) << "the page is not drawn once the browser went on";
 }
 
+// What a step waits for is what the screen layer paints, by the rule its
+// drawing follows: a page inside a view that is not drawn (hidden, or wholly
+// transparent), or, for its picture, a page not drawn itself, holds no step,
+// however long its load or its browser takes. (A page hidden itself still
+// holds the step while it loads: the test above.)
+TEST_F(RunnerWebPictureTest, APageThatIsNotDrawnHoldsNoStep) {
+    using platform::View;
+    struct Case {
+        const char* name;
+        // The step loads a page that never comes, or else changes the
+        // page's layout while the browser is stopped, so that no picture of
+        // it comes.
+        bool load;
+        std::function<void(View& cover, View& page)> hide;
+    };
+    const Case cases[] = {
+        {"a load in a hidden view", true, [](View& cover, View&) { cover.setHidden(true); }},
+        {"a load in a transparent view", true, [](View& cover, View&) { cover.setAlpha(0); }},
+        {"a picture of a hidden page", false, [](View&, View& page) { page.setHidden(true); }},
+        {"a picture of a transparent page", false, [](View&, View& page) { page.setAlpha(0); }},
+        {"a picture in a transparent view", false, [](View& cover, View&) { cover.setAlpha(0); }},
+    };
+    server.page("/page", kPage);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A view of its own for each case: one the browser was stopped
+        // under is not asked to draw again.
+        auto cover = std::make_shared<View>(Rect::make(0, 100, 320, 380));
+        screen->view()->addSubview(cover);
+        web->removeFromSuperview();
+        web = std::make_shared<platform::WebView>(Rect::make(0, 0, 320, 300));
+        cover->addSubview(web);
+        platform::UrlRequest request;
+        request.url = server.url("/page");
+        web->loadRequest(request);
+        session.execute("show");
+        ASSERT_TRUE(drawsThePage());
+        // A page of its own that never comes.
+        auto held = std::make_unique<PageServer>();
+        auto go =
+            std::make_shared<platform::Button>(Rect::make(0, 20, 100, 44), platform::ButtonType::System);
+        go->setTitleForState("Go", platform::ControlStateNormal);
+        go->addAction(platform::ControlEventTouchUpInside, [&](platform::Control&) {
+            if (c.load) {
+                platform::UrlRequest never;
+                never.url = held->url("/slow");
+                web->loadRequest(never);
+            } else {
+                web->setFrame(Rect::make(0, 0, 300, 280));
+            }
+        });
+        screen->view()->addSubview(go);
+        c.hide(*cover, *web);
+        if (!c.load) {
+            const auto pid = platform::WebBrowser::shared().processId();
+            ASSERT_TRUE(pid);
+            ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+            stopped = *pid;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        session.execute("tap \"Go\"");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+            << "the step waited for a page that is not drawn";
+        resume();
+        held.reset();
+        web->stopLoading();
+        go->removeFromSuperview();
+        cover->removeFromSuperview();
+    }
+}
+
 // A page's sign-in, held as the web source holds it: its prompt asks the
 // person for a name and a password.
 struct SignInPrompt : platform::WebViewDelegate {

@@ -203,15 +203,18 @@ TEST_F(RotationTest, TheScreenAtTheTopDecidesWhetherTheInterfaceTurns) {
 }
 
 // When the screen that decides changes (a sheet comes or goes), the
-// interface turns to the device's orientation if the new one allows it and
-// stays otherwise; every screen is then laid out for the orientation the
-// interface is in, the covered ones too.
+// interface turns to the device's orientation if the new one allows it, stays
+// otherwise if the new one allows where it is, and else turns to an
+// orientation the new one allows, as the device does; every screen is then
+// laid out for the orientation the interface is in, the covered ones too.
 TEST_F(RotationTest, ASheetThatComesOrGoesTurnsTheInterfaceToTheDevice) {
     struct Case {
         const char* name;
         const char* profile;
         InterfaceOrientationMask root;
         InterfaceOrientationMask sheet;
+        // Whether the sheet is up before the device turns.
+        bool sheetFirst;
         // The interface while the sheet is up, and after it went.
         InterfaceOrientation whileUp;
         InterfaceOrientation after;
@@ -220,13 +223,16 @@ TEST_F(RotationTest, ASheetThatComesOrGoesTurnsTheInterfaceToTheDevice) {
     const auto landscape = InterfaceOrientation::LandscapeRight;
     const Case cases[] = {
         {"an upright sheet goes: the tablet turns", "tablet", InterfaceOrientationMaskAll,
-         InterfaceOrientationMaskPortrait, portrait, landscape},
+         InterfaceOrientationMaskPortrait, true, portrait, landscape},
+        {"an upright sheet comes over a turned tablet: it turns upright", "tablet",
+         InterfaceOrientationMaskAll, InterfaceOrientationMaskPortrait, false, portrait, landscape},
+        // Gone, the sheet leaves an upright screen to decide: upright again.
         {"a sheet that turns comes: the tablet turns", "tablet", InterfaceOrientationMaskPortrait,
-         InterfaceOrientationMaskAll, landscape, landscape},
+         InterfaceOrientationMaskAll, false, landscape, portrait},
         {"the screen below does not allow it: it stays", "tablet", InterfaceOrientationMaskPortrait,
-         InterfaceOrientationMaskPortrait, portrait, portrait},
+         InterfaceOrientationMaskPortrait, false, portrait, portrait},
         {"a phone's sheet that turns comes", "phone568", InterfaceOrientationMaskPortrait,
-         InterfaceOrientationMaskAllButUpsideDown, landscape, landscape},
+         InterfaceOrientationMaskAllButUpsideDown, false, landscape, portrait},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,15 +240,12 @@ TEST_F(RotationTest, ASheetThatComesOrGoesTurnsTheInterfaceToTheDevice) {
         app().setDeviceProfile(*DeviceState::profileNamed(c.profile));
         auto root = std::make_shared<Turning>("root", log, c.root);
         app().keyWindow()->setRootViewController(root);
-        // The device turns while the root alone decides; an upright sheet is
-        // up before it in the first case.
         auto sheet = std::make_shared<Turning>("sheet", log, c.sheet);
-        const bool sheetFirst = c.sheet == InterfaceOrientationMaskPortrait && c.root != c.sheet;
-        if (sheetFirst) {
+        if (c.sheetFirst) {
             ASSERT_TRUE(root->presentViewController(sheet, false));
         }
         app().rotateToDeviceOrientation(DeviceOrientation::LandscapeLeft);
-        if (!sheetFirst) {
+        if (!c.sheetFirst) {
             ASSERT_TRUE(root->presentViewController(sheet, false));
         }
         EXPECT_EQ(app().interfaceOrientation(), c.whileUp);

@@ -208,6 +208,52 @@ TEST_F(ViewTreeTest, RemovingTheLastReferenceFromInsideItsOwnCallIsSafe) {
     EXPECT_TRUE(weak.expired());
 }
 
+// A view laid on a container's view for a view inside it (a screen's banner
+// over the container's older ones) belongs to that view: when it, or a view
+// it lies in, leaves the container's view (removed, or moved elsewhere), the
+// laid view goes into it where it lay over it; a laid view that leaves by
+// itself is laid for nobody.
+TEST_F(ViewTreeTest, AViewLaidOverAnotherGoesWithIt) {
+    struct Case {
+        const char* name;
+        // The owner's screen view leaves, or the owner itself.
+        std::function<void(View& screen, View& owner)> leave;
+    };
+    auto elsewhere = std::make_shared<View>();
+    const Case cases[] = {
+        {"its screen's view is removed", [](View& screen, View&) { screen.removeFromSuperview(); }},
+        {"its screen's view moves elsewhere",
+         [&](View& screen, View&) { elsewhere->addSubview(screen.shared_from_this()); }},
+        {"it is removed", [](View&, View& owner) { owner.removeFromSuperview(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto container = std::make_shared<View>(Rect::make(0, 0, 320, 480));
+        auto screen = add(container, std::make_shared<View>(Rect::make(0, 20, 320, 460)));
+        auto owner = add(screen, std::make_shared<View>(Rect::make(10, 100, 300, 300)));
+        auto older = add(container, std::make_shared<View>(Rect::make(0, 420, 320, 60)));
+        auto laid = add(container, std::make_shared<View>(Rect::make(10, 360, 300, 60)));
+        laid->setLaidOverFor(owner);
+        EXPECT_EQ(laid->laidOverFor(), owner);
+        // A sibling leaving takes nothing along.
+        older->removeFromSuperview();
+        EXPECT_EQ(laid->superview(), container.get());
+
+        c.leave(*screen, *owner);
+        EXPECT_EQ(laid->superview(), owner.get());
+        EXPECT_EQ(laid->frame(), Rect::make(0, 240, 300, 60));
+        EXPECT_EQ(laid->laidOverFor(), nullptr);
+    }
+    auto container = std::make_shared<View>();
+    auto owner = add(container, std::make_shared<View>());
+    auto laid = add(container, std::make_shared<View>());
+    laid->setLaidOverFor(owner);
+    laid->removeFromSuperview();
+    EXPECT_EQ(laid->laidOverFor(), nullptr);
+    owner->removeFromSuperview();
+    EXPECT_EQ(laid->superview(), nullptr);
+}
+
 TEST_F(ViewTreeTest, ViewWithTagSearchesDepthFirstIncludingItself) {
     auto root = std::make_shared<View>();
     root->setTag(1);

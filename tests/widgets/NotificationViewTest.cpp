@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "App/Kit/Widgets/NotificationView.h"
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/UI/Device.h"
 #include "Platform/UI/Window.h"
 #include "tests/support/TempDir.h"
 #include "tests/widgets/BannerText.h"
@@ -397,6 +399,51 @@ TEST_F(NotificationViewTest, OneFailureIsToldOnceByTheScreensOwnBanner) {
     step(0.6);
     EXPECT_EQ(texts(), (Texts{failed, failed}));
     step(6);
+}
+
+// Among banners the newest stands in front, whichever view holds each: a
+// screen's banner shown while the application's notice lies on the
+// container's view in front of the screen is laid over the screen on that
+// view, in front of the notice; told again, it is answered, not stacked;
+// and it goes with the screen's view when that leaves, to leave there on its
+// own timer. With nothing in front, it lies on the screen's own view. On a
+// tablet's turn it follows the screen's foot, not the container's.
+TEST_F(NotificationViewTest, TheNewestBannerStandsInFrontWhicheverViewHoldsIt) {
+    app().setDeviceProfile(*DeviceState::profileNamed("tablet"));
+    auto screen = std::make_shared<View>(Rect::make(0, 20, 320, 400));
+    host_->addSubview(screen);
+    const auto onScreen = [&](const std::string& text, NotificationViewType type) {
+        return NotificationView::showNotificationTypeWithTimerDelegateShowView(text, type, true, {}, screen);
+    };
+    auto alone = onScreen("Your print job was created.", NotificationViewType::Success);
+    EXPECT_EQ(alone->view()->superview(), screen.get());
+    step(NotificationView::kTimerSeconds + 1);
+
+    ASSERT_TRUE(NotificationView::showGeneralNotificationTypeWithTimerShowView(
+        "Connection error. Please try again.", NotificationViewType::Error, true, host_));
+    step(1);
+    auto own = onScreen("Sending your files again...", NotificationViewType::Information);
+    EXPECT_EQ(host_->subviews().back(), own->view()) << "the notice lies over it";
+    EXPECT_EQ(own->view()->frame(), Rect::make(0, 360, 320, 60)) << "not over the screen's foot";
+    EXPECT_EQ(onScreen("Sending your files again...", NotificationViewType::Information), own);
+    auto later = onScreen("Your files were sent.", NotificationViewType::Success);
+    EXPECT_EQ(host_->subviews().back(), later->view());
+    ASSERT_EQ(host_->subviews().size(), 4u);
+    screen->setFrame(Rect::make(10, 20, 280, 380));
+    app().rotateToDeviceOrientation(DeviceOrientation::LandscapeLeft);
+    step(0.1);
+    EXPECT_EQ(own->view()->frame(), Rect::make(10, 340, 280, 60));
+
+    step(1);
+    screen->removeFromSuperview();
+    EXPECT_EQ(host_->subviews().size(), 1u) << "the notice alone stays";
+    ASSERT_EQ(screen->subviews().size(), 2u);
+    EXPECT_EQ(screen->subviews()[0], own->view());
+    EXPECT_EQ(screen->subviews()[1], later->view());
+    EXPECT_EQ(own->view()->frame(), Rect::make(0, 320, 280, 60));
+    step(NotificationView::kTimerSeconds);
+    EXPECT_TRUE(screen->subviews().empty());
+    EXPECT_TRUE(host_->subviews().empty());
 }
 
 TEST_F(NotificationViewTest, ShownAgainWhileSlidingAwayItStays) {

@@ -87,34 +87,25 @@ bool webPageLoading(const platform::View& view) {
     // not over while that load goes on. A page whose sign-in the screen asks
     // of the person waits for the person, not for the browser: the step is
     // over once the prompt shows. Any other alert, a wait box among them,
-    // leaves the page holding the step.
+    // leaves the page holding the step. A page inside a view that is not
+    // drawn (hidden, or wholly transparent) is on no screen.
     if (const auto* web = dynamic_cast<const platform::WebView*>(&view);
         web && !web->isSettled() && !web->waitsForSignIn())
         return true;
-    if (view.isHidden()) return false;
+    if (!view.isVisible()) return false;
     for (const auto& sub : view.subviews()) {
         if (webPageLoading(*sub)) return true;
     }
     return false;
 }
 
-// What is on screen, in the screen's order: each layer's views in the
-// window (the root's, a sheet's dimming and view), a popover's content,
-// which is drawn in its bubble rather than in the window, and the window's
-// overlays.
+// What is on screen: what the screen layer paints (ScreenOrder::painted:
+// each layer's views, a popover's content among them, and the window's
+// overlays), as its drawing paints it.
 std::vector<std::shared_ptr<platform::View>> viewsOnScreen() {
     std::vector<std::shared_ptr<platform::View>> out;
-    const auto layers = platform::ScreenOrder::layers();
-    for (const auto& layer : layers) {
-        out.insert(out.end(), layer.windowViews.begin(), layer.windowViews.end());
-        const auto content = layer.kind == platform::ScreenLayer::Kind::Popover && layer.popover
-                                 ? layer.popover->contentViewController()
-                                 : nullptr;
-        const auto view = content ? content->viewIfLoaded() : nullptr;
-        if (view && std::find(out.begin(), out.end(), view) == out.end()) out.push_back(view);
-    }
-    const auto overlays = platform::ScreenOrder::overlays(layers);
-    out.insert(out.end(), overlays.begin(), overlays.end());
+    for (auto& painted : platform::ScreenOrder::painted(platform::ScreenOrder::layers()))
+        out.push_back(std::move(painted.view));
     return out;
 }
 
@@ -125,8 +116,9 @@ bool pageHoldsTheStep() {
 }
 
 bool pictureBehind(const platform::View& view) {
-    // A hidden page is drawn nowhere.
-    if (view.isHidden()) return false;
+    // A page hidden or wholly transparent, or in a view that is, is drawn
+    // nowhere.
+    if (!view.isVisible()) return false;
     if (const auto* web = dynamic_cast<const platform::WebView*>(&view); web && !web->hasCurrentPicture())
         return true;
     for (const auto& sub : view.subviews()) {

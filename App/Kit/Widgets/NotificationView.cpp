@@ -10,6 +10,7 @@
 #include "Platform/UI/Autoresizing.h"
 #include "Platform/UI/Device.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Window.h"
 
 namespace lumora {
@@ -49,6 +50,25 @@ std::vector<std::weak_ptr<NotificationView>>& bannersShown() {
     return banners;
 }
 
+// Where `asked` lies in `host` (a view it lies in), in the host's terms.
+Rect areaIn(const View& asked, const View* host) {
+    Rect area = asked.bounds();
+    for (const View* v = &asked; v && v != host; v = v->superview()) {
+        area.origin.x += v->frame().minX();
+        area.origin.y += v->frame().minY();
+    }
+    return area;
+}
+
+// Shown if the window shows it: in a window, nothing hidden on the way.
+bool inShownWindow(const View& view) {
+    const View* at = &view;
+    for (; at->superview(); at = at->superview()) {
+        if (at->isHidden()) return false;
+    }
+    return !at->isHidden() && dynamic_cast<const platform::Window*>(at) != nullptr;
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<NotificationView>> NotificationView::visibleBanners() {
@@ -86,7 +106,8 @@ void NotificationView::followOrientation() {
     auto strip = view();
     const View* host = strip->superview();
     if (!host) return;
-    const Rect bounds = host->bounds();
+    const auto asked = strip->laidOverFor();
+    const Rect bounds = asked ? areaIn(*asked, host) : host->bounds();
     strip->setFrame(
         Rect::make(bounds.minX(), strip->frame().minY(), bounds.width(), strip->frame().height()));
     // The new width may take the message on fewer or more lines.
@@ -133,12 +154,36 @@ void NotificationView::cancelTapped() {
 }
 
 bool NotificationView::showsOnScreen() {
-    if (!visible_ || !isViewLoaded()) return false;
-    const View* at = view().get();
-    for (; at->superview(); at = at->superview()) {
-        if (at->isHidden()) return false;
+    return visible_ && isViewLoaded() && inShownWindow(*view());
+}
+
+const View* NotificationView::shownOn() {
+    if (!isViewLoaded()) return nullptr;
+    const auto asked = view()->laidOverFor();
+    return asked ? asked.get() : view()->superview();
+}
+
+std::shared_ptr<View> NotificationView::hostFor(const std::shared_ptr<View>& asked) {
+    auto host = asked;
+    const auto banners = visibleBanners();
+    const auto isBanner = [&](const std::shared_ptr<View>& v) {
+        return std::any_of(banners.begin(), banners.end(),
+                           [&](const auto& b) { return b->isViewLoaded() && b->view() == v; });
+    };
+    // Up to the view the window holds (a screen's, a sheet's) or a
+    // popover's content: each stands on its own. A scroll view's content
+    // moves under what lies over it: a banner inside it stays there.
+    for (const View* branch = asked.get();;) {
+        View* above = branch->superview();
+        if (!above || dynamic_cast<const platform::Window*>(above) ||
+            dynamic_cast<const platform::ScrollView*>(above))
+            break;
+        const auto& views = above->subviews();
+        auto it = std::find_if(views.begin(), views.end(), [&](const auto& v) { return v.get() == branch; });
+        if (it != views.end() && std::any_of(it + 1, views.end(), isBanner)) host = above->shared_from_this();
+        branch = above;
     }
-    return !at->isHidden() && dynamic_cast<const platform::Window*>(at) != nullptr;
+    return host;
 }
 
 std::shared_ptr<NotificationView> NotificationView::showNotificationTypeWithTimerDelegateShowView(
@@ -155,14 +200,16 @@ std::shared_ptr<NotificationView> NotificationView::showNotificationTypeWithTime
         if (withTimer) shown->slideAwayLater();
         return shown;
     }
-    auto banner = std::make_shared<NotificationView>(kPlainInterface);
-    showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(banner, message, type, withTimer, delegate,
-                                                                   view);
-    if (banner->showsOnScreen()) {
+    // The screen's words end the application's notice of their kind, which
+    // goes first: the banner is not laid over a notice that leaves.
+    if (inShownWindow(*view)) {
         for (const auto& shown : visibleBanners()) {
             if (shown->general_ && shown->type_ == type) shown->slideAway();
         }
     }
+    auto banner = std::make_shared<NotificationView>(kPlainInterface);
+    showNotificationOnViewWithMessageTypeWithTimerDelegateShowView(banner, message, type, withTimer, delegate,
+                                                                   view);
     return banner;
 }
 
@@ -179,7 +226,7 @@ std::shared_ptr<NotificationView> NotificationView::visibleTwin(const std::strin
                                                                 NotificationViewType type, const View& view) {
     for (const auto& shown : visibleBanners()) {
         const auto label = shown->notificationLabel_;
-        if (shown->type_ == type && shown->view()->superview() == &view && label && label->text() == message)
+        if (shown->type_ == type && shown->shownOn() == &view && label && label->text() == message)
             return shown;
     }
     return nullptr;
@@ -219,14 +266,21 @@ void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateSho
     if (!banner || !view) return;
     auto strip = banner->view();
     const Rect own = strip->frame();
-    const double hostHeight = view->frame().height();
-    // Just below the host's bottom edge, as wide as the host; a host that
+    // The newest banner stands in front of every other, whichever view
+    // holds each: over a view whose containers hold banners in front of it
+    // (the application's notices on a stack's view), it is laid on the
+    // outermost of those, over the view's place, and goes with the view
+    // when the view leaves (View::setLaidOverFor).
+    const auto host = hostFor(view);
+    const Rect area = areaIn(*view, host.get());
+    // Just below the view's bottom edge, as wide as the view; a host that
     // takes its size later (a tablet's sheet laid out after it was filled)
     // takes the banner along, across its width and at its bottom.
-    strip->setFrame(Rect::make(own.minX(), hostHeight, view->frame().width(), own.height()));
+    strip->setFrame(Rect::make(area.minX() + own.minX(), area.maxY(), area.width(), own.height()));
     strip->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
                                platform::ViewAutoresizingFlexibleTopMargin);
-    view->addSubview(strip);  // topmost, also when it is there already
+    host->addSubview(strip);  // topmost, also when it is there already
+    strip->setLaidOverFor(host == view ? nullptr : view);
     const bool news =
         !banner->visible_ || !banner->notificationLabel_ || banner->notificationLabel_->text() != message;
     banner->visible_ = true;
@@ -242,7 +296,7 @@ void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateSho
     AnimationOptions slideIn{"animationNotification", kSlideSeconds, 0, AnimationCurve::EaseOut};
     View::animate(slideIn, [&] {
         Rect f = strip->frame();
-        strip->setFrame(Rect::make(f.minX(), hostHeight - f.height(), f.width(), f.height()));
+        strip->setFrame(Rect::make(f.minX(), area.maxY() - f.height(), f.width(), f.height()));
     });
 
     if (withTimer) banner->slideAwayLater();

@@ -24,6 +24,11 @@ namespace lumora {
 // shows again and again, from "NotificationViewProgress". A message that
 // needs more lines than the label has makes the banner taller.
 //
+// Among banners the newest stands in front, whichever view holds each: one
+// shown on a view that a container's banner lies in front of (the
+// application's notice on a stack's view, over the screen's own banner) is
+// laid over the view on that container's view, and goes with the view.
+//
 // Lifetime: the banner's view belongs to the view it is shown on. A running
 // timer and a running slide-away hold the banner (so a banner nobody keeps
 // still leaves on its own); the Cancel action does not, and does nothing
@@ -132,6 +137,12 @@ private:
     void fitToMessage();
     // Visible on a view that is on screen (in a window, nothing hidden).
     bool showsOnScreen();
+    // The view it was shown on (also when laid over it on another).
+    const platform::View* shownOn();
+    // Where a banner shown on `asked` lies: `asked`, or the outermost view
+    // it lies in (below the window) that holds a visible banner in front of
+    // it, so that the newest banner stands in front.
+    static std::shared_ptr<platform::View> hostFor(const std::shared_ptr<platform::View>& asked);
 
     std::shared_ptr<platform::Label> notificationLabel_;
     std::shared_ptr<platform::Label> progressLabel_;

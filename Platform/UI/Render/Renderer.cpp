@@ -200,16 +200,15 @@ std::shared_ptr<Image> renderScreenImage(Application& app) {
 
 namespace {
 
-// A popover's bubble: its panel with the content, and the arrow from the
-// panel's edge to what it points at.
-void paintPopover(Application& app, const PopoverController& popover, DrawContext& context) {
-    auto view = popover.contentViewController()->view();
+// A popover's bubble: its panel with the content (what its layer paints),
+// and the arrow from the panel's edge to what it points at.
+void paintPopover(Application& app, const PopoverController& popover, View& content, DrawContext& context) {
     const Rect panel = popoverFrameOnScreen(app, popover);
     context.fillRect(Rect::make(panel.minX() - 1, panel.minY() - 1, panel.width() + 2, panel.height() + 2),
                      Color{0, 0, 0, 90});
     if (auto background = popover.backgroundColor()) context.fillRect(panel, *background);
-    view->layoutIfNeeded();
-    renderViewInFrame(*view, panel, context);
+    content.layoutIfNeeded();
+    renderViewInFrame(content, panel, context);
     // In the colour of the panel's edge where it starts (its bar, on top).
     const Rect anchor = popoverAnchorOnScreen(popover);
     const bool below = popover.popoverArrowDirection() != PopoverArrowDirectionDown;
@@ -243,29 +242,28 @@ void paintScreen(Application& app, Surface& surface, Size size, double scale) {
     if (auto top = app.topViewController()) top->layoutViewIfNeeded();
     auto window = app.keyWindow();
     if (window) window->layoutIfNeeded();
-    // What is on screen, back to front: the window itself, then each layer
-    // of the order (the root's view, a sheet's dimming and view, a popover's
-    // bubble), then the window's overlays (its views of no layer in front
-    // of the root's: a popup's backdrop), so that what is drawn in front is
-    // what the order puts in front and what takes the touch.
+    // What is on screen, back to front: the window itself, then what the
+    // order paints (each layer's: the root's view, a sheet's dimming and
+    // view, a popover's content in its bubble; then the window's overlays,
+    // its views of no layer in front of the root's: a popup's backdrop), so
+    // that what is drawn in front is what the order puts in front and what
+    // takes the touch.
     const auto layers = ScreenOrder::layers();
     const auto navs = navigationViews();
-    const auto overlays = ScreenOrder::overlays(layers);
+    const auto painted = ScreenOrder::painted(layers);
     if (window) {
         // The window with what lies beneath its root's view; its other
         // views come in the order of what is on screen.
         LeftOut later;
-        for (const auto& layer : layers) {
-            for (const auto& view : layer.windowViews) later.push_back(view.get());
-        }
-        for (const auto& view : overlays) later.push_back(view.get());
+        for (const auto& p : painted) later.push_back(p.view.get());
         paint(*window, Rect{{0, 0}, window->frame().size}, context, navs, later);
     }
-    for (const auto& layer : layers) {
-        for (const auto& view : layer.windowViews) paint(*view, view->frame(), context, navs);
-        if (layer.kind == ScreenLayer::Kind::Popover) paintPopover(app, *layer.popover, context);
+    for (const auto& p : painted) {
+        if (p.layer && p.layer->kind == ScreenLayer::Kind::Popover)
+            paintPopover(app, *p.layer->popover, *p.view, context);
+        else
+            paint(*p.view, p.view->frame(), context, navs);
     }
-    for (const auto& view : overlays) paint(*view, view->frame(), context, navs);
     if (!app.isStatusBarHidden()) render::drawStatusBar(app, context);
     if (auto alert = app.topAlert()) {
         context.fillRect(Rect{{0, 0}, size}, render::kDimming);
