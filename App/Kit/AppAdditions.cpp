@@ -12,6 +12,7 @@
 #include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Widgets/LMNavigationBar.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Application.h"
@@ -22,6 +23,7 @@
 #include "Services/DataModel/LastUsed.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
+#include "Sources/Model/LMFileManager.h"
 #include "Sources/Model/PrintableContent.h"
 
 namespace lumora {
@@ -337,9 +339,12 @@ void AppAdditions::setPrintEntryWatcher(PrintEntryWatcher watcher) {
     printEntryWatcher() = std::move(watcher);
 }
 
-void AppAdditions::printMultipleContentSource(platform::ViewController& self,
-                                              std::vector<std::shared_ptr<PrintableContent>> items,
-                                              const std::string& source) {
+namespace {
+
+// The printer selection, or the details of the last used enterprise
+// service as its shortcut, with the items to print, opened for `self`.
+void openPrinting(platform::ViewController& self, std::vector<std::shared_ptr<PrintableContent>> items,
+                  const std::string& source) {
     if (const auto& watcher = printEntryWatcher()) watcher(items, source);
     auto shell = shellServices();
     if (shell) shell->setSourceToPrint(source);
@@ -357,11 +362,47 @@ void AppAdditions::printMultipleContentSource(platform::ViewController& self,
             if (source == kCameraContentSource) taker->setShowConfirmationOnLeaving(true);
         }
     }
-    if (isTablet()) {
-        presentModalNavigationController(self, std::move(next));
+    if (AppAdditions::isTablet()) {
+        AppAdditions::presentModalNavigationController(self, std::move(next));
     } else if (auto own = self.navigationController()) {
         own->pushViewController(std::move(next), true);
     }
+}
+
+// A hand-off from a source that has gone prints nothing: the files made
+// for it go with their job folders.
+void discardHandOff(const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string& source) {
+    std::size_t files = 0;
+    for (const auto& item : items) {
+        if (!item || item->url().empty()) continue;
+        LMFileManager::discardDownloadFolder(item->url());
+        ++files;
+    }
+    platform::Log::info(platform::LogCategory::App,
+                        source + ": nothing is handed to printing, the source has gone; " +
+                            std::to_string(files) + " file(s) removed with their job folders");
+}
+
+}  // namespace
+
+void AppAdditions::printMultipleContentSource(platform::ViewController& self,
+                                              std::vector<std::shared_ptr<PrintableContent>> items,
+                                              const std::string& source) {
+    // A content source's work may end while a job's details cover it, or
+    // after it has gone: the source's screen decides when the printing
+    // opens. Anything else (tests, the dashboard's "open in" once home)
+    // opens it at once.
+    auto* plugin = dynamic_cast<PluginViewController*>(&self);
+    if (!plugin) {
+        openPrinting(self, std::move(items), source);
+        return;
+    }
+    auto handed = std::make_shared<std::vector<std::shared_ptr<PrintableContent>>>(std::move(items));
+    plugin->whenShown(
+        [weak = plugin->weakSelf<platform::ViewController>(), handed, source] {
+            if (auto screen = weak.lock()) openPrinting(*screen, std::move(*handed), source);
+        },
+        [handed, source] { discardHandOff(*handed, source); });
 }
 
 }  // namespace lumora

@@ -85,7 +85,13 @@ public:
     // of the screens opens this way.
     static bool openOutside(const std::string& url);
 
-    // The common print entry.
+    // The common print entry: the printer selection (or the shortcut
+    // service's details) with the items, pushed on `self`'s stack on a
+    // phone, a sheet over `self` on a tablet. For a content source's screen
+    // it opens when the screen is shown: at once, or, while a job's details
+    // cover the screen, once the person comes back to it
+    // (PluginViewController::whenShown). A source that has gone hands
+    // nothing on: the items' job folders are removed and the log says so.
     static void printContentSource(platform::ViewController& self, std::shared_ptr<PrintableContent> item,
                                    const std::string& source);
     static void printMultipleContentSource(platform::ViewController& self,

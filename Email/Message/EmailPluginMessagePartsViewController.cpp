@@ -1,6 +1,7 @@
 #include "Email/Message/EmailPluginMessagePartsViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
@@ -12,6 +13,7 @@
 #include "Email/Message/PartsMailRelay.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -37,6 +39,9 @@ EmailPluginMessagePartsViewController::EmailPluginMessagePartsViewController(std
     : PluginViewController(std::move(interfaceName)) {}
 
 EmailPluginMessagePartsViewController::~EmailPluginMessagePartsViewController() {
+    // Taken from under a job's details (home), the screen goes with its
+    // work under way.
+    EmailPluginMessagePartsViewController::endWorkOfGoneScreen();
     state_->isCancelled.store(true);
     state_->cancel.store(true);
     if (relay_) relay_->detach();
@@ -98,19 +103,44 @@ void EmailPluginMessagePartsViewController::viewDidLoad() {
 
 void EmailPluginMessagePartsViewController::viewDidAppear(bool animated) {
     PluginViewController::viewDidAppear(animated);
-    opacityView_->setHidden(true);
     if (emailClient_ && relay_) emailClient_->configureMessageDelegate(relay_);
-    if (isLoading_ && emailClient_) emailClient_->interrupt();
+    // Back while its work still runs (a job's details covered the screen
+    // meanwhile): the work goes on, its cover and banner stay.
+    if (workUnderWay()) return;
+    opacityView_->setHidden(true);
     checkForSelectedParts();
 }
 
 void EmailPluginMessagePartsViewController::viewDidDisappear(bool animated) {
+    // A screen that has gone ends its work here.
     PluginViewController::viewDidDisappear(animated);
-    // A fetch of the ticked parts stops when the screen goes.
-    if (state_->threadUpAndRunning.load() && emailClient_) emailClient_->interrupt();
-    state_->threadUpAndRunning.store(false);
+    // Covered by a job's details, the screen's work goes on and it hears
+    // its client to the end; covered by a screen of its own (the preview,
+    // the printer selection), it has nothing to hear.
+    if (workUnderWay()) return;
     if (emailClient_ && relay_) emailClient_->configureMessageDelegate(nullptr);
     platform::Application::sharedApplication().setIdleTimerDisabled(false);
+}
+
+bool EmailPluginMessagePartsViewController::workUnderWay() const {
+    return isLoading_ || state_->threadUpAndRunning.load();
+}
+
+void EmailPluginMessagePartsViewController::endWorkOfGoneScreen() {
+    if (!workUnderWay()) return;
+    platform::Log::info(platform::LogCategory::App,
+                        "Mail: the screen has gone; its download is cancelled and its files removed");
+    // The fetch reads the flags before each row and hands nothing on; a
+    // part still coming for the preview is dropped by the relay.
+    isLoading_ = false;
+    state_->isCancelled.store(true);
+    state_->cancel.store(true);
+    state_->threadUpAndRunning.store(false);
+    if (emailClient_) emailClient_->interrupt();
+    platform::Application::sharedApplication().setIdleTimerDisabled(false);
+    // The client stops without a word: what it fetched for nobody goes now
+    // (a write still under way finds no folder).
+    for (const auto& folder : std::exchange(workFolders_, {})) LMFileManager::discardJobFolder(folder);
 }
 
 void EmailPluginMessagePartsViewController::viewWillLayoutSubviews() {
@@ -216,8 +246,11 @@ void EmailPluginMessagePartsViewController::setBackEnabled(bool on) {
 }
 
 void EmailPluginMessagePartsViewController::showErrorBanner(const std::string& key) {
-    NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        localizedString(key), NotificationViewType::Error, true, {}, view());
+    // Told where the person meets it: on the screen, when back on it.
+    whenShown([this, key] {
+        NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            localizedString(key), NotificationViewType::Error, true, {}, view());
+    });
 }
 
 void EmailPluginMessagePartsViewController::showProgressBanner(const std::string& text) {
@@ -256,6 +289,12 @@ void EmailPluginMessagePartsViewController::selectPrinter() {
         std::count_if(rows_.begin(), rows_.end(), [](const auto& row) { return row.selected; })));
     state.currentPartInFile.store(1);
     opacityView_->setHidden(false);
+    // Where the ticked parts come to (made here, before the fetch's thread
+    // reads them).
+    workFolders_.clear();
+    for (const auto& row : rows_)
+        if (row.selected)
+            workFolders_.push_back(row.part ? row.part->getFilePath() : message_->getFilePath());
     // The device stays awake while the parts come down.
     platform::Application::sharedApplication().setIdleTimerDisabled(true);
 
@@ -280,8 +319,15 @@ void EmailPluginMessagePartsViewController::selectPrinter() {
         },
         [this](MessagePartsFetch::Outcome outcome) {
             hideLoadingView(outcome.end);
-            if (outcome.handOn && !state_->isCancelled.load()) printDelegate(std::move(outcome.items));
-        });
+            if (outcome.handOn && !state_->isCancelled.load()) {
+                printDelegate(std::move(outcome.items));
+            } else if (standing() == Standing::Gone) {
+                discardParts(outcome.items);
+            }
+        },
+        {},
+        // The screen went while the parts came: nobody prints them.
+        [](MessagePartsFetch::Outcome outcome) { discardParts(outcome.items); });
 }
 
 void EmailPluginMessagePartsViewController::hideLoadingView(FetchEnd end) {
@@ -346,6 +392,7 @@ void EmailPluginMessagePartsViewController::tableViewAccessoryButtonTappedForRow
         showProgressBanner(platform::formatString("%@ %@", localizedString("Downloading"), name));
         isLoading_ = true;
         opacityView_->setHidden(false);
+        workFolders_ = {row.part ? row.part->getFilePath() : message_->getFilePath()};
         configureMailClient();
         if (!row.part) {
             emailClient_->fetchIMAPEmailBody(nullptr, position_, message_, message_->getFilePath(), rows_);
@@ -399,7 +446,23 @@ void EmailPluginMessagePartsViewController::downloadCompleteMT(
         }
     }
     notificationView_->close();
-    if (auto nav = navigationController()) nav->pushViewController(preview, true);
+    // Opened when the person is on the screen, not over what covers it.
+    whenShown(
+        [this, preview] {
+            if (auto nav = navigationController()) nav->pushViewController(preview, true);
+        },
+        [file] {
+            if (file) LMFileManager::discardDownloadFolder(*file);
+        });
+}
+
+void EmailPluginMessagePartsViewController::discardParts(
+    const std::vector<std::shared_ptr<PrintableContent>>& items) {
+    for (const auto& item : items) LMFileManager::discardDownloadFolder(item->url());
+    if (!items.empty())
+        platform::Log::info(platform::LogCategory::App, "Mail: the screen has gone; the " +
+                                                            std::to_string(items.size()) +
+                                                            " part(s) it fetched are removed");
 }
 
 // Leaving.

@@ -116,8 +116,15 @@ protected:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    // The fetch or the part's download under way stops; what it fetched
+    // goes.
+    void endWorkOfGoneScreen() override;
 
 private:
+    // The ticked parts' fetch or one part's download for its preview runs.
+    bool workUnderWay() const;
+    // Parts fetched for nobody go with their job folders.
+    static void discardParts(const std::vector<std::shared_ptr<PrintableContent>>& items);
     void configureMailClient();
     void checkForSelectedParts();
     void setNextEnabled(bool on);
@@ -137,6 +144,8 @@ private:
     BackgroundAction fetches_;
     std::shared_ptr<EmailAccount> emailAccount_;
     std::vector<PrintablePartRow> rows_;
+    // The job folders the work under way fetches into.
+    std::vector<std::filesystem::path> workFolders_;
     std::vector<bool> shownTicks_;
     std::shared_ptr<EmailPluginPreviewViewController> previewViewController_;
     bool isLoading_ = false;

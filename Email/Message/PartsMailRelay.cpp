@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Email/Message/EmailPluginMessagePartsViewController.h"
+#include "Sources/Model/LMFileManager.h"
 
 namespace lumora {
 
@@ -13,7 +14,11 @@ void PartsMailRelay::percentUpdate(int percent) {
 
 void PartsMailRelay::downloadComplete(const std::filesystem::path& file,
                                       std::shared_ptr<EmailAttachment> part) {
-    if (state_->isCancelled.load()) return;
+    if (state_->isCancelled.load()) {
+        // The screen left while the part came: nobody previews it.
+        if (!file.empty()) LMFileManager::discardDownloadFolder(file);
+        return;
+    }
     std::optional<std::filesystem::path> address;
     if (!file.empty()) address = file;
     post([address, part](EmailPluginMessagePartsViewController& screen) {

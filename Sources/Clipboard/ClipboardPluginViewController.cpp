@@ -303,6 +303,11 @@ void ClipboardPluginViewController::renderFinished(const std::string& path) {
     AppAdditions::printContentSource(*this, pContent_, kContentSource);
 }
 
+void ClipboardPluginViewController::endWorkOfGoneScreen() {
+    // A renderer that goes hears nothing of its run, whose folder goes too.
+    if (renderPDF_ && renderPDF_->isRunning()) renderPDF_.reset();
+}
+
 void ClipboardPluginViewController::renderFailed() {
     if (activityView_) activityView_->close();
     webView_->setHidden(false);

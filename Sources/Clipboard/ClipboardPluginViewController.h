@@ -60,6 +60,8 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    // The rendering under way is cancelled; its job folder goes.
+    void endWorkOfGoneScreen() override;
 
 private:
     void initClipboard();

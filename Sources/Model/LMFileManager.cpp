@@ -169,7 +169,10 @@ void LMFileManager::discardStoredFile(const fs::path& path) {
 }
 
 void LMFileManager::discardDownloadFolder(const fs::path& path) {
-    const auto folder = path.parent_path();
+    discardJobFolder(path.parent_path());
+}
+
+void LMFileManager::discardJobFolder(const fs::path& folder) {
     if (folder.parent_path() != JobFolders::printFolder() ||
         !JobFolders::isJobFolderName(folder.filename().string()))
         return;

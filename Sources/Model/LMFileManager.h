@@ -55,6 +55,8 @@ public:
     // too late to be kept): a cancelled or failed download leaves no job
     // folder behind. A path outside a job folder changes nothing.
     static void discardDownloadFolder(const std::filesystem::path& path);
+    // The same for the job folder itself, with whatever lies in it.
+    static void discardJobFolder(const std::filesystem::path& folder);
 
     // The whole file, or nothing when it cannot be read.
     static std::optional<platform::Data> readDataFromSecureStorage(const std::filesystem::path& path);

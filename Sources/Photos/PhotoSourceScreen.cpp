@@ -6,10 +6,12 @@
 #include "App/Kit/AppAdditions.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImagePickerController.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ProgressView.h"
+#include "Sources/Model/LMFileManager.h"
 #include "Sources/Model/PrintableContent.h"
 #include "Sources/Photos/PhotoConversion.h"
 
@@ -290,24 +292,61 @@ void PhotoSourceScreen::endConversion(std::vector<std::shared_ptr<PrintableConte
     }
     restoreBarButtons();
     for (const auto& screen : run_->screens()) screen->restoreBarButtons();
-    // The result shows on the photo screen on view, which carried the run
-    // last; on this one when that went.
-    auto host = run_->carrier();
-    if (!host || !host->navigationController()) host = selfAs<PhotoSourceScreen>();
+    auto host = resultHost();
     if (failed) {
-        NotificationView::showNotificationTypeWithTimerDelegateShowView(
-            platform::localizedString("notification89"), NotificationViewType::Error, true, {},
-            host->noticeHost());
+        host->whenShown([screen = host.get()] {
+            NotificationView::showNotificationTypeWithTimerDelegateShowView(
+                platform::localizedString("notification89"), NotificationViewType::Error, true, {},
+                screen->noticeHost());
+        });
         return;
     }
-    if (!run_->running()->load()) return;
+    if (!run_->running()->load()) {
+        // Cancelled by the person, what was written stays for the clean-up
+        // of unused job files; ended because the source went, it goes now.
+        if (host->standing() == Standing::Gone) {
+            for (const auto& item : items) LMFileManager::discardStoredFile(item->url());
+            platform::Log::info(platform::LogCategory::App,
+                                "Photos: the source has gone; the " + std::to_string(items.size()) +
+                                    " photo(s) its run wrote are removed with their job folders");
+        }
+        return;
+    }
     // The print entry acts for the screen on view: on a tablet the printer
     // selection is a sheet over this source, which the dashboard beneath the
     // split view could not present.
     AppAdditions::printMultipleContentSource(*host, std::move(items), kContentSource);
 }
 
+std::shared_ptr<PhotoSourceScreen> PhotoSourceScreen::resultHost() {
+    // The photo screen on view, the run's carrier first (a tablet shows two).
+    const auto carrier = run_->carrier();
+    if (carrier && carrier->standing() == Standing::Shown) return carrier;
+    const auto screens = run_->screens();
+    for (const auto& screen : screens)
+        if (screen->standing() == Standing::Shown) return screen;
+    // None (a job's details or the camera over the source): the one on
+    // view last that is still on its stack, where the person comes back.
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it)
+        if ((*it)->standing() != Standing::Gone) return *it;
+    return selfAs<PhotoSourceScreen>();
+}
+
+void PhotoSourceScreen::endWorkOfGoneScreen() {
+    if (!run_->converting() || !run_->running()->load()) return;
+    // The run is the source's: it ends once no screen of the source is left
+    // on its stack (a tablet's home takes both panes).
+    for (const auto& screen : run_->screens())
+        if (screen->standing() != Standing::Gone) return;
+    run_->running()->store(false);
+    platform::Log::info(platform::LogCategory::App,
+                        "Photos: the source has gone; its print run is cancelled");
+}
+
 void PhotoSourceScreen::percentUpdate(double fraction) {
+    // Taken from under a job's details (home on a phone), the source hears
+    // nothing else: the run stops at its next photo.
+    if (standing() == Standing::Gone) endWorkOfGoneScreen();
     run_->setProgress(static_cast<float>(fraction));
     if (auto bar = run_->banner()->progressView()) bar->setProgress(static_cast<float>(fraction));
 }

@@ -106,6 +106,9 @@ protected:
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    // Once no screen of the source is left on its stack, the run converts
+    // nothing more, and what it wrote goes at its end.
+    void endWorkOfGoneScreen() override;
     // Puts the banner at the bottom and the content between the top bars
     // and the banner.
     void layoutContent();
@@ -165,6 +168,9 @@ private:
     void pictureSaved(std::optional<std::string> url, std::optional<std::string> error);
     void startConversion(float quality);
     void endConversion(std::vector<std::shared_ptr<PrintableContent>> items, bool failed);
+    // Where the run's result shows: the photo screen on view, else the one
+    // the person comes back to; this one when all went.
+    std::shared_ptr<PhotoSourceScreen> resultHost();
     void setBarButtonsEnabled(bool on);
     // While a run is under way: the run's banner moves into this screen's
     // view, where its Cancel takes the tap, and the run holds the bar's

@@ -111,9 +111,12 @@ bool RenderPDF::renderPDFStart() {
         },
         [this](Made made) { finish(made.first, made.second); }, {},
         [](Made made) {
-            // Nobody is left to take the file.
+            // Nobody is left to take the file: its screen went.
             std::error_code ignored;
             if (!made.first.empty()) std::filesystem::remove_all(made.first, ignored);
+            platform::Log::info(
+                platform::LogCategory::App,
+                "the page's rendering ended after its screen went; its job folder is removed");
         });
     return true;
 }

@@ -281,7 +281,7 @@ void WebPluginViewController::endChallenge() {
 }
 
 void WebPluginViewController::edit() {
-    if (!printButton_->isEnabled()) return;
+    if (!renderPDF_ || !printButton_->isEnabled()) return;
     activityView_->show();
     webBackgroundView_->setHidden(true);
     if (!renderPDF_->renderPDFStart()) {
@@ -297,6 +297,11 @@ void WebPluginViewController::renderFinished(const std::string& path) {
         std::nullopt, PrintableContentType::PDF, kPrintFileName, path, false);
     AppAdditions::printContentSource(*this, item, std::string(ContentSourceId::Browser));
     activityView_->close();
+}
+
+void WebPluginViewController::endWorkOfGoneScreen() {
+    // A renderer that goes hears nothing of its run, whose folder goes too.
+    if (renderPDF_ && renderPDF_->isRunning()) renderPDF_.reset();
 }
 
 void WebPluginViewController::renderFailed() {

@@ -104,6 +104,8 @@ protected:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    // The rendering under way is cancelled; its job folder goes.
+    void endWorkOfGoneScreen() override;
 
 private:
     void showBanner(const char* key);

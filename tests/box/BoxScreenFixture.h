@@ -21,6 +21,7 @@
 #include "Sources/CloudStorage/Box/BoxPluginViewController.h"
 #include "Sources/Model/PrintableContent.h"
 #include "tests/box/BoxShellFixture.h"
+#include "tests/support/FindScreen.h"
 
 namespace lumora::test {
 
@@ -81,15 +82,7 @@ protected:
     std::shared_ptr<BoxPluginViewController> screen() const { return findScreen(shell->navControl()); }
     static std::shared_ptr<BoxPluginViewController> findScreen(
         const std::shared_ptr<platform::ViewController>& at) {
-        if (auto found = std::dynamic_pointer_cast<BoxPluginViewController>(at)) return found;
-        std::vector<std::shared_ptr<platform::ViewController>> inside;
-        if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(at))
-            inside = nav->viewControllers();
-        if (auto split = std::dynamic_pointer_cast<platform::SplitViewController>(at))
-            inside = split->viewControllers();
-        for (const auto& child : inside)
-            if (auto found = findScreen(child)) return found;
-        return nullptr;
+        return findScreenIn<BoxPluginViewController>(at);
     }
     static bool waitFor(const std::function<bool()>& done) { return runUntil(done); }
     bool waitForListing() {

@@ -26,7 +26,7 @@
 #include "Simulator/DropboxSimulator.h"
 #include "Sources/CloudStorage/Dropbox/DropboxPluginViewController.h"
 #include "tests/dropbox/DropboxScreenFixture.h"
-#include "tests/jobdetail/JobDetailFixture.h"
+#include "tests/jobdetail/SourceWorkFixture.h"
 #include "tests/runner/ScreenOrderChecks.h"
 
 namespace lumora::test {
@@ -36,9 +36,9 @@ using platform::InputResult;
 using platform::localizedString;
 using platform::ScreenInput;
 
-// The job details' fixture with the Dropbox service on loopback (no token
-// stored) and an empty photo library.
-class WorkUnderJobDetailsTest : public JobDetailTest {
+// The job details' fixture with the sources' peers on loopback (no Dropbox
+// token stored) and an empty photo library.
+class WorkUnderJobDetailsTest : public SourceWorkTest {
 public:
     // The rows: each starts the work (or asks the question), pushes a job's
     // details over its screen, ends the work there and checks what the
@@ -52,24 +52,6 @@ public:
     void photoSourceLeaveAnsweredYes();
 
 protected:
-    void SetUp() override {
-        JobDetailTest::SetUp();
-        if (HasFatalFailure()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(platform::AssetsLibrary::photosFolder(), ignored);
-        platform::UserDefaults::standardUserDefaults().setBool("zoomTip", true);
-        startDropboxForTheShell(dropbox_);
-    }
-    void TearDown() override {
-        dropbox_.releaseStalls();
-        if (shell && shell->dropboxManager()) {
-            until([&] { return shell->dropboxManager()->restClient().runningCount() == 0; });
-        }
-        JobDetailTest::TearDown();
-        stopDropboxForTheShell(dropbox_);
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey("zoomTip");
-    }
-
     // The job a notification opens: its details pushed on the main stack.
     void openNotifiedJob() {
         storeJobAs({.jobId = "N-1"});
@@ -87,7 +69,6 @@ protected:
         for (int turn = 0; turn < 10; ++turn) platform::RunLoop::main().runFor(std::chrono::milliseconds(0));
         ASSERT_EQ(mainTop(), "JobHistoryDetailViewController");
     }
-    std::string mainTop() const { return shell->navControl()->topViewController()->className(); }
     // The wait box (any alert) is up.
     bool waitBoxUp() { return app().topAlert() != nullptr; }
     // The banner of `key` shows over the screen the person sees.
@@ -141,28 +122,6 @@ protected:
         return sim.state().print.jobs.size();
     }
 
-    // The Dropbox source signed in through the service's page, its root
-    // listed.
-    std::shared_ptr<DropboxPluginViewController> dropboxSignedIn(const std::string& profile) {
-        launchOn(profile);
-        EXPECT_EQ(ScreenInput::tap(PluginFactory::text(5)), InputResult::Done);
-        step(1);
-        auto source =
-            std::dynamic_pointer_cast<DropboxPluginViewController>(shell->navControl()->topViewController());
-        if (!source) return nullptr;
-        source->loginPressed();
-        const auto& opened = app().openedUrls();
-        if (opened.empty()) return nullptr;
-        const auto answer = dropbox_.answerSignIn(opened.back(), true);
-        if (!answer) return nullptr;
-        app().handleOpenURL(*answer);
-        app().setApplicationState(platform::ApplicationState::Background);
-        app().setApplicationState(platform::ApplicationState::Active);
-        if (!until([&] { return !source->loadingView()->loading() && !source->filesArray().empty(); }))
-            return nullptr;
-        step(0.5);
-        return source;
-    }
     // "Welcome.pdf" chosen and Next, its download held by the service
     // until a job's details cover the source; then the service answers
     // the download as `fault` says.
@@ -186,20 +145,6 @@ protected:
         EXPECT_EQ(mainTop(), "JobHistoryDetailViewController") << "the details stay where the person is";
         return source;
     }
-
-    // Adds a picture of one colour to the camera roll.
-    void addPhoto() {
-        const auto path = files_.path() / "photo.png";
-        std::vector<std::uint8_t> rgba(40 * 30 * 4, 200);
-        const auto bytes = platform::pngRepresentation(platform::Image(40, 30, 1.0, std::move(rgba)));
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-        auto [url, refusal] = platform::AssetsLibrary::addPhotoFile(path, "");
-        ASSERT_TRUE(url) << refusal;
-        step(0.1);
-    }
-
-    sim::DropboxSimulator dropbox_;
 };
 
 void WorkUnderJobDetailsTest::termsAcceptedTheServiceCreatesTheJob() {

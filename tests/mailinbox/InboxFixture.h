@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "Platform/UI/Render/Renderer.h"
 #include "Simulator/Peers/DovecotPeer.h"
 #include "Simulator/Peers/TestCertificates.h"
+#include "tests/mailinbox/PrivateMailbox.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/RealTimeTicker.h"
 #include "tests/support/TempDir.h"
@@ -32,9 +34,6 @@
 namespace lumora::test {
 
 using namespace lumora::peers;
-
-constexpr const char* kInboxUser = "ann@example.org";
-constexpr const char* kInboxPassword = "open sesame";
 
 // Message `n` of the mailbox (1 = oldest): dated n minutes after a fixed
 // time, every seventh an invoice, the tenth from the "INV" desk.
@@ -56,78 +55,39 @@ inline std::string numberedMessage(int n) {
 class InboxScreenFixture : public ShellTest {
 protected:
     static constexpr std::chrono::milliseconds kPeerWait{60000};
+    using AccountSetup = PrivateMailbox::AccountSetup;
 
     void SetUp() override {
         ShellTest::SetUp();
         if (HasFatalFailure()) return;
-        if (!peers::DovecotPeer::available()) GTEST_SKIP() << "dovecot is not installed";
+        if (!PrivateMailbox::available()) GTEST_SKIP() << "dovecot is not installed";
         platform::Reachability::resetSimulation();
-        std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
-        auto issued =
-            ca.issue({.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}});
-        TestCertificateAuthority::writeFiles(issued, folder.path(), "server");
-        TestCertificateAuthority::writeFiles(ca.certificate(), folder.path(), "ca");
-        previousTrust = platform::TrustStore::shared();
-        platform::TrustStore::setShared(std::make_shared<platform::TrustStore>(platform::TrustStore::Options{
-            .useSystemAnchors = false, .extraCaFiles = {folder.path() / "ca.crt"}}));
+        mailbox_.emplace();
     }
     void TearDown() override {
         inbox.reset();
         BackgroundAction::waitForWorkInFlight(kPeerWait);
         EmailPluginInboxViewController::setPopDownload(nullptr);
-        platform::mail::MailSocket::setHostMap({});
-        if (previousTrust) platform::TrustStore::setShared(previousTrust);
-        peer.reset();
+        mailbox_.reset();
         ShellTest::TearDown();
         platform::Reachability::resetSimulation();
     }
 
     // The peer with messages 1 to `count` (plus `extra` files, newest last).
     void startPeer(int count, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
-        std::filesystem::create_directories(folder.path() / "mail");
-        std::vector<std::filesystem::path> files;
+        std::vector<std::pair<std::string, std::string>> messages;
         for (int n = 1; n <= count; ++n) {
             char name[32];
             std::snprintf(name, sizeof name, "%03d.eml", n);
-            files.push_back(folder.path() / "mail" / name);
-            std::ofstream(files.back(), std::ios::binary) << numberedMessage(n);
+            messages.emplace_back(name, numberedMessage(n));
         }
-        for (const auto& [name, content] : extra) {
-            files.push_back(folder.path() / "mail" / name);
-            std::ofstream(files.back(), std::ios::binary) << content;
-        }
-        std::filesystem::create_directories(folder.path() / "dovecot");
-        peer = std::make_unique<peers::DovecotPeer>(peers::DovecotPeer::Options{
-            .folder = folder.path() / "dovecot",
-            .certificateChainFile = folder.path() / "server.crt",
-            .keyFile = folder.path() / "server.key",
-            .user = kInboxUser,
-            .password = kInboxPassword,
-            .messages = files,
-        });
-        platform::mail::MailSocket::setHostMap({{{"localhost", 993}, {"127.0.0.1", peer->imapsPort()}},
-                                                {{"localhost", 143}, {"127.0.0.1", peer->imapPort()}},
-                                                {{"localhost", 995}, {"127.0.0.1", peer->pop3sPort()}}});
+        messages.insert(messages.end(), extra.begin(), extra.end());
+        mailbox_->start(messages);
     }
-
-    struct AccountSetup {
-        int protocol = 1;
-        bool ssl = true;
-        bool tls = true;
-        std::string host = "localhost";
-        std::string password = kInboxPassword;
-    };
-    static std::shared_ptr<EmailAccount> account(const AccountSetup& s) {
-        auto a = std::make_shared<EmailAccount>();
-        a->setEmailAccount(std::string(kInboxUser));
-        a->setEmailPassword(s.password);
-        a->setEmailHostname(s.host);
-        a->setEmailProtocol(s.protocol);
-        a->setEmailUseSSL(s.ssl);
-        a->setEmailUseTLS(s.tls);
-        a->setEmailProvider(4);
-        return a;
-    }
+    static std::shared_ptr<EmailAccount> account(const AccountSetup& s) { return PrivateMailbox::account(s); }
+    // The peer, and the folder its files lie in.
+    const std::unique_ptr<peers::DovecotPeer>& peer() const { return mailbox_->peer; }
+    const TempDir& folder() const { return mailbox_->folder; }
 
     // Launches on the profile and pushes the inbox as the account list will.
     void open(const std::string& profile, std::shared_ptr<EmailAccount> acc) {
@@ -181,10 +141,7 @@ protected:
         return false;
     }
 
-    TempDir folder{"lumora-inbox"};
-    TestCertificateAuthority ca;
-    std::shared_ptr<const platform::TrustStore> previousTrust;
-    std::unique_ptr<peers::DovecotPeer> peer;
+    std::optional<PrivateMailbox> mailbox_;
     std::shared_ptr<EmailPluginInboxViewController> inbox;
 };
 

@@ -40,7 +40,7 @@ std::string contentsOf(const std::filesystem::path& file) {
 
 TEST_F(InboxPopCancelTest, CancelClosesTheConnectionAndTheNextTapDownloadsTheWholeMessage) {
     const std::string message = largeMessage();
-    SlowPop3Server server(message, folder.path() / "server.crt", folder.path() / "server.key");
+    SlowPop3Server server(message, folder().path() / "server.crt", folder().path() / "server.key");
     platform::mail::MailSocket::setHostMap({{{"localhost", 995}, {"127.0.0.1", server.port()}}});
     open("phone480", account({.protocol = 0, .ssl = true, .tls = false}));
     ASSERT_EQ(inbox->shownEntries().size(), 1u);

@@ -40,7 +40,7 @@ TEST_F(InboxScreenTest, PagesASixtyMessageMailboxOnEveryProfileAndConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + ", " + c.name);
         open(c.profile, account(c.setup));
-        ASSERT_FALSE(alert()) << alert()->message() << "\n" << peer->log();
+        ASSERT_FALSE(alert()) << alert()->message() << "\n" << peer()->log();
         auto expected = subjectsBetween(60, 36);
         expected.push_back("+" + more);
         EXPECT_EQ(shownSubjects(), expected);

@@ -289,7 +289,7 @@ protected:
         if (!fetchEnded(parts)) return ::testing::AssertionFailure() << "the fetch did not end";
         step(0.6);
         if (handOffs.size() != before + 1)
-            return ::testing::AssertionFailure() << "nothing handed on; " << peer->log();
+            return ::testing::AssertionFailure() << "nothing handed on; " << peer()->log();
         back();
         if (topClass() != EmailPluginMessagePartsViewController::kInterfaceName)
             return ::testing::AssertionFailure() << "on " << topClass();
@@ -344,7 +344,7 @@ TEST_F(MessagePartsTest, NextHandsOnEveryTickedPartWithTheBodyInItsForms) {
         EXPECT_TRUE(app().isIdleTimerDisabled());
         ASSERT_TRUE(fetchEnded(*parts));
         EXPECT_FALSE(app().isIdleTimerDisabled());
-        ASSERT_EQ(handOffs.size(), 1u) << peer->log();
+        ASSERT_EQ(handOffs.size(), 1u) << peer()->log();
         EXPECT_EQ(handOffs[0].source, "EMAILAPP");
         EXPECT_EQ(handOffs[0].lines, c.expected);
         EXPECT_TRUE(parts->opacityView()->isHidden());
@@ -415,7 +415,7 @@ TEST_F(MessagePartsTest, APop3MessageIsDownloadedThenItsPartsHandedOn) {
     startPeer(2, {{"003.eml", messageWithAttachments(false)}});
     open("phone568", account({.protocol = 0, .ssl = true, .tls = false}));
     auto parts = openNewest();
-    ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
+    ASSERT_TRUE(parts) << topClass() << "\n" << peer()->log();
     EXPECT_TRUE(inbox->opacityView()->isHidden());
     EXPECT_EQ(titles(*parts), (std::vector<std::string>{platform::localizedString("Message Body"),
                                                         "Report.pdf", "notes.txt"}));
@@ -448,11 +448,11 @@ TEST_F(MessagePartsTest, BothRoadsHandOnTheSameItems) {
             open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
             // Newest first: the last fixture is row 0.
             auto parts = openRow(fixtures.size() - 1 - i);
-            ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
+            ASSERT_TRUE(parts) << topClass() << "\n" << peer()->log();
             rowTitles.push_back(titles(*parts));
             parts->selectPrinter();
             ASSERT_TRUE(fetchEnded(*parts));
-            ASSERT_EQ(handOffs.size(), 1u) << peer->log();
+            ASSERT_EQ(handOffs.size(), 1u) << peer()->log();
             roads.push_back(handOffs[0]);
             parts.reset();
             inbox.reset();
@@ -574,7 +574,7 @@ TEST_F(MessagePartsTest, BothRoadsPreviewABodyInItsOwnCharacterSetAsWritten) {
             SCOPED_TRACE(c.name);
             // Newest first: the last message is row 0.
             auto preview = previewBodyOfRow(cases.size() - 1 - i);
-            ASSERT_TRUE(preview) << topClass() << "\n" << peer->log();
+            ASSERT_TRUE(preview) << topClass() << "\n" << peer()->log();
             const std::string text = preview->webView()
                                          ->stringByEvaluatingJavaScriptFromString("document.body.innerText")
                                          .value_or("");
@@ -670,7 +670,7 @@ TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAs
         handOffs.clear();
         open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
         auto parts = openNewest();
-        ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
+        ASSERT_TRUE(parts) << topClass() << "\n" << peer()->log();
         ASSERT_EQ(parts->rows().size(), count + 1);
         // Every part, not the body.
         std::vector<bool> ticks(count + 1, true);
@@ -678,7 +678,7 @@ TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAs
         tick(*parts, ticks);
         parts->selectPrinter();
         ASSERT_TRUE(fetchEnded(*parts));
-        ASSERT_EQ(handOffs.size(), 1u) << peer->log();
+        ASSERT_EQ(handOffs.size(), 1u) << peer()->log();
         ASSERT_EQ(handOffs[0].lines.size(), count);
         for (std::size_t i = 0; i < count; ++i) {
             const Case& c = cases[i];
@@ -696,7 +696,10 @@ TEST_F(MessagePartsTest, BothRoadsDropAControlCharacterInAPartsNameAndHandItOnAs
             EXPECT_EQ(handOffs[0].types[i], c.kind) << handed;
         }
 
-        // The first and the last part's own previews hand them on alike.
+        // Back on the parts (a covered screen's work waits for the person),
+        // the first and the last part's own previews hand them on alike.
+        shell->navControl()->popToViewController(parts, false);
+        step(0.2);
         for (const std::size_t i : {std::size_t{0}, count - 1}) {
             SCOPED_TRACE(cases[i].shown);
             handOffs.clear();
@@ -756,7 +759,7 @@ TEST_F(MessagePartsTest, AMessageNestedPastTheCapOpensAndPrintsOnBothRoads) {
             open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
             // Newest first: the last message is row 0.
             auto parts = openRow(cases.size() - 1 - i);
-            ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
+            ASSERT_TRUE(parts) << topClass() << "\n" << peer()->log();
             EXPECT_EQ(parts->title(), c.subject);
             // IMAP cannot list the parts; POP3 offers the nested part as a
             // file of its own, left unticked here so both roads hand on
@@ -813,7 +816,7 @@ TEST_F(MessagePartsTest, EveryHandOffOfAMessageWithPicturesWritesAFreshMht) {
         if (!EmailBodyRenditions::enterpriseAccountActivated()) activateEnterprise();
         ASSERT_TRUE(EmailBodyRenditions::enterpriseAccountActivated());
         auto parts = openNewest();
-        ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
+        ASSERT_TRUE(parts) << topClass() << "\n" << peer()->log();
         tick(*parts, {true, false, false});
         ASSERT_TRUE(nextAndBack(*parts));
         ASSERT_TRUE(nextAndBack(*parts));
@@ -918,7 +921,7 @@ TEST_F(MessagePartsTest, AWideBodyShowsAtHalfSizeAndATextPartWrapsAtFullSizeOnBo
         SCOPED_TRACE(protocol ? "IMAP" : "POP3");
         open("phone480", account({.protocol = protocol, .ssl = true, .tls = protocol == 1}));
         auto parts = openNewest();
-        ASSERT_TRUE(parts) << topClass() << "\n" << peer->log();
+        ASSERT_TRUE(parts) << topClass() << "\n" << peer()->log();
         ASSERT_EQ(titles(*parts),
                   (std::vector<std::string>{platform::localizedString("Message Body"), "notes.txt"}));
         const auto preview = [&](std::size_t row) -> std::shared_ptr<EmailPluginPreviewViewController> {

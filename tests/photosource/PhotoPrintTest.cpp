@@ -19,6 +19,7 @@
 #include "Platform/UI/Window.h"
 #include "Sources/Model/PrintableContent.h"
 #include "Sources/Photos/PhotoConversion.h"
+#include "tests/photosource/ConversionGate.h"
 #include "tests/photosource/PhotoSourceFixture.h"
 
 namespace {
@@ -26,6 +27,7 @@ namespace {
 using namespace platform;
 using lumora::PhotoConversion;
 using lumora::PrintableContent;
+using lumora::test::ConversionGate;
 using lumora::test::PhotoSourceTest;
 
 // The luminance quantisation table of JPEG bytes.
@@ -63,40 +65,6 @@ Data readAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-// Holds a conversion after a number of photos until released.
-class ConversionGate {
-public:
-    explicit ConversionGate(std::size_t holdAfter) {
-        PhotoConversion::setPhotoDoneHookForTesting([this, holdAfter](std::size_t done) {
-            if (done != holdAfter) return;
-            std::unique_lock lock(mutex_);
-            held_ = true;
-            condition_.wait(lock, [this] { return released_; });
-        });
-    }
-    ~ConversionGate() {
-        release();
-        PhotoConversion::setPhotoDoneHookForTesting({});
-    }
-    bool held() {
-        std::lock_guard lock(mutex_);
-        return held_;
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        condition_.notifyAll();
-    }
-
-private:
-    std::mutex mutex_;
-    Condition condition_;
-    bool held_ = false;
-    bool released_ = false;
-};
 
 class PhotoPrintTest : public PhotoSourceTest {
 protected:

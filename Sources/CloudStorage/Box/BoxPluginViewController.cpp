@@ -13,6 +13,7 @@
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
 #include "Sources/CloudStorage/Box/BoxAuthenticationView.h"
@@ -37,7 +38,19 @@ bool BoxPluginViewController::isImageName(const std::string& name) {
 BoxPluginViewController::BoxPluginViewController(std::string interfaceName)
     : iTunesSharedPluginViewController(std::move(interfaceName)) {}
 
-BoxPluginViewController::~BoxPluginViewController() = default;
+BoxPluginViewController::~BoxPluginViewController() {
+    // Taken from under a job's details (home), the screen goes with its
+    // download under way.
+    BoxPluginViewController::endWorkOfGoneScreen();
+}
+
+void BoxPluginViewController::endWorkOfGoneScreen() {
+    if (!currentDownloadingFile_) return;
+    platform::Log::info(platform::LogCategory::App,
+                        "Box: the screen has gone; its download is cancelled and its job folder removed");
+    abandonFileDownload();
+    printableContentForPrint_.clear();
+}
 
 BoxManager* BoxPluginViewController::manager() const {
     auto shell = shellServices();
@@ -354,7 +367,9 @@ void BoxPluginViewController::fileArrived(const BoxRequestPtr& request, const st
     if (forPreview) {
         closeLoadingBar();
         setOwnButtonsEnabled(true);
-        showPreviewOfFile(stored, item->name);
+        // Opened when the person is on the screen, not over what covers it.
+        whenShown([this, stored, name = item->name] { showPreviewOfFile(stored, name); },
+                  [stored] { LMFileManager::discardDownloadFolder(stored); });
         return;
     }
     if (index >= selectedFiles_.size()) return;
@@ -378,9 +393,12 @@ void BoxPluginViewController::fileFailed(const BoxRequestPtr& request, bool forP
     closeLoadingBar();
     setOwnButtonsEnabled(true);
     if (forPreview) return;
-    NotificationView::showNotificationTypeWithTimerDelegateShowView(
-        platform::localizedString("boxnet_download_failure_files"), NotificationViewType::Error, true, {},
-        view());
+    // Told where the person meets it: on the screen, when back on it.
+    whenShown([this] {
+        NotificationView::showNotificationTypeWithTimerDelegateShowView(
+            platform::localizedString("boxnet_download_failure_files"), NotificationViewType::Error, true, {},
+            view());
+    });
 }
 
 void BoxPluginViewController::fileProgress(const BoxRequestPtr& request, std::int64_t total,

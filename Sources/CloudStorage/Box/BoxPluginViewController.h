@@ -111,6 +111,8 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
+    // The download under way is cancelled and its job folder removed.
+    void endWorkOfGoneScreen() override;
 
 private:
     BoxManager* manager() const;

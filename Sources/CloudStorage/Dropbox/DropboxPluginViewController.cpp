@@ -12,6 +12,7 @@
 #include "Platform/Foundation/AsciiText.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/SafeFileName.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
@@ -38,6 +39,9 @@ DropboxPluginViewController::DropboxPluginViewController(std::string interfaceNa
     : iTunesSharedPluginViewController(std::move(interfaceName)) {}
 
 DropboxPluginViewController::~DropboxPluginViewController() {
+    // Taken from under a job's details (home), the screen goes with its
+    // download under way.
+    DropboxPluginViewController::endWorkOfGoneScreen();
     if (auto* holder = manager(); holder && holder->delegate() == this) holder->setDelegate(nullptr);
 }
 
@@ -69,11 +73,6 @@ void DropboxPluginViewController::viewWillAppear(bool animated) {
 void DropboxPluginViewController::viewDidAppear(bool animated) {
     iTunesSharedPluginViewController::viewDidAppear(animated);
     applicationDidBecomeActive();
-    // What a download that ended while the screen was covered came to: the
-    // person meets it now, at the next turn, once the screen has settled.
-    if (outcomeOnReturn_) {
-        reports_.post([outcome = std::exchange(outcomeOnReturn_, {})] { outcome(); });
-    }
 }
 
 void DropboxPluginViewController::viewDidDisappear(bool animated) {
@@ -87,12 +86,14 @@ void DropboxPluginViewController::viewDidDisappear(bool animated) {
     if (holder->delegate() == this) holder->setDelegate(nullptr);
 }
 
-void DropboxPluginViewController::whenShown(std::function<void()> outcome) {
-    if (appearanceState() == platform::AppearanceState::Appeared) {
-        outcome();
-        return;
-    }
-    outcomeOnReturn_ = std::move(outcome);
+void DropboxPluginViewController::endWorkOfGoneScreen() {
+    if (!loadingPrint_ && !loadingPreview_) return;
+    platform::Log::info(platform::LogCategory::App,
+                        "Dropbox: the screen has gone; its download is cancelled and its job folder removed");
+    loadingPrint_ = false;
+    loadingPreview_ = false;
+    abandonFileLoad();
+    printableContentForPrint_.clear();
 }
 
 // Folders.
@@ -438,9 +439,7 @@ void DropboxPluginViewController::continuePrintRun() {
         if (!printableContentForPrint_.empty()) {
             auto items = std::move(printableContentForPrint_);
             printableContentForPrint_.clear();
-            whenShown([this, items = std::move(items)]() mutable {
-                AppAdditions::printMultipleContentSource(*this, std::move(items), kContentSource);
-            });
+            AppAdditions::printMultipleContentSource(*this, std::move(items), kContentSource);
         }
         return;
     }
@@ -454,7 +453,8 @@ void DropboxPluginViewController::restClientLoadedFile(platform::DropboxRestClie
     currentLoadingFilePath_.reset();
     currentLoadingDestination_.reset();
     if (loadingPreview_) {
-        whenShown([this, destPath, name = item->filename] { showPreview(destPath, name); });
+        whenShown([this, destPath, name = item->filename] { showPreview(destPath, name); },
+                  [destPath] { LMFileManager::discardDownloadFolder(destPath); });
     } else if (loadingPrint_) {
         appendPrintable(*item, destPath);
         ++currentPrintDownloadIndex_;

@@ -92,6 +92,8 @@ protected:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The download under way is cancelled and its job folder removed.
+    void endWorkOfGoneScreen() override;
 
 private:
     DropboxManager* manager() const;
@@ -102,11 +104,6 @@ private:
     void startFileLoad(const platform::DropboxMetadata& item);
     // Stops the running file load (if any) and takes away its job folder.
     void abandonFileLoad();
-    // Runs `outcome` (the printer selection, a preview, a failure notice)
-    // now when the screen is shown, else when it appears again: the person
-    // meets the end of a download that came while a job's details covered
-    // the screen.
-    void whenShown(std::function<void()> outcome);
     void markVisibleRows();
     bool isSelectedPath(const std::string& path) const;
     std::string jobFilePathFor(const platform::DropboxMetadata& item) const;
@@ -134,7 +131,6 @@ private:
     std::int64_t progressTotalBytesDownload_ = 0;
     std::int64_t progressTotalBytesCurrentDownload_ = 0;
     bool dbAuthenticating_ = false;
-    std::function<void()> outcomeOnReturn_;
     std::shared_ptr<DropboxAuthenticationView> dropboxAuthView_;
     platform::NotificationObserver becomeActiveObserver_;
     // Brings the becoming-active notice to the screen on the main thread,
