@@ -38,7 +38,7 @@ PluginViewController::~PluginViewController() {
 
 PluginViewController::Standing PluginViewController::standing() const {
     if (!AppAdditions::isStillOnItsStack(*this)) return Standing::Gone;
-    return appearanceState() == platform::AppearanceState::Appeared ? Standing::Shown : Standing::Covered;
+    return isShown() ? Standing::Shown : Standing::Covered;
 }
 
 void PluginViewController::whenShown(std::function<void()> outcome, std::function<void()> dropped) {

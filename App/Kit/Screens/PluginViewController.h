@@ -43,9 +43,9 @@ public:
     bool shouldAutorotate() const override;
     platform::InterfaceOrientationMask supportedInterfaceOrientations() const override;
 
-    // Where the screen stands for the end of its work: shown to the person;
-    // covered on its stack (a job's details pushed over it); or gone from it
-    // (popped, or taken home with the container it stands in).
+    // Where the screen stands for the end of its work: shown to the person
+    // (the one answer of the screen layer, isShown); covered on its stack (a job's details pushed over it);
+    // or gone from it (popped, or taken home with the container it stands in).
     enum class Standing { Shown, Covered, Gone };
     Standing standing() const;
 
