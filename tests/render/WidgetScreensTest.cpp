@@ -13,6 +13,7 @@
 #include "App/Kit/Widgets/SmartPopup.h"
 #include "App/Kit/Widgets/SmartPopupButton.h"
 #include "App/Kit/Widgets/TableCells.h"
+#include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Foundation/MainBundle.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/Button.h"
@@ -83,6 +84,9 @@ protected:
     void SetUp() override {
         RenderTest::SetUp();
         platform::MainBundle::setResourcesFolder(std::filesystem::path(LUMORA_SOURCE_RESOURCES));
+        // The texts a person reads, not their keys: the table may have been
+        // read before the resources folder was set.
+        platform::LocalizationTable::shared().reload();
         platform::Image::setMainScreenScale(2.0);
         app().setScreenBounds(Rect::make(0, 0, 320, 480));
         platform::Device::currentDevice().reset();
@@ -218,6 +222,7 @@ TEST_F(WidgetScreensTest, WaitBoxIsACentredBoxWithItsSpinner) {
 TEST_F(WidgetScreensTest, HomeAlertOverTheList) {
     showPrinters();
     auto alert = InterfaceHelper::showHomeButtonAlertWithTag({}, 7);
+    EXPECT_EQ(alert->message(), "Your selection will be lost. Leave anyway?");
     shoot("alert");
     alert->dismissWithClickedButtonIndex(0, false);
 }
