@@ -354,10 +354,10 @@ TEST_F(RunnerWebPictureTest, APageThatIsNotDrawnHoldsNoStep) {
         ASSERT_TRUE(drawsThePage());
         // A page of its own that never comes.
         auto held = std::make_unique<PageServer>();
-        auto go =
+        auto trigger =
             std::make_shared<platform::Button>(Rect::make(0, 20, 100, 44), platform::ButtonType::System);
-        go->setTitleForState("Go", platform::ControlStateNormal);
-        go->addAction(platform::ControlEventTouchUpInside, [&](platform::Control&) {
+        trigger->setTitleForState("Go", platform::ControlStateNormal);
+        trigger->addAction(platform::ControlEventTouchUpInside, [&](platform::Control&) {
             if (c.load) {
                 platform::UrlRequest never;
                 never.url = held->url("/slow");
@@ -366,7 +366,7 @@ TEST_F(RunnerWebPictureTest, APageThatIsNotDrawnHoldsNoStep) {
                 web->setFrame(Rect::make(0, 0, 300, 280));
             }
         });
-        screen->view()->addSubview(go);
+        screen->view()->addSubview(trigger);
         c.hide(*cover, *web);
         if (!c.load) {
             const auto pid = platform::WebBrowser::shared().processId();
@@ -381,7 +381,7 @@ TEST_F(RunnerWebPictureTest, APageThatIsNotDrawnHoldsNoStep) {
         resume();
         held.reset();
         web->stopLoading();
-        go->removeFromSuperview();
+        trigger->removeFromSuperview();
         cover->removeFromSuperview();
     }
 }
