@@ -66,6 +66,9 @@ TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds
         {"a command held too long goes all the same, and the late answer changes nothing",
          {give(1, picture, {picture}), give(2, press, {}), waitTooLong({press}), answer(1, {}),
           give(3, picture, {}), answer(2, {picture})}},
+        {"an overdue command's late answer frees no picture of after the page's turns began anew",
+         {give(1, picture, {picture}), give(2, press, {}), waitTooLong({press}), answer(2, {}),
+          give(3, picture, {picture}), give(4, press, {}), answer(1, {})}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
