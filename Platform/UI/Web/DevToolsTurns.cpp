@@ -92,6 +92,16 @@ std::vector<std::string> DevToolsTurns::overdue(Clock::time_point now) {
     return out;
 }
 
+std::optional<DevToolsTurns::Clock::time_point> DevToolsTurns::nextOverdue() const {
+    std::optional<Clock::time_point> next;
+    for (const auto& [name, session] : sessions_) {
+        if (session.held.empty()) continue;
+        const auto due = session.held.front().since + kLongestHold;
+        if (!next || due < *next) next = due;
+    }
+    return next;
+}
+
 bool DevToolsTurns::holdsAny() const {
     return std::any_of(sessions_.begin(), sessions_.end(),
                        [](const auto& session) { return !session.second.held.empty(); });

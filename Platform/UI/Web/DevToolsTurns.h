@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,9 @@ namespace platform {
 // order behind a command that waits; what the browser itself waits for (a
 // request's decision, a dialog's answer) and the browser's own commands
 // never wait. A command waits kLongestHold at most: a browser that takes
-// longer gets it all the same, at its next word (an answer or an event; a
-// browser that says nothing at all would take nothing given to it), and the
-// late answers of what it had in hand then free nothing given after.
+// longer gets it all the same (its owner asks for what is overdue at each
+// word of the browser, and by time while it says nothing), and the late
+// answers of what it had in hand then free nothing given after.
 //
 // Not thread-safe: its owner (DevToolsConnection) guards it.
 class DevToolsTurns {
@@ -46,9 +47,11 @@ public:
               Clock::time_point now);
     // A command's answer came: the held commands to write now, in order.
     std::vector<std::string> answered(std::uint64_t id);
-    // The held commands to write now because one waited too long (asked
-    // at each word of the browser: see DevToolsConnection::dispatch).
+    // The held commands to write now because one waited too long.
     std::vector<std::string> overdue(Clock::time_point now);
+    // When the longest held command has waited too long; nothing when none
+    // is held.
+    std::optional<Clock::time_point> nextOverdue() const;
     // Whether any command is held.
     bool holdsAny() const;
     // The browser ended: nothing is held any more.
