@@ -5,23 +5,26 @@
 // wider than the view is shown fitted or reached by the drag, and a click
 // lands where the page is drawn.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/Web/WebBrowser.h"
 #include "tests/runner/RunnerWebScreen.h"
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/PageWidthCases.h"
 #include "tests/support/WebLimits.h"
-#include "tests/support/WebPicture.h"
 #include "tools/lumora-app/CommandText.h"
 #include "tools/lumora-app/PointerInput.h"
 #include "tools/lumora-app/ScreenTargets.h"
@@ -29,8 +32,24 @@
 namespace lumora::test {
 namespace {
 
+// The devices a drag is judged on: a phone, and a tablet turned both ways.
+struct Device {
+    const char* name;
+    const char* profile;
+    bool landscape;
+};
+constexpr Device kDevices[] = {
+    {"phone480", "phone480", false}, {"tablet", "tablet", false}, {"tablet turned", "tablet", true}};
+
 class RunnerWebDragTest : public RunnerWebScreen {
 protected:
+    // The application runs on the device, turned as it says.
+    static bool becomes(const Device& device) {
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(device.profile));
+        return !device.landscape ||
+               platform::ScreenInput::rotate(platform::DeviceOrientation::LandscapeLeft) ==
+                   platform::InputResult::Done;
+    }
     // Each look at the page (where it scrolled, what a click hit) is a
     // single check: a busy browser is waited for.
     ScopedAnswerLimit patient;
@@ -124,13 +143,16 @@ std::string pageEndingRed(double width, const std::string& meta) {
 }
 
 // Every part of a page wider than the view is brought into the picture, as
-// a finger reaches it, whatever viewport line the page carries (one for the
-// device's width at scale 1, the line most pages carry; one for the
-// device's width; none): laid out as on a phone, the page is shown at the
-// smallest scale the browser shows a page at, fitted to the view, so a page
-// up to four times the view's width shows whole and takes no sideways drag;
-// a wider one, shown at a quarter, and a page zoomed out to fit move by the
-// drag to their end and back. A drag is taken only when what is drawn
+// a finger reaches it, whatever viewport line the page carries. With one
+// for the device's width at scale 1 (the line most pages carry), one for the
+// device's width, or none, the page is laid out as on a phone and shown at
+// the smallest scale the browser shows a page at, fitted to the view, so a
+// page up to four times the view's width shows whole and takes no sideways
+// drag; a wider one, shown at a quarter, and a page zoomed out to fit move
+// by the drag to their end and back. A page that may not be scaled
+// (user-scalable=no) or not below its own scale (minimum-scale=1) is shown
+// at its own scale, as the platform shows it, and dragged to its end and
+// back whatever its width. A drag is taken only when what is drawn
 // moves, and refused in the wheel's words otherwise, also when the screen
 // holding the web view scrolls the other way. Served by address, each row
 // is judged by the picture: the page's right end is drawn at the picture's
@@ -151,6 +173,20 @@ TEST_F(RunnerWebDragTest, WhatAWidePageHoldsIsShownFittedOrReachedByADrag) {
         {"three views zoomed out to fit", 3, 0, true, true},
     };
     const std::vector<std::string> metas = {"width=device-width, initial-scale=1", "width=device-width", ""};
+    // Two lines that keep a page at its own scale: not shrunk to fit, it
+    // moves by a drag to every part (a page that moves all the same, as
+    // five views do, shows nothing new with them).
+    const std::vector<std::string> ownScale = {"width=device-width, initial-scale=1, user-scalable=no",
+                                               "width=device-width, initial-scale=1, minimum-scale=1"};
+    const auto linesOf = [&](const Row& row) {
+        if (row.zoomedOut) return std::vector<std::string>{metas[1]};
+        auto lines = metas;
+        if (!row.moves) lines.insert(lines.end(), ownScale.begin(), ownScale.end());
+        return lines;
+    };
+    const auto atItsOwnScale = [&](const std::string& meta) {
+        return std::find(ownScale.begin(), ownScale.end(), meta) != ownScale.end();
+    };
     const std::optional<std::string> refused = std::string(app::kNothingScrolls);
     const auto pageScrollX = [this] {
         return std::stod(web->stringByEvaluatingJavaScriptFromString("String(scrollX)").value_or("-1"));
@@ -197,19 +233,9 @@ TEST_F(RunnerWebDragTest, WhatAWidePageHoldsIsShownFittedOrReachedByADrag) {
     int pages = 0;
     web->setAccessibilityLabel("Wide page");
     web->setScalesPageToFit(true);
-    struct Device {
-        const char* name;
-        const char* profile;
-        bool landscape;
-    };
-    for (const Device& device : {Device{"phone480", "phone480", false}, Device{"tablet", "tablet", false},
-                                 Device{"tablet turned", "tablet", true}}) {
+    for (const Device& device : kDevices) {
         SCOPED_TRACE(device.name);
-        app().setDeviceProfile(*platform::DeviceState::profileNamed(device.profile));
-        if (device.landscape) {
-            ASSERT_EQ(platform::ScreenInput::rotate(platform::DeviceOrientation::LandscapeLeft),
-                      platform::InputResult::Done);
-        }
+        ASSERT_TRUE(becomes(device));
         // The screen scrolls up and down, never sideways.
         const auto window = app().keyWindow()->bounds();
         const auto below = platform::Rect::make(0, 64, window.width(), window.height() - 64);
@@ -219,8 +245,9 @@ TEST_F(RunnerWebDragTest, WhatAWidePageHoldsIsShownFittedOrReachedByADrag) {
         holder->addSubview(web);
         web->setFrame(platform::Rect::make(0, 0, below.width(), below.height()));
         for (const auto& row : rows) {
-            for (const auto& meta : row.zoomedOut ? std::vector<std::string>{metas[1]} : metas) {
+            for (const auto& meta : linesOf(row)) {
                 SCOPED_TRACE(std::string(row.name) + ", viewport line: " + (meta.empty() ? "none" : meta));
+                const bool moves = row.moves || atItsOwnScale(meta);
                 const std::string path = "/page" + std::to_string(++pages);
                 server.page(path, pageEndingRed(row.views * below.width() + row.plus, meta));
                 platform::UrlRequest request;
@@ -235,19 +262,19 @@ TEST_F(RunnerWebDragTest, WhatAWidePageHoldsIsShownFittedOrReachedByADrag) {
                 session.execute("show");
                 const auto atOnce = edgesDrawn();
                 EXPECT_TRUE(atOnce.start) << "the page's start is drawn";
-                EXPECT_EQ(atOnce.end, !row.moves) << "the page's right end is drawn at once";
+                EXPECT_EQ(atOnce.end, !moves) << "the page's right end is drawn at once";
                 for (const auto& way : ways) {
                     SCOPED_TRACE(way.name);
                     EXPECT_EQ(way.drag(-200), refused) << "nothing left of the page's start";
-                    EXPECT_EQ(way.drag(100000), row.moves ? std::nullopt : refused);
-                    EXPECT_EQ(pageScrollX() > 0, row.moves) << "the page itself moves";
-                    EXPECT_EQ(web->scrollView()->contentOffset().x > 0, row.moves);
+                    EXPECT_EQ(way.drag(100000), moves ? std::nullopt : refused);
+                    EXPECT_EQ(pageScrollX() > 0, moves) << "the page itself moves";
+                    EXPECT_EQ(web->scrollView()->contentOffset().x > 0, moves);
                     EXPECT_TRUE(showsPageEnd(*web)) << "its last character is reached";
                     if (way.pictured) {
                         EXPECT_TRUE(edgesDrawn().end) << "the page's right end is drawn after the drag";
                     }
                     EXPECT_EQ(way.drag(200), refused) << "nothing right of the page's end";
-                    if (!row.moves) continue;
+                    if (!moves) continue;
                     EXPECT_EQ(way.drag(-100000), std::nullopt);
                     EXPECT_EQ(pageScrollX(), 0);
                     EXPECT_EQ(web->scrollView()->contentOffset().x, 0);
@@ -258,6 +285,80 @@ TEST_F(RunnerWebDragTest, WhatAWidePageHoldsIsShownFittedOrReachedByADrag) {
             }
         }
         holder->removeFromSuperview();
+    }
+}
+
+// A page made for the device's width, green, 320 pixels wide and 1200 high,
+// that grows a second after its load: a block 3000 pixels high below it, or
+// one 1600 pixels wide above it; blue, its far end (its last 24 pixels that
+// way) red. The page's title then says so.
+std::string pageGrowing(bool wider) {
+    const std::string block =
+        wider ? "width:1600px;height:300px;background:linear-gradient(to right,#00f calc(100% - 24px),#f00 0)"
+              : "width:320px;height:3000px;background:linear-gradient(#00f calc(100% - 24px),#f00 0)";
+    const std::string place = wider ? "insertBefore(b,document.body.firstChild)" : "appendChild(b)";
+    return "<meta name=viewport content='width=device-width, initial-scale=1'><body style='margin:0'>"
+           "<div style='width:320px;height:1200px;background:#0a0'></div><script>"
+           "addEventListener('load',function(){setTimeout(function(){var b=document.createElement('div');"
+           "b.style.cssText='" +
+           block + "';document.body." + place + ";document.title='grown'},1000)})</script></body>";
+}
+
+// A page that grows after its load's end is followed as it grows: one that
+// grows wider is fitted anew, and drags reach every part of it, each taken
+// only while the page moves and refused once it truly has nothing further
+// that way. Served by address, each row is judged by the picture: after
+// the drags, the new part's far end is drawn at the view's far edge. On a
+// phone and on a tablet turned both ways.
+TEST_F(RunnerWebDragTest, APageThatGrowsAfterItsLoadIsDraggedToItsNewEnd) {
+    struct Row {
+        const char* name;
+        bool wider;
+    };
+    PageServer server;
+    int pages = 0;
+    web->setAccessibilityLabel("Growing page");
+    web->setScalesPageToFit(true);
+    const auto scrolled = [this] {
+        return web->stringByEvaluatingJavaScriptFromString("scrollX + ' ' + scrollY").value_or("");
+    };
+    for (const Device& device : kDevices) {
+        SCOPED_TRACE(device.name);
+        ASSERT_TRUE(becomes(device));
+        const auto window = app().keyWindow()->bounds();
+        web->setFrame(platform::Rect::make(0, 64, window.width(), window.height() - 64));
+        web->layoutSubviews();
+        for (const Row& row : {Row{"growing down", false}, Row{"growing wider", true}}) {
+            SCOPED_TRACE(row.name);
+            const std::string path = "/growing" + std::to_string(++pages);
+            server.page(path, pageGrowing(row.wider));
+            platform::UrlRequest request;
+            request.url = server.url(path);
+            web->loadRequest(request);
+            session.settle();
+            ASSERT_TRUE(web->isSettled());
+            ASSERT_TRUE(platform::RunLoop::main().runUntil(
+                [this] { return web->stringByEvaluatingJavaScriptFromString("document.title") == "grown"; },
+                std::chrono::seconds(60)));
+            session.settle();
+            const std::string drag =
+                row.wider ? "scroll \"Growing page\" 100000 0" : "scroll \"Growing page\" 0 100000";
+            std::optional<std::string> refusal;
+            int taken = 0;
+            for (; taken < 5; ++taken) {
+                const auto before = scrolled();
+                refusal = session.commands().run(session, app::splitCommand(drag));
+                session.settle();
+                if (refusal) break;
+                EXPECT_NE(scrolled(), before) << "a drag taken moves the page";
+            }
+            EXPECT_EQ(refusal, std::optional<std::string>(app::kNothingScrolls)) << "the page has an end";
+            const auto frame = app::windowFrame(*web);
+            const ScreenPicture picture;
+            EXPECT_TRUE(row.wider ? picture.isRed({frame.maxX() - 2, frame.minY() + 40})
+                                  : picture.isRed({frame.minX() + 2, frame.maxY() - 2}))
+                << "the new part's far end is drawn";
+        }
     }
 }
 
@@ -301,9 +402,35 @@ TEST_F(RunnerWebDragTest, ATurnedPageIsMeasuredAnewAndDraggedAsItIsNowShown) {
     EXPECT_TRUE(showsPageEnd(*web));
 }
 
+// The browser held stopped for a while from now on (SIGSTOP), as a machine
+// too busy to give it a turn holds it: it then takes what it was sent
+// meanwhile all at once.
+class BrowserHeldStopped {
+public:
+    explicit BrowserHeldStopped(std::chrono::milliseconds span) {
+        const auto pid = platform::WebBrowser::shared().processId();
+        if (!pid || ::kill(*pid, SIGSTOP) != 0) return;
+        resumer_ = std::thread([pid = *pid, span] {
+            std::this_thread::sleep_for(span);
+            ::kill(pid, SIGCONT);
+        });
+    }
+    ~BrowserHeldStopped() {
+        if (resumer_.joinable()) resumer_.join();
+    }
+    BrowserHeldStopped(const BrowserHeldStopped&) = delete;
+    BrowserHeldStopped& operator=(const BrowserHeldStopped&) = delete;
+
+private:
+    std::thread resumer_;
+};
+
 // A click lands on the page where the view draws it: on a page three views
-// wide shown shrunk to fit (laid out as on a phone), zoomed out to half, or
-// at its own scale from its start.
+// wide shown shrunk to fit (laid out as on a phone), zoomed out to half,
+// turned wider, or at its own scale from its start. The click comes at
+// once after the change of layout, with the browser stopped for 300 ms
+// then, as a busy machine holds it: it waits for the browser to show the
+// new layout, never for a picture a person would have looked at first.
 TEST_F(RunnerWebDragTest, AClickLandsWhereTheViewDrawsThePage) {
     const std::string page =
         "<meta name=viewport content='width=device-width'><body style='margin:0'>"
@@ -313,24 +440,33 @@ TEST_F(RunnerWebDragTest, AClickLandsWhereTheViewDrawsThePage) {
         const char* name;
         bool fit;
         bool zoomOut;
+        bool turn;          // laid out anew half as wide again (a turned tablet's pane)
         const char* pageX;  // of a click 300 points from the view's left
     };
-    for (const Row& row : {Row{"shrunk to fit", true, false, "900"}, Row{"zoomed out", true, true, "600"},
-                           Row{"at its own scale", false, false, "300"}}) {
+    const platform::Rect frame = web->frame();
+    for (const Row& row :
+         {Row{"shrunk to fit", true, false, false, "900"}, Row{"zoomed out", true, true, false, "600"},
+          Row{"turned wider", true, false, true, "600"},
+          Row{"at its own scale", false, false, false, "300"}}) {
         SCOPED_TRACE(row.name);
+        web->setFrame(frame);
         web->setScalesPageToFit(row.fit);
         web->loadHTMLString(page, "");
         ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return web->isSettled(); },
                                                        std::chrono::seconds(60)));
         if (row.zoomOut) web->zoomToFitWidth(960);
-        // A person taps what the view draws: the picture of the page as it
-        // is now laid out, which the browser gives once it has taken the
-        // new layout (its page scale follows a new screen a frame later).
-        ASSERT_TRUE(currentPageImage(*web));
-        const auto at = app::windowFrame(*web).origin;
-        ASSERT_TRUE(app::tapAtPoint(platform::Point{at.x + 300, at.y + 20}));
+        if (row.turn) {
+            web->setFrame(platform::Rect::make(frame.minX(), frame.minY(), 480, frame.height()));
+            web->layoutSubviews();
+        }
+        {
+            const BrowserHeldStopped held(std::chrono::milliseconds(300));
+            const auto at = app::windowFrame(*web).origin;
+            ASSERT_TRUE(app::tapAtPoint(platform::Point{at.x + 300, at.y + 20}));
+        }
         EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), row.pageX);
     }
+    web->setFrame(frame);
 }
 
 }  // namespace

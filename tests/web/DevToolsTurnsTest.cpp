@@ -1,13 +1,22 @@
 // A page's commands reach the browser in turns: a picture is never taken
 // while the browser has input or a change of the page's screen in hand, nor
 // are they given while it takes one; the page's other commands keep their
-// order behind one that waits, and what the browser waits for never waits.
+// order behind one that waits, and what the browser waits for never waits;
+// one held too long goes all the same, though the browser says nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/UI/Web/BrowserProcess.h"
+#include "Platform/UI/Web/DevToolsConnection.h"
 #include "Platform/UI/Web/DevToolsTurns.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempDir.h"
 
 namespace lumora::test {
 namespace {
@@ -66,6 +75,9 @@ TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds
         {"a command held too long goes all the same, and the late answer changes nothing",
          {give(1, picture, {picture}), give(2, press, {}), waitTooLong({press}), answer(1, {}),
           give(3, picture, {}), answer(2, {picture})}},
+        {"an overdue command's late answer frees no picture of after the page's turns began anew",
+         {give(1, picture, {picture}), give(2, press, {}), waitTooLong({press}), answer(2, {}),
+          give(3, picture, {picture}), give(4, press, {}), answer(1, {})}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,6 +104,48 @@ TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds
             EXPECT_EQ(written, step.written);
         }
     }
+}
+
+// A browser that answers every command at once but a picture, which it
+// never answers, and says nothing else: as a browser whose picture was lost
+// (asked just as its page went for another) is.
+constexpr const char* kPictureLosingBrowser = R"PY(#!/usr/bin/env python3
+import json, os
+pending = b''
+while True:
+    data = os.read(3, 65536)
+    if not data:
+        break
+    pending += data
+    while b'\0' in pending:
+        text, pending = pending.split(b'\0', 1)
+        command = json.loads(text)
+        if command.get('method') == 'Page.captureScreenshot':
+            continue
+        reply = {'id': command['id'], 'result': {}}
+        if 'sessionId' in command:
+            reply['sessionId'] = command['sessionId']
+        os.write(4, json.dumps(reply).encode() + b'\0')
+)PY";
+
+TEST(DevToolsTurnsTest, ACommandHeldTooLongGoesThoughTheBrowserSaysNothing) {
+    TempDir folder("lumora-turns");
+    const auto program = std::filesystem::path(folder.path()) / "picture-losing-browser";
+    std::ofstream(program) << kPictureLosingBrowser;
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ScopedEnvironment environment;
+    environment.set("LUMORA_CHROMIUM", program.string());
+    std::optional<platform::Error> error;
+    auto process = platform::BrowserProcess::start(error);
+    ASSERT_TRUE(process) << (error ? error->description : std::string());
+    platform::DevToolsConnection browser(std::move(*process));
+    const auto picture = browser.ask("Page.captureScreenshot", {{"format", "png"}}, "page");
+    const auto press = browser.ask("Input.dispatchMouseEvent", {{"type", "mousePressed"}}, "page");
+    // Held behind the picture in hand, it goes once held too long, and is
+    // answered.
+    EXPECT_TRUE(press->waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(
+        DevToolsTurns::kLongestHold + std::chrono::seconds(10))));
+    EXPECT_FALSE(picture->isAnswered());
 }
 
 }  // namespace

@@ -298,6 +298,8 @@ CommandAnswer dragFrom(platform::View& view, double dx, double dy) {
     platform::View* held = &view;
     std::shared_ptr<platform::ScrollView> page;
     if (auto* web = dynamic_cast<platform::WebView*>(&view)) {
+        // Its room as the browser measured the page since it last changed.
+        web->followPageMeasures();
         page = web->scrollView();
         const auto moves = [dx, dy](const platform::View* v) {
             const auto* scroll = dynamic_cast<const platform::ScrollView*>(v);

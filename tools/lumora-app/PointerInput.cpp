@@ -127,6 +127,9 @@ bool scrollAtPoint(Point point, double dx, double dy) {
     // The front-most one that has room that way takes the wheel, as one
     // that is at its end hands it on to the one holding it.
     for (auto it = under.rbegin(); it != under.rend(); ++it) {
+        // A web page's room as the browser measured it since it last changed.
+        if (auto* web = dynamic_cast<platform::WebView*>((*it)->superview()); web && web->scrollView() == *it)
+            web->followPageMeasures();
         if (roomToScroll(**it, dx, dy)) return (*it)->userScroll(dx, dy);
     }
     return false;

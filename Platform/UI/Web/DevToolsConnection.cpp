@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <vector>
 
@@ -207,10 +210,28 @@ DevToolsConnection::Reply DevToolsConnection::call(const std::string& method, Js
     return *reply;
 }
 
+int DevToolsConnection::readWaitMs() {
+    std::lock_guard<std::mutex> lk(mutex_);
+    const auto due = turns_.nextOverdue();
+    if (!due) return static_cast<int>(kQuietWake.count());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*due - DevToolsTurns::Clock::now()).count();
+    return static_cast<int>(std::clamp<std::int64_t>(left, 0, kQuietWake.count()));
+}
+
 void DevToolsConnection::readLoop() {
     std::string buffer;
     std::vector<char> chunk(1 << 16);
     for (;;) {
+        // A command held too long goes though the browser says nothing: a
+        // picture it never answers holds nothing given after it for good.
+        pollfd replies{process_.replyFd(), POLLIN, 0};
+        const int ready = ::poll(&replies, 1, readWaitMs());
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            writeReleased(std::nullopt);
+            continue;
+        }
         const ssize_t n = ::read(process_.replyFd(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;

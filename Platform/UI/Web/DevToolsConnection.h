@@ -106,6 +106,11 @@ private:
     // A command was answered, or a browser message came: what waited and may
     // go now is written.
     void writeReleased(std::optional<std::uint64_t> answered);
+    // How long the reader waits for the browser's next word: until the
+    // longest held command has waited too long, kQuietWake at most (a
+    // command may be held meanwhile).
+    int readWaitMs();
+    static constexpr std::chrono::milliseconds kQuietWake{1000};
     void readLoop();
     void dispatch(const std::string& text);
     void endAll();

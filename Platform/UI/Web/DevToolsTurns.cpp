@@ -1,6 +1,7 @@
 #include "Platform/UI/Web/DevToolsTurns.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace platform {
@@ -42,17 +43,17 @@ bool DevToolsTurns::give(const std::string& name, Kind kind, std::uint64_t id, s
 void DevToolsTurns::takeInHand(const std::string& name, Session& session, Kind kind, std::uint64_t id) {
     session.inHand = kind;
     ++session.unanswered;
-    inHand_[id] = {name, session.round};
+    inHand_[id] = name;
 }
 
 std::vector<std::string> DevToolsTurns::answered(std::uint64_t id) {
     std::vector<std::string> out;
     const auto it = inHand_.find(id);
     if (it == inHand_.end()) return out;
-    const auto [name, round] = it->second;
+    const auto name = it->second;
     inHand_.erase(it);
     const auto found = sessions_.find(name);
-    if (found == sessions_.end() || found->second.round != round) return out;
+    if (found == sessions_.end()) return out;
     auto& session = found->second;
     if (--session.unanswered > 0) return out;
     session.inHand = Kind::Free;
@@ -78,8 +79,10 @@ std::vector<std::string> DevToolsTurns::overdue(Clock::time_point now) {
     for (auto it = sessions_.begin(); it != sessions_.end();) {
         auto& session = it->second;
         if (!session.held.empty() && now - session.held.front().since >= kLongestHold) {
-            // What the browser has in hand is taken as answered.
-            ++session.round;
+            // What the browser has in hand is taken as answered: its late
+            // answers say nothing of what is given after, even once the
+            // session's turns began anew.
+            std::erase_if(inHand_, [&](const auto& command) { return command.second == it->first; });
             session.unanswered = 0;
             session.inHand = Kind::Free;
             release(it->first, session, out);
@@ -87,6 +90,16 @@ std::vector<std::string> DevToolsTurns::overdue(Clock::time_point now) {
         it = session.inHand == Kind::Free && session.held.empty() ? sessions_.erase(it) : std::next(it);
     }
     return out;
+}
+
+std::optional<DevToolsTurns::Clock::time_point> DevToolsTurns::nextOverdue() const {
+    std::optional<Clock::time_point> next;
+    for (const auto& [name, session] : sessions_) {
+        if (session.held.empty()) continue;
+        const auto due = session.held.front().since + kLongestHold;
+        if (!next || due < *next) next = due;
+    }
+    return next;
 }
 
 bool DevToolsTurns::holdsAny() const {

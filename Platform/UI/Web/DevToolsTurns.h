@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ namespace platform {
 // order behind a command that waits; what the browser itself waits for (a
 // request's decision, a dialog's answer) and the browser's own commands
 // never wait. A command waits kLongestHold at most: a browser that takes
-// longer gets it all the same.
+// longer gets it all the same (its owner asks for what is overdue at each
+// word of the browser, and by time while it says nothing), and the late
+// answers of what it had in hand then free nothing given after.
 //
 // Not thread-safe: its owner (DevToolsConnection) guards it.
 class DevToolsTurns {
@@ -46,6 +49,9 @@ public:
     std::vector<std::string> answered(std::uint64_t id);
     // The held commands to write now because one waited too long.
     std::vector<std::string> overdue(Clock::time_point now);
+    // When the longest held command has waited too long; nothing when none
+    // is held.
+    std::optional<Clock::time_point> nextOverdue() const;
     // Whether any command is held.
     bool holdsAny() const;
     // The browser ended: nothing is held any more.
@@ -62,20 +68,16 @@ private:
         // Picture or Screen: what the browser has in hand, unanswered.
         Kind inHand = Kind::Free;
         int unanswered = 0;
-        // Counts the times a hold ran out: answers of before say nothing.
-        int round = 0;
         std::deque<Held> held;
-    };
-    struct InHand {
-        std::string session;
-        int round;
     };
     // Writes what may go from the front of the session's held commands.
     void release(const std::string& name, Session& session, std::vector<std::string>& out);
     void takeInHand(const std::string& name, Session& session, Kind kind, std::uint64_t id);
 
     std::map<std::string, Session> sessions_;
-    std::map<std::uint64_t, InHand> inHand_;
+    // The commands the browser has in hand, by id: the session of each.
+    // Those of a hold that ran out are forgotten then.
+    std::map<std::uint64_t, std::string> inHand_;
 };
 
 }  // namespace platform

@@ -201,7 +201,8 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                                              "Page.navigatedWithinDocument",
                                              "Inspector.targetCrashed",
                                              "Inspector.detached",
-                                             DevToolsConnection::kBrowserEnded};
+                                             DevToolsConnection::kBrowserEnded,
+                                             "Runtime.bindingCalled"};
         bool want = false;
         for (const char* w : wanted) want = want || method == w;
         if (!want) return;
@@ -271,6 +272,10 @@ void WebPage::dropTarget() {
     pictureAsked_.reset();
     pictureRefused_.reset();
     viewportAsked_.reset();
+    measuresAsked_.reset();
+    sizeMeasureAsked_.reset();
+    sizeTold_.reset();
+    sizeFollowed_.reset();
     errorPageShown_ = false;
 }
 
@@ -393,6 +398,7 @@ void WebPage::reload() {
 }
 
 void WebPage::onEvent(const std::string& method, const Json& params) {
+    if (method == "Runtime.bindingCalled") return pageSizeTold(params);
     if (method == "Fetch.requestPaused") return onDocumentPaused(params);
     if (method == "Fetch.authRequired") return onAuthRequired(params);
     if (method == "Page.frameRequestedNavigation") {

@@ -122,14 +122,20 @@ public:
     std::optional<Size> contentSize() const;
     // The page's own size in CSS pixels, whatever it is drawn at.
     std::optional<Size> pageSize() const;
+    // Waits until the deadline at most for the newest measure asked (at a
+    // load's end, a change of the layout, a size the page told) and takes
+    // it: the page's size and the scale of the layout the browser shows
+    // now. Whether one was taken.
+    bool awaitLayout(std::chrono::steady_clock::time_point deadline);
     // Scrolls the page to an offset in the view's points.
     void scrollTo(Point offset);
     // A script's value, waited for answerLimit() at most.
     ScriptAnswer evaluate(const std::string& script);
     // The longest the main thread waits for the browser's answer to a
     // script or a picture: a silent browser is that call's failure. The
-    // user's hands wait as long for an answer that refuses them, and are
-    // taken when none came by then. Tests lengthen it (setAnswerLimit;
+    // user's hands wait as long (a tap's wait for a new layout included)
+    // for an answer that refuses them, and are taken when none came by
+    // then. Tests lengthen it (setAnswerLimit;
     // zero or less puts the default back). Any thread.
     static constexpr std::chrono::milliseconds kAnswerLimit{500};
     static std::chrono::milliseconds answerLimit();
@@ -139,9 +145,12 @@ public:
     std::optional<WebPdfPrinter> printer() const;
 
     // The user's hands, sent after whatever the view asked of the page
-    // before (the browser takes its commands in order): not taken only when
-    // the browser is gone or answers with an error, never for an answer
-    // that is late.
+    // before (the browser takes its commands in order); a tap after a
+    // change of the layout first waits, within answerLimit(), for the
+    // browser to show the new layout (its measure), so that it lands where
+    // the view draws the page, and past it goes with the newest scale
+    // known. Not taken only when the browser is gone or answers with an
+    // error, never for an answer that is late.
     bool tap(Point point);
     bool insertText(const std::string& text);
     bool pressReturn();
@@ -190,15 +199,26 @@ private:
     // at most answerLimit() for it.
     bool screenAnswered();
     // Whether the browser took the user's hands (`sent`, in order): an
-    // answer of the last awaited for answerLimit() at most.
-    bool handsTaken(const std::vector<std::shared_ptr<DevToolsConnection::Pending>>& sent);
+    // answer of the last awaited until the deadline at most.
+    bool handsTaken(const std::vector<std::shared_ptr<DevToolsConnection::Pending>>& sent,
+                    std::chrono::steady_clock::time_point deadline);
     // Asks the page, without waiting: the answer is taken on the main
     // thread, unless the page was replaced meanwhile.
     void askPage(const std::string& method,
                  std::function<void(WebPage&, const DevToolsConnection::Reply&)> take);
+    // The page's layout metrics asked for without waiting: `take` gets the
+    // answer on the main thread. The newest asked is kept until taken.
+    void askLayoutMetrics(std::function<void(WebPage&, const DevToolsConnection::Reply&)> take);
     // The browser's measures and history, kept for the questions the view
-    // answers at once.
-    void askMeasures();
+    // answers at once; `then` runs once the measures are taken.
+    void askMeasures(std::function<void(WebPage&)> then = {});
+    // The document shown tells its size as it changes from now on (see
+    // WebPageSizeChanges.cpp), at each word of `Runtime.bindingCalled`.
+    void hearPageSize();
+    void pageSizeTold(const DevToolsConnection::Json& params);
+    // A size told other than the one measured: the page is fitted,
+    // measured and pictured anew, one measure at a time.
+    void followPageSize();
     void takeMeasures(const DevToolsConnection::Reply& layoutMetrics);
     // The measures kept are of no page shown any more (a load ended, the
     // browser went).
@@ -265,6 +285,9 @@ private:
     // the scale it shows it at (laid out as on a phone).
     std::optional<Size> pageSize_;
     double pageScale_ = 1;
+    // The part of the page the browser lays out (its layout viewport), in
+    // CSS pixels: what window.scrollTo moves.
+    Size pageLayout_;
     // Where the part shown starts, in CSS pixels.
     Point pageOffset_;
     // How many times the view scrolled the page: a measure asked before
@@ -314,6 +337,14 @@ private:
     int pictureChangesSeen_ = -1;
     // What the browser last gave no picture of.
     std::optional<AskedPicture> pictureRefused_;
+    // The newest measure of the page asked for (at a load's end, a change
+    // of the layout, a change the page made), until its answer is taken.
+    std::shared_ptr<DevToolsConnection::Pending> measuresAsked_;
+    // The measure asked when the page last told a new size, the size it
+    // told last (in CSS pixels) and the last one followed.
+    std::shared_ptr<DevToolsConnection::Pending> sizeMeasureAsked_;
+    std::optional<Size> sizeTold_;
+    std::optional<Size> sizeFollowed_;
     // The browser's answer to the view's last change of the page's screen:
     // until it came, the browser may place a mouse on the screen before.
     std::shared_ptr<DevToolsConnection::Pending> viewportAsked_;

@@ -1,4 +1,5 @@
 // The page's script and scrolling, and the user's hands on it.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -66,12 +67,15 @@ ScriptAnswer WebPage::evaluate(const std::string& script) {
     return {value.dump()};
 }
 
-bool WebPage::handsTaken(const std::vector<std::shared_ptr<DevToolsConnection::Pending>>& sent) {
+bool WebPage::handsTaken(const std::vector<std::shared_ptr<DevToolsConnection::Pending>>& sent,
+                         std::chrono::steady_clock::time_point deadline) {
     // An answer that is late tells nothing: the browser takes input in
     // order, after whatever it was asked before (a new layout, a scroll),
     // and a page busy with it (a click handler that runs long) answers when
     // it is done. Only a browser that is gone or refuses it says no.
-    if (!sent.empty()) sent.back()->waitFor(answerLimit());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!sent.empty()) sent.back()->waitFor(std::max(left, std::chrono::milliseconds(0)));
     for (const auto& command : sent) {
         const auto reply = command->waitFor(std::chrono::milliseconds(0));
         if (reply && !reply->ok()) return false;
@@ -81,6 +85,15 @@ bool WebPage::handsTaken(const std::vector<std::shared_ptr<DevToolsConnection::P
 
 bool WebPage::tap(Point p) {
     if (!conn_ || sessionId_.empty() || !conn_->isAlive()) return false;
+    // One limit for the whole tap.
+    const auto deadline = std::chrono::steady_clock::now() + answerLimit();
+    // After a change of the layout (a zoom, a turn, a load's end's fit, a
+    // page refitted as it grew) the browser shows the page at a scale the
+    // view learns from its measure, which it answers once it has laid the
+    // page out anew: converted before, the tap would land at the old scale,
+    // away from where the view draws the page. Past the limit it goes with
+    // the newest scale known.
+    awaitLayout(deadline);
     // The browser places a mouse in the CSS pixels of what it shows.
     const double scale = pointsPerPixel();
     const auto mouse = [&](const char* kind) {
@@ -88,12 +101,14 @@ bool WebPage::tap(Point p) {
             {"type", kind}, {"x", p.x / scale}, {"y", p.y / scale}, {"button", "left"}, {"clickCount", 1}};
     };
     return handsTaken({conn_->ask("Input.dispatchMouseEvent", mouse("mousePressed"), sessionId_),
-                       conn_->ask("Input.dispatchMouseEvent", mouse("mouseReleased"), sessionId_)});
+                       conn_->ask("Input.dispatchMouseEvent", mouse("mouseReleased"), sessionId_)},
+                      deadline);
 }
 
 bool WebPage::insertText(const std::string& text) {
     if (!conn_ || sessionId_.empty() || !conn_->isAlive()) return false;
-    return handsTaken({conn_->ask("Input.insertText", {{"text", text}}, sessionId_)});
+    return handsTaken({conn_->ask("Input.insertText", {{"text", text}}, sessionId_)},
+                      std::chrono::steady_clock::now() + answerLimit());
 }
 
 bool WebPage::pressReturn() {
@@ -104,7 +119,8 @@ bool WebPage::pressReturn() {
     auto down = key("keyDown");
     down["text"] = "\r";
     return handsTaken({conn_->ask("Input.dispatchKeyEvent", std::move(down), sessionId_),
-                       conn_->ask("Input.dispatchKeyEvent", key("keyUp"), sessionId_)});
+                       conn_->ask("Input.dispatchKeyEvent", key("keyUp"), sessionId_)},
+                      std::chrono::steady_clock::now() + answerLimit());
 }
 
 }  // namespace platform

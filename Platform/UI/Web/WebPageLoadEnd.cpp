@@ -50,6 +50,8 @@ void WebPage::finishLoad(std::optional<Error> error) {
         haveLoaded_ = true;
         // Measured as it is shown: fitted, when laid out as on a phone.
         fitPage();
+        // Followed as it changes from now on.
+        hearPageSize();
     }
     // The measures kept are of the page before: what the view shows now,
     // the new page or, for a failed load, the browser's error page or the
@@ -57,13 +59,13 @@ void WebPage::finishLoad(std::optional<Error> error) {
     forgetMeasures();
     if (conn_ && !sessionId_.empty()) {
         ++ending->waiting;
-        conn_->send("Page.getLayoutMetrics", Json::object(), sessionId_,
-                    [answered](const DevToolsConnection::Reply& reply) {
-                        answered([reply](WebPage& page, Ending& end) {
-                            page.takeMeasures(reply);
-                            if (auto size = page.contentSize()) end.size = *size;
-                        });
-                    });
+        // The user's hands wait for it too: it tells the scale of the fit.
+        askLayoutMetrics([answered](WebPage&, const DevToolsConnection::Reply& reply) {
+            answered([reply](WebPage& page, Ending& end) {
+                page.takeMeasures(reply);
+                if (auto size = page.contentSize()) end.size = *size;
+            });
+        });
     }
     // Whether the view can go back is known when the delegate hears of the end.
     if (conn_ && !sessionId_.empty()) {
@@ -95,6 +97,8 @@ void WebPage::tellEnd() {
     // Pictures taken before show what the page was before its end.
     ++pagesEnded_;
     pictureWanted();
+    // A size the page told meanwhile is followed after the end's measure.
+    followPageSize();
     if (!client_) return;
     if (!ending->error) return client_->pageDidFinish(ending->size);
     // The view spans what shows now: the browser's error page, the page

@@ -1,8 +1,11 @@
 // What the view answers at once of its page: its measures and its history,
 // from the browser's last answers. They are asked for without waiting (at
-// each load's end, each change of the view's layout, each navigation inside
-// a page) and taken on the main thread when they come, so a browser that
-// is busy or silent never holds the main thread for them.
+// each load's end, each change of the view's layout, each size the page
+// tells, each navigation inside a page) and taken on the main thread when
+// they come, so a browser that is busy or silent never holds the main
+// thread for them.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "Platform/Runtime/MainThread.h"
@@ -32,7 +35,18 @@ double WebPage::pointsOf(double pixels) const {
 
 std::optional<Size> WebPage::contentSize() const {
     if (!pageSize_) return std::nullopt;
-    return Size{pointsOf(pageSize_->width), pointsOf(pageSize_->height)};
+    Size size{pointsOf(pageSize_->width), pointsOf(pageSize_->height)};
+    // A page no larger than the part the browser lays out (its layout
+    // viewport) scrolls no further that way. Shrunk to fit the view, the
+    // browser rounds that part up to whole pixels, and the page, as large,
+    // would measure a hair larger than the view: room a drag takes while
+    // nothing moves. (A measure of another layout, such as the one before a
+    // zoom, is off by far more.)
+    const auto fitted = [](double page, double laidOut, double drawn, double view) {
+        return page <= laidOut && drawn > view && drawn - view < 1 ? view : drawn;
+    };
+    return Size{fitted(pageSize_->width, pageLayout_.width, size.width, viewSize_.width),
+                fitted(pageSize_->height, pageLayout_.height, size.height, viewSize_.height)};
 }
 
 std::optional<Size> WebPage::pageSize() const {
@@ -54,18 +68,52 @@ void WebPage::askPage(const std::string& method,
                 });
 }
 
-void WebPage::askMeasures() {
+void WebPage::askLayoutMetrics(std::function<void(WebPage&, const DevToolsConnection::Reply&)> take) {
+    if (!conn_ || sessionId_.empty()) return;
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    // Assigned on the main thread before anything runs there, where alone
+    // it is read.
+    auto asked = std::make_shared<std::shared_ptr<DevToolsConnection::Pending>>();
+    *asked = conn_->ask("Page.getLayoutMetrics", Json::object(), sessionId_, [weak, asked, take] {
+        dispatchAsyncMain([weak, asked, take] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->measuresAsked_ == *asked) self->measuresAsked_.reset();
+            if (const auto reply = (*asked)->waitFor(std::chrono::milliseconds(0))) take(*self, *reply);
+        });
+    });
+    measuresAsked_ = *asked;
+}
+
+void WebPage::askMeasures(std::function<void(WebPage&)> then) {
     const int scrolls = scrolls_;
-    askPage("Page.getLayoutMetrics", [scrolls](WebPage& page, const DevToolsConnection::Reply& reply) {
+    const std::string session = sessionId_;
+    askLayoutMetrics([scrolls, session, then](WebPage& page, const DevToolsConnection::Reply& reply) {
+        // A page since replaced says nothing of this one.
+        if (page.sessionId_ != session || !reply.ok()) return;
         page.takeMeasures(reply);
         const auto size = page.contentSize();
-        if (!size || !page.client_) return;
-        // Where the page is now, unless the view scrolled it since.
-        std::optional<Point> offset;
-        if (page.scrolls_ == scrolls)
-            offset = Point{page.pointsOf(page.pageOffset_.x), page.pointsOf(page.pageOffset_.y)};
-        page.client_->pageDidMeasure(*size, offset);
+        if (size && page.client_) {
+            // Where the page is now, unless the view scrolled it since.
+            std::optional<Point> offset;
+            if (page.scrolls_ == scrolls)
+                offset = Point{page.pointsOf(page.pageOffset_.x), page.pointsOf(page.pageOffset_.y)};
+            page.client_->pageDidMeasure(*size, offset);
+        }
+        if (then) then(page);
     });
+}
+
+bool WebPage::awaitLayout(std::chrono::steady_clock::time_point deadline) {
+    if (!measuresAsked_) return false;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto reply = measuresAsked_->waitFor(std::max(left, std::chrono::milliseconds(0)));
+    // Late: the newest measure known stands.
+    if (!reply) return false;
+    measuresAsked_.reset();
+    takeMeasures(*reply);
+    return true;
 }
 
 void WebPage::takeMeasures(const DevToolsConnection::Reply& layoutMetrics) {
@@ -81,11 +129,17 @@ void WebPage::takeMeasures(const DevToolsConnection::Reply& layoutMetrics) {
         pageOffset_ = Point{shown.value("pageX", 0.0), shown.value("pageY", 0.0)};
     }
     pageScale_ = scale > 0 ? scale : 1;
+    pageLayout_ = Size{};
+    if (layoutMetrics.result.contains("cssLayoutViewport")) {
+        const auto& laid = layoutMetrics.result["cssLayoutViewport"];
+        pageLayout_ = Size{laid.value("clientWidth", 0.0), laid.value("clientHeight", 0.0)};
+    }
 }
 
 void WebPage::forgetMeasures() {
     pageSize_.reset();
     pageScale_ = 1;
+    pageLayout_ = Size{};
     pageOffset_ = Point{};
 }
 

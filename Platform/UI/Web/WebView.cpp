@@ -1,6 +1,7 @@
 #include "Platform/UI/Web/WebView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -208,6 +209,12 @@ void WebView::zoomToFitWidth(double contentWidth) {
     // now, and as the browser measures them next.
     if (auto size = page_->contentSize()) scrollView_->setContentSize(*size);
     scrollView_->setContentOffset(Point{0, 0});
+}
+
+void WebView::followPageMeasures() {
+    assertMainThread();
+    if (!page_->awaitLayout(std::chrono::steady_clock::now() + WebPage::answerLimit())) return;
+    if (auto size = page_->contentSize()) scrollView_->setContentSize(*size);
 }
 
 std::optional<Size> WebView::pageSize() const {

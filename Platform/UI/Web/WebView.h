@@ -93,6 +93,12 @@ public:
     std::optional<Size> pageSize() const;
 
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
+    // Brings the scroll view up to the browser's newest measure of the
+    // page: one asked (at a load's end, a new layout, a change of the
+    // page's size it told) and not yet answered is waited for, within
+    // WebPage::answerLimit(), so that a drag decides its room on measures
+    // taken since the page last changed.
+    void followPageMeasures();
 
     // Shows a file from outside alone: no script of it runs and nothing but
     // the file itself is read (see WebPage::setShowsFileAlone). Off by
