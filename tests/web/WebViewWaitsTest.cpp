@@ -4,7 +4,8 @@
 // browser's last answer, and a script, a picture or a preview's check of
 // its picture waits a short bound at most, the silence being that call's
 // failure; a 50-ms main-thread timer finds no gap of a second. The user's
-// hands are taken though the browser answers them late.
+// hands are taken though the browser answers them late, and a drag moves
+// what the view draws before the browser draws the page anew.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,6 +19,7 @@
 
 #include "App/Kit/Widgets/StoredFilePreview.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/Render/Renderer.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebView.h"
 #include "tests/support/LoopbackPages.h"
@@ -266,6 +268,52 @@ TEST_F(WebViewWaitsTest, TheUsersHandsAreTakenWhenTheBrowserAnswersLate) {
             [&] { return view->stringByEvaluatingJavaScriptFromString("document.title") == c.title; },
             kBrowserWait));
     }
+}
+
+TEST_F(WebViewWaitsTest, ADragMovesWhatTheViewDrawsBeforeTheBrowserDrawsThePageAnew) {
+    // A band of red 200 points high at the top of a blue page, shown at
+    // its own scale (as wide as the view).
+    server.page("/bands",
+                "<meta name=viewport content='width=device-width, initial-scale=1'>"
+                "<body style='margin:0'><div style='height:200px;background:#f00'></div>"
+                "<div style='height:3000px;background:#00f'></div></body>");
+    load("/bands");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kBrowserWait));
+    const double scale = platform::Image::mainScreenScale();
+    std::shared_ptr<platform::Image> drawn;
+    const auto draw = [&] { drawn = platform::renderViewImage(*view, view->bounds().size, scale); };
+    // What the view shows at a height of its own: red, blue or its white
+    // background.
+    const auto at = [&](double y) {
+        const auto px = static_cast<std::size_t>(160 * scale);
+        const auto py = static_cast<std::size_t>(y * scale);
+        const auto* p = drawn->rgba().data() + (py * static_cast<std::size_t>(drawn->pixelWidth()) + px) * 4;
+        if (p[0] > 200 && p[1] < 60 && p[2] < 60) return std::string("red");
+        if (p[0] < 60 && p[1] < 60 && p[2] > 200) return std::string("blue");
+        if (p[0] > 200 && p[1] > 200 && p[2] > 200) return std::string("white");
+        return std::string("other");
+    };
+    draw();
+    EXPECT_EQ(at(150), "red");
+    EXPECT_EQ(at(250), "blue");
+
+    // The browser says nothing while the person drags 150 points down:
+    // the band's foot moves up by as much at once, and below the part the
+    // picture holds the view shows its background.
+    stop();
+    ASSERT_TRUE(view->scrollView()->userScroll(0, 150));
+    draw();
+    EXPECT_EQ(at(30), "red");
+    EXPECT_EQ(at(100), "blue");
+    EXPECT_EQ(at(390), "white");
+
+    // Once the browser goes on, the page is drawn where the view is.
+    resume();
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kBrowserWait));
+    draw();
+    EXPECT_EQ(at(30), "red");
+    EXPECT_EQ(at(100), "blue");
+    EXPECT_EQ(at(390), "blue");
 }
 
 }  // namespace

@@ -103,6 +103,11 @@ public:
     // taken show the page before its load's end or another layout (the view
     // then shows its background).
     std::shared_ptr<Image> capture();
+    // Where the page is scrolled in the picture capture() gives, in the
+    // view's points: a view scrolled since draws it moved by the
+    // difference, so that a drag moves what it shows at once, whether or
+    // not the browser draws the page anew.
+    Point pictureScroll() const { return pictureScroll_; }
     // Whether the picture is of the page and layout shown now and taken
     // since the page last ended a load, changed its layout or scrolled; so
     // too when no picture can be taken (no page shown, a load under way, the
@@ -293,6 +298,14 @@ private:
     // How many times the view scrolled the page: a measure asked before
     // the last scroll says nothing of where the page is.
     int scrolls_ = 0;
+    // Where the browser shows the page, in the view's points: where the
+    // view last scrolled it, or where the browser last measured it when the
+    // view did not scroll it since.
+    Point shownScroll_;
+    // The browser measured the page at an offset with no scroll of the
+    // view since: the pictures asked since the view's last scroll show it
+    // there.
+    void pageShownAt(Point offset);
     // The browser's last word on the history: its entries' ids, the blank
     // page every target starts with left out, and the current one's index.
     std::vector<int> historyIds_;
@@ -308,6 +321,10 @@ private:
         std::shared_ptr<DevToolsConnection::Pending> reply;
         PictureOf of;
         int changes = 0;  // pictureChanges_ when it was asked
+        // Where the browser showed the page when it was asked, and the
+        // view's scrolls by then.
+        Point scroll;
+        int scrolls = 0;
     };
     PictureOf shownNow() const { return {pagesEnded_, layouts_}; }
     // A page is shown, settled, in a browser that lives.
@@ -335,6 +352,8 @@ private:
     std::shared_ptr<Image> picture_;
     PictureOf pictureOf_;
     int pictureChangesSeen_ = -1;
+    Point pictureScroll_;
+    int pictureScrolls_ = 0;
     // What the browser last gave no picture of.
     std::optional<AskedPicture> pictureRefused_;
     // The newest measure of the page asked for (at a load's end, a change

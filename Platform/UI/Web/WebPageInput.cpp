@@ -40,6 +40,7 @@ void WebPage::scrollTo(Point offset) {
     // whatever is asked of the page next finds it scrolled.
     if (!conn_ || sessionId_.empty()) return;
     ++scrolls_;
+    shownScroll_ = offset;
     const double scale = pointsPerPixel();
     conn_->send("Runtime.evaluate",
                 {{"expression", "window.scrollTo(" + std::to_string(offset.x / scale) + ", " +

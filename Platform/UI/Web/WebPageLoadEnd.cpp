@@ -94,8 +94,11 @@ void WebPage::tellEnd() {
     auto ending = std::move(ending_);
     ending_.reset();
     if (ending->limit) ending->limit->invalidate();
-    // Pictures taken before show what the page was before its end.
+    // Pictures taken before show what the page was before its end. Those
+    // asked now show it where the browser measured it at the end (its top,
+    // an anchor's place), however the view was scrolled before.
     ++pagesEnded_;
+    pageShownAt(Point{pointsOf(pageOffset_.x), pointsOf(pageOffset_.y)});
     pictureWanted();
     // A size the page told meanwhile is followed after the end's measure.
     followPageSize();

@@ -103,7 +103,7 @@ void WebPage::askPicture() {
             if (auto self = weak.lock()) self->takePicture();
         });
     });
-    pictureAsked_ = AskedPicture{std::move(reply), shownNow(), pictureChanges_};
+    pictureAsked_ = AskedPicture{std::move(reply), shownNow(), pictureChanges_, shownScroll_, scrolls_};
 }
 
 void WebPage::takePicture() {
@@ -117,13 +117,21 @@ void WebPage::takePicture() {
     if (!image || image->isEmpty()) {
         // The browser has no picture of this page to give: not asked again
         // until something changes or a drawing asks.
-        pictureRefused_ = AskedPicture{nullptr, asked.of, asked.changes};
+        pictureRefused_ = AskedPicture{nullptr, asked.of, asked.changes, asked.scroll, asked.scrolls};
         return;
     }
     picture_ = std::move(image);
     pictureOf_ = asked.of;
     pictureChangesSeen_ = asked.changes;
+    pictureScroll_ = asked.scroll;
+    pictureScrolls_ = asked.scrolls;
     if (!pictureIsCurrent()) askPicture();
+}
+
+void WebPage::pageShownAt(Point offset) {
+    shownScroll_ = offset;
+    if (picture_ && pictureScrolls_ == scrolls_) pictureScroll_ = offset;
+    if (pictureAsked_ && pictureAsked_->scrolls == scrolls_) pictureAsked_->scroll = offset;
 }
 
 bool WebPage::pictureIsCurrent() const {

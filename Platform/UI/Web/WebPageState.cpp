@@ -92,14 +92,14 @@ void WebPage::askMeasures(std::function<void(WebPage&)> then) {
         // A page since replaced says nothing of this one.
         if (page.sessionId_ != session || !reply.ok()) return;
         page.takeMeasures(reply);
-        const auto size = page.contentSize();
-        if (size && page.client_) {
-            // Where the page is now, unless the view scrolled it since.
-            std::optional<Point> offset;
-            if (page.scrolls_ == scrolls)
-                offset = Point{page.pointsOf(page.pageOffset_.x), page.pointsOf(page.pageOffset_.y)};
-            page.client_->pageDidMeasure(*size, offset);
+        // Where the page is now, unless the view scrolled it since.
+        std::optional<Point> offset;
+        if (page.scrolls_ == scrolls) {
+            offset = Point{page.pointsOf(page.pageOffset_.x), page.pointsOf(page.pageOffset_.y)};
+            page.pageShownAt(*offset);
         }
+        const auto size = page.contentSize();
+        if (size && page.client_) page.client_->pageDidMeasure(*size, offset);
         if (then) then(page);
     });
 }

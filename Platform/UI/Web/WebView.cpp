@@ -248,7 +248,24 @@ bool WebView::hasCurrentPicture() const {
 }
 
 void WebView::draw(DrawContext& context) const {
-    if (auto image = pageImage()) context.drawImage(*image, bounds());
+    auto image = pageImage();
+    if (!image) return;
+    // The picture shows the page where the browser had it scrolled; a view
+    // dragged since (a browser busy or silent has not drawn it anew) shows
+    // it moved by as much, at once, and its background where the picture
+    // holds nothing.
+    const Point picture = page_->pictureScroll();
+    const Point shown = scrollView_->contentOffset();
+    Rect r = bounds();
+    r.origin.x += picture.x - shown.x;
+    r.origin.y += picture.y - shown.y;
+    cairo_t* cr = context.cairo();
+    cairo_save(cr);
+    const Rect b = bounds();
+    cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
+    cairo_clip(cr);
+    context.drawImage(*image, r);
+    cairo_restore(cr);
 }
 
 std::string WebView::describeContent() const {
