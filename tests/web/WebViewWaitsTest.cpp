@@ -4,8 +4,9 @@
 // browser's last answer, and a script, a picture or a preview's check of
 // its picture waits a short bound at most, the silence being that call's
 // failure; a 50-ms main-thread timer finds no gap of a second. The user's
-// hands are taken though the browser answers them late, and a drag moves
-// what the view draws before the browser draws the page anew.
+// hands are taken though the browser answers them late, a drag moves what
+// the view draws before the browser draws the page anew, and the picture
+// after a tap shows what the tap did.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -314,6 +315,31 @@ TEST_F(WebViewWaitsTest, ADragMovesWhatTheViewDrawsBeforeTheBrowserDrawsThePageA
     EXPECT_EQ(at(30), "red");
     EXPECT_EQ(at(100), "blue");
     EXPECT_EQ(at(390), "blue");
+}
+
+TEST_F(WebViewWaitsTest, ThePictureAfterATapShowsWhatTheTapDid) {
+    server.page("/press",
+                "<meta name=viewport content='width=device-width, initial-scale=1'>"
+                "<body style='margin:0'><button style='display:block;width:320px;height:300px;"
+                "background:#888;border:0' onclick=\"this.style.background='#0a0'\">press</button></body>");
+    load("/press");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kBrowserWait));
+    // A drawing takes the picture it has rather than wait for a new one, as
+    // with a browser slow to answer: what it shows is what the view knew to
+    // wait for.
+    ScopedAnswerLimit drawnAtOnce(std::chrono::milliseconds(1));
+    const auto green = [&] {
+        const double scale = platform::Image::mainScreenScale();
+        const auto drawn = platform::renderViewImage(*view, view->bounds().size, scale);
+        const auto x = static_cast<std::size_t>(160 * scale);
+        const auto y = static_cast<std::size_t>(150 * scale);
+        const auto* p = drawn->rgba().data() + (y * static_cast<std::size_t>(drawn->pixelWidth()) + x) * 4;
+        return p[0] < 60 && p[1] > 140 && p[2] < 60;
+    };
+    ASSERT_FALSE(green());
+    EXPECT_TRUE(view->tapAtPoint(platform::Point{160, 150}));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kBrowserWait));
+    EXPECT_TRUE(green());
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ public:
     // not the browser draws the page anew.
     Point pictureScroll() const { return pictureScroll_; }
     // Whether the picture is of the page and layout shown now and taken
-    // since the page last ended a load, changed its layout or scrolled; so
+    // since the page last ended a load, changed its layout, scrolled or
+    // took the user's hands; so
     // too when no picture can be taken (no page shown, a load under way, the
     // browser gone). Once drawn or asked this, the page asks for a picture
     // by itself at each of those changes, without waiting; asked here, it
@@ -204,7 +205,8 @@ private:
     // at most answerLimit() for it.
     bool screenAnswered();
     // Whether the browser took the user's hands (`sent`, in order): an
-    // answer of the last awaited until the deadline at most.
+    // answer of the last awaited until the deadline at most. A picture of
+    // the page after them is wanted.
     bool handsTaken(const std::vector<std::shared_ptr<DevToolsConnection::Pending>>& sent,
                     std::chrono::steady_clock::time_point deadline);
     // Asks the page, without waiting: the answer is taken on the main

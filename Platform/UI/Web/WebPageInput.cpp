@@ -77,6 +77,10 @@ bool WebPage::handsTaken(const std::vector<std::shared_ptr<DevToolsConnection::P
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (!sent.empty()) sent.back()->waitFor(std::max(left, std::chrono::milliseconds(0)));
+    // What the hands did shows on the page (a pressed button, a typed
+    // letter): a picture taken before them is not of the page as it is, and
+    // the one asked now comes after them in the browser's turns.
+    pictureWanted();
     for (const auto& command : sent) {
         const auto reply = command->waitFor(std::chrono::milliseconds(0));
         if (reply && !reply->ok()) return false;
