@@ -70,6 +70,8 @@ WebView::WebView(Rect frame)
     : View(frame), scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})) {
     page_ = std::make_shared<WebPage>(static_cast<WebPageClient&>(*this));
     setBackgroundColor(Color{255, 255, 255, 255});
+    // The page is drawn within the view, a picture moved by a drag too.
+    setClipsToBounds(true);
     scrollForwarder_ = std::make_shared<ScrollForwarder>(*page_);
     scrollView_->setDelegate(scrollForwarder_);
     scrollView_->setBounces(false);
@@ -253,19 +255,13 @@ void WebView::draw(DrawContext& context) const {
     // The picture shows the page where the browser had it scrolled; a view
     // dragged since (a browser busy or silent has not drawn it anew) shows
     // it moved by as much, at once, and its background where the picture
-    // holds nothing.
+    // holds nothing (the view clips what it draws).
     const Point picture = page_->pictureScroll();
     const Point shown = scrollView_->contentOffset();
     Rect r = bounds();
     r.origin.x += picture.x - shown.x;
     r.origin.y += picture.y - shown.y;
-    cairo_t* cr = context.cairo();
-    cairo_save(cr);
-    const Rect b = bounds();
-    cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
-    cairo_clip(cr);
     context.drawImage(*image, r);
-    cairo_restore(cr);
 }
 
 std::string WebView::describeContent() const {
