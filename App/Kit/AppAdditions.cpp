@@ -377,9 +377,7 @@ void openPrinting(platform::ViewController& self, std::vector<std::shared_ptr<Pr
 void discardHandOff(const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string& source) {
     std::size_t files = 0;
     for (const auto& item : items) {
-        if (!item || item->url().empty()) continue;
-        LMFileManager::discardDownloadFolder(item->url());
-        ++files;
+        if (item && !item->url().empty() && LMFileManager::discardDownloadFolder(item->url())) ++files;
     }
     platform::Log::info(platform::LogCategory::App,
                         source + ": nothing is handed to printing, the source has gone; " +
