@@ -114,6 +114,9 @@ void KVACFileTableViewController::viewWillAppear(bool animated) {
 void KVACFileTableViewController::viewDidAppear(bool animated) {
     TableViewController::viewDidAppear(animated);
     if (data_ || fetching_) return;
+    // A failure that waited for the person is read first: a new fetch's
+    // box would stand in front of it. Pull to refresh tries again.
+    if (failureAlert_ && failureAlert_->isShowing()) return;
     const auto stored = accesscontrol::storedCredentials();
     authenticate(stored.server, stored.username, stored.password);
 }

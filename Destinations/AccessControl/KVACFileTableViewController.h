@@ -31,7 +31,8 @@ namespace lumora {
 // Covered (a job's details pushed over it), the screen has its wait box
 // covered with it (the box is back if the fetch still runs when the person
 // comes back) and still takes the reply; a failure is told on the screen,
-// so the person meets it on coming back. Taken away while the list is
+// so the person meets it on coming back, before the list is asked for
+// again (pull to refresh). Taken away while the list is
 // fetched (its sheet dismissed by a job notification's home, popped, also
 // from under what covered it, or let go), its wait box closes and the late
 // reply is dropped (logged); a failure still waiting for the person goes

@@ -187,6 +187,10 @@ TEST_P(CoveredWaitBoxTable, TheBoxIsCoveredWithItsScreenAndGoesWithIt) {
     } else {
         ASSERT_TRUE(app().topAlert()) << "the failure is told on its screen";
         EXPECT_EQ(app().topAlert()->title(), outcome.alertTitle);
+        // The person reads it before anything is asked again.
+        step(1);
+        EXPECT_EQ(app().topAlert()->title(), outcome.alertTitle);
+        EXPECT_EQ(accessServer().requestsTo("/dpr/dpr.asmx/GetFiles").size(), 1u);
     }
 }
 
