@@ -21,8 +21,7 @@ bool AccountAnswer::take(const std::shared_ptr<CustomActivityView>& box, std::st
     out_ = false;
     auto screen = screen_.lock();
     if (screen && screen->isInWindowHierarchy()) return true;
-    // A screen let go closed its own box as it went.
-    const bool closed = screen && box && box->closeFor(*screen);
+    const bool closed = box && (screen ? box->closeFor(*screen) : box->closeIfItsScreenWasLetGo());
     platform::Log::info(platform::LogCategory::App,
                         std::string(what) + " answered " + name_ + ", which has gone" +
                             (closed ? " (its wait box closed)" : "") +

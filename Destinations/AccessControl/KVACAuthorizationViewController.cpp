@@ -49,6 +49,10 @@ KVACAuthorizationViewController::KVACAuthorizationViewController() : ViewControl
     setTitle(platform::localizedString("KV Access Control"));
 }
 
+KVACAuthorizationViewController::~KVACAuthorizationViewController() {
+    closeWaitBox();
+}
+
 void KVACAuthorizationViewController::bindInterface(platform::InterfaceBindings& bindings) {
     bindings.bindOutlet("labelKVACTitle", &labelKVACTitle_);
     bindings.bindOutlet("labelKvacDescription", &labelKvacDescription_);

@@ -36,4 +36,10 @@ bool CustomActivityView::closeFor(const platform::ViewController& screen) {
     return true;
 }
 
+bool CustomActivityView::closeIfItsScreenWasLetGo() {
+    if (!isShowing() || !hasScreen() || screen()) return false;
+    close();
+    return true;
+}
+
 }  // namespace lumora

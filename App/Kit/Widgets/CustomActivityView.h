@@ -37,6 +37,9 @@ public:
     // Closes the box when it is up for `screen`'s work; true when it was.
     // Safe while the screen is let go.
     bool closeFor(const platform::ViewController& screen);
+    // Closes the box when the screen it is up for has been let go (nobody
+    // is left to close it); true when it did.
+    bool closeIfItsScreenWasLetGo();
 
 private:
     std::shared_ptr<platform::ActivityIndicatorView> activityView_;
