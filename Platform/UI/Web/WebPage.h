@@ -201,6 +201,11 @@ private:
     void checkNetwork();
     void stopWatchingNetwork();
     void applyViewport();
+    // Tells the browser the view's screen (applyViewport's last), without
+    // waiting: pictures and taps wait for its answer.
+    void stateScreen();
+    // A new document of the main frame took the page's place.
+    void documentCommitted();
     // Whether the browser answered the last change of the viewport, waiting
     // at most answerLimit() for it.
     bool screenAnswered();
