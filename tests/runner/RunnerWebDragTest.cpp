@@ -361,7 +361,7 @@ TEST_F(RunnerWebDragTest, APageThatGrowsAfterItsLoadIsDraggedToItsNewEnd) {
 // A page moved to its end and turned with the tablet follows the browser's
 // new measure: five portrait widths fit across the turned view, whole, from
 // their start, and a drag either way is refused; turned back, the page
-// moves again.
+// moves again, to its new end, by the screen layer's own drag at once.
 TEST_F(RunnerWebDragTest, ATurnedPageIsMeasuredAnewAndDraggedAsItIsNowShown) {
     app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
     web->setAccessibilityLabel("Wide page");
@@ -393,9 +393,17 @@ TEST_F(RunnerWebDragTest, ATurnedPageIsMeasuredAnewAndDraggedAsItIsNowShown) {
     EXPECT_EQ(drag(200), refused);
     web->setFrame(platform::Rect::make(0, 64, 768, 900));
     web->layoutSubviews();
-    ASSERT_TRUE(measuredAt(960));
-    EXPECT_EQ(drag(100000), std::nullopt);
+    // The screen layer's own drag, at once after the turn, before the
+    // browser's new measure is taken on the main thread: the page's drag
+    // waits for it and goes no further than the page now reaches, a quarter
+    // of 3,840 in a view of 768.
+    web->scrollView()->setTag(7);
+    EXPECT_EQ(platform::ScreenInput::scroll(7, 100000, 0), platform::InputResult::Done);
+    EXPECT_EQ(web->scrollView()->contentSize().width, 960);
+    EXPECT_EQ(web->scrollView()->contentOffset().x, 960 - 768);
     EXPECT_TRUE(showsPageEnd(*web));
+    ASSERT_TRUE(measuredAt(960));
+    EXPECT_EQ(drag(100000), refused) << "at its end already";
 }
 
 }  // namespace
