@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,8 @@
 #include "Platform/UI/Web/WebBrowser.h"
 #include "tests/runner/RunnerWebScreen.h"
 #include "tests/support/LoopbackPages.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WebLimits.h"
 #include "tools/lumora-app/CommandText.h"
 #include "tools/lumora-app/PointerInput.h"
@@ -178,9 +182,10 @@ TEST_F(RunnerWebClickTest, ATapLandsOnWhatIsDrawnAfterLinksFollowed) {
         app().setDeviceProfile(*platform::DeviceState::profileNamed(device.profile));
         platform::Image::setMainScreenScale(app().screenScale());
         ASSERT_EQ(platform::Image::mainScreenScale(), 2);
-        if (device.landscape)
+        if (device.landscape) {
             ASSERT_EQ(platform::ScreenInput::rotate(platform::DeviceOrientation::LandscapeLeft),
                       platform::InputResult::Done);
+        }
         const auto window = app().keyWindow()->bounds();
         web->setFrame(platform::Rect::make(0, 64, window.width(), window.height() - 64));
         web->layoutSubviews();
@@ -228,9 +233,10 @@ TEST_F(RunnerWebClickTest, ATapLandsOnWhatIsDrawnAfterLinksFollowed) {
                 EXPECT_TRUE(shows(otherSite + step.opens)) << "the link was followed";
             }
         }
-        if (device.landscape)
+        if (device.landscape) {
             ASSERT_EQ(platform::ScreenInput::rotate(platform::DeviceOrientation::Portrait),
                       platform::InputResult::Done);
+        }
     }
 }
 
@@ -281,6 +287,148 @@ TEST_F(RunnerWebClickTest, InputTakenWhileTheBrowserIsStoppedLandsWhereThePerson
         EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(scrollX)"), "400")
             << "the page moved by the drag";
     }
+}
+
+// The application's browser behind a relay that writes down each command a
+// page's session is sent, its method on a line of its own. It starts Debian's chromium itself, with the flags
+// it was given.
+constexpr const char* kCountingRelay = R"PY(#!/usr/bin/env python3
+import json, os, subprocess, sys, threading
+log = open(os.environ['LUMORA_TEST_COMMAND_LOG'], 'a', buffering=1)
+real = '/usr/lib/chromium/chromium' if os.access('/usr/lib/chromium/chromium', os.X_OK) else 'chromium'
+to_child, child_in = os.pipe()
+child_out, from_child = os.pipe()
+def fds():
+    os.dup2(to_child, 3)
+    os.dup2(from_child, 4)
+child = subprocess.Popen([real] + sys.argv[1:], preexec_fn=fds, pass_fds=(3, 4))
+os.close(to_child)
+os.close(from_child)
+def back():
+    while True:
+        data = os.read(child_out, 1 << 16)
+        if not data:
+            os._exit(0)
+        os.write(4, data)
+threading.Thread(target=back, daemon=True).start()
+pending = b''
+while True:
+    data = os.read(3, 1 << 16)
+    if not data:
+        break
+    os.write(child_in, data)
+    pending += data
+    while b'\0' in pending:
+        text, pending = pending.split(b'\0', 1)
+        command = json.loads(text)
+        if 'sessionId' in command:
+            log.write('%s\n' % command.get('method'))
+os.close(child_in)
+child.wait()
+)PY";
+
+// How many commands of a method the relay wrote down.
+std::size_t commandsSent(const std::string& log, const std::string& method) {
+    std::ifstream lines(log);
+    std::size_t count = 0;
+    for (std::string name; lines >> name;) count += name == method ? 1 : 0;
+    return count;
+}
+
+// A page that changes its height all the time (a ticker, a carousel) is
+// followed without asking the browser for more than about five measures and
+// five pictures a second, and a tap meanwhile lands on the box drawn under
+// it within the answer limit. For ten seconds of the page's own time, one
+// page grows every 200 ms and one flips between two heights every 50 ms;
+// the page tells the server each second, and the test taps its box then.
+// Counted from the page's first second to its last.
+// The commands are counted by a relay between the view and its browser.
+TEST_F(RunnerWebClickTest, APageThatChangesAllTheTimeCostsTheBrowserAFewMeasuresASecond) {
+    TempDir folder("lumora-relay");
+    const auto relay = std::filesystem::path(folder.path()) / "counting-relay";
+    std::ofstream(relay) << kCountingRelay;
+    std::filesystem::permissions(relay, std::filesystem::perms::owner_all);
+    const std::string log = (std::filesystem::path(folder.path()) / "commands").string();
+    ScopedEnvironment environment;
+    environment.set("LUMORA_CHROMIUM", relay.string());
+    environment.set("LUMORA_TEST_COMMAND_LOG", log);
+    platform::WebBrowser::shared().shutDown();
+    struct Row {
+        const char* name;
+        int every;         // ms between changes
+        const char* next;  // the script giving the changing block its next height, from n changes
+    };
+    PageServer server;
+    for (const Row& row : {Row{"growing every 200 ms", 200, "1000 + 20 * n"},
+                           Row{"flipping every 50 ms", 50, "n % 2 ? 1600 : 1200"}}) {
+        SCOPED_TRACE(row.name);
+        const std::string path = "/changing" + std::to_string(row.every);
+        server.page(
+            path,
+            "<meta name=viewport content='width=device-width, initial-scale=1'><body style='margin:0'>"
+            "<div id=box style='margin:100px 0 0 80px;width:160px;height:80px;background:#00f'></div>"
+            "<div id=block style='height:1000px;background:#ddd'></div><script>"
+            "addEventListener('mousedown',function(e){fetch('/clicked/changing/'+(e.target.id||'ground'))}"
+            ",true);var n=0;function start(){"
+            "var change=setInterval(function(){n++;document.getElementById('block').style.height=(" +
+                std::string(row.next) + ")+'px'}," + std::to_string(row.every) +
+                ");var s=0,second=setInterval(function(){s++;fetch('/second/" + std::to_string(row.every) +
+                "/'+s);if(s==10){clearInterval(change);clearInterval(second)}},1000)}</script></body>");
+        platform::UrlRequest request;
+        request.url = server.url(path);
+        web->loadRequest(request);
+        session.settle();
+        ASSERT_TRUE(web->isSettled());
+        session.execute("show");
+        const auto frame = app::windowFrame(*web);
+        const platform::Point at{frame.minX() + 160, frame.minY() + 140};
+        ASSERT_TRUE(ScreenPicture().isBlue(at)) << "the box is drawn there";
+        // The page changes from now on, for ten seconds.
+        web->stringByEvaluatingJavaScriptFromString("start()");
+        const auto secondPassed = [&](int s) {
+            return platform::RunLoop::main().runUntil(
+                [&] {
+                    return server.asked("/second/" + std::to_string(row.every) + "/" + std::to_string(s)) > 0;
+                },
+                std::chrono::seconds(30));
+        };
+        ASSERT_TRUE(secondPassed(1));
+        // The screens' own bound on what a tap waits for.
+        const ScopedAnswerLimit screens(platform::WebPage::kAnswerLimit);
+        const double from =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        const auto measuresBefore = commandsSent(log, "Page.getLayoutMetrics");
+        const auto picturesBefore = commandsSent(log, "Page.captureScreenshot");
+        for (int s = 2; s <= 10; ++s) {
+            SCOPED_TRACE("second " + std::to_string(s));
+            ASSERT_TRUE(secondPassed(s));
+            const auto clicks = server.asked("/clicked/changing/box");
+            const auto tapped = std::chrono::steady_clock::now();
+            ASSERT_TRUE(app::tapAtPoint(at));
+            EXPECT_LE(std::chrono::steady_clock::now() - tapped,
+                      platform::WebPage::kAnswerLimit + std::chrono::milliseconds(250))
+                << "the tap is taken within the answer limit";
+            EXPECT_TRUE(platform::RunLoop::main().runUntil(
+                [&] { return server.asked("/clicked/changing/box") > clicks; }, std::chrono::seconds(30)))
+                << "the page says its box was clicked; it said " << [&] {
+                       std::string said;
+                       for (const auto& asked : server.paths())
+                           if (asked.rfind("/clicked/", 0) == 0) said += asked + " ";
+                       return said;
+                   }();
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() - from;
+        const double measures = double(commandsSent(log, "Page.getLayoutMetrics") - measuresBefore);
+        const double pictures = double(commandsSent(log, "Page.captureScreenshot") - picturesBefore);
+        // About five a second, and the page's changes are followed all the
+        // same; a picture more for each tap's hands.
+        EXPECT_LE(measures / seconds, 5.5) << measures << " measures in " << seconds << " s";
+        EXPECT_GE(measures / seconds, 1) << "the page is followed as it changes";
+        EXPECT_LE(pictures / seconds, 6.5) << pictures << " pictures in " << seconds << " s";
+        EXPECT_GE(pictures / seconds, 1) << "the page is pictured as it changes";
+    }
+    platform::WebBrowser::shared().shutDown();
 }
 
 }  // namespace
