@@ -1,8 +1,9 @@
 // On a phone a job's details are pushed over a screen that waits for its
 // own work behind its wait box: the web page's and the clipboard's
 // rendering (held by a stopped browser), the held files' list (held at the
-// access-control server, answered or failing) and the settings' sign-out
-// (held on the facade's queue, ending well or failing). The box is
+// access-control server, answered or failing), the settings' sign-out
+// (held on the facade's queue, ending well or failing) and a job's creation
+// on the service details (held on the queue of print jobs). The box is
 // covered with its screen: the details are drawn in front and take a point
 // on their back button at once. Back while the work runs, the box is there
 // again; what the work came to meanwhile (a failure, the next screen)
@@ -95,6 +96,11 @@ public:
     Outcome settingsSignOutFailing() {
         settingsSigningOut(true);
         return {"MoreViewController", localizedString("Warning")};
+    }
+    // A created job opens the job list on the screen's stack.
+    Outcome jobCreation() {
+        jobBeingCreated();
+        return {"JobHistoryViewController"};
     }
 
 protected:
@@ -232,6 +238,7 @@ const CoveredRow kCoveredRows[] = {
     // settings away while a sign-out that ends well runs.
     {"TheSettingsSignOutFailing", &CoveredWaitBoxTest::settingsSignOutFailing, CoverRoad::AnsweredThenBack},
     {"TheSettingsSignOutFailing", &CoveredWaitBoxTest::settingsSignOutFailing, CoverRoad::PoppedToRoot},
+    {"TheServiceDetailsJobCreation", &CoveredWaitBoxTest::jobCreation, CoverRoad::BackWhileItRuns},
 };
 
 INSTANTIATE_TEST_SUITE_P(Phone, CoveredWaitBoxTable, ::testing::ValuesIn(kCoveredRows),
