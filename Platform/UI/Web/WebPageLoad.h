@@ -85,8 +85,8 @@ public:
     // The browser failed the request of `loaderId`.
     Report loadingFailed(const std::string& loaderId, const Error& error);
     // The document of `loaderId` arrived, and what the page's load still
-    // waited for went quiet for the load's time-out: the load is over
-    // without it.
+    // waited for has ended or went quiet for the load's time-out: the load
+    // is over, without what went quiet.
     Report restWentQuiet(const std::string& loaderId);
     // The load under way ends with `error` (a newer document replaces it,
     // or its own document was refused); an asked navigation stays.

@@ -15,6 +15,11 @@ namespace {
 // As WebPage.cpp's, which may share this file's unity batch.
 using Json = DevToolsConnection::Json;
 
+// How long a parsed page whose every waited request has ended is given to
+// ask for more before its load is over: what its layout finds (a font, a
+// background picture) is asked for a moment after the parsing.
+constexpr auto kRestSettles = std::chrono::milliseconds(500);
+
 }  // namespace
 
 void WebPage::report(const WebPageLoad::Report& report) {
@@ -146,7 +151,18 @@ void WebPage::checkNetwork() {
     // A page that waits for a person's sign-in, or for the document of a
     // newer navigation, is not one the network left without a word.
     const auto challenge = openChallenge_.lock();
-    if ((challenge && !challenge->isAnswered()) || load_.askedType()) hearing_->heardNow();
+    const bool waitsElsewhere = (challenge && !challenge->isAnswered()) || load_.askedType();
+    if (waitsElsewhere) hearing_->heardNow();
+    // The document arrived and was parsed, and every request the load
+    // waited for has ended: the load is over now, whether or not the
+    // browser's own `load` comes (an element that keeps streaming holds
+    // it), not a time-out after the last end.
+    if (const auto ended = hearing_->restEndedSince(); ended && !waitsElsewhere) {
+        const auto settled = Runtime::now() - *ended;
+        if (settled < kRestSettles) return scheduleNetworkCheck(kRestSettles - settled);
+        stopWatchingNetwork();
+        return report(load_.restWentQuiet(loader));
+    }
     // Until the document has arrived, only its own silence counts: a page
     // is not kept waiting by a picture, nor kept alive by it. Once it has,
     // the load waits for each request it still waits for until that one
