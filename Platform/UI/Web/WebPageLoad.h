@@ -95,7 +95,14 @@ public:
     Report stop(const Error& error);
     // The browser or the page's process ended.
     Report browserEnded();
-    // The silence timer of navigation `generation` ran out.
+    // Whether navigation `generation` waits on the browser's word, so that
+    // its silence would fail it: asked and not yet answered, or a load
+    // that only its end finishes (not over the network).
+    bool heedsSilence(int generation) const {
+        return isAsked(generation) || (loader_ && loadGeneration_ == generation && loadWatched_);
+    }
+    // The browser said nothing of navigation `generation` for the silence
+    // limit.
     Report silent(int generation);
 
 private:

@@ -117,11 +117,28 @@ void WebPage::tellEnd() {
 }
 
 void WebPage::watchSilence(int generation) {
+    silenceSince_ = std::chrono::steady_clock::now();
+    scheduleSilenceCheck(generation, seconds(WebPageLoad::silenceSeconds()));
+}
+
+void WebPage::scheduleSilenceCheck(int generation, Duration after) {
     if (silenceTimer_) silenceTimer_->invalidate();
     std::weak_ptr<WebPage> weak = weak_from_this();
-    silenceTimer_ = Timer::scheduledTimer(seconds(WebPageLoad::silenceSeconds()), false, [weak, generation] {
-        if (auto self = weak.lock()) self->report(self->load_.silent(generation));
+    silenceTimer_ = Timer::scheduledTimer(after, false, [weak, generation] {
+        if (auto self = weak.lock()) self->checkSilence(generation);
     });
+}
+
+void WebPage::checkSilence(int generation) {
+    if (!load_.heedsSilence(generation)) return;
+    // The browser's words come in real time, whatever the clock of the
+    // timers: heard meanwhile, the limit runs from its last word.
+    const auto limit = std::chrono::duration<double>(WebPageLoad::silenceSeconds());
+    const auto lastWord = std::max(silenceSince_, conn_ ? conn_->lastHeard() : silenceSince_);
+    const auto quiet = std::chrono::steady_clock::now() - lastWord;
+    if (quiet < limit && conn_ && conn_->isAlive())
+        return scheduleSilenceCheck(generation, std::chrono::duration_cast<Duration>(limit - quiet));
+    report(load_.silent(generation));
 }
 
 void WebPage::watchNetwork(const std::string& loaderId, double timeout) {
