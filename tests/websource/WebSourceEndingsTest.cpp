@@ -20,6 +20,7 @@
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/LoopbackTcp.h"
 #include "tests/support/LoopbackWebSocket.h"
+#include "tests/support/StoreFaults.h"
 #include "tests/support/WebLimits.h"
 #include "tests/websource/WebSourceFixture.h"
 
@@ -396,9 +397,12 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
         stack->nav->popViewControllerAnimated(false);
         open();
         PageServer pages;
+        LoggedLines lines;
         ending.bring(pages);
         EXPECT_TRUE(waitFor([&] { return loaded() && screen->printButton()->isEnabled(); }));
         EXPECT_EQ(bannerShows("notification7"), ending.told);
+        // A failure told says in the log why.
+        EXPECT_EQ(lines.with("a page's load failed").empty(), !ending.told);
         if (ending.afterwards) ending.afterwards();
         if (stoppedBrowser) ::kill(*std::exchange(stoppedBrowser, std::nullopt), SIGCONT);
         shortSilence.reset();

@@ -288,6 +288,7 @@ void WebPage::failSoon(Error error) {
         auto self = weak.lock();
         if (!self) return;
         self->tellEndNow();
+        logLoadFailure(error);
         if (self->client_) self->client_->pageDidFail(error);
     });
 }
@@ -377,7 +378,7 @@ void WebPage::loadData(Data data, const std::string& contentType, const std::str
 void WebPage::stopLoading() {
     if (!conn_ || sessionId_.empty()) return;
     conn_->send("Page.stopLoading", Json::object(), sessionId_);
-    report(load_.stop(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
+    report(load_.stop(WebPageLoad::calledOff()));
 }
 
 void WebPage::reload() {
@@ -478,9 +479,7 @@ void WebPage::onDocumentResponse(const Json& params) {
     if (!allowed) {
         // Never followed: the page stops where it is.
         conn->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}}, session);
-        if (load_.isLoader(networkId))
-            report(load_.cancelLoad(
-                Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
+        if (load_.isLoader(networkId)) report(load_.cancelLoad(WebPageLoad::calledOff()));
         return;
     }
     // The delegate was asked: the redirected request is not asked again.
@@ -545,9 +544,7 @@ void WebPage::onDocumentPaused(const Json& params) {
         // The delegate replaced the page meanwhile; this request is moot.
         return refuse("Aborted");
     }
-    if (mainFrame && !redirect)
-        report(load_.cancelLoad(
-            Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
+    if (mainFrame && !redirect) report(load_.cancelLoad(WebPageLoad::calledOff()));
     if (!allowed) {
         // Nothing more is heard of a refused request; the browser stays
         // where it was in its history (a step back or forward is undone).

@@ -386,5 +386,7 @@ private:
 // The platform's error for a failed page load (URLErrorDomain) from the
 // browser's error text ("net::ERR_CONNECTION_REFUSED").
 Error webLoadError(const std::string& browserErrorText);
+// Says in the log why a page's load failed, as its view is told.
+void logLoadFailure(const Error& error);
 
 }  // namespace platform

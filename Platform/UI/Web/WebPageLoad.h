@@ -27,6 +27,13 @@ public:
         bool any() const { return start || end != End::None; }
     };
 
+    // A load the application or its delegate called off (a newer load, a
+    // stop, a refused redirect): the delegate hears it as cancelled, and
+    // nothing failed. The browser's own end of a document (a download) is
+    // another: it comes with the browser's reason.
+    static Error calledOff();
+    static bool isCalledOff(const Error& error);
+
     // How long a navigation may go without a word of the browser: no
     // document asked for and no answer, or, for content the browser loads
     // without asking (about:blank, a file), no end; and how long a load's

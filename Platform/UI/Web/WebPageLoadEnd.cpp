@@ -1,6 +1,7 @@
 // How a page's loads end: what the view is told and when, the end's last
 // exchange with the browser, and the limits on how long a load may hear
 // nothing. The main thread never waits for the browser here.
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/UrlConnection.h"
 #include "Platform/Runtime/MainThread.h"
@@ -21,6 +22,12 @@ using Json = DevToolsConnection::Json;
 constexpr auto kRestSettles = std::chrono::milliseconds(500);
 
 }  // namespace
+
+void logLoadFailure(const Error& error) {
+    if (WebPageLoad::isCalledOff(error)) return;
+    Log::warning(LogCategory::App,
+                 "a page's load failed (" + std::to_string(error.code) + "): " + error.description);
+}
 
 void WebPage::report(const WebPageLoad::Report& report) {
     if (!report.any()) return;
@@ -113,6 +120,7 @@ void WebPage::tellEnd() {
     // that stayed, or nothing once the browser went.
     client_->pageDidMeasure(contentSize().value_or(Size{}),
                             Point{pointsOf(pageOffset_.x), pointsOf(pageOffset_.y)});
+    logLoadFailure(*ending->error);
     client_->pageDidFail(*ending->error);
 }
 
