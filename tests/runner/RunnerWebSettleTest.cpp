@@ -168,6 +168,18 @@ protected:
         ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
         stopped = *pid;
     }
+    // Stops the browser until resume(), and waits until what it sent before
+    // it stopped has been read: a step that began before that heard it
+    // talk, and took it for a busy browser rather than a silent one.
+    void stopTheBrowserAndHearItOut() {
+        stopTheBrowser();
+        const auto connection = platform::WebBrowser::shared().runningConnection();
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return std::chrono::steady_clock::now() - connection->lastHeard() >= kHeardOut; },
+            std::chrono::seconds(5)))
+            << "the stopped browser went on talking";
+    }
     void resume() {
         if (stopped) ::kill(*stopped, SIGCONT);
         stopped.reset();
@@ -178,6 +190,9 @@ protected:
         RunnerWebScreen::TearDown();
     }
     // The page: a green block 200 pixels wide at its left, blue beyond.
+    // How long a stopped browser's connection stays quiet once what it sent
+    // before has been read: its reader takes what comes at once.
+    static constexpr auto kHeardOut = std::chrono::milliseconds(300);
     static constexpr const char* kPage =
         "<!DOCTYPE html><meta name=viewport content='width=device-width, initial-scale=1'>"
         "<body style='margin:0;background:#00f'><div style='width:200px;height:2000px;background:#0a0'>"
@@ -283,7 +298,7 @@ TEST_F(RunnerWebPictureTest, ASilentBrowserHoldsNoStepAndThePageIsDrawnOnceItGoe
     ASSERT_EQ(web->currentUrl(), server.url("/page"));
     ASSERT_TRUE(drawsThePage()) << "the loaded page is not drawn at the step's end";
 
-    stopTheBrowser();
+    stopTheBrowserAndHearItOut();
     const auto limit = platform::WebPage::answerLimit();
     struct Step {
         const char* line;
