@@ -24,8 +24,11 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/TextFieldDelegate.h"
 #include "Platform/UI/Web/WebBrowser.h"
 #include "Platform/UI/Web/WebPage.h"
+#include "Platform/UI/Web/WebPageLoad.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 #include "Simulator/WebTestSite.h"
 #include "tests/runner/RunnerWebScreen.h"
@@ -165,6 +168,18 @@ protected:
         ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
         stopped = *pid;
     }
+    // Stops the browser until resume(), and waits until what it sent before
+    // it stopped has been read: a step that began before that heard it
+    // talk, and took it for a busy browser rather than a silent one.
+    void stopTheBrowserAndHearItOut() {
+        stopTheBrowser();
+        const auto connection = platform::WebBrowser::shared().runningConnection();
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return std::chrono::steady_clock::now() - connection->lastHeard() >= kHeardOut; },
+            std::chrono::seconds(5)))
+            << "the stopped browser went on talking";
+    }
     void resume() {
         if (stopped) ::kill(*stopped, SIGCONT);
         stopped.reset();
@@ -175,6 +190,9 @@ protected:
         RunnerWebScreen::TearDown();
     }
     // The page: a green block 200 pixels wide at its left, blue beyond.
+    // How long a stopped browser's connection stays quiet once what it sent
+    // before has been read: its reader takes what comes at once.
+    static constexpr auto kHeardOut = std::chrono::milliseconds(300);
     static constexpr const char* kPage =
         "<!DOCTYPE html><meta name=viewport content='width=device-width, initial-scale=1'>"
         "<body style='margin:0;background:#00f'><div style='width:200px;height:2000px;background:#0a0'>"
@@ -280,7 +298,7 @@ TEST_F(RunnerWebPictureTest, ASilentBrowserHoldsNoStepAndThePageIsDrawnOnceItGoe
     ASSERT_EQ(web->currentUrl(), server.url("/page"));
     ASSERT_TRUE(drawsThePage()) << "the loaded page is not drawn at the step's end";
 
-    stopTheBrowser();
+    stopTheBrowserAndHearItOut();
     const auto limit = platform::WebPage::answerLimit();
     struct Step {
         const char* line;
@@ -383,6 +401,76 @@ TEST_F(RunnerWebPictureTest, APageThatIsNotDrawnHoldsNoStep) {
         web->stopLoading();
         trigger->removeFromSuperview();
         cover->removeFromSuperview();
+    }
+}
+
+// The return key of an address field loads the page, as the web source's
+// does.
+struct LoadOnReturn : platform::TextFieldDelegate {
+    std::function<void()> load;
+    bool textFieldShouldReturn(platform::TextField&) override {
+        load();
+        return true;
+    }
+};
+
+// A browser stopped for longer than the silence limit, as a machine busy
+// with other work may hold it, right after the return key asked for a page,
+// or after the page's load ended and before its first picture: the steps
+// meanwhile go on, and once it goes on the page is requested, loaded and
+// drawn, in the picture of the step it went on in or of the next.
+TEST_F(RunnerWebPictureTest, APageIsDrawnOnceABrowserStoppedAtItsLoadGoesOn) {
+    // Past the silence limit, as the busy machine held it.
+    const auto stoppedFor = platform::seconds(platform::WebPageLoad::silenceSeconds() + 2);
+    placeThePage();
+    struct Row {
+        const char* name;
+        bool atTheEnd;
+    };
+    for (const Row& row : {Row{"right after the return key", false},
+                           Row{"after the load's end, before its first picture", true}}) {
+        SCOPED_TRACE(row.name);
+        // A view of its own: nothing of a page before is drawn.
+        auto frame = web->frame();
+        web->removeFromSuperview();
+        web = std::make_shared<platform::WebView>(frame);
+        web->setScalesPageToFit(true);
+        screen->view()->addSubview(web);
+        PageServer pages;
+        pages.page("/page", kPage);
+        const auto stopFor = [&] {
+            stopTheBrowser();
+            resumeLater = platform::Timer::scheduledTimer(stoppedFor, false, [this] { resume(); });
+        };
+        auto ends = std::make_shared<StopAtLoadEnd>();
+        bool stoppedAtTheEnd = false;
+        if (row.atTheEnd)
+            ends->atFinish = [&] {
+                if (!std::exchange(stoppedAtTheEnd, true)) stopFor();
+            };
+        web->setDelegate(ends);
+        auto field = std::make_shared<platform::TextField>(Rect::make(120, 20, 300, 40));
+        field->setAccessibilityLabel("Address");
+        auto onReturn = std::make_shared<LoadOnReturn>();
+        onReturn->load = [&] {
+            platform::UrlRequest request;
+            request.url = pages.url("/page");
+            web->loadRequest(request);
+            if (!row.atTheEnd) stopFor();
+        };
+        field->setDelegate(onReturn);
+        screen->view()->addSubview(field);
+        session.execute("tap \"Address\"");
+        session.execute("return");
+        // The steps a person takes meanwhile each answer.
+        for (int step = 0; stopped && step < 60; ++step) session.execute("show");
+        ASSERT_FALSE(stopped) << "the browser never went on";
+        if (!drawsThePage()) session.execute("show");
+        EXPECT_EQ(pages.asked("/page"), 1u) << "the page was not asked for once";
+        EXPECT_EQ(web->currentUrl(), pages.url("/page"));
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_TRUE(drawsThePage()) << "the page is not drawn once the browser went on";
+        field->removeFromSuperview();
     }
 }
 

@@ -25,7 +25,10 @@ namespace lumora::test {
 // comes as an attachment; any other path answers the page given for it, or
 // a plain one. Two streams go on until released or their reader goes, a
 // piece every MS milliseconds: "/events?gap=MS" (an event stream, a message
-// a piece) and "/live?gap=MS" (a live sound, silence a piece).
+// a piece) and "/live?gap=MS" (a live sound, silence a piece: a quarter
+// second's, after its head and as much, unless "&lead=BYTES" and
+// "&piece=BYTES" say how much). "/late?after=MS" is a picture that comes
+// whole MS milliseconds after it is asked for (at once once released).
 class PageServer {
 public:
     PageServer() {
@@ -37,6 +40,7 @@ public:
                 if (req.path == "/slow") changed_.wait(lk, [this] { return released_; });
             }
             if (req.path == "/redirect") return res.set_redirect(req.get_param_value("to"), 302);
+            if (req.path == "/late") return sendLate(req, res);
             if (req.path == "/stall" || req.path == "/trickle" || streams(req.path))
                 return sendSlowly(req, res);
             auto it = pages_.find(req.path);
@@ -74,8 +78,8 @@ public:
         released_ = true;
         changed_.notify_all();
     }
-    // The pieces of `path` sent slowly that its readers took, and when the
-    // last of them went.
+    // The pieces of `path` sent slowly that its readers took (a late
+    // picture: once whole), and when the first and the last of them went.
     int delivered(const std::string& path) {
         std::lock_guard lk(mutex_);
         return delivered_[path];
@@ -84,16 +88,23 @@ public:
         std::lock_guard lk(mutex_);
         return lastDelivered_[path];
     }
+    std::chrono::steady_clock::time_point firstDelivered(const std::string& path) {
+        std::lock_guard lk(mutex_);
+        return firstDelivered_[path];
+    }
 
 private:
     static bool streams(const std::string& path) { return path == "/events" || path == "/live"; }
-    // Piece `n` (from 1) of a slow path.
-    static std::string piece(const std::string& path, int n) {
+    // A quarter second of a live sound's silence: 8 kHz, two bytes a
+    // sample, one channel.
+    static constexpr int kQuarterSecond = 4000;
+    // Piece `n` (from 1) of a slow path; a live sound's first holds `lead`
+    // bytes of silence after its head, the others `size`.
+    static std::string piece(const std::string& path, int n, int lead, int size) {
         if (path == "/events") return "data: tick " + std::to_string(n) + "\n\n";
         if (path != "/live") return "<p>piece " + std::to_string(n) + "</p>\n";
-        // A quarter second of silence: 8 kHz, two bytes a sample, one channel.
-        std::string silence(4000, '\0');
-        if (n > 1) return silence;
+        if (n > 1) return std::string(static_cast<std::size_t>(size), '\0');
+        const std::string silence(static_cast<std::size_t>(lead), '\0');
         // Before the first, the head of a sound whose length is not known.
         const auto le = [](std::uint32_t v, int bytes) {
             std::string out;
@@ -114,6 +125,11 @@ private:
         const bool stall = req.path == "/stall";
         const int pieces = stall ? 1 : streams(req.path) ? 0 : std::stoi(req.get_param_value("pieces"));
         const auto gap = std::chrono::milliseconds(stall ? 0 : std::stoi(req.get_param_value("gap")));
+        const auto bytes = [&](const char* name) {
+            return req.has_param(name) ? std::stoi(req.get_param_value(name)) : kQuarterSecond;
+        };
+        const int lead = bytes("lead");
+        const int size = bytes("piece");
         const auto given = pages_.find(req.path);
         std::string opening = stall && given != pages_.end() ? given->second : std::string();
         const char* type = req.path == "/live"     ? "audio/wav"
@@ -123,32 +139,51 @@ private:
         // stream has no parts, and the server would call it one without
         // saying which.
         res.status = 200;
-        res.set_chunked_content_provider(type, [this, path = req.path, stall, pieces, gap, opening, sent = 0](
-                                                   std::size_t, httplib::DataSink& sink) mutable {
-            if (!opening.empty()) {
-                sink.write(opening.data(), opening.size());
-                opening.clear();
-                return true;
-            }
-            {
-                std::unique_lock lk(mutex_);
-                if (stall) changed_.wait(lk, [this] { return released_; });
-                if (sent > 0) changed_.wait_for(lk, gap, [this] { return released_; });
-                if (streams(path) && released_) {
-                    sink.done();
+        res.set_chunked_content_provider(
+            type, [this, path = req.path, stall, pieces, gap, lead, size, opening, sent = 0](
+                      std::size_t, httplib::DataSink& sink) mutable {
+                if (!opening.empty()) {
+                    sink.write(opening.data(), opening.size());
+                    opening.clear();
                     return true;
                 }
-            }
-            const std::string next = piece(path, ++sent);
-            if (!sink.write(next.data(), next.size())) return false;
-            {
-                std::lock_guard lk(mutex_);
-                ++delivered_[path];
-                lastDelivered_[path] = std::chrono::steady_clock::now();
-            }
-            if (sent == pieces) sink.done();
-            return true;
-        });
+                {
+                    std::unique_lock lk(mutex_);
+                    if (stall) changed_.wait(lk, [this] { return released_; });
+                    if (sent > 0) changed_.wait_for(lk, gap, [this] { return released_; });
+                    if (streams(path) && released_) {
+                        sink.done();
+                        return true;
+                    }
+                }
+                const std::string next = piece(path, ++sent, lead, size);
+                if (!sink.write(next.data(), next.size())) return false;
+                countDelivered(path);
+                if (sent == pieces) sink.done();
+                return true;
+            });
+    }
+
+    // A picture of one pixel, whole, once its time has come.
+    void sendLate(const httplib::Request& req, httplib::Response& res) {
+        {
+            std::unique_lock lk(mutex_);
+            changed_.wait_for(lk, std::chrono::milliseconds(std::stoi(req.get_param_value("after"))),
+                              [this] { return released_; });
+        }
+        static constexpr unsigned char kPixel[] = {
+            0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
+            0xff, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
+            0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+        res.set_content(std::string(std::begin(kPixel), std::end(kPixel)), "image/gif");
+        countDelivered(req.path);
+    }
+
+    void countDelivered(const std::string& path) {
+        std::lock_guard lk(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (delivered_[path]++ == 0) firstDelivered_[path] = now;
+        lastDelivered_[path] = now;
     }
 
     httplib::Server server_;
@@ -159,6 +194,7 @@ private:
     std::vector<std::string> paths_;
     std::map<std::string, std::string> cookies_;
     std::map<std::string, int> delivered_;
+    std::map<std::string, std::chrono::steady_clock::time_point> firstDelivered_;
     std::map<std::string, std::chrono::steady_clock::time_point> lastDelivered_;
     int port_ = 0;
     std::thread thread_;

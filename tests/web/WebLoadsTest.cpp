@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +181,182 @@ TEST_F(WebLoadsTest, ALoadTheBrowserSaysNothingAboutFailsAfterABoundedTime) {
     view->loadRequest(requestOf(url("/page")));
     ASSERT_TRUE(platform::RunLoop::main().runUntil(
         [&] { return !ends->log.empty() && ends->log.back() == "finish"; }, kLoadLimit));
+}
+
+// A browser busy with other work answers late but goes on talking: a
+// navigation whose document it asks for only after longer than the silence
+// limit (the page it leaves is busy that long before it lets go) is not
+// failed while another page keeps it talking, and loads. Alone, with
+// nothing said for the limit, the same navigation fails, and the page asked
+// for still comes once the browser goes on.
+TEST_F(WebLoadsTest, ABrowserThatTalksIsWaitedForPastTheSilenceLimit) {
+    constexpr int kBusyLeavingMs = 3000;
+    PageServer pages;
+    pages.page("/leaving", "<p>leaving</p><script>onbeforeunload = () => { const end = Date.now() + " +
+                               std::to_string(kBusyLeavingMs) + "; while (Date.now() < end) {} };</script>");
+    pages.page("/talking", "<script>setInterval(() => fetch('/ping'), 100);</script>");
+    const ScopedSilenceLimit shortened(kShortWebLimit);
+    const std::string finish = "finish";
+    const std::string timedOut = "fail " + std::to_string(platform::UrlConnection::kErrorTimedOut);
+    for (const bool talking : {true, false}) {
+        SCOPED_TRACE(talking ? "another page talks" : "nothing else talks");
+        auto talker = std::make_shared<WebView>(platform::Rect::make(0, 0, 320, 400));
+        if (talking) {
+            talker->loadRequest(requestOf(pages.url("/talking")));
+            ASSERT_TRUE(
+                platform::RunLoop::main().runUntil([&] { return pages.asked("/ping") > 2; }, kLoadLimit));
+        }
+        view->loadRequest(requestOf(pages.url("/leaving")));
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(told(), (std::vector<std::string>{"start", finish}));
+        const auto asked = std::chrono::steady_clock::now();
+        view->loadRequest(requestOf(url("/page")));
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return ends->ended() > 0; }, kLoadLimit));
+        const auto firstEnd = std::chrono::steady_clock::now() - asked;
+        ASSERT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return ends->log.back() == finish && view->isSettled(); }, kLoadLimit));
+        if (talking) {
+            EXPECT_EQ(told(), (std::vector<std::string>{"start", finish}));
+            EXPECT_GE(firstEnd, std::chrono::milliseconds(kBusyLeavingMs)) << "the page let go at once";
+        } else {
+            // Failed before the browser asked for the document.
+            EXPECT_EQ(told(), (std::vector<std::string>{"start", timedOut, "start", finish}));
+        }
+        EXPECT_EQ(view->currentUrl(), url("/page"));
+    }
+}
+
+// The browser's processes that start its pages' processes (chromium's
+// zygotes), stopped while this lives or until resume(): no new page process
+// comes up, while the browser and the pages it shows go on. Any thread.
+class HeldPageProcesses {
+public:
+    explicit HeldPageProcesses(pid_t browser) : since_(std::chrono::steady_clock::now()) {
+        std::lock_guard lk(mutex_);
+        for (const pid_t pid : startersOf(browser)) {
+            if (::kill(pid, SIGSTOP) == 0) held_.push_back(pid);
+        }
+    }
+    ~HeldPageProcesses() { resume(); }
+    HeldPageProcesses(const HeldPageProcesses&) = delete;
+    HeldPageProcesses& operator=(const HeldPageProcesses&) = delete;
+
+    bool holdsAny() {
+        std::lock_guard lk(mutex_);
+        return !held_.empty();
+    }
+    std::chrono::steady_clock::time_point since() const { return since_; }
+    void resume() {
+        std::lock_guard lk(mutex_);
+        for (const pid_t pid : std::exchange(held_, {})) ::kill(pid, SIGCONT);
+    }
+
+private:
+    static std::vector<pid_t> startersOf(pid_t browser) {
+        std::vector<pid_t> found;
+        // Processes come and go meanwhile: a listing cut short is no error.
+        std::error_code cut;
+        for (auto it = std::filesystem::directory_iterator("/proc", cut);
+             !cut && it != std::filesystem::directory_iterator(); it.increment(cut)) {
+            const auto& entry = *it;
+            const auto name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream statFile(entry.path() / "stat");
+            const std::string stat((std::istreambuf_iterator<char>(statFile)),
+                                   std::istreambuf_iterator<char>());
+            std::ifstream commandFile(entry.path() / "cmdline");
+            const std::string command((std::istreambuf_iterator<char>(commandFile)),
+                                      std::istreambuf_iterator<char>());
+            // "pid (name) state ppid ...": the name may hold anything but
+            // the last parenthesis.
+            const auto afterName = stat.rfind(')');
+            if (afterName == std::string::npos || command.find("--type=zygote") == std::string::npos)
+                continue;
+            std::istringstream rest(stat.substr(afterName + 1));
+            std::string state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == browser) found.push_back(std::stoi(name));
+        }
+        return found;
+    }
+
+    const std::chrono::steady_clock::time_point since_;
+    std::mutex mutex_;
+    std::vector<pid_t> held_;
+};
+
+// A page that keeps asking its server, every 100 ms, so that the browser
+// goes on talking of its requests; each request runs `asked` on the
+// server's thread.
+class TalkingPage {
+public:
+    explicit TalkingPage(std::function<void()> asked) {
+        server_.Get("/talking", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<script>setInterval(() => fetch('/ping'), 100);</script>", "text/html");
+        });
+        server_.Get("/ping", [asked = std::move(asked)](const httplib::Request&, httplib::Response& res) {
+            asked();
+            res.set_content("", "text/plain");
+        });
+        port_ = listenOnLoopback(server_, thread_);
+    }
+    ~TalkingPage() {
+        server_.stop();
+        thread_.join();
+    }
+    TalkingPage(const TalkingPage&) = delete;
+    TalkingPage& operator=(const TalkingPage&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/talking"; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// A new page whose process is slow to come up, as on a machine busy with
+// other work, is set up however long that takes while the browser goes on
+// talking (here of another page's requests): the page loads once its
+// process runs, past the time a browser that says nothing is given.
+TEST_F(WebLoadsTest, ANewPageIsSetUpForAsLongAsTheBrowserTalks) {
+    // Past the set-up's limit for a browser that says nothing.
+    constexpr auto kSlowStart = std::chrono::seconds(25);
+    std::shared_ptr<HeldPageProcesses> held;
+    std::mutex heldMutex;
+    // The other page's requests go on throughout; one once the time has
+    // come lets the new page's process start.
+    TalkingPage talking([&] {
+        std::lock_guard lk(heldMutex);
+        if (held && std::chrono::steady_clock::now() - held->since() >= kSlowStart) held->resume();
+    });
+    view->loadRequest(requestOf(talking.url()));
+    ASSERT_TRUE(settled()) << "the talking page did not load";
+    told();
+    const auto browser = platform::WebBrowser::shared().processId();
+    ASSERT_TRUE(browser);
+    const auto stopped = std::make_shared<HeldPageProcesses>(*browser);
+    ASSERT_TRUE(stopped->holdsAny()) << "no process starts the browser's pages";
+    {
+        std::lock_guard lk(heldMutex);
+        held = stopped;
+    }
+    // The process the browser keeps started for the next page goes to one
+    // (or the next is started once the time has come): the next needs one
+    // started anew.
+    auto spare = std::make_shared<WebView>(platform::Rect::make(0, 0, 320, 400));
+    spare->loadRequest(requestOf(url("/page")));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return spare->isSettled(); }, kLoadLimit));
+    auto fresh = std::make_shared<WebView>(platform::Rect::make(0, 0, 320, 400));
+    auto freshEnds = std::make_shared<Ends>();
+    fresh->setDelegate(freshEnds);
+    fresh->loadRequest(requestOf(url("/page")));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return freshEnds->ended() > 0 && fresh->isSettled(); }, kLoadLimit));
+    const auto waited = std::chrono::steady_clock::now() - stopped->since();
+    EXPECT_EQ(freshEnds->log, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_GE(waited, kSlowStart) << "the new page's process was not held back";
+    EXPECT_EQ(fresh->currentUrl(), url("/page"));
 }
 
 // A load over the network fails as timed out once nothing was heard of its

@@ -245,6 +245,30 @@ DevToolsConnection::Reply DevToolsConnection::call(const std::string& method, Js
     return *reply;
 }
 
+std::optional<DevToolsConnection::Reply> DevToolsConnection::awaitWhileHeard(
+    Pending& pending, std::chrono::steady_clock::time_point asked, std::chrono::milliseconds silence) {
+    for (;;) {
+        // Each word of the browser moves the end of the wait on.
+        const auto quietUntil = std::max(asked, lastHeard()) + silence;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            quietUntil - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            return pending.waitFor(std::chrono::milliseconds::zero());
+        // Then looked at again: a word heard meanwhile moves the end on.
+        if (auto reply = pending.waitFor(left + std::chrono::milliseconds(1))) return reply;
+    }
+}
+
+DevToolsConnection::Reply DevToolsConnection::callWhileHeard(const std::string& method, Json params,
+                                                             const std::string& sessionId,
+                                                             std::chrono::milliseconds silence) {
+    const auto asked = std::chrono::steady_clock::now();
+    const auto pending = ask(method, std::move(params), sessionId);
+    if (auto reply = awaitWhileHeard(*pending, asked, silence)) return *reply;
+    Log::warning(LogCategory::App, "browser said nothing while asked " + method);
+    return Reply{{}, std::string("no word from the browser")};
+}
+
 int DevToolsConnection::readWaitMs() {
     std::lock_guard<std::mutex> lk(mutex_);
     const auto due = turns_.nextOverdue();

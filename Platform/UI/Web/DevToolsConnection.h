@@ -88,6 +88,16 @@ public:
     // (the browser lives in real time).
     Reply call(const std::string& method, Json params, const std::string& sessionId = {},
                std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // The reply to a command asked at `asked`, waited for while the browser
+    // talks: nothing once it has said nothing at all for `silence` of real
+    // time, counted from the ask or its last word, whichever came later. A
+    // browser busy with other work answers late but goes on talking; a
+    // stopped or hung one says nothing.
+    std::optional<Reply> awaitWhileHeard(Pending& pending, std::chrono::steady_clock::time_point asked,
+                                         std::chrono::milliseconds silence);
+    // Sends a command and waits for its reply as awaitWhileHeard does.
+    Reply callWhileHeard(const std::string& method, Json params, const std::string& sessionId,
+                         std::chrono::milliseconds silence);
 
     // Events of one session ("" for the browser's own).
     void setEventHandler(const std::string& sessionId, EventHandler handler);

@@ -40,11 +40,13 @@ void WebLoadHearing::watch(const std::string& documentId) {
     open_.clear();
     restEnded_ = now;
     heardNow_ = 0;
+    parsed_ = false;
     arrived_ = false;
     document_ = now;
 }
 
 bool WebLoadHearing::heard(const std::string& method, const DevToolsConnection::Json& params) {
+    if (method == "Page.lifecycleEvent") return heardParsed(params);
     const bool network = method.starts_with("Network.");
     if (!network && !method.starts_with("Fetch.")) return false;
     // The network's name of a request; the Fetch domain has its own ids.
@@ -79,6 +81,18 @@ bool WebLoadHearing::heard(const std::string& method, const DevToolsConnection::
     return true;
 }
 
+bool WebLoadHearing::heardParsed(const DevToolsConnection::Json& params) {
+    if (params.value("name", std::string()) != "DOMContentLoaded") return false;
+    // The main frame's document is its loader: a frame's has its own.
+    const auto loader = params.value("loaderId", std::string());
+    const auto now = Runtime::now().time_since_epoch().count();
+    std::lock_guard<std::mutex> lk(mutex_);
+    if (loader.empty() || loader != documentId_ || parsed_) return false;
+    parsed_ = true;
+    restEnded_ = std::max(restEnded_, now);
+    return true;
+}
+
 bool WebLoadHearing::watches(const std::string& requestId) const {
     std::lock_guard<std::mutex> lk(mutex_);
     return !requestId.empty() && requestId == documentId_;
@@ -96,6 +110,12 @@ MonoTime WebLoadHearing::restLastHeard() const {
     MonoTime::rep last = open_.empty() ? restEnded_ : 0;
     for (const auto& [id, open] : open_) last = std::max(last, open.lastHeard);
     return MonoTime(MonoTime::duration(std::max(last, heardNow_)));
+}
+
+std::optional<MonoTime> WebLoadHearing::restEndedSince() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    if (!arrived_ || !parsed_ || !open_.empty()) return std::nullopt;
+    return MonoTime(MonoTime::duration(restEnded_));
 }
 
 }  // namespace platform

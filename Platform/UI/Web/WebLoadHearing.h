@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Platform/Runtime/Clock.h"
@@ -18,7 +19,10 @@ namespace platform {
 // until their first data, as the platform's do: a live stream never ends,
 // and keeps coming while it plays. What a page's scripts send or keep open
 // (fetches, sockets, event streams, beacons) never holds its load, so it is
-// not heard here. The reader thread hears, the main thread watches.
+// not heard here. The document's parsing is heard in the same order
+// (the browser's DOMContentLoaded for it): by then everything its parser
+// and its scripts found has been asked for. The reader thread hears, the
+// main thread watches.
 class WebLoadHearing {
 public:
     // Main thread: `documentId` (the network id of the main frame's
@@ -26,10 +30,11 @@ public:
     // other request is open.
     void watch(const std::string& documentId);
     // Reader thread: an event of the page's Network or Fetch domain (a new
-    // request, a response, a piece of a body, an end); others are ignored.
-    // True when it ended something the load waited for (the document's
-    // arrival, a request's end, a medium's first data): the load may be
-    // over now, whatever the time-out's next check.
+    // request, a response, a piece of a body, an end) or the watched
+    // document's parsing; others are ignored. True when it ended something
+    // the load waited for (the document's arrival or parsing, a request's
+    // end, a medium's first data): the load may be over now, whatever the
+    // time-out's next check.
     bool heard(const std::string& method, const DevToolsConnection::Json& params);
     // Main thread: the page waits for something other than the network (a
     // person's sign-in, a newer navigation's document): as heard of now.
@@ -45,8 +50,15 @@ public:
     // own last word; with none open, the last word of one that ended (or
     // the document's arrival).
     MonoTime restLastHeard() const;
+    // Once the document has arrived and was parsed, and no request the load
+    // waits for is open: since when (the later of the last end and the
+    // parsing). Nothing before then, or while one is open.
+    std::optional<MonoTime> restEndedSince() const;
 
 private:
+    // The browser's lifecycle event of a frame's document.
+    bool heardParsed(const DevToolsConnection::Json& params);
+
     mutable std::mutex mutex_;
     // Under the mutex.
     std::string documentId_;
@@ -58,6 +70,7 @@ private:
     std::map<std::string, Open> open_;  // by request
     MonoTime::rep restEnded_ = 0;
     MonoTime::rep heardNow_ = 0;
+    bool parsed_ = false;
     std::atomic<MonoTime::rep> document_{0};
     std::atomic<bool> arrived_{false};
 };

@@ -25,6 +25,9 @@ namespace {
 // As WebBrowser.cpp's, which may share this file's unity batch.
 using Json = DevToolsConnection::Json;
 
+// How long a new page's set-up waits for a browser that says nothing at
+// all; one busy setting up its page process goes on talking meanwhile, and
+// on a machine busy with other work that takes longer than this.
 constexpr auto kPageLimit = std::chrono::seconds(20);
 constexpr int kErrorNoPermissionsToReadFile = -1102;
 
@@ -136,15 +139,15 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     dropTarget();
     auto conn = WebBrowser::shared().connection(error);
     if (!conn) return false;
-    auto created = conn->call("Target.createTarget", {{"url", "about:blank"}}, {}, kPageLimit);
+    auto created = conn->callWhileHeard("Target.createTarget", {{"url", "about:blank"}}, {}, kPageLimit);
     if (!created.ok()) {
         error =
             Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown, "no page: " + *created.error};
         return false;
     }
     const auto targetId = created.result.value("targetId", std::string());
-    auto attached =
-        conn->call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, kPageLimit);
+    auto attached = conn->callWhileHeard("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}},
+                                         {}, kPageLimit);
     if (!attached.ok()) {
         conn->send("Target.closeTarget", {{"targetId", targetId}});
         error =
@@ -221,6 +224,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     // its own requests: neither the document's body and end nor its
     // pictures; a page whose picture then stalls failed as if its document
     // had gone quiet.
+    const auto asked = std::chrono::steady_clock::now();
     const std::vector<std::shared_ptr<DevToolsConnection::Pending>> settings = {
         conn_->ask("Page.enable", Json::object(), sessionId_),
         conn_->ask("Page.setLifecycleEventsEnabled", {{"enabled", true}}, sessionId_),
@@ -236,16 +240,15 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                     {"handleAuthRequests", true}},
                    sessionId_),
         conn_->ask("Emulation.setScriptExecutionDisabled", {{"value", showsFileAlone()}}, sessionId_)};
-    const auto deadline = std::chrono::steady_clock::now() + kPageLimit;
     for (const auto& setting : settings) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        const auto reply = setting->waitFor(std::max(left, std::chrono::milliseconds(0)));
+        // The new page's process answers them once it runs: however long it
+        // takes to start, while the browser talks.
+        const auto reply = conn_->awaitWhileHeard(*setting, asked, kPageLimit);
         if (!reply || !reply->ok()) {
             dropTarget();
-            error =
-                Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown,
-                      "no page: " + (reply ? *reply->error : std::string("the browser did not set it up"))};
+            error = Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown,
+                          "no page: " + (reply ? *reply->error
+                                               : std::string("the browser said nothing while it set it up"))};
             return false;
         }
     }
@@ -285,6 +288,7 @@ void WebPage::failSoon(Error error) {
         auto self = weak.lock();
         if (!self) return;
         self->tellEndNow();
+        logLoadFailure(error);
         if (self->client_) self->client_->pageDidFail(error);
     });
 }
@@ -374,7 +378,7 @@ void WebPage::loadData(Data data, const std::string& contentType, const std::str
 void WebPage::stopLoading() {
     if (!conn_ || sessionId_.empty()) return;
     conn_->send("Page.stopLoading", Json::object(), sessionId_);
-    report(load_.stop(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
+    report(load_.stop(WebPageLoad::calledOff()));
 }
 
 void WebPage::reload() {
@@ -477,9 +481,7 @@ void WebPage::onDocumentResponse(const Json& params) {
     if (!allowed) {
         // Never followed: the page stops where it is.
         conn->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}}, session);
-        if (load_.isLoader(networkId))
-            report(load_.cancelLoad(
-                Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
+        if (load_.isLoader(networkId)) report(load_.cancelLoad(WebPageLoad::calledOff()));
         return;
     }
     // The delegate was asked: the redirected request is not asked again.
@@ -544,9 +546,7 @@ void WebPage::onDocumentPaused(const Json& params) {
         // The delegate replaced the page meanwhile; this request is moot.
         return refuse("Aborted");
     }
-    if (mainFrame && !redirect)
-        report(load_.cancelLoad(
-            Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
+    if (mainFrame && !redirect) report(load_.cancelLoad(WebPageLoad::calledOff()));
     if (!allowed) {
         // Nothing more is heard of a refused request; the browser stays
         // where it was in its history (a step back or forward is undone).

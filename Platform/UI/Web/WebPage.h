@@ -190,7 +190,14 @@ private:
     // browser answers nothing of it while a newer document waits for us).
     void tellEndNow();
     void tellEnd();
+    // A navigation the browser says nothing of (neither asks for its
+    // document nor, for one it loads without asking, ends it) fails once
+    // the browser has said nothing at all for the silence limit, counted
+    // from the ask or its last word: a browser busy with other work goes on
+    // talking, and answers in its turn.
     void watchSilence(int generation);
+    void scheduleSilenceCheck(int generation, Duration after);
+    void checkSilence(int generation);
     // The started network load fails when its document is heard of no
     // more for its request's time-out; once the document has arrived, the
     // load is finished when each request it still waits for has ended or
@@ -268,6 +275,8 @@ private:
     // Every load's road: see WebPageLoad.
     WebPageLoad load_;
     std::shared_ptr<Timer> silenceTimer_;
+    // When the navigation watched for silence was asked for, in real time.
+    std::chrono::steady_clock::time_point silenceSince_;
     std::shared_ptr<Ending> ending_;
     // The network load watched for quiet, and how long it may be quiet.
     std::optional<std::string> networkLoader_;
@@ -387,5 +396,7 @@ private:
 // The platform's error for a failed page load (URLErrorDomain) from the
 // browser's error text ("net::ERR_CONNECTION_REFUSED").
 Error webLoadError(const std::string& browserErrorText);
+// Says in the log why a page's load failed, as its view is told.
+void logLoadFailure(const Error& error);
 
 }  // namespace platform

@@ -27,6 +27,15 @@ std::atomic<double> silenceLimit{WebPageLoad::kDefaultSilenceSeconds};
 
 }  // namespace
 
+Error WebPageLoad::calledOff() {
+    return Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"};
+}
+
+bool WebPageLoad::isCalledOff(const Error& error) {
+    const auto off = calledOff();
+    return error.domain == off.domain && error.code == off.code && error.description == off.description;
+}
+
 double WebPageLoad::silenceSeconds() {
     return silenceLimit.load();
 }
@@ -64,7 +73,7 @@ int WebPageLoad::ask(WebViewNavigationType type, bool unpaused, bool watched, do
 WebPageLoad::Report WebPageLoad::allowUnpaused(int generation) {
     HoldWhileLoading hold{*this};
     if (!isAsked(generation) || !loader_) return {};
-    return finish(failed(Error{UrlConnection::kErrorDomain, UrlConnection::kErrorCancelled, "cancelled"}));
+    return finish(failed(calledOff()));
 }
 
 void WebPageLoad::forgetAsked() {

@@ -27,6 +27,13 @@ public:
         bool any() const { return start || end != End::None; }
     };
 
+    // A load the application or its delegate called off (a newer load, a
+    // stop, a refused redirect): the delegate hears it as cancelled, and
+    // nothing failed. The browser's own end of a document (a download) is
+    // another: it comes with the browser's reason.
+    static Error calledOff();
+    static bool isCalledOff(const Error& error);
+
     // How long a navigation may go without a word of the browser: no
     // document asked for and no answer, or, for content the browser loads
     // without asking (about:blank, a file), no end; and how long a load's
@@ -85,8 +92,8 @@ public:
     // The browser failed the request of `loaderId`.
     Report loadingFailed(const std::string& loaderId, const Error& error);
     // The document of `loaderId` arrived, and what the page's load still
-    // waited for went quiet for the load's time-out: the load is over
-    // without it.
+    // waited for has ended or went quiet for the load's time-out: the load
+    // is over, without what went quiet.
     Report restWentQuiet(const std::string& loaderId);
     // The load under way ends with `error` (a newer document replaces it,
     // or its own document was refused); an asked navigation stays.
@@ -95,7 +102,14 @@ public:
     Report stop(const Error& error);
     // The browser or the page's process ended.
     Report browserEnded();
-    // The silence timer of navigation `generation` ran out.
+    // Whether navigation `generation` waits on the browser's word, so that
+    // its silence would fail it: asked and not yet answered, or a load
+    // that only its end finishes (not over the network).
+    bool heedsSilence(int generation) const {
+        return isAsked(generation) || (loader_ && loadGeneration_ == generation && loadWatched_);
+    }
+    // The browser said nothing of navigation `generation` for the silence
+    // limit.
     Report silent(int generation);
 
 private:

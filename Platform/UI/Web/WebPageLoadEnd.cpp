@@ -1,6 +1,7 @@
 // How a page's loads end: what the view is told and when, the end's last
 // exchange with the browser, and the limits on how long a load may hear
 // nothing. The main thread never waits for the browser here.
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/UrlConnection.h"
 #include "Platform/Runtime/MainThread.h"
@@ -15,7 +16,18 @@ namespace {
 // As WebPage.cpp's, which may share this file's unity batch.
 using Json = DevToolsConnection::Json;
 
+// How long a parsed page whose every waited request has ended is given to
+// ask for more before its load is over: what its layout finds (a font, a
+// background picture) is asked for a moment after the parsing.
+constexpr auto kRestSettles = std::chrono::milliseconds(500);
+
 }  // namespace
+
+void logLoadFailure(const Error& error) {
+    if (WebPageLoad::isCalledOff(error)) return;
+    Log::warning(LogCategory::App,
+                 "a page's load failed (" + std::to_string(error.code) + "): " + error.description);
+}
 
 void WebPage::report(const WebPageLoad::Report& report) {
     if (!report.any()) return;
@@ -108,15 +120,33 @@ void WebPage::tellEnd() {
     // that stayed, or nothing once the browser went.
     client_->pageDidMeasure(contentSize().value_or(Size{}),
                             Point{pointsOf(pageOffset_.x), pointsOf(pageOffset_.y)});
+    logLoadFailure(*ending->error);
     client_->pageDidFail(*ending->error);
 }
 
 void WebPage::watchSilence(int generation) {
+    silenceSince_ = std::chrono::steady_clock::now();
+    scheduleSilenceCheck(generation, seconds(WebPageLoad::silenceSeconds()));
+}
+
+void WebPage::scheduleSilenceCheck(int generation, Duration after) {
     if (silenceTimer_) silenceTimer_->invalidate();
     std::weak_ptr<WebPage> weak = weak_from_this();
-    silenceTimer_ = Timer::scheduledTimer(seconds(WebPageLoad::silenceSeconds()), false, [weak, generation] {
-        if (auto self = weak.lock()) self->report(self->load_.silent(generation));
+    silenceTimer_ = Timer::scheduledTimer(after, false, [weak, generation] {
+        if (auto self = weak.lock()) self->checkSilence(generation);
     });
+}
+
+void WebPage::checkSilence(int generation) {
+    if (!load_.heedsSilence(generation)) return;
+    // The browser's words come in real time, whatever the clock of the
+    // timers: heard meanwhile, the limit runs from its last word.
+    const auto limit = std::chrono::duration<double>(WebPageLoad::silenceSeconds());
+    const auto lastWord = std::max(silenceSince_, conn_ ? conn_->lastHeard() : silenceSince_);
+    const auto quiet = std::chrono::steady_clock::now() - lastWord;
+    if (quiet < limit && conn_ && conn_->isAlive())
+        return scheduleSilenceCheck(generation, std::chrono::duration_cast<Duration>(limit - quiet));
+    report(load_.silent(generation));
 }
 
 void WebPage::watchNetwork(const std::string& loaderId, double timeout) {
@@ -146,7 +176,18 @@ void WebPage::checkNetwork() {
     // A page that waits for a person's sign-in, or for the document of a
     // newer navigation, is not one the network left without a word.
     const auto challenge = openChallenge_.lock();
-    if ((challenge && !challenge->isAnswered()) || load_.askedType()) hearing_->heardNow();
+    const bool waitsElsewhere = (challenge && !challenge->isAnswered()) || load_.askedType();
+    if (waitsElsewhere) hearing_->heardNow();
+    // The document arrived and was parsed, and every request the load
+    // waited for has ended: the load is over now, whether or not the
+    // browser's own `load` comes (an element that keeps streaming holds
+    // it), not a time-out after the last end.
+    if (const auto ended = hearing_->restEndedSince(); ended && !waitsElsewhere) {
+        const auto settled = Runtime::now() - *ended;
+        if (settled < kRestSettles) return scheduleNetworkCheck(kRestSettles - settled);
+        stopWatchingNetwork();
+        return report(load_.restWentQuiet(loader));
+    }
     // Until the document has arrived, only its own silence counts: a page
     // is not kept waiting by a picture, nor kept alive by it. Once it has,
     // the load waits for each request it still waits for until that one
