@@ -1,6 +1,7 @@
 // A page's commands reach the browser in turns: a picture is never taken
 // while the browser has input or a change of the page's screen in hand, nor
-// are they given while it takes one; the page's other commands keep their
+// are they given while it takes one, nor after its answer until the page
+// answered a command that follows it; the page's other commands keep their
 // order behind one that waits, and what the browser waits for never waits;
 // one held too long while the browser talks goes all the same, though the
 // browser says nothing of the picture it has in hand, while a browser that
@@ -27,7 +28,8 @@ using platform::DevToolsTurns;
 
 // One step: a command given (its method; the written ones are listed by
 // method), the answer to the command of that number, a word of the browser,
-// or time passing.
+// or time passing. The command that follows pictures answered to their page
+// is written as "settle", numbered from kFirstSettle.
 struct Step {
     enum class What { Give, Answer, Hear, Wait } what;
     std::string method;  // given
@@ -47,35 +49,48 @@ Step waitTooLong(std::vector<std::string> written) {
 Step hear() {
     return {Step::What::Hear, {}, 0, {}};
 }
+constexpr std::uint64_t kFirstSettle = 100;
 
 TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds) {
     const std::string picture = "Page.captureScreenshot";
     const std::string press = "Input.dispatchMouseEvent";
     const std::string screenSize = "Emulation.setDeviceMetricsOverride";
+    const std::string settle = "settle";
     struct Case {
         const char* name;
         std::vector<Step> steps;
     };
     const std::vector<Case> cases = {
-        {"input while a picture is taken waits for it",
-         {give(1, picture, {picture}), give(2, press, {}), give(3, press, {}), answer(1, {press, press})}},
+        {"input while a picture is taken waits for it, and for the page to take a command after it",
+         {give(1, picture, {picture}), give(2, press, {}), give(3, press, {}), answer(1, {settle}),
+          answer(kFirstSettle, {press, press})}},
+        {"input given after a picture's answer waits for the page to take a command after it",
+         {give(1, picture, {picture}), answer(1, {settle}), give(2, press, {}),
+          answer(kFirstSettle, {press})}},
+        {"a picture given meanwhile goes, and the page takes another command after it",
+         {give(1, picture, {picture}), answer(1, {settle}), give(2, picture, {picture}), give(3, press, {}),
+          answer(kFirstSettle, {}), answer(2, {settle}), answer(kFirstSettle + 1, {press})}},
+        {"pictures in hand together are followed by one command, after the last answer",
+         {give(1, picture, {picture}), give(2, picture, {picture}), give(3, press, {}), answer(2, {}),
+          answer(1, {settle}), answer(kFirstSettle, {press})}},
         {"a picture waits for the input before it",
          {give(1, press, {press}), give(2, press, {press}), give(3, picture, {}), answer(1, {}),
           answer(2, {picture})}},
         {"a change of the screen waits, and the navigation after it keeps its place",
          {give(1, picture, {picture}), give(2, screenSize, {}), give(3, "Page.navigate", {}),
-          give(4, "Page.getLayoutMetrics", {}),
-          answer(1, {screenSize, "Page.navigate", "Page.getLayoutMetrics"})}},
+          give(4, "Page.getLayoutMetrics", {}), answer(1, {settle}),
+          answer(kFirstSettle, {screenSize, "Page.navigate", "Page.getLayoutMetrics"})}},
         {"the page's commands go while nothing waits",
          {give(1, picture, {picture}), give(2, "Runtime.evaluate", {"Runtime.evaluate"}),
           give(3, "Page.navigate", {"Page.navigate"})}},
         {"what the browser waits for never waits",
          {give(1, picture, {picture}), give(2, press, {}),
           give(3, "Fetch.continueRequest", {"Fetch.continueRequest"}),
-          give(4, "Page.handleJavaScriptDialog", {"Page.handleJavaScriptDialog"}), answer(1, {press})}},
+          give(4, "Page.handleJavaScriptDialog", {"Page.handleJavaScriptDialog"}), answer(1, {settle}),
+          answer(kFirstSettle, {press})}},
         {"a picture and the input behind it, behind input",
          {give(1, press, {press}), give(2, picture, {}), give(3, press, {}), answer(1, {picture}),
-          answer(2, {press})}},
+          answer(2, {settle}), answer(kFirstSettle, {press})}},
         {"another page's commands do not wait",
          {give(1, picture, {picture}), Step{Step::What::Give, press, 2, {press}, "other page"}}},
         {"a command held too long goes all the same, and the late answer changes nothing",
@@ -84,9 +99,12 @@ TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds
         {"an overdue command's late answer frees no picture of after the page's turns began anew",
          {give(1, picture, {picture}), give(2, press, {}), hear(), waitTooLong({press}), answer(2, {}),
           give(3, picture, {picture}), give(4, press, {}), answer(1, {})}},
+        {"a hold that ran out forgets the command after the pictures",
+         {give(1, picture, {picture}), answer(1, {settle}), give(2, press, {}), hear(), waitTooLong({press}),
+          answer(kFirstSettle, {}), give(3, picture, {}), answer(2, {picture})}},
         {"a browser that says nothing keeps what waits in its turn, however long",
          {give(1, picture, {picture}), give(2, press, {}), waitTooLong({}), waitTooLong({}), hear(),
-          answer(1, {press})}},
+          answer(1, {settle}), answer(kFirstSettle, {press})}},
         {"a hold counts from the browser's first word after it began",
          {give(1, picture, {picture}), hear(), give(2, press, {}), waitTooLong({}), hear(),
           waitTooLong({press})}},
@@ -95,6 +113,7 @@ TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds
         SCOPED_TRACE(c.name);
         DevToolsTurns turns;
         auto now = DevToolsTurns::Clock::now();
+        auto nextSettle = kFirstSettle;
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE("step " + std::to_string(i + 1));
             const auto& step = c.steps[i];
@@ -107,6 +126,10 @@ TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds
                     break;
                 case Step::What::Answer:
                     written = turns.answered(step.id);
+                    for (const auto& session : turns.settles()) {
+                        turns.settling(session, nextSettle++);
+                        written.push_back(settle);
+                    }
                     break;
                 case Step::What::Hear:
                     turns.heard(now);

@@ -451,23 +451,38 @@ TEST_F(WebViewTest, TheScrollViewsOffsetScrollsThePage) {
 
 // The view asks for a picture of its page by itself as the page scrolls,
 // without waiting for it. While the browser takes one, it would place a
-// mouse off by the screen's scale, or not at all: a tap that comes before
-// the picture is taken lands where the page is drawn all the same.
+// mouse off by the screen's scale, or not at all; and a page whose renderer
+// is busy gets its screen back only after the picture is answered. A tap
+// that comes before the picture is taken lands where the page is drawn all
+// the same, on a quiet page and on one busy at every frame.
 TEST_F(WebViewTest, ATapWhileThePageIsPicturedLandsWhereItIsDrawn) {
-    view->loadHTMLString(
-        "<body style='margin:0;height:4000px'><script>var taps=[];addEventListener('mousedown',"
-        "function(e){taps.push(Math.round(e.pageX)+','+Math.round(e.pageY))})</script></body>",
-        "");
-    ASSERT_TRUE(waitForEnd());
-    std::string landed;
-    for (int step = 1; step <= 5; ++step) {
-        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kLimit));
-        view->scrollView()->setContentOffset(platform::Point{0, 100.0 * step});
-        EXPECT_FALSE(view->hasCurrentPicture()) << "asked for, and on its way";
-        ASSERT_TRUE(view->tapAtPoint(platform::Point{300, 20}));
-        landed += (landed.empty() ? "" : " ") + std::string("300,") + std::to_string(100 * step + 20);
+    struct Row {
+        const char* name;
+        const char* script;  // what else the page does
+    };
+    for (const Row& row : {Row{"a quiet page", ""},
+                           Row{"a page busy at every frame",
+                               "requestAnimationFrame(function f(){var t=Date.now();while(Date.now()-t<40){}"
+                               "requestAnimationFrame(f)});"}}) {
+        SCOPED_TRACE(row.name);
+        view->loadHTMLString(
+            "<body style='margin:0;height:4000px'><script>var taps=[];addEventListener('mousedown',"
+            "function(e){taps.push(Math.round(e.pageX)+','+Math.round(e.pageY))});" +
+                std::string(row.script) + "</script></body>",
+            "");
+        ASSERT_TRUE(waitForEnd());
+        take();
+        std::string landed;
+        for (int step = 1; step <= 5; ++step) {
+            ASSERT_TRUE(
+                platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kLimit));
+            view->scrollView()->setContentOffset(platform::Point{0, 100.0 * step});
+            EXPECT_FALSE(view->hasCurrentPicture()) << "asked for, and on its way";
+            ASSERT_TRUE(view->tapAtPoint(platform::Point{300, 20}));
+            landed += (landed.empty() ? "" : " ") + std::string("300,") + std::to_string(100 * step + 20);
+        }
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("taps.join(' ')"), landed);
     }
-    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("taps.join(' ')"), landed);
 }
 
 TEST_F(WebViewTest, ScalingToFitLaysAWidePageOutAsOnAPhone) {

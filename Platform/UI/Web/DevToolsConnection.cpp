@@ -100,31 +100,40 @@ bool DevToolsConnection::writeMessage(const std::string& text) {
     return ok;
 }
 
-void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
-                              ReplyHandler handler, std::optional<DevToolsTurns::Kind> turn) {
-    std::uint64_t id = 0;
-    {
-        std::lock_guard<std::mutex> lk(mutex_);
-        if (alive_) {
-            id = nextId_++;
-            // The browser answers on the reader, which the manual clock does
-            // not count: until the answer is handled, time waits for it.
-            auto answer = std::make_shared<OutsideWork>("the browser's answer to " + method);
-            pending_[id] = [answer, handler = std::move(handler)](const Reply& reply) {
-                if (handler) handler(reply);
-                answer->end();
-            };
-        }
-    }
-    if (id == 0) {
-        if (handler) handler(Reply{{}, std::string(kEndedText)});
-        return;
-    }
+std::uint64_t DevToolsConnection::expectAnswer(const std::string& method, ReplyHandler handler) {
+    const auto id = nextId_++;
+    // The browser answers on the reader, which the manual clock does not
+    // count: until the answer is handled, time waits for it.
+    auto answer = std::make_shared<OutsideWork>("the browser's answer to " + method);
+    pending_[id] = [answer, handler = std::move(handler)](const Reply& reply) {
+        if (handler) handler(reply);
+        answer->end();
+    };
+    return id;
+}
+
+std::string DevToolsConnection::commandText(std::uint64_t id, const std::string& method, Json params,
+                                            const std::string& sessionId) {
     Json message = {
         {"id", id}, {"method", method}, {"params", params.is_null() ? Json::object() : std::move(params)}};
     if (!sessionId.empty()) message["sessionId"] = sessionId;
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     text.push_back('\0');
+    return text;
+}
+
+void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
+                              ReplyHandler handler, std::optional<DevToolsTurns::Kind> turn) {
+    std::uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        if (alive_) id = expectAnswer(method, std::move(handler));
+    }
+    if (id == 0) {
+        if (handler) handler(Reply{{}, std::string(kEndedText)});
+        return;
+    }
+    const auto text = commandText(id, method, std::move(params), sessionId);
     if (const auto kind = turn.value_or(DevToolsTurns::kindOf(method));
         kind != DevToolsTurns::Kind::Free && !sessionId.empty())
         return writeInTurn(sessionId, kind, id, text);
@@ -152,13 +161,16 @@ void DevToolsConnection::writeInTurn(const std::string& sessionId, DevToolsTurns
 }
 
 void DevToolsConnection::writeReleased(std::optional<std::uint64_t> answered) {
+    std::vector<std::string> settles;
     {
-        // Nothing waits: nothing to write, and the reader takes no turn at
-        // writing.
+        // Nothing waits and no picture's turn ends: nothing to write, and
+        // the reader takes no turn at writing.
         std::lock_guard<std::mutex> lk(mutex_);
         if (!turns_.holdsAny()) {
             if (answered) (void)turns_.answered(*answered);
-            return;
+            settles = turns_.settles();
+            if (settles.empty()) return;
+            answered.reset();
         }
     }
     bool askWord = false;
@@ -169,6 +181,17 @@ void DevToolsConnection::writeReleased(std::optional<std::uint64_t> answered) {
             std::lock_guard<std::mutex> lk(mutex_);
             const auto now = DevToolsTurns::Clock::now();
             if (answered) going = turns_.answered(*answered);
+            // The pictures answered end their turn once the page took a
+            // command after them: it takes its commands in order, its new
+            // screen first.
+            auto more = turns_.settles();
+            settles.insert(settles.end(), more.begin(), more.end());
+            for (const auto& session : settles) {
+                if (!alive_) break;
+                const auto id = expectAnswer(kSettleMethod, {});
+                turns_.settling(session, id);
+                going.push_back(commandText(id, kSettleMethod, {{"expression", "0"}}, session));
+            }
             auto late = turns_.overdue(now);
             going.insert(going.end(), std::make_move_iterator(late.begin()),
                          std::make_move_iterator(late.end()));

@@ -116,8 +116,15 @@ private:
     void writeInTurn(const std::string& sessionId, DevToolsTurns::Kind kind, std::uint64_t id,
                      const std::string& text);
     // A command was answered, or a browser message came: what waited and may
-    // go now is written.
+    // go now is written, and the command that ends the turn of the pictures
+    // answered (a script the page runs in order after its screen came back).
     void writeReleased(std::optional<std::uint64_t> answered);
+    static constexpr const char* kSettleMethod = "Runtime.evaluate";
+    // Under mutex_, while alive_: the id of a command whose answer is to
+    // come to `handler`.
+    std::uint64_t expectAnswer(const std::string& method, ReplyHandler handler);
+    static std::string commandText(std::uint64_t id, const std::string& method, Json params,
+                                   const std::string& sessionId);
     // How long the reader waits for the browser's next word: until the
     // longest held command has waited too long, kQuietWake at most (a
     // command may be held meanwhile).

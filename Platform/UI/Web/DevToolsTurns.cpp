@@ -36,30 +36,50 @@ bool DevToolsTurns::give(const std::string& name, Kind kind, std::uint64_t id, s
         found->second.held.push_back({kind, id, std::move(text), now, std::nullopt});
         return false;
     }
-    if (kind != Kind::Ordered) takeInHand(name, sessions_[name], kind, id);
+    if (kind != Kind::Ordered) takeInHand(name, sessions_[name], kind, id, kind == Kind::Picture);
     return true;
 }
 
-void DevToolsTurns::takeInHand(const std::string& name, Session& session, Kind kind, std::uint64_t id) {
+void DevToolsTurns::takeInHand(const std::string& name, Session& session, Kind kind, std::uint64_t id,
+                               bool picture) {
     session.inHand = kind;
     ++session.unanswered;
-    inHand_[id] = name;
+    inHand_[id] = {name, picture};
 }
 
 std::vector<std::string> DevToolsTurns::answered(std::uint64_t id) {
     std::vector<std::string> out;
     const auto it = inHand_.find(id);
     if (it == inHand_.end()) return out;
-    const auto name = it->second;
+    const auto [name, picture] = it->second;
     inHand_.erase(it);
     const auto found = sessions_.find(name);
     if (found == sessions_.end()) return out;
     auto& session = found->second;
+    session.unsettled = session.unsettled || picture;
     if (--session.unanswered > 0) return out;
+    if (session.unsettled) {
+        // The page may not have its screen back yet: the turn stays the
+        // pictures' until the owner's command after them is answered.
+        session.unsettled = false;
+        settles_.push_back(name);
+        return out;
+    }
     session.inHand = Kind::Free;
     release(name, session, out);
     if (session.inHand == Kind::Free && session.held.empty()) sessions_.erase(found);
     return out;
+}
+
+std::vector<std::string> DevToolsTurns::settles() {
+    return std::exchange(settles_, {});
+}
+
+void DevToolsTurns::settling(const std::string& name, std::uint64_t id) {
+    const auto found = sessions_.find(name);
+    // Its hold ran out meanwhile: nothing waits for it.
+    if (found == sessions_.end() || found->second.inHand != Kind::Picture) return;
+    takeInHand(name, found->second, Kind::Picture, id, false);
 }
 
 void DevToolsTurns::release(const std::string& name, Session& session, std::vector<std::string>& out) {
@@ -67,7 +87,7 @@ void DevToolsTurns::release(const std::string& name, Session& session, std::vect
         auto& next = session.held.front();
         if (next.kind != Kind::Ordered) {
             if (session.inHand != Kind::Free && session.inHand != next.kind) return;
-            takeInHand(name, session, next.kind, next.id);
+            takeInHand(name, session, next.kind, next.id, next.kind == Kind::Picture);
         }
         out.push_back(std::move(next.text));
         session.held.pop_front();
@@ -92,8 +112,10 @@ std::vector<std::string> DevToolsTurns::overdue(Clock::time_point now) {
             // What the browser has in hand is taken as answered: its late
             // answers say nothing of what is given after, even once the
             // session's turns began anew.
-            std::erase_if(inHand_, [&](const auto& command) { return command.second == it->first; });
+            std::erase_if(inHand_, [&](const auto& command) { return command.second.session == it->first; });
+            std::erase(settles_, it->first);
             session.unanswered = 0;
+            session.unsettled = false;
             session.inHand = Kind::Free;
             release(it->first, session, out);
         }
@@ -130,6 +152,7 @@ bool DevToolsTurns::holdsAny() const {
 void DevToolsTurns::clear() {
     sessions_.clear();
     inHand_.clear();
+    settles_.clear();
     wordAsked_ = false;
 }
 

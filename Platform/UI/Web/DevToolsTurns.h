@@ -21,12 +21,20 @@ namespace platform {
 // page's other commands (its navigation, scripts, measures) keep their
 // order behind a command that waits; what the browser itself waits for (a
 // request's decision, a dialog's answer) and the browser's own commands
-// never wait. A command waits kLongestHold of the browser's talking at
-// most: counted from the browser's first word after the command was held,
-// so that a browser that says nothing at all (stopped, or too busy to be
-// given a turn) is not handed the input it would take in the middle of a
-// picture, while one that talks but never answers a picture (lost as its
-// page went for another) gets what waits all the same. Its owner asks the
+// never wait. The browser answers a picture as it puts the page's screen
+// back, before the page has it: a page whose renderer is busy then takes a
+// mouse given at once (which reaches it by a way of its own, ahead of its
+// other work) on the picture's screen, at half its place on a screen of two
+// pixels a point. So a picture's turn ends only with the answer to a
+// command of its owner's that follows the picture's answer to the page
+// (settles, settling): the page takes it after its screen, and input given
+// after that answer finds the screen back. A command waits kLongestHold of
+// the browser's talking at most: counted from the browser's first word
+// after the command was held, so that a browser that says nothing at all
+// (stopped, or too busy to be given a turn) is not handed the input it
+// would take in the middle of a picture, while one that talks but never
+// answers a picture (lost as its page went for another) gets what waits
+// all the same. Its owner asks the
 // browser for a word when one held has heard none for kAskAfter, asks for
 // what is overdue at each word and by time, and the late answers of what
 // the browser had in hand then free nothing given after.
@@ -52,7 +60,15 @@ public:
     bool give(const std::string& session, Kind kind, std::uint64_t id, std::string text,
               Clock::time_point now);
     // A command's answer came: the held commands to write now, in order.
+    // A picture's answer writes nothing of its session yet: the session
+    // is named by settles().
     std::vector<std::string> answered(std::uint64_t id);
+    // The sessions whose pictures were answered and whose turn waits for
+    // the owner's command that follows them to the page, each once.
+    std::vector<std::string> settles();
+    // The owner's command that follows the pictures answered to the page,
+    // sent as `id`: its answer ends their turn.
+    void settling(const std::string& session, std::uint64_t id);
     // The browser said something (a reply, an event): the commands held
     // since begin to count their hold.
     void heard(Clock::time_point now);
@@ -84,16 +100,26 @@ private:
         // Picture or Screen: what the browser has in hand, unanswered.
         Kind inHand = Kind::Free;
         int unanswered = 0;
+        // A picture was answered since the owner's last command that
+        // followed one to the page.
+        bool unsettled = false;
         std::deque<Held> held;
+    };
+    struct InHand {
+        std::string session;
+        // A picture (not the command that follows one).
+        bool picture;
     };
     // Writes what may go from the front of the session's held commands.
     void release(const std::string& name, Session& session, std::vector<std::string>& out);
-    void takeInHand(const std::string& name, Session& session, Kind kind, std::uint64_t id);
+    void takeInHand(const std::string& name, Session& session, Kind kind, std::uint64_t id, bool picture);
 
     std::map<std::string, Session> sessions_;
     // The commands the browser has in hand, by id: the session of each.
     // Those of a hold that ran out are forgotten then.
-    std::map<std::uint64_t, std::string> inHand_;
+    std::map<std::uint64_t, InHand> inHand_;
+    // The sessions whose pictures wait for the owner's command after them.
+    std::vector<std::string> settles_;
     // A word asked of the browser and none heard since.
     bool wordAsked_ = false;
 };
