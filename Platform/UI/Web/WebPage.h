@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "Platform/UI/Web/DevToolsConnection.h"
 #include "Platform/UI/Web/WebAuthenticationChallenge.h"
 #include "Platform/UI/Web/WebLoadHearing.h"
+#include "Platform/UI/Web/WebNavigationHearing.h"
 #include "Platform/UI/Web/WebPageLoad.h"
 #include "Platform/UI/Web/WebPdfPrinter.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
@@ -116,7 +118,10 @@ public:
     // by itself at each of those changes, without waiting; asked here, it
     // asks when it has none asked.
     bool hasCurrentPicture();
-    // No load under way and no navigation waiting for its answer.
+    // No load under way, no navigation waiting for its answer, and none
+    // that the browser says the page started and whose document it has not
+    // asked for yet (a link followed, a form sent: see WebNavigationHearing),
+    // nor one a link's script may still start (see tap).
     bool isSettled() const;
     // A challenge handed to the client is open: the load waits for a person.
     bool waitsForSignIn() const;
@@ -156,8 +161,14 @@ public:
     // browser to show the new layout (its measure), so that it lands where
     // the view draws the page, and past it goes with the newest scale
     // known. Not taken only when the browser is gone or answers with an
-    // error, never for an answer that is late.
+    // error, never for an answer that is late. A navigation a tap or the
+    // return key started is coming once they return (the page is not
+    // settled), as the browser has told of it by then (within the same
+    // limit). A tap on a link to another document of which the browser says
+    // nothing (its script took the click over) may be followed by the
+    // script a moment later: that is awaited for kLinkFollowLimit at most.
     bool tap(Point point);
+    static constexpr std::chrono::seconds kLinkFollowLimit{2};
     bool insertText(const std::string& text);
     bool pressReturn();
 
@@ -237,6 +248,27 @@ private:
     // A length of the page in the view's points, on the screen's pixels.
     double pointsOf(double pixels) const;
     void applyScriptSetting();
+    // What the browser says of a navigation the page started changed (see
+    // WebNavigationHearing): one coming that it says no more of for the
+    // silence limit is given up; once none is, what the hands did shows on
+    // the page that stayed.
+    void navigationHeard();
+    // The same, from the reader: on the main thread, for the page's session.
+    static void navigationHeardOn(std::weak_ptr<WebPage> page, std::string session);
+    // The value of a script asked of the page once the hands' `last`
+    // command is answered, both by `deadline`: by then the browser has told
+    // of any navigation they started.
+    std::optional<DevToolsConnection::Json> askAfterHands(
+        const std::shared_ptr<DevToolsConnection::Pending>& last, const char* question,
+        std::chrono::steady_clock::time_point deadline);
+    void hearNavigationOf(const std::shared_ptr<DevToolsConnection::Pending>& last,
+                          std::chrono::steady_clock::time_point deadline);
+    // The same after a tap's release, and when the browser said nothing of
+    // a navigation since `words`, whether it landed on a link to another
+    // document, which the page's script then took over and may follow: if
+    // so, that is awaited for kLinkFollowLimit at most.
+    void heedTakenLink(const std::shared_ptr<DevToolsConnection::Pending>& released, std::uint64_t words,
+                       std::chrono::steady_clock::time_point deadline);
     void onEvent(const std::string& method, const DevToolsConnection::Json& params);
     void onDocumentPaused(const DevToolsConnection::Json& params);
     void onAuthRequired(const DevToolsConnection::Json& params);
@@ -257,6 +289,11 @@ private:
     std::shared_ptr<Shared> shared_;
     // What the reader hears of the page's requests, for the network watch.
     std::shared_ptr<WebLoadHearing> hearing_;
+    // And of the navigations the page starts by itself, until the road of
+    // its loads takes them; with the limits on how long one is awaited.
+    std::shared_ptr<WebNavigationHearing> navigations_ = std::make_shared<WebNavigationHearing>();
+    std::shared_ptr<Timer> navigationTimer_;
+    std::shared_ptr<Timer> followTimer_;
     std::shared_ptr<DevToolsConnection> conn_;
     std::string targetId_;
     std::string sessionId_;
