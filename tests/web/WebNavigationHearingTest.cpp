@@ -2,8 +2,10 @@
 // order chromium says it (as its DevTools events came for each kind of
 // click and key), makes one coming until its document is asked for, and
 // ends it however the navigation ends without one: within the document, an
-// address no page may open, one no browser loads, another window. A link
-// whose script took the click over is awaited until anything is said.
+// address no page may open, one no browser loads, another window. After the
+// hands one may come until the page answers a question asked after them,
+// and a link whose script took the click over is awaited until anything of
+// a navigation is said.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,30 +86,58 @@ TEST(WebNavigationHearingTest, ANavigationIsComingFromTheBrowsersWordUntilItsDoc
     }
 }
 
-TEST(WebNavigationHearingTest, ALinkTakenOverIsAwaitedUntilTheBrowserSaysAnythingOfANavigation) {
+TEST(WebNavigationHearingTest, AfterTheHandsOneMayComeUntilThePageAnswersAndATakenLinkIsAwaited) {
     WebNavigationHearing hearing;
-    // A word after the tap: what the click did is known, nothing is guessed.
-    const auto atTap = hearing.words();
-    hearing.heard("Page.windowOpen", Json::object(), kFrame);
-    EXPECT_FALSE(hearing.awaitFollow(atTap));
+    // A question asked after the hands: until its answer, one may come.
+    hearing.asked();
+    EXPECT_TRUE(hearing.coming());
+    EXPECT_FALSE(hearing.saidComing());
+    EXPECT_TRUE(hearing.answered(hearing.words(), false)) << "not on a link, nothing was said: none comes";
     EXPECT_FALSE(hearing.coming());
 
-    // None: awaited until the script's navigation is said to come, which
-    // then is coming by itself.
-    ASSERT_TRUE(hearing.awaitFollow(hearing.words()));
+    // On a link, with something said of a navigation since the tap: what
+    // the click did is known, and nothing more is awaited.
+    auto atTap = hearing.words();
+    hearing.asked();
+    hearing.heard("Page.windowOpen", Json::object(), kFrame);
+    hearing.answered(atTap, true);
+    EXPECT_FALSE(hearing.coming());
+    EXPECT_EQ(hearing.followAwaited(), 0u);
+
+    // On a link with nothing said: the page's script took the click over,
+    // and its navigation is awaited until the browser tells of it, which
+    // then is coming by itself...
+    atTap = hearing.words();
+    hearing.asked();
+    EXPECT_TRUE(hearing.answered(atTap, true));
+    const auto follow = hearing.followAwaited();
+    ASSERT_NE(follow, 0u);
     EXPECT_TRUE(hearing.coming());
     hearing.heard("Page.frameRequestedNavigation", {{"frameId", kFrame}}, kFrame);
-    EXPECT_FALSE(hearing.endFollow()) << "the navigation that came is no longer awaited";
+    EXPECT_FALSE(hearing.endFollow(follow)) << "the navigation that came is no longer awaited";
     EXPECT_TRUE(hearing.coming());
     hearing.heard("Fetch.requestPaused", {{"frameId", kFrame}, {"resourceType", "Document"}}, kFrame);
     EXPECT_FALSE(hearing.coming());
 
-    // Or until the page gives up waiting, or its browser goes.
-    ASSERT_TRUE(hearing.awaitFollow(hearing.words()));
-    EXPECT_TRUE(hearing.endFollow());
+    // ...or until the page gives up waiting for it (a newer follow's end
+    // is its own), or its browser goes.
+    hearing.asked();
+    hearing.answered(hearing.words(), true);
+    const auto unfollowed = hearing.followAwaited();
+    EXPECT_FALSE(hearing.endFollow(follow));
+    EXPECT_TRUE(hearing.endFollow(unfollowed));
     EXPECT_FALSE(hearing.coming());
-    ASSERT_TRUE(hearing.awaitFollow(hearing.words()));
+    hearing.asked();
+    hearing.answered(hearing.words(), true);
     hearing.heard(platform::DevToolsConnection::kBrowserEnded, Json::object(), kFrame);
+    EXPECT_FALSE(hearing.coming());
+
+    // A question a silent browser never answered is given up, and its late
+    // answer changes nothing.
+    hearing.asked();
+    EXPECT_TRUE(hearing.dropQuestions());
+    EXPECT_FALSE(hearing.coming());
+    EXPECT_FALSE(hearing.answered(hearing.words(), true));
     EXPECT_FALSE(hearing.coming());
 }
 

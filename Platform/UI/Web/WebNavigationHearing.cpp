@@ -13,9 +13,10 @@ bool ofFrame(const Json& params, const std::string& frame) {
 
 }  // namespace
 
-bool WebNavigationHearing::heard(const std::string& method, const Json& params, const std::string& mainFrame) {
+bool WebNavigationHearing::heard(const std::string& method, const Json& params,
+                                 const std::string& mainFrame) {
     std::lock_guard<std::mutex> lk(mutex_);
-    const bool before = state_ != State::None || followAwaited_;
+    const bool before = comingNow();
     const auto sinceBefore = comingSince_;
     const auto word = [this] {
         ++words_;
@@ -72,14 +73,25 @@ bool WebNavigationHearing::heard(const std::string& method, const Json& params, 
     } else if (method == DevToolsConnection::kBrowserEnded || method == "Inspector.detached" ||
                method == "Inspector.targetCrashed") {
         state_ = State::None;
+        questions_ = 0;
         followAwaited_ = false;
     }
-    return before != (state_ != State::None || followAwaited_) || sinceBefore != comingSince_;
+    return before != comingNow() || sinceBefore != comingSince_;
 }
 
 bool WebNavigationHearing::coming() const {
     std::lock_guard<std::mutex> lk(mutex_);
-    return state_ != State::None || followAwaited_;
+    return comingNow();
+}
+
+bool WebNavigationHearing::saidComing() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return state_ != State::None;
+}
+
+bool WebNavigationHearing::undecided() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return questions_ > 0 || followAwaited_;
 }
 
 std::uint64_t WebNavigationHearing::words() const {
@@ -92,18 +104,46 @@ std::uint64_t WebNavigationHearing::comingSince() const {
     return comingSince_;
 }
 
-bool WebNavigationHearing::awaitFollow(std::uint64_t words) {
+void WebNavigationHearing::asked() {
     std::lock_guard<std::mutex> lk(mutex_);
-    if (words_ != words) return false;
-    followAwaited_ = true;
-    return true;
+    ++questions_;
 }
 
-bool WebNavigationHearing::endFollow() {
+bool WebNavigationHearing::answered(std::uint64_t words, bool onLink) {
     std::lock_guard<std::mutex> lk(mutex_);
-    const bool awaited = followAwaited_;
+    // Given up already: the browser was silent, and said this late.
+    if (questions_ == 0) return false;
+    const bool before = comingNow();
+    --questions_;
+    if (onLink && words_ == words) {
+        followAwaited_ = true;
+        ++follows_;
+    }
+    return before != comingNow() || (onLink && words_ == words);
+}
+
+bool WebNavigationHearing::dropQuestions() {
+    std::lock_guard<std::mutex> lk(mutex_);
+    const bool open = questions_ > 0;
+    questions_ = 0;
+    return open;
+}
+
+bool WebNavigationHearing::questionsOpen() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return questions_ > 0;
+}
+
+std::uint64_t WebNavigationHearing::followAwaited() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return followAwaited_ ? follows_ : 0;
+}
+
+bool WebNavigationHearing::endFollow(std::uint64_t follow) {
+    std::lock_guard<std::mutex> lk(mutex_);
+    if (!followAwaited_ || follows_ != follow) return false;
     followAwaited_ = false;
-    return awaited;
+    return true;
 }
 
 bool WebNavigationHearing::giveUp(std::uint64_t since) {
@@ -116,6 +156,7 @@ bool WebNavigationHearing::giveUp(std::uint64_t since) {
 void WebNavigationHearing::forget() {
     std::lock_guard<std::mutex> lk(mutex_);
     state_ = State::None;
+    questions_ = 0;
     followAwaited_ = false;
 }
 

@@ -124,7 +124,7 @@ WebPage::WebPage(WebPageClient& client)
     : client_(&client), shared_(std::make_shared<Shared>()), hearing_(std::make_shared<WebLoadHearing>()) {}
 
 WebPage::~WebPage() {
-    for (auto* timer : {&silenceTimer_, &networkTimer_, &navigationTimer_, &followTimer_}) {
+    for (auto* timer : {&silenceTimer_, &networkTimer_, &navigationTimer_, &followTimer_, &questionTimer_}) {
         if (*timer) (*timer)->invalidate();
     }
     if (ending_ && ending_->limit) ending_->limit->invalidate();

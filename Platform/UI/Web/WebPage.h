@@ -114,7 +114,9 @@ public:
     // since the page last ended a load, changed its layout, scrolled or
     // took the user's hands; so
     // too when no picture can be taken (no page shown, a load under way, the
-    // browser gone). Once drawn or asked this, the page asks for a picture
+    // browser gone), but for a page the browser has yet to tell whether the
+    // user's hands took it away: its picture comes once it has told. Once
+    // drawn or asked this, the page asks for a picture
     // by itself at each of those changes, without waiting; asked here, it
     // asks when it has none asked.
     bool hasCurrentPicture();
@@ -161,12 +163,12 @@ public:
     // browser to show the new layout (its measure), so that it lands where
     // the view draws the page, and past it goes with the newest scale
     // known. Not taken only when the browser is gone or answers with an
-    // error, never for an answer that is late. A navigation a tap or the
-    // return key started is coming once they return (the page is not
-    // settled), as the browser has told of it by then (within the same
-    // limit). A tap on a link to another document of which the browser says
-    // nothing (its script took the click over) may be followed by the
-    // script a moment later: that is awaited for kLinkFollowLimit at most.
+    // error, never for an answer that is late. Until the browser has told
+    // whether a tap or the return key started a navigation, one may be
+    // coming (the page is not settled; see askAfterHands). A tap on a link
+    // to another document of which the browser says nothing (its script
+    // took the click over) may be followed by the script a moment later:
+    // that is awaited for kLinkFollowLimit at most.
     bool tap(Point point);
     static constexpr std::chrono::seconds kLinkFollowLimit{2};
     bool insertText(const std::string& text);
@@ -255,20 +257,14 @@ private:
     void navigationHeard();
     // The same, from the reader: on the main thread, for the page's session.
     static void navigationHeardOn(std::weak_ptr<WebPage> page, std::string session);
-    // The value of a script asked of the page once the hands' `last`
-    // command is answered, both by `deadline`: by then the browser has told
-    // of any navigation they started.
-    std::optional<DevToolsConnection::Json> askAfterHands(
-        const std::shared_ptr<DevToolsConnection::Pending>& last, const char* question,
-        std::chrono::steady_clock::time_point deadline);
-    void hearNavigationOf(const std::shared_ptr<DevToolsConnection::Pending>& last,
-                          std::chrono::steady_clock::time_point deadline);
-    // The same after a tap's release, and when the browser said nothing of
-    // a navigation since `words`, whether it landed on a link to another
-    // document, which the page's script then took over and may follow: if
-    // so, that is awaited for kLinkFollowLimit at most.
-    void heedTakenLink(const std::shared_ptr<DevToolsConnection::Pending>& released, std::uint64_t words,
-                       std::chrono::steady_clock::time_point deadline);
+    // Sends the hands' last command (`method`, `params`): once the browser
+    // answers it, a question is asked of the page (after a `tap`, whether it
+    // was on a link), whose answer says whether a navigation is coming, or
+    // may be (see WebNavigationHearing); until it comes, or the browser goes
+    // silent, one may be.
+    std::shared_ptr<DevToolsConnection::Pending> askAfterHands(const std::string& method,
+                                                               DevToolsConnection::Json params, bool tap);
+    void watchQuestions();
     void onEvent(const std::string& method, const DevToolsConnection::Json& params);
     void onDocumentPaused(const DevToolsConnection::Json& params);
     void onAuthRequired(const DevToolsConnection::Json& params);
@@ -294,6 +290,9 @@ private:
     std::shared_ptr<WebNavigationHearing> navigations_ = std::make_shared<WebNavigationHearing>();
     std::shared_ptr<Timer> navigationTimer_;
     std::shared_ptr<Timer> followTimer_;
+    std::shared_ptr<Timer> questionTimer_;
+    // The follow whose limit runs (WebNavigationHearing::followAwaited).
+    std::uint64_t followTimed_ = 0;
     std::shared_ptr<DevToolsConnection> conn_;
     std::string targetId_;
     std::string sessionId_;

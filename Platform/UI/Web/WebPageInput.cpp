@@ -105,12 +105,9 @@ bool WebPage::tap(Point p) {
         return Json{
             {"type", kind}, {"x", p.x / scale}, {"y", p.y / scale}, {"button", "left"}, {"clickCount", 1}};
     };
-    const auto words = navigations_->words();
-    auto pressed = conn_->ask("Input.dispatchMouseEvent", mouse("mousePressed"), sessionId_);
-    auto released = conn_->ask("Input.dispatchMouseEvent", mouse("mouseReleased"), sessionId_);
-    // Before what the tap did is pictured: a page about to go is not.
-    heedTakenLink(released, words, deadline);
-    return handsTaken({std::move(pressed), std::move(released)}, deadline);
+    return handsTaken({conn_->ask("Input.dispatchMouseEvent", mouse("mousePressed"), sessionId_),
+                       askAfterHands("Input.dispatchMouseEvent", mouse("mouseReleased"), true)},
+                      deadline);
 }
 
 bool WebPage::insertText(const std::string& text) {
@@ -126,12 +123,9 @@ bool WebPage::pressReturn() {
     };
     auto down = key("keyDown");
     down["text"] = "\r";
-    const auto deadline = std::chrono::steady_clock::now() + answerLimit();
-    auto pressed = conn_->ask("Input.dispatchKeyEvent", std::move(down), sessionId_);
-    auto released = conn_->ask("Input.dispatchKeyEvent", key("keyUp"), sessionId_);
-    // A form it sent is coming before what the key did is pictured.
-    hearNavigationOf(released, deadline);
-    return handsTaken({std::move(pressed), std::move(released)}, deadline);
+    return handsTaken({conn_->ask("Input.dispatchKeyEvent", std::move(down), sessionId_),
+                       askAfterHands("Input.dispatchKeyEvent", key("keyUp"), false)},
+                      std::chrono::steady_clock::now() + answerLimit());
 }
 
 }  // namespace platform

@@ -3,8 +3,6 @@
 // one before it asks for its document, which keeps the page from counting
 // as settled and from being pictured as it goes, and a link whose click the
 // page's script took over, which the script may follow a moment later.
-#include <algorithm>
-#include <optional>
 
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Web/WebPage.h"
@@ -45,66 +43,88 @@ void WebPage::navigationHeardOn(std::weak_ptr<WebPage> page, std::string session
 }
 
 void WebPage::navigationHeard() {
-    if (navigationTimer_) navigationTimer_->invalidate();
-    navigationTimer_.reset();
-    if (!navigations_->coming()) {
-        // None went: what the hands did shows on the page that stayed.
-        if (pictured_) askPicture();
-        return;
-    }
+    std::weak_ptr<WebPage> weak = weak_from_this();
     // A browser that says no more of a navigation it said was coming, and
     // asks for no document, holds the page no longer than a load's silence.
-    const auto since = navigations_->comingSince();
-    std::weak_ptr<WebPage> weak = weak_from_this();
-    navigationTimer_ = Timer::scheduledTimer(seconds(WebPageLoad::silenceSeconds()), false, [weak, since] {
-        auto self = weak.lock();
-        if (self && self->navigations_->giveUp(since)) self->navigationHeard();
-    });
+    if (navigationTimer_) navigationTimer_->invalidate();
+    navigationTimer_.reset();
+    if (navigations_->saidComing()) {
+        const auto since = navigations_->comingSince();
+        navigationTimer_ =
+            Timer::scheduledTimer(seconds(WebPageLoad::silenceSeconds()), false, [weak, since] {
+                auto self = weak.lock();
+                if (self && self->navigations_->giveUp(since)) self->navigationHeard();
+            });
+    }
+    // A link the page's script took over is followed within the limit, or
+    // the page goes on without it.
+    if (const auto follow = navigations_->followAwaited(); follow != 0 && follow != followTimed_) {
+        followTimed_ = follow;
+        if (followTimer_) followTimer_->invalidate();
+        followTimer_ = Timer::scheduledTimer(kLinkFollowLimit, false, [weak, follow] {
+            auto self = weak.lock();
+            if (self && self->navigations_->endFollow(follow)) self->navigationHeard();
+        });
+    }
+    // None went: what the hands did shows on the page that stayed.
+    if (!navigations_->coming() && pictured_) askPicture();
 }
 
-std::optional<Json> WebPage::askAfterHands(const std::shared_ptr<DevToolsConnection::Pending>& last,
-                                           const char* question, std::chrono::steady_clock::time_point deadline) {
-    const auto left = [deadline] {
-        return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now()),
-                        std::chrono::milliseconds(0));
-    };
+std::shared_ptr<DevToolsConnection::Pending> WebPage::askAfterHands(const std::string& method, Json params,
+                                                                    bool tap) {
     // The browser answers the hands once the page has handled them, but what
-    // the page did meanwhile (a link followed, a form sent on the return
-    // key, a navigation a click handler started) it may tell after that
-    // answer, which comes by another way than the page's own words. A
-    // question asked of the page after the hands comes back the page's way,
-    // after all it said before.
-    const auto handled = last->waitFor(left());
-    if (!handled || !handled->ok()) return std::nullopt;
-    const auto answer =
-        conn_->ask("Runtime.evaluate", {{"expression", question}, {"returnByValue", true}}, sessionId_)
-            ->waitFor(left());
-    if (!answer || !answer->ok() || answer->result.contains("exceptionDetails")) return std::nullopt;
-    return answer->result["result"].value("value", Json());
-}
-
-void WebPage::hearNavigationOf(const std::shared_ptr<DevToolsConnection::Pending>& last,
-                               std::chrono::steady_clock::time_point deadline) {
-    (void)askAfterHands(last, "0", deadline);
-}
-
-void WebPage::heedTakenLink(const std::shared_ptr<DevToolsConnection::Pending>& released, std::uint64_t words,
-                            std::chrono::steady_clock::time_point deadline) {
-    // Nothing of a navigation since the tap, on a link to another document:
-    // the page's script took its click over, and it may follow the link
+    // the page did meanwhile (a link followed, a form sent on the return key,
+    // a navigation a click handler started) it may tell after that answer,
+    // which comes by another way than the page's own words. A question asked
+    // of the page once the hands are answered comes back the page's way,
+    // after all it said of them: until then a navigation may be coming.
+    // After a tap, the question is whether it was on a link to another
+    // document; on such a link, with nothing said of a navigation, the
+    // page's script took the click over and may follow the link a moment
     // later (once it counted the click, played a transition, asked its
-    // server). The page is not settled until it does or gives it up for
-    // kLinkFollowLimit: a tap elsewhere (text, a button, a link within the
-    // page) waits for none. A page shown alone runs no script of its own.
-    const char* question = showsFileAlone() ? "0" : kLinkUnderMouse;
-    if (askAfterHands(released, question, deadline) != Json(true) || !navigations_->awaitFollow(words)) return;
-    if (followTimer_) followTimer_->invalidate();
+    // server), which is awaited for kLinkFollowLimit at most. A page shown
+    // alone runs no script of its own.
+    const auto words = navigations_->words();
+    navigations_->asked();
     std::weak_ptr<WebPage> weak = weak_from_this();
-    followTimer_ = Timer::scheduledTimer(kLinkFollowLimit, false, [weak] {
-        auto self = weak.lock();
-        if (self && self->navigations_->endFollow()) self->navigationHeard();
+    std::weak_ptr<DevToolsConnection> weakConn = conn_;
+    const auto navigations = navigations_;
+    const auto session = sessionId_;
+    const char* question = tap && !showsFileAlone() ? kLinkUnderMouse : "0";
+    auto sent = conn_->ask(method, std::move(params), sessionId_, [=] {
+        const auto told = [=](bool onLink) {
+            if (navigations->answered(words, onLink)) navigationHeardOn(weak, session);
+        };
+        const auto conn = weakConn.lock();
+        if (!conn) return told(false);
+        conn->send("Runtime.evaluate", {{"expression", question}, {"returnByValue", true}}, session,
+                   [told](const DevToolsConnection::Reply& answer) {
+                       told(answer.ok() && !answer.result.contains("exceptionDetails") &&
+                            answer.result["result"].value("value", Json()) == Json(true));
+                   });
     });
+    watchQuestions();
+    return sent;
+}
+
+void WebPage::watchQuestions() {
+    // A busy browser answers late, but goes on talking meanwhile; one that
+    // says nothing for the answer limit (stopped, hung) holds the page no
+    // longer, nor does one that takes a load's silence limit.
+    if (questionTimer_) questionTimer_->invalidate();
+    const auto asked = std::chrono::steady_clock::now();
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    questionTimer_ =
+        Timer::scheduledTimer(std::chrono::duration_cast<Duration>(answerLimit()), true, [weak, asked] {
+            auto self = weak.lock();
+            if (!self) return;
+            const auto now = std::chrono::steady_clock::now();
+            const bool silent = !self->conn_ || now - self->conn_->lastHeard() >= answerLimit() ||
+                                now - asked >= seconds(WebPageLoad::silenceSeconds());
+            if (self->navigations_->questionsOpen() && !silent) return;
+            self->questionTimer_->invalidate();
+            if (self->navigations_->dropQuestions()) self->navigationHeard();
+        });
 }
 
 }  // namespace platform
