@@ -117,8 +117,9 @@ TEST_F(RunnerWebNavigationTest, AStepEndsOnTheNewPageOnceDrawnAndAtOnceWhenNoneS
             << printed.front();
         // ...and the step ended soon after the page had loaded.
         EXPECT_TRUE(loadEnd->at) << "the new page's load had not ended with the step";
-        if (loadEnd->at)
+        if (loadEnd->at) {
             EXPECT_LE(ended - *loadEnd->at, std::chrono::seconds(1)) << "the step went on past the new page";
+        }
     }
 }
 

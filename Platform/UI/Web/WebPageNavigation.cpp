@@ -97,11 +97,12 @@ std::shared_ptr<DevToolsConnection::Pending> WebPage::askAfterHands(const std::s
         };
         const auto conn = weakConn.lock();
         if (!conn) return told(false);
-        conn->send("Runtime.evaluate", {{"expression", question}, {"returnByValue", true}}, session,
-                   [told](const DevToolsConnection::Reply& answer) {
-                       told(answer.ok() && !answer.result.contains("exceptionDetails") &&
-                            answer.result["result"].value("value", Json()) == Json(true));
-                   });
+        conn->send(
+            "Runtime.evaluate", {{"expression", question}, {"returnByValue", true}}, session,
+            [told](const DevToolsConnection::Reply& answer) {
+                told(answer.ok() && !answer.result.contains("exceptionDetails") &&
+                     answer.result.value("result", Json::object()).value("value", Json()) == Json(true));
+            });
     });
     watchQuestions();
     return sent;
