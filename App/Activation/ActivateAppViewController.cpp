@@ -1,11 +1,13 @@
 #include "App/Activation/ActivateAppViewController.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "App/Activation/ActivationForm.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Screens/DirectoryTypes.h"
 #include "App/Kit/Screens/ShellServices.h"
-#include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/NavigationController.h"
@@ -55,6 +57,11 @@ void ActivateAppViewController::viewDidLoad() {
     doItLaterButton_->setHidden(!(shell && shell->isAtLeastOneServiceEnabled()));
 }
 
+void ActivateAppViewController::viewDidDisappear(bool animated) {
+    platform::ViewController::viewDidDisappear(animated);
+    ActivationForm::leaveIfGone(*this);
+}
+
 void ActivateAppViewController::viewWillLayoutSubviews() {
     ActivationForm::layOutColumn(*this, *activateYourApplicationLabel_, *bigTextLabel_, *codeTextField_,
                                  {activateButton_, sendEmailAgainButton_, doItLaterButton_});
@@ -78,17 +85,15 @@ void ActivateAppViewController::activate(const std::string& type) {
     auto shell = shellServices();
     if (!shell || !directory) return;
     auto account = directory->UserAccount();
-    auto box = shell->activityIndicator();
     if (account && account->IsActivated().value_or(false)) {
         // Activated meanwhile (the mailed link): only the synchronisation is left.
-        if (box) box->setMessage(platform::localizedString("notification36"));
+        ActivationForm::awaitAccountAnswer(*this, "notification36");
         shell->setCurrentAuthentication(directory);
         shell->service().syncDirectories();
     } else {
-        if (box) box->setMessage(platform::localizedString("notification37"));
+        ActivationForm::awaitAccountAnswer(*this, "notification37");
         shell->service().userTagActivationActivationTag(directory, code);
     }
-    shell->showActivityIndicator();
 }
 
 void ActivateAppViewController::emailAgainClick() {
@@ -100,8 +105,17 @@ void ActivateAppViewController::emailAgainEnterpriseClick() {
 }
 
 void ActivateAppViewController::emailAgain(const std::string& type) {
-    if (auto shell = shellServices()) shell->getUserTag(type);
-    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+    // The person goes back to the sign-up, which takes the tag's answer.
+    auto nav = navigationController();
+    std::shared_ptr<platform::ViewController> signUp;
+    if (nav) {
+        const auto& stack = nav->viewControllers();
+        const auto self =
+            std::find_if(stack.begin(), stack.end(), [this](const auto& s) { return s.get() == this; });
+        if (self != stack.begin() && self != stack.end()) signUp = *std::prev(self);
+    }
+    if (auto shell = shellServices()) shell->getUserTag(type, signUp);
+    if (nav) nav->popViewControllerAnimated(true);
 }
 
 void ActivateAppViewController::doLaterClick() {

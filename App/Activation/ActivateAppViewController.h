@@ -47,6 +47,7 @@ protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     void activate(const std::string& type);

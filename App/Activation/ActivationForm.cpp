@@ -6,7 +6,10 @@
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Screens/Alerts.h"
 #include "App/Kit/Screens/Metrics.h"
+#include "App/Kit/Screens/ShellServices.h"
+#include "App/Kit/Widgets/CustomActivityView.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/TextMeasure.h"
 
@@ -68,6 +71,24 @@ void ActivationForm::showInformation(std::weak_ptr<platform::AlertViewDelegate> 
                                      const std::string& key) {
     showInformationAlert(platform::localizedString("Information"), platform::localizedString(key),
                          std::move(delegate));
+}
+
+void ActivationForm::awaitAccountAnswer(platform::ViewController& screen, const std::string& messageKey) {
+    auto shell = shellServices();
+    if (!shell) return;
+    if (auto box = shell->activityIndicator()) box->setMessage(platform::localizedString(messageKey));
+    shell->awaitAccountAnswer(screen.selfAs<platform::ViewController>());
+}
+
+void ActivationForm::leaveIfGone(platform::ViewController& screen) {
+    if (screen.isInWindowHierarchy()) return;
+    auto shell = shellServices();
+    auto box = shell ? shell->activityIndicator() : nullptr;
+    if (!box || !box->closeFor(screen)) return;
+    platform::Log::info(platform::LogCategory::App,
+                        screen.className() +
+                            " was taken away while its account work was out: its wait box closed, the answer "
+                            "will be dropped");
 }
 
 }  // namespace lumora

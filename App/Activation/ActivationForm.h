@@ -32,6 +32,15 @@ public:
     static void shrinkTitleToFit(platform::Button& button);
     // "Information" with the text of the key and "Dismiss".
     static void showInformation(std::weak_ptr<platform::AlertViewDelegate> delegate, const std::string& key);
+    // Account work of the screen goes out behind the shell's wait box,
+    // which shows the text of the key; the shell hears the answer for the
+    // screen (ShellServices::awaitAccountAnswer).
+    static void awaitAccountAnswer(platform::ViewController& screen, const std::string& messageKey);
+    // The screen disappeared: when it has gone from the flow (its sheet
+    // dismissed by a job notification's home, popped), the wait box of its
+    // account work goes with it, and the shell drops the answer when it
+    // comes.
+    static void leaveIfGone(platform::ViewController& screen);
 };
 
 }  // namespace lumora

@@ -31,13 +31,6 @@ std::string rememberedAddressKey(bool enterprise) {
     return std::string("signUpAddress") + (enterprise ? kEnterpriseDirectoryType : kPublicDirectoryType);
 }
 
-void showWaitBox(const std::string& messageKey) {
-    auto shell = shellServices();
-    if (!shell || !shell->activityIndicator()) return;
-    shell->activityIndicator()->setMessage(platform::localizedString(messageKey));
-    shell->showActivityIndicator();
-}
-
 }  // namespace
 
 RequestActivationViewController::RequestActivationViewController(std::string interfaceName)
@@ -101,6 +94,11 @@ void RequestActivationViewController::viewDidLoad() {
         if (cancelButton_) cancelButton_->setHidden(!enabled);
         if (shell && shell->activityIndicator()) shell->activityIndicator()->close();
     }
+}
+
+void RequestActivationViewController::viewDidDisappear(bool animated) {
+    platform::ViewController::viewDidDisappear(animated);
+    ActivationForm::leaveIfGone(*this);
 }
 
 void RequestActivationViewController::viewWillLayoutSubviews() {
@@ -167,15 +165,15 @@ void RequestActivationViewController::submit(const std::string& type) {
     if (type == kPublicDirectoryType) {
         emailAdress_ = text;
         if (directory->UserAccount()) {
-            showWaitBox("notification38");
+            ActivationForm::awaitAccountAnswer(*this, "notification38");
             shell->service().userTagRegistrationEmailVerificationLink(directory, text, verLink_);
         } else {
             // The tag comes first; the shell then asks this screen to send.
-            shell->getUserTag(kPublicDirectoryType);
+            shell->getUserTag(kPublicDirectoryType, selfAs<platform::ViewController>());
         }
         return;
     }
-    showWaitBox("notification38");
+    ActivationForm::awaitAccountAnswer(*this, "notification38");
     shell->service().userTagRegistrationEmailVerificationLink(directory, text, verLink_);
 }
 
@@ -191,7 +189,7 @@ void RequestActivationViewController::requestActivCodeMT(const std::string& emai
     auto shell = shellServices();
     if (!shell) return;
     if (shell->activityIndicator()) shell->activityIndicator()->close();
-    showWaitBox("notification38");
+    ActivationForm::awaitAccountAnswer(*this, "notification38");
     emailAdress_.clear();
     if (auto directory = DataAccessHelper::getDirectoryOfType(kPublicDirectoryType)) {
         shell->service().userTagRegistrationEmailVerificationLink(directory, email, verLink_);

@@ -67,6 +67,7 @@ protected:
     void bindInterface(platform::InterfaceBindings& bindings) override;
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     void submit(const std::string& type);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "App/Activation/ActivationForm.h"
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Helpers/InterfaceHelper.h"
 #include "App/Kit/Screens/Alerts.h"
@@ -140,6 +141,8 @@ void VerifyHostnameEnterpriseViewController::leave() {
         trustAlert_.reset();
         alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
     }
+    // The user tag it asked for: the shell drops the answer.
+    ActivationForm::leaveIfGone(*this);
 }
 
 std::string VerifyHostnameEnterpriseViewController::normalisedAddress(const std::string& typed) {
@@ -170,7 +173,7 @@ void VerifyHostnameEnterpriseViewController::verifyServer() {
     if (hostnameTextView_) hostnameTextView_->resignFirstResponder();
     if (auto box = waitBox()) {
         box->setMessage(platform::localizedString("Checking connection"));
-        box->show();
+        box->showFor(selfAs<platform::ViewController>());
     }
     auto& service = appService();
     if (!service.createEnterpriseDirectory(address)) {
@@ -206,10 +209,7 @@ bool VerifyHostnameEnterpriseViewController::textFieldShouldReturn(platform::Tex
 }
 
 void VerifyHostnameEnterpriseViewController::authenticateEnterprise() {
-    if (auto box = waitBox()) {
-        box->setMessage(platform::localizedString("notification8"));
-        box->show();
-    }
+    ActivationForm::awaitAccountAnswer(*this, "notification8");
     appService().getNewUserTag(DataAccessHelper::getDirectoryOfType(kEnterpriseType));
 }
 
@@ -292,7 +292,7 @@ void VerifyHostnameEnterpriseViewController::onCheckSSLErrorMainThread() {
 }
 
 void VerifyHostnameEnterpriseViewController::closeWaitBox() {
-    if (auto box = waitBox()) box->close();
+    if (auto box = waitBox()) box->closeFor(*this);
 }
 
 }  // namespace lumora

@@ -181,8 +181,10 @@ AppAdditions::pushOrPopoverForWithDelegateSourceButtonAndNavControl(
     return nullptr;
 }
 
-void AppAdditions::pushJobHistory(platform::ViewController& self, bool push) {
+std::shared_ptr<platform::ViewController> AppAdditions::pushJobHistory(platform::ViewController& self,
+                                                                       bool push) {
     auto jobs = ScreenCatalogue::shared().make("JobHistoryViewController");
+    auto opened = jobs;
     if (isTablet()) {
         auto nav = mainNavigation();
         // Printed from a sheet over a screen of the main stack (the photo
@@ -200,7 +202,7 @@ void AppAdditions::pushJobHistory(platform::ViewController& self, bool push) {
             nav->popToRootViewControllerAnimated(false);
             showMainBarUnlessSplit(nav, true);
             presentModalNavigationController(*root, std::move(jobs));
-            return;
+            return opened;
         }
         if (nav) {
             nav->popToRootViewControllerAnimated(false);
@@ -211,12 +213,13 @@ void AppAdditions::pushJobHistory(platform::ViewController& self, bool push) {
         } else {
             presentModalNavigationController(self, std::move(jobs));
         }
-        return;
+        return opened;
     }
     if (auto own = self.navigationController()) {
         own->popToRootViewControllerAnimated(false);
         own->pushViewController(std::move(jobs), true);
     }
+    return opened;
 }
 
 void AppAdditions::setBackButton(platform::ViewController& self, std::function<void()> action) {
@@ -374,9 +377,7 @@ void openPrinting(platform::ViewController& self, std::vector<std::shared_ptr<Pr
 void discardHandOff(const std::vector<std::shared_ptr<PrintableContent>>& items, const std::string& source) {
     std::size_t files = 0;
     for (const auto& item : items) {
-        if (!item || item->url().empty()) continue;
-        LMFileManager::discardDownloadFolder(item->url());
-        ++files;
+        if (item && !item->url().empty() && LMFileManager::discardDownloadFolder(item->url())) ++files;
     }
     platform::Log::info(platform::LogCategory::App,
                         source + ": nothing is handed to printing, the source has gone; " +

@@ -54,7 +54,11 @@ public:
         platform::ViewController& self, std::shared_ptr<platform::ViewController> screen,
         std::weak_ptr<platform::PopoverControllerDelegate> delegate,
         const std::shared_ptr<platform::NavigationController>& nav);
-    static void pushJobHistory(platform::ViewController& self, bool push);
+    // Opens the job list and answers it (nothing when it could not be
+    // made): pushed on `self`'s stack, or presented; on a tablet printing
+    // from a sheet, in a sheet of its own over the dashboard.
+    static std::shared_ptr<platform::ViewController> pushJobHistory(platform::ViewController& self,
+                                                                    bool push);
     // The one back button of the application's screens, in place of the
     // stack's own: the bar's back picture titled "Back", running `action`.
     static void setBackButton(platform::ViewController& self, std::function<void()> action);

@@ -11,6 +11,7 @@
 
 #include "App/Kit/Screens/ShellServices.h"
 #include "App/Kit/Threads/BackgroundAction.h"
+#include "App/Shell/AccountAnswer.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Runtime/BackgroundTasks.h"
 #include "Platform/Runtime/OperationQueue.h"
@@ -158,7 +159,9 @@ public:
     // The same, running `then` once the flow has left the screen.
     void hideAuthenticationFlowThen(std::function<void()> then);
     void showActivityIndicator() override;
-    void getUserTag(const std::string& directoryType) override;
+    void awaitAccountAnswer(const std::shared_ptr<platform::ViewController>& screen) override;
+    void getUserTag(const std::string& directoryType,
+                    const std::shared_ptr<platform::ViewController>& screen) override;
     bool activatePPL(bool showBack = false);
     bool activateEnterprise(bool showBack = false);
     bool activateKVAC(bool showBack = false);
@@ -238,6 +241,13 @@ private:
     std::shared_ptr<platform::ViewController> authenticationTop() const;
     bool handleActivationLink(const std::string& query);
     void closeActivityIndicatorLater();
+    // The wait box of the account work that was answered: the box of the
+    // screen whose work it was, or the shell's own.
+    void closeAnsweredBox(const std::shared_ptr<platform::ViewController>& asker);
+    // What an answer dropped for a screen that has gone still does to the
+    // account: an activation is followed by the synchronisation, an
+    // enterprise directory that is no longer valid is signed out.
+    void keepAccountEffects(PPLAuthorizationStatus status, const std::shared_ptr<LMDirectory>& directory);
     void pushSignUpScreen(const char* interface, bool showBack, bool animated);
     void pushActivationCodeScreen(const char* interface, bool animated);
     void showShellAlert(const std::string& titleKey, const std::string& messageKey,
@@ -255,6 +265,7 @@ private:
     std::shared_ptr<platform::ViewController> moreViewController_;
     std::shared_ptr<CustomActivityView> activityIndicator_;
     std::shared_ptr<LMDirectory> currentAuthentication_;
+    AccountAnswer accountAnswer_;
     std::shared_ptr<platform::LocationManager> locationManager_;
     std::unique_ptr<DropboxManager> dropboxManager_;
     BoxManager* boxManager_ = nullptr;  // the one shared holder

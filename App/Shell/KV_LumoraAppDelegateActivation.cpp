@@ -151,10 +151,9 @@ bool KV_LumoraAppDelegate::handleActivationLink(const std::string& query) {
     }
     auto directory = DataAccessHelper::getDirectoryOfType(type);
     if (directory && !isAccountActivated(directory->UserAccount())) {
-        if (activityIndicator_) {
-            activityIndicator_->setMessage(platform::localizedString("notification37"));
-            showActivityIndicator();
-        }
+        if (activityIndicator_) activityIndicator_->setMessage(platform::localizedString("notification37"));
+        // A link from outside is the shell's own work: it answers no screen.
+        awaitAccountAnswer(nullptr);
         service().userTagActivationActivationTag(directory, tag->second);
     }
     if (activateAppViewController_) activateAppViewController_->dismissKeyboard();
@@ -228,7 +227,28 @@ void KV_LumoraAppDelegate::pushAuthenticationScreen(std::shared_ptr<platform::Vi
 }
 
 void KV_LumoraAppDelegate::showActivityIndicator() {
-    if (activityIndicator_) activityIndicator_->show();
+    if (!activityIndicator_) return;
+    activityIndicator_->setScreen(nullptr);
+    activityIndicator_->show();
+}
+
+void KV_LumoraAppDelegate::awaitAccountAnswer(const std::shared_ptr<platform::ViewController>& screen) {
+    accountAnswer_.await(screen);
+    if (!activityIndicator_) return;
+    if (screen) {
+        activityIndicator_->showFor(screen);
+    } else {
+        showActivityIndicator();
+    }
+}
+
+void KV_LumoraAppDelegate::closeAnsweredBox(const std::shared_ptr<platform::ViewController>& asker) {
+    if (!activityIndicator_) return;
+    if (asker) {
+        activityIndicator_->closeFor(*asker);
+    } else {
+        activityIndicator_->close();
+    }
 }
 
 void KV_LumoraAppDelegate::closeActivityIndicatorLater() {
@@ -240,14 +260,17 @@ void KV_LumoraAppDelegate::closeActivityIndicatorLater() {
 void KV_LumoraAppDelegate::notifyUserActivViewMT(const std::string& message) {
     if (!activityIndicator_) return;
     activityIndicator_->setMessage(message);
-    if (!activityIndicator_->isShowing()) activityIndicator_->show();
-}
-
-void KV_LumoraAppDelegate::getUserTag(const std::string& directoryType) {
-    if (activityIndicator_) {
-        activityIndicator_->setMessage(platform::localizedString("notification8"));
+    if (auto asker = accountAnswer_.screen()) {
+        activityIndicator_->showFor(asker);
+    } else if (!activityIndicator_->isShowing()) {
         showActivityIndicator();
     }
+}
+
+void KV_LumoraAppDelegate::getUserTag(const std::string& directoryType,
+                                      const std::shared_ptr<platform::ViewController>& screen) {
+    if (activityIndicator_) activityIndicator_->setMessage(platform::localizedString("notification8"));
+    awaitAccountAnswer(screen);
     if (auto directory = DataAccessHelper::getDirectoryOfType(upperCased(directoryType))) {
         service().getNewUserTag(directory);
     }
@@ -313,9 +336,10 @@ bool KV_LumoraAppDelegate::activatePPL(bool showBack) {
     }
     if (needsSignUp) {
         clearReset();
-        getUserTag(kPublicDirectoryType);
         showAuthenticationFlow(!showBack);
         pushSignUpUnlessOnTop();
+        // The sign-up on top takes the tag's answer.
+        getUserTag(kPublicDirectoryType, authenticationTop());
         return false;
     }
     if (!isAccountActivated(account)) {
@@ -418,11 +442,20 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
         directory->Type() && equalsIgnoringCase(*directory->Type(), kEnterpriseDirectoryType);
     auto top = authenticationTop();
     using A = PPLAuthorizationStatus;
+    // A reset is the service's word on the account, whoever asked: every
+    // other status answers the account work that is out.
+    const bool reset = status == A::UserTagReset || status == A::EnterpriseUserTagReset;
+    const auto asker = accountAnswer_.screen();
+    if (!reset && !accountAnswer_.take(activityIndicator_,
+                                       "authentication status " + std::to_string(static_cast<int>(status)))) {
+        keepAccountEffects(status, directory);
+        return;
+    }
     switch (status) {
         case A::ErrorRequestingUserTag:
         case A::ErrorRequestingActivation:
         case A::ErrorActivating: {
-            if (activityIndicator_) activityIndicator_->close();
+            closeAnsweredBox(asker);
             auto reach = service().internetReach();
             const bool offline = reach && reach->currentReachabilityStatus() ==
                                               platform::Reachability::NetworkStatus::NotReachable;
@@ -432,6 +465,8 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
                     getAuthenticationErrorMessage(directory, status),
                     std::static_pointer_cast<platform::AlertViewDelegate>(shared_from_this()),
                     platform::localizedString("Dismiss"), std::vector<std::string>{});
+                // The failure of a screen's work is told on that screen.
+                alert->setScreen(asker);
                 alert->show();
             } else if (authNavControl_) {
                 NotificationView::showNotificationTypeWithTimerDelegateShowView(
@@ -441,6 +476,8 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
             return;
         }
         case A::UserTagActivated:
+            // The synchronisation that follows answers the same screen.
+            accountAnswer_.await(asker);
             notifyUserActivViewMT(platform::localizedString("notification10"));
             currentAuthentication_ = directory;
             service().syncDirectories();
@@ -450,13 +487,13 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
             top = authenticationTop();
             auto signUp = std::dynamic_pointer_cast<RequestActivationViewController>(top);
             if (!enterprise) {
-                if (activityIndicator_) activityIndicator_->close();
+                closeAnsweredBox(asker);
                 if (signUp && !signUp->emailAdress().empty()) signUp->requestActivCode(signUp->emailAdress());
             } else if (top != activateAppViewController_ && !signUp) {
                 auto screen =
                     ScreenCatalogue::shared().make("RequestActivationViewController",
                                                    {RequestActivationViewController::kEnterpriseInterface});
-                if (activityIndicator_) activityIndicator_->close();
+                closeAnsweredBox(asker);
                 pushAuthenticationScreen(screen, true);
             } else {
                 closeActivityIndicatorLater();
@@ -464,7 +501,7 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
             return;
         }
         case A::UserTagActivationRequested: {
-            if (activityIndicator_) activityIndicator_->close();
+            closeAnsweredBox(asker);
             if (!enterprise) {
                 if (auto signUp = std::dynamic_pointer_cast<RequestActivationViewController>(top)) {
                     signUp->setEmailAdress({});
@@ -505,6 +542,29 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
             if (authNavControl_) authNavControl_->popToRootViewControllerAnimated(false);
             closeActivityIndicatorLater();
             showShellAlert("Connection Error", "notification12", "Dismiss", 0);
+            return;
+    }
+}
+
+void KV_LumoraAppDelegate::keepAccountEffects(PPLAuthorizationStatus status,
+                                              const std::shared_ptr<LMDirectory>& directory) {
+    using A = PPLAuthorizationStatus;
+    switch (status) {
+        case A::UserTagActivated:
+            // The account is activated: its directories are brought up to
+            // date, with no banner for a screen that went.
+            service().syncDirectories();
+            return;
+        case A::ErrorRequestingUserTag:
+        case A::ErrorRequestingActivation:
+        case A::ErrorActivating:
+        case A::UserTagNotActivated:
+        case A::UserTagActivationRequested:
+        case A::UserTagActivationUnauthorized:
+            return;
+        default:
+            if (PPLConfigurationConstants::DirectoryType(directory->Type()) == DirectoryTypeCode::ENTERPRISE)
+                service().disableDirectory(directory);
             return;
     }
 }

@@ -210,11 +210,20 @@ void KV_LumoraAppDelegate::directorySyncStatusChange(
             if (activityIndicator_) activityIndicator_->close();
         });
     };
+    // The synchronisation after an activation answers the screen that
+    // activated: one that has gone hears nothing of it.
+    auto activationsScreenWent = [this, &type] {
+        if (!isCurrentAuthenticationOfType(type) ||
+            accountAnswer_.take(activityIndicator_, "the synchronisation after an activation"))
+            return false;
+        currentAuthentication_.reset();
+        return true;
+    };
     if (status == DirectorySyncStatus::Failed) {
         closeWaitBox();
         // currentAuthentication is the main thread's: compared and cleared there.
-        reports_.send([this, &type, &closeWaitBox] {
-            if (!authenticationFlowShown()) return;
+        reports_.send([this, &type, &closeWaitBox, &activationsScreenWent] {
+            if (activationsScreenWent() || !authenticationFlowShown()) return;
             showErrorNotificationMainThread(platform::localizedString("notification16"));
             if (isCurrentAuthenticationOfType(type)) {
                 closeWaitBox();
@@ -222,8 +231,8 @@ void KV_LumoraAppDelegate::directorySyncStatusChange(
             }
         });
     } else if (status == DirectorySyncStatus::Done) {
-        reports_.send([this, &type, &closeWaitBox] {
-            if (!isCurrentAuthenticationOfType(type)) return;
+        reports_.send([this, &type, &closeWaitBox, &activationsScreenWent] {
+            if (!isCurrentAuthenticationOfType(type) || activationsScreenWent()) return;
             showSuccessNotificationMainThread(platform::localizedString("notification15"));
             closeWaitBox();
             currentAuthentication_.reset();

@@ -35,10 +35,11 @@ std::shared_ptr<CustomActivityView> signInWaitBox() {
     return shell ? shell->activityIndicator() : nullptr;
 }
 
-void showSignInWaitBox(const std::string& key) {
+// The box of the screen's own work: drawn only while the screen is shown.
+void showSignInWaitBox(platform::ViewController& screen, const std::string& key) {
     if (auto box = signInWaitBox()) {
         box->setMessage(platform::localizedString(key));
-        box->show();
+        box->showFor(screen.selfAs<platform::ViewController>());
     }
 }
 
@@ -46,6 +47,10 @@ void showSignInWaitBox(const std::string& key) {
 
 KVACAuthorizationViewController::KVACAuthorizationViewController() : ViewController(kInterfaceName) {
     setTitle(platform::localizedString("KV Access Control"));
+}
+
+KVACAuthorizationViewController::~KVACAuthorizationViewController() {
+    closeWaitBox();
 }
 
 void KVACAuthorizationViewController::bindInterface(platform::InterfaceBindings& bindings) {
@@ -176,7 +181,7 @@ void KVACAuthorizationViewController::onDoneClick() {
     }
     probedAddress_ = address;
     hostSec_.reset();
-    showSignInWaitBox("Checking connection");
+    showSignInWaitBox(*this, "Checking connection");
     // Heard whatever becomes of the screen, so that its wait box never
     // waits for a screen that went.
     probing_ = true;
@@ -268,7 +273,7 @@ void KVACAuthorizationViewController::authenticate(const std::string& server, co
                                                    const std::string& password) {
     if (signingIn_) return;
     signingIn_ = true;
-    showSignInWaitBox("notification8");
+    showSignInWaitBox(*this, "notification8");
     accesscontrol::authenticate(
         background_, accesscontrol::Credentials{server, username, password},
         // Kept while the reply is handled: it may close the screen.
@@ -305,7 +310,7 @@ void KVACAuthorizationViewController::signInReplied(const std::optional<platform
 }
 
 void KVACAuthorizationViewController::closeWaitBox() {
-    if (auto box = signInWaitBox()) box->close();
+    if (auto box = signInWaitBox()) box->closeFor(*this);
 }
 
 bool KVACAuthorizationViewController::textFieldShouldReturn(platform::TextField& field) {

@@ -54,6 +54,9 @@ public:
     static constexpr double kShortScreenHeight = 480;
 
     KVACAuthorizationViewController();
+    // Let go from under what covered it, it heard no disappearance: its
+    // wait box goes with it.
+    ~KVACAuthorizationViewController() override;
     std::string className() const override { return "KVACAuthorizationViewController"; }
 
     bool showBackButton() const { return showBackButton_; }

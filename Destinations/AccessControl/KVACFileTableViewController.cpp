@@ -1,6 +1,8 @@
 #include "Destinations/AccessControl/KVACFileTableViewController.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Screens/Alerts.h"
@@ -40,6 +42,12 @@ void setChosenFiles(std::vector<KVACFile> files) {
 
 KVACFileTableViewController::KVACFileTableViewController() {
     setTitle(platform::localizedString("KV Access Control"));
+}
+
+KVACFileTableViewController::~KVACFileTableViewController() {
+    // Let go while covered (popped from under a job's details): no
+    // disappearance told it that it went.
+    leave("let go");
 }
 
 void KVACFileTableViewController::viewDidLoad() {
@@ -106,20 +114,34 @@ void KVACFileTableViewController::viewWillAppear(bool animated) {
 void KVACFileTableViewController::viewDidAppear(bool animated) {
     TableViewController::viewDidAppear(animated);
     if (data_ || fetching_) return;
+    // A failure that waited for the person is read first: a new fetch's
+    // box would stand in front of it. Pull to refresh tries again.
+    if (failureAlert_ && failureAlert_->isShowing()) return;
     const auto stored = accesscontrol::storedCredentials();
     authenticate(stored.server, stored.username, stored.password);
 }
 
 void KVACFileTableViewController::viewDidDisappear(bool animated) {
     TableViewController::viewDidDisappear(animated);
-    if (!fetching_ || isInWindowHierarchy()) return;
-    platform::Log::info(platform::LogCategory::App,
-                        "the held files were taken away while their list was fetched: the wait box closed, "
-                        "the reply will be dropped");
-    fetching_ = false;
-    ++fetch_;
-    if (refreshControl_) refreshControl_->endRefreshing();
-    if (auto box = heldFilesWaitBox()) box->close();
+    if (!isInWindowHierarchy()) leave("taken away");
+}
+
+void KVACFileTableViewController::leave(const char* why) {
+    if (fetching_) {
+        platform::Log::info(
+            platform::LogCategory::App,
+            std::string("the held files were ") + why +
+                " while their list was fetched: the wait box closed, the reply will be dropped");
+        fetching_ = false;
+        ++fetch_;
+        if (refreshControl_) refreshControl_->endRefreshing();
+        if (auto box = heldFilesWaitBox()) box->closeFor(*this);
+    }
+    if (auto alert = std::exchange(failureAlert_, nullptr); alert && alert->isShowing()) {
+        platform::Log::info(platform::LogCategory::App,
+                            std::string("the held files were ") + why + ": their failure is dropped unseen");
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    }
 }
 
 void KVACFileTableViewController::onRefresh() {
@@ -137,13 +159,16 @@ void KVACFileTableViewController::authenticate(const std::string& server, const 
     fetching_ = true;
     if (auto box = heldFilesWaitBox()) {
         box->setMessage(platform::localizedString("hint128"));
-        box->show();
+        box->showFor(selfAs<platform::ViewController>());
     }
     accesscontrol::authenticate(
         background_, accesscontrol::Credentials{server, username, password},
         // Kept while the reply is handled: it may close the screen.
         [this, mine = ++fetch_](const AccessControlReply& reply) {
             auto keep = selfAs<KVACFileTableViewController>();
+            // Popped from under what covered it, the screen heard no
+            // disappearance: the reply finds it gone.
+            if (mine == fetch_ && !isInWindowHierarchy()) leave("taken away");
             if (mine != fetch_) {
                 platform::Log::info(platform::LogCategory::App,
                                     "the held files' list answered a screen that was taken away: dropped");
@@ -167,14 +192,16 @@ void KVACFileTableViewController::listReplied(const std::optional<platform::Data
         refreshControl_->setAttributedTitle(platform::localizedString("Pull to refresh"));
     }
     if (failed) {
-        auto alert = std::make_shared<platform::AlertView>(
+        failureAlert_ = std::make_shared<platform::AlertView>(
             platform::localizedString("Connection Error"), platform::localizedString("notification13"),
             std::weak_ptr<platform::AlertViewDelegate>{}, "Ok", std::vector<std::string>{});
-        alert->show();
+        // Told on the screen: covered, the person meets it on coming back.
+        failureAlert_->setScreen(selfAs<platform::ViewController>());
+        failureAlert_->show();
     } else {
         showFiles(bytes.value_or(platform::Data{}));
     }
-    if (auto box = heldFilesWaitBox()) box->close();
+    if (auto box = heldFilesWaitBox()) box->closeFor(*this);
 }
 
 void KVACFileTableViewController::showFiles(platform::Data reply) {

@@ -14,8 +14,9 @@
 #include "Services/Parsers/KVACFile.h"
 
 namespace platform {
+class AlertView;
 class Label;
-}
+}  // namespace platform
 
 namespace lumora {
 
@@ -26,16 +27,22 @@ namespace lumora {
 // the same files. Next leads to the printer choice.
 //
 // The list is fetched with the stored credentials on the access-control
-// worker under the wait box, its reply handled on the main thread. Covered
-// (a job's details pushed over it), the screen still takes the reply; taken
-// away (its sheet dismissed by a job notification's home, popped) while the
-// list is fetched, its wait box closes then and the late reply is dropped
-// (logged).
+// worker under the screen's wait box, its reply handled on the main thread.
+// Covered (a job's details pushed over it), the screen has its wait box
+// covered with it (the box is back if the fetch still runs when the person
+// comes back) and still takes the reply; a failure is told on the screen,
+// so the person meets it on coming back, before the list is asked for
+// again (pull to refresh). Taken away while the list is
+// fetched (its sheet dismissed by a job notification's home, popped, also
+// from under what covered it, or let go), its wait box closes and the late
+// reply is dropped (logged); a failure still waiting for the person goes
+// too.
 class KVACFileTableViewController : public platform::TableViewController {
 public:
     static constexpr const char* kScreenName = "KVACFileTableViewController";
 
     KVACFileTableViewController();
+    ~KVACFileTableViewController() override;
     std::string className() const override { return "KVACFileTableViewController"; }
 
     const std::optional<platform::Data>& data() const { return data_; }
@@ -80,6 +87,9 @@ private:
     void updateNextButton();
     void showEmptyView(bool show);
     bool isChosen(const KVACFile& file) const;
+    // The screen has gone: what it had going ends with it, for the log's
+    // `why`.
+    void leave(const char* why);
 
     std::optional<platform::Data> data_;
     std::vector<KVACFile> rows_;
@@ -91,6 +101,8 @@ private:
     std::shared_ptr<platform::BarButtonItem> nextButton_;
     std::shared_ptr<platform::RefreshControl> refreshControl_;
     std::shared_ptr<platform::Label> emptyView_;
+    // The failure of its last fetch, told on the screen.
+    std::shared_ptr<platform::AlertView> failureAlert_;
     // Its requests to the access-control server, one at a time, and its
     // deferred steps: nothing reaches the screen once it went.
     BackgroundAction background_{1};

@@ -229,8 +229,12 @@ void ServiceDetailsViewController::printJobChanged(const PrintJobEvent& event) {
                     return;
                 }
                 auto nav = navigationController();
-                success(nav ? nav->view() : view());
-                AppAdditions::pushJobHistory(*self, true);
+                const auto jobs = AppAdditions::pushJobHistory(*self, true);
+                // In front of the job list the person lands on: the stack it
+                // is pushed on, or on a tablet the sheet of its own it opens
+                // in as this screen's sheet closes.
+                const auto listStack = jobs ? jobs->navigationController() : nullptr;
+                success(listStack ? listStack->view() : nav ? nav->view() : view());
             });
             break;
         }

@@ -486,12 +486,28 @@ void EmailPluginMessagePartsViewController::clickClose() {
 }
 
 void EmailPluginMessagePartsViewController::showError(const std::string&) {
-    // A part that fails while the ticked parts are fetched is tried again
-    // and counted by the fetch itself, whose end says what was missing:
-    // leaving here would cut the attempts short.
-    if (state_->threadUpAndRunning.load()) return;
+    // Only a part's download for its preview ends here. A part that fails
+    // while the ticked parts are fetched is tried again and counted by the
+    // fetch itself, whose end says what was missing (also when the report
+    // reaches the main thread after that end); a second report of one
+    // failure (the reader's, then the page it could not write) has nothing
+    // left to end.
+    if (!isLoading_) return;
+    const bool shown = standing() == Standing::Shown;
+    auto stack = navigationController();
     onCancel();
-    showErrorBanner("notification4");
+    // The screen left for its own failure, its view with it: the failure is
+    // told over the screen the person lands on. Covered by a job's details
+    // it stays, and the failure waits on it for the person's return; a
+    // screen that went for something else (home, another message) tells
+    // nothing.
+    auto landing = stack ? stack->topViewController() : nullptr;
+    if (!shown || !landing || landing.get() == this) {
+        showErrorBanner("notification4");
+        return;
+    }
+    NotificationView::showNotificationTypeWithTimerDelegateShowView(
+        localizedString("notification4"), NotificationViewType::Error, true, {}, landing->view());
 }
 
 }  // namespace lumora

@@ -55,7 +55,9 @@ public:
     // ones: it is drawn at one pixel a point): the bottom of its lowest row
     // that is not as its bottom row is. A print leaves its paper below the
     // page as the page's ground (white, a colour, whatever repeats down the
-    // paper); 0 for a page all alike down to that row, or no page.
+    // paper); 0 for a page all alike down to that row, or no page. What a
+    // print draws at its paper's foot (an element a web page pins to its
+    // screen's bottom) is drawing too: the page's end is then not found.
     double drawnHeight(int index) const;
 
 private:

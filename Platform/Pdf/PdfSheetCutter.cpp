@@ -4,6 +4,7 @@
 #define POINTERHOLDER_TRANSITION 4
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -52,12 +54,37 @@ int stripsOf(double height, const PdfSheetCutter::Sheets& sheets) {
 }
 
 // The strips that hold a page drawn `drawn` points down from its top.
-int stripsDrawn(double drawn, const PdfSheetCutter::Sheets& sheets) {
+int stripsHolding(double drawn, const PdfSheetCutter::Sheets& sheets) {
     const double usable = drawn - kRounding;
     if (!(usable > 0)) return 0;
     const double strips = std::ceil(usable / sheets.stripHeight);
     return strips < std::numeric_limits<int>::max() ? static_cast<int>(strips)
                                                     : std::numeric_limits<int>::max();
+}
+
+// The strips cut from tall pages `heights` points high: those the caller
+// counted from the top (Sheets::strips), as far as the pages hold them;
+// else every strip of the pages before the last and the last's down to
+// where it is drawn (`lastDrawn`), one at least when it is the only page.
+std::vector<int> stripsCut(const std::vector<double>& heights, double lastDrawn,
+                           const PdfSheetCutter::Sheets& sheets) {
+    std::vector<int> strips;
+    for (const double height : heights) strips.push_back(stripsOf(height, sheets));
+    if (strips.empty()) return strips;
+    if (sheets.strips > 0) {
+        int left = sheets.strips;
+        for (auto& count : strips) {
+            count = std::min(count, left);
+            left -= count;
+        }
+        return strips;
+    }
+    // The print ends on the last tall page, where its drawing ends: the
+    // strips below hold nothing of it. A print with nothing drawn still
+    // makes a sheet.
+    strips.back() = std::min(strips.back(), stripsHolding(lastDrawn, sheets));
+    if (strips.size() == 1) strips.back() = std::max(strips.back(), 1);
+    return strips;
 }
 
 // How far down the last page of `path` is drawn; all of it when poppler
@@ -103,16 +130,12 @@ std::optional<Appended> sheetsUpdate(const std::filesystem::path& path, const Pd
     auto update = PdfUpdate::after(path, size.getIntValue());
     if (!update) return std::nullopt;
 
-    std::vector<int> strips;
+    std::vector<double> heights;
     for (auto page : tallPages) {
         const auto box = page.getMediaBox().getArrayAsRectangle();
-        strips.push_back(stripsOf(box.ury - box.lly, sheets));
+        heights.push_back(box.ury - box.lly);
     }
-    // The print ends on the last tall page, where its drawing ends: the
-    // strips below hold nothing of it. A print with nothing drawn still
-    // makes a sheet.
-    strips.back() = std::min(strips.back(), stripsDrawn(lastDrawn, sheets));
-    if (tallPages.size() == 1) strips.back() = std::max(strips.back(), 1);
+    const auto strips = stripsCut(heights, lastDrawn, sheets);
 
     Appended made;
     const long long pagesId = update->reserve();
@@ -201,7 +224,9 @@ std::variant<int, Error> PdfSheetCutter::cut(const std::filesystem::path& tall,
         return cutError("no sheet to cut");
     const std::string temporaryName = out.string() + ".cut";
     try {
-        const double lastDrawn = lastPageDrawn(tall);
+        // Drawn to the end when the caller counted the strips.
+        const double lastDrawn =
+            sheets.strips > 0 ? std::numeric_limits<double>::infinity() : lastPageDrawn(tall);
         // The browser's own file, the sheets written after it.
         auto update = sheetsUpdate(tall, sheets, lastDrawn);
         if (update) {
@@ -229,6 +254,19 @@ std::variant<int, Error> PdfSheetCutter::cut(const std::filesystem::path& tall,
         ::unlink(temporaryName.c_str());
         return cutError(e.what());
     }
+}
+
+std::variant<int, Error> PdfSheetCutter::stripsDrawn(const std::filesystem::path& tall,
+                                                     const Sheets& sheets) {
+    if (!(sheets.stripHeight >= 1)) return cutError("no strip to count");
+    const auto document = PdfDocument::open(tall);
+    if (!document || document->pageCount() == 0) return cutError("the print is no PDF to read");
+    std::vector<double> heights;
+    for (int i = 0; i < document->pageCount(); ++i) heights.push_back(document->pageSize(i).height);
+    Sheets drawn = sheets;
+    drawn.strips = 0;
+    const auto strips = stripsCut(heights, document->drawnHeight(document->pageCount() - 1), drawn);
+    return std::accumulate(strips.begin(), strips.end(), 0);
 }
 
 }  // namespace platform

@@ -14,7 +14,10 @@ namespace platform {
 // a cut shows in part on both sheets and nothing lies on none. The last
 // tall page gives sheets down to where it is drawn (PdfDocument::
 // drawnHeight): the paper a print leaves below its page would give sheets
-// of nothing but the page's ground. The drawing,
+// of nothing but the page's ground. That holds for a print with nothing
+// pinned to its paper's foot; where the caller measured the page's end on
+// such a print (stripsDrawn) and printed it again with more, it says how
+// many strips to keep (Sheets::strips). The drawing,
 // its fonts and its text are kept as they are (no picture is made of them):
 // every sheet refers to its tall page's content and clips it. The sheets
 // are written after the tall file's own bytes, as an update of it
@@ -38,6 +41,10 @@ public:
         // slack the paper was given against rounding): a tall page of
         // n·strip + slack points gives n sheets.
         double slack = 0;
+        // How many strips in all the sheets show, from the first tall
+        // page's top (as many as the tall pages hold at most); 0: down to
+        // where the last tall page is drawn.
+        int strips = 0;
     };
 
     // Writes the sheets cut from `tall` to `out` (whole or not at all):
@@ -45,6 +52,10 @@ public:
     // failed write, sizes that hold nothing).
     static std::variant<int, Error> cut(const std::filesystem::path& tall, const std::filesystem::path& out,
                                         const Sheets& sheets);
+    // How many strips of `tall` its drawing fills, as a cut without a
+    // count of strips makes sheets of them; or why `tall` could not be
+    // read.
+    static std::variant<int, Error> stripsDrawn(const std::filesystem::path& tall, const Sheets& sheets);
 };
 
 }  // namespace platform

@@ -6,8 +6,10 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextMeasure.h"
+#include "Platform/UI/ViewController.h"
 
 namespace platform {
 
@@ -38,14 +40,28 @@ void AlertView::setTitle(std::string t) {
     assertMainThread();
     if (t == title_) return;
     title_ = std::move(t);
-    if (showing_) postShown();
+    if (isOnScreen()) postShown();
 }
 
 void AlertView::setMessage(std::string m) {
     assertMainThread();
     if (m == message_) return;
     message_ = std::move(m);
-    if (showing_) postShown();
+    if (isOnScreen()) postShown();
+}
+
+void AlertView::setScreen(const std::shared_ptr<ViewController>& screen) {
+    assertMainThread();
+    ofScreen_ = static_cast<bool>(screen);
+    screen_ = screen;
+    screenId_ = screen.get();
+}
+
+bool AlertView::isOnScreen() const {
+    if (!showing_) return false;
+    if (!ofScreen_) return true;
+    auto screen = screen_.lock();
+    return screen && ScreenOrder::isShown(*screen);
 }
 
 void AlertView::postShown() const {
@@ -120,6 +136,7 @@ void AlertView::show() {
     auto& app = Application::sharedApplication();
     setCenter(app.screenBounds().center());
     app.alertDidShow(std::static_pointer_cast<AlertView>(shared_from_this()));
+    if (!isOnScreen()) return;
     if (!fields_.empty()) fields_[0]->becomeFirstResponder();
     postShown();
 }

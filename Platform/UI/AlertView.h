@@ -12,6 +12,7 @@
 namespace platform {
 
 class TextField;
+class ViewController;
 
 // What an alert asks besides a button: nothing, or a user name and a
 // password (two fields; the return key in the first moves to the second).
@@ -28,17 +29,27 @@ struct AlertViewShown {
 };
 
 // A modal message with buttons. show() puts it on the application's list of
-// alerts on screen (where tests and the runner answer it); a click or a
+// alerts shown (where tests and the runner answer it); a click or a
 // dismissal takes it off. With a cancel title, the cancel button is index 0
 // and the other titles follow. Subclasses may add views of their own (a
 // wait box adds a spinner).
+//
+// An alert is the application's own, in front of whatever is shown, or a
+// screen's (setScreen: the wait box of the screen's work, a failure of
+// it): that one stands on screen only while its screen is shown, as what
+// is on screen lists it (ScreenOrder). A screen covered (a screen pushed
+// over it, a pane hidden) takes its alerts out of sight and out of reach
+// with it, and has them in front again when it is shown again; a screen
+// gone leaves them nowhere, and whoever showed them closes them.
 class AlertView : public View {
 public:
     // Posted (main thread) each time an alert comes on screen, and each
     // time one on screen takes a new title or message (a wait box telling
     // what it waits for now), with an AlertViewShown as its payload: an
     // alert may be gone again before anyone looks at the screen, and the
-    // runner tells a person of every one as it shows.
+    // runner tells a person of every one as it shows. One shown for a
+    // screen that is not shown is not told until it is seen (the runner
+    // then finds it in front).
     static constexpr const char* kShownNotification = "AlertViewShown";
 
     AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
@@ -74,10 +85,24 @@ public:
     // The index of the first button with this title, or -1.
     int indexOfButtonTitled(const std::string& title) const;
 
+    // The screen the alert speaks for, set before or while it shows;
+    // nothing makes it the application's own again.
+    void setScreen(const std::shared_ptr<ViewController>& screen);
+    // Whether it speaks for `screen` (also while that screen is being let
+    // go, when no pointer to it can be had any more).
+    bool isOfScreen(const ViewController& screen) const { return ofScreen_ && screenId_ == &screen; }
+    bool hasScreen() const { return ofScreen_; }
+    // Its screen while that lives.
+    std::shared_ptr<ViewController> screen() const { return screen_.lock(); }
+
     // Shows the alert in front of every other (a second show of an alert
-    // on screen changes nothing).
+    // shown changes nothing).
     void show();
+    // Shown and not dismissed since, whether or not its screen is shown.
     bool isShowing() const { return showing_; }
+    // Shown, and of no screen or of a screen that is shown: what is on
+    // screen lists it, draws it and hands it the user's input.
+    bool isOnScreen() const;
     // The user's choice: the click, then the dismissal. Refused (false)
     // when the alert is not on screen or the index is out of range.
     bool clickButtonAtIndex(int index);
@@ -99,6 +124,11 @@ private:
     std::vector<std::string> buttons_;
     int cancelIndex_ = -1;
     bool showing_ = false;
+    bool ofScreen_ = false;
+    std::weak_ptr<ViewController> screen_;
+    // Its screen's identity, never followed: told apart while the screen
+    // is let go.
+    const ViewController* screenId_ = nullptr;
     AlertViewStyle style_ = AlertViewStyle::Default;
     std::vector<std::shared_ptr<TextField>> fields_;
 };

@@ -380,9 +380,25 @@ void Application::setApplicationState(ApplicationState state) {
     }
 }
 
+std::vector<std::shared_ptr<AlertView>> Application::visibleAlerts() const {
+    std::vector<std::shared_ptr<AlertView>> out;
+    for (const auto& alert : alerts_) {
+        if (alert->isOnScreen()) out.push_back(alert);
+    }
+    return out;
+}
+
+std::shared_ptr<AlertView> Application::topAlert() const {
+    for (auto it = alerts_.rbegin(); it != alerts_.rend(); ++it) {
+        if ((*it)->isOnScreen()) return *it;
+    }
+    return nullptr;
+}
+
 void Application::alertDidShow(std::shared_ptr<AlertView> alert) {
-    // An alert takes the keyboard away from the screen below it.
-    if (auto field = firstResponder()) field->resignFirstResponder();
+    // An alert takes the keyboard away from the screen below it; one of a
+    // screen not shown takes nothing from the screen in front.
+    if (auto field = firstResponder(); field && alert->isOnScreen()) field->resignFirstResponder();
     // Each alert lies in a window of its own, as its first subview.
     auto window = std::make_shared<Window>(screenBounds());
     window->addSubview(alert);

@@ -180,10 +180,14 @@ public:
     // passes through inactive), telling the delegate and posting each step.
     void setApplicationState(ApplicationState state);
 
-    // Alerts on screen, oldest first; the last one is in front and takes
-    // the user's input.
-    const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }
-    std::shared_ptr<AlertView> topAlert() const { return alerts_.empty() ? nullptr : alerts_.back(); }
+    // Alerts on screen, oldest first (AlertView::isOnScreen: what is on
+    // screen lists them); the last one is in front and takes the user's
+    // input. An alert of a screen that is not shown is not among them.
+    std::vector<std::shared_ptr<AlertView>> visibleAlerts() const;
+    std::shared_ptr<AlertView> topAlert() const;
+    // Every alert shown and not dismissed, oldest first, those of a screen
+    // that is not shown among them.
+    const std::vector<std::shared_ptr<AlertView>>& shownAlerts() const { return alerts_; }
 
     std::shared_ptr<TextField> firstResponder() const { return firstResponder_.lock(); }
 

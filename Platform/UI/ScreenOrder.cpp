@@ -87,7 +87,19 @@ std::vector<ScreenLayer> ScreenOrder::layers() {
         layer.popover = popover;
         appendLayer(std::move(layer), popover->contentViewController(), out, 0);
     }
-    for (const auto& alert : app.visibleAlerts()) {
+    // A screen's alert stands with its screen: listed while one of the
+    // layers lists the screen.
+    const auto listed = [&](const ViewController* screen) {
+        return std::any_of(out.begin(), out.end(), [&](const ScreenLayer& layer) {
+            return std::any_of(layer.screens.begin(), layer.screens.end(),
+                               [&](const auto& s) { return s.get() == screen; });
+        });
+    };
+    for (const auto& alert : app.shownAlerts()) {
+        if (alert->hasScreen()) {
+            const auto screen = alert->screen();
+            if (!screen || !listed(screen.get())) continue;
+        }
         ScreenLayer layer;
         layer.kind = ScreenLayer::Kind::Alert;
         layer.alert = alert;

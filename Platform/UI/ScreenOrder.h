@@ -46,7 +46,10 @@ struct PaintedView {
 // in front of each layer (a sheet over a sheet in front of that one), each
 // listed once; each popover, oldest first, in front of all of these, and a
 // sheet presented from a popover's content in front of that popover; the
-// alerts last, oldest first. The window's overlays (views of the window
+// alerts last, oldest first: the application's own, and a screen's
+// (AlertView::setScreen) while one of the layers lists that screen, so
+// that a screen covered or gone takes its wait box and its failures out of
+// sight and reach with it. The window's overlays (views of the window
 // that belong to no layer: a popup's backdrop) stand in front of the
 // layers, the alerts aside. Drawing walks it back to front; touches, the
 // screen's description and its targets, rotations and the front screen go

@@ -293,7 +293,9 @@ void ClipboardPluginViewController::startRendering() {
     if (!renderPDF_ || !renderPDF_->renderPDFStart()) return;
     activityView_ = std::make_shared<CustomActivityView>(platform::localizedString("hint14"),
                                                          platform::localizedString("notification5"));
-    activityView_->show();
+    // The screen's own box: covered with the screen, back with it while
+    // the page is still rendered.
+    activityView_->showFor(selfAs<platform::ViewController>());
 }
 
 void ClipboardPluginViewController::renderFinished(const std::string& path) {
@@ -306,6 +308,7 @@ void ClipboardPluginViewController::renderFinished(const std::string& path) {
 void ClipboardPluginViewController::endWorkOfGoneScreen() {
     // A renderer that goes hears nothing of its run, whose folder goes too.
     if (renderPDF_ && renderPDF_->isRunning()) renderPDF_.reset();
+    if (activityView_) activityView_->close();
 }
 
 void ClipboardPluginViewController::renderFailed() {

@@ -53,10 +53,13 @@ public:
     // Takes away the job folder a download into `path` was given, with
     // whatever the transfer left there (its part file, or a file that came
     // too late to be kept): a cancelled or failed download leaves no job
-    // folder behind. A path outside a job folder changes nothing.
-    static void discardDownloadFolder(const std::filesystem::path& path);
+    // folder behind. A path outside a job folder changes nothing, and so
+    // does a folder in which a stored job names a file (the same mail part
+    // or cached cloud file handed on again): that job may still need it.
+    // Reads the store; any thread. Answers whether the folder went.
+    static bool discardDownloadFolder(const std::filesystem::path& path);
     // The same for the job folder itself, with whatever lies in it.
-    static void discardJobFolder(const std::filesystem::path& folder);
+    static bool discardJobFolder(const std::filesystem::path& folder);
 
     // The whole file, or nothing when it cannot be read.
     static std::optional<platform::Data> readDataFromSecureStorage(const std::filesystem::path& path);

@@ -72,6 +72,26 @@ platform::PdfSheetCutter::Sheets RenderPDF::sheetsFor(const Geometry& g) {
     return sheets;
 }
 
+std::variant<platform::PdfSheetCutter::Sheets, platform::Error> RenderPDF::printTall(
+    const platform::WebPdfPrinter& printer, const Geometry& geometry, const std::filesystem::path& tall) {
+    const auto sheets = sheetsFor(geometry);
+    // The page's flowing content alone first: the paper's foot below it
+    // shows the page's ground, and the cut finds its end there.
+    const auto printed = printer.printToFileWithoutPinned(tallPaperFor(geometry), tall);
+    if (const auto* error = std::get_if<platform::Error>(&printed)) return *error;
+    if (std::get<int>(printed) == 0) return sheets;
+    // The elements the page pins to its screen, printed on paper as long as
+    // the strips that content fills, stand at its top or its foot.
+    const auto drawn = platform::PdfSheetCutter::stripsDrawn(tall, sheets);
+    if (const auto* error = std::get_if<platform::Error>(&drawn)) return *error;
+    Geometry fitted = geometry;
+    fitted.sheets = std::get<int>(drawn);
+    if (auto error = printer.printToFile(tallPaperFor(fitted), tall)) return *error;
+    auto cut = sheetsFor(fitted);
+    cut.strips = fitted.sheets;
+    return cut;
+}
+
 bool RenderPDF::renderPDFStart() {
     platform::assertMainThread();
     if (running_ || !internalWebView_) return false;
@@ -95,12 +115,14 @@ bool RenderPDF::renderPDFStart() {
             const auto file = *folder / kOutputName;
             // The browser's own PDF, a tall sheet or a few, beside the sheets.
             const auto tall = *folder / ".tall.pdf";
-            if (auto error = printer->printToFile(tallPaperFor(geometry), tall)) {
+            const auto sheets = printTall(*printer, geometry, tall);
+            if (const auto* error = std::get_if<platform::Error>(&sheets)) {
                 platform::Log::warning(platform::LogCategory::App, "the page was not rendered to PDF: " +
                                                                        platform::describeError(*error));
                 return {*folder, std::nullopt};
             }
-            const auto cut = platform::PdfSheetCutter::cut(tall, file, sheetsFor(geometry));
+            const auto cut =
+                platform::PdfSheetCutter::cut(tall, file, std::get<platform::PdfSheetCutter::Sheets>(sheets));
             std::error_code ignored;
             std::filesystem::remove(tall, ignored);
             if (const auto* error = std::get_if<platform::Error>(&cut)) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "App/Kit/Threads/BackgroundAction.h"
 #include "Platform/Pdf/PdfSheetCutter.h"
@@ -41,12 +42,26 @@ public:
 // The browser prints the page on one tall sheet (a few for a very long
 // page), so that it breaks no line or row of its own accord, and
 // PdfSheetCutter cuts that into the view-high sheets, down to where the
-// print is drawn. A worker thread of the
-// run waits for both, the main thread never does. Start it on the main
-// thread; the delegate hears renderFinished or renderFailed there, once per
-// run. A run whose file could not be made (a browser error or time-out, a
-// failed write) fails whole: no partial file is left and the job folder
-// goes.
+// page's flowing content ends.
+//
+// An element the page pins to its screen (position: fixed: a cookie
+// notice's bar, a header that stays) adds no sheet. The browser pins it to
+// the paper, at its top or its foot however far down the page ends, so the
+// page is first printed without it, which gives the strips its content
+// fills, and then printed with it on paper exactly that long: it is drawn
+// once, where it would stand on a screen as tall as the page's sheets, a
+// bar pinned to the top at the top of the first sheet, one pinned to the
+// bottom at the foot of the last (over the page's last lines when they
+// reach that far, as on the screen scrolled to the end), one pinned
+// over the whole screen over every sheet. A page longer than one tall
+// sheet has it on each, as the browser prints it. A sticky element is
+// part of the flow and prints where the flow puts it.
+//
+// A worker thread of the run waits for the browser and the cut, the main
+// thread never does. Start it on the main thread; the delegate hears
+// renderFinished or renderFailed there, once per run. A run whose file
+// could not be made (a browser error or time-out, a failed write) fails
+// whole: no partial file is left and the job folder goes.
 //
 // One run at a time, on the renderer's BackgroundAction: a renderer that
 // goes while its run is under way hears nothing of it, and the run's folder
@@ -106,6 +121,10 @@ public:
     bool isRunning() const { return running_; }
 
 private:
+    // Prints the page on its tall paper into `tall`: how its sheets are cut
+    // from it, or why it was not printed.
+    static std::variant<platform::PdfSheetCutter::Sheets, platform::Error> printTall(
+        const platform::WebPdfPrinter& printer, const Geometry& geometry, const std::filesystem::path& tall);
     void finish(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& file);
 
     std::shared_ptr<platform::WebView> internalWebView_;

@@ -282,7 +282,9 @@ void WebPluginViewController::endChallenge() {
 
 void WebPluginViewController::edit() {
     if (!renderPDF_ || !printButton_->isEnabled()) return;
-    activityView_->show();
+    // The screen's own box: covered with the screen, back with it while
+    // the page is still rendered.
+    activityView_->showFor(selfAs<platform::ViewController>());
     webBackgroundView_->setHidden(true);
     if (!renderPDF_->renderPDFStart()) {
         // Nothing to render (a run under way, or no room for a page).
@@ -302,6 +304,7 @@ void WebPluginViewController::renderFinished(const std::string& path) {
 void WebPluginViewController::endWorkOfGoneScreen() {
     // A renderer that goes hears nothing of its run, whose folder goes too.
     if (renderPDF_ && renderPDF_->isRunning()) renderPDF_.reset();
+    if (activityView_) activityView_->close();
 }
 
 void WebPluginViewController::renderFailed() {

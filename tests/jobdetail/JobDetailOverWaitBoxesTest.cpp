@@ -1,42 +1,34 @@
 // A job notification comes while a screen waits for work of its own behind
-// its modal wait box: the sign-up, the activation code, the enterprise
-// server's form, the access-control sign-in (its probe and its request) and
-// its held files, the settings' sign-out, the service details (their
-// security probe and a job's creation), and the web and clipboard pages'
-// rendering. The work is held, the notification opens the job's details on
-// a tablet (home takes the screen away) and on a phone (the details are
-// pushed, the sign-in flow's sheet stays in front), then the work is let
-// go. Every wait box ends with its work or with the screen that owns it,
-// whichever comes first; a screen taken away goes no further and leaves no
-// alert of its own; what is in front takes the tap.
+// its modal wait box: the sign-up (its request for an account, failing or
+// not, and its mail), the enterprise sign-up, the activation code (a right
+// and a wrong code), the enterprise server's form, the access-control
+// sign-in (its probe and its request) and its held files, the settings'
+// sign-out, the service details (their security probe and a job's
+// creation), and the web and clipboard pages' rendering. The work is held,
+// the notification opens the job's details on a tablet, upright and turned
+// (home takes the screen away), and on a phone (the details are pushed, the
+// sign-in flow's sheet stays in front), then the work is let go. Every wait
+// box ends with its work or with the screen that owns it, whichever comes
+// first; on a tablet the details take a point on their drawn Close while
+// the work is still held; a screen taken away goes no further: no alert,
+// wait box, banner or next screen of its work, while what the work did to
+// the account is kept and the log says what was dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "App/Kit/Screens/ServerTrustPrompt.h"
-#include "App/Kit/Widgets/CustomActivityView.h"
-#include "App/SecureStore/KeychainAppService.h"
 #include "App/Settings/MoreViewController.h"
-#include "Destinations/AccessControl/AccessControlWorker.h"
 #include "Destinations/Details/ServiceDetailsViewController.h"
-#include "Platform/Foundation/Base64.h"
-#include "Platform/Foundation/LocalizationTable.h"
-#include "Platform/Net/TlsTrustHook.h"
-#include "Platform/UI/Pasteboard.h"
 #include "Services/DataModel/Service.h"
 #include "Services/DataModel/UserAccount.h"
-#include "Simulator/WebTestSite.h"
-#include "Sources/Clipboard/ClipboardPluginViewController.h"
-#include "Sources/Web/WebPluginViewController.h"
-#include "tests/jobdetail/JobDetailFixture.h"
-#include "tests/runner/ScreenOrderChecks.h"
-#include "tests/runner/TargetFrames.h"
+#include "tests/jobdetail/WaitBoxesFixture.h"
 #include "tests/support/StoreFaults.h"
-#include "tests/support/WebLimits.h"
-#include "tools/lumora-app/AppSession.h"
 
 namespace lumora::test {
 namespace {
@@ -45,12 +37,16 @@ using platform::InputResult;
 using platform::localizedString;
 using platform::ScreenInput;
 
-class WaitBoxesUnderJobDetailsTest : public JobDetailTest {
+class WaitBoxRowsTest : public WaitBoxesUnderJobDetailsTest {
 public:
     // The rows: each shows its screen on `profile_`, starts the work held
     // behind the wait box, and says how the work is let go.
+    void signUpsAccountRequest();
+    void signUpsAccountRequestFailing();
     void signUp();
+    void enterpriseSignUp();
     void activationCode();
+    void activationCodeFailing();
     void enterpriseForm();
     void accessControlProbe();
     void accessControlSignIn();
@@ -61,150 +57,129 @@ public:
     void webRendering();
     void clipboardRendering();
 
-    // What the row left for the common part of the case.
-    struct Held {
-        // The screen whose work it is.
-        std::weak_ptr<platform::ViewController> screen;
-        // Lets the work go.
-        std::function<void()> release;
-        // The work runs on a thread of its own already (a request the
-        // server holds), which keeps the test clock still meanwhile.
-        bool inFlight = false;
-        // What the screen asks when its work ends while it is still shown,
-        // and the button that answers it.
-        std::string ownQuestion{};
-        std::string answer{};
-        // What is in front on a phone once the work ended: the details,
-        // unless the work's own end leads on over them.
-        std::string phoneFront = "JobHistoryDetailViewController";
-        // The screen owns the work's answer: taken away, its wait box goes
-        // at once, and the answer does nothing when it comes.
-        bool endsWithScreen = false;
-        // What holds once the work of a screen taken away answered.
-        std::function<void()> wentNoFurther = [] {};
-    };
-    Held held;
-    std::string profile_;
-
 protected:
-    void TearDown() override {
-        if (access_) access_->releaseStalls();
-        platform::RunLoop::main().runUntil([] { return accesscontrol::isIdle(); }, platform::seconds(60));
-        auto& facade = KVLumoraService::sharedKVLumoraService();
-        facade.informationSyncQueue().setSuspended(false);
-        JobDetailTest::TearDown();
-        if (access_) access_->stop();
-        platform::Pasteboard::generalPasteboard().clear();
-        KeychainAppService::clearKVACCredentials();
-        platform::TlsTrustHook::removeAllTrustedCertificates();
-    }
-
-    bool tablet() const { return profile_ == "tablet"; }
-    // The wait box (any kind) is up.
-    static bool waitBoxUp() {
-        for (const auto& alert : platform::Application::sharedApplication().visibleAlerts()) {
-            if (alert->className() == CustomActivityView::kClassName) return true;
-        }
-        return false;
-    }
-    static std::string alertsUp() {
-        std::string out;
-        for (const auto& alert : platform::Application::sharedApplication().visibleAlerts())
-            out += alert->className() + " \"" + alert->title() + "\" \"" + alert->message() + "\"\n";
-        return out;
-    }
-    // The facade's queue of account and probe work holds what is added to it.
-    static void holdInformationQueue() {
-        KVLumoraService::sharedKVLumoraService().informationSyncQueue().setSuspended(true);
-    }
-    static std::function<void()> releaseInformationQueue() {
-        return [] { KVLumoraService::sharedKVLumoraService().informationSyncQueue().setSuspended(false); };
-    }
-    void openSettingsSwitch(const char* label) {
-        ASSERT_EQ(ScreenInput::tap("Settings"), InputResult::Done);
-        step(0.5);
-        ASSERT_EQ(ScreenInput::tap(label), InputResult::Done);
-        step(0.5);
-        ASSERT_TRUE(settleQueues());
-        step(0.5);
-    }
-    static void typeInto(const std::string& label, const std::string& text) {
-        ASSERT_EQ(ScreenInput::tap(label), InputResult::Done)
-            << platform::Application::sharedApplication().describeScreen();
-        ASSERT_EQ(ScreenInput::typeText(text), InputResult::Done);
-    }
-    std::shared_ptr<platform::ViewController> top() const {
-        return platform::Application::sharedApplication().topViewController();
-    }
-    // The access-control server of the simulator, behind HTTPS with a
-    // certificate the system does not know.
-    CloudSimulator& accessServer() {
-        if (!access_) {
-            CloudSimulator::Options options;
-            options.https = true;
-            access_ = std::make_unique<CloudSimulator>(options);
-            EXPECT_TRUE(access_->start()) << access_->startError();
-            std::lock_guard lock(access_->state().mutex);
-            access_->state().accessControl.username = "kvac-user";
-            access_->state().accessControl.password = "kvac-password";
-        }
-        return *access_;
-    }
-    // The request waits at the server. Its thread keeps the clock still, so
-    // the main loop turns without waiting for time to pass.
-    static void heldAtServer(CloudSimulator& server) {
-        turnWithoutMovingClockUntil([&] { return server.stalledCount() == 1; });
-    }
-    // Close, where the runner's page shows it, is drawn there by the front
-    // sheet, and a click there takes it.
-    void tapDrawnClose() {
-        app::AppSession session{[](const std::string&) {}};
-        session.describe();
-        const auto close = middleOfTarget(session.targetFrames(), "Close");
-        ASSERT_TRUE(close) << session.targetFrames();
-        EXPECT_TRUE(drawnThereBy(*top()->navigationController()->view(), *close));
-        EXPECT_TRUE(session.tapAt(*close));
-    }
-    // The settings' switch opens the form, `fill` types into it, and its
-    // button goes with the facade's queue of account and probe work held.
-    void submitHeld(const char* settingsSwitch, const char* form, const std::function<void()>& fill,
-                    const std::string& button) {
-        launchOn(profile_);
-        openSettingsSwitch(settingsSwitch);
-        ASSERT_EQ(topClass(), form);
-        fill();
-        holdInformationQueue();
-        ASSERT_EQ(ScreenInput::tap(button), InputResult::Done);
-        held = {top(), releaseInformationQueue()};
-    }
     void fillAccessControlForm() {
         typeInto(localizedString("Server"), accessServer().baseUrl());
         typeInto(localizedString("User"), "kvac-user");
         typeInto(localizedString("Password"), "kvac-password");
     }
+    // The sign-up the public printing switch opens, asking the service for
+    // an account with the request held.
+    void accountRequestHeld();
+    // The activation code screen, the code typed sent with the request held.
+    void codeSent(const std::string& typed);
+    // The work of an activation screen that went no further: no question,
+    // banner or next screen of it, and the log says what was dropped; what
+    // `kept` checks of the account holds.
+    void activationWentNoFurther(const std::function<void()>& kept) {
+        held.endsWithScreen = true;
+        held.wentNoFurther = [this, kept] {
+            ASSERT_TRUE(settleQueues());
+            step(1);
+            EXPECT_FALSE(authFlowShown()) << "no next screen of a screen that went";
+            const auto code = shell->activateAppViewController();
+            EXPECT_TRUE(!code || code == held.screen.lock()) << "no activation code screen made";
+            EXPECT_EQ(bannersUp(), "") << "no banner of a screen that went";
+            EXPECT_FALSE(logged_->with("which has gone").empty()) << "the log says what was dropped";
+            shell->mergePendingSaveNotifications();
+            kept();
+        };
+    }
     // The case: the row's screen and work, the notification, the release,
     // and what the person meets.
-    void run(void (WaitBoxesUnderJobDetailsTest::*row)());
+    void run(void (WaitBoxRowsTest::*row)());
 
-    std::unique_ptr<CloudSimulator> access_;
-    std::unique_ptr<WebTestSite> site_;
-    // Each look at a page is a single check: a busy browser is waited for.
-    ScopedAnswerLimit patient_;
+    std::optional<LoggedLines> logged_;
 };
 
-void WaitBoxesUnderJobDetailsTest::signUp() {
+// The switch opens the sign-up and asks for a new account at once: the
+// first step of the sign-up, behind "Requesting your account...".
+void WaitBoxRowsTest::accountRequestHeld() {
+    activatePublic(false);
+    launchOnProfile();
+    ASSERT_EQ(ScreenInput::tap("Settings"), InputResult::Done);
+    step(0.5);
+    holdInformationQueue();
+    ASSERT_EQ(ScreenInput::tap("Public printing switch"), InputResult::Done);
+    step(0.5);
+    ASSERT_EQ(topClass(), "RequestActivationViewController");
+    ASSERT_NE(app().topAlert(), nullptr);
+    ASSERT_EQ(app().topAlert()->message(), localizedString("notification8"));
+    held = {top(), releaseInformationQueue()};
+}
+
+void WaitBoxRowsTest::signUpsAccountRequest() {
+    accountRequestHeld();
+    activationWentNoFurther([this] {
+        // The account the service made is the directory's.
+        const auto account = mainAccount("PPL");
+        ASSERT_TRUE(account);
+        EXPECT_NE(account->UserTag().value_or(kUserTag), kUserTag) << "the new account is kept";
+    });
+}
+
+void WaitBoxRowsTest::signUpsAccountRequestFailing() {
+    accountRequestHeld();
+    held.release = [this] {
+        sim.scriptFault("/ppl/auth/", SimFault::status(500));
+        releaseInformationQueue()();
+    };
+    // Still shown (a phone's sheet stands in front of the details), the
+    // sign-up tells its failure.
+    held.ownQuestion = localizedString("Activation Error");
+    held.answer = localizedString("Dismiss");
+    activationWentNoFurther([this] {
+        EXPECT_EQ(mainAccount("PPL")->UserTag(), std::optional<std::string>(kUserTag)) << "no new account";
+    });
+}
+
+// The second step: the address sent, behind "Sending the activation
+// mail...".
+void WaitBoxRowsTest::signUp() {
     activatePublic(false);
     submitHeld(
         "Public printing switch", "RequestActivationViewController",
         [] { typeInto(localizedString("hint51"), "pat@example.org"); }, "Go");
+    activationWentNoFurther([this] {
+        EXPECT_TRUE(mainAccount("PPL")->SentEmail().value_or(false)) << "the mail the service sent is kept";
+        EXPECT_EQ(mails().size(), 1u);
+    });
 }
 
-void WaitBoxesUnderJobDetailsTest::activationCode() {
+// The enterprise directory holds an account that still needs its mail: the
+// switch opens the server's form and the enterprise sign-up over it.
+void WaitBoxRowsTest::enterpriseSignUp() {
+    activatePublic(true);
+    ASSERT_TRUE(KVLumoraService::sharedKVLumoraService().createEnterpriseDirectory(sim.baseUrl()));
+    {
+        auto main = mainContext();
+        auto enterprise = DataAccessHelper::getDirectoryOfTypeOnContext("ENTERPRISE", main);
+        ASSERT_TRUE(enterprise);
+        auto account = main->insertNew<UserAccount>();
+        account->setUserTag(std::string("tag-enterprise"));
+        account->setIsActivated(false);
+        enterprise->setUserAccount(account);
+        ASSERT_TRUE(main->save());
+        std::lock_guard lock(sim.state().mutex);
+        sim.state().accountsByTag["tag-enterprise"].userTag = "tag-enterprise";
+    }
+    submitHeld(
+        "Enterprise printing switch", "RequestActivationViewController",
+        [] { typeInto(localizedString("hint52"), "pat@work.example.org"); }, "Go");
+    activationWentNoFurther([this] {
+        EXPECT_TRUE(mainAccount("ENTERPRISE")->SentEmail().value_or(false))
+            << "the mail the service sent is kept";
+        EXPECT_EQ(mails().size(), 1u);
+    });
+}
+
+// The activation mail went out; the service waits for its code, "123456":
+// the code typed is sent with the service's queue held.
+void WaitBoxRowsTest::codeSent(const std::string& typed) {
     activatePublic(false);
     {
         auto main = mainContext();
-        auto account = DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main)->UserAccount();
-        account->setSentEmail(true);
+        DataAccessHelper::getDirectoryOfTypeOnContext("PPL", main)->UserAccount()->setSentEmail(true);
         ASSERT_TRUE(main->save());
         std::lock_guard lock(sim.state().mutex);
         sim.state().accountsByTag[kUserTag].activated = false;
@@ -212,10 +187,25 @@ void WaitBoxesUnderJobDetailsTest::activationCode() {
     }
     submitHeld(
         "Public printing switch", "ActivateAppViewController",
-        [] { typeInto(localizedString("hint49"), "123456"); }, "Activate");
+        [&typed] { typeInto(localizedString("hint49"), typed); }, "Activate");
 }
 
-void WaitBoxesUnderJobDetailsTest::enterpriseForm() {
+void WaitBoxRowsTest::activationCode() {
+    codeSent("123456");
+    activationWentNoFurther([this] {
+        EXPECT_TRUE(mainAccount("PPL")->IsActivated().value_or(false)) << "the activation is recorded";
+    });
+}
+
+// A wrong code: the service refuses the activation.
+void WaitBoxRowsTest::activationCodeFailing() {
+    codeSent("999999");
+    held.ownQuestion = localizedString("Activation Error");
+    held.answer = localizedString("Dismiss");
+    activationWentNoFurther([this] { EXPECT_FALSE(mainAccount("PPL")->IsActivated().value_or(false)); });
+}
+
+void WaitBoxRowsTest::enterpriseForm() {
     activatePublic(true);
     submitHeld(
         "Enterprise printing switch", "VerifyHostnameEnterpriseViewController",
@@ -227,7 +217,7 @@ void WaitBoxesUnderJobDetailsTest::enterpriseForm() {
     held.wentNoFurther = [this] { EXPECT_EQ(sim.requestsTo("/gd/auth/").size(), 0u) << "no user tag asked"; };
 }
 
-void WaitBoxesUnderJobDetailsTest::accessControlProbe() {
+void WaitBoxRowsTest::accessControlProbe() {
     activatePublic(true);
     accessServer();
     submitHeld(
@@ -242,7 +232,7 @@ void WaitBoxesUnderJobDetailsTest::accessControlProbe() {
     };
 }
 
-void WaitBoxesUnderJobDetailsTest::accessControlSignIn() {
+void WaitBoxRowsTest::accessControlSignIn() {
     activatePublic(true);
     auto& server = accessServer();
     ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(server.certificatePem()));
@@ -259,26 +249,16 @@ void WaitBoxesUnderJobDetailsTest::accessControlSignIn() {
     held.wentNoFurther = [] { EXPECT_FALSE(KeychainAppService::isKVACEnabled()) << "nothing stored"; };
 }
 
-void WaitBoxesUnderJobDetailsTest::heldFiles() {
-    activatePublic(true);
-    auto& server = accessServer();
-    ASSERT_TRUE(platform::TlsTrustHook::addTrustedCertificatesPem(server.certificatePem()));
-    ASSERT_TRUE(KeychainAppService::saveKVACserverWithUsernameAndPassword(server.baseUrl(), "kvac-user",
-                                                                          "kvac-password"));
-    launchOn(profile_);
-    ASSERT_EQ(ScreenInput::tap("Your printouts"), InputResult::Done);
-    step(0.5);
-    server.scriptFault("/dpr/dpr.asmx/GetFiles", SimFault::stalling());
-    ASSERT_EQ(ScreenInput::tap(localizedString("KV Access Control")), InputResult::Done);
-    heldAtServer(server);
-    ASSERT_EQ(topClass(), "KVACFileTableViewController");
-    held = {top(), [&server] { server.releaseStalls(); }, true};
+void WaitBoxRowsTest::heldFiles() {
+    auto files = heldFilesFetching(SimFault::stalling());
+    ASSERT_TRUE(files);
+    held = {files, [this] { accessServer().releaseStalls(); }, true};
     held.endsWithScreen = true;
 }
 
-void WaitBoxesUnderJobDetailsTest::settingsSignOut() {
+void WaitBoxRowsTest::settingsSignOut() {
     activatePublic(true);
-    launchOn(profile_);
+    launchOnProfile();
     // Printing on Wi-Fi printers stays on, so the sign-out asks for no
     // other service.
     setLocalPrintersActive(true);
@@ -291,9 +271,9 @@ void WaitBoxesUnderJobDetailsTest::settingsSignOut() {
     held = {settings, releaseInformationQueue()};
 }
 
-void WaitBoxesUnderJobDetailsTest::serviceDetailsProbe() {
+void WaitBoxRowsTest::serviceDetailsProbe() {
     activatePublic(true);
-    launchOn(profile_);
+    launchOnProfile();
     auto& facade = KVLumoraService::sharedKVLumoraService();
     ASSERT_TRUE(facade.createEnterpriseDirectory(sim.baseUrl()));
     auto main = mainContext();
@@ -316,9 +296,9 @@ void WaitBoxesUnderJobDetailsTest::serviceDetailsProbe() {
     held.endsWithScreen = true;
 }
 
-void WaitBoxesUnderJobDetailsTest::serviceDetailsJob() {
+void WaitBoxRowsTest::serviceDetailsJob() {
     activateAndSync();
-    launchOn(profile_);
+    launchOnProfile();
     AppAdditions::printMultipleContentSource(*dashboard(), {item("photo.jpg")}, "PICTURESAPP");
     step(0.5);
     screen_ = findScreen();
@@ -348,73 +328,55 @@ void WaitBoxesUnderJobDetailsTest::serviceDetailsJob() {
 // notification comes before the main loop turns again, so before the
 // rendering can have ended. Where its end leads is the print entry's rule
 // for a source's hand-off, tested with the sources.
-void WaitBoxesUnderJobDetailsTest::webRendering() {
-    activatePublic(true);
-    site_ = std::make_unique<WebTestSite>();
-    ASSERT_TRUE(site_->start());
-    launchOn(profile_);
-    ASSERT_EQ(ScreenInput::tap("Web"), InputResult::Done);
-    step(0.5);
-    auto web = std::dynamic_pointer_cast<WebPluginViewController>(top());
-    ASSERT_TRUE(web) << topClass();
-    typeInto(localizedString("URL Address"), site_->url("/rows?n=5&h=100"));
-    ASSERT_EQ(ScreenInput::pressReturn(), InputResult::Done);
-    ASSERT_TRUE(until([&] { return web->printButton()->isEnabled(); }));
+void WaitBoxRowsTest::webRendering() {
+    auto web = webPageShown();
+    ASSERT_TRUE(web);
     web->edit();
     held = {web, [] {}};
     held.phoneFront.clear();
     held.endsWithScreen = true;
 }
 
-void WaitBoxesUnderJobDetailsTest::clipboardRendering() {
-    const std::string html = "<html><body><h1>Copied page</h1></body></html>";
-    // A copied web page as another application puts it on the pasteboard.
-    const std::string archive =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-        "<key>WebMainResource</key><dict><key>WebResourceData</key><data>" +
-        platform::Base64::encode(html) +
-        "</data><key>WebResourceMIMEType</key><string>text/html</string>"
-        "<key>WebResourceURL</key><string>http://example.invalid/</string></dict></dict></plist>";
-    platform::Pasteboard::generalPasteboard().clear();
-    platform::Pasteboard::generalPasteboard().addItem(platform::kPasteboardTypeWebArchive,
-                                                      platform::Data(archive.begin(), archive.end()));
-    activatePublic(true);
-    launchOn(profile_);
-    ASSERT_EQ(ScreenInput::tap("Clipboard"), InputResult::Done);
-    step(0.5);
-    auto clipboard = std::dynamic_pointer_cast<ClipboardPluginViewController>(top());
-    ASSERT_TRUE(clipboard) << topClass();
-    ASSERT_TRUE(clipboard->needsRendering());
-    ASSERT_TRUE(until([&] { return clipboard->webView()->scrollView()->contentSize().height > 0; }));
+void WaitBoxRowsTest::clipboardRendering() {
+    auto clipboard = copiedPageShown();
+    ASSERT_TRUE(clipboard);
     clipboard->selectPrinter();
     held = {clipboard, [] {}};
     held.phoneFront.clear();
     held.endsWithScreen = true;
 }
 
-void WaitBoxesUnderJobDetailsTest::run(void (WaitBoxesUnderJobDetailsTest::*row)()) {
+void WaitBoxRowsTest::run(void (WaitBoxRowsTest::*row)()) {
     storeJobAs({.jobId = "N-1", .status = 4});
     (this->*row)();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitBoxUp()) << "the work runs behind its wait box\n" << alertsUp();
 
     // The notification.
-    lumora::test::LoggedLines logged;
+    logged_.emplace();
     ASSERT_TRUE(shell->showJobDetailsWithJobId("N-1"));
     if (held.inFlight) {
         // The request's thread keeps the clock still: the details come
         // without the push's slide.
-        for (int turn = 0; turn < 10; ++turn) platform::RunLoop::main().runFor(std::chrono::milliseconds(0));
+        turnsWithClockStill();
     } else {
         step(0.5);
     }
     auto screen = held.screen.lock();
     const bool stays = screen && screen->isShown();
+    bool closed = false;
     if (tablet()) {
         EXPECT_EQ(topClass(), "JobHistoryDetailViewController");
         EXPECT_FALSE(stays) << "home takes every screen away";
         if (held.endsWithScreen) {
             EXPECT_FALSE(waitBoxUp()) << "its wait box went with it\n" << alertsUp();
+        }
+        if (held.endsWithScreen && !held.inFlight) {
+            // The details take the tap at once, while the work is held.
+            tapDrawnClose();
+            step(1);
+            EXPECT_EQ(topClass(), "DashBoardViewController") << "the details took the tap";
+            closed = true;
         }
     }
     screen.reset();
@@ -442,6 +404,10 @@ void WaitBoxesUnderJobDetailsTest::run(void (WaitBoxesUnderJobDetailsTest::*row)
     }
     EXPECT_EQ(alertsUp(), "") << "no alert of a screen that went";
     if (tablet()) held.wentNoFurther();
+    if (closed) {
+        EXPECT_EQ(topClass(), "DashBoardViewController") << "nothing of the work came after the details";
+        return;
+    }
     if (authFlowShown()) {
         // The person leaves the sign-in flow, as its Cancel does.
         shell->hideAuthenticationFlow();
@@ -465,25 +431,33 @@ void WaitBoxesUnderJobDetailsTest::run(void (WaitBoxesUnderJobDetailsTest::*row)
 
 struct WaitBoxRow {
     const char* name;
-    void (WaitBoxesUnderJobDetailsTest::*start)();
+    void (WaitBoxRowsTest::*start)();
+};
+
+// The activation's screens, whose answers the shell hears.
+const WaitBoxRow kActivationRows[] = {
+    {"TheSignUpsAccountRequest", &WaitBoxRowsTest::signUpsAccountRequest},
+    {"TheSignUpsAccountRequestFailing", &WaitBoxRowsTest::signUpsAccountRequestFailing},
+    {"TheSignUp", &WaitBoxRowsTest::signUp},
+    {"TheEnterpriseSignUp", &WaitBoxRowsTest::enterpriseSignUp},
+    {"TheActivationCode", &WaitBoxRowsTest::activationCode},
+    {"TheActivationCodeFailing", &WaitBoxRowsTest::activationCodeFailing},
 };
 
 const WaitBoxRow kWaitBoxRows[] = {
-    {"TheSignUp", &WaitBoxesUnderJobDetailsTest::signUp},
-    {"TheActivationCode", &WaitBoxesUnderJobDetailsTest::activationCode},
-    {"TheEnterpriseForm", &WaitBoxesUnderJobDetailsTest::enterpriseForm},
-    {"TheAccessControlSignInsProbe", &WaitBoxesUnderJobDetailsTest::accessControlProbe},
-    {"TheAccessControlSignInsRequest", &WaitBoxesUnderJobDetailsTest::accessControlSignIn},
-    {"TheAccessControlHeldFiles", &WaitBoxesUnderJobDetailsTest::heldFiles},
-    {"TheSettingsSignOut", &WaitBoxesUnderJobDetailsTest::settingsSignOut},
-    {"TheServiceDetailsProbe", &WaitBoxesUnderJobDetailsTest::serviceDetailsProbe},
-    {"TheServiceDetailsJob", &WaitBoxesUnderJobDetailsTest::serviceDetailsJob},
-    {"TheWebPagesRendering", &WaitBoxesUnderJobDetailsTest::webRendering},
-    {"TheClipboardPagesRendering", &WaitBoxesUnderJobDetailsTest::clipboardRendering},
+    {"TheEnterpriseForm", &WaitBoxRowsTest::enterpriseForm},
+    {"TheAccessControlSignInsProbe", &WaitBoxRowsTest::accessControlProbe},
+    {"TheAccessControlSignInsRequest", &WaitBoxRowsTest::accessControlSignIn},
+    {"TheAccessControlHeldFiles", &WaitBoxRowsTest::heldFiles},
+    {"TheSettingsSignOut", &WaitBoxRowsTest::settingsSignOut},
+    {"TheServiceDetailsProbe", &WaitBoxRowsTest::serviceDetailsProbe},
+    {"TheServiceDetailsJob", &WaitBoxRowsTest::serviceDetailsJob},
+    {"TheWebPagesRendering", &WaitBoxRowsTest::webRendering},
+    {"TheClipboardPagesRendering", &WaitBoxRowsTest::clipboardRendering},
 };
 
 class WaitBoxesUnderJobDetailsTable
-    : public WaitBoxesUnderJobDetailsTest,
+    : public WaitBoxRowsTest,
       public ::testing::WithParamInterface<std::tuple<WaitBoxRow, const char*>> {};
 
 TEST_P(WaitBoxesUnderJobDetailsTable, EveryWaitBoxEndsWithItsWorkOrItsScreenAndTheDetailsTakeTheTap) {
@@ -491,17 +465,26 @@ TEST_P(WaitBoxesUnderJobDetailsTable, EveryWaitBoxEndsWithItsWorkOrItsScreenAndT
     run(std::get<0>(GetParam()).start);
 }
 
+std::string waitBoxRowName(const ::testing::TestParamInfo<std::tuple<WaitBoxRow, const char*>>& row) {
+    std::string profile = std::get<1>(row.param);
+    std::replace(profile.begin(), profile.end(), '-', '_');
+    return std::string(std::get<0>(row.param).name) + "_" + profile;
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, WaitBoxesUnderJobDetailsTable,
                          ::testing::Combine(::testing::ValuesIn(kWaitBoxRows),
                                             ::testing::Values("tablet", "phone480")),
-                         [](const ::testing::TestParamInfo<std::tuple<WaitBoxRow, const char*>>& row) {
-                             return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param);
-                         });
+                         waitBoxRowName);
+// The tablet both ways: a turned tablet's sheet is laid out anew.
+INSTANTIATE_TEST_SUITE_P(Activation, WaitBoxesUnderJobDetailsTable,
+                         ::testing::Combine(::testing::ValuesIn(kActivationRows),
+                                            ::testing::Values("tablet", "tablet-landscape", "phone480")),
+                         waitBoxRowName);
 
 // On a tablet, the certificate question of a sign-in form is up when the
 // notification comes: it goes with the form, and its Trust is never there
 // to be tapped. Nothing of the form's goes on: no user tag, no sign-in.
-TEST_F(WaitBoxesUnderJobDetailsTest, OnATabletACertificateQuestionGoesWithItsForm) {
+TEST_F(WaitBoxRowsTest, OnATabletACertificateQuestionGoesWithItsForm) {
     struct Form {
         const char* name;
         const char* settingsSwitch;
@@ -528,7 +511,7 @@ TEST_F(WaitBoxesUnderJobDetailsTest, OnATabletACertificateQuestionGoesWithItsFor
     profile_ = "tablet";
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
-        launchOn(profile_);
+        launchOnProfile();
         openSettingsSwitch(form.settingsSwitch);
         form.fill();
         ASSERT_EQ(ScreenInput::tap(localizedString(form.submit)), InputResult::Done);

@@ -37,7 +37,7 @@
 #include "tests/box/BoxShellFixture.h"
 #include "tests/dropbox/DropboxScreenFixture.h"
 #include "tests/jobdetail/JobDetailFixture.h"
-#include "tests/mailinbox/PrivateMailbox.h"
+#include "tests/mailinbox/InboxFixture.h"
 #include "tests/support/FindScreen.h"
 #include "tests/support/RealTimeTicker.h"
 
@@ -239,14 +239,7 @@ protected:
         launchOn(profile);
         auto inbox = makeEmailInbox(PrivateMailbox::account({}), dashboard());
         if (!inbox) return nullptr;
-        if (AppAdditions::isTablet()) {
-            shell->navControl()->pushViewController(
-                PluginSplitViewController::splitControllerWithMasterAndDetail(
-                    inbox, ScreenCatalogue::shared().make("DummyPluginViewController")),
-                false);
-        } else {
-            shell->navControl()->pushViewController(inbox, false);
-        }
+        showInboxAsTheSourceDoes(*shell->navControl(), inbox);
         const auto wait = std::chrono::seconds(60);
         if (!BackgroundAction::waitForWorkInFlight(wait) ||
             !pumpUntil([&] { return !inbox->loading(); }, wait))

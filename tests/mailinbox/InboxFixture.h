@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/AppAdditions.h"
+#include "App/Kit/Screens/ScreenCatalogue.h"
 #include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "Email/Inbox/EmailPluginInboxViewController.h"
@@ -50,6 +52,20 @@ inline std::string numberedMessage(int n) {
            "@example.org>\r\nMIME-Version: 1.0\r\n"
            "Content-Type: text/plain; charset=utf-8\r\n\r\nBody of message " +
            std::to_string(n) + ".\r\n";
+}
+
+// The inbox where the dashboard's mail source stands: pushed on a phone; on
+// a tablet in the left pane of the source's split view, a message's parts
+// opening in its right one.
+inline void showInboxAsTheSourceDoes(platform::NavigationController& main,
+                                     const std::shared_ptr<EmailPluginInboxViewController>& inbox) {
+    if (AppAdditions::isTablet()) {
+        main.pushViewController(PluginSplitViewController::splitControllerWithMasterAndDetail(
+                                    inbox, ScreenCatalogue::shared().make("DummyPluginViewController")),
+                                false);
+    } else {
+        main.pushViewController(inbox, false);
+    }
 }
 
 class InboxScreenFixture : public ShellTest {
@@ -131,6 +147,12 @@ protected:
             EXPECT_FALSE(
                 platform::writePng(*image, std::filesystem::path(dir) / (name + ".png")).has_value());
         }
+    }
+    // The application ends, as before a case opens it again.
+    void closeApp() {
+        inbox.reset();
+        shell->applicationWillTerminate(app());
+        app().reset();
     }
     static std::shared_ptr<platform::AlertView> alert() {
         return platform::Application::sharedApplication().topAlert();

@@ -295,11 +295,6 @@ protected:
             return ::testing::AssertionFailure() << "on " << topClass();
         return ::testing::AssertionSuccess();
     }
-    void closeApp() {
-        inbox.reset();
-        shell->applicationWillTerminate(app());
-        app().reset();
-    }
 
     std::vector<HandOff> handOffs;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,9 @@ struct TallPrint {
     // The page's drawing in two streams.
     bool contentsInParts = false;
     bool finalNewline = true;
+    // A red bar 20 points high across the foot of the last tall page's
+    // paper, where a browser prints an element pinned to the screen's foot.
+    bool footBar = false;
 };
 
 // Row g of the whole print: a 3-point black rule across the page's whole
@@ -80,8 +84,9 @@ std::filesystem::path writeTallPrint(const std::filesystem::path& folder, const 
         const int rows = print.rowsPerPage[p];
         const bool last = p + 1 == print.rowsPerPage.size();
         const double height = rows * kPrintRow + (last ? print.paperBelow : 0) + print.slack;
-        const std::string ground =
+        std::string ground =
             print.grey ? "0.9 g 0 0 330 " + std::to_string(height) + " re f\n" : std::string();
+        if (last && print.footBar) ground += "1 0 0 rg 0 0 330 20 re f\n";
         std::string contents;
         if (print.contentsInParts) {
             contents = "[" + ref(add(stream(ground + rowsDrawing(first, rows, height, true, false)))) + " " +
@@ -178,7 +183,9 @@ std::string lastCatalog(const std::string& file) {
 // edges stay blank, nothing of the tall pages' tag tree is left in the
 // catalog, and the count is the sheets made. The paper below the print's
 // end on its last tall page makes no sheet: every sheet holds some of it,
-// and all of it is on them.
+// and all of it is on them. Strips the caller counted are cut from the
+// first tall page's top, whatever the paper below them holds, as far as the
+// tall pages hold them.
 TEST(PdfSheetCutterTest, EverySheetShowsItsStripOfTheTallPrint) {
     struct Case {
         const char* name;
@@ -190,6 +197,10 @@ TEST(PdfSheetCutterTest, EverySheetShowsItsStripOfTheTallPrint) {
     // below them, as the renderer prints a page that fits on one.
     const PdfSheetCutter::Sheets oneTall{330, 410, 400, 320, 2};
     const PdfSheetCutter::Sheets tallPages{330, 410, 400, 320, 0};
+    const auto counted = [](PdfSheetCutter::Sheets sheets, int strips) {
+        sheets.strips = strips;
+        return sheets;
+    };
     const Case cases[] = {
         {"one tall page", {{12}, 2}, oneTall, 3},
         {"ending in a cross-reference stream", {{12}, 2, 0, false, true}, oneTall, 3},
@@ -205,6 +216,13 @@ TEST(PdfSheetCutterTest, EverySheetShowsItsStripOfTheTallPrint) {
         {"two tall pages", {{12, 12}}, tallPages, 6},
         {"two tall pages, the print ending in the second's second strip", {{12, 8}, 0, 400}, tallPages, 5},
         {"two tall pages, the second all paper", {{12, 0}, 0, 1200}, tallPages, 3},
+        {"a bar at the paper's foot, below the strips counted",
+         {{6}, 2, 600, false, false, false, false, false, true, true},
+         counted(oneTall, 2),
+         2},
+        {"a count past the paper", {{12}, 2}, counted(oneTall, 5), 3},
+        {"two tall pages, counted into the second", {{12, 8}, 0, 400}, counted(tallPages, 4), 4},
+        {"two tall pages, counted within the first", {{12, 8}, 0, 400}, counted(tallPages, 2), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,12 +270,52 @@ TEST(PdfSheetCutterTest, EverySheetShowsItsStripOfTheTallPrint) {
         }
         int rows = 0;
         for (const int n : c.print.rowsPerPage) rows += n;
-        EXPECT_EQ(static_cast<int>(rowsSeen.size()), rows) << "every row of the print";
+        EXPECT_EQ(static_cast<int>(rowsSeen.size()), std::min(rows, c.made * kRowsPerStrip))
+            << "every row of the print on the strips cut";
         const auto catalog = lastCatalog(printedText(out));
         ASSERT_FALSE(catalog.empty());
         EXPECT_EQ(catalog.find("/StructTreeRoot"), std::string::npos) << catalog;
         EXPECT_FALSE(std::filesystem::exists(out.string() + ".cut")) << "no temporary file is left";
     }
+}
+
+// The strips a print's drawing fills, as a cut finds them on its own: a
+// bar at the paper's foot is drawing too, so a page's end is measured on a
+// print without it.
+TEST(PdfSheetCutterTest, StripsDrawnCountsTheStripsACutKeeps) {
+    const PdfSheetCutter::Sheets oneTall{330, 410, 400, 320, 2};
+    const PdfSheetCutter::Sheets tallPages{330, 410, 400, 320, 0};
+    TallPrint barBelow{{6}, 2, 600};
+    barBelow.footBar = true;
+    struct Case {
+        const char* name;
+        TallPrint print;
+        PdfSheetCutter::Sheets sheets;
+        int strips;
+    };
+    const Case cases[] = {
+        {"one tall page", {{12}, 2}, oneTall, 3},
+        {"printed shorter than its paper", {{6}, 2, 600}, oneTall, 2},
+        {"the same on a grey ground", {{6}, 2, 600, true}, oneTall, 2},
+        {"a bar at the paper's foot", barBelow, oneTall, 3},
+        {"two tall pages, ending in the second's second strip", {{12, 8}, 0, 400}, tallPages, 5},
+        {"two tall pages, the second all paper", {{12, 0}, 0, 1200}, tallPages, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lumora::test::TempDir dir;
+        const auto tall = writeTallPrint(dir.path(), c.print);
+        const auto strips = PdfSheetCutter::stripsDrawn(tall, c.sheets);
+        ASSERT_TRUE(std::holds_alternative<int>(strips));
+        EXPECT_EQ(std::get<int>(strips), c.strips);
+        const auto cut = PdfSheetCutter::cut(tall, dir.path() / "output.pdf", c.sheets);
+        ASSERT_TRUE(std::holds_alternative<int>(cut));
+        EXPECT_EQ(std::get<int>(cut), c.strips) << "as many as the cut makes";
+    }
+    lumora::test::TempDir dir;
+    const auto notPdf = dir.path() / "notes.pdf";
+    std::ofstream(notPdf) << "not a pdf at all";
+    EXPECT_TRUE(std::holds_alternative<platform::Error>(PdfSheetCutter::stripsDrawn(notPdf, oneTall)));
 }
 
 TEST(PdfSheetCutterTest, WhatCannotBeCutLeavesNoFile) {

@@ -44,22 +44,22 @@ std::shared_ptr<View> colouredView(Rect frame, Color color) {
     return v;
 }
 
-constexpr Color kRed = Color::fromRgb(255, 0, 0);
-constexpr Color kBlue = Color::fromRgb(0, 0, 255);
+constexpr Color kPureRed = Color::fromRgb(255, 0, 0);
+constexpr Color kPureBlue = Color::fromRgb(0, 0, 255);
 
 TEST_F(RenderTest, BackgroundsStackBackToFrontWithAlphaCornersAndBorders) {
     auto root = colouredView(Rect::make(0, 0, 100, 100), Color::fromRgb(255, 255, 255));
-    auto red = colouredView(Rect::make(10, 10, 40, 40), kRed);
-    auto blue = colouredView(Rect::make(30, 30, 40, 40), kBlue);  // in front, over the red
-    auto half = colouredView(Rect::make(60, 0, 40, 20), kRed);
+    auto red = colouredView(Rect::make(10, 10, 40, 40), kPureRed);
+    auto blue = colouredView(Rect::make(30, 30, 40, 40), kPureBlue);  // in front, over the red
+    auto half = colouredView(Rect::make(60, 0, 40, 20), kPureRed);
     half->setAlpha(0.5);
-    auto nested = colouredView(Rect::make(0, 0, 20, 20), kBlue);
+    auto nested = colouredView(Rect::make(0, 0, 20, 20), kPureBlue);
     nested->setAlpha(0.5);
     half->addSubview(nested);  // 0.5 of 0.5: a quarter of the blue over the mix
-    auto round = colouredView(Rect::make(0, 60, 40, 40), kBlue);
+    auto round = colouredView(Rect::make(0, 60, 40, 40), kPureBlue);
     round->setCornerRadius(20);
     round->setBorderWidth(4);
-    round->setBorderColor(kRed);
+    round->setBorderColor(kPureRed);
     for (auto& v : {red, blue, half, round}) root->addSubview(v);
     auto image = platform::renderViewImage(*root, {100, 100}, 2.0);
     ASSERT_EQ(image->pixelWidth(), 200);
@@ -76,7 +76,7 @@ TEST_F(RenderTest, BackgroundsStackBackToFrontWithAlphaCornersAndBorders) {
 
 TEST_F(RenderTest, HiddenAndTransparentViewsLeaveNoInk) {
     for (int c = 0; c < 2; ++c) {
-        auto v = colouredView(Rect::make(10, 10, 30, 30), kRed);
+        auto v = colouredView(Rect::make(10, 10, 30, 30), kPureRed);
         auto label = std::make_shared<platform::Label>(Rect::make(0, 0, 30, 30));
         label->setText("Hi");
         v->addSubview(label);
@@ -88,15 +88,15 @@ TEST_F(RenderTest, HiddenAndTransparentViewsLeaveNoInk) {
         EXPECT_EQ(countInk(*image, Rect::make(0, 0, 50, 50), kWhite).inside, 0) << c;
     }
     // Shown, the same view does leave ink: the check can fail.
-    auto shown = drawOnWhite(colouredView(Rect::make(10, 10, 30, 30), kRed), {50, 50});
+    auto shown = drawOnWhite(colouredView(Rect::make(10, 10, 30, 30), kPureRed), {50, 50});
     EXPECT_GT(countInk(*shown, Rect::make(10, 10, 30, 30), kWhite).inside, 0);
 }
 
 TEST_F(RenderTest, ClippingParentCutsItsSubviewsAtItsBounds) {
     for (bool clips : {true, false}) {
-        auto parent = colouredView(Rect::make(10, 10, 30, 30), kBlue);
+        auto parent = colouredView(Rect::make(10, 10, 30, 30), kPureBlue);
         parent->setClipsToBounds(clips);
-        parent->addSubview(colouredView(Rect::make(20, 20, 40, 40), kRed));
+        parent->addSubview(colouredView(Rect::make(20, 20, 40, 40), kPureRed));
         auto image = drawOnWhite(parent, {80, 80});
         EXPECT_TRUE(near(pixelAt(*image, 35, 35), {255, 0, 0, 255}));  // inside the parent
         EXPECT_EQ(near(pixelAt(*image, 55, 55), {255, 0, 0, 255}), !clips);
@@ -105,12 +105,12 @@ TEST_F(RenderTest, ClippingParentCutsItsSubviewsAtItsBounds) {
 }
 
 TEST_F(RenderTest, TransformsTurnAndScaleAboutTheCentre) {
-    auto bar = colouredView(Rect::make(20, 45, 60, 10), kRed);  // wide and flat
+    auto bar = colouredView(Rect::make(20, 45, 60, 10), kPureRed);  // wide and flat
     bar->setTransform(platform::ViewTransform::rotationBy(std::numbers::pi / 2));
     auto image = drawOnWhite(bar, {100, 100});
     EXPECT_TRUE(near(pixelAt(*image, 50, 25), {255, 0, 0, 255}));  // now tall
     EXPECT_TRUE(near(pixelAt(*image, 25, 50), {255, 255, 255, 255}));
-    auto small = colouredView(Rect::make(20, 20, 60, 60), kRed);
+    auto small = colouredView(Rect::make(20, 20, 60, 60), kPureRed);
     small->setTransform(platform::ViewTransform::scale(0.5, 0.5));
     image = drawOnWhite(small, {100, 100});
     EXPECT_TRUE(near(pixelAt(*image, 50, 50), {255, 0, 0, 255}));
@@ -369,7 +369,7 @@ TEST_F(RenderTest, ASegmentDisabledOnItsOwnIsDimmedAndItsNeighboursAreNot) {
 TEST_F(RenderTest, WindowSnapshotIsTheScreenAtTheDeviceScale) {
     auto window = app().keyWindow();
     window->setBackgroundColor(Color::fromRgb(10, 20, 30));
-    window->addSubview(colouredView(Rect::make(0, 240, 320, 240), kRed));
+    window->addSubview(colouredView(Rect::make(0, 240, 320, 240), kPureRed));
     auto shot = window->snapshot();
     EXPECT_EQ(shot->pixelWidth(), 640);
     EXPECT_EQ(shot->pixelHeight(), 960);
@@ -445,7 +445,7 @@ TEST_F(RenderTest, PopoverFloatsBelowWhatItPointsAtAndItsBarTakesNoStatusBar) {
     app().keyWindow()->setBackgroundColor(Color::fromRgb(255, 255, 255));
     auto content = std::make_shared<platform::ViewController>();
     content->setTitle("Settings");
-    content->view()->setBackgroundColor(kRed);
+    content->view()->setBackgroundColor(kPureRed);
     auto nav = platform::NavigationController::withRootViewController(content);
     auto popover = std::make_shared<platform::PopoverController>(nav);
     popover->setPopoverContentSize({200, 300});
@@ -483,7 +483,7 @@ TEST_F(RenderTest, SplitViewShowsTheBarsOfBothPanes) {
 
 TEST_F(RenderTest, PngFileHoldsThePictureAtTheDeviceScale) {
     TempDir dir;
-    auto v = colouredView(Rect::make(30, 30, 10, 5), kRed);
+    auto v = colouredView(Rect::make(30, 30, 10, 5), kPureRed);
     auto image = platform::renderViewImage(*v, {10, 5}, 2.0);
     const auto file = dir.path() / "view.png";
     ASSERT_FALSE(platform::writeViewPng(*v, file).has_value());

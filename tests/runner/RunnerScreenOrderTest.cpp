@@ -80,8 +80,8 @@ private:
 };
 
 constexpr Color kGrey{200, 200, 200, 255};
-constexpr Color kBlue{0, 0, 255, 255};
-constexpr Color kRed{255, 0, 0, 255};
+constexpr Color kOrderBlue{0, 0, 255, 255};
+constexpr Color kOrderRed{255, 0, 0, 255};
 constexpr Color kGreen{0, 160, 0, 255};
 constexpr Color kYellow{255, 220, 0, 255};
 
@@ -164,33 +164,33 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
         app().keyWindow()->setRootViewController(root);
         auto content = screen("Settings", kGreen);
         popovers.push_back(popoverFrom(root->view(), {100, 300}, content));
-        EXPECT_TRUE(content->presentViewController(sheet("SignIn", kRed), false));
+        EXPECT_TRUE(content->presentViewController(sheet("SignIn", kOrderRed), false));
         return root;
     };
     std::vector<Stack> stacks = {
-        {"a sheet from a popover's screen", "tablet", [&] { signInOverAPopover(); }, "SignIn", overlap, kRed,
-         "SignIn", ""},
+        {"a sheet from a popover's screen", "tablet", [&] { signInOverAPopover(); }, "SignIn", overlap,
+         kOrderRed, "SignIn", ""},
         {"a sheet from a pane", "tablet",
          [&] {
              auto detail = screen("Detail", kGrey);
              splitOf(screen("Master", kGreen), detail);
-             ASSERT_TRUE(detail->presentViewController(sheet("Selection", kRed), false));
+             ASSERT_TRUE(detail->presentViewController(sheet("Selection", kOrderRed), false));
          },
-         "Selection", overlap, kRed, "Selection", ""},
+         "Selection", overlap, kOrderRed, "Selection", ""},
         {"a sheet over a sheet", "tablet",
          [&] {
              auto root = screen("Root", kGrey);
              app().keyWindow()->setRootViewController(root);
-             auto first = sheet("List", kBlue);
+             auto first = sheet("List", kOrderBlue);
              ASSERT_TRUE(root->presentViewController(first, false));
-             ASSERT_TRUE(first->presentViewController(sheet("Details", kRed), false));
+             ASSERT_TRUE(first->presentViewController(sheet("Details", kOrderRed), false));
          },
-         "Details", overlap, kRed, "Details", ""},
+         "Details", overlap, kOrderRed, "Details", ""},
         {"a popover over a sheet", "tablet",
          [&] {
              auto root = screen("Root", kGrey);
              app().keyWindow()->setRootViewController(root);
-             auto first = sheet("List", kBlue);
+             auto first = sheet("List", kOrderBlue);
              ASSERT_TRUE(root->presentViewController(first, false));
              popovers.push_back(popoverFrom(first->view(), {50, 100}, screen("Menu", kGreen)));
          },
@@ -200,20 +200,20 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
              auto dashboard = screen("Dashboard", kGrey);
              auto main = platform::NavigationController::withRootViewController(dashboard);
              app().keyWindow()->setRootViewController(main);
-             ASSERT_TRUE(main->presentViewController(sheet("SignUp", kRed), false));
+             ASSERT_TRUE(main->presentViewController(sheet("SignUp", kOrderRed), false));
              EXPECT_FALSE(dashboard->presentViewController(sheet("Details", kYellow), false));
          },
-         "SignUp", overlap, kRed, "SignUp",
+         "SignUp", overlap, kOrderRed, "SignUp",
          "Dashboard did not present Details: NavigationController (Dashboard) already presents SignUp"},
         {"a second sheet while the other pane presents", "tablet",
          [&] {
              auto master = screen("Master", kGreen);
              auto detail = screen("Detail", kGrey);
              splitOf(master, detail);
-             ASSERT_TRUE(master->presentViewController(sheet("Selection", kRed), false));
+             ASSERT_TRUE(master->presentViewController(sheet("Selection", kOrderRed), false));
              EXPECT_FALSE(detail->presentViewController(sheet("Details", kYellow), false));
          },
-         "Selection", overlap, kRed, "Selection",
+         "Selection", overlap, kOrderRed, "Selection",
          "Detail did not present Details: Master already presents Selection"},
     };
     // The application's main stack with a screen pushed on its dashboard.
@@ -235,10 +235,11 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                               [&, leave = leave] {
                                   auto choice = screen("Choice", kGrey);
                                   auto main = mainStack(choice);
-                                  ASSERT_TRUE(choice->presentViewController(sheet("Scanner", kRed), false));
+                                  ASSERT_TRUE(
+                                      choice->presentViewController(sheet("Scanner", kOrderRed), false));
                                   leave(*main);
                               },
-                              "Scanner", overlap, kRed, "Scanner", ""});
+                              "Scanner", overlap, kOrderRed, "Scanner", ""});
         }
         stacks.push_back(
             {"a sheet dismissed from below while a screen inside it presents", profile,
@@ -247,16 +248,16 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                  auto dashboard = main->topViewController();
                  auto choice = screen("Choice", kGrey);
                  auto printouts =
-                     platform::NavigationController::withRootViewController(screen("List", kBlue));
+                     platform::NavigationController::withRootViewController(screen("List", kOrderBlue));
                  printouts->pushViewController(choice, false);
                  printouts->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
                  ASSERT_TRUE(dashboard->presentViewController(printouts, false));
-                 ASSERT_TRUE(choice->presentViewController(sheet("Scanner", kRed), false));
+                 ASSERT_TRUE(choice->presentViewController(sheet("Scanner", kOrderRed), false));
                  // The asking screen closes the sheet it asked for, never the
                  // one it stands in.
                  choice->dismissViewController(false);
                  ASSERT_EQ(dashboard->presentedViewController(), printouts);
-                 ASSERT_TRUE(choice->presentViewController(sheet("Scanner", kRed), false));
+                 ASSERT_TRUE(choice->presentViewController(sheet("Scanner", kOrderRed), false));
                  dashboard->dismissViewController(false);
              },
              "Dashboard", overlap, kGreen, "Dashboard", ""});
@@ -264,8 +265,8 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
             {"a sheet asked by a screen its stack covers", profile,
              [&] {
                  auto main = mainStack(screen("Details", kYellow));
-                 EXPECT_FALSE(
-                     main->viewControllers().front()->presentViewController(sheet("Other", kRed), false));
+                 EXPECT_FALSE(main->viewControllers().front()->presentViewController(
+                     sheet("Other", kOrderRed), false));
              },
              "Details", overlap, kYellow, "Details",
              "Dashboard did not present Other: it is not shown in NavigationController (Details)"});
@@ -283,7 +284,7 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
         banner->addSubview(words);
         auto cancel = std::make_shared<platform::Button>(Rect::make(bounds.width() - 90, 10, 80, 40),
                                                          platform::ButtonType::Custom);
-        cancel->setBackgroundColor(kRed);
+        cancel->setBackgroundColor(kOrderRed);
         cancel->setAccessibilityLabel("Banner cancel");
         cancel->addAction(platform::ControlEventTouchUpInside,
                           [this](platform::Control&) { ++taps["Banner"]; });
@@ -301,12 +302,12 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
         const auto overPushed = [&] {
             auto main = mainStack(nullptr);
             bannerOn(*main->view());
-            main->pushViewController(screen("Details", kBlue), false);
+            main->pushViewController(screen("Details", kOrderBlue), false);
         };
         stacks.push_back({"a banner on the stack's view over a screen pushed after it", profile, overPushed,
                           "Details", onBanner, kYellow, "", "", "Label \"Your account is ready to print.\""});
         stacks.push_back({"the Cancel of a banner over a screen pushed after it", profile, overPushed,
-                          "Details", onCancel, kRed, "Banner", "", "[Banner cancel]"});
+                          "Details", onCancel, kOrderRed, "Banner", "", "[Banner cancel]"});
         // The application's notice on the stack's view, then the screen's
         // own banner on its view: the newest stands in front, whichever view
         // holds each, in the picture and in the text.
@@ -316,7 +317,7 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                  auto main = mainStack(nullptr);
                  ASSERT_TRUE(NotificationView::showGeneralNotificationTypeWithTimerShowView(
                      "Connection error. Please try again.", NotificationViewType::Error, true, main->view()));
-                 auto details = screen("Details", kBlue);
+                 auto details = screen("Details", kOrderBlue);
                  main->pushViewController(details, false);
                  newest = NotificationView::showNotificationTypeWithTimerDelegateShowView(
                      "Sending your files again...", NotificationViewType::Information, true, {},
@@ -332,12 +333,12 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                           [&] {
                               auto main = mainStack(nullptr);
                               auto signUp = platform::NavigationController::withRootViewController(
-                                  screen("SignUp", kBlue));
+                                  screen("SignUp", kOrderBlue));
                               ASSERT_TRUE(main->topViewController()->presentViewController(signUp, false));
                               bannerOn(*signUp->view());
                           },
                           "SignUp", profile == std::string("tablet") ? onCancel : onBanner,
-                          profile == std::string("tablet") ? kRed : kYellow,
+                          profile == std::string("tablet") ? kOrderRed : kYellow,
                           profile == std::string("tablet") ? "Banner" : "", "",
                           "Label \"Your account is ready to print.\""});
         // A screen whose layer has gone presents nothing: the sheet never
@@ -368,7 +369,7 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                               ASSERT_TRUE(choice->presentViewController(
                                   platform::NavigationController::withRootViewController(scanner), false));
                               ASSERT_TRUE(scanner->isCapturing());
-                              ASSERT_TRUE(scanner->presentViewController(sheet("Help", kBlue), false));
+                              ASSERT_TRUE(scanner->presentViewController(sheet("Help", kOrderBlue), false));
                               main->dismissViewController(false);
                           },
                           "Choice", overlap, kGrey, "Choice", "", "",
@@ -380,7 +381,7 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
     stacks.push_back(
         {"a sheet asked for by a pane of a split view popped from its stack", "tablet",
          [&] {
-             auto master = screen("Master", kBlue);
+             auto master = screen("Master", kOrderBlue);
              auto split = std::make_shared<platform::SplitViewController>();
              split->setShowsMasterInPortrait(true);
              split->setViewControllers(
@@ -388,7 +389,7 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                   platform::NavigationController::withRootViewController(screen("Detail", kGrey))});
              auto main = mainStack(split);
              main->popToRootViewControllerAnimated(false);
-             EXPECT_FALSE(master->presentViewController(sheet("Selection", kRed), false));
+             EXPECT_FALSE(master->presentViewController(sheet("Selection", kOrderRed), false));
          },
          "Dashboard", overlap, kGreen, "Dashboard", "Master did not present Selection: it is not on screen"});
     stacks.push_back({"a sheet asked for by a hidden popover's screen", "tablet",
@@ -398,14 +399,14 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                           auto menu = screen("Menu", kGreen);
                           auto popover = popoverFrom(root->view(), {100, 300}, menu);
                           popover->dismissPopoverAnimated(false);
-                          EXPECT_FALSE(menu->presentViewController(sheet("SignIn", kRed), false));
+                          EXPECT_FALSE(menu->presentViewController(sheet("SignIn", kOrderRed), false));
                       },
                       "Root", overlap, kGrey, "Root", "Menu did not present SignIn: it is not on screen"});
     stacks.push_back({"a sheet asked by a hidden pane", "tablet",
                       [&] {
                           auto master = screen("Master", kGreen);
                           splitOf(master, screen("Detail", kGrey))->setShowsMasterInPortrait(false);
-                          EXPECT_FALSE(master->presentViewController(sheet("Selection", kRed), false));
+                          EXPECT_FALSE(master->presentViewController(sheet("Selection", kOrderRed), false));
                       },
                       "SplitViewController", overlap, kGrey, "Detail",
                       "Master did not present Selection: it is not shown in SplitViewController"});
@@ -440,8 +441,10 @@ TEST_F(RunnerScreenOrderTest, WhatIsDrawnInFrontTakesTheTapAndHeadsTheText) {
                       "Root", overlap, kYellow, "Tip", ""});
     stacks.push_back(
         {"a root sheet presented while a popover's screen's sheet is up", "tablet",
-         [&] { ASSERT_TRUE(signInOverAPopover()->presentViewController(sheet("SignUp", kBlue), false)); },
-         "SignIn", overlap, kRed, "SignIn", ""});
+         [&] {
+             ASSERT_TRUE(signInOverAPopover()->presentViewController(sheet("SignUp", kOrderBlue), false));
+         },
+         "SignIn", overlap, kOrderRed, "SignIn", ""});
     for (const auto& stack : stacks) {
         SCOPED_TRACE(std::string(stack.name) + " on the " + stack.profile);
         app().reset();

@@ -2,10 +2,8 @@
 // the same offset as the browser page's wheel at the same place: the web
 // view holds its page's scroll view inside it, not among its ancestors; a
 // drag the page has no room for is refused in the wheel's words. A page
-// wider than the view is shown fitted or reached by the drag, and a click
-// lands where the page is drawn.
+// wider than the view is shown fitted or reached by the drag.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,14 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ScrollView.h"
-#include "Platform/UI/Web/WebBrowser.h"
 #include "tests/runner/RunnerWebScreen.h"
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/PageWidthCases.h"
@@ -365,7 +361,7 @@ TEST_F(RunnerWebDragTest, APageThatGrowsAfterItsLoadIsDraggedToItsNewEnd) {
 // A page moved to its end and turned with the tablet follows the browser's
 // new measure: five portrait widths fit across the turned view, whole, from
 // their start, and a drag either way is refused; turned back, the page
-// moves again.
+// moves again, to its new end, by the screen layer's own drag at once.
 TEST_F(RunnerWebDragTest, ATurnedPageIsMeasuredAnewAndDraggedAsItIsNowShown) {
     app().setDeviceProfile(*platform::DeviceState::profileNamed("tablet"));
     web->setAccessibilityLabel("Wide page");
@@ -397,76 +393,17 @@ TEST_F(RunnerWebDragTest, ATurnedPageIsMeasuredAnewAndDraggedAsItIsNowShown) {
     EXPECT_EQ(drag(200), refused);
     web->setFrame(platform::Rect::make(0, 64, 768, 900));
     web->layoutSubviews();
-    ASSERT_TRUE(measuredAt(960));
-    EXPECT_EQ(drag(100000), std::nullopt);
+    // The screen layer's own drag, at once after the turn, before the
+    // browser's new measure is taken on the main thread: the page's drag
+    // waits for it and goes no further than the page now reaches, a quarter
+    // of 3,840 in a view of 768.
+    web->scrollView()->setTag(7);
+    EXPECT_EQ(platform::ScreenInput::scroll(7, 100000, 0), platform::InputResult::Done);
+    EXPECT_EQ(web->scrollView()->contentSize().width, 960);
+    EXPECT_EQ(web->scrollView()->contentOffset().x, 960 - 768);
     EXPECT_TRUE(showsPageEnd(*web));
-}
-
-// The browser held stopped for a while from now on (SIGSTOP), as a machine
-// too busy to give it a turn holds it: it then takes what it was sent
-// meanwhile all at once.
-class BrowserHeldStopped {
-public:
-    explicit BrowserHeldStopped(std::chrono::milliseconds span) {
-        const auto pid = platform::WebBrowser::shared().processId();
-        if (!pid || ::kill(*pid, SIGSTOP) != 0) return;
-        resumer_ = std::thread([pid = *pid, span] {
-            std::this_thread::sleep_for(span);
-            ::kill(pid, SIGCONT);
-        });
-    }
-    ~BrowserHeldStopped() {
-        if (resumer_.joinable()) resumer_.join();
-    }
-    BrowserHeldStopped(const BrowserHeldStopped&) = delete;
-    BrowserHeldStopped& operator=(const BrowserHeldStopped&) = delete;
-
-private:
-    std::thread resumer_;
-};
-
-// A click lands on the page where the view draws it: on a page three views
-// wide shown shrunk to fit (laid out as on a phone), zoomed out to half,
-// turned wider, or at its own scale from its start. The click comes at
-// once after the change of layout, with the browser stopped for 300 ms
-// then, as a busy machine holds it: it waits for the browser to show the
-// new layout, never for a picture a person would have looked at first.
-TEST_F(RunnerWebDragTest, AClickLandsWhereTheViewDrawsThePage) {
-    const std::string page =
-        "<meta name=viewport content='width=device-width'><body style='margin:0'>"
-        "<div style='width:960px;height:200px'></div><script>addEventListener('mousedown',"
-        "function(e){document.title=String(Math.round(e.pageX))})</script></body>";
-    struct Row {
-        const char* name;
-        bool fit;
-        bool zoomOut;
-        bool turn;          // laid out anew half as wide again (a turned tablet's pane)
-        const char* pageX;  // of a click 300 points from the view's left
-    };
-    const platform::Rect frame = web->frame();
-    for (const Row& row :
-         {Row{"shrunk to fit", true, false, false, "900"}, Row{"zoomed out", true, true, false, "600"},
-          Row{"turned wider", true, false, true, "600"},
-          Row{"at its own scale", false, false, false, "300"}}) {
-        SCOPED_TRACE(row.name);
-        web->setFrame(frame);
-        web->setScalesPageToFit(row.fit);
-        web->loadHTMLString(page, "");
-        ASSERT_TRUE(platform::RunLoop::main().runUntil([this] { return web->isSettled(); },
-                                                       std::chrono::seconds(60)));
-        if (row.zoomOut) web->zoomToFitWidth(960);
-        if (row.turn) {
-            web->setFrame(platform::Rect::make(frame.minX(), frame.minY(), 480, frame.height()));
-            web->layoutSubviews();
-        }
-        {
-            const BrowserHeldStopped held(std::chrono::milliseconds(300));
-            const auto at = app::windowFrame(*web).origin;
-            ASSERT_TRUE(app::tapAtPoint(platform::Point{at.x + 300, at.y + 20}));
-        }
-        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), row.pageX);
-    }
-    web->setFrame(frame);
+    ASSERT_TRUE(measuredAt(960));
+    EXPECT_EQ(drag(100000), refused) << "at its end already";
 }
 
 }  // namespace

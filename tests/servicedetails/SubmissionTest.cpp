@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Kit/Screens/ServiceAccess.h"
 #include "App/Kit/Threads/ListenerEvents.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Destinations/JobOptions/JobSetupView.h"
@@ -31,14 +32,16 @@ protected:
     // print entry opened: its directory as the service synchronised it,
     // with two disclaimers shown "once".
     std::shared_ptr<ServiceDetailsViewController> openPartner(
-        std::vector<std::shared_ptr<PrintableContent>> items) {
+        std::vector<std::shared_ptr<PrintableContent>> items, const std::string& profile = "phone568") {
         activateAndSync();
-        open("phone568", std::move(items));
+        open(profile, std::move(items));
         if (!searchesSettled()) return nullptr;
         screen_->directoryGridDidSelectDirectoryOfType(kSamplePartnerId, "PARTNER");
         step(1);
+        // On a phone pushed on the main stack; on a tablet in the printing's
+        // sheet.
         return std::dynamic_pointer_cast<ServiceDetailsViewController>(
-            shell->navControl()->topViewController());
+            platform::Application::sharedApplication().topViewController());
     }
 
     std::vector<SimPrintJob> simulatedJobs() {
@@ -368,6 +371,68 @@ TEST_F(SubmissionTest, TheSelectionIsJudgedAgainAtSubmission) {
     EXPECT_TRUE(bannerShows(platform::localizedString("notification_no_printable_files")));
     EXPECT_FALSE(details_->jobActivityView() && details_->jobActivityView()->isShowing());
 }
+
+struct JobListRow {
+    const char* profile;
+    bool landscape;
+};
+
+class JobCreatedTest : public SubmissionTest, public ::testing::WithParamInterface<JobListRow> {
+protected:
+    void TearDown() override {
+        // The job's print task goes on towards its ready state against this
+        // test's service: it ends here, not in front of the next test's job.
+        auto& facade = appService();
+        facade.jobPrintQueue().cancelAllOperations();
+        until([&] { return facade.jobPrintQueue().operationCount() == 0; });
+        SubmissionTest::TearDown();
+    }
+};
+
+// "Your print job was created." is drawn in front of the job list the person
+// lands on after Print: pushed on a phone's stack, or on a tablet, either way
+// up, in the sheet of its own the list opens in as the printing's sheet
+// closes. Judged by what the window draws.
+TEST_P(JobCreatedTest, TheNewsIsDrawnInFrontOfTheJobList) {
+    const auto& row = GetParam();
+    auto details = openPartner({item("photo.jpg")}, row.profile);
+    ASSERT_TRUE(details) << topClass();
+    if (row.landscape) {
+        ASSERT_EQ(platform::ScreenInput::rotate(platform::DeviceOrientation::LandscapeLeft),
+                  platform::InputResult::Done);
+        step(1);
+    }
+    details->print();
+    step(1);
+    // The partner's two disclaimers first.
+    for (int answered = 0; answered < 2; ++answered) {
+        auto terms = details->termsView();
+        ASSERT_TRUE(terms);
+        terms->acceptClick();
+        step(0.5);
+    }
+    ASSERT_TRUE(until([&] { return topClass() == "JobHistoryViewController"; })) << topClass();
+    step(1);
+    const std::string drawn = platform::Application::sharedApplication().describeScreen();
+    EXPECT_NE(drawn.find(platform::localizedString("notification20")), std::string::npos) << drawn;
+    // In front of the list, on the stack it stands in.
+    auto jobs = platform::Application::sharedApplication().topViewController();
+    ASSERT_TRUE(jobs && jobs->navigationController());
+    bool onTheList = false;
+    for (const auto& banner : NotificationView::visibleBanners())
+        if (banner->notificationLabel()->text() == platform::localizedString("notification20"))
+            onTheList = banner->view()->isDescendantOfView(jobs->navigationController()->view().get());
+    EXPECT_TRUE(onTheList);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, JobCreatedTest,
+                         ::testing::Values(JobListRow{"phone568", false}, JobListRow{"tablet", false},
+                                           JobListRow{"tablet", true}),
+                         [](const ::testing::TestParamInfo<JobListRow>& row) {
+                             return std::string(row.param.profile == std::string("phone568") ? "Phone"
+                                                                                             : "Tablet") +
+                                    (row.param.landscape ? "Landscape" : "");
+                         });
 
 }  // namespace
 }  // namespace lumora::test

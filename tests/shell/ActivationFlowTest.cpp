@@ -244,7 +244,7 @@ TEST_F(ShellFlowTest, SendEmailAgainKeepsTheAddressTypedLastOnEveryRoad) {
     shell->hideAuthenticationFlow();
     step(0.6);
     ASSERT_TRUE(KVLumoraService::sharedKVLumoraService().createEnterpriseDirectory(sim.baseUrl()));
-    shell->getUserTag("ENTERPRISE");
+    shell->getUserTag("ENTERPRISE", nullptr);
     RequestActivationViewController* work = nullptr;
     ASSERT_TRUE(until([&] {
         work = dynamic_cast<RequestActivationViewController*>(app().topViewController().get());

@@ -27,6 +27,7 @@
 #include "Services/Listener/PrintJobDelegateArguments.h"
 #include "Services/Parsers/PPLResponseHeader.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/StoreFaults.h"
 
 namespace lumora::test {
 namespace {
@@ -407,6 +408,38 @@ TEST_F(ShellNotificationsTest, AResetAccountSendsTheUserBackToTheServiceSelectio
     EXPECT_TRUE(app().visibleAlerts().empty());
     const auto texts = bannerTexts(shell->authNavControl()->view());
     EXPECT_NE(std::find(texts.begin(), texts.end(), platform::localizedString("notification9")), texts.end());
+}
+
+// The answer to account work whose screen was let go, with no
+// disappearance that told it it went, shows nothing of it and closes its
+// wait box, which nobody else is left to close; the answer to a screen that
+// still stands is told on it.
+TEST_F(ShellNotificationsTest, TheAnswerToAScreenLetGoClosesItsBoxAndShowsNothing) {
+    auto ppl = DataAccessHelper::getDirectoryOfType("PPL");
+    const auto box = shell->activityIndicator();
+    for (const auto status : {PPLAuthorizationStatus::ErrorRequestingUserTag,
+                              PPLAuthorizationStatus::UserTagActivationRequested}) {
+        SCOPED_TRACE(static_cast<int>(status));
+        auto screen = std::make_shared<JobListStandIn>();
+        shell->awaitAccountAnswer(screen);
+        ASSERT_TRUE(box->isShowing());
+        screen.reset();
+        LoggedLines logged;
+        shell->authArgsParse(status, ppl->objectId());
+        step(0.1);
+        EXPECT_FALSE(box->isShowing()) << "its box closed";
+        EXPECT_TRUE(app().shownAlerts().empty()) << "no alert of it";
+        EXPECT_FALSE(shell->activateAppViewController()) << "no next screen of it";
+        EXPECT_EQ(logged.with("which has gone (its wait box closed)").size(), 1u);
+    }
+    // Standing on the main stack, the screen is told of its failure.
+    auto screen = std::make_shared<JobListStandIn>();
+    shell->navControl()->pushViewController(screen, false);
+    shell->awaitAccountAnswer(screen);
+    shell->authArgsParse(PPLAuthorizationStatus::ErrorRequestingUserTag, ppl->objectId());
+    EXPECT_FALSE(box->isShowing());
+    ASSERT_TRUE(app().topAlert());
+    EXPECT_EQ(app().topAlert()->title(), platform::localizedString("Activation Error"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Whether a screen is shown has one answer, what is on screen lists it
-// (ScreenOrder): the screen's own question, a presentation from it and the
-// screen a dismissal uncovers all go by it. A screen that stands in a layer
+// (ScreenOrder): the screen's own question, its alerts, a presentation from
+// it and the screen a dismissal uncovers all go by it. A screen that stands in a layer
 // but is covered or hidden there still hangs from what is on screen; one left
 // in the stack of a sheet that was dismissed neither is shown nor hangs from
 // it, though its stack still has it on top.
@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PopoverController.h"
+#include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/SplitViewController.h"
 #include "Platform/UI/ViewController.h"
@@ -73,6 +77,23 @@ protected:
         EXPECT_TRUE(shown->presentPopoverFromRect(Rect::make(100, 300, 10, 10), dashboard->view(),
                                                   PopoverArrowDirectionUp, false));
         return shown;
+    }
+
+    // A wait box of the screen's own work, shown.
+    static std::shared_ptr<AlertView> alertOf(const std::shared_ptr<ViewController>& screen) {
+        auto box =
+            std::make_shared<AlertView>("Please wait", "Loading...", std::weak_ptr<AlertViewDelegate>{},
+                                        std::nullopt, std::vector<std::string>{});
+        box->setScreen(screen);
+        box->show();
+        return box;
+    }
+    // What is on screen lists the alert.
+    static bool listsAlert(const std::shared_ptr<AlertView>& alert) {
+        const auto layers = ScreenOrder::layers();
+        return std::any_of(layers.begin(), layers.end(), [&](const ScreenLayer& layer) {
+            return layer.kind == ScreenLayer::Kind::Alert && layer.alert == alert;
+        });
     }
 
     std::shared_ptr<ViewController> dashboard;
@@ -183,6 +204,12 @@ TEST_F(ShownScreenTest, OneAnswerSaysWhetherAScreenIsShownAndEveryDecisionGoesBy
             EXPECT_EQ(screen->isInWindowHierarchy(), row.inWindow);
             const auto screens = ScreenOrder::screens();
             EXPECT_EQ(std::find(screens.begin(), screens.end(), screen) != screens.end(), row.shown);
+            // An alert of the screen (its wait box) stands with it.
+            auto box = alertOf(screen);
+            EXPECT_EQ(box->isOnScreen(), row.shown);
+            EXPECT_EQ(app().topAlert() == box, row.shown);
+            EXPECT_EQ(listsAlert(box), row.shown);
+            box->dismissWithClickedButtonIndex(0, false);
             if (!row.presents) continue;
             lumora::test::LoggedLines logged;
             auto sheet = named("Sheet");
@@ -199,6 +226,54 @@ TEST_F(ShownScreenTest, OneAnswerSaysWhetherAScreenIsShownAndEveryDecisionGoesBy
             popover.reset();
         }
     }
+}
+
+// A screen covered in its stack takes its wait box out of sight and reach
+// with it: the screen in front is described, drawn and tapped as if the box
+// were not there, and the box is not told until it is seen. Uncovered, the
+// screen has its box in front again; let go, it leaves the box nowhere.
+TEST_F(ShownScreenTest, AScreensAlertIsCoveredWithItAndBackWithIt) {
+    auto main = mainStack();
+    auto form = named("Form");
+    main->pushViewController(form, false);
+    int heard = 0;
+    auto told = NotificationCenter::defaultCenter().addObserver(AlertView::kShownNotification,
+                                                                [&](const Notification&) { ++heard; });
+    auto box = alertOf(form);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(ScreenInput::tap("Go"), InputResult::Blocked);
+
+    int taps = 0;
+    auto details = named("Details");
+    auto go = std::make_shared<Button>();
+    go->setTitleForState("Go", ControlStateNormal);
+    go->setFrame(Rect::make(20, 100, 80, 40));
+    go->addAction(ControlEventTouchUpInside, [&taps](Control&) { ++taps; });
+    details->view()->addSubview(go);
+    main->pushViewController(details, false);
+    EXPECT_FALSE(box->isOnScreen());
+    EXPECT_TRUE(box->isShowing());
+    EXPECT_EQ(app().topAlert(), nullptr);
+    EXPECT_TRUE(app().visibleAlerts().empty());
+    EXPECT_EQ(app().shownAlerts().size(), 1u);
+    EXPECT_EQ(app().describeScreen().find("Please wait"), std::string::npos);
+    EXPECT_EQ(ScreenInput::tap("Go"), InputResult::Done);
+    EXPECT_EQ(taps, 1);
+    box->setMessage("Still loading...");
+    EXPECT_EQ(heard, 1) << "a box nobody sees is not told";
+
+    main->popViewControllerAnimated(false);
+    EXPECT_EQ(app().topAlert(), box) << "back with its screen";
+    EXPECT_NE(app().describeScreen().find("Still loading..."), std::string::npos);
+
+    main->pushViewController(details, false);
+    main->popToRootViewControllerAnimated(false);
+    form.reset();
+    EXPECT_FALSE(box->isOnScreen()) << "a screen let go leaves its box nowhere";
+    EXPECT_EQ(ScreenInput::tap("Go"), InputResult::NotFound);
+    told.reset();
+    box->dismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(app().shownAlerts().empty());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // while the browser has input or a change of the page's screen in hand, nor
 // are they given while it takes one; the page's other commands keep their
 // order behind one that waits, and what the browser waits for never waits;
-// one held too long goes all the same, though the browser says nothing.
+// one held too long while the browser talks goes all the same, though the
+// browser says nothing of the picture it has in hand, while a browser that
+// says nothing at all is asked for a word and keeps what waits in its turn.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,9 +26,10 @@ namespace {
 using platform::DevToolsTurns;
 
 // One step: a command given (its method; the written ones are listed by
-// method), the answer to the command of that number, or time passing.
+// method), the answer to the command of that number, a word of the browser,
+// or time passing.
 struct Step {
-    enum class What { Give, Answer, Wait } what;
+    enum class What { Give, Answer, Hear, Wait } what;
     std::string method;  // given
     std::uint64_t id;    // given as, or answered
     std::vector<std::string> written;
@@ -40,6 +43,9 @@ Step answer(std::uint64_t id, std::vector<std::string> written) {
 }
 Step waitTooLong(std::vector<std::string> written) {
     return {Step::What::Wait, {}, 0, std::move(written)};
+}
+Step hear() {
+    return {Step::What::Hear, {}, 0, {}};
 }
 
 TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds) {
@@ -73,11 +79,17 @@ TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds
         {"another page's commands do not wait",
          {give(1, picture, {picture}), Step{Step::What::Give, press, 2, {press}, "other page"}}},
         {"a command held too long goes all the same, and the late answer changes nothing",
-         {give(1, picture, {picture}), give(2, press, {}), waitTooLong({press}), answer(1, {}),
+         {give(1, picture, {picture}), give(2, press, {}), hear(), waitTooLong({press}), answer(1, {}),
           give(3, picture, {}), answer(2, {picture})}},
         {"an overdue command's late answer frees no picture of after the page's turns began anew",
-         {give(1, picture, {picture}), give(2, press, {}), waitTooLong({press}), answer(2, {}),
+         {give(1, picture, {picture}), give(2, press, {}), hear(), waitTooLong({press}), answer(2, {}),
           give(3, picture, {picture}), give(4, press, {}), answer(1, {})}},
+        {"a browser that says nothing keeps what waits in its turn, however long",
+         {give(1, picture, {picture}), give(2, press, {}), waitTooLong({}), waitTooLong({}), hear(),
+          answer(1, {press})}},
+        {"a hold counts from the browser's first word after it began",
+         {give(1, picture, {picture}), hear(), give(2, press, {}), waitTooLong({}), hear(),
+          waitTooLong({press})}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +108,9 @@ TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds
                 case Step::What::Answer:
                     written = turns.answered(step.id);
                     break;
+                case Step::What::Hear:
+                    turns.heard(now);
+                    break;
                 case Step::What::Wait:
                     now += DevToolsTurns::kLongestHold;
                     written = turns.overdue(now);
@@ -106,9 +121,29 @@ TEST(DevToolsTurnsTest, APictureAndTheScreensInputTakeTurnsAndThePagesOrderHolds
     }
 }
 
+// A browser that says nothing while a command is held is asked for a word
+// once it has waited a while, and once more only after some word came: the
+// word asked answers whether it is there at all.
+TEST(DevToolsTurnsTest, ABrowserThatSaysNothingIsAskedForAWordOnce) {
+    DevToolsTurns turns;
+    auto now = DevToolsTurns::Clock::now();
+    ASSERT_TRUE(turns.give("page", DevToolsTurns::Kind::Picture, 1, "picture", now));
+    ASSERT_FALSE(turns.give("page", DevToolsTurns::Kind::Screen, 2, "press", now));
+    EXPECT_FALSE(turns.wantsWord(now));
+    EXPECT_EQ(turns.nextOverdue(), now + DevToolsTurns::kAskAfter);
+    now += DevToolsTurns::kAskAfter;
+    EXPECT_TRUE(turns.wantsWord(now));
+    turns.askedForWord();
+    EXPECT_FALSE(turns.wantsWord(now + DevToolsTurns::kLongestHold)) << "asked once";
+    EXPECT_EQ(turns.nextOverdue(), std::nullopt) << "nothing is due before the word";
+    turns.heard(now);
+    EXPECT_EQ(turns.nextOverdue(), now + DevToolsTurns::kLongestHold);
+    EXPECT_FALSE(turns.wantsWord(now + DevToolsTurns::kLongestHold)) << "heard since";
+}
+
 // A browser that answers every command at once but a picture, which it
-// never answers, and says nothing else: as a browser whose picture was lost
-// (asked just as its page went for another) is.
+// never answers, and says nothing unasked: as a browser whose picture was
+// lost (asked just as its page went for another) is.
 constexpr const char* kPictureLosingBrowser = R"PY(#!/usr/bin/env python3
 import json, os
 pending = b''
@@ -128,7 +163,7 @@ while True:
         os.write(4, json.dumps(reply).encode() + b'\0')
 )PY";
 
-TEST(DevToolsTurnsTest, ACommandHeldTooLongGoesThoughTheBrowserSaysNothing) {
+TEST(DevToolsTurnsTest, ACommandHeldTooLongGoesThoughTheBrowserNeverAnswersThePicture) {
     TempDir folder("lumora-turns");
     const auto program = std::filesystem::path(folder.path()) / "picture-losing-browser";
     std::ofstream(program) << kPictureLosingBrowser;
@@ -141,8 +176,8 @@ TEST(DevToolsTurnsTest, ACommandHeldTooLongGoesThoughTheBrowserSaysNothing) {
     platform::DevToolsConnection browser(std::move(*process));
     const auto picture = browser.ask("Page.captureScreenshot", {{"format", "png"}}, "page");
     const auto press = browser.ask("Input.dispatchMouseEvent", {{"type", "mousePressed"}}, "page");
-    // Held behind the picture in hand, it goes once held too long, and is
-    // answered.
+    // Held behind the picture in hand, it goes once held too long since the
+    // browser answered the word asked of it, and is answered.
     EXPECT_TRUE(press->waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(
         DevToolsTurns::kLongestHold + std::chrono::seconds(10))));
     EXPECT_FALSE(picture->isAnswered());

@@ -279,14 +279,16 @@ TEST_F(RenderPDFTest, EverySheetHoldsItsStripOfThePageAndNoRowIsLost) {
 
 // A news page: a heading, a picture 1,200 pixels wide, paragraphs of long
 // text around a table 1,400 pixels wide, and a last line that ends in
-// "omega". Each paragraph begins with its number ("para3").
-std::string newsPage(const std::string& viewport, int paragraphs) {
+// "omega". Each paragraph begins with its number ("para3"). `bar` comes
+// first in its body.
+std::string newsPage(const std::string& viewport, int paragraphs, const std::string& bar = "") {
     const std::string meta = viewport.empty() ? "" : "<meta name='viewport' content='" + viewport + "'>";
     const std::string sentence =
         "The council met on Tuesday to discuss the new harbour plan, and the debate ran long into the "
         "evening "
         "as residents asked about parking, noise and the future of the old fish market. ";
     std::string body =
+        bar +
         "<h1>Harbour plan debated</h1><img width='1200' height='400' src=\"data:image/svg+xml,"
         "%3Csvg xmlns='http://www.w3.org/2000/svg' width='1200' height='400'%3E%3Crect width='1200' "
         "height='400' fill='%2348c'/%3E%3C/svg%3E\">";
@@ -307,6 +309,17 @@ std::string newsPage(const std::string& viewport, int paragraphs) {
            "<p>The last line of the page ends in omega</p></body></html>";
 }
 
+// The web view of a phone's and of a tablet's web source, turned both ways.
+struct ViewProfile {
+    const char* name;
+    double width, height;
+};
+constexpr ViewProfile kTurnedProfiles[] = {
+    {"phone480", 320, 372.1},
+    {"tablet", 768, 916.1},
+    {"tablet landscape", 1024, 660.1},
+};
+
 // Whether sheet `k` holds anything dark within its strip.
 bool sheetHasInk(const PdfDocument& pdf, int k) {
     auto picture = pdf.renderPage(k, 0.5);
@@ -324,15 +337,6 @@ bool sheetHasInk(const PdfDocument& pdf, int k) {
 // last line, and every paragraph is on one: in the web view of a phone's
 // and of a tablet's web source, turned both ways.
 TEST_F(RenderPDFTest, AWidePageWithLongTextPrintsWholeAndEndsOnItsLastSheet) {
-    struct Profile {
-        const char* name;
-        double width, height;
-    };
-    const Profile profiles[] = {
-        {"phone480", 320, 372.1},
-        {"tablet", 768, 916.1},
-        {"tablet landscape", 1024, 660.1},
-    };
     // Made for the device's width, a fixed layout narrower than the
     // content, and no viewport line (a 980-pixel layout); short and long.
     const std::string viewports[] = {"width=device-width, initial-scale=1", "width=980", ""};
@@ -345,7 +349,7 @@ TEST_F(RenderPDFTest, AWidePageWithLongTextPrintsWholeAndEndsOnItsLastSheet) {
         for (const int paragraphs : lengths)
             pages.page(pathOf(v, paragraphs), newsPage(viewports[v], paragraphs));
     }
-    for (const auto& profile : profiles) {
+    for (const auto& profile : kTurnedProfiles) {
         for (std::size_t v = 0; v < std::size(viewports); ++v) {
             for (const int paragraphs : lengths) {
                 SCOPED_TRACE(::testing::Message() << profile.name << ", viewport \"" << viewports[v] << "\", "
@@ -369,6 +373,79 @@ TEST_F(RenderPDFTest, AWidePageWithLongTextPrintsWholeAndEndsOnItsLastSheet) {
                     EXPECT_TRUE(words.count("para" + std::to_string(i)))
                         << "paragraph " << i << " is on no sheet";
             }
+        }
+    }
+}
+
+// The bars a page keeps on its screen, each of one word, "barword": pinned
+// to the screen's foot as a cookie notice is, pinned to its top, and sticky
+// at the top of the page's flow. Where each prints: on the first or the
+// last sheet.
+struct PageBar {
+    const char* name;
+    const char* html;
+    bool pinned;
+    bool onLastSheet;
+};
+constexpr PageBar kPageBars[] = {
+    {"fixed footer",
+     "<div style='position:fixed;bottom:0;left:0;right:0;height:60px;background:#c22;color:#fff;"
+     "transition:opacity 2s'>barword</div>",
+     true, true},
+    {"fixed header",
+     "<div style='position:fixed;top:0;left:0;right:0;height:50px;background:#22c;color:#fff'>barword</div>",
+     true, false},
+    {"sticky bar", "<div style='position:sticky;top:0;height:40px;background:#2a2;color:#fff'>barword</div>",
+     false, false},
+};
+
+// A bar the page keeps on its screen adds no sheet: the wide page with long
+// text, which prints shorter than the view lays it out, prints with it on
+// as many sheets as without it (a sticky bar takes its place in the flow),
+// each holding some of the page besides the bar, the bar on one, and the
+// page's last line on the last. In the web view of a phone's and of a
+// tablet's web source, turned both ways.
+TEST_F(RenderPDFTest, ABarThePageKeepsOnItsScreenAddsNoSheet) {
+    const std::string viewport = "width=device-width, initial-scale=1";
+    constexpr int kParagraphs = 9;
+    PageServer pages;
+    pages.page("/bare", newsPage(viewport, kParagraphs));
+    for (std::size_t b = 0; b < std::size(kPageBars); ++b)
+        pages.page("/bar" + std::to_string(b), newsPage(viewport, kParagraphs, kPageBars[b].html));
+    for (const auto& profile : kTurnedProfiles) {
+        SCOPED_TRACE(profile.name);
+        makeView(platform::Rect::make(0, 0, profile.width, profile.height));
+        ASSERT_TRUE(loadAddress(pages.url("/bare")));
+        auto bare = renderedSheets();
+        ASSERT_TRUE(bare);
+        for (std::size_t b = 0; b < std::size(kPageBars); ++b) {
+            const auto& bar = kPageBars[b];
+            SCOPED_TRACE(bar.name);
+            makeView(platform::Rect::make(0, 0, profile.width, profile.height));
+            ASSERT_TRUE(loadAddress(pages.url("/bar" + std::to_string(b))));
+            auto pdf = renderedSheets();
+            ASSERT_TRUE(pdf);
+            const int count = pdf->pageCount();
+            ASSERT_GT(count, 0);
+            if (bar.pinned) {
+                EXPECT_EQ(count, bare->pageCount()) << "as many sheets as without the bar";
+            }
+            std::vector<int> barSheets;
+            for (int k = 0; k < count; ++k) {
+                bool page = false;
+                bool barShown = false;
+                for (const auto& word : pdf->words(k)) {
+                    barShown = barShown || word.text == "barword";
+                    page = page || word.text != "barword";
+                }
+                EXPECT_TRUE(page) << "sheet " << k << " of " << count << " holds nothing of the page";
+                if (barShown) barSheets.push_back(k);
+            }
+            EXPECT_EQ(barSheets, std::vector<int>{bar.onLastSheet ? count - 1 : 0})
+                << "the sheets of the bar";
+            bool endsOnLast = false;
+            for (const auto& word : pdf->words(count - 1)) endsOnLast = endsOnLast || word.text == "omega";
+            EXPECT_TRUE(endsOnLast) << "the page's last line is on the last of " << count << " sheets";
         }
     }
 }
@@ -400,6 +477,33 @@ TEST_F(RenderPDFTest, TheViewStillShowsItsPageAfterARun) {
     EXPECT_NEAR(inkOf(*view), before, before / 10);
     // As the screen draws it: nothing of the view covers the page.
     EXPECT_FALSE(view->scrollView()->backgroundColor()) << "the scroll view lies over the page's picture";
+}
+
+// The page's bar is printed without being seen to go: after the run the
+// page has it as before, with no fade of its own under way, and the view
+// draws it.
+TEST_F(RenderPDFTest, ThePageShowsItsPinnedBarAgainAfterARun) {
+    PageServer pages;
+    pages.page("/bar", newsPage("width=device-width, initial-scale=1", 3, kPageBars[0].html));
+    ASSERT_TRUE(loadAddress(pages.url("/bar")));
+    const std::string look =
+        "(() => { const bar = [...document.querySelectorAll('div')].find((d) => d.textContent === "
+        "'barword'); return getComputedStyle(bar).opacity + ' ' + document.getAnimations().length + ' ' + "
+        "bar.style.cssText; })()";
+    const auto before = view->stringByEvaluatingJavaScriptFromString(look);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->substr(0, 4), "1 0 ");
+    ASSERT_TRUE(renderedSheets());
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(look), before);
+    // The bar's red at the foot of the view's picture.
+    auto image = currentPageImage(*view);
+    ASSERT_TRUE(image);
+    int red = 0;
+    const auto& px = image->rgba();
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        if (px[i] > 160 && px[i + 1] < 80 && px[i + 2] < 80) ++red;
+    }
+    EXPECT_GT(red, image->pixelWidth() * 10) << "the bar is drawn";
 }
 
 TEST_F(RenderPDFTest, OneRunAtATimeAndAnotherAfterIt) {

@@ -296,16 +296,15 @@ namespace {
 // words, never taken while nothing moves.
 CommandAnswer dragFrom(platform::View& view, double dx, double dy) {
     platform::View* held = &view;
-    std::shared_ptr<platform::ScrollView> page;
     if (auto* web = dynamic_cast<platform::WebView*>(&view)) {
-        // Its room as the browser measured the page since it last changed.
-        web->followPageMeasures();
-        page = web->scrollView();
+        // The page's own drag decides its room, on the browser's newest
+        // measure of it.
+        if (dragsPage(*web, dx, dy)) return std::nullopt;
         const auto moves = [dx, dy](const platform::View* v) {
             const auto* scroll = dynamic_cast<const platform::ScrollView*>(v);
             return scroll && scroll->isScrollEnabled() && roomToScroll(*scroll, dx, dy);
         };
-        held = moves(page.get()) ? page.get() : web->superview();
+        held = web->superview();
         while (held && !moves(held)) held = held->superview();
         if (!held) return kNothingScrolls;
     }

@@ -127,12 +127,24 @@ bool scrollAtPoint(Point point, double dx, double dy) {
     // The front-most one that has room that way takes the wheel, as one
     // that is at its end hands it on to the one holding it.
     for (auto it = under.rbegin(); it != under.rend(); ++it) {
-        // A web page's room as the browser measured it since it last changed.
-        if (auto* web = dynamic_cast<platform::WebView*>((*it)->superview()); web && web->scrollView() == *it)
-            web->followPageMeasures();
+        if (auto* web = dynamic_cast<platform::WebView*>((*it)->superview());
+            web && web->scrollView() == *it) {
+            if (dragsPage(*web, dx, dy)) return true;
+            continue;
+        }
         if (roomToScroll(**it, dx, dy)) return (*it)->userScroll(dx, dy);
     }
     return false;
+}
+
+bool dragsPage(platform::WebView& web, double dx, double dy) {
+    const auto page = web.scrollView();
+    if (!page->isScrollEnabled() || !page->isUserInteractionEnabled()) return false;
+    // Its own drag decides on the browser's newest measure of the page,
+    // which it waits for first: whether it moved is its room.
+    const auto before = page->contentOffset();
+    page->userScroll(dx, dy);
+    return page->contentOffset() != before;
 }
 
 std::string targetFramesOnScreen() {

@@ -6,6 +6,7 @@
 
 namespace platform {
 class ScrollView;
+class WebView;
 }  // namespace platform
 
 namespace lumora::app {
@@ -29,6 +30,9 @@ bool scrollAtPoint(platform::Point point, double dx, double dy);
 inline constexpr char kNothingScrolls[] = "nothing there scrolls";
 // Whether a drag by (dx, dy) would move the scroll view's content at all.
 bool roomToScroll(const platform::ScrollView& scroll, double dx, double dy);
+// A drag of a web view's page by (dx, dy): whether it moved the page, whose
+// room its drag decides on the browser's newest measure of it.
+bool dragsPage(platform::WebView& web, double dx, double dy);
 // The targets' frames on the screen, one per line: label, x, y, width,
 // height (tab-separated); an alert's or a phone's action sheet's buttons by
 // their titles.

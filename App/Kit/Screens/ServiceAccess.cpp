@@ -85,7 +85,7 @@ bool takeOwnAnswer(FacadeListening& listening, bool& out, const platform::ViewCo
     if (wasOut && screen.isShown()) return true;
     if (wasOut) {
         auto shell = shellServices();
-        if (auto box = shell ? shell->activityIndicator() : nullptr) box->close();
+        if (auto box = shell ? shell->activityIndicator() : nullptr) box->closeFor(screen);
     }
     platform::Log::info(platform::LogCategory::App,
                         std::string(what) + " answered " + screen.className() + ", no longer shown: dropped");

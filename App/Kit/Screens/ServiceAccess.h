@@ -79,7 +79,7 @@ private:
 // held for it ends. An answer to no work of the screen's is none of its
 // business; one that comes for a screen no longer shown, or after the screen
 // gave its work up, is dropped and logged under `what`, and the shell's wait
-// box closes if the work was still out.
+// box closes if the work was still out and the box is still up for it.
 bool takeOwnAnswer(FacadeListening& listening, bool& out, const platform::ViewController& screen,
                    std::string_view what);
 

@@ -34,9 +34,19 @@ public:
     // The main navigation stack (the dashboard at its root).
     virtual std::shared_ptr<platform::NavigationController> navControl() const = 0;
 
-    // The shell's wait box, shown over the whole window.
+    // The shell's wait box, shown over the whole window: the shell's own
+    // (showActivityIndicator), or the box of a screen's work, drawn only
+    // while that screen is shown (CustomActivityView::showFor).
     virtual std::shared_ptr<CustomActivityView> activityIndicator() const = 0;
     virtual void showActivityIndicator() = 0;
+    // Account work of `screen` goes out to the service (a user tag, the
+    // activation mail, an activation, the synchronisation after it): the
+    // wait box shows for it, and the authentication status that answers it
+    // is the screen's. The shell acts on that answer only while the screen
+    // still stands in the flow (shown, or covered there); for a screen that
+    // has gone it keeps what the answer did to the account and shows
+    // nothing of it: no alert, wait box, banner or next screen (logged).
+    virtual void awaitAccountAnswer(const std::shared_ptr<platform::ViewController>& screen) = 0;
 
     // The activation flow: shown from its start or where it stands, hidden.
     virtual void showAuthenticationFlow(bool toRoot) = 0;
@@ -50,8 +60,10 @@ public:
     // kEnterpriseDirectoryType, kAccessControlType); false when it did not
     // start. showBack gives its first screen a way back.
     virtual bool activateDirectoryType(const std::string& type, bool showBack) = 0;
-    // Asks the service for the user tag of an activated directory type.
-    virtual void getUserTag(const std::string& directoryType) = 0;
+    // Asks the service for a new user tag of the directory type, as account
+    // work of `screen` (awaitAccountAnswer).
+    virtual void getUserTag(const std::string& directoryType,
+                            const std::shared_ptr<platform::ViewController>& screen) = 0;
     // The directory whose activation awaits its synchronisation.
     virtual void setCurrentAuthentication(std::shared_ptr<LMDirectory> directory) = 0;
 

@@ -1,5 +1,6 @@
 #include "App/Kit/Widgets/CustomActivityView.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,23 @@ CustomActivityView::CustomActivityView(std::string title, std::string message)
 void CustomActivityView::close() {
     const int index = cancelButtonIndex() >= 0 ? cancelButtonIndex() : 0;
     dismissWithClickedButtonIndex(index, false);
+}
+
+void CustomActivityView::showFor(const std::shared_ptr<platform::ViewController>& screen) {
+    setScreen(screen);
+    show();
+}
+
+bool CustomActivityView::closeFor(const platform::ViewController& screen) {
+    if (!isShowing() || !isOfScreen(screen)) return false;
+    close();
+    return true;
+}
+
+bool CustomActivityView::closeIfItsScreenWasLetGo() {
+    if (!isShowing() || !hasScreen() || screen()) return false;
+    close();
+    return true;
 }
 
 }  // namespace lumora

@@ -101,7 +101,7 @@ bool DevToolsConnection::writeMessage(const std::string& text) {
 }
 
 void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
-                              ReplyHandler handler) {
+                              ReplyHandler handler, std::optional<DevToolsTurns::Kind> turn) {
     std::uint64_t id = 0;
     {
         std::lock_guard<std::mutex> lk(mutex_);
@@ -125,7 +125,7 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
     if (!sessionId.empty()) message["sessionId"] = sessionId;
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     text.push_back('\0');
-    if (const auto kind = DevToolsTurns::kindOf(method);
+    if (const auto kind = turn.value_or(DevToolsTurns::kindOf(method));
         kind != DevToolsTurns::Kind::Free && !sessionId.empty())
         return writeInTurn(sessionId, kind, id, text);
     bool written;
@@ -161,15 +161,27 @@ void DevToolsConnection::writeReleased(std::optional<std::uint64_t> answered) {
             return;
         }
     }
-    std::lock_guard<std::mutex> writing(writeMutex_);
-    std::vector<std::string> going;
+    bool askWord = false;
     {
-        std::lock_guard<std::mutex> lk(mutex_);
-        if (answered) going = turns_.answered(*answered);
-        auto late = turns_.overdue(DevToolsTurns::Clock::now());
-        going.insert(going.end(), std::make_move_iterator(late.begin()), std::make_move_iterator(late.end()));
+        std::lock_guard<std::mutex> writing(writeMutex_);
+        std::vector<std::string> going;
+        {
+            std::lock_guard<std::mutex> lk(mutex_);
+            const auto now = DevToolsTurns::Clock::now();
+            if (answered) going = turns_.answered(*answered);
+            auto late = turns_.overdue(now);
+            going.insert(going.end(), std::make_move_iterator(late.begin()),
+                         std::make_move_iterator(late.end()));
+            askWord = turns_.wantsWord(now);
+            if (askWord) turns_.askedForWord();
+        }
+        for (const auto& text : going) (void)writeMessage(text);
     }
-    for (const auto& text : going) (void)writeMessage(text);
+    // Whether the browser that said nothing since a command was held is
+    // there at all: one that answers this (or says anything else) is
+    // talking, and what waits counts its hold from then; one stopped says
+    // nothing, and what waits keeps its turn.
+    if (askWord) send("Browser.getVersion", Json::object());
 }
 
 std::optional<DevToolsConnection::Reply> DevToolsConnection::Pending::waitFor(
@@ -236,6 +248,10 @@ void DevToolsConnection::readLoop() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         lastHeard_.store(std::chrono::steady_clock::now());
+        {
+            std::lock_guard<std::mutex> lk(mutex_);
+            turns_.heard(DevToolsTurns::Clock::now());
+        }
         buffer.append(chunk.data(), static_cast<std::size_t>(n));
         std::size_t start = 0;
         for (;;) {

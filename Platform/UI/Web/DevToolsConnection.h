@@ -60,9 +60,11 @@ public:
     DevToolsConnection& operator=(const DevToolsConnection&) = delete;
 
     // Sends a command; the handler (optional) gets its reply on the reader
-    // thread, or an error at once when the browser has ended.
+    // thread, or an error at once when the browser has ended. A page's
+    // command takes the turns of its method's kind, or of `turn` (a script
+    // that moves the page for the user's drag is the user's input).
     void send(const std::string& method, Json params, const std::string& sessionId = {},
-              ReplyHandler handler = {});
+              ReplyHandler handler = {}, std::optional<DevToolsTurns::Kind> turn = std::nullopt);
     // A command's reply, which the sender may wait for, each time for a
     // bounded time, and look at again later.
     class Pending {

@@ -33,7 +33,7 @@ bool DevToolsTurns::give(const std::string& name, Kind kind, std::uint64_t id, s
         (!found->second.held.empty() ||
          (kind != Kind::Ordered && found->second.inHand != Kind::Free && found->second.inHand != kind));
     if (waits) {
-        found->second.held.push_back({kind, id, std::move(text), now});
+        found->second.held.push_back({kind, id, std::move(text), now, std::nullopt});
         return false;
     }
     if (kind != Kind::Ordered) takeInHand(name, sessions_[name], kind, id);
@@ -74,11 +74,21 @@ void DevToolsTurns::release(const std::string& name, Session& session, std::vect
     }
 }
 
+void DevToolsTurns::heard(Clock::time_point now) {
+    wordAsked_ = false;
+    for (auto& [name, session] : sessions_) {
+        for (auto& held : session.held) {
+            if (!held.heard) held.heard = now;
+        }
+    }
+}
+
 std::vector<std::string> DevToolsTurns::overdue(Clock::time_point now) {
     std::vector<std::string> out;
     for (auto it = sessions_.begin(); it != sessions_.end();) {
         auto& session = it->second;
-        if (!session.held.empty() && now - session.held.front().since >= kLongestHold) {
+        const auto* front = session.held.empty() ? nullptr : &session.held.front();
+        if (front && front->heard && now - *front->heard >= kLongestHold) {
             // What the browser has in hand is taken as answered: its late
             // answers say nothing of what is given after, even once the
             // session's turns began anew.
@@ -92,11 +102,21 @@ std::vector<std::string> DevToolsTurns::overdue(Clock::time_point now) {
     return out;
 }
 
+bool DevToolsTurns::wantsWord(Clock::time_point now) const {
+    return !wordAsked_ && std::any_of(sessions_.begin(), sessions_.end(), [now](const auto& session) {
+        const auto& held = session.second.held;
+        return !held.empty() && !held.front().heard && now - held.front().since >= kAskAfter;
+    });
+}
+
 std::optional<DevToolsTurns::Clock::time_point> DevToolsTurns::nextOverdue() const {
     std::optional<Clock::time_point> next;
     for (const auto& [name, session] : sessions_) {
         if (session.held.empty()) continue;
-        const auto due = session.held.front().since + kLongestHold;
+        const auto& front = session.held.front();
+        // Waiting for the word asked: nothing is due before it comes.
+        if (!front.heard && wordAsked_) continue;
+        const auto due = front.heard ? *front.heard + kLongestHold : front.since + kAskAfter;
         if (!next || due < *next) next = due;
     }
     return next;
@@ -110,6 +130,7 @@ bool DevToolsTurns::holdsAny() const {
 void DevToolsTurns::clear() {
     sessions_.clear();
     inHand_.clear();
+    wordAsked_ = false;
 }
 
 }  // namespace platform

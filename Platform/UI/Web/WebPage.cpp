@@ -431,9 +431,11 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
         return;
     }
     if (method == "Page.lifecycleEvent") {
-        if (params.value("frameId", std::string()) == targetId_)
-            report(load_.lifecycle(params.value("name", std::string()),
-                                   params.value("loaderId", std::string())));
+        if (params.value("frameId", std::string()) != targetId_) return;
+        const auto name = params.value("name", std::string());
+        // The first word of every new document of the main frame.
+        if (name == "init") documentCommitted();
+        report(load_.lifecycle(name, params.value("loaderId", std::string())));
         return;
     }
     // The page's process or the whole browser ended: the page is gone, and

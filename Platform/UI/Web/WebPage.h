@@ -214,6 +214,11 @@ private:
     void checkNetwork();
     void stopWatchingNetwork();
     void applyViewport();
+    // Tells the browser the view's screen (applyViewport's last), without
+    // waiting: pictures and taps wait for its answer.
+    void stateScreen();
+    // A new document of the main frame took the page's place.
+    void documentCommitted();
     // Whether the browser answered the last change of the viewport, waiting
     // at most answerLimit() for it.
     bool screenAnswered();
@@ -402,6 +407,11 @@ private:
     std::shared_ptr<DevToolsConnection::Pending> sizeMeasureAsked_;
     std::optional<Size> sizeTold_;
     std::optional<Size> sizeFollowed_;
+    // When a size told was last followed, and the follow put off until
+    // kSizeFollowGap after it.
+    static constexpr Duration kSizeFollowGap = milliseconds(200);
+    std::optional<MonoTime> sizeFollowedAt_;
+    std::shared_ptr<Timer> sizeFollowTimer_;
     // The browser's answer to the view's last change of the page's screen:
     // until it came, the browser may place a mouse on the screen before.
     std::shared_ptr<DevToolsConnection::Pending> viewportAsked_;

@@ -37,7 +37,10 @@ bool WebPage::screenAnswered() {
 
 void WebPage::scrollTo(Point offset) {
     // Nothing to wait for: the browser takes its commands in order, so
-    // whatever is asked of the page next finds it scrolled.
+    // whatever is asked of the page next finds it scrolled. A drag is the
+    // user's hands, as a tap is: it takes turns with the page's pictures,
+    // since a scroll the browser gets while it draws the page on a screen
+    // of its own for a picture may be lost with that screen.
     if (!conn_ || sessionId_.empty()) return;
     ++scrolls_;
     shownScroll_ = offset;
@@ -45,7 +48,7 @@ void WebPage::scrollTo(Point offset) {
     conn_->send("Runtime.evaluate",
                 {{"expression", "window.scrollTo(" + std::to_string(offset.x / scale) + ", " +
                                     std::to_string(offset.y / scale) + ")"}},
-                sessionId_);
+                sessionId_, {}, DevToolsTurns::Kind::Screen);
     // The page shows another part of itself.
     pictureWanted();
 }

@@ -46,16 +46,7 @@ void WebPage::applyViewport() {
     const auto wanted = std::make_tuple(w, h, deviceScale, mobile_);
     if (appliedViewport_ == wanted) return;
     appliedViewport_ = wanted;
-    std::weak_ptr<WebPage> weak = weak_from_this();
-    viewportAsked_ = conn_->ask(
-        "Emulation.setDeviceMetricsOverride",
-        {{"width", w}, {"height", h}, {"deviceScaleFactor", deviceScale}, {"mobile", mobile_}}, sessionId_,
-        // Pictured once the browser took its new screen.
-        [weak] {
-            dispatchAsyncMain([weak] {
-                if (auto self = weak.lock()) self->askPicture();
-            });
-        });
+    stateScreen();
     if (zoom_ != appliedZoom_ && haveLoaded_) {
         // The browser keeps what the page looked like across the new
         // screen by magnifying it: shown at its own scale, it fills the
@@ -72,6 +63,33 @@ void WebPage::applyViewport() {
     }
     ++layouts_;
     pictureWanted();
+}
+
+void WebPage::stateScreen() {
+    if (!conn_ || sessionId_.empty() || !appliedViewport_) return;
+    const auto& [w, h, deviceScale, mobile] = *appliedViewport_;
+    std::weak_ptr<WebPage> weak = weak_from_this();
+    viewportAsked_ = conn_->ask(
+        "Emulation.setDeviceMetricsOverride",
+        {{"width", w}, {"height", h}, {"deviceScaleFactor", deviceScale}, {"mobile", mobile}}, sessionId_,
+        // Pictured once the browser took its new screen.
+        [weak] {
+            dispatchAsyncMain([weak] {
+                if (auto self = weak.lock()) self->askPicture();
+            });
+        });
+}
+
+void WebPage::documentCommitted() {
+    // Each document is shown on the view's screen, however it came (an
+    // address, a link, a form, a script, the browser's error page): the
+    // browser keeps the screen for the page target, but a document that
+    // replaces another while a picture is being taken keeps the screen the
+    // picture was drawn on, where a mouse lands off by the screen's scale.
+    // Stated anew, it comes after that picture in the page's turns. The
+    // layout is unchanged: the document is fitted and measured at its
+    // load's end.
+    stateScreen();
 }
 
 bool WebPage::mayTakePicture() const {

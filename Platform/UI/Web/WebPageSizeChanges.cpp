@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Platform/Runtime/MainThread.h"
+#include "Platform/Runtime/Runtime.h"
 #include "Platform/UI/Web/WebPage.h"
 
 namespace platform {
@@ -108,8 +109,24 @@ void WebPage::followPageSize() {
     // Each size told is followed once: a measure that disagrees with it
     // asks nothing more.
     if (sizeFollowed_ && sameSize(*sizeFollowed_, *sizeTold_)) return;
+    if (pageSize_ && sameSize(*pageSize_, *sizeTold_)) {
+        sizeFollowed_ = sizeTold_;
+        return;
+    }
+    // A page that changes all the time (a ticker, a carousel) is followed
+    // once every kSizeFollowGap at most, to the newest size it told by
+    // then: each follow costs the browser a fit, a measure and a picture.
+    const auto now = Runtime::now();
+    if (sizeFollowedAt_ && now < *sizeFollowedAt_ + kSizeFollowGap) {
+        if (sizeFollowTimer_ && sizeFollowTimer_->isValid()) return;
+        std::weak_ptr<WebPage> weak = weak_from_this();
+        sizeFollowTimer_ = Timer::scheduledTimer(*sizeFollowedAt_ + kSizeFollowGap - now, false, [weak] {
+            if (auto self = weak.lock()) self->followPageSize();
+        });
+        return;
+    }
+    sizeFollowedAt_ = now;
     sizeFollowed_ = sizeTold_;
-    if (pageSize_ && sameSize(*pageSize_, *sizeTold_)) return;
     // Grown wider, it is shown whole again as far as the browser shrinks it.
     fitPage();
     askMeasures([](WebPage& page) { page.followPageSize(); });

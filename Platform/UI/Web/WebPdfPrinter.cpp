@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/UrlConnection.h"
 
 namespace platform {
@@ -64,6 +65,61 @@ std::optional<Error> copyStream(DevToolsConnection& conn, const std::string& ses
     return failure;
 }
 
+// Makes the elements the page pins to its screen transparent (and keeps
+// what their own style said, on the window, to put back): every element
+// with a box whose position is fixed, in the document and in the shadow
+// trees it opens. Their transitions are held off, so none fades them out
+// while the page prints. Answers how many.
+constexpr const char* kLeavePinnedOut = R"js((() => {
+  const key = Symbol.for('lumora.print.pinned');
+  if (window[key]) return window[key].length;
+  const pinned = [];
+  const visit = (root) => {
+    for (const element of root.querySelectorAll('*')) {
+      if (element.shadowRoot) visit(element.shadowRoot);
+      if (getComputedStyle(element).position !== 'fixed' || !element.getClientRects().length) continue;
+      const style = element.style;
+      pinned.push([element, style.getPropertyValue('opacity'), style.getPropertyPriority('opacity'),
+                   style.getPropertyValue('transition-property'),
+                   style.getPropertyPriority('transition-property')]);
+    }
+  };
+  visit(document);
+  for (const [element] of pinned) {
+    element.style.setProperty('transition-property', 'none', 'important');
+    element.style.setProperty('opacity', '0', 'important');
+  }
+  window[key] = pinned;
+  return pinned.length;
+})())js";
+
+// Puts back what kLeavePinnedOut changed: their opacity first, taken up
+// while no transition applies, then their transitions, so that none plays.
+constexpr const char* kPutPinnedBack = R"js((() => {
+  const key = Symbol.for('lumora.print.pinned');
+  const pinned = window[key] || [];
+  delete window[key];
+  const put = (element, name, value, priority) => {
+    if (value) element.style.setProperty(name, value, priority);
+    else element.style.removeProperty(name);
+  };
+  for (const [element, opacity, priority] of pinned) put(element, 'opacity', opacity, priority);
+  for (const [element] of pinned) getComputedStyle(element).opacity;
+  for (const [element, , , transition, priority] of pinned)
+    put(element, 'transition-property', transition, priority);
+  return pinned.length;
+})())js";
+
+// A script's number; nothing when it threw or no answer came in time.
+std::optional<int> evaluateCount(DevToolsConnection& conn, const std::string& session, const char* script) {
+    const auto reply = conn.call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}},
+                                 session, WebPdfPrinter::kAnswerLimit);
+    if (!reply.ok() || reply.result.contains("exceptionDetails")) return std::nullopt;
+    const auto value = reply.result.value("result", PrintJson::object()).value("value", PrintJson());
+    if (!value.is_number_integer()) return std::nullopt;
+    return value.get<int>();
+}
+
 }  // namespace
 
 PrintJson WebPdfPrinter::printParameters(const PdfPaper& paper) {
@@ -86,6 +142,24 @@ PrintJson WebPdfPrinter::printParameters(const PdfPaper& paper) {
                         {"generateTaggedPDF", false},
                         {"transferMode", "ReturnAsStream"}};
     return params;
+}
+
+std::variant<int, Error> WebPdfPrinter::printToFileWithoutPinned(const PdfPaper& paper,
+                                                                 const std::filesystem::path& path) const {
+    if (!connection_ || sessionId_.empty() || !connection_->isAlive())
+        return browserPrintError("no page to print");
+    if (!(paper.width > 0) || !(paper.height > 0)) return browserPrintError("no paper to print on");
+    auto& conn = *connection_;
+    const auto left = evaluateCount(conn, sessionId_, kLeavePinnedOut);
+    auto failure = printToFile(paper, path);
+    // Whatever became of the print, and after a script that answered late
+    // (the page's commands run in turn), the page shows them again.
+    const auto putBack = evaluateCount(conn, sessionId_, kPutPinnedBack);
+    if (left.value_or(0) > 0 && putBack != left)
+        Log::warning(LogCategory::App,
+                     "the elements a page pins to its screen may not show again after its print");
+    if (failure) return *failure;
+    return left.value_or(0);
 }
 
 std::optional<Error> WebPdfPrinter::printToFile(const PdfPaper& paper,

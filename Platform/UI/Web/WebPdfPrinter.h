@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/UI/Web/DevToolsConnection.h"
@@ -39,6 +40,17 @@ public:
     // on any failure (a browser error, a time-out, a failed write). Any
     // thread but the connection's reader.
     std::optional<Error> printToFile(const PdfPaper& paper, const std::filesystem::path& path) const;
+    // The same print without the elements the page pins to its screen (CSS
+    // position: fixed, a cookie notice's bar, a header that stays): the
+    // browser pins them to the paper instead, at its top or its foot
+    // however far down the page's own content ends, so that what this
+    // print draws is the page's flowing content alone. They are made
+    // transparent for the print and shown again after it, without a fade
+    // of theirs playing; the page lays out as it did. How many were left
+    // out (0 also when the page's script could not tell), or the print's
+    // failure.
+    std::variant<int, Error> printToFileWithoutPinned(const PdfPaper& paper,
+                                                      const std::filesystem::path& path) const;
 
     // The browser's print parameters for the paper (Page.printToPDF, its
     // sizes in inches), the stream transfer included.

@@ -54,14 +54,17 @@ std::string describedUrl(const std::string& url) {
 
 }  // namespace
 
-// The scroll view's offset is the page's scroll position.
+// The scroll view's offset is the page's scroll position. A drag decides
+// its room on the page's newest measure, however it comes (a finger of the
+// screen layer, the runner's drag or wheel).
 class WebView::ScrollForwarder : public ScrollViewDelegate {
 public:
-    explicit ScrollForwarder(WebPage& page) : page_(page) {}
-    void scrollViewDidScroll(ScrollView& scroll) override { page_.scrollTo(scroll.contentOffset()); }
+    explicit ScrollForwarder(WebView& view) : view_(view) {}
+    void scrollViewWillBeginDragging(ScrollView&) override { view_.followPageMeasures(); }
+    void scrollViewDidScroll(ScrollView& scroll) override { view_.page_->scrollTo(scroll.contentOffset()); }
 
 private:
-    WebPage& page_;
+    WebView& view_;
 };
 
 WebView::WebView() : WebView(Rect{}) {}
@@ -72,7 +75,7 @@ WebView::WebView(Rect frame)
     setBackgroundColor(Color{255, 255, 255, 255});
     // The page is drawn within the view, a picture moved by a drag too.
     setClipsToBounds(true);
-    scrollForwarder_ = std::make_shared<ScrollForwarder>(*page_);
+    scrollForwarder_ = std::make_shared<ScrollForwarder>(*this);
     scrollView_->setDelegate(scrollForwarder_);
     scrollView_->setBounces(false);
     addSubview(scrollView_);

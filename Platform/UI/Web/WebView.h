@@ -94,13 +94,9 @@ public:
     // at each load's end and layout change; nothing before the first.
     std::optional<Size> pageSize() const;
 
+    // Its drag (ScrollView::userScroll, whoever drags) first brings it up
+    // to the browser's newest measure of the page (see followPageMeasures).
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
-    // Brings the scroll view up to the browser's newest measure of the
-    // page: one asked (at a load's end, a new layout, a change of the
-    // page's size it told) and not yet answered is waited for, within
-    // WebPage::answerLimit(), so that a drag decides its room on measures
-    // taken since the page last changed.
-    void followPageMeasures();
 
     // Shows a file from outside alone: no script of it runs and nothing but
     // the file itself is read (see WebPage::setShowsFileAlone). Off by
@@ -164,6 +160,12 @@ private:
     void pageDidReceiveAuthenticationChallenge(
         std::shared_ptr<WebAuthenticationChallenge> challenge) override;
     void updateViewport() const;
+    // Brings the scroll view up to the browser's newest measure of the
+    // page: one asked (at a load's end, a new layout, a change of the
+    // page's size it told) and not yet answered is waited for, within
+    // WebPage::answerLimit(), so that a drag decides its room on measures
+    // taken since the page last changed.
+    void followPageMeasures();
     class ScrollForwarder;
 
     std::weak_ptr<WebViewDelegate> delegate_;
