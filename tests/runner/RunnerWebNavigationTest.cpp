@@ -12,6 +12,7 @@
 
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/Web/WebPage.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
 #include "tests/runner/RunnerWebScreen.h"
 #include "tests/support/LoopbackPages.h"
@@ -36,6 +37,14 @@ constexpr const char* kStart =
     "a link followed late</a>"
     "<form action='/sent'><input name='q' value='word' style='display:block;width:200px;height:40px'>"
     "</form></body>";
+// How long a step may take past what it waits for: a picture of the page
+// and the runner's own turns, about a second on a machine loaded several
+// times over (under a second on a quiet one). It is as long as a link a
+// script took over is awaited, which no other tap may wait for, and far
+// below the seconds a step held by a fixed pause or a picture the browser
+// never answered would take.
+constexpr auto kStepBound = platform::WebPage::kLinkFollowLimit;
+
 // Where each new page comes: green.
 constexpr const char* kArrived = "<!DOCTYPE html><body style='background:#0a0'><p>arrived</p>";
 
@@ -108,7 +117,7 @@ TEST_F(RunnerWebNavigationTest, AStepEndsOnTheNewPageOnceDrawnAndAtOnceWhenNoneS
         if (!row.to) {
             EXPECT_TRUE(picture.isBlue(besideTheLinks())) << "the page is not drawn as it was";
             EXPECT_EQ(web->currentUrl(), server.url("/start"));
-            EXPECT_LT(ended - began, std::chrono::seconds(1)) << "a tap that started nothing waited";
+            EXPECT_LT(ended - began, kStepBound) << "a tap that started nothing waited";
             continue;
         }
         // The step's own picture and text show the new page, drawn...
@@ -118,7 +127,7 @@ TEST_F(RunnerWebNavigationTest, AStepEndsOnTheNewPageOnceDrawnAndAtOnceWhenNoneS
         // ...and the step ended soon after the page had loaded.
         EXPECT_TRUE(loadEnd->at) << "the new page's load had not ended with the step";
         if (loadEnd->at) {
-            EXPECT_LE(ended - *loadEnd->at, std::chrono::seconds(1)) << "the step went on past the new page";
+            EXPECT_LE(ended - *loadEnd->at, kStepBound) << "the step went on past the new page";
         }
     }
 }
