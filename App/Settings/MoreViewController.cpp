@@ -1,6 +1,7 @@
 #include "App/Settings/MoreViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "App/Kit/AppAdditions.h"
 #include "App/Kit/Cloud/BoxManager.h"
@@ -21,6 +22,7 @@
 #include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
@@ -66,9 +68,9 @@ MoreViewController::~MoreViewController() {
     // The tokens end the observations; the facade's list holds the screen
     // while it listens, so by now it is no longer on it.
     observers_.clear();
-    // A sign-out's wait box goes with the screen (a tablet's popover closed
-    // by a job notification) rather than stay up with nobody to close it.
-    if (loadingView_) loadingView_->close();
+    // A sign-out's wait box goes with the screen rather than stay up with
+    // nobody to close it.
+    leave("let go");
 }
 
 void MoreViewController::bindInterface(platform::InterfaceBindings& bindings) {
@@ -123,7 +125,8 @@ void MoreViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (auto level = checkEnterpriseSecurityLevel()) createEnterpriseWarningMessage(*level);
     if (auto level = checkKVACSecurityLevel()) createKVACWarningMessage(*level);
-    if (loadingView_) loadingView_->close();
+    // A sign-out still out keeps its box: the person is back while it runs.
+    if (loadingView_ && !listening_.isWaitingForAnswer()) loadingView_->close();
     if (blockView_) blockView_->setHidden(true);
     reloadTableonMainThread();
 }
@@ -132,11 +135,31 @@ void MoreViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     didSelectRow_ = false;
     listening_.start(selfAs<ScreenListener>());
+    if (std::exchange(serviceSelectionOnReturn_, false)) openServiceSelectionScreen();
 }
 
 void MoreViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
     listening_.stop();
+    // Gone rather than covered (a tablet's popover closed, popped).
+    if (!isInWindowHierarchy()) leave("taken away");
+}
+
+void MoreViewController::leave(const char* why) {
+    const auto said = [why](const std::string& what) {
+        platform::Log::info(platform::LogCategory::App, std::string("the settings were ") + why + what);
+    };
+    if (loadingView_ && loadingView_->isShowing()) {
+        loadingView_->close();
+        if (listening_.isWaitingForAnswer())
+            said(" while their sign-out ran: its wait box closed, its answer will not be shown");
+    }
+    if (std::exchange(serviceSelectionOnReturn_, false))
+        said(": the service selection their sign-out left for the person's return is dropped");
+    if (auto alert = std::exchange(failureAlert_, nullptr); alert && alert->isShowing()) {
+        said(": the alert of their sign-out's failure goes with them");
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    }
 }
 
 void MoreViewController::viewWillLayoutSubviews() {
@@ -371,10 +394,7 @@ void MoreViewController::switchChangedForPublic(bool on) {
         return;
     }
     if (service.printJobsCount() < 1) {
-        loadingView_->setMessage(platform::localizedString("notification30"));
-        loadingView_->show();
-        listening_.waitForAnswer(selfAs<ScreenListener>());
-        service.disableDirectory(DataAccessHelper::getDirectoryOfType(kPublicDirectoryType));
+        signOut(DataAccessHelper::getDirectoryOfType(kPublicDirectoryType), "notification30");
     } else {
         reloadTableonMainThread();
     }
@@ -390,17 +410,23 @@ void MoreViewController::switchChangedForEnterprise(bool on) {
     }
     auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseDirectoryType);
     if (directory && service.printJobsCount() < 1) {
-        loadingView_->setMessage(platform::localizedString("notification31"));
-        loadingView_->show();
         if (warningIconEnterprise_) warningIconEnterprise_->removeFromSuperview();
         if (warningTextEnterprise_) warningTextEnterprise_->removeFromSuperview();
         warningIconEnterprise_.reset();
         warningTextEnterprise_.reset();
-        listening_.waitForAnswer(selfAs<ScreenListener>());
-        service.disableDirectory(directory);
+        signOut(directory, "notification31");
     } else {
         reloadTableonMainThread();
     }
+}
+
+void MoreViewController::signOut(const std::shared_ptr<LMDirectory>& directory, const char* messageKey) {
+    loadingView_->setMessage(platform::localizedString(messageKey));
+    // The screen's own box: covered with the screen, back with it while
+    // the sign-out runs.
+    loadingView_->showFor(selfAs<platform::ViewController>());
+    listening_.waitForAnswer(selfAs<ScreenListener>());
+    appService().disableDirectory(directory);
 }
 
 void MoreViewController::switchChangedForKVAC(bool on) {
@@ -504,18 +530,35 @@ void MoreViewController::applicationDidBecomeActive() {
 
 void MoreViewController::directoryDisabled(const DirectoryDisableEvent& event) {
     // The sign-out's answer, heard even while a job's details cover the
-    // screen, so that its wait box ends with it.
+    // screen or after it went, so that its wait box ends with it. Popped
+    // from under what covered it, the screen heard no disappearance: the
+    // answer finds it gone.
+    const bool gone = !isInWindowHierarchy();
+    if (gone) leave("taken away");
     listening_.answered();
     // The sign-out's removal was saved on its own thread: merged first, so
-    // the table shows the directory gone.
+    // the table shows the directory gone; kept whoever hears it.
     if (auto shell = shellServices()) shell->mergePendingSaveNotifications();
+    const bool done = event.status == DirectoryDisableStatus::Done;
+    if (gone) {
+        platform::Log::info(platform::LogCategory::App,
+                            std::string("the sign-out answered the settings, which were taken away: ") +
+                                (done ? "the directory's removal is kept" : "its failure is dropped") +
+                                ", nothing of it is shown");
+        return;
+    }
     if (loadingView_) loadingView_->close();
     reloadTableonMainThread();
-    if (event.status != DirectoryDisableStatus::Done) {
+    if (!done) {
         showFailure(platform::localizedString("hint170"));
         return;
     }
-    openServiceSelectionScreen();
+    if (isShown()) {
+        openServiceSelectionScreen();
+    } else if (!isAtLeastOneServiceEnabled()) {
+        // Covered: the person meets the service selection on coming back.
+        serviceSelectionOnReturn_ = true;
+    }
 }
 
 void MoreViewController::openServiceSelectionScreen() {
@@ -526,7 +569,9 @@ void MoreViewController::openServiceSelectionScreen() {
 }
 
 void MoreViewController::showFailure(const std::string& message) {
-    showInformationAlert(platform::localizedString("Warning"), message);
+    // The screen's own: covered, it waits for the person's return.
+    failureAlert_ = showInformationAlert(platform::localizedString("Warning"), message, {},
+                                         selfAs<platform::ViewController>());
 }
 
 }  // namespace lumora

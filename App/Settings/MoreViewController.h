@@ -20,8 +20,9 @@
 #include "Platform/UI/ViewController.h"
 
 namespace platform {
+class AlertView;
 class SegmentedControl;
-}
+}  // namespace platform
 
 namespace lumora {
 
@@ -48,6 +49,17 @@ class LMDirectory;
 // observation ends with the screen, so a notification never reaches a
 // screen that is gone (a new settings screen is made every time the
 // settings open). Main thread, except the listener operations.
+//
+// A sign-out runs behind the screen's own wait box
+// (CustomActivityView::showFor). Covered (a job's details pushed over it on
+// a phone), the box is covered with it and back with it while the sign-out
+// runs; an answer that comes meanwhile waits for the person: its failure is
+// the screen's alert, and the service selection that follows a last service
+// signed out opens when the screen is shown again. Gone (a tablet's popover
+// closed by a job notification, popped, let go), the screen closes its box,
+// and its late answer shows nothing: no alert, no service selection. The
+// sign-out's removal of the directory is kept and merged all the same, and
+// the log says what was dropped.
 class MoreViewController : public platform::ViewController,
                            public platform::MailComposeViewControllerDelegate,
                            public ScreenListener {
@@ -159,12 +171,24 @@ private:
     void openAbout();
     void dismissSettingsPopover();
     void showFailure(const std::string& message);
+    // Signs the directory out behind the screen's wait box, which shows the
+    // text of the key.
+    void signOut(const std::shared_ptr<LMDirectory>& directory, const char* messageKey);
+    // The screen has gone from what is on screen: what its sign-out would
+    // still show goes with it, for the log's `why`.
+    void leave(const char* why);
 
     std::shared_ptr<platform::Label> versionLabel_;
     std::shared_ptr<platform::TableView> moreTableView_;
     std::shared_ptr<StaticTable> rows_;
     std::shared_ptr<platform::View> blockView_;
     std::shared_ptr<CustomActivityView> loadingView_;
+    // A failure told on the screen, which waits for the person while the
+    // screen is covered.
+    std::shared_ptr<platform::AlertView> failureAlert_;
+    // A sign-out that left no service ended while the screen was covered:
+    // the service selection opens when the person is back.
+    bool serviceSelectionOnReturn_ = false;
     bool didSelectRow_ = false;
     FacadeListening listening_;
     std::shared_ptr<platform::ImageView> warningIconEnterprise_;

@@ -137,7 +137,9 @@ void ServiceDetailsViewController::printForReal() {
     jobActivityView_ = std::make_shared<CustomActivityView>(platform::localizedString("Creating print job"),
                                                             platform::localizedString("notification5"));
     jobActivityView_->setDelegate(weakSelf<platform::AlertViewDelegate>());
-    jobActivityView_->show();
+    // The screen's own box: covered with the screen (a job's details
+    // pushed over it), back with it while the job is being created.
+    jobActivityView_->showFor(selfAs<platform::ViewController>());
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     if (!defaults.hasKey(kJobConfirmationKey)) {

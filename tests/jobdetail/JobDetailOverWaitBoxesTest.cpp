@@ -52,6 +52,7 @@ public:
     void accessControlSignIn();
     void heldFiles();
     void settingsSignOut();
+    void settingsSignOutFailing();
     void serviceDetailsProbe();
     void serviceDetailsJob();
     void webRendering();
@@ -256,19 +257,27 @@ void WaitBoxRowsTest::heldFiles() {
     held.endsWithScreen = true;
 }
 
+// The sign-out leaves no service: the settings, still there, would open
+// the service selection.
 void WaitBoxRowsTest::settingsSignOut() {
-    activatePublic(true);
-    launchOnProfile();
-    // Printing on Wi-Fi printers stays on, so the sign-out asks for no
-    // other service.
-    setLocalPrintersActive(true);
-    ASSERT_EQ(ScreenInput::tap("Settings"), InputResult::Done);
-    step(0.5);
-    auto settings = std::dynamic_pointer_cast<MoreViewController>(shell->moreViewController());
-    ASSERT_TRUE(settings);
-    holdInformationQueue();
-    ASSERT_EQ(ScreenInput::tap("Public printing switch"), InputResult::Done);
-    held = {settings, releaseInformationQueue()};
+    settingsSigningOut(false);
+    held.endsWithScreen = true;
+    held.wentNoFurther = [this] {
+        EXPECT_FALSE(mainAccount("PPL")) << "the directory's removal is kept";
+        EXPECT_FALSE(authFlowShown()) << "no service selection of a screen that went";
+        EXPECT_FALSE(logged_->with("the settings were taken away").empty())
+            << "the log says what was dropped";
+    };
+}
+
+// The store refuses the removal: the settings, still there, would tell it.
+void WaitBoxRowsTest::settingsSignOutFailing() {
+    settingsSigningOut(true);
+    held.endsWithScreen = true;
+    held.wentNoFurther = [this] {
+        EXPECT_TRUE(mainAccount("PPL")) << "nothing removed";
+        EXPECT_FALSE(logged_->with("its failure is dropped").empty()) << "the log says what was dropped";
+    };
 }
 
 void WaitBoxRowsTest::serviceDetailsProbe() {
@@ -297,29 +306,10 @@ void WaitBoxRowsTest::serviceDetailsProbe() {
 }
 
 void WaitBoxRowsTest::serviceDetailsJob() {
-    activateAndSync();
-    launchOnProfile();
-    AppAdditions::printMultipleContentSource(*dashboard(), {item("photo.jpg")}, "PICTURESAPP");
-    step(0.5);
-    screen_ = findScreen();
-    ASSERT_TRUE(screen_) << topClass();
-    ASSERT_TRUE(searchesSettled());
-    screen_->directoryGridDidSelectDirectoryOfType(kSamplePartnerId, "PARTNER");
-    step(1);
-    auto details = std::dynamic_pointer_cast<ServiceDetailsViewController>(top());
-    ASSERT_TRUE(details) << topClass();
-    directory_ = details->screenDirectory();
-    ASSERT_EQ(ScreenInput::tap(localizedString("Print")), InputResult::Done);
-    step(1);
-    auto& jobs = KVLumoraService::sharedKVLumoraService().jobPrintQueue();
-    jobs.setSuspended(true);
-    for (int page = 0; page < 2; ++page) {
-        ASSERT_EQ(ScreenInput::tap(localizedString("Accept")), InputResult::Done) << page;
-        step(1);
-    }
+    jobBeingCreated();
+    if (HasFatalFailure()) return;
     // A created job opens the job list on the stack of the screen that
     // printed it, over the details a phone pushed there.
-    held = {details, [&jobs] { jobs.setSuspended(false); }};
     held.phoneFront = "JobHistoryViewController";
     held.endsWithScreen = true;
 }
@@ -355,13 +345,7 @@ void WaitBoxRowsTest::run(void (WaitBoxRowsTest::*row)()) {
     // The notification.
     logged_.emplace();
     ASSERT_TRUE(shell->showJobDetailsWithJobId("N-1"));
-    if (held.inFlight) {
-        // The request's thread keeps the clock still: the details come
-        // without the push's slide.
-        turnsWithClockStill();
-    } else {
-        step(0.5);
-    }
+    screensMoved();
     auto screen = held.screen.lock();
     const bool stays = screen && screen->isShown();
     bool closed = false;
@@ -370,6 +354,7 @@ void WaitBoxRowsTest::run(void (WaitBoxRowsTest::*row)()) {
         EXPECT_FALSE(stays) << "home takes every screen away";
         if (held.endsWithScreen) {
             EXPECT_FALSE(waitBoxUp()) << "its wait box went with it\n" << alertsUp();
+            EXPECT_FALSE(waitBoxOpen()) << "closed as its screen went";
         }
         if (held.endsWithScreen && !held.inFlight) {
             // The details take the tap at once, while the work is held.
@@ -394,6 +379,7 @@ void WaitBoxRowsTest::run(void (WaitBoxRowsTest::*row)()) {
         platform::RunLoop::main().runUntil([] { return accesscontrol::isIdle(); }, platform::seconds(60)));
     step(1);
     EXPECT_FALSE(waitBoxUp()) << "no wait box outlives its work and its screen\n" << alertsUp();
+    EXPECT_FALSE(waitBoxOpen()) << "none is left open behind a screen";
 
     if (stays && !held.ownQuestion.empty()) {
         // Still shown, the screen goes on as without the notification.
@@ -434,6 +420,12 @@ struct WaitBoxRow {
     void (WaitBoxRowsTest::*start)();
 };
 
+// The settings' sign-out, its box in a tablet's popover.
+const WaitBoxRow kSettingsRows[] = {
+    {"TheSettingsSignOut", &WaitBoxRowsTest::settingsSignOut},
+    {"TheSettingsSignOutFailing", &WaitBoxRowsTest::settingsSignOutFailing},
+};
+
 // The activation's screens, whose answers the shell hears.
 const WaitBoxRow kActivationRows[] = {
     {"TheSignUpsAccountRequest", &WaitBoxRowsTest::signUpsAccountRequest},
@@ -449,7 +441,6 @@ const WaitBoxRow kWaitBoxRows[] = {
     {"TheAccessControlSignInsProbe", &WaitBoxRowsTest::accessControlProbe},
     {"TheAccessControlSignInsRequest", &WaitBoxRowsTest::accessControlSignIn},
     {"TheAccessControlHeldFiles", &WaitBoxRowsTest::heldFiles},
-    {"TheSettingsSignOut", &WaitBoxRowsTest::settingsSignOut},
     {"TheServiceDetailsProbe", &WaitBoxRowsTest::serviceDetailsProbe},
     {"TheServiceDetailsJob", &WaitBoxRowsTest::serviceDetailsJob},
     {"TheWebPagesRendering", &WaitBoxRowsTest::webRendering},
@@ -475,9 +466,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, WaitBoxesUnderJobDetailsTable,
                          ::testing::Combine(::testing::ValuesIn(kWaitBoxRows),
                                             ::testing::Values("tablet", "phone480")),
                          waitBoxRowName);
-// The tablet both ways: a turned tablet's sheet is laid out anew.
+// The tablet both ways: a turned tablet's sheet and popover are laid out
+// anew.
 INSTANTIATE_TEST_SUITE_P(Activation, WaitBoxesUnderJobDetailsTable,
                          ::testing::Combine(::testing::ValuesIn(kActivationRows),
+                                            ::testing::Values("tablet", "tablet-landscape", "phone480")),
+                         waitBoxRowName);
+INSTANTIATE_TEST_SUITE_P(Settings, WaitBoxesUnderJobDetailsTable,
+                         ::testing::Combine(::testing::ValuesIn(kSettingsRows),
                                             ::testing::Values("tablet", "tablet-landscape", "phone480")),
                          waitBoxRowName);
 

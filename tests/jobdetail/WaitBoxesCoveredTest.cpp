@@ -1,13 +1,16 @@
 // On a phone a job's details are pushed over a screen that waits for its
 // own work behind its wait box: the web page's and the clipboard's
-// rendering (held by a stopped browser) and the held files' list (held at
-// the access-control server, answered or failing). The box is covered with
-// its screen: the details are drawn in front and take a point on their
-// back button at once. Back while the work runs, the box is there again;
-// a failure that came meanwhile waits for the person and is told on the
-// screen. Popped to the root from under the details (a file another
-// application opens in this one), the screen's box goes and its late
-// answer is not shown: no box, alert or next screen of it.
+// rendering (held by a stopped browser), the held files' list (held at the
+// access-control server, answered or failing), the settings' sign-out
+// (held on the facade's queue, ending well or failing) and a job's creation
+// on the service details (held on the queue of print jobs). The box is
+// covered with its screen: the details are drawn in front and take a point
+// on their back button at once. Back while the work runs, the box is there
+// again; what the work came to meanwhile (a failure, the next screen)
+// waits for the person and is met on the screen. Popped to the root from
+// under the details (a file another application opens in this one), the
+// screen's box goes and its late answer is not shown: no box, alert or
+// next screen of it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,10 +57,12 @@ const char* coverRoadName(CoverRoad road) {
 class CoveredWaitBoxTest : public WaitBoxesUnderJobDetailsTest {
 public:
     // What the row's work comes to on its screen, shown: the screen it
-    // leads to, or the alert its failure shows there.
+    // leads to, or the alert its failure shows there, and what holds once
+    // the person has read it.
     struct Outcome {
         std::string front;
         std::string alertTitle{};
+        std::function<void()> thenHolds = [] {};
     };
     // The rows: each starts its screen's work on phone480, held; the work
     // is in flight (its thread or the browser keeps the clock still).
@@ -77,7 +82,25 @@ public:
         auto fault = SimFault::status(500);
         fault.stall = true;
         held = {heldFilesFetching(fault), [this] { accessServer().releaseStalls(); }, true};
-        return {"KVACFileTableViewController", localizedString("Connection Error")};
+        return {"KVACFileTableViewController", localizedString("Connection Error"), [this] {
+                    EXPECT_EQ(accessServer().requestsTo("/dpr/dpr.asmx/GetFiles").size(), 1u)
+                        << "nothing asked again";
+                }};
+    }
+    // The sign-out leaves no service: its end leads to the service
+    // selection.
+    Outcome settingsSignOut() {
+        settingsSigningOut(false);
+        return {"ServiceSelectionTableViewController"};
+    }
+    Outcome settingsSignOutFailing() {
+        settingsSigningOut(true);
+        return {"MoreViewController", localizedString("Warning")};
+    }
+    // A created job opens the job list on the screen's stack.
+    Outcome jobCreation() {
+        jobBeingCreated();
+        return {"JobHistoryViewController"};
     }
 
 protected:
@@ -136,7 +159,7 @@ TEST_P(CoveredWaitBoxTable, TheBoxIsCoveredWithItsScreenAndGoesWithIt) {
     // covered with it, and the details' back is drawn and takes a point.
     LoggedLines logged;
     ASSERT_TRUE(shell->showJobDetailsWithJobId("N-1"));
-    turnsWithClockStill();
+    screensMoved();
     EXPECT_FALSE(waitBoxUp()) << "the box is covered with its screen\n" << alertsUp();
     const auto back = detailsBack();
     ASSERT_TRUE(back);
@@ -144,7 +167,7 @@ TEST_P(CoveredWaitBoxTable, TheBoxIsCoveredWithItsScreenAndGoesWithIt) {
     switch (row.road) {
         case CoverRoad::BackWhileItRuns:
             ASSERT_TRUE(pointAt(*back)) << "the details took no tap";
-            turnsWithClockStill();
+            screensMoved();
             EXPECT_EQ(top(), held.screen.lock());
             EXPECT_TRUE(waitBoxUp()) << "its box is back while the work runs";
             workEnds();
@@ -155,18 +178,20 @@ TEST_P(CoveredWaitBoxTable, TheBoxIsCoveredWithItsScreenAndGoesWithIt) {
             workEnds();
             if (HasFatalFailure()) return;
             EXPECT_EQ(alertsUp(), "") << "its end waits for the person";
+            EXPECT_EQ(topClass(), "JobHistoryDetailViewController") << "its end waits for the person";
             ASSERT_TRUE(pointAt(*detailsBack())) << "the details took no tap";
             step(1);
             EXPECT_FALSE(waitBoxUp()) << alertsUp();
             break;
         case CoverRoad::PoppedToRoot: {
             fileOpenedFromAnotherApplication();
-            turnsWithClockStill();
+            screensMoved();
             EXPECT_EQ(topClass(), "SelectPrinterViewController");
             workEnds();
             if (HasFatalFailure()) return;
             EXPECT_FALSE(held.screen.lock() && held.screen.lock()->isInWindowHierarchy());
             EXPECT_EQ(alertsUp(), "") << "no box or alert of a screen that went";
+            EXPECT_TRUE(app().shownAlerts().empty()) << "none is left open behind the screen that went";
             EXPECT_EQ(topClass(), "SelectPrinterViewController") << "nothing of its work over the one opened";
             EXPECT_EQ(shell->sourceToPrint(), "OPENIN");
             EXPECT_FALSE(logged.with("has gone").empty() && logged.with("screen went").empty() &&
@@ -190,8 +215,8 @@ TEST_P(CoveredWaitBoxTable, TheBoxIsCoveredWithItsScreenAndGoesWithIt) {
         // The person reads it before anything is asked again.
         step(1);
         EXPECT_EQ(app().topAlert()->title(), outcome.alertTitle);
-        EXPECT_EQ(accessServer().requestsTo("/dpr/dpr.asmx/GetFiles").size(), 1u);
     }
+    outcome.thenHolds();
 }
 
 const CoveredRow kCoveredRows[] = {
@@ -204,6 +229,16 @@ const CoveredRow kCoveredRows[] = {
     {"TheHeldFilesFailing", &CoveredWaitBoxTest::heldFilesFailing, CoverRoad::BackWhileItRuns},
     {"TheHeldFilesFailing", &CoveredWaitBoxTest::heldFilesFailing, CoverRoad::AnsweredThenBack},
     {"TheHeldFilesFailing", &CoveredWaitBoxTest::heldFilesFailing, CoverRoad::PoppedToRoot},
+    {"TheSettingsSignOut", &CoveredWaitBoxTest::settingsSignOut, CoverRoad::BackWhileItRuns},
+    {"TheSettingsSignOut", &CoveredWaitBoxTest::settingsSignOut, CoverRoad::AnsweredThenBack},
+    // A sign-out that ends well is not popped from under the details here:
+    // the printer selection the file opens queues its directory fetch behind
+    // the held sign-out, and whichever of the two runs first decides whether
+    // the shell's own account notice comes. The tablet's rows take the
+    // settings away while a sign-out that ends well runs.
+    {"TheSettingsSignOutFailing", &CoveredWaitBoxTest::settingsSignOutFailing, CoverRoad::AnsweredThenBack},
+    {"TheSettingsSignOutFailing", &CoveredWaitBoxTest::settingsSignOutFailing, CoverRoad::PoppedToRoot},
+    {"TheServiceDetailsJobCreation", &CoveredWaitBoxTest::jobCreation, CoverRoad::BackWhileItRuns},
 };
 
 INSTANTIATE_TEST_SUITE_P(Phone, CoveredWaitBoxTable, ::testing::ValuesIn(kCoveredRows),

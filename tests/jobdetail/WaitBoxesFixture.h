@@ -17,7 +17,9 @@
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "App/Kit/Widgets/NotificationView.h"
 #include "App/SecureStore/KeychainAppService.h"
+#include "App/Settings/MoreViewController.h"
 #include "Destinations/AccessControl/AccessControlWorker.h"
+#include "Destinations/Details/ServiceDetailsViewController.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/LocalizationTable.h"
 #include "Platform/Net/TlsTrustHook.h"
@@ -29,6 +31,7 @@
 #include "tests/jobdetail/JobDetailFixture.h"
 #include "tests/runner/ScreenOrderChecks.h"
 #include "tests/runner/TargetFrames.h"
+#include "tests/support/StoreFaults.h"
 #include "tests/support/WebLimits.h"
 #include "tools/lumora-app/AppSession.h"
 
@@ -66,6 +69,7 @@ public:
 
 protected:
     void TearDown() override {
+        refusedRemoval_.reset();
         resumeBrowser();
         if (access_) access_->releaseStalls();
         platform::RunLoop::main().runUntil([] { return accesscontrol::isIdle(); }, platform::seconds(60));
@@ -95,6 +99,14 @@ protected:
         }
         return false;
     }
+    // A wait box is shown and not closed, on screen or with a screen that
+    // is not: one whose screen went stays so for good unless it is closed.
+    static bool waitBoxOpen() {
+        for (const auto& alert : platform::Application::sharedApplication().shownAlerts()) {
+            if (alert->className() == CustomActivityView::kClassName) return true;
+        }
+        return false;
+    }
     // The alerts on screen, one line each.
     static std::string alertsUp() {
         std::string out;
@@ -110,6 +122,16 @@ protected:
             out += (label ? label->text() : std::string()) + "\n";
         }
         return out;
+    }
+    // The main loop turns once screens were pushed, popped or presented:
+    // work held in flight keeps the clock still (they come without their
+    // slide), work held on a queue lets it move.
+    void screensMoved() {
+        if (held.inFlight) {
+            turnsWithClockStill();
+        } else {
+            step(0.5);
+        }
     }
     // The facade's queue of account and probe work holds what is added to it.
     static void holdInformationQueue() {
@@ -264,7 +286,63 @@ protected:
         held = {top(), releaseInformationQueue()};
     }
 
+    // The settings sign out of public printing, the only service on (the
+    // printers on Wi-Fi off), so that the sign-out's end leads to the
+    // service selection; the sign-out is held on the facade's queue. With
+    // `refused`, the store refuses the account's removal and the sign-out
+    // fails.
+    void settingsSigningOut(bool refused) {
+        activatePublic(true);
+        launchOnProfile();
+        setLocalPrintersActive(false);
+        ASSERT_EQ(platform::ScreenInput::tap("Settings"), platform::InputResult::Done);
+        step(0.5);
+        auto settings = std::dynamic_pointer_cast<MoreViewController>(shell->moreViewController());
+        ASSERT_TRUE(settings);
+        if (refused) refusedRemoval_ = std::make_unique<RefusedWrites>("UserAccounts", "DELETE");
+        holdInformationQueue();
+        ASSERT_EQ(platform::ScreenInput::tap("Public printing switch"), platform::InputResult::Done);
+        ASSERT_EQ(settings->loadingView()->message(), platform::localizedString("notification30"));
+        held = {settings, [this] {
+                    releaseInformationQueue()();
+                    EXPECT_TRUE(settleQueues());
+                    step(0.5);
+                    refusedRemoval_.reset();
+                }};
+    }
+    // The service details of the sample partner, chosen for a photo on the
+    // printer selection, Print and its two terms accepted: the job's
+    // creation waits on the facade's held queue of print jobs.
+    void jobBeingCreated() {
+        activateAndSync();
+        launchOnProfile();
+        AppAdditions::printMultipleContentSource(*dashboard(), {item("photo.jpg")}, "PICTURESAPP");
+        step(0.5);
+        screen_ = findScreen();
+        ASSERT_TRUE(screen_) << topClass();
+        ASSERT_TRUE(searchesSettled());
+        screen_->directoryGridDidSelectDirectoryOfType(kSamplePartnerId, "PARTNER");
+        step(1);
+        auto details = std::dynamic_pointer_cast<ServiceDetailsViewController>(top());
+        ASSERT_TRUE(details) << topClass();
+        directory_ = details->screenDirectory();
+        ASSERT_EQ(platform::ScreenInput::tap(platform::localizedString("Print")),
+                  platform::InputResult::Done);
+        step(1);
+        auto& jobs = KVLumoraService::sharedKVLumoraService().jobPrintQueue();
+        jobs.setSuspended(true);
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_EQ(platform::ScreenInput::tap(platform::localizedString("Accept")),
+                      platform::InputResult::Done)
+                << page;
+            step(1);
+        }
+        ASSERT_TRUE(details->jobActivityView()->isShowing());
+        held = {details, [&jobs] { jobs.setSuspended(false); }};
+    }
+
     std::unique_ptr<CloudSimulator> access_;
+    std::unique_ptr<RefusedWrites> refusedRemoval_;
     std::unique_ptr<WebTestSite> site_;
     std::optional<pid_t> stoppedBrowser_;
     // Each look at a page is a single check: a busy browser is waited for.
