@@ -1,11 +1,13 @@
 #include "Services/DataModel/DataAccessHelper.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "Platform/Runtime/Runtime.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/Favorite.h"
+#include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/HostSecurity.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/DataModel/JobSettings.h"
@@ -54,6 +56,25 @@ bool sameService(const Service& a, const Service& b) {
     auto idA = a.ServiceId();
     auto dirA = directoryIdOf(a);
     return idA && dirA && idA == b.ServiceId() && dirA == directoryIdOf(b);
+}
+
+// Whether a file row of a stored job other than `except` has a path for
+// which `named` holds; yes when the store cannot be read.
+bool anyStoredJobFile(const platform::ObjectId& except,
+                      const std::function<bool(const std::filesystem::path&)>& named) {
+    auto context = DMS::sharedDataModelService().newPrivateContext();
+    platform::StoreError error;
+    const auto jobs = DataAccessHelper::getJobHistoryOnContext(context, &error);
+    if (!error.domain.empty()) return true;
+    for (const auto& job : jobs) {
+        for (const auto& file : job->Files()) {
+            const auto url = file->Url();
+            if (url && !url->empty() && file->objectId() != except &&
+                named(std::filesystem::path(*url).lexically_normal()))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Releases the platform context's own lock on every path.
@@ -137,6 +158,18 @@ std::vector<std::shared_ptr<JobInfo>> DataAccessHelper::getJobHistoryOnContext(c
                                                                                platform::StoreError* error) {
     if (!context) return {};
     return fetchRows<JobInfo>(context, DMS::fetchJobHistory(), error);
+}
+
+bool DataAccessHelper::isFileNamedByStoredJob(const std::filesystem::path& file,
+                                              const platform::ObjectId& except) {
+    const auto wanted = file.lexically_normal();
+    return anyStoredJobFile(except, [&](const std::filesystem::path& path) { return path == wanted; });
+}
+
+bool DataAccessHelper::isFolderNamedByStoredJob(const std::filesystem::path& folder) {
+    const auto wanted = folder.lexically_normal();
+    return anyStoredJobFile({},
+                            [&](const std::filesystem::path& path) { return path.parent_path() == wanted; });
 }
 
 std::shared_ptr<JobInfo> DataAccessHelper::getJobWithIdDirectoryIdType(const std::string& jobId,

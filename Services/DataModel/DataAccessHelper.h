@@ -1,11 +1,13 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Store/ManagedObject.h"
+#include "Platform/Store/ObjectId.h"
 #include "Platform/Store/StoreError.h"
 #include "Services/DataModel/LMManagedObjectContext.h"
 #include "Services/DataModel/UserAccount.h"
@@ -56,6 +58,16 @@ public:
     static std::vector<std::shared_ptr<JobInfo>> getJobHistoryOnContext(
         const ContextPtr& context, platform::StoreError* error = nullptr);
     // The fetch error of these two is not reported (the error is left as is).
+    // Whether a file row of a stored job, other than the row `except`, names
+    // `file` (or, for the second, any file in `folder`): a job that still
+    // needs it, as a row whose file the service has taken, or whose job was
+    // cancelled, names none. One file may be named by several jobs (a cloud
+    // browser's cached file, a mail part handed on again). Read in a context
+    // of their own, so any thread may ask; a store that cannot be read
+    // answers yes, so that nothing a job may need is taken.
+    static bool isFileNamedByStoredJob(const std::filesystem::path& file,
+                                       const platform::ObjectId& except = {});
+    static bool isFolderNamedByStoredJob(const std::filesystem::path& folder);
     static std::shared_ptr<JobInfo> getJobWithIdDirectoryIdType(const std::string& jobId,
                                                                 const std::string& directoryId,
                                                                 const std::string& type,

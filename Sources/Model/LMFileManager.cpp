@@ -15,9 +15,6 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/SafeFileName.h"
 #include "Services/DataModel/DataAccessHelper.h"
-#include "Services/DataModel/DataModelService.h"
-#include "Services/DataModel/FileInfo.h"
-#include "Services/DataModel/JobInfo.h"
 #include "Services/Helpers/JobFolders.h"
 #include "Sources/Model/PrintableContent.h"
 
@@ -52,28 +49,6 @@ void discardNewJobFolder(const fs::path& file) {
 bool isStoredFile(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
-}
-
-// Whether a stored job still names a file in the folder (a job whose upload
-// failed keeps its files for its retry). A mail message's folder and a cloud
-// browser's cached file are handed on again as they are, so a later hand-off
-// that is dropped may share the folder of an earlier job. Read in a context
-// of its own, so that any thread may ask; a store that cannot be read
-// answers yes, as the clean-up task takes what no job names later.
-bool namedByStoredJob(const fs::path& folder) {
-    auto context = DataModelService::sharedDataModelService().newPrivateContext();
-    platform::StoreError error;
-    const auto jobs = DataAccessHelper::getJobHistoryOnContext(context, &error);
-    if (!error.domain.empty()) return true;
-    const auto wanted = folder.lexically_normal();
-    for (const auto& job : jobs) {
-        for (const auto& file : job->Files()) {
-            const auto url = file->Url();
-            if (url && !url->empty() && fs::path(*url).lexically_normal().parent_path() == wanted)
-                return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -202,7 +177,7 @@ bool LMFileManager::discardJobFolder(const fs::path& folder) {
     if (folder.parent_path() != JobFolders::printFolder() ||
         !JobFolders::isJobFolderName(folder.filename().string()))
         return false;
-    if (namedByStoredJob(folder)) {
+    if (DataAccessHelper::isFolderNamedByStoredJob(folder)) {
         platform::Log::info(platform::LogCategory::App,
                             "a job folder is kept: a stored job names a file in it");
         return false;

@@ -4,6 +4,7 @@
 
 #include "Platform/Runtime/Runtime.h"
 #include "Services/Connectivity/HttpConnectionBase.h"
+#include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
 #include "Services/Helpers/StringHelper.h"
@@ -96,8 +97,14 @@ std::optional<SectionParsers> PPLContentUploadTask::getParsers() {
 HookResult PPLContentUploadTask::onBeforeSavingDataMessageHeaders(XmlParserHelper&,
                                                                   PPLResponseMessage& message) {
     if (!isAcceptedReply(message) || !filePath_ || !file_) return HookResult::Done;
-    // The service has the file, whatever state it gave it: the local copy
-    // is no longer needed.
+    // The service has the file, whatever state it gave it: this job no
+    // longer needs the local copy. Another stored job may name the same
+    // copy (a cloud browser hands its cached file on again) and still need
+    // it for its own upload: it stays for that job, which removes it in turn.
+    if (DataAccessHelper::isFileNamedByStoredJob(*filePath_, file_->objectId())) {
+        file_->setUrl(std::nullopt);
+        return HookResult::Done;
+    }
     std::error_code error;
     if (std::filesystem::remove(*filePath_, error) && !error) file_->setUrl(std::nullopt);
     return HookResult::Done;

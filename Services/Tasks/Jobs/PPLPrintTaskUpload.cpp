@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Platform/Runtime/Runtime.h"
+#include "Services/DataModel/DataAccessHelper.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/FileInfo.h"
 #include "Services/DataModel/JobInfo.h"
@@ -195,8 +196,10 @@ void PPLPrintTask::cancelPrintJob() {
         for (const auto& file : job->Files()) {
             const auto url = file->Url();
             std::error_code error;
-            if (!url || url->empty() || std::filesystem::remove(*url, error) ||
-                !std::filesystem::exists(*url, error)) {
+            // A file another stored job names (a cached cloud file handed on
+            // again) stays for that job; this one lets go of it all the same.
+            if (!url || url->empty() || DataAccessHelper::isFileNamedByStoredJob(*url, file->objectId()) ||
+                std::filesystem::remove(*url, error) || !std::filesystem::exists(*url, error)) {
                 file->setUrl(std::nullopt);
             }
         }

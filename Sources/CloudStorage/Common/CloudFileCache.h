@@ -21,7 +21,9 @@ class CloudFileCache {
 public:
     void keepFile(std::string localPath, std::string key);
     void keepThumbnail(std::string localPath, std::string key);
-    // Where the file (thumbnail) of that key is kept; nothing when it is not.
+    // Where the file (thumbnail) of that key is kept; nothing when it is not,
+    // and for a file, nothing when its copy is no longer there (it is then
+    // brought again and kept anew).
     std::optional<std::string> file(const std::string& key) const;
     std::optional<std::string> thumbnail(const std::string& key) const;
 
