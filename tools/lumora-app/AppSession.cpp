@@ -177,7 +177,9 @@ void AppSession::settle(std::optional<std::chrono::steady_clock::time_point> ste
     // far sooner and go on at once.
     runUntilIdle(platform::seconds(0.6));
     // Pages on screen finish loading before the screen is shown, so that a
-    // picture shows them (the browser works in real time, as the runner does).
+    // picture shows them (the browser works in real time, as the runner does);
+    // so does a page the step's tap or key is taking the view to, which the
+    // view counts as coming until the browser has told whether it is.
     loop.runUntil([] { return !pageHoldsTheStep(); }, platform::seconds(15));
     // And the pictures show each page as it now is, laid out as it now is:
     // a busy browser takes its time to draw, and it is waited for while it

@@ -121,7 +121,8 @@ public:
     // out of range), else an empty target for ScreenInput to look up.
     std::optional<Target> resolve(const std::string& word);
     // Lets the main loop run until animations and the pages on screen are
-    // done: no page on screen loading (15 s at most), then each page's
+    // done: no page on screen loading or about to (a navigation the step's
+    // tap or key started, WebView::isSettled; 15 s at most), then each page's
     // picture showing it as it is now laid out: kPictureWait at most while
     // the browser has said anything since the step began (by default, this
     // call), else WebPage::answerLimit().

@@ -127,7 +127,7 @@ WebPage::WebPage(WebPageClient& client)
     : client_(&client), shared_(std::make_shared<Shared>()), hearing_(std::make_shared<WebLoadHearing>()) {}
 
 WebPage::~WebPage() {
-    for (auto* timer : {&silenceTimer_, &networkTimer_}) {
+    for (auto* timer : {&silenceTimer_, &networkTimer_, &navigationTimer_, &followTimer_, &questionTimer_}) {
         if (*timer) (*timer)->invalidate();
     }
     if (ending_ && ending_->limit) ending_->limit->invalidate();
@@ -161,9 +161,10 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     std::weak_ptr<DevToolsConnection> weakConn = conn_;
     auto shared = shared_;
     auto hearing = hearing_;
+    auto navigations = navigations_;
     const std::string session = sessionId_;
-    conn_->setEventHandler(sessionId_, [weak, weakConn, shared, hearing, session](const std::string& method,
-                                                                                  const Json& params) {
+    conn_->setEventHandler(sessionId_, [weak, weakConn, shared, hearing, navigations, session, targetId](
+                                           const std::string& method, const Json& params) {
         // Any word of the page's requests is news of its load; an end of
         // what it waited for may end it now, not at the time-out's next look.
         if (hearing->heard(method, params)) {
@@ -196,6 +197,9 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
             }
             return;
         }
+        // A document is counted as waiting before its navigation stops coming.
+        if (method == "Fetch.requestPaused") ++shared->documentsWaiting;
+        if (navigations->heard(method, params, targetId)) navigationHeardOn(weak, session);
         static const char* const wanted[] = {"Fetch.requestPaused",
                                              "Fetch.authRequired",
                                              "Page.lifecycleEvent",
@@ -209,7 +213,6 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
         bool want = false;
         for (const char* w : wanted) want = want || method == w;
         if (!want) return;
-        if (method == "Fetch.requestPaused") ++shared->documentsWaiting;
         dispatchAsyncMain([weak, shared, session, method, params] {
             // Counted down however it ends: a moot request waits for no one.
             if (method == "Fetch.requestPaused") --shared->documentsWaiting;
@@ -280,6 +283,7 @@ void WebPage::dropTarget() {
     sizeTold_.reset();
     sizeFollowed_.reset();
     errorPageShown_ = false;
+    navigations_->forget();
 }
 
 void WebPage::failSoon(Error error) {
@@ -615,7 +619,9 @@ bool WebPage::keepsDocument(const std::string& requestId, bool mainFrame, bool r
 }
 
 bool WebPage::isSettled() const {
-    return !isLoading() && shared_->documentsWaiting == 0;
+    // In this order: the reader counts a document waiting before the
+    // navigation it is of stops coming.
+    return !navigations_->coming() && shared_->documentsWaiting == 0 && !isLoading();
 }
 
 bool WebPage::waitsForSignIn() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "Platform/UI/Web/DevToolsConnection.h"
 #include "Platform/UI/Web/WebAuthenticationChallenge.h"
 #include "Platform/UI/Web/WebLoadHearing.h"
+#include "Platform/UI/Web/WebNavigationHearing.h"
 #include "Platform/UI/Web/WebPageLoad.h"
 #include "Platform/UI/Web/WebPdfPrinter.h"
 #include "Platform/UI/Web/WebViewDelegate.h"
@@ -112,11 +114,16 @@ public:
     // since the page last ended a load, changed its layout, scrolled or
     // took the user's hands; so
     // too when no picture can be taken (no page shown, a load under way, the
-    // browser gone). Once drawn or asked this, the page asks for a picture
+    // browser gone), but for a page the browser has yet to tell whether the
+    // user's hands took it away: its picture comes once it has told. Once
+    // drawn or asked this, the page asks for a picture
     // by itself at each of those changes, without waiting; asked here, it
     // asks when it has none asked.
     bool hasCurrentPicture();
-    // No load under way and no navigation waiting for its answer.
+    // No load under way, no navigation waiting for its answer, and none
+    // that the browser says the page started and whose document it has not
+    // asked for yet (a link followed, a form sent: see WebNavigationHearing),
+    // nor one a link's script may still start (see tap).
     bool isSettled() const;
     // A challenge handed to the client is open: the load waits for a person.
     bool waitsForSignIn() const;
@@ -156,8 +163,14 @@ public:
     // browser to show the new layout (its measure), so that it lands where
     // the view draws the page, and past it goes with the newest scale
     // known. Not taken only when the browser is gone or answers with an
-    // error, never for an answer that is late.
+    // error, never for an answer that is late. Until the browser has told
+    // whether a tap or the return key started a navigation, one may be
+    // coming (the page is not settled; see askAfterHands). A tap on a link
+    // to another document of which the browser says nothing (its script
+    // took the click over) may be followed by the script a moment later:
+    // that is awaited for kLinkFollowLimit at most.
     bool tap(Point point);
+    static constexpr std::chrono::seconds kLinkFollowLimit{2};
     bool insertText(const std::string& text);
     bool pressReturn();
 
@@ -249,6 +262,21 @@ private:
     // A length of the page in the view's points, on the screen's pixels.
     double pointsOf(double pixels) const;
     void applyScriptSetting();
+    // What the browser says of a navigation the page started changed (see
+    // WebNavigationHearing): one coming that it says no more of for the
+    // silence limit is given up; once none is, what the hands did shows on
+    // the page that stayed.
+    void navigationHeard();
+    // The same, from the reader: on the main thread, for the page's session.
+    static void navigationHeardOn(std::weak_ptr<WebPage> page, std::string session);
+    // Sends the hands' last command (`method`, `params`): once the browser
+    // answers it, a question is asked of the page (after a `tap`, whether it
+    // was on a link), whose answer says whether a navigation is coming, or
+    // may be (see WebNavigationHearing); until it comes, or the browser goes
+    // silent, one may be.
+    std::shared_ptr<DevToolsConnection::Pending> askAfterHands(const std::string& method,
+                                                               DevToolsConnection::Json params, bool tap);
+    void watchQuestions();
     void onEvent(const std::string& method, const DevToolsConnection::Json& params);
     void onDocumentPaused(const DevToolsConnection::Json& params);
     void onAuthRequired(const DevToolsConnection::Json& params);
@@ -269,6 +297,14 @@ private:
     std::shared_ptr<Shared> shared_;
     // What the reader hears of the page's requests, for the network watch.
     std::shared_ptr<WebLoadHearing> hearing_;
+    // And of the navigations the page starts by itself, until the road of
+    // its loads takes them; with the limits on how long one is awaited.
+    std::shared_ptr<WebNavigationHearing> navigations_ = std::make_shared<WebNavigationHearing>();
+    std::shared_ptr<Timer> navigationTimer_;
+    std::shared_ptr<Timer> followTimer_;
+    std::shared_ptr<Timer> questionTimer_;
+    // The follow whose limit runs (WebNavigationHearing::followAwaited).
+    std::uint64_t followTimed_ = 0;
     std::shared_ptr<DevToolsConnection> conn_;
     std::string targetId_;
     std::string sessionId_;

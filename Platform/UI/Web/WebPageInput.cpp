@@ -109,7 +109,7 @@ bool WebPage::tap(Point p) {
             {"type", kind}, {"x", p.x / scale}, {"y", p.y / scale}, {"button", "left"}, {"clickCount", 1}};
     };
     return handsTaken({conn_->ask("Input.dispatchMouseEvent", mouse("mousePressed"), sessionId_),
-                       conn_->ask("Input.dispatchMouseEvent", mouse("mouseReleased"), sessionId_)},
+                       askAfterHands("Input.dispatchMouseEvent", mouse("mouseReleased"), true)},
                       deadline);
 }
 
@@ -127,7 +127,7 @@ bool WebPage::pressReturn() {
     auto down = key("keyDown");
     down["text"] = "\r";
     return handsTaken({conn_->ask("Input.dispatchKeyEvent", std::move(down), sessionId_),
-                       conn_->ask("Input.dispatchKeyEvent", key("keyUp"), sessionId_)},
+                       askAfterHands("Input.dispatchKeyEvent", key("keyUp"), false)},
                       std::chrono::steady_clock::now() + answerLimit());
 }
 

@@ -153,7 +153,9 @@ void WebPage::pageShownAt(Point offset) {
 }
 
 bool WebPage::pictureIsCurrent() const {
-    if (!mayTakePicture()) return true;
+    // A page that may be about to go is pictured once the browser has told
+    // whether it goes (see WebNavigationHearing).
+    if (!mayTakePicture()) return !navigations_->undecided();
     const auto of = shownNow();
     if (pictureRefused_ && pictureRefused_->of == of && pictureRefused_->changes >= pictureChanges_)
         return true;

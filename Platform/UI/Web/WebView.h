@@ -58,7 +58,9 @@ public:
     bool canGoForward() const;
     bool isLoading() const;
     // Neither loading nor about to: no navigation asked of the browser is
-    // still unanswered and no document waits to be served.
+    // still unanswered, no document waits to be served, and none the page
+    // started by itself (a tap on a link, the return key in a form) is still
+    // on its way (see WebPage::isSettled).
     bool isSettled() const;
     // Whether the load waits for a person: its server asked for a sign-in
     // that the delegate holds and has not answered yet.
