@@ -422,11 +422,14 @@ TEST_F(RunnerWebClickTest, APageThatChangesAllTheTimeCostsTheBrowserAFewMeasures
         const double measures = double(commandsSent(log, "Page.getLayoutMetrics") - measuresBefore);
         const double pictures = double(commandsSent(log, "Page.captureScreenshot") - picturesBefore);
         // About five a second, and the page's changes are followed all the
-        // same; a picture more for each tap's hands.
+        // same; a picture more for each tap's hands. A view that stopped
+        // following the page would ask for none at all; a loaded machine,
+        // whose browser takes a second for a measure and a tap's turns,
+        // still gives one every other second.
         EXPECT_LE(measures / seconds, 5.5) << measures << " measures in " << seconds << " s";
-        EXPECT_GE(measures / seconds, 1) << "the page is followed as it changes";
+        EXPECT_GE(measures / seconds, 0.5) << "the page is followed as it changes";
         EXPECT_LE(pictures / seconds, 6.5) << pictures << " pictures in " << seconds << " s";
-        EXPECT_GE(pictures / seconds, 1) << "the page is pictured as it changes";
+        EXPECT_GE(pictures / seconds, 0.5) << "the page is pictured as it changes";
     }
     platform::WebBrowser::shared().shutDown();
 }

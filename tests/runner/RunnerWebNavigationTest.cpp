@@ -32,7 +32,7 @@ constexpr const char* kStart =
     "<body style='margin:0;background:#00f'>"
     "<a href='/next' style='display:block;width:200px;height:60px;background:#f00'>a link</a>"
     "<p style='margin:0;width:200px;height:60px'>plain text</p>"
-    "<a href='/late' style='display:block;width:200px;height:60px;background:#f00'"
+    "<a href='/later' style='display:block;width:200px;height:60px;background:#f00'"
     " onclick='var link = this; setTimeout(function () { location.href = link.href; }, 500); return false'>"
     "a link followed late</a>"
     "<form action='/sent'><input name='q' value='word' style='display:block;width:200px;height:40px'>"
@@ -60,7 +60,7 @@ protected:
         RunnerWebScreen::SetUp();
         app().setDeviceProfile(*platform::DeviceState::profileNamed("phone480"));
         server.page("/start", kStart);
-        for (const char* path : {"/next", "/late", "/sent"}) server.page(path, kArrived);
+        for (const char* path : {"/next", "/later", "/sent"}) server.page(path, kArrived);
     }
     // A view of its own showing the first page, drawn.
     void showTheStart() {
@@ -97,7 +97,7 @@ TEST_F(RunnerWebNavigationTest, AStepEndsOnTheNewPageOnceDrawnAndAtOnceWhenNoneS
     // late link at 280-340, the field at 340-380.
     const Row rows[] = {
         {"a link", {"point 40 190"}, "/next"},
-        {"a link its script follows half a second after the click", {"point 40 310"}, "/late"},
+        {"a link its script follows half a second after the click", {"point 40 310"}, "/later"},
         {"the return key in a form's field", {"point 40 360", "return"}, "/sent?q=word"},
         {"plain text", {"point 40 250"}, std::nullopt},
     };
