@@ -36,6 +36,11 @@ HttpConnection::~HttpConnection() {
 void HttpConnection::configWithURL(const std::string& url) {
     httpRequest_ = platform::UrlRequest{};
     httpRequest_->url = url;
+    // The idle countdown of executeRequestIsFirstTry is the exchange's one
+    // time-out, on the Runtime clock. A limit of the platform connection's
+    // own would run on the real clock beside it and, being no longer, end
+    // the exchange first with the platform's error instead of this one's.
+    httpRequest_->timeoutInterval = 0;
 }
 
 void HttpConnection::configHTTPMethods(const std::string& method) {
@@ -57,7 +62,6 @@ void HttpConnection::configBodyStream(std::shared_ptr<platform::InputStream> str
 
 void HttpConnection::configTimeoutInterval(double seconds) {
     connTimeout_ = seconds;
-    if (httpRequest_) httpRequest_->timeoutInterval = seconds;
 }
 
 void HttpConnection::configCachePolicy(platform::UrlRequest::CachePolicy policy) {
@@ -88,6 +92,10 @@ std::optional<platform::Data> HttpConnection::executeRequestIsFirstTry(std::opti
     certificateSubject_.reset();
     certificateIssuer_.reset();
 
+    if (connTimeout_ <= 0) connTimeout_ = kDefaultIdleTimeout;
+    currentTimeout_ = connTimeout_;
+    lastActivity_ = platform::Runtime::now();
+
     {
         std::lock_guard lock(connectionMutex_);
         platform::UrlConnectionDelegate* events = this;
@@ -95,16 +103,19 @@ std::optional<platform::Data> HttpConnection::executeRequestIsFirstTry(std::opti
     }
     connection_->start();
 
-    if (connTimeout_ <= 0) connTimeout_ = kDefaultIdleTimeout;
-    currentTimeout_ = connTimeout_;
     auto& loop = platform::RunLoop::current();
     while (!isFinished_) {
         // A slice ends early when the exchange ends, so a finished or
         // cancelled exchange does not wait for the rest of its second.
         loop.runUntil([this] { return isFinished_.load(); }, platform::seconds(1.0));
-        const double taken = currentTimeout_;
-        currentTimeout_ -= 1;
-        if (taken <= 0 && !isFinished_) {
+        // The countdown is read off the clock rather than lowered by one a
+        // slice: a slice that ends late (its thread kept from running, a
+        // long callback, time moved on by more than a second at once) would
+        // otherwise count as one second however long it took. It times out
+        // in the slice after it reached 0, a whole second past the limit.
+        const std::chrono::duration<double> idle = platform::Runtime::now() - lastActivity_;
+        currentTimeout_ = connTimeout_ - idle.count();
+        if (currentTimeout_.load() <= -1 && !isFinished_) {
             timedOut_ = true;
             cancel();
         }
@@ -170,7 +181,7 @@ void HttpConnection::connectionDidReceiveResponse(platform::UrlConnection&,
 
 void HttpConnection::connectionDidReceiveData(platform::UrlConnection&, const std::uint8_t* bytes,
                                               std::size_t size) {
-    currentTimeout_ = connTimeout_;
+    restartCountdown();
     tempData_.insert(tempData_.end(), bytes, bytes + size);
     bytesReceived_ = tempData_.size();
 }
@@ -178,8 +189,13 @@ void HttpConnection::connectionDidReceiveData(platform::UrlConnection&, const st
 void HttpConnection::connectionDidSendBodyData(platform::UrlConnection&, std::int64_t,
                                                std::int64_t totalBytesWritten,
                                                std::int64_t totalBytesExpected) {
-    currentTimeout_ = connTimeout_;
+    restartCountdown();
     reportUploadPercent(totalBytesWritten, totalBytesExpected);
+}
+
+void HttpConnection::restartCountdown() {
+    lastActivity_ = platform::Runtime::now();
+    currentTimeout_ = connTimeout_;
 }
 
 void HttpConnection::reportUploadPercent(std::int64_t written, std::int64_t expected) {

@@ -11,6 +11,7 @@
 #include "Platform/Net/UrlConnectionDelegate.h"
 #include "Platform/Net/UrlRequest.h"
 #include "Platform/Net/UrlResponse.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Security/Certificate.h"
 #include "Services/Connectivity/ConnectivityEnvironment.h"
 #include "Services/Connectivity/HttpConnectionBase.h"
@@ -21,12 +22,14 @@ namespace lumora {
 // The one connection of the service layer: a synchronous exchange on the
 // calling thread. executeRequestIsFirstTry turns the thread's run loop in
 // one-second slices until the exchange ends or has been idle (nothing sent,
-// nothing received) for longer than the idle time-out, which ends it with
-// "Domain" / -1001 / "Connection timeout.". Cookies travel through the
-// process-wide cookie store; nothing is cached.
+// nothing received) a second past the idle time-out on the Runtime clock,
+// which ends it with "Domain" / -1001 / "Connection timeout."; the platform
+// connection under it has no time-out of its own. Cookies travel through
+// the process-wide cookie store; nothing is cached.
 //
 // Threads: everything on the thread that executes the request, except
-// cancel() and isFinished(), which any thread may call.
+// cancel(), isFinished(), currentTimeout() and bytesReceived(), which any
+// thread may call.
 class HttpConnection : public HttpConnectionBase, private platform::UrlConnectionDelegate {
 public:
     static constexpr double kDefaultIdleTimeout = 40.0;
@@ -57,7 +60,9 @@ public:
     void cancel() override;
 
     double connTimeout() const { return connTimeout_; }
-    double currentTimeout() const { return currentTimeout_; }
+    // Seconds of the idle time-out left at the end of the running
+    // exchange's last slice (below 0 once it ran out); any thread.
+    double currentTimeout() const { return currentTimeout_.load(); }
     bool isCancelled() const { return isCancelled_.load(); }
     // The request being built, nothing before configWithURL.
     const std::optional<platform::UrlRequest>& httpRequest() const { return httpRequest_; }
@@ -113,12 +118,14 @@ private:
 
     void moveCookiesOut();
     void moveCookiesIn();
+    void restartCountdown();
     void reportUploadPercent(std::int64_t written, std::int64_t expected);
     void dropConnection();
 
     std::shared_ptr<ConnectivityEnvironment> environment_;
     double connTimeout_ = 0;
-    double currentTimeout_ = 0;
+    std::atomic<double> currentTimeout_{0};
+    platform::MonoTime lastActivity_{};
     std::optional<platform::UrlRequest> httpRequest_;
     std::optional<platform::UrlResponse> httpResponse_;
     platform::Data tempData_;

@@ -229,6 +229,23 @@ TEST_F(HttpConnectionTest, IdleTimeoutEndsAStalledExchange) {
     platform::Runtime::setClock(std::make_shared<platform::SystemClock>());
 }
 
+// The idle countdown is the exchange's one time-out, whenever the limit is
+// set: on the system clock a stalled exchange with a limit of one second
+// ends with the countdown's own error (in its second slice), not with a
+// limit of the platform connection's own that would come a second earlier.
+TEST_F(HttpConnectionTest, TheIdleCountdownIsTheExchangesOnlyTimeOut) {
+    sim->scriptFault("/test/echo/", SimFault::stalling());
+    auto c = connect("/test/echo/");
+    c->configTimeoutInterval(1);
+    std::optional<platform::Error> error;
+    c->executeRequestIsFirstTry(error, false);
+    sim->releaseStalls();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, (platform::Error{"Domain", -1001, "Connection timeout."})) << describeError(*error);
+    EXPECT_TRUE(c->isCancelled());
+    EXPECT_EQ(env->timeouts.size(), 1u);
+}
+
 // Each piece restarts the idle countdown: a reply that arrives a few bytes
 // every ten seconds, far longer than the 20 s limit in all, never times out.
 TEST_F(HttpConnectionTest, ADownloadTricklingEveryTenSecondsNeverTimesOut) {

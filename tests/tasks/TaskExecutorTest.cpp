@@ -1,6 +1,9 @@
 // The executor's run sequence against a loopback server, one path per test.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -8,6 +11,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
+#include "Services/Connectivity/HttpConnection.h"
 #include "Services/DataModel/DataModelService.h"
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/DataModel/UserAccount.h"
@@ -28,6 +32,17 @@ using test::ProbeTask;
 using test::RecordingListener;
 using test::ReplyServer;
 using Calls = std::vector<std::string>;
+
+// Waits in real time, at most twenty seconds, until a thread that runs on
+// the hand-driven clock has shown what it made of it.
+bool seenWithin(const std::function<bool()>& seen) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!seen()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // Listens for what the executor and the connection post.
 class TaskExecutorTest : public ::testing::Test {
@@ -173,9 +188,11 @@ TEST_F(TaskExecutorTest, EnterpriseTransportErrorIsTriedTwiceAndReportedOnce) {
 }
 
 // The idle time-out of each kind of request, read from the task classes and
-// run through the executor against a server that never answers: on the test
-// clock the exchange is still waiting after T seconds and has timed out in
-// the slice after the countdown ran out (T + 1, one step of slack).
+// run through the executor against a server that never answers. The test
+// clock jumps to the limit at once, as time does for a thread kept from
+// running on a busy machine: once the exchange has looked at the clock there
+// (its countdown at 0) it is still waiting, and one second on it has timed
+// out with the service's own error, however long the machine took to run it.
 TEST_F(TaskExecutorTest, IdleTimeOutOfEachRequestKindHoldsFromBothSides) {
     struct Case {
         const char* name;
@@ -201,16 +218,20 @@ TEST_F(TaskExecutorTest, IdleTimeOutOfEachRequestKindHoldsFromBothSides) {
             done = true;
         });
         ASSERT_TRUE(server.waitForStalledRequest());
-        const int waitingAt = test::stepSecondsUntil(scoped.clock(), done, c.expected);
-        EXPECT_FALSE(done.load()) << "ended after " << waitingAt << " s";
-        const int endedAt =
-            waitingAt + test::stepSecondsUntil(scoped.clock(), done, 2, std::chrono::seconds(5));
-        EXPECT_TRUE(done.load());
-        worker.join();
+        const auto connection = std::dynamic_pointer_cast<HttpConnection>(executor->http());
+        ASSERT_TRUE(connection);
+        scoped.clock().advance(platform::seconds(c.expected));
+        EXPECT_TRUE(seenWithin([&] { return done.load() || connection->currentTimeout() <= 0; }))
+            << "the countdown stands at " << connection->currentTimeout() << " s";
+        EXPECT_FALSE(done.load()) << "ended at the limit";
+        scoped.clock().advance(platform::seconds(1));
+        EXPECT_TRUE(seenWithin([&] { return done.load(); })) << "still waiting a second past the limit";
+        // A reply for an exchange that failed the checks above, so that it ends.
         server.release();
-        EXPECT_LE(endedAt, c.expected + 2);
+        worker.join();
         ASSERT_TRUE(probe(executor).requestError);
-        EXPECT_EQ(*probe(executor).requestError, (platform::Error{"Domain", -1001, "Connection timeout."}));
+        EXPECT_EQ(*probe(executor).requestError, (platform::Error{"Domain", -1001, "Connection timeout."}))
+            << probe(executor).requestError->domain << ": " << probe(executor).requestError->description;
         EXPECT_TRUE(executor->cancelWithError());
         EXPECT_EQ(exchangeFailures(), errorsBefore + 1);
     }
