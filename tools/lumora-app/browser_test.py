@@ -192,10 +192,12 @@ def main():
                 return int(match.group(1)) - 1
             return 0 if "TableView #7001" in text else None
 
-        # The page loads and shows the screen's picture.
-        until("the screen's picture", lambda: js(
-            "(() => { const i = document.getElementById('screen'); return i.complete && i.naturalWidth > 0; })()"))
-        width = js("document.getElementById('screen').naturalWidth")
+        # The page loads and shows the screen's picture. Its width is read
+        # in the same look: the page puts a newer picture in its place as the
+        # screen changes, and one still coming has no width yet.
+        width = until("the screen's picture", lambda: js(
+            "(() => { const i = document.getElementById('screen');"
+            " return i.complete && i.naturalWidth > 0 ? i.naturalWidth : 0; })()"))
         assert width == 320, "the picture is %r pixels wide" % width
         assert "KVTermsOfUseViewController" in describe()
         first_src = js("document.getElementById('screen').src")
