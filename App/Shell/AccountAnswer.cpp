@@ -12,12 +12,17 @@ namespace lumora {
 void AccountAnswer::await(const std::shared_ptr<platform::ViewController>& screen, AccountRequest request) {
     const platform::ViewController* asker = screen.get();
     // One question at a time from each asker: its new request is the one
-    // it waits for.
+    // it waits for. One activation's synchronisation is awaited at a time,
+    // as one activation is the shell's current one.
+    const bool sync = request == ShellServices::kSyncAfterActivation;
     std::erase_if(out_, [&](const Out& out) {
-        if (out.asker != asker) return false;
+        if (out.asker != asker && !(sync && out.request == request)) return false;
+        const std::string what = out.request == ShellServices::kSyncAfterActivation
+                                     ? std::string("the synchronisation after an activation")
+                                     : "request " + std::to_string(out.request);
         platform::Log::info(platform::LogCategory::App,
-                            (asker ? out.name : std::string("the shell")) + " asked again: request " +
-                                std::to_string(out.request) + " answers it no more");
+                            what + " of " + (out.asker ? out.name : std::string("the shell")) +
+                                " is no longer awaited: a later one took its place");
         return true;
     });
     if (request == kNoAccountRequest) return;
