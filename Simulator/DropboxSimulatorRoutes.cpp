@@ -2,8 +2,11 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "Platform/Runtime/Runtime.h"
 #include "Simulator/DropboxSimulator.h"
@@ -42,6 +45,28 @@ void dbxJson(httplib::Response& res, int status, const Json& body) {
 
 Json dbxError(const std::string& summary) {
     return Json{{"error_summary", summary}, {"error", {{".tag", summary.substr(0, summary.find('/'))}}}};
+}
+
+// The picture kinds Dropbox makes thumbnails of, by their extension.
+bool dbxHasThumbnail(const std::string& lowerName) {
+    const auto dot = lowerName.rfind('.');
+    if (dot == std::string::npos) return false;
+    static const char* const kinds[] = {"jpg", "jpeg", "png", "tiff", "tif", "gif", "bmp", "webp", "heic"};
+    const auto extension = lowerName.substr(dot + 1);
+    return std::any_of(std::begin(kinds), std::end(kinds),
+                       [&](const char* kind) { return extension == kind; });
+}
+
+// The type of a PNG or JPEG file by its first bytes; nothing for another.
+std::optional<std::string> dbxPictureType(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char head[4] = {};
+    in.read(head, sizeof head);
+    const auto bytes = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (in.gcount() >= 4 && bytes(0) == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G')
+        return "image/png";
+    if (in.gcount() >= 3 && bytes(0) == 0xff && bytes(1) == 0xd8 && bytes(2) == 0xff) return "image/jpeg";
+    return std::nullopt;
 }
 
 Json dbxEntryJson(const DropboxSimulator::Entry& entry) {
@@ -285,15 +310,24 @@ void DropboxSimulator::install(httplib::Server& server) {
                     return dbxJson(res, 409, dbxError("path/not_found/"));
                 entry = it->second;
             }
+            std::string type = "application/octet-stream";
             if (thumbnail) {
-                const auto name = DropboxSimulator::lowerPath(dbxName(entry.path));
-                if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) {
+                if (!dbxHasThumbnail(DropboxSimulator::lowerPath(dbxName(entry.path))))
                     return dbxJson(res, 409, dbxError("unsupported_extension/"));
+                // The simulator draws no thumbnails: a PNG or JPEG is its
+                // own, and a picture of another kind (or bytes that are no
+                // picture it can tell) has the sample picture for one.
+                const auto own = dbxPictureType(entry.local);
+                if (!own) {
+                    res.status = 200;
+                    res.set_header("Dropbox-API-Result", dbxEntryJson(entry).dump(-1, ' ', true));
+                    return res.set_content(DropboxSimulator::samplePicture(), "image/png");
                 }
+                type = *own;
             }
             res.status = 200;
             res.set_header("Dropbox-API-Result", dbxEntryJson(entry).dump(-1, ' ', true));
-            streamFile(res, entry, thumbnail ? "image/png" : "application/octet-stream", fault);
+            streamFile(res, entry, type, fault);
         };
     };
     server.Post("/2/files/download", wrap(fileRoute(false)));

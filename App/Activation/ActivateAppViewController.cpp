@@ -87,12 +87,12 @@ void ActivateAppViewController::activate(const std::string& type) {
     auto account = directory->UserAccount();
     if (account && account->IsActivated().value_or(false)) {
         // Activated meanwhile (the mailed link): only the synchronisation is left.
-        ActivationForm::awaitAccountAnswer(*this, "notification36");
+        ActivationForm::awaitAccountAnswer(*this, "notification36", ShellServices::kSyncAfterActivation);
         shell->setCurrentAuthentication(directory);
         shell->service().syncDirectories();
     } else {
-        ActivationForm::awaitAccountAnswer(*this, "notification37");
-        shell->service().userTagActivationActivationTag(directory, code);
+        ActivationForm::awaitAccountAnswer(*this, "notification37",
+                                           shell->service().userTagActivationActivationTag(directory, code));
     }
 }
 

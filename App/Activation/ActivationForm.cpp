@@ -73,11 +73,12 @@ void ActivationForm::showInformation(std::weak_ptr<platform::AlertViewDelegate> 
                          std::move(delegate));
 }
 
-void ActivationForm::awaitAccountAnswer(platform::ViewController& screen, const std::string& messageKey) {
+void ActivationForm::awaitAccountAnswer(platform::ViewController& screen, const std::string& messageKey,
+                                        AccountRequest request) {
     auto shell = shellServices();
     if (!shell) return;
     if (auto box = shell->activityIndicator()) box->setMessage(platform::localizedString(messageKey));
-    shell->awaitAccountAnswer(screen.selfAs<platform::ViewController>());
+    shell->awaitAccountAnswer(screen.selfAs<platform::ViewController>(), request);
 }
 
 void ActivationForm::leaveIfGone(platform::ViewController& screen) {

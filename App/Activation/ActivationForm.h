@@ -10,6 +10,7 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewController.h"
+#include "Services/Helpers/LumoraTypes.h"
 
 namespace lumora {
 
@@ -32,10 +33,12 @@ public:
     static void shrinkTitleToFit(platform::Button& button);
     // "Information" with the text of the key and "Dismiss".
     static void showInformation(std::weak_ptr<platform::AlertViewDelegate> delegate, const std::string& key);
-    // Account work of the screen goes out behind the shell's wait box,
-    // which shows the text of the key; the shell hears the answer for the
-    // screen (ShellServices::awaitAccountAnswer).
-    static void awaitAccountAnswer(platform::ViewController& screen, const std::string& messageKey);
+    // Account work of the screen went out as `request` (the facade's
+    // number) behind the shell's wait box, which shows the text of the key;
+    // the shell hears the status that ends that request for the screen
+    // (ShellServices::awaitAccountAnswer).
+    static void awaitAccountAnswer(platform::ViewController& screen, const std::string& messageKey,
+                                   AccountRequest request);
     // The screen disappeared: when it has gone from the flow (its sheet
     // dismissed by a job notification's home, popped), the wait box of its
     // account work goes with it, and the shell drops the answer when it

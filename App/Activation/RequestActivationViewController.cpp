@@ -165,16 +165,18 @@ void RequestActivationViewController::submit(const std::string& type) {
     if (type == kPublicDirectoryType) {
         emailAdress_ = text;
         if (directory->UserAccount()) {
-            ActivationForm::awaitAccountAnswer(*this, "notification38");
-            shell->service().userTagRegistrationEmailVerificationLink(directory, text, verLink_);
+            ActivationForm::awaitAccountAnswer(
+                *this, "notification38",
+                shell->service().userTagRegistrationEmailVerificationLink(directory, text, verLink_));
         } else {
             // The tag comes first; the shell then asks this screen to send.
             shell->getUserTag(kPublicDirectoryType, selfAs<platform::ViewController>());
         }
         return;
     }
-    ActivationForm::awaitAccountAnswer(*this, "notification38");
-    shell->service().userTagRegistrationEmailVerificationLink(directory, text, verLink_);
+    ActivationForm::awaitAccountAnswer(
+        *this, "notification38",
+        shell->service().userTagRegistrationEmailVerificationLink(directory, text, verLink_));
 }
 
 void RequestActivationViewController::requestActivCode(const std::string& email) {
@@ -189,10 +191,11 @@ void RequestActivationViewController::requestActivCodeMT(const std::string& emai
     auto shell = shellServices();
     if (!shell) return;
     if (shell->activityIndicator()) shell->activityIndicator()->close();
-    ActivationForm::awaitAccountAnswer(*this, "notification38");
     emailAdress_.clear();
     if (auto directory = DataAccessHelper::getDirectoryOfType(kPublicDirectoryType)) {
-        shell->service().userTagRegistrationEmailVerificationLink(directory, email, verLink_);
+        ActivationForm::awaitAccountAnswer(
+            *this, "notification38",
+            shell->service().userTagRegistrationEmailVerificationLink(directory, email, verLink_));
     }
 }
 

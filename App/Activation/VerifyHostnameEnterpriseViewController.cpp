@@ -209,8 +209,9 @@ bool VerifyHostnameEnterpriseViewController::textFieldShouldReturn(platform::Tex
 }
 
 void VerifyHostnameEnterpriseViewController::authenticateEnterprise() {
-    ActivationForm::awaitAccountAnswer(*this, "notification8");
-    appService().getNewUserTag(DataAccessHelper::getDirectoryOfType(kEnterpriseType));
+    ActivationForm::awaitAccountAnswer(
+        *this, "notification8",
+        appService().getNewUserTag(DataAccessHelper::getDirectoryOfType(kEnterpriseType)));
 }
 
 // Only the form's own probe answers it, and only while the form is shown: a

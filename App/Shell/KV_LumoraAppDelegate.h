@@ -159,17 +159,23 @@ public:
     // The same, running `then` once the flow has left the screen.
     void hideAuthenticationFlowThen(std::function<void()> then);
     void showActivityIndicator() override;
-    void awaitAccountAnswer(const std::shared_ptr<platform::ViewController>& screen) override;
+    void awaitAccountAnswer(const std::shared_ptr<platform::ViewController>& screen,
+                            AccountRequest request) override;
     void getUserTag(const std::string& directoryType,
                     const std::shared_ptr<platform::ViewController>& screen) override;
     bool activatePPL(bool showBack = false);
     bool activateEnterprise(bool showBack = false);
     bool activateKVAC(bool showBack = false);
     bool activateDirectoryType(const std::string& type, bool showBack) override;
-    void authArgsParse(PPLAuthorizationStatus status, std::optional<platform::ObjectId> directory);
+    // An authentication status of the directory, ending `request` (the
+    // facade's number; kNoAccountRequest: a status that ends no request).
+    void authArgsParse(PPLAuthorizationStatus status, std::optional<platform::ObjectId> directory,
+                       AccountRequest request = kNoAccountRequest);
     std::string getAuthenticationErrorMessage(const std::shared_ptr<LMDirectory>& directory,
                                               PPLAuthorizationStatus status) const;
-    void notifyUserActivViewMT(const std::string& message);
+    // The wait box tells `message`, for `asker`'s work or as the shell's own.
+    void notifyUserActivViewMT(const std::string& message,
+                               const std::shared_ptr<platform::ViewController>& asker = nullptr);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int index) override;
     // The enterprise server screen the enterprise flow starts with.
     virtual std::shared_ptr<platform::ViewController> makeEnterpriseServerScreen(bool showBack);
@@ -240,10 +246,14 @@ private:
     void pushAuthenticationScreen(std::shared_ptr<platform::ViewController> screen, bool animated);
     std::shared_ptr<platform::ViewController> authenticationTop() const;
     bool handleActivationLink(const std::string& query);
+    // Closes whatever wait box is up once the main loop turns: the
+    // account is reset, whoever's work was out.
     void closeActivityIndicatorLater();
     // The wait box of the account work that was answered: the box of the
-    // screen whose work it was, or the shell's own.
+    // screen whose work it was, or the shell's own; never a box that other
+    // work holds. Now, or once the main loop turns.
     void closeAnsweredBox(const std::shared_ptr<platform::ViewController>& asker);
+    void closeAnsweredBoxLater(const std::shared_ptr<platform::ViewController>& asker);
     // What an answer dropped for a screen that has gone still does to the
     // account: an activation is followed by the synchronisation, an
     // enterprise directory that is no longer valid is signed out.

@@ -153,8 +153,7 @@ bool KV_LumoraAppDelegate::handleActivationLink(const std::string& query) {
     if (directory && !isAccountActivated(directory->UserAccount())) {
         if (activityIndicator_) activityIndicator_->setMessage(platform::localizedString("notification37"));
         // A link from outside is the shell's own work: it answers no screen.
-        awaitAccountAnswer(nullptr);
-        service().userTagActivationActivationTag(directory, tag->second);
+        awaitAccountAnswer(nullptr, service().userTagActivationActivationTag(directory, tag->second));
     }
     if (activateAppViewController_) activateAppViewController_->dismissKeyboard();
     return true;
@@ -232,8 +231,9 @@ void KV_LumoraAppDelegate::showActivityIndicator() {
     activityIndicator_->show();
 }
 
-void KV_LumoraAppDelegate::awaitAccountAnswer(const std::shared_ptr<platform::ViewController>& screen) {
-    accountAnswer_.await(screen);
+void KV_LumoraAppDelegate::awaitAccountAnswer(const std::shared_ptr<platform::ViewController>& screen,
+                                              AccountRequest request) {
+    accountAnswer_.await(screen, request);
     if (!activityIndicator_) return;
     if (screen) {
         activityIndicator_->showFor(screen);
@@ -247,8 +247,21 @@ void KV_LumoraAppDelegate::closeAnsweredBox(const std::shared_ptr<platform::View
     if (asker) {
         activityIndicator_->closeFor(*asker);
     } else {
-        activityIndicator_->close();
+        activityIndicator_->closeIfOfNoScreen();
     }
+}
+
+void KV_LumoraAppDelegate::closeAnsweredBoxLater(const std::shared_ptr<platform::ViewController>& asker) {
+    reports_.post(
+        [this, asker = std::weak_ptr<platform::ViewController>(asker), ofScreen = asker != nullptr] {
+            if (!ofScreen) {
+                closeAnsweredBox(nullptr);
+            } else if (auto screen = asker.lock()) {
+                closeAnsweredBox(screen);
+            } else if (activityIndicator_) {
+                activityIndicator_->closeIfItsScreenWasLetGo();
+            }
+        });
 }
 
 void KV_LumoraAppDelegate::closeActivityIndicatorLater() {
@@ -257,10 +270,11 @@ void KV_LumoraAppDelegate::closeActivityIndicatorLater() {
     });
 }
 
-void KV_LumoraAppDelegate::notifyUserActivViewMT(const std::string& message) {
+void KV_LumoraAppDelegate::notifyUserActivViewMT(const std::string& message,
+                                                 const std::shared_ptr<platform::ViewController>& asker) {
     if (!activityIndicator_) return;
     activityIndicator_->setMessage(message);
-    if (auto asker = accountAnswer_.screen()) {
+    if (asker) {
         activityIndicator_->showFor(asker);
     } else if (!activityIndicator_->isShowing()) {
         showActivityIndicator();
@@ -270,10 +284,8 @@ void KV_LumoraAppDelegate::notifyUserActivViewMT(const std::string& message) {
 void KV_LumoraAppDelegate::getUserTag(const std::string& directoryType,
                                       const std::shared_ptr<platform::ViewController>& screen) {
     if (activityIndicator_) activityIndicator_->setMessage(platform::localizedString("notification8"));
-    awaitAccountAnswer(screen);
-    if (auto directory = DataAccessHelper::getDirectoryOfType(upperCased(directoryType))) {
-        service().getNewUserTag(directory);
-    }
+    auto directory = DataAccessHelper::getDirectoryOfType(upperCased(directoryType));
+    awaitAccountAnswer(screen, directory ? service().getNewUserTag(directory) : kNoAccountRequest);
 }
 
 std::shared_ptr<platform::ViewController> KV_LumoraAppDelegate::makeEnterpriseServerScreen(bool showBack) {
@@ -432,7 +444,8 @@ void KV_LumoraAppDelegate::showShellAlert(const std::string& titleKey, const std
 }
 
 void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
-                                         std::optional<platform::ObjectId> directoryRow) {
+                                         std::optional<platform::ObjectId> directoryRow,
+                                         AccountRequest request) {
     if (!directoryRow) return;
     mergePendingSaveNotificationsMT();
     auto main = DataModelService::sharedDataModelService().managedObjectContext();
@@ -443,13 +456,17 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
     auto top = authenticationTop();
     using A = PPLAuthorizationStatus;
     // A reset is the service's word on the account, whoever asked: every
-    // other status answers the account work that is out.
+    // other status answers the screen whose request it ends.
     const bool reset = status == A::UserTagReset || status == A::EnterpriseUserTagReset;
-    const auto asker = accountAnswer_.screen();
-    if (!reset && !accountAnswer_.take(activityIndicator_,
-                                       "authentication status " + std::to_string(static_cast<int>(status)))) {
-        keepAccountEffects(status, directory);
-        return;
+    std::shared_ptr<platform::ViewController> asker;
+    if (!reset) {
+        auto answer = accountAnswer_.take(
+            request, activityIndicator_, "authentication status " + std::to_string(static_cast<int>(status)));
+        if (!answer.actOn) {
+            keepAccountEffects(status, directory);
+            return;
+        }
+        asker = std::move(answer.screen);
     }
     switch (status) {
         case A::ErrorRequestingUserTag:
@@ -477,8 +494,8 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
         }
         case A::UserTagActivated:
             // The synchronisation that follows answers the same screen.
-            accountAnswer_.await(asker);
-            notifyUserActivViewMT(platform::localizedString("notification10"));
+            accountAnswer_.await(asker, kSyncAfterActivation);
+            notifyUserActivViewMT(platform::localizedString("notification10"), asker);
             currentAuthentication_ = directory;
             service().syncDirectories();
             return;
@@ -496,7 +513,7 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
                 closeAnsweredBox(asker);
                 pushAuthenticationScreen(screen, true);
             } else {
-                closeActivityIndicatorLater();
+                closeAnsweredBoxLater(asker);
             }
             return;
         }
@@ -515,7 +532,7 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
             return;
         }
         case A::UserTagActivationUnauthorized:
-            closeActivityIndicatorLater();
+            closeAnsweredBoxLater(asker);
             return;
         case A::UserTagReset:
             if (navControl_) navControl_->popToRootViewControllerAnimated(false);
@@ -540,7 +557,7 @@ void KV_LumoraAppDelegate::authArgsParse(PPLAuthorizationStatus status,
                 service().disableDirectory(directory);
             }
             if (authNavControl_) authNavControl_->popToRootViewControllerAnimated(false);
-            closeActivityIndicatorLater();
+            closeAnsweredBoxLater(asker);
             showShellAlert("Connection Error", "notification12", "Dismiss", 0);
             return;
     }

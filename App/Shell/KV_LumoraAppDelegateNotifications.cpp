@@ -97,7 +97,9 @@ std::vector<platform::SaveNotification> KV_LumoraAppDelegate::pendingContextSave
 // ---- Notices ----
 
 void KV_LumoraAppDelegate::showSuccessNotificationMainThread(const std::string& message) {
-    if (activityIndicator_) activityIndicator_->close();
+    // The work that succeeded closed its own box; a screen's work that is
+    // still out keeps its own.
+    if (activityIndicator_) activityIndicator_->closeIfOfNoScreen();
     // The banner goes on once the sheet has left, so that the screen the
     // sheet uncovers does not lie over it.
     std::weak_ptr<platform::NavigationController> nav = navControl_;
@@ -135,7 +137,10 @@ void KV_LumoraAppDelegate::connectionTimeoutMainThread() {
 }
 
 void KV_LumoraAppDelegate::showConnectionBanner(const char* key) {
-    if (activityIndicator_) activityIndicator_->close();
+    // Any task's connection (a background upload's too) ends here: a
+    // screen's account work that failed so is told by its own failure
+    // status, which closes that screen's box; this closes only the shell's.
+    if (activityIndicator_) activityIndicator_->closeIfOfNoScreen();
     if (!dashViewController_) return;
     // Over the main navigation while no sign-up sheet is up.
     auto host = !authenticationFlowShown() && dashViewController_->navigationController()
@@ -190,7 +195,9 @@ void KV_LumoraAppDelegate::directoryAuthenticationStatusChange(
     const auto status = arguments->status();
     std::optional<platform::ObjectId> directory;
     if (arguments->directory()) directory = arguments->directory()->objectId();
-    reports_.post([this, status, directory] { authArgsParse(status, directory); });
+    reports_.post([this, status, directory, request = arguments->request()] {
+        authArgsParse(status, directory, request);
+    });
 }
 
 void KV_LumoraAppDelegate::directorySyncStatusChange(
@@ -205,36 +212,42 @@ void KV_LumoraAppDelegate::directorySyncStatusChange(
         if (auto capabilities = directory->Capabilities())
             wantsJobSettings = capabilities->JobSettings().value_or(0) > 0;
     }
-    auto closeWaitBox = [this] {
-        reports_.post([this] {
-            if (activityIndicator_) activityIndicator_->close();
-        });
-    };
     // The synchronisation after an activation answers the screen that
-    // activated: one that has gone hears nothing of it.
-    auto activationsScreenWent = [this, &type] {
-        if (!isCurrentAuthenticationOfType(type) ||
-            accountAnswer_.take(activityIndicator_, "the synchronisation after an activation"))
-            return false;
-        currentAuthentication_.reset();
-        return true;
+    // activated (nothing: the shell's own activation): one that has gone
+    // hears nothing of it. Any other synchronisation is the shell's own.
+    // Main thread.
+    struct SyncAnswer {
+        bool afterActivation = false;
+        bool actOn = true;
+        std::shared_ptr<platform::ViewController> asker;
+    };
+    auto answerOfSync = [this, &type] {
+        SyncAnswer answer;
+        answer.afterActivation = isCurrentAuthenticationOfType(type);
+        if (!answer.afterActivation) return answer;
+        auto taken = accountAnswer_.take(kSyncAfterActivation, activityIndicator_,
+                                         "the synchronisation after an activation");
+        answer.actOn = taken.actOn;
+        answer.asker = std::move(taken.screen);
+        if (!answer.actOn) currentAuthentication_.reset();
+        return answer;
     };
     if (status == DirectorySyncStatus::Failed) {
-        closeWaitBox();
         // currentAuthentication is the main thread's: compared and cleared there.
-        reports_.send([this, &type, &closeWaitBox, &activationsScreenWent] {
-            if (activationsScreenWent() || !authenticationFlowShown()) return;
+        reports_.send([this, &answerOfSync] {
+            const auto answer = answerOfSync();
+            if (!answer.actOn) return;
+            closeAnsweredBoxLater(answer.asker);
+            if (!authenticationFlowShown()) return;
             showErrorNotificationMainThread(platform::localizedString("notification16"));
-            if (isCurrentAuthenticationOfType(type)) {
-                closeWaitBox();
-                currentAuthentication_.reset();
-            }
+            if (answer.afterActivation) currentAuthentication_.reset();
         });
     } else if (status == DirectorySyncStatus::Done) {
-        reports_.send([this, &type, &closeWaitBox, &activationsScreenWent] {
-            if (!isCurrentAuthenticationOfType(type) || activationsScreenWent()) return;
+        reports_.send([this, &answerOfSync] {
+            const auto answer = answerOfSync();
+            if (!answer.afterActivation || !answer.actOn) return;
+            closeAnsweredBox(answer.asker);
             showSuccessNotificationMainThread(platform::localizedString("notification15"));
-            closeWaitBox();
             currentAuthentication_.reset();
         });
         if (wantsJobSettings) service().getJobSettings();

@@ -14,6 +14,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Location/LocationServices.h"
 #include "Platform/Runtime/OperationQueue.h"
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Listener/KVLumoraServiceProtocol.h"
 #include "Services/Tasks/AccessControl/KVACAccessor.h"
 #include "Services/Tasks/Executor/TaskSharedValues.h"
@@ -202,16 +203,18 @@ public:
     void disableDirectoryAndWait(const std::shared_ptr<LMDirectory>& directory);
     std::shared_ptr<platform::Operation> onDisableDirectorySyncDependencyCancelPrint(
         const std::shared_ptr<LMDirectory>& directory, bool syncDependency, bool cancelPrint);
-    void getNewUserTag(const std::shared_ptr<LMDirectory>& directory);
-    void getNewUserTagFastEnrollmentEmailAndFastEnrollmentToken(const std::shared_ptr<LMDirectory>& directory,
-                                                                const std::string& email,
-                                                                const std::string& token);
-    void checkUserTagStatus(const std::shared_ptr<LMDirectory>& directory);
-    void userTagRegistrationEmailVerificationLink(const std::shared_ptr<LMDirectory>& directory,
-                                                  const std::string& email,
-                                                  const std::string& verificationLink);
-    void userTagActivationActivationTag(const std::shared_ptr<LMDirectory>& directory,
-                                        const std::string& activationTag);
+    // The account requests answer the number of the request: the
+    // authentication statuses it posts carry it
+    // (AuthorizationDelegateArguments::request).
+    AccountRequest getNewUserTag(const std::shared_ptr<LMDirectory>& directory);
+    AccountRequest getNewUserTagFastEnrollmentEmailAndFastEnrollmentToken(
+        const std::shared_ptr<LMDirectory>& directory, const std::string& email, const std::string& token);
+    AccountRequest checkUserTagStatus(const std::shared_ptr<LMDirectory>& directory);
+    AccountRequest userTagRegistrationEmailVerificationLink(const std::shared_ptr<LMDirectory>& directory,
+                                                            const std::string& email,
+                                                            const std::string& verificationLink);
+    AccountRequest userTagActivationActivationTag(const std::shared_ptr<LMDirectory>& directory,
+                                                  const std::string& activationTag);
     // On directorySearchQueue, so cancelSearchs cancels it too.
     void recommendServiceOnDirectoryNumberOfVotes(const std::string& serviceId,
                                                   const std::shared_ptr<LMDirectory>& directory,

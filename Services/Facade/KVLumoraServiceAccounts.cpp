@@ -1,4 +1,5 @@
 // The facade's directory, account, security and clean-up operations.
+#include <atomic>
 #include <cctype>
 
 #include "Platform/Net/Url.h"
@@ -10,6 +11,7 @@
 #include "Services/DataModel/LMDirectory.h"
 #include "Services/Facade/KVLumoraService.h"
 #include "Services/Helpers/TextCompare.h"
+#include "Services/Tasks/Accounts/AuthorizationTask.h"
 #include "Services/Tasks/Accounts/GetUserTagTask.h"
 #include "Services/Tasks/Accounts/UserTagActivationRequestTask.h"
 #include "Services/Tasks/Accounts/UserTagActivationTask.h"
@@ -29,6 +31,17 @@ namespace lumora {
 namespace {
 
 constexpr char kTypeMark = '|';
+
+// The next account request's number.
+std::atomic<AccountRequest> nextAccountRequest{kNoAccountRequest + 1};
+
+// Numbers the account task of `executor` and queues it: the number goes
+// back to the caller.
+AccountRequest numbered(const std::shared_ptr<TaskExecutor>& executor) {
+    const auto request = nextAccountRequest.fetch_add(1);
+    if (auto task = executor->taskAs<AuthorizationTask>()) task->setRequest(request);
+    return request;
+}
 
 // Operations of the queue running a T for a directory of the type.
 template <class T>
@@ -160,46 +173,56 @@ std::shared_ptr<platform::Operation> KVLumoraService::onDisableDirectorySyncDepe
 
 // ---- accounts -----------------------------------------------------------------
 
-void KVLumoraService::getNewUserTag(const std::shared_ptr<LMDirectory>& directory) {
+AccountRequest KVLumoraService::getNewUserTag(const std::shared_ptr<LMDirectory>& directory) {
     auto executor = Task::taskExecutorForThisTask<GetUserTagTask>();
     executor->task()->setDirectory(directory);
+    const auto request = numbered(executor);
     informationSyncQueue().addOperation(executor);
+    return request;
 }
 
-void KVLumoraService::getNewUserTagFastEnrollmentEmailAndFastEnrollmentToken(
+AccountRequest KVLumoraService::getNewUserTagFastEnrollmentEmailAndFastEnrollmentToken(
     const std::shared_ptr<LMDirectory>& directory, const std::string& email, const std::string& token) {
     auto executor = Task::taskExecutorForThisTask<GetUserTagTask>();
     auto task = executor->taskAs<GetUserTagTask>();
     task->setDirectory(directory);
     task->setFastEnrollmentEmail(email);
     task->setFastEnrollmentToken(token);
+    const auto request = numbered(executor);
     informationSyncQueue().addOperation(executor);
+    return request;
 }
 
-void KVLumoraService::checkUserTagStatus(const std::shared_ptr<LMDirectory>& directory) {
+AccountRequest KVLumoraService::checkUserTagStatus(const std::shared_ptr<LMDirectory>& directory) {
     auto executor = Task::taskExecutorForThisTask<UserTagStatusCheckTask>();
     executor->task()->setDirectory(directory);
+    const auto request = numbered(executor);
     informationSyncQueue().addOperation(executor);
+    return request;
 }
 
-void KVLumoraService::userTagRegistrationEmailVerificationLink(const std::shared_ptr<LMDirectory>& directory,
-                                                               const std::string& email,
-                                                               const std::string& verificationLink) {
+AccountRequest KVLumoraService::userTagRegistrationEmailVerificationLink(
+    const std::shared_ptr<LMDirectory>& directory, const std::string& email,
+    const std::string& verificationLink) {
     auto executor = Task::taskExecutorForThisTask<UserTagActivationRequestTask>();
     auto task = executor->taskAs<UserTagActivationRequestTask>();
     task->setEmail(email);
     task->setDirectory(directory);
     task->setVerificationLink(verificationLink);
+    const auto request = numbered(executor);
     informationSyncQueue().addOperation(executor);
+    return request;
 }
 
-void KVLumoraService::userTagActivationActivationTag(const std::shared_ptr<LMDirectory>& directory,
-                                                     const std::string& activationTag) {
+AccountRequest KVLumoraService::userTagActivationActivationTag(const std::shared_ptr<LMDirectory>& directory,
+                                                               const std::string& activationTag) {
     auto executor = Task::taskExecutorForThisTask<UserTagActivationTask>();
     auto task = executor->taskAs<UserTagActivationTask>();
     task->setActivationTag(activationTag);
     task->setDirectory(directory);
+    const auto request = numbered(executor);
     informationSyncQueue().addOperation(executor);
+    return request;
 }
 
 void KVLumoraService::recommendServiceOnDirectoryNumberOfVotes(const std::string& serviceId,

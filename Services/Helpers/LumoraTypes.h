@@ -5,6 +5,7 @@
 // its number written out and code converting from a wire integer must cope
 // with numbers outside the list (the name tables answer "Unknown" for them).
 
+#include <cstdint>
 #include <string_view>
 
 namespace lumora {
@@ -94,6 +95,15 @@ enum class PrintJobNotificationStatus : int {
     UploadProgress = 8,
     JobCancelled = 9,
 };
+
+// The number the facade gives an account request (a user tag, the
+// activation mail, an activation): the statuses that request posts carry
+// it, so that a listener tells which request a status ends. Numbers start
+// at 1 and are not used twice in a run; kNoAccountRequest marks a status
+// that ends no request (a reset the service announced, a tag that needs
+// activation found by other work).
+using AccountRequest = std::uint64_t;
+inline constexpr AccountRequest kNoAccountRequest = 0;
 
 enum class PPLAuthorizationStatus : int {
     ErrorRequestingUserTag = 0,

@@ -18,10 +18,14 @@ public:
     void setDirectory(std::shared_ptr<LMDirectory> value) { directory_ = std::move(value); }
     PPLAuthorizationStatus status() const { return status_; }
     void setStatus(PPLAuthorizationStatus value) { status_ = value; }
+    // The account request the status ends (kNoAccountRequest: none).
+    AccountRequest request() const { return request_; }
+    void setRequest(AccountRequest value) { request_ = value; }
 
 private:
     std::shared_ptr<LMDirectory> directory_;
     PPLAuthorizationStatus status_ = PPLAuthorizationStatus::ErrorRequestingUserTag;
+    AccountRequest request_ = kNoAccountRequest;
 };
 
 }  // namespace lumora

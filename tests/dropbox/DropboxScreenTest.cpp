@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/ImageEncoding.h"
 #include "Platform/UI/AlertView.h"
 #include "tests/content/JobFolderListing.h"
 #include "tests/content/LateReplyWalk.h"
@@ -329,6 +331,64 @@ TEST_F(DropboxSignedInTest, AFailedThumbnailStopsItsSpinnerAndIsNotAskedAgain) {
         if (!cell || cell->isFolder()) continue;
         EXPECT_FALSE(cell->loadingIndicator()->isAnimating()) << cell->dropboxPath();
         EXPECT_EQ(cell->thumbnail()->image().name(), "files_ico_image_64_") << cell->dropboxPath();
+    }
+}
+
+// Every picture kind the client asks a thumbnail of has one drawn on its
+// row: a JPEG's own picture, a PNG's, and for the kinds the service draws
+// from (the simulator's sample picture stands in for its drawing).
+TEST_F(DropboxSignedInTest, EveryPictureKindTheClientAsksForShowsAThumbnail) {
+    // A 24 by 16 JPEG: its row shows that picture, not the sample's 16 by 16.
+    std::vector<std::uint8_t> pixels(24 * 16 * 4, 0);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 3] = 255;
+    const auto jpeg = platform::jpegRepresentation(platform::Image(24, 16, 1.0, pixels), 0.9);
+    ASSERT_TRUE(jpeg);
+    const std::string jpegBytes(jpeg->begin(), jpeg->end());
+    struct Row {
+        const char* name;
+        std::string bytes;
+        int width;
+    };
+    // Two folders, each of rows the phone shows at once.
+    const std::vector<std::pair<std::string, std::vector<Row>>> folders = {
+        {"Kinds",
+         {{"Pier.jpg", jpegBytes, 24},
+          {"Quay.JPEG", jpegBytes, 24},
+          {"Beach.png", sim_.samplePicture(), 16},
+          {"Scan.tiff", std::string("II*\0", 4) + "tiff", 16}}},
+        {"More kinds",
+         {{"Scan.tif", std::string("MM\0*", 4) + "tiff", 16},
+          {"Wave.gif", "GIF89a", 16},
+          {"Map.bmp", "BM", 16},
+          {"Sky.webp", "RIFF....WEBP", 16},
+          {"Cat.heic", "....ftypheic", 16}}},
+    };
+    for (const auto& [folder, rows] : folders)
+        for (const auto& row : rows) sim_.addFile("/" + folder + "/" + row.name, row.bytes);
+    openSignedIn();
+    for (const auto& [folder, rows] : folders) {
+        SCOPED_TRACE(folder);
+        sim_.clearLog();
+        openFolder(folder);
+        ASSERT_TRUE(waitFor([&] { return holder().restClient().runningCount() == 0; }));
+        step(0.5);
+        EXPECT_EQ(sim_.requestsTo("/2/files/get_thumbnail").size(), rows.size());
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            std::shared_ptr<FileCell> cell;
+            for (const auto& visible : screen()->iTunesSharedTableView()->visibleCells()) {
+                auto file = std::dynamic_pointer_cast<FileCell>(visible);
+                if (file && file->dropboxPath() == "/" + folder + "/" + row.name) cell = file;
+            }
+            ASSERT_TRUE(cell) << "the row is shown";
+            EXPECT_FALSE(cell->loadingIndicator()->isAnimating());
+            const auto& picture = cell->thumbnail()->image().image();
+            ASSERT_TRUE(picture) << "an icon: " << cell->thumbnail()->image().name();
+            EXPECT_EQ(cell->thumbnail()->image().name(), "") << "the icon, not a thumbnail";
+            EXPECT_EQ(picture->pixelWidth(), row.width);
+        }
+        screen()->back();
+        ASSERT_TRUE(waitForListing());
     }
 }
 

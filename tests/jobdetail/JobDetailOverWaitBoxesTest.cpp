@@ -532,5 +532,68 @@ TEST_F(WaitBoxRowsTest, OnATabletACertificateQuestionGoesWithItsForm) {
     }
 }
 
+// On a tablet the sign-up's request for an account is held when a job
+// notification takes the person home; they start the sign-up again, which
+// asks anew. The requests are let go one after the other: the first one's
+// failure answers a sign-up that went, and shows nothing (no alert, and the
+// second sign-up's box stays up while its own request runs); the second
+// ends its own sign-up, whose box then goes.
+TEST_F(WaitBoxRowsTest, OnATabletTheFirstSignUpsLateAnswerLeavesTheSecondToItsOwn) {
+    profile_ = "tablet";
+    storeJobAs({.jobId = "N-1", .status = 4});
+    accountRequestHeld();
+    if (HasFatalFailure()) return;
+    auto& queue = KVLumoraService::sharedKVLumoraService().informationSyncQueue();
+    ASSERT_EQ(queue.operationCount(), 1u);
+    const int workers = queue.maxConcurrentOperationCount();
+    const auto restore =
+        std::shared_ptr<void>(nullptr, [&](void*) { queue.setMaxConcurrentOperationCount(workers); });
+
+    ASSERT_TRUE(shell->showJobDetailsWithJobId("N-1"));
+    step(0.5);
+    EXPECT_FALSE(waitBoxOpen()) << "the first sign-up's box went with it";
+    tapDrawnClose();
+    step(1);
+    ASSERT_EQ(topClass(), "DashBoardViewController");
+
+    // The sign-up again, its request held behind the first.
+    ASSERT_EQ(ScreenInput::tap("Settings"), InputResult::Done);
+    step(0.5);
+    ASSERT_EQ(ScreenInput::tap("Public printing switch"), InputResult::Done);
+    step(0.5);
+    ASSERT_EQ(topClass(), "RequestActivationViewController");
+    ASSERT_TRUE(waitBoxUp()) << alertsUp();
+    ASSERT_EQ(app().topAlert()->message(), localizedString("notification8"));
+    ASSERT_EQ(queue.operationCount(), 2u);
+
+    // One after the other: the first fails at the server, the second waits
+    // there until it is let go.
+    queue.setMaxConcurrentOperationCount(1);
+    sim.scriptFault("/ppl/auth/", SimFault::status(500));
+    sim.scriptFault("/ppl/auth/", SimFault::stalling());
+    logged_.emplace();
+    queue.setSuspended(false);
+    heldAtServer(sim);
+    // The first one's answer was posted before the second left; the main
+    // loop takes it.
+    turnsWithClockStill();
+    EXPECT_EQ(alertsUp().find("Activation Error"), std::string::npos) << "no alert of the first\n"
+                                                                      << alertsUp();
+    EXPECT_TRUE(waitBoxUp()) << "the second sign-up still waits behind its box";
+    EXPECT_EQ(topClass(), "RequestActivationViewController");
+    EXPECT_EQ(logged_->with("answered request").size() + logged_->with("which has gone").size(), 1u)
+        << "the log says what was dropped";
+
+    sim.releaseStalls();
+    ASSERT_TRUE(settleQueues());
+    step(1);
+    EXPECT_FALSE(waitBoxOpen()) << "the second request ended its sign-up's wait\n" << alertsUp();
+    EXPECT_EQ(alertsUp(), "");
+    EXPECT_EQ(topClass(), "RequestActivationViewController") << "the sign-up goes on with its address";
+    const auto account = mainAccount("PPL");
+    ASSERT_TRUE(account);
+    EXPECT_NE(account->UserTag().value_or(kUserTag), kUserTag) << "the second request's account";
+}
+
 }  // namespace
 }  // namespace lumora::test

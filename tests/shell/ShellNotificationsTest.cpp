@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "App/Activation/ActivateAppViewController.h"
@@ -417,15 +418,16 @@ TEST_F(ShellNotificationsTest, AResetAccountSendsTheUserBackToTheServiceSelectio
 TEST_F(ShellNotificationsTest, TheAnswerToAScreenLetGoClosesItsBoxAndShowsNothing) {
     auto ppl = DataAccessHelper::getDirectoryOfType("PPL");
     const auto box = shell->activityIndicator();
+    AccountRequest request = 100;
     for (const auto status : {PPLAuthorizationStatus::ErrorRequestingUserTag,
                               PPLAuthorizationStatus::UserTagActivationRequested}) {
         SCOPED_TRACE(static_cast<int>(status));
         auto screen = std::make_shared<JobListStandIn>();
-        shell->awaitAccountAnswer(screen);
+        shell->awaitAccountAnswer(screen, ++request);
         ASSERT_TRUE(box->isShowing());
         screen.reset();
         LoggedLines logged;
-        shell->authArgsParse(status, ppl->objectId());
+        shell->authArgsParse(status, ppl->objectId(), request);
         step(0.1);
         EXPECT_FALSE(box->isShowing()) << "its box closed";
         EXPECT_TRUE(app().shownAlerts().empty()) << "no alert of it";
@@ -435,11 +437,69 @@ TEST_F(ShellNotificationsTest, TheAnswerToAScreenLetGoClosesItsBoxAndShowsNothin
     // Standing on the main stack, the screen is told of its failure.
     auto screen = std::make_shared<JobListStandIn>();
     shell->navControl()->pushViewController(screen, false);
-    shell->awaitAccountAnswer(screen);
-    shell->authArgsParse(PPLAuthorizationStatus::ErrorRequestingUserTag, ppl->objectId());
+    shell->awaitAccountAnswer(screen, ++request);
+    shell->authArgsParse(PPLAuthorizationStatus::ErrorRequestingUserTag, ppl->objectId(), request);
     EXPECT_FALSE(box->isShowing());
     ASSERT_TRUE(app().topAlert());
     EXPECT_EQ(app().topAlert()->title(), platform::localizedString("Activation Error"));
+}
+
+// The shell's notices of work that is no screen's (a background upload's
+// failed connection, a background synchronisation's failure, a sign-in's
+// success) close the shell's own wait box, and never the box of a screen's
+// account work, which that work's own answer closes.
+TEST_F(ShellNotificationsTest, TheShellsOwnNoticesLeaveAScreensWaitBoxToItsAnswer) {
+    auto ppl = DataAccessHelper::getDirectoryOfType("PPL");
+    const auto box = shell->activityIndicator();
+    struct Notice {
+        const char* name;
+        std::function<void()> post;
+    };
+    const std::vector<Notice> notices = {
+        {"a background upload's failed connection",
+         [&] {
+             shell->connectionError(platform::Error{"NSURLErrorDomain", -1004, "Could not connect."});
+         }},
+        {"a background upload's connection time-out",
+         [&] {
+             shell->connectionTimeout(platform::Error{"Domain", -1001, "Connection timeout."});
+         }},
+        {"a background synchronisation's failure",
+         [&] {
+             auto failed = std::make_shared<DirectorySyncDelegateArguments>();
+             failed->setStatus(DirectorySyncStatus::Failed);
+             failed->setDirectory(ppl);
+             shell->directorySyncStatusChange(failed);
+         }},
+        {"another sign-in's success", [&] { shell->showSuccessNotification("Signed in"); }},
+    };
+    AccountRequest request = 200;
+    for (const auto& notice : notices) {
+        SCOPED_TRACE(notice.name);
+        auto screen = std::make_shared<JobListStandIn>();
+        shell->navControl()->pushViewController(screen, false);
+        step(0.1);
+        shell->awaitAccountAnswer(screen, ++request);
+        ASSERT_TRUE(box->isShowing());
+        notice.post();
+        step(0.5);
+        EXPECT_TRUE(box->isShowing()) << "the screen's box waits for its answer";
+        EXPECT_TRUE(box->isOfScreen(*screen));
+        shell->authArgsParse(PPLAuthorizationStatus::UserTagActivationUnauthorized, ppl->objectId(), request);
+        step(0.1);
+        EXPECT_FALSE(box->isShowing()) << "its answer closed it";
+        shell->navControl()->popToRootViewControllerAnimated(false);
+        step(0.1);
+
+        // The shell's own box goes with the notice.
+        shell->showActivityIndicator();
+        ASSERT_TRUE(box->isShowing());
+        notice.post();
+        step(0.5);
+        EXPECT_FALSE(box->isShowing()) << "the shell's own box closed";
+        for (const auto& alert : app().shownAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+        step(8);
+    }
 }
 
 }  // namespace

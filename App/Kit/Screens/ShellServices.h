@@ -1,10 +1,12 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Services/Helpers/LumoraTypes.h"
 #include "Services/Parsers/KVACFile.h"
 
 namespace platform {
@@ -39,14 +41,22 @@ public:
     // while that screen is shown (CustomActivityView::showFor).
     virtual std::shared_ptr<CustomActivityView> activityIndicator() const = 0;
     virtual void showActivityIndicator() = 0;
-    // Account work of `screen` goes out to the service (a user tag, the
-    // activation mail, an activation, the synchronisation after it): the
-    // wait box shows for it, and the authentication status that answers it
-    // is the screen's. The shell acts on that answer only while the screen
-    // still stands in the flow (shown, or covered there); for a screen that
-    // has gone it keeps what the answer did to the account and shows
-    // nothing of it: no alert, wait box, banner or next screen (logged).
-    virtual void awaitAccountAnswer(const std::shared_ptr<platform::ViewController>& screen) = 0;
+    // The synchronisation after an activation, awaited as account work
+    // (the facade numbers no synchronisation).
+    static constexpr AccountRequest kSyncAfterActivation = std::numeric_limits<AccountRequest>::max();
+    // Account work of `screen` went out to the service as `request` (the
+    // facade's number of a user tag, the activation mail, an activation;
+    // kSyncAfterActivation): the wait box shows for it, and the
+    // authentication status that ends that request is the screen's answer.
+    // A later request of the same screen takes the place of an earlier
+    // one, whose answer then ends nothing the screen waits for. The shell
+    // acts on an answer only while its screen still stands in the flow
+    // (shown, or covered there); for a screen that has gone, or a request
+    // that another took the place of, it keeps what the answer did to the
+    // account and shows nothing of it: no alert, wait box, banner or next
+    // screen (logged).
+    virtual void awaitAccountAnswer(const std::shared_ptr<platform::ViewController>& screen,
+                                    AccountRequest request) = 0;
 
     // The activation flow: shown from its start or where it stands, hidden.
     virtual void showAuthenticationFlow(bool toRoot) = 0;

@@ -36,6 +36,12 @@ bool CustomActivityView::closeFor(const platform::ViewController& screen) {
     return true;
 }
 
+bool CustomActivityView::closeIfOfNoScreen() {
+    if (!isShowing() || hasScreen()) return false;
+    close();
+    return true;
+}
+
 bool CustomActivityView::closeIfItsScreenWasLetGo() {
     if (!isShowing() || !hasScreen() || screen()) return false;
     close();

@@ -40,6 +40,11 @@ public:
     // Closes the box when the screen it is up for has been let go (nobody
     // is left to close it); true when it did.
     bool closeIfItsScreenWasLetGo();
+    // Closes the box when it is up for no screen's work (shown with show(),
+    // the shell's own); true when it did. A notice of the shell's own (a
+    // failed connection, a synchronisation's end) closes it so, and never
+    // the box of a screen's work, which that work's own end closes.
+    bool closeIfOfNoScreen();
 
 private:
     std::shared_ptr<platform::ActivityIndicatorView> activityView_;

@@ -23,12 +23,14 @@ CloudCall cloudCallFor(const DropboxCall& call) {
     out.keepHeaders = {"dropbox-api-result"};
     // The file's size, as the service states it before the body: what a
     // complete download must hold.
-    out.sizeFromHeader = [](const std::string&, const std::string& value) -> std::optional<std::int64_t> {
-        const auto result = nlohmann::json::parse(value, nullptr, false);
-        if (result.is_object() && result.contains("size") && result["size"].is_number_integer())
-            return result["size"].get<std::int64_t>();
-        return std::nullopt;
-    };
+    if (call.bodyIsTheStatedFile) {
+        out.sizeFromHeader = [](const std::string&, const std::string& value) -> std::optional<std::int64_t> {
+            const auto result = nlohmann::json::parse(value, nullptr, false);
+            if (result.is_object() && result.contains("size") && result["size"].is_number_integer())
+                return result["size"].get<std::int64_t>();
+            return std::nullopt;
+        };
+    }
     out.cancelled = call.cancelled;
     out.timeoutSeconds = call.timeoutSeconds;
     out.errorDomain = kDropboxErrorDomain;

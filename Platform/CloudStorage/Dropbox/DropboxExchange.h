@@ -22,6 +22,10 @@ struct DropboxCall {
     std::string apiArg{};                          // "Dropbox-API-Arg": JSON with non-ASCII escaped
     const std::atomic<bool>* cancelled = nullptr;  // checked while it runs
     long timeoutSeconds = 0;  // the whole exchange; 0: none (a stall gives up after 60 s)
+    // The body is the file whose size "Dropbox-API-Result" states, and must
+    // hold that many bytes; false for a thumbnail, a picture of its own
+    // beside the file's metadata.
+    bool bodyIsTheStatedFile = true;
 };
 
 struct DropboxReply {

@@ -271,6 +271,8 @@ void runDownload(const std::shared_ptr<DropboxSession>& session,
     call.cancelled = &request->cancelled;
     if (thumbnail) {
         call.url = session->contentBase() + "/2/files/get_thumbnail";
+        // The result states the picture's file, not the thumbnail sent.
+        call.bodyIsTheStatedFile = false;
         call.apiArg = Json{{"path", request->path},
                            {"format", "jpeg"},
                            {"size", DropboxRestClient::thumbnailSizeFor(request->size)}}

@@ -55,6 +55,7 @@ void AuthorizationTask::postStatus(PPLAuthorizationStatus status) {
     auto arguments = std::make_shared<AuthorizationDelegateArguments>();
     arguments->setDirectory(directory());
     arguments->setStatus(status);
+    arguments->setRequest(request_);
     environment()->executeDelegate(&KVLumoraServiceProtocol::directoryAuthenticationStatusChange, arguments);
 }
 

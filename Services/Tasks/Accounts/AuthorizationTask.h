@@ -27,6 +27,10 @@ public:
     // ErrorRequestingUserTag until the reply says otherwise.
     PPLAuthorizationStatus status() const { return status_; }
     void setStatus(PPLAuthorizationStatus status) { status_ = status; }
+    // The facade's number of the request the task runs: every status it
+    // posts carries it.
+    AccountRequest request() const { return request_; }
+    void setRequest(AccountRequest request) { request_ = request; }
 
 protected:
     // Brings the directory into the task's context. Without a directory the
@@ -45,6 +49,7 @@ protected:
 private:
     PPLAuthorizationStatus failureStatus_;
     PPLAuthorizationStatus status_ = PPLAuthorizationStatus::ErrorRequestingUserTag;
+    AccountRequest request_ = kNoAccountRequest;
 };
 
 }  // namespace lumora

@@ -9,6 +9,7 @@
 #include "Services/DataModel/UserAccount.h"
 #include "Services/Listener/AuthorizationDelegateArguments.h"
 #include "Services/Parsers/PPLResponseHeader.h"
+#include "Services/Tasks/Accounts/AuthorizationTask.h"
 #include "Services/Tasks/Accounts/UsertagRenewTask.h"
 #include "Services/Tasks/Directories/DisableDirectoryTask.h"
 #include "Services/Tasks/Executor/Task.h"
@@ -36,6 +37,9 @@ void TaskExecutor::callAuthenticationStatusChangeDelegateDirectory(
     auto arguments = std::make_shared<AuthorizationDelegateArguments>();
     arguments->setDirectory(directory);
     arguments->setStatus(status);
+    // Heard while an account request ran, the status ends that request.
+    if (const auto* account = dynamic_cast<const AuthorizationTask*>(task_.get()))
+        arguments->setRequest(account->request());
     task_->environment()->executeDelegate(&KVLumoraServiceProtocol::directoryAuthenticationStatusChange,
                                           arguments);
 }
