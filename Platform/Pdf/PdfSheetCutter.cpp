@@ -87,6 +87,14 @@ std::vector<int> stripsCut(const std::vector<double>& heights, double lastDrawn,
     return strips;
 }
 
+// The whole strips of a tall page `height` points high, one at least: the
+// slack a paper was given below them, or the browser's rounding, makes
+// none.
+int wholeStrips(double height, const PdfSheetCutter::Sheets& sheets) {
+    const double strips = std::floor((height + kRounding) / sheets.stripHeight);
+    return strips >= 1 && strips < std::numeric_limits<int>::max() ? static_cast<int>(strips) : 1;
+}
+
 // How far down the last page of `path` is drawn; all of it when poppler
 // cannot tell.
 double lastPageDrawn(const std::filesystem::path& path) {
@@ -215,6 +223,27 @@ void writeAgain(const std::filesystem::path& tall, const std::string& path) {
     writer.write();
 }
 
+// The tall pages of `pdf`: their media boxes and the strip each begins
+// with, counted down the pages.
+struct TallPage {
+    QPDFPageObjectHelper page;
+    QPDFObjectHandle::Rectangle box;
+    int firstStrip = 0;
+    int strips = 0;
+};
+
+std::vector<TallPage> tallPagesOf(QPDF& pdf, const PdfSheetCutter::Sheets& sheets) {
+    std::vector<TallPage> pages;
+    int strip = 0;
+    for (auto page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        const auto box = page.getMediaBox().getArrayAsRectangle();
+        const int strips = wholeStrips(box.ury - box.lly, sheets);
+        pages.push_back({page, box, strip, strips});
+        strip = strip > std::numeric_limits<int>::max() - strips ? strip : strip + strips;
+    }
+    return pages;
+}
+
 }  // namespace
 
 std::variant<int, Error> PdfSheetCutter::cut(const std::filesystem::path& tall,
@@ -253,6 +282,74 @@ std::variant<int, Error> PdfSheetCutter::cut(const std::filesystem::path& tall,
     } catch (const std::exception& e) {
         ::unlink(temporaryName.c_str());
         return cutError(e.what());
+    }
+}
+
+std::optional<Error> PdfSheetCutter::layOver(const std::filesystem::path& tall,
+                                             const std::filesystem::path& over, const Sheets& sheets) {
+    if (!(sheets.stripHeight >= 1)) return cutError("no strip to lay over");
+    const std::string temporaryName = tall.string() + ".laid";
+    try {
+        QPDF base;
+        base.setSuppressWarnings(true);
+        base.processFile(tall.c_str());
+        QPDF top;
+        top.setSuppressWarnings(true);
+        top.processFile(over.c_str());
+        const auto basePages = tallPagesOf(base, sheets);
+        auto topPages = tallPagesOf(top, sheets);
+        if (basePages.empty() || topPages.empty()) throw std::runtime_error("a print has no page");
+        // Each page of the print over, as a drawing of the base file's.
+        std::vector<QPDFObjectHandle> drawings;
+        for (auto& page : topPages)
+            drawings.push_back(base.copyForeignObject(page.page.getFormXObjectForPage(false)));
+        for (auto basePage : basePages) {
+            std::string drawn;
+            auto resources = basePage.page.getAttribute("/Resources", true);
+            if (!resources.isDictionary()) {
+                resources = QPDFObjectHandle::newDictionary();
+                basePage.page.getObjectHandle().replaceKey("/Resources", resources);
+            }
+            if (!resources.getKey("/XObject").isDictionary())
+                resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+            auto names = resources.getKey("/XObject");
+            int suffix = 0;
+            for (std::size_t j = 0; j < topPages.size(); ++j) {
+                const auto& topPage = topPages[j];
+                // Only a page over some of this one's strips.
+                if (std::max(basePage.firstStrip, topPage.firstStrip) >=
+                    std::min(basePage.firstStrip + basePage.strips, topPage.firstStrip + topPage.strips))
+                    continue;
+                const auto name = resources.getUniqueResourceName("/LumoraOver", suffix);
+                names.replaceKey(name, drawings[j]);
+                // Strip k's top on the page over to strip k's top here.
+                const double dx = basePage.box.llx - topPage.box.llx;
+                const double dy = basePage.box.ury - topPage.box.ury +
+                                  (basePage.firstStrip - topPage.firstStrip) * sheets.stripHeight;
+                // Only its strips: what lies below them belongs to none.
+                const double height = topPage.strips * sheets.stripHeight;
+                drawn += "q 1 0 0 1 " + number(dx) + " " + number(dy) + " cm " + number(topPage.box.llx) +
+                         " " + number(topPage.box.ury - height) + " " +
+                         number(topPage.box.urx - topPage.box.llx) + " " + number(height) + " re W n " +
+                         name + " Do Q\n";
+            }
+            if (drawn.empty()) continue;
+            // The page's own drawing ends in the state it began with.
+            basePage.page.addPageContents(QPDFObjectHandle::newStream(&base, "q\n"), true);
+            basePage.page.addPageContents(QPDFObjectHandle::newStream(&base, "\nQ\n" + drawn), false);
+        }
+        QPDFWriter writer(base, temporaryName.c_str());
+        writer.setObjectStreamMode(qpdf_o_disable);
+        writer.setPreserveEncryption(false);
+        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.write();
+        if (std::rename(temporaryName.c_str(), tall.c_str()) != 0)
+            throw std::system_error(errno, std::generic_category(), "the print was not put in place");
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        ::unlink(temporaryName.c_str());
+        return Error{kPosixErrorDomain, EIO,
+                     std::string("the prints were not laid over each other: ") + e.what()};
     }
 }
 

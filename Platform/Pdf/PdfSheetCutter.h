@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <variant>
 
 #include "Platform/Foundation/Error.h"
@@ -16,8 +17,8 @@ namespace platform {
 // drawnHeight): the paper a print leaves below its page would give sheets
 // of nothing but the page's ground. That holds for a print with nothing
 // pinned to its paper's foot; where the caller measured the page's end on
-// such a print (stripsDrawn) and printed it again with more, it says how
-// many strips to keep (Sheets::strips). The drawing,
+// such a print (stripsDrawn) and laid a print with more over it (layOver),
+// it says how many strips to keep (Sheets::strips). The drawing,
 // its fonts and its text are kept as they are (no picture is made of them):
 // every sheet refers to its tall page's content and clips it. The sheets
 // are written after the tall file's own bytes, as an update of it
@@ -51,6 +52,13 @@ public:
     // their count, or why nothing was written (`tall` no readable PDF, a
     // failed write, sizes that hold nothing).
     static std::variant<int, Error> cut(const std::filesystem::path& tall, const std::filesystem::path& out,
+                                        const Sheets& sheets);
+    // Draws the print `over` over the print `tall`, strip for strip: strip
+    // k of `over`, counted down its pages as the sheets count them, over
+    // strip k of `tall`, and writes `tall` again with it, whole or not at
+    // all; where `over` draws nothing, `tall` shows. Nothing, or why not
+    // (either no readable PDF, a failed write).
+    static std::optional<Error> layOver(const std::filesystem::path& tall, const std::filesystem::path& over,
                                         const Sheets& sheets);
     // How many strips of `tall` its drawing fills, as a cut without a
     // count of strips makes sheets of them; or why `tall` could not be

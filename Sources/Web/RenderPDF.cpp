@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 #include "Platform/Foundation/Log.h"
@@ -75,19 +76,33 @@ platform::PdfSheetCutter::Sheets RenderPDF::sheetsFor(const Geometry& g) {
 std::variant<platform::PdfSheetCutter::Sheets, platform::Error> RenderPDF::printTall(
     const platform::WebPdfPrinter& printer, const Geometry& geometry, const std::filesystem::path& tall) {
     const auto sheets = sheetsFor(geometry);
-    // The page's flowing content alone first: the paper's foot below it
-    // shows the page's ground, and the cut finds its end there.
+    // The page's flowing content alone: the paper's foot below it shows the
+    // page's ground, and the cut finds its end there. It is the print the
+    // sheets show, so they hold the page as this print found it, whatever
+    // the page does after it.
     const auto printed = printer.printToFileWithoutPinned(tallPaperFor(geometry), tall);
     if (const auto* error = std::get_if<platform::Error>(&printed)) return *error;
     if (std::get<int>(printed) == 0) return sheets;
-    // The elements the page pins to its screen, printed on paper as long as
-    // the strips that content fills, stand at its top or its foot.
     const auto drawn = platform::PdfSheetCutter::stripsDrawn(tall, sheets);
     if (const auto* error = std::get_if<platform::Error>(&drawn)) return *error;
     Geometry fitted = geometry;
     fitted.sheets = std::get<int>(drawn);
-    if (auto error = printer.printToFile(tallPaperFor(fitted), tall)) return *error;
-    auto cut = sheetsFor(fitted);
+    // The elements the page pins to its screen, printed alone on paper as
+    // long as the strips that content fills, stand at its top or its foot;
+    // that print lies over the content's, strip for strip. Whatever the
+    // page grew or lost meanwhile is in neither the count nor the sheets.
+    auto over = tall;
+    over += ".over";
+    const auto pinned = printer.printToFilePinnedAlone(tallPaperFor(fitted), over);
+    std::optional<platform::Error> failure;
+    if (const auto* error = std::get_if<platform::Error>(&pinned))
+        failure = *error;
+    else if (std::get<int>(pinned) > 0)
+        failure = platform::PdfSheetCutter::layOver(tall, over, sheets);
+    std::error_code ignored;
+    std::filesystem::remove(over, ignored);
+    if (failure) return *failure;
+    auto cut = sheets;
     cut.strips = fitted.sheets;
     return cut;
 }

@@ -47,15 +47,20 @@ public:
 // An element the page pins to its screen (position: fixed: a cookie
 // notice's bar, a header that stays) adds no sheet. The browser pins it to
 // the paper, at its top or its foot however far down the page ends, so the
-// page is first printed without it, which gives the strips its content
-// fills, and then printed with it on paper exactly that long: it is drawn
-// once, where it would stand on a screen as tall as the page's sheets, a
-// bar pinned to the top at the top of the first sheet, one pinned to the
+// page is printed without it, which gives the sheets and the strips its
+// content fills, and such elements are printed alone on paper exactly that
+// long and laid over that print: so the sheets hold the page's flow as that
+// one print found it, whatever the page does after it (a late picture, a
+// timer, a script run at each print). Such an element is drawn once, over
+// the flow, where it would stand on a screen as tall as the page's sheets:
+// a bar pinned to the top at the top of the first sheet, one pinned to the
 // bottom at the foot of the last (over the page's last lines when they
-// reach that far, as on the screen scrolled to the end), one pinned
-// over the whole screen over every sheet. A page longer than one tall
-// sheet has it on each, as the browser prints it. A sticky element is
-// part of the flow and prints where the flow puts it.
+// reach that far, as on the screen scrolled to the end), one pinned over
+// the whole screen over every sheet. One the page puts beneath its flow
+// (a negative z-index: a backdrop picture) is left out, as it would cover
+// the flow. A page longer than one tall sheet has them on each, as the
+// browser prints it. A sticky element is part of the flow and prints where
+// the flow puts it.
 //
 // A worker thread of the run waits for the browser and the cut, the main
 // thread never does. Start it on the main thread; the delegate hears

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <regex>
 #include <set>
 #include <string>
@@ -45,6 +46,8 @@ struct TallPrint {
     // A red bar 20 points high across the foot of the last tall page's
     // paper, where a browser prints an element pinned to the screen's foot.
     bool footBar = false;
+    // The rows drawn: a print of what lies over another draws none.
+    bool rowsDrawn = true;
 };
 
 // Row g of the whole print: a 3-point black rule across the page's whole
@@ -88,7 +91,9 @@ std::filesystem::path writeTallPrint(const std::filesystem::path& folder, const 
             print.grey ? "0.9 g 0 0 330 " + std::to_string(height) + " re f\n" : std::string();
         if (last && print.footBar) ground += "1 0 0 rg 0 0 330 20 re f\n";
         std::string contents;
-        if (print.contentsInParts) {
+        if (!print.rowsDrawn) {
+            contents = ref(add(stream(ground)));
+        } else if (print.contentsInParts) {
             contents = "[" + ref(add(stream(ground + rowsDrawing(first, rows, height, true, false)))) + " " +
                        ref(add(stream(rowsDrawing(first, rows, height, false, true)))) + "]";
         } else {
@@ -316,6 +321,96 @@ TEST(PdfSheetCutterTest, StripsDrawnCountsTheStripsACutKeeps) {
     const auto notPdf = dir.path() / "notes.pdf";
     std::ofstream(notPdf) << "not a pdf at all";
     EXPECT_TRUE(std::holds_alternative<platform::Error>(PdfSheetCutter::stripsDrawn(notPdf, oneTall)));
+}
+
+// A print laid over another (as the elements a page pins to its screen are
+// printed alone over the page's flowing content) lies over it strip for
+// strip, however each is made of tall pages: a bar at the foot of the print
+// over's last strip is at the foot of that strip's sheet and on no other,
+// and the print below shows wherever the print over draws nothing.
+TEST(PdfSheetCutterTest, APrintLaidOverAnotherLiesOverItStripForStrip) {
+    const PdfSheetCutter::Sheets oneTall{330, 410, 400, 320, 2};
+    const PdfSheetCutter::Sheets tallPages{330, 410, 400, 320, 0};
+    const auto over = [](std::vector<int> rowsPerPage, double slack, double paperBelow) {
+        TallPrint print{std::move(rowsPerPage), slack, paperBelow};
+        print.footBar = true;
+        print.rowsDrawn = false;
+        return print;
+    };
+    const auto counted = [](PdfSheetCutter::Sheets sheets, int strips) {
+        sheets.strips = strips;
+        return sheets;
+    };
+    struct Case {
+        const char* name;
+        TallPrint below;
+        TallPrint over;
+        PdfSheetCutter::Sheets sheets;
+        int barSheet;
+    };
+    const Case cases[] = {
+        {"one tall page over a longer one", {{12}, 2}, over({8}, 2, 0), counted(oneTall, 3), 1},
+        {"pages of a strip over one tall page", {{12}, 2}, over({4, 4, 4}, 0, 0), counted(oneTall, 3), 2},
+        {"one tall page over pages of a strip", {{4, 4, 4}}, over({12}, 2, 0), counted(tallPages, 3), 2},
+        {"two tall pages over two", {{12, 8}, 0, 400}, over({12, 8}, 0, 400), counted(tallPages, 6), 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lumora::test::TempDir belowDir;
+        lumora::test::TempDir overDir;
+        const auto tall = writeTallPrint(belowDir.path(), c.below);
+        const auto top = writeTallPrint(overDir.path(), c.over);
+        const auto laid = PdfSheetCutter::layOver(tall, top, c.sheets);
+        ASSERT_FALSE(laid) << platform::describeError(*laid);
+        const auto out = belowDir.path() / "output.pdf";
+        const auto cut = PdfSheetCutter::cut(tall, out, c.sheets);
+        ASSERT_TRUE(std::holds_alternative<int>(cut))
+            << platform::describeError(std::get<platform::Error>(cut));
+        auto pdf = PdfDocument::open(out);
+        ASSERT_TRUE(pdf);
+        ASSERT_EQ(pdf->pageCount(), c.sheets.strips);
+        std::set<int> rowsSeen;
+        for (int k = 0; k < pdf->pageCount(); ++k) {
+            for (const auto& word : pdf->words(k)) {
+                const int row = std::stoi(word.text);
+                EXPECT_EQ(row / kRowsPerStrip, k) << "row " << row << " on sheet " << k;
+                rowsSeen.insert(row);
+            }
+            auto picture = pdf->renderPage(k, 1);
+            ASSERT_TRUE(picture);
+            const auto& px = picture->rgba();
+            int redAtFoot = 0;
+            int redElsewhere = 0;
+            int black = 0;
+            for (int y = 0; y < picture->pixelHeight(); ++y) {
+                for (int x = 0; x < picture->pixelWidth(); ++x) {
+                    const auto i = (static_cast<std::size_t>(y) * picture->pixelWidth() + x) * 4;
+                    const bool red = px[i] > 200 && px[i + 1] < 60 && px[i + 2] < 60;
+                    if (red && y >= 379 && y < 401)
+                        ++redAtFoot;
+                    else if (red)
+                        ++redElsewhere;
+                    if (px[i] < 60 && px[i + 1] < 60 && px[i + 2] < 60) ++black;
+                }
+            }
+            EXPECT_EQ(redAtFoot > 300 * 18, k == c.barSheet) << "the bar at the foot of sheet " << k;
+            EXPECT_EQ(redElsewhere, 0) << "sheet " << k;
+            const int rowsBelow = std::accumulate(c.below.rowsPerPage.begin(), c.below.rowsPerPage.end(), 0);
+            if (k * kRowsPerStrip < rowsBelow) EXPECT_GT(black, 0) << "the print below shows on sheet " << k;
+        }
+        const int rowsBelow = std::accumulate(c.below.rowsPerPage.begin(), c.below.rowsPerPage.end(), 0);
+        EXPECT_EQ(static_cast<int>(rowsSeen.size()), rowsBelow) << "every row below on its sheet";
+        EXPECT_FALSE(std::filesystem::exists(tall.string() + ".laid")) << "no temporary file is left";
+    }
+    // Either print unreadable: nothing laid, the print below as it was.
+    lumora::test::TempDir dir;
+    const auto tall = writeTallPrint(dir.path(), {{12}, 2});
+    const auto before = printedText(tall);
+    const auto notPdf = dir.path() / "notes.pdf";
+    std::ofstream(notPdf) << "not a pdf at all";
+    EXPECT_TRUE(PdfSheetCutter::layOver(tall, notPdf, counted(oneTall, 3)));
+    EXPECT_TRUE(PdfSheetCutter::layOver(notPdf, tall, counted(oneTall, 3)));
+    EXPECT_EQ(printedText(tall), before);
 }
 
 TEST(PdfSheetCutterTest, WhatCannotBeCutLeavesNoFile) {

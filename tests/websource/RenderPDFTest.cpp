@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -446,6 +447,120 @@ TEST_F(RenderPDFTest, ABarThePageKeepsOnItsScreenAddsNoSheet) {
             bool endsOnLast = false;
             for (const auto& word : pdf->words(count - 1)) endsOnLast = endsOnLast || word.text == "omega";
             EXPECT_TRUE(endsOnLast) << "the page's last line is on the last of " << count << " sheets";
+        }
+    }
+}
+
+// A page with a bar pinned to its screen's foot ("barword", red with white
+// text) whose flow is blocks 1,000 pixels high, each taller than any view's
+// strip and edged dark down its left side, over a last line that ends in
+// "omega". Its script changes the flow while it prints: `change` runs at
+// each print (the browser's `beforeprint`, which comes before the print is
+// laid out), or every 100 ms from the first print on.
+std::string changingPage(int blocks, const std::string& change, bool everyTenthSecond) {
+    std::string body;
+    for (int i = 1; i <= blocks; ++i) body += "<div class='block'>block" + std::to_string(i) + "</div>";
+    const std::string run =
+        everyTenthSecond
+            ? "let started = false; addEventListener('beforeprint', () => { if (started) return; "
+              "started = true; let left = 10; const timer = setInterval(() => { change(); "
+              "if (--left === 0) clearInterval(timer); }, 100); });"
+            : "addEventListener('beforeprint', change);";
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'>"
+           "<meta name='viewport' content='width=device-width, initial-scale=1'><style>"
+           "body{font:16px sans-serif;margin:8px} .block{height:1000px;border-left:6px solid #000}"
+           "</style></head><body>"
+           "<div style='position:fixed;bottom:0;left:0;right:0;height:60px;background:#c22;color:#fff'>"
+           "barword</div><div id='flow'>" +
+           body +
+           "</div><p id='last'>The last line of the page ends in omega</p><script>"
+           "let made = " +
+           std::to_string(blocks) + "; const flow = document.getElementById('flow'); const change = () => {" +
+           change + "}; " + run + "</script></body></html>";
+}
+
+// Whether sheet `k` shows some of the page's flowing content: its text or
+// the blocks' dark edge, not covered (the bar is red, its text white).
+bool sheetShowsThePage(const PdfDocument& pdf, int k) {
+    auto picture = pdf.renderPage(k, 0.5);
+    if (!picture) return false;
+    const auto& px = picture->rgba();
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        if (px[i] < 100 && px[i + 1] < 100 && px[i + 2] < 100) return true;
+    }
+    return false;
+}
+
+// Rows of the bar's red in the lowest `rows` rows of sheet `k`'s strip, at
+// a pixel a point.
+int redRowsAtTheFoot(const PdfDocument& pdf, int k, int strip, int rows) {
+    auto picture = pdf.renderPage(k, 1);
+    if (!picture) return 0;
+    const auto& px = picture->rgba();
+    const int w = picture->pixelWidth();
+    int red = 0;
+    for (int y = std::max(0, strip - rows); y < std::min(strip, picture->pixelHeight()); ++y) {
+        const auto i = (static_cast<std::size_t>(y) * w + w / 2) * 4;
+        if (px[i] > 160 && px[i + 1] < 80 && px[i + 2] < 80) ++red;
+    }
+    return red;
+}
+
+// A page with a pinned bar that grows or shrinks while it is printed (a
+// block put above its last line or taken away at each print, or put there
+// every 100 ms) prints its flow whole as it was printed: the last line on
+// the last sheet, every block up to the last printed on a sheet, no sheet
+// without the page's flow, and the bar once, at the foot of the last sheet.
+// In the web view of a phone's and of a tablet's web source.
+TEST_F(RenderPDFTest, APageThatChangesWhilePrintedKeepsItsEndAndHasNoBlankSheet) {
+    struct Case {
+        const char* name;
+        int blocks;
+        const char* change;
+        bool everyTenthSecond;
+    };
+    const std::string grow =
+        "const block = document.createElement('div'); block.className = 'block'; "
+        "block.textContent = 'block' + (++made); flow.appendChild(block);";
+    const std::string shrink = "if (flow.lastElementChild) { flow.lastElementChild.remove(); --made; }";
+    const Case cases[] = {
+        {"a block put above the last line at each print", 3, grow.c_str(), false},
+        {"a block taken away at each print", 5, shrink.c_str(), false},
+        {"a block put above the last line every 100 ms", 3, grow.c_str(), true},
+    };
+    const ViewProfile profiles[] = {kTurnedProfiles[0], kTurnedProfiles[1]};
+    PageServer pages;
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        pages.page("/changing" + std::to_string(c),
+                   changingPage(cases[c].blocks, cases[c].change, cases[c].everyTenthSecond));
+    for (const auto& profile : profiles) {
+        for (std::size_t c = 0; c < std::size(cases); ++c) {
+            SCOPED_TRACE(::testing::Message() << profile.name << ", " << cases[c].name);
+            makeView(platform::Rect::make(0, 0, profile.width, profile.height));
+            ASSERT_TRUE(loadAddress(pages.url("/changing" + std::to_string(c))));
+            auto pdf = renderedSheets();
+            ASSERT_TRUE(pdf);
+            const int count = pdf->pageCount();
+            ASSERT_GT(count, 0);
+            std::set<int> blocks;
+            std::vector<int> barSheets;
+            for (int k = 0; k < count; ++k) {
+                EXPECT_TRUE(sheetShowsThePage(*pdf, k)) << "sheet " << k << " of " << count << " is blank";
+                for (const auto& word : pdf->words(k)) {
+                    if (word.text == "barword" && (barSheets.empty() || barSheets.back() != k))
+                        barSheets.push_back(k);
+                    if (word.text.rfind("block", 0) == 0 && word.text.size() > 5)
+                        blocks.insert(std::stoi(word.text.substr(5)));
+                }
+            }
+            bool endsOnLast = false;
+            for (const auto& word : pdf->words(count - 1)) endsOnLast = endsOnLast || word.text == "omega";
+            EXPECT_TRUE(endsOnLast) << "the page's last line is on the last of " << count << " sheets";
+            ASSERT_FALSE(blocks.empty());
+            EXPECT_EQ(static_cast<int>(blocks.size()), *blocks.rbegin()) << "a block before the last is lost";
+            EXPECT_EQ(barSheets, std::vector<int>{count - 1}) << "the sheets of the bar";
+            EXPECT_GT(redRowsAtTheFoot(*pdf, count - 1, static_cast<int>(profile.height), 60), 40)
+                << "the bar is drawn at the last sheet's foot";
         }
     }
 }

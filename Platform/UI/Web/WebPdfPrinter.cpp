@@ -110,6 +110,61 @@ constexpr const char* kPutPinnedBack = R"js((() => {
   return pinned.length;
 })())js";
 
+// Leaves the elements the page pins to its screen alone to be drawn: the
+// rest of the page is hidden (visibility, which the pinned ones, marked,
+// take back as their own style had it) and the page's ground made
+// transparent, by a sheet of the print's own added after the page's, which
+// also holds transitions off, so none plays. One that the page puts beneath
+// its flow (a z-index below 0: a backdrop picture) is hidden too: this
+// print lies over the flow's, which it would cover. Answers how many.
+constexpr const char* kLeavePinnedAlone = R"js((() => {
+  const key = Symbol.for('lumora.print.alone');
+  if (window[key]) return window[key].pinned.length;
+  const mark = 'data-lumora-pinned';
+  const pinned = [];
+  const visit = (root) => {
+    for (const element of root.querySelectorAll('*')) {
+      if (element.shadowRoot) visit(element.shadowRoot);
+      const computed = getComputedStyle(element);
+      if (computed.position !== 'fixed' || !element.getClientRects().length) continue;
+      const style = element.style;
+      const behind = parseInt(computed.zIndex, 10) < 0;
+      pinned.push([element, behind ? 'hidden' : computed.visibility === 'visible' ? 'visible' : '',
+                   style.getPropertyValue('visibility'), style.getPropertyPriority('visibility')]);
+    }
+  };
+  visit(document);
+  const sheet = new CSSStyleSheet();
+  sheet.replaceSync(`:not([${mark}], [${mark}] *) { visibility: hidden !important; }
+    html, body { background: transparent !important; }
+    * { transition-property: none !important; }`);
+  for (const [element, shown] of pinned) {
+    if (shown !== 'hidden') element.setAttribute(mark, '');
+    if (shown) element.style.setProperty('visibility', shown, 'important');
+  }
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+  window[key] = {pinned, sheet};
+  return pinned.length;
+})())js";
+
+// Puts back what kLeavePinnedAlone changed: the page shown again while its
+// transitions are still held, then the held transitions let go.
+constexpr const char* kPutPageBack = R"js((() => {
+  const key = Symbol.for('lumora.print.alone');
+  const alone = window[key];
+  if (!alone) return 0;
+  delete window[key];
+  alone.sheet.replaceSync('* { transition-property: none !important; }');
+  for (const [element, , value, priority] of alone.pinned) {
+    element.removeAttribute('data-lumora-pinned');
+    if (value) element.style.setProperty('visibility', value, priority);
+    else element.style.removeProperty('visibility');
+  }
+  document.documentElement.getBoundingClientRect();
+  document.adoptedStyleSheets = document.adoptedStyleSheets.filter((sheet) => sheet !== alone.sheet);
+  return alone.pinned.length;
+})())js";
+
 // A script's number; nothing when it threw or no answer came in time.
 std::optional<int> evaluateCount(DevToolsConnection& conn, const std::string& session, const char* script) {
     const auto reply = conn.call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}},
@@ -160,6 +215,30 @@ std::variant<int, Error> WebPdfPrinter::printToFileWithoutPinned(const PdfPaper&
                      "the elements a page pins to its screen may not show again after its print");
     if (failure) return *failure;
     return left.value_or(0);
+}
+
+std::variant<int, Error> WebPdfPrinter::printToFilePinnedAlone(const PdfPaper& paper,
+                                                               const std::filesystem::path& path) const {
+    if (!connection_ || sessionId_.empty() || !connection_->isAlive())
+        return browserPrintError("no page to print");
+    if (!(paper.width > 0) || !(paper.height > 0)) return browserPrintError("no paper to print on");
+    auto& conn = *connection_;
+    const auto alone = evaluateCount(conn, sessionId_, kLeavePinnedAlone);
+    // Nor does the browser lay its white under the page.
+    const PrintJson clear = {{"r", 0}, {"g", 0}, {"b", 0}, {"a", 0}};
+    auto ground = conn.call("Emulation.setDefaultBackgroundColorOverride", {{"color", clear}}, sessionId_,
+                            kAnswerLimit);
+    std::optional<Error> failure;
+    if (!ground.ok())
+        failure = browserPrintError("the page's ground was not cleared: " + *ground.error);
+    else
+        failure = printToFile(paper, path);
+    conn.send("Emulation.setDefaultBackgroundColorOverride", PrintJson::object(), sessionId_);
+    const auto putBack = evaluateCount(conn, sessionId_, kPutPageBack);
+    if (alone.value_or(0) > 0 && putBack != alone)
+        Log::warning(LogCategory::App, "a page may not show whole again after its pinned elements' print");
+    if (failure) return *failure;
+    return alone.value_or(0);
 }
 
 std::optional<Error> WebPdfPrinter::printToFile(const PdfPaper& paper,

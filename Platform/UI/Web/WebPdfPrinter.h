@@ -52,6 +52,17 @@ public:
     std::variant<int, Error> printToFileWithoutPinned(const PdfPaper& paper,
                                                       const std::filesystem::path& path) const;
 
+    // The print of those elements alone, to lie over a print without
+    // them: the rest of the page is not drawn, nor its ground or the
+    // browser's white (where nothing is pinned the paper stays
+    // transparent), nor one that the page puts beneath its flow (a
+    // negative z-index), which would cover it; the page lays out as it does and shows as before after
+    // it, without a transition of its own playing. How many were printed
+    // (0 also when the page's script could not tell), or the print's
+    // failure.
+    std::variant<int, Error> printToFilePinnedAlone(const PdfPaper& paper,
+                                                    const std::filesystem::path& path) const;
+
     // The browser's print parameters for the paper (Page.printToPDF, its
     // sizes in inches), the stream transfer included.
     static DevToolsConnection::Json printParameters(const PdfPaper& paper);
