@@ -6,7 +6,6 @@
 // together with where they are, from a script world of the view's own (the
 // page's scripts can neither change nor see its answer), and the view draws
 // them in place.
-#include <algorithm>
 #include <utility>
 
 #include "Platform/Runtime/MainThread.h"
