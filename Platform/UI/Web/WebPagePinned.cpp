@@ -93,12 +93,13 @@ void WebPage::askPinned() {
 }
 
 void WebPage::takePinned(PictureOf of, const DevToolsConnection::Reply& reply) {
-    if (!reply.ok() || reply.result.contains("exceptionDetails")) {
+    if (!reply.ok()) {
         // The world went with its document (a document that replaced it
         // without a load's end): the next picture makes another.
         if (pinnedWorld_ && pinnedWorld_->page == of.page) pinnedWorld_.reset();
         return;
     }
+    if (reply.result.contains("exceptionDetails")) return;
     const auto& value = reply.result["result"].value("value", Json());
     if (!value.is_array()) return;
     Pinned told{of, {}};
