@@ -289,6 +289,115 @@ TEST_F(RunnerWebClickTest, InputTakenWhileTheBrowserIsStoppedLandsWhereThePerson
     }
 }
 
+// A page of cells, 20 by 30 of 100 CSS pixels each, every cell a colour of
+// its own (its column and row in red and green), under a blue field the
+// page pins to the middle of its screen; it tells the server what each
+// mousedown hit, as /clicked/pinned/<field, or c<column>_<row>>.
+std::string pinnedFieldPage() {
+    std::string cells;
+    for (int row = 0; row < 30; ++row) {
+        for (int column = 0; column < 20; ++column) {
+            cells += "<div id=c" + std::to_string(column) + "_" + std::to_string(row) +
+                     " style='background:rgb(" + std::to_string(column * 12) + "," + std::to_string(row * 8) +
+                     ",160)'></div>";
+        }
+    }
+    return "<body style='margin:0'><div style='display:grid;grid-template-columns:repeat(20,100px);"
+           "grid-auto-rows:100px;width:2000px;height:3000px'>" +
+           cells +
+           "</div><input id=field style='position:fixed;left:25%;top:35%;width:50%;height:30%;border:0;"
+           "background:#00f'><script>addEventListener('mousedown',function(e){fetch('/clicked/pinned/'+"
+           "(e.target.id||'ground'),{keepalive:true})},true)</script></body>";
+}
+
+// The cell a colour of pinnedFieldPage draws, if it is one.
+std::optional<std::string> cellDrawn(platform::Color c) {
+    const int column = (c.red + 6) / 12;
+    const int row = (c.green + 4) / 8;
+    if (std::abs(c.blue - 160) > 6 || std::abs(c.red - column * 12) > 3 || std::abs(c.green - row * 8) > 2)
+        return std::nullopt;
+    return "c" + std::to_string(column) + "_" + std::to_string(row);
+}
+
+// A drag taken while the browser is stopped moves the page but not what the
+// page pins to its screen: the view draws a pinned field in place, and
+// nowhere the drag would have carried it, and a tap lands, once the browser
+// goes on, on what the view drew under it, the field or a cell of the page.
+// On a phone and the tablet, the page laid out as on a phone and shown
+// shrunk to fit; the drag is 200 points up.
+TEST_F(RunnerWebClickTest, APinnedElementStaysWhereDrawnWhenDraggedWhileTheBrowserIsStopped) {
+    PageServer server;
+    server.page("/pinned", pinnedFieldPage());
+    web->setAccessibilityLabel("Page");
+    web->setScalesPageToFit(true);
+    for (const ClickDevice& device : {kClickDevices[0], kClickDevices[2]}) {
+        SCOPED_TRACE(device.name);
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(device.profile));
+        platform::Image::setMainScreenScale(app().screenScale());
+        const auto window = app().keyWindow()->bounds();
+        web->setFrame(platform::Rect::make(0, 64, window.width(), window.height() - 64));
+        web->layoutSubviews();
+        platform::UrlRequest request;
+        request.url = server.url("/pinned");
+        web->loadRequest(request);
+        session.settle();
+        ASSERT_TRUE(web->isSettled());
+        session.execute("show");
+        const auto frame = app::windowFrame(*web);
+        // The field's middle, and a cell's left of it.
+        const platform::Point field{frame.midX(), frame.midY()};
+        const platform::Point cell{frame.minX() + frame.width() * 0.12, frame.midY()};
+        ASSERT_TRUE(ScreenPicture().isBlue(field)) << "the field is drawn in the middle";
+        struct Tap {
+            platform::Point at;
+            std::string drawn;  // what the page says was clicked, for what is drawn there
+            std::size_t before = 0;
+        };
+        std::vector<Tap> taps;
+        {
+            const BrowserHeldStopped stopped(std::chrono::milliseconds(
+                std::chrono::duration_cast<std::chrono::milliseconds>(platform::DevToolsTurns::kLongestHold) +
+                std::chrono::seconds(2)));
+            // The screens' own bound: the view draws what it has at once.
+            const ScopedAnswerLimit screens(platform::WebPage::kAnswerLimit);
+            ASSERT_EQ(session.commands().run(session, app::splitCommand("scroll \"Page\" 0 200")),
+                      std::nullopt);
+            const double moved = web->scrollView()->contentOffset().y;
+            ASSERT_GT(moved, 100) << "the page was dragged";
+            const ScreenPicture picture;
+            const platform::Point carried{field.x, field.y - moved};
+            if (frame.contains(carried)) {
+                EXPECT_FALSE(picture.isBlue(carried)) << "the field is drawn where the drag carried it";
+            }
+            for (const platform::Point at : {field, cell}) {
+                const auto c = picture.at(at);
+                const auto drawnCell = cellDrawn(c);
+                EXPECT_TRUE(picture.isBlue(at) || drawnCell)
+                    << "neither the field nor a cell is drawn at " << at.x << "," << at.y;
+                taps.push_back({at, picture.isBlue(at) ? "field" : drawnCell.value_or("")});
+            }
+            EXPECT_EQ(taps[0].drawn, "field") << "the field is drawn where the page keeps it";
+            for (Tap& tap : taps) {
+                tap.before = server.asked("/clicked/pinned/" + tap.drawn);
+                ASSERT_TRUE(app::tapAtPoint(tap.at));
+            }
+        }
+        for (const Tap& tap : taps) {
+            SCOPED_TRACE(tap.drawn);
+            EXPECT_TRUE(platform::RunLoop::main().runUntil(
+                [&] { return server.asked("/clicked/pinned/" + tap.drawn) > tap.before; },
+                std::chrono::seconds(30)))
+                << "the page says " << tap.drawn << " was clicked; it said " << [&] {
+                       std::string said;
+                       for (const auto& asked : server.paths())
+                           if (asked.rfind("/clicked/", 0) == 0) said += asked + " ";
+                       return said;
+                   }();
+        }
+        session.settle();
+    }
+}
+
 // The application's browser behind a relay that writes down each command a
 // page's session is sent, its method on a line of its own. It starts Debian's chromium itself, with the flags
 // it was given.

@@ -110,6 +110,12 @@ public:
     // difference, so that a drag moves what it shows at once, whether or
     // not the browser draws the page anew.
     Point pictureScroll() const { return pictureScroll_; }
+    // Where the elements the page pins to its screen (position: fixed)
+    // were when that picture was asked, in the view's points from its
+    // corner: a drag does not move them on the page. Empty when there are
+    // none, or the browser has not told them for the page and layout
+    // pictured (see WebPagePinned.cpp).
+    std::vector<Rect> picturePinned() const;
     // Whether the picture is of the page and layout shown now and taken
     // since the page last ended a load, changed its layout, scrolled or
     // took the user's hands; so
@@ -408,6 +414,24 @@ private:
     int pictureScrolls_ = 0;
     // What the browser last gave no picture of.
     std::optional<AskedPicture> pictureRefused_;
+    // Asks, ahead of a picture and in the view's own script world, where
+    // the elements pinned to the page's screen are (see WebPagePinned.cpp).
+    void askPinned();
+    void takePinned(PictureOf of, const DevToolsConnection::Reply& reply);
+    // The view's script world in the document shown (its execution
+    // context), for the page's load end it was made after; asked once.
+    struct PinnedWorld {
+        int page = 0;
+        int context = 0;  // 0: asked, not yet made
+    };
+    std::optional<PinnedWorld> pinnedWorld_;
+    // The pinned elements' rectangles last told, in the page's CSS pixels
+    // from the corner of what it shows, and what was shown then.
+    struct Pinned {
+        PictureOf of;
+        std::vector<Rect> rects;
+    };
+    std::optional<Pinned> pinned_;
     // The newest measure of the page asked for (at a load's end, a change
     // of the layout, a change the page made), until its answer is taken.
     std::shared_ptr<DevToolsConnection::Pending> measuresAsked_;

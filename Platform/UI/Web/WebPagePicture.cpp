@@ -115,6 +115,7 @@ void WebPage::askPicture() {
     // something changed meanwhile, so a busy browser gets one question at a
     // time.
     if (pictureAsked_ && pictureAsked_->of == shownNow()) return;
+    askPinned();
     std::weak_ptr<WebPage> weak = weak_from_this();
     auto reply = conn_->ask("Page.captureScreenshot", {{"format", "png"}}, sessionId_, [weak] {
         dispatchAsyncMain([weak] {

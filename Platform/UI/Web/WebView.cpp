@@ -261,10 +261,25 @@ void WebView::draw(DrawContext& context) const {
     // holds nothing (the view clips what it draws).
     const Point picture = page_->pictureScroll();
     const Point shown = scrollView_->contentOffset();
-    Rect r = bounds();
-    r.origin.x += picture.x - shown.x;
-    r.origin.y += picture.y - shown.y;
+    const Point moved{picture.x - shown.x, picture.y - shown.y};
+    const Rect r = bounds();
+    context.drawImage(*image, r.offsetBy(moved.x, moved.y));
+    if (moved.x == 0 && moved.y == 0) return;
+    // What the page pins to its screen stays in place as the page scrolls,
+    // where a tap finds it: it is drawn there, as the picture has it, and
+    // the view's background where the moved picture carried it.
+    const auto pinned = page_->picturePinned();
+    if (pinned.empty()) return;
+    const Color ground = backgroundColor().value_or(Color{255, 255, 255, 255});
+    for (const Rect& p : pinned) context.fillRect(p.offsetBy(r.minX() + moved.x, r.minY() + moved.y), ground);
+    cairo_t* cr = context.cairo();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    for (const Rect& p : pinned)
+        cairo_rectangle(cr, r.minX() + p.minX(), r.minY() + p.minY(), p.width(), p.height());
+    cairo_clip(cr);
     context.drawImage(*image, r);
+    cairo_restore(cr);
 }
 
 std::string WebView::describeContent() const {
