@@ -79,7 +79,8 @@ void ActivateAppViewController::activate(const std::string& type) {
     auto directory = DataAccessHelper::getDirectoryOfType(type);
     const std::string code = codeTextField_ ? codeTextField_->text() : std::string();
     if (code.empty()) {
-        ActivationForm::showInformation(selfAs<ActivateAppViewController>(), "hint33");
+        ActivationForm::showInformation(selfAs<platform::ViewController>(),
+                                        selfAs<ActivateAppViewController>(), "hint33");
         return;
     }
     auto shell = shellServices();
@@ -127,7 +128,8 @@ void ActivateAppViewController::doLaterEnterpriseClick() {
 }
 
 void ActivateAppViewController::doLater(const std::string& messageKey) {
-    ActivationForm::showInformation(selfAs<ActivateAppViewController>(), messageKey);
+    // Told as the flow closes: the application's own, not the screen's.
+    ActivationForm::showInformation(nullptr, selfAs<ActivateAppViewController>(), messageKey);
     if (auto shell = shellServices()) shell->hideAuthenticationFlow();
 }
 

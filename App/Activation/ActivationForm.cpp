@@ -67,10 +67,11 @@ void ActivationForm::shrinkTitleToFit(platform::Button& button) {
     label.setMinimumScaleFactor(11.0 / label.fontSize());
 }
 
-void ActivationForm::showInformation(std::weak_ptr<platform::AlertViewDelegate> delegate,
+void ActivationForm::showInformation(const std::shared_ptr<platform::ViewController>& screen,
+                                     std::weak_ptr<platform::AlertViewDelegate> delegate,
                                      const std::string& key) {
     showInformationAlert(platform::localizedString("Information"), platform::localizedString(key),
-                         std::move(delegate));
+                         std::move(delegate), screen);
 }
 
 void ActivationForm::awaitAccountAnswer(platform::ViewController& screen, const std::string& messageKey,

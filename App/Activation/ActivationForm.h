@@ -31,8 +31,11 @@ public:
     static void dressButton(const std::shared_ptr<platform::Button>& button, const char* key, bool blue);
     // A title that shrinks to fit down to 11 points.
     static void shrinkTitleToFit(platform::Button& button);
-    // "Information" with the text of the key and "Dismiss".
-    static void showInformation(std::weak_ptr<platform::AlertViewDelegate> delegate, const std::string& key);
+    // "Information" with the text of the key and "Dismiss": the alert of
+    // `screen` (covered and gone with it), or with no screen the
+    // application's own (what is told as the flow closes).
+    static void showInformation(const std::shared_ptr<platform::ViewController>& screen,
+                                std::weak_ptr<platform::AlertViewDelegate> delegate, const std::string& key);
     // Account work of the screen went out as `request` (the facade's
     // number) behind the shell's wait box, which shows the text of the key;
     // the shell hears the status that ends that request for the screen

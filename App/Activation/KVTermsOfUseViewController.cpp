@@ -157,7 +157,8 @@ bool KVTermsOfUseViewController::shouldPerformSegueWithIdentifier(const std::str
 }
 
 void KVTermsOfUseViewController::denyClick() {
-    ActivationForm::showInformation(selfAs<KVTermsOfUseViewController>(), "hint36");
+    ActivationForm::showInformation(selfAs<platform::ViewController>(), selfAs<KVTermsOfUseViewController>(),
+                                    "hint36");
 }
 
 void KVTermsOfUseViewController::privacyClick() {

@@ -134,7 +134,8 @@ bool RequestActivationViewController::validateEmail(const std::string& text) {
 }
 
 void RequestActivationViewController::showInformation(const std::string& key) {
-    ActivationForm::showInformation(selfAs<RequestActivationViewController>(), key);
+    ActivationForm::showInformation(selfAs<platform::ViewController>(),
+                                    selfAs<RequestActivationViewController>(), key);
 }
 
 void RequestActivationViewController::goClick() {
@@ -207,7 +208,8 @@ void RequestActivationViewController::dontWantClick() {
 }
 
 void RequestActivationViewController::registerLaterClick() {
-    showInformation("hint34");
+    // Told as the flow closes: the application's own, not the screen's.
+    ActivationForm::showInformation(nullptr, selfAs<RequestActivationViewController>(), "hint34");
     if (auto shell = shellServices()) shell->hideAuthenticationFlow();
 }
 

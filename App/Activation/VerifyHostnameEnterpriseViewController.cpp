@@ -161,7 +161,8 @@ bool VerifyHostnameEnterpriseViewController::isUsableAddress(const std::string& 
 void VerifyHostnameEnterpriseViewController::verifyServer() {
     const std::string typed = hostnameTextView_ ? hostnameTextView_->text() : std::string();
     if (typed.empty()) {
-        showInformationAlert(platform::localizedString("Information"), platform::localizedString("hint38"));
+        showInformationAlert(platform::localizedString("Information"), platform::localizedString("hint38"),
+                             {}, selfAs<platform::ViewController>());
         return;
     }
     const std::string address = normalisedAddress(typed);
@@ -179,7 +180,8 @@ void VerifyHostnameEnterpriseViewController::verifyServer() {
     if (!service.createEnterpriseDirectory(address)) {
         closeWaitBox();
         showInformationAlert(platform::localizedString("Activation Error"),
-                             platform::localizedString("notification71"));
+                             platform::localizedString("notification71"), {},
+                             selfAs<platform::ViewController>());
         return;
     }
     auto directory = DataAccessHelper::getDirectoryOfType(kEnterpriseType);
@@ -252,6 +254,7 @@ void VerifyHostnameEnterpriseViewController::askAbout(const ProbedHost& probed,
         self, ServerTrustPrompt::cancelButton(),
         std::vector<std::string>{certificate ? ServerTrustPrompt::trustButton()
                                              : ServerTrustPrompt::continueButton()});
+    trustAlert_->setScreen(selfAs<platform::ViewController>());
     trustAlert_->show();
 }
 
@@ -282,14 +285,14 @@ bool VerifyHostnameEnterpriseViewController::followProbedScheme() {
     if (appService().createEnterpriseDirectory("http://" + address->substr(kSecure.size()))) return true;
     closeWaitBox();
     showInformationAlert(platform::localizedString("Activation Error"),
-                         platform::localizedString("notification71"));
+                         platform::localizedString("notification71"), {}, selfAs<platform::ViewController>());
     return false;
 }
 
 void VerifyHostnameEnterpriseViewController::onCheckSSLErrorMainThread() {
     closeWaitBox();
     showInformationAlert(platform::localizedString("Activation Error"),
-                         platform::localizedString("notification71"));
+                         platform::localizedString("notification71"), {}, selfAs<platform::ViewController>());
 }
 
 void VerifyHostnameEnterpriseViewController::closeWaitBox() {

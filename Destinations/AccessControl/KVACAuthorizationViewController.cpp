@@ -166,7 +166,8 @@ bool KVACAuthorizationViewController::isUsableAddress(const std::string& address
 void KVACAuthorizationViewController::onDoneClick() {
     const std::string typed = server_ ? server_->text() : std::string();
     if (typed.empty()) {
-        showInformationAlert(platform::localizedString("Information"), platform::localizedString("hint38"));
+        showInformationAlert(platform::localizedString("Information"), platform::localizedString("hint38"),
+                             {}, selfAs<platform::ViewController>());
         return;
     }
     const std::string address = normalisedAddress(typed);
@@ -208,7 +209,7 @@ void KVACAuthorizationViewController::hostCheckFailed() {
     if (!takeOwnAnswer(listening_, probing_, *this, "the access-control probe")) return;
     closeWaitBox();
     showInformationAlert(platform::localizedString("Activation Error"),
-                         platform::localizedString("notification71"));
+                         platform::localizedString("notification71"), {}, selfAs<platform::ViewController>());
 }
 
 void KVACAuthorizationViewController::onCheckSSLCompleteMainThread(ProbedHost probed) {
@@ -227,6 +228,7 @@ void KVACAuthorizationViewController::onCheckSSLCompleteMainThread(ProbedHost pr
                 ServerTrustPrompt::certificateTitle(), ServerTrustPrompt::certificateMessage(*hostSec_), self,
                 ServerTrustPrompt::cancelButton(),
                 std::vector<std::string>{ServerTrustPrompt::trustButton()});
+            trustAlert_->setScreen(selfAs<platform::ViewController>());
             trustAlert_->show();
             return;
         }
@@ -296,7 +298,7 @@ void KVACAuthorizationViewController::signInReplied(const std::optional<platform
     closeWaitBox();
     if (failed) {
         showInformationAlert(platform::localizedString("Activation Error"),
-                             platform::localizedString("hint134"));
+                             platform::localizedString("hint134"), {}, selfAs<platform::ViewController>());
         return;
     }
     // The fields as they were when the request left: nothing edits them

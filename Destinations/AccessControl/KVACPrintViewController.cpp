@@ -167,7 +167,8 @@ void KVACPrintViewController::batchEnded() {
         // A deleting release of an earlier batch is gone from the server:
         // the list fetches again when it shows.
         showInformationAlert(platform::localizedString("Connection Error"),
-                             platform::localizedString("notification85"));
+                             platform::localizedString("notification85"), {},
+                             selfAs<platform::ViewController>());
         return;
     }
     doneContainer_->setHidden(false);

@@ -165,7 +165,8 @@ void SearchResultsViewController::performSearch(const std::string& text) {
         return;
     }
     if (appService().GetDirectoriesForSearch().empty()) {
-        showInformationAlert(localizedString("Information"), localizedString("hint16"));
+        showInformationAlert(localizedString("Information"), localizedString("hint16"), {},
+                             selfAs<platform::ViewController>());
         return;
     }
     setResultsTableHidden(true);

@@ -248,6 +248,8 @@ void EmailPluginConfigProviderViewController::showAlert(const std::string& title
         platform::localizedString(titleKey), platform::localizedString(messageKey),
         std::weak_ptr<platform::AlertViewDelegate>{}, platform::localizedString("Dismiss"),
         std::vector<std::string>{});
+    // The form's own: covered with it, and gone with it.
+    lastAlert_->setScreen(selfAs<platform::ViewController>());
     lastAlert_->show();
 }
 

@@ -407,7 +407,8 @@ void EmailPluginInboxViewController::showError(const std::string& text) {
     const auto display = failureDisplayFor(text);
     switch (display.kind) {
         case InboxFailureDisplay::Kind::Alert:
-            showInformationAlert(localizedString(display.titleKey), localizedString(display.messageKey));
+            showInformationAlert(localizedString(display.titleKey), localizedString(display.messageKey), {},
+                                 selfAs<platform::ViewController>());
             break;
         case InboxFailureDisplay::Kind::Banner:
             showErrorBanner("notification3");

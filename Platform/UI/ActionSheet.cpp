@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/DeviceState.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -10,6 +11,7 @@
 #include "Platform/UI/MainThreadCheck.h"
 #include "Platform/UI/PopoverController.h"
 #include "Platform/UI/Render/RenderParts.h"
+#include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 
@@ -245,10 +247,52 @@ void ActionSheet::popoverWasDismissedByUser() {
     if (takeOffScreen()) tellDismissed(-1);
 }
 
+void ActionSheet::setScreen(const std::shared_ptr<ViewController>& screen) {
+    assertMainThread();
+    ofScreen_ = static_cast<bool>(screen);
+    screen_ = screen;
+}
+
+bool ActionSheet::isOnScreen() const {
+    if (!visible_) return false;
+    if (!ofScreen_) return true;
+    auto screen = screen_.lock();
+    return screen && ScreenOrder::isUncovered(*screen);
+}
+
 std::shared_ptr<ActionSheet> ActionSheet::frontSheet() {
     assertMainThread();
     const auto& sheets = shownSheets();
-    return sheets.empty() ? nullptr : sheets.back();
+    for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
+        if ((*it)->isOnScreen()) return *it;
+    }
+    return nullptr;
+}
+
+bool ActionSheet::isCoverStandingAside(const View& view) {
+    for (const auto& sheet : shownSheets()) {
+        if (sheet->cover_.get() == &view) return !sheet->isOnScreen();
+    }
+    return false;
+}
+
+bool ActionSheet::anyOfAScreen() {
+    const auto& sheets = shownSheets();
+    return std::any_of(sheets.begin(), sheets.end(), [](const auto& sheet) { return sheet->ofScreen_; });
+}
+
+void ActionSheet::dismissSheetsOfGoneScreens() {
+    assertMainThread();
+    const auto sheets = shownSheets();
+    for (const auto& sheet : sheets) {
+        if (!sheet->ofScreen_) continue;
+        const auto screen = sheet->screen_.lock();
+        if (screen && ScreenOrder::holds(*screen)) continue;
+        Log::info(LogCategory::App, "the action sheet \"" + sheet->title_ + "\" of " +
+                                        (screen ? screen->className() : std::string("a screen let go")) +
+                                        " went with its screen");
+        sheet->dismissWithClickedButtonIndex(sheet->cancelIndex_, false);
+    }
 }
 
 std::shared_ptr<ActionSheet> ActionSheet::sheetShownIn(const PopoverController& popover) {

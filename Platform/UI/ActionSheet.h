@@ -14,6 +14,7 @@ namespace platform {
 class ActionSheet;
 class PopoverController;
 class PopoverControllerDelegate;
+class ViewController;
 
 class ActionSheetDelegate {
 public:
@@ -53,14 +54,31 @@ public:
     void showInView(const std::shared_ptr<View>& view);
     void showFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool animated);
     bool isVisible() const { return visible_; }
+    // The screen the sheet asks for, set before it shows: the sheet stands
+    // on screen only while that screen stands uncovered
+    // (ScreenOrder::isUncovered). A screen covered takes it (a phone's
+    // sheet with its cover) out of sight and reach, and has it in front
+    // again when shown again; a screen gone takes it with it, its delegate
+    // hearing the cancel index (Application::screensMoved).
+    void setScreen(const std::shared_ptr<ViewController>& screen);
+    // Shown, and of no screen or of one that stands uncovered.
+    bool isOnScreen() const;
     // The user's choice; false when not shown, out of range, or the cancel
     // button of a sheet in a popover (not shown there).
     bool clickButtonAtIndex(int index);
     // The program's dismissal (the delegate hears of it with that index).
     void dismissWithClickedButtonIndex(int index, bool animated);
 
-    // The sheet on screen now, if any.
+    // The sheet on screen now, if any (isOnScreen).
     static std::shared_ptr<ActionSheet> frontSheet();
+    // Whether `view` is the cover of a phone's sheet whose screen is
+    // covered: what is on screen leaves it out (ScreenOrder::overlays).
+    static bool isCoverStandingAside(const View& view);
+    // Dismisses, with its cancel index, every sheet shown whose screen no
+    // layer holds any more.
+    static void dismissSheetsOfGoneScreens();
+    // Whether a sheet of a screen is shown.
+    static bool anyOfAScreen();
     // The sheet shown in that tablet's popover, if any.
     static std::shared_ptr<ActionSheet> sheetShownIn(const PopoverController& popover);
     // The tablet's popover that holds it (nothing on phones).
@@ -102,6 +120,8 @@ private:
     std::shared_ptr<PopoverController> popover_;
     std::shared_ptr<PopoverControllerDelegate> popoverDelegate_;
     std::shared_ptr<View> cover_;
+    bool ofScreen_ = false;
+    std::weak_ptr<ViewController> screen_;
 };
 
 }  // namespace platform

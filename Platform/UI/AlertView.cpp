@@ -40,14 +40,24 @@ void AlertView::setTitle(std::string t) {
     assertMainThread();
     if (t == title_) return;
     title_ = std::move(t);
-    if (isOnScreen()) postShown();
+    if (!showing_) return;
+    if (isOnScreen()) {
+        postShown();
+    } else {
+        untold_ = true;
+    }
 }
 
 void AlertView::setMessage(std::string m) {
     assertMainThread();
     if (m == message_) return;
     message_ = std::move(m);
-    if (isOnScreen()) postShown();
+    if (!showing_) return;
+    if (isOnScreen()) {
+        postShown();
+    } else {
+        untold_ = true;
+    }
 }
 
 void AlertView::setScreen(const std::shared_ptr<ViewController>& screen) {
@@ -61,12 +71,38 @@ bool AlertView::isOnScreen() const {
     if (!showing_) return false;
     if (!ofScreen_) return true;
     auto screen = screen_.lock();
-    return screen && ScreenOrder::isShown(*screen);
+    return screen && ScreenOrder::isUncovered(*screen);
 }
 
-void AlertView::postShown() const {
+void AlertView::postShown() {
+    untold_ = false;
     NotificationCenter::defaultCenter().postNotificationName(
         kShownNotification, AlertViewShown{number_, className(), title_, message_});
+}
+
+void AlertView::cameOnScreen() {
+    wasOnScreen_ = true;
+    // It takes the keyboard away from the screen below it.
+    auto& app = Application::sharedApplication();
+    if (auto field = app.firstResponder();
+        field && std::none_of(fields_.begin(), fields_.end(), [&](const auto& f) { return f == field; }))
+        field->resignFirstResponder();
+    if (!fields_.empty()) fields_[0]->becomeFirstResponder();
+    if (untold_) postShown();
+}
+
+void AlertView::screenMoved() {
+    if (!showing_) return;
+    const bool onScreen = isOnScreen();
+    if (onScreen == wasOnScreen_) return;
+    if (onScreen) {
+        cameOnScreen();
+        return;
+    }
+    wasOnScreen_ = false;
+    for (auto& field : fields_) {
+        if (field->isFirstResponder()) field->resignFirstResponder();
+    }
 }
 
 void AlertView::setAlertViewStyle(AlertViewStyle style) {
@@ -135,10 +171,11 @@ void AlertView::show() {
     }
     auto& app = Application::sharedApplication();
     setCenter(app.screenBounds().center());
+    untold_ = true;
+    wasOnScreen_ = false;
     app.alertDidShow(std::static_pointer_cast<AlertView>(shared_from_this()));
-    if (!isOnScreen()) return;
-    if (!fields_.empty()) fields_[0]->becomeFirstResponder();
-    postShown();
+    // Shown for a screen that is covered, it comes on screen with it.
+    if (isOnScreen()) cameOnScreen();
 }
 
 bool AlertView::clickButtonAtIndex(int index) {

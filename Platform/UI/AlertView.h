@@ -36,20 +36,21 @@ struct AlertViewShown {
 //
 // An alert is the application's own, in front of whatever is shown, or a
 // screen's (setScreen: the wait box of the screen's work, a failure of
-// it): that one stands on screen only while its screen is shown, as what
-// is on screen lists it (ScreenOrder). A screen covered (a screen pushed
-// over it, a pane hidden) takes its alerts out of sight and out of reach
-// with it, and has them in front again when it is shown again; a screen
-// gone leaves them nowhere, and whoever showed them closes them.
+// it, a question it asks): that one stands on screen only while its
+// screen stands uncovered, as what is on screen lists it (ScreenOrder). A
+// screen covered (a screen pushed over it, a pane hidden, a sheet it
+// presents) takes its alerts out of sight and out of reach with it, and
+// has them in front again when it is shown again; a screen gone takes
+// them with it (Application::screensMoved dismisses them).
 class AlertView : public View {
 public:
     // Posted (main thread) each time an alert comes on screen, and each
     // time one on screen takes a new title or message (a wait box telling
     // what it waits for now), with an AlertViewShown as its payload: an
     // alert may be gone again before anyone looks at the screen, and the
-    // runner tells a person of every one as it shows. One shown for a
-    // screen that is not shown is not told until it is seen (the runner
-    // then finds it in front).
+    // runner tells a person of every one as it shows. One shown (or given
+    // new words) for a screen that is covered is told when it is seen, as
+    // its screen is shown again.
     static constexpr const char* kShownNotification = "AlertViewShown";
 
     AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
@@ -100,9 +101,14 @@ public:
     void show();
     // Shown and not dismissed since, whether or not its screen is shown.
     bool isShowing() const { return showing_; }
-    // Shown, and of no screen or of a screen that is shown: what is on
-    // screen lists it, draws it and hands it the user's input.
+    // Shown, and of no screen or of a screen that stands uncovered: what
+    // is on screen lists it, draws it and hands it the user's input.
     bool isOnScreen() const;
+    // Follows what became of its screen (Application::screensMoved): come
+    // on screen, it is told (when it was not yet, or has new words) and its
+    // first field takes the keyboard; gone off it, its fields let the
+    // keyboard go, so that no key reaches an alert out of sight.
+    void screenMoved();
     // The user's choice: the click, then the dismissal. Refused (false)
     // when the alert is not on screen or the index is out of range.
     bool clickButtonAtIndex(int index);
@@ -115,7 +121,10 @@ protected:
 
 private:
     // Tells who listens that the alert shows, or shows new words.
-    void postShown() const;
+    void postShown();
+    // What an alert does as it comes on screen: the screen's keyboard
+    // goes, the first field takes it, and who listens is told.
+    void cameOnScreen();
 
     std::uint64_t number_;
     std::string title_;
@@ -124,6 +133,10 @@ private:
     std::vector<std::string> buttons_;
     int cancelIndex_ = -1;
     bool showing_ = false;
+    // On screen when it last came on or went off it.
+    bool wasOnScreen_ = false;
+    // Shown or given new words while off screen: told when seen.
+    bool untold_ = false;
     bool ofScreen_ = false;
     std::weak_ptr<ViewController> screen_;
     // Its screen's identity, never followed: told apart while the screen

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/AnimationRegistry.h"
@@ -396,14 +398,42 @@ std::shared_ptr<AlertView> Application::topAlert() const {
 }
 
 void Application::alertDidShow(std::shared_ptr<AlertView> alert) {
-    // An alert takes the keyboard away from the screen below it; one of a
-    // screen not shown takes nothing from the screen in front.
-    if (auto field = firstResponder(); field && alert->isOnScreen()) field->resignFirstResponder();
     // Each alert lies in a window of its own, as its first subview.
     auto window = std::make_shared<Window>(screenBounds());
     window->addSubview(alert);
     alertWindows_.push_back(window);
     alerts_.push_back(std::move(alert));
+}
+
+void Application::screensMoved() {
+    const auto alerts = alerts_;
+    for (const auto& alert : alerts) alert->screenMoved();
+    const bool ofAScreen =
+        ActionSheet::anyOfAScreen() ||
+        std::any_of(alerts.begin(), alerts.end(), [](const auto& a) { return a->hasScreen(); });
+    if (!ofAScreen || dropToken_.lock()) return;
+    // On the next turn: a screen taken away hears of it (its disappearance,
+    // its dismissal) and lets go of what it holds first, as it says in the
+    // log; a screen moved between containers stands again by then. The
+    // token says one is coming, and expires with it, run or discarded.
+    auto token = std::make_shared<int>(0);
+    dropToken_ = token;
+    dispatchAsyncMain([token] { sharedApplication().dropWhatGoneScreensLeft(); });
+}
+
+void Application::dropWhatGoneScreensLeft() {
+    dropToken_.reset();
+    const auto alerts = alerts_;
+    for (const auto& alert : alerts) {
+        if (!alert->isShowing() || !alert->hasScreen()) continue;
+        const auto screen = alert->screen();
+        if (screen && ScreenOrder::holds(*screen)) continue;
+        Log::info(LogCategory::App, alert->className() + " \"" + alert->title() + "\" of " +
+                                        (screen ? screen->className() : std::string("a screen let go")) +
+                                        " went with its screen");
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    }
+    ActionSheet::dismissSheetsOfGoneScreens();
 }
 
 void Application::alertDidHide(const AlertView* alert) {

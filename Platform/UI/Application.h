@@ -188,6 +188,13 @@ public:
     // Every alert shown and not dismissed, oldest first, those of a screen
     // that is not shown among them.
     const std::vector<std::shared_ptr<AlertView>>& shownAlerts() const { return alerts_; }
+    // Screens moved (a screen ended its appearance or disappearance): each
+    // alert follows its screen on or off screen at once
+    // (AlertView::screenMoved), and on the next turn of the main loop every
+    // alert and action sheet of a screen no layer holds any more
+    // (ScreenOrder::holds) goes with it, dismissed with its cancel index
+    // (-1 without one) and logged. The screen layer calls it.
+    void screensMoved();
 
     std::shared_ptr<TextField> firstResponder() const { return firstResponder_.lock(); }
 
@@ -230,6 +237,7 @@ private:
     Application();
     void alertDidShow(std::shared_ptr<AlertView> alert);
     void alertDidHide(const AlertView* alert);
+    void dropWhatGoneScreensLeft();
     void setFirstResponder(const std::shared_ptr<TextField>& field) { firstResponder_ = field; }
     void step(ApplicationState to);
     void popoverDidShow(std::shared_ptr<PopoverController> popover);
@@ -266,6 +274,8 @@ private:
     std::vector<LocalNotification> delivered_;
     ApplicationState state_ = ApplicationState::Active;
     std::vector<std::shared_ptr<AlertView>> alerts_;
+    // Alive while a drop of what gone screens left is coming.
+    std::weak_ptr<int> dropToken_;
     std::weak_ptr<TextField> firstResponder_;
 };
 

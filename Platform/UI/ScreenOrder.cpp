@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MainThreadCheck.h"
@@ -88,17 +89,11 @@ std::vector<ScreenLayer> ScreenOrder::layers() {
         appendLayer(std::move(layer), popover->contentViewController(), out, 0);
     }
     // A screen's alert stands with its screen: listed while one of the
-    // layers lists the screen.
-    const auto listed = [&](const ViewController* screen) {
-        return std::any_of(out.begin(), out.end(), [&](const ScreenLayer& layer) {
-            return std::any_of(layer.screens.begin(), layer.screens.end(),
-                               [&](const auto& s) { return s.get() == screen; });
-        });
-    };
+    // layers lists the screen and no sheet stands in front of that layer.
     for (const auto& alert : app.shownAlerts()) {
         if (alert->hasScreen()) {
             const auto screen = alert->screen();
-            if (!screen || !listed(screen.get())) continue;
+            if (!screen || !uncoveredIn(*screen, out)) continue;
         }
         ScreenLayer layer;
         layer.kind = ScreenLayer::Kind::Alert;
@@ -146,6 +141,9 @@ std::vector<std::shared_ptr<View>> ScreenOrder::overlays(const std::vector<Scree
         });
         if (!inFront || ofALayer) continue;
         if (leftBehind(*view)) continue;
+        // A phone's action sheet of a screen that is covered stands aside
+        // with its screen, its cover too.
+        if (ActionSheet::isCoverStandingAside(*view)) continue;
         out.push_back(view);
     }
     return out;
@@ -173,6 +171,29 @@ std::vector<std::shared_ptr<ViewController>> ScreenOrder::shownIn(
     std::vector<std::shared_ptr<ViewController>> out;
     appendShown(outermost, out, 0);
     return out;
+}
+
+bool ScreenOrder::uncoveredIn(const ViewController& screen, const std::vector<ScreenLayer>& layers) {
+    for (const auto& layer : layers) {
+        if (layer.kind == ScreenLayer::Kind::Alert) continue;
+        if (std::none_of(layer.screens.begin(), layer.screens.end(),
+                         [&](const auto& s) { return s.get() == &screen; }))
+            continue;
+        // A sheet its screens present is listed in front of it (one of them
+        // heads a sheet layer): the whole layer stands behind that sheet.
+        const bool covered = std::any_of(layer.screens.begin(), layer.screens.end(), [&](const auto& s) {
+            const auto& sheet = s->presented_;
+            return sheet && std::any_of(layers.begin(), layers.end(), [&](const ScreenLayer& l) {
+                       return l.kind == ScreenLayer::Kind::Sheet && l.screens.front() == sheet;
+                   });
+        });
+        return !covered;
+    }
+    return false;
+}
+
+bool ScreenOrder::isUncovered(const ViewController& screen) {
+    return uncoveredIn(screen, layers());
 }
 
 bool ScreenOrder::isShown(const ViewController& screen) {

@@ -47,14 +47,12 @@ struct PaintedView {
 // listed once; each popover, oldest first, in front of all of these, and a
 // sheet presented from a popover's content in front of that popover; the
 // alerts last, oldest first: the application's own, and a screen's
-// (AlertView::setScreen) while one of the layers lists that screen, so
-// that a screen covered or gone takes its wait box and its failures out of
-// sight and reach with it. The window's overlays (views of the window
-// that belong to no layer: a popup's backdrop) stand in front of the
-// layers, the alerts aside. Drawing walks it back to front; touches, the
-// screen's description and its targets, rotations and the front screen go
-// by it from the front, so what is drawn in front is what takes the touch.
-// Main thread only.
+// (AlertView::setScreen) while its screen stands uncovered (isUncovered),
+// so that a screen covered in its stack, behind a sheet, or gone takes its
+// wait box, its questions and its failures out of sight and reach with it. The window's overlays (views of
+// the window that belong to no layer: a popup's backdrop) stand in front of the layers, the alerts aside.
+// Drawing walks it back to front; touches, the screen's description and its targets, rotations and the front
+// screen go by it from the front, so what is drawn in front is what takes the touch. Main thread only.
 class ScreenOrder {
 public:
     ScreenOrder() = delete;
@@ -73,7 +71,8 @@ public:
     // popup's backdrop). Never a screen's view or a sheet's dimming that no
     // layer holds (a screen left behind): that is logged, once, and left
     // out, so that it is neither painted in front of the screens nor taken
-    // for a popup that takes every finger.
+    // for a popup that takes every finger. Nor the cover of a phone's
+    // action sheet whose screen is not uncovered: it stands with its screen.
     static std::vector<std::shared_ptr<View>> overlays(const std::vector<ScreenLayer>& layers);
     // Whether the screen is shown: one of the layers lists it. This is the
     // one answer to whether a screen is shown, for the screen layer's own
@@ -87,6 +86,12 @@ public:
     // one being covered or taken away is no longer shown when it hears
     // will-disappear.
     static bool isShown(const ViewController& screen);
+    // Whether the screen is shown with nothing of the window's own in front
+    // of it: a layer lists it and no sheet its layer presents stands over
+    // that layer. What a screen puts in front of itself (its alerts, a
+    // phone's action sheet) stands only while its screen does. A popover
+    // covers nothing: it stands aside, in front of the window's layers.
+    static bool isUncovered(const ViewController& screen);
     // Whether the screen stands in one of the layers, shown or not: the
     // outermost screen it hangs from (up its parents) heads one. A screen its
     // stack covers, or whose pane is hidden, stands there and may be shown
@@ -119,6 +124,8 @@ public:
 private:
     // A screen's view or a sheet's dimming: logged the first time it is met.
     static bool leftBehind(const View& view);
+    // isUncovered, answered from layers already listed.
+    static bool uncoveredIn(const ViewController& screen, const std::vector<ScreenLayer>& layers);
     static void appendLayer(ScreenLayer layer, const std::shared_ptr<ViewController>& outermost,
                             std::vector<ScreenLayer>& out, int depth);
 };

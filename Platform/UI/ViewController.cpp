@@ -246,6 +246,8 @@ void ViewController::endAppearanceTransition() {
         return;
     }
     for (auto& child : shownChildViewControllers()) child->endAppearanceTransition();
+    // What the screen put in front of itself follows it.
+    Application::sharedApplication().screensMoved();
 }
 
 std::vector<std::shared_ptr<ViewController>> ViewController::shownChildViewControllers() const {
@@ -365,6 +367,10 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     auto window = Application::sharedApplication().keyWindow();
     vc->view()->setFrame(vc->presentedFrameIn(window->bounds()));
     if (vc->view()->frame() != window->bounds()) {
+        // A tablet's sheet shows its content within its frame, as the
+        // device's does: what slides past its edge (a banner leaving at
+        // its foot) is not drawn over the dimmed screens around it.
+        vc->view()->setClipsToBounds(true);
         vc->dimmingView_ = std::make_shared<SheetDimmingView>(window->bounds());
         vc->dimmingView_->setBackgroundColor(Color{0, 0, 0, 102});
         vc->dimmingView_->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);

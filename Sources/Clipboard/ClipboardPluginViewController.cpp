@@ -278,7 +278,8 @@ void ClipboardPluginViewController::showOutcome() {
 
 void ClipboardPluginViewController::selectPrinter() {
     if (!validContent_) {
-        showInformationAlert(platform::localizedString("hint12"), platform::localizedString("hint13"));
+        showInformationAlert(platform::localizedString("hint12"), platform::localizedString("hint13"), {},
+                             selfAs<platform::ViewController>());
         return;
     }
     if (needsRendering_) {

@@ -206,7 +206,10 @@ void PhotoSourceScreen::selectImageQuality() {
     // One run at a time for the whole source.
     if (run_->converting()) return;
     qualitySheet_ = actionSheetForImageQuality();
-    if (qualitySheet_) showQualitySheet(qualitySheet_);
+    if (!qualitySheet_) return;
+    // The source's own question: covered with it, and gone with it.
+    qualitySheet_->setScreen(selfAs<platform::ViewController>());
+    showQualitySheet(qualitySheet_);
 }
 
 void PhotoSourceScreen::actionSheetDidDismissWithButtonIndex(platform::ActionSheet& sheet, int buttonIndex) {

@@ -12,6 +12,7 @@
 #include "App/Kit/Threads/ListenerEvents.h"
 #include "App/Kit/Widgets/CustomActivityView.h"
 #include "Destinations/JobOptions/JobSetupView.h"
+#include "Platform/UI/Render/Renderer.h"
 #include "Services/DataModel/Disclaimer.h"
 #include "Simulator/PrintState.h"
 #include "tests/servicedetails/ServiceDetailsFixture.h"
@@ -418,11 +419,49 @@ TEST_P(JobCreatedTest, TheNewsIsDrawnInFrontOfTheJobList) {
     // In front of the list, on the stack it stands in.
     auto jobs = platform::Application::sharedApplication().topViewController();
     ASSERT_TRUE(jobs && jobs->navigationController());
-    bool onTheList = false;
+    std::shared_ptr<NotificationView> news;
     for (const auto& banner : NotificationView::visibleBanners())
-        if (banner->notificationLabel()->text() == platform::localizedString("notification20"))
-            onTheList = banner->view()->isDescendantOfView(jobs->navigationController()->view().get());
-    EXPECT_TRUE(onTheList);
+        if (banner->notificationLabel()->text() == platform::localizedString("notification20")) news = banner;
+    ASSERT_TRUE(news);
+    const auto sheet = jobs->navigationController()->view();
+    EXPECT_TRUE(news->view()->isDescendantOfView(sheet.get()));
+    if (std::string(row.profile) != "tablet") return;
+
+    // On a tablet the list stands in a sheet over the dimmed dashboard: as
+    // the news slides away at the sheet's foot, nothing of it is drawn
+    // outside the sheet. The picture while it leaves is compared, outside
+    // the sheet's frame, with the same moment drawn without the banner.
+    ASSERT_TRUE(until([&] { return !news->visible(); }));
+    step(NotificationView::kSlideSeconds / 3);
+    auto strip = news->view();
+    ASSERT_TRUE(strip->superview()) << "still sliding away";
+    auto& app = platform::Application::sharedApplication();
+    const auto leaving = platform::renderScreenImage(app);
+    strip->setHidden(true);
+    const auto without = platform::renderScreenImage(app);
+    strip->setHidden(false);
+    ASSERT_TRUE(leaving && without);
+    ASSERT_EQ(leaving->pixelWidth(), without->pixelWidth());
+    const double scale = leaving->pixelWidth() / app.screenBounds().width();
+    const platform::Rect frame = sheet->frame();
+    ASSERT_LT(frame.maxY(), app.screenBounds().height()) << "the sheet leaves room below it";
+    int outside = 0;
+    for (int y = 0; y < leaving->pixelHeight(); ++y) {
+        for (int x = 0; x < leaving->pixelWidth(); ++x) {
+            const platform::Point at{(x + 0.5) / scale, (y + 0.5) / scale};
+            if (frame.contains(at)) continue;
+            const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(leaving->pixelWidth()) +
+                            static_cast<std::size_t>(x)) *
+                           4;
+            for (std::size_t c = 0; c < 4; ++c) {
+                if (leaving->rgba()[i + c] != without->rgba()[i + c]) {
+                    ++outside;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(outside, 0) << "pixels of the banner drawn outside the sheet";
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, JobCreatedTest,

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/DeviceState.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/NavigationController.h"
@@ -21,6 +24,7 @@
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/ScreenOrder.h"
 #include "Platform/UI/SplitViewController.h"
+#include "Platform/UI/TextField.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "tests/support/StoreFaults.h"
@@ -112,6 +116,9 @@ TEST_F(ShownScreenTest, OneAnswerSaysWhetherAScreenIsShownAndEveryDecisionGoesBy
         std::optional<bool> presents;
         // The reason a refused presentation logs.
         const char* refusal = "";
+        // Shown behind a sheet in front of its layer: what it puts in front
+        // of itself (its alerts) is covered with it.
+        bool behindASheet = false;
     };
     const std::vector<Row> rows = {
         {"the window's root stack's top", [&] { return mainStack()->topViewController(); }, true, true, true},
@@ -143,7 +150,7 @@ TEST_F(ShownScreenTest, OneAnswerSaysWhetherAScreenIsShownAndEveryDecisionGoesBy
              signInSheet(mainStack(), named("Form"));
              return dashboard;
          },
-         true, true, std::nullopt},
+         true, true, std::nullopt, "", true},
         // Its stack still has it on top: only what is on screen tells that
         // nobody sees it.
         {"a form left on top of its stack after its sheet was dismissed",
@@ -204,11 +211,13 @@ TEST_F(ShownScreenTest, OneAnswerSaysWhetherAScreenIsShownAndEveryDecisionGoesBy
             EXPECT_EQ(screen->isInWindowHierarchy(), row.inWindow);
             const auto screens = ScreenOrder::screens();
             EXPECT_EQ(std::find(screens.begin(), screens.end(), screen) != screens.end(), row.shown);
-            // An alert of the screen (its wait box) stands with it.
+            // An alert of the screen (its wait box) stands with it, and
+            // behind a sheet with it.
+            EXPECT_EQ(ScreenOrder::isUncovered(*screen), row.shown && !row.behindASheet);
             auto box = alertOf(screen);
-            EXPECT_EQ(box->isOnScreen(), row.shown);
-            EXPECT_EQ(app().topAlert() == box, row.shown);
-            EXPECT_EQ(listsAlert(box), row.shown);
+            EXPECT_EQ(box->isOnScreen(), row.shown && !row.behindASheet);
+            EXPECT_EQ(app().topAlert() == box, row.shown && !row.behindASheet);
+            EXPECT_EQ(listsAlert(box), row.shown && !row.behindASheet);
             box->dismissWithClickedButtonIndex(0, false);
             if (!row.presents) continue;
             lumora::test::LoggedLines logged;
@@ -274,6 +283,100 @@ TEST_F(ShownScreenTest, AScreensAlertIsCoveredWithItAndBackWithIt) {
     told.reset();
     box->dismissWithClickedButtonIndex(0, false);
     EXPECT_TRUE(app().shownAlerts().empty());
+}
+
+// What a screen puts in front of itself is covered with it, however it is
+// covered (a screen pushed over it, a sheet its stack presents): an alert
+// first shown while it is covered is told, and its first field takes the
+// keyboard, once it is seen; covered again, it lets the keyboard go; a
+// phone's action sheet stands aside with its cover. Both are in front again
+// on the return, and go with the screen when it goes, on the next turn of
+// the main loop.
+TEST_F(ShownScreenTest, WhatAScreenPutsInFrontOfItselfIsCoveredWithItAndGoesWithIt) {
+    struct Cover {
+        const char* name;
+        // Covers the form on the main stack; answers what uncovers it.
+        std::function<std::function<void()>(const std::shared_ptr<NavigationController>&)> cover;
+    };
+    const std::vector<Cover> covers = {
+        {"a screen pushed over it",
+         [](const std::shared_ptr<NavigationController>& main) -> std::function<void()> {
+             main->pushViewController(named("Details"), false);
+             return [main] { main->popViewControllerAnimated(false); };
+         }},
+        {"a sheet its stack presents",
+         [](const std::shared_ptr<NavigationController>& main) -> std::function<void()> {
+             EXPECT_TRUE(main->presentViewController(
+                 NavigationController::withRootViewController(named("Details")), false));
+             return [main] { main->dismissViewController(false); };
+         }},
+    };
+    for (const auto& cover : covers) {
+        SCOPED_TRACE(cover.name);
+        app().reset();
+        app().setDeviceProfile(*DeviceState::profileNamed("phone480"));
+        auto main = mainStack();
+        auto form = named("Form");
+        main->pushViewController(form, false);
+        auto typing = std::make_shared<TextField>(Rect::make(20, 100, 200, 30));
+        form->view()->addSubview(typing);
+        typing->becomeFirstResponder();
+        int heard = 0;
+        auto told = NotificationCenter::defaultCenter().addObserver(AlertView::kShownNotification,
+                                                                    [&](const Notification&) { ++heard; });
+
+        auto uncover = cover.cover(main);
+        EXPECT_FALSE(ScreenOrder::isUncovered(*form));
+        auto alert =
+            std::make_shared<AlertView>("Sign in", "Your account", std::weak_ptr<AlertViewDelegate>{},
+                                        "Cancel", std::vector<std::string>{"OK"});
+        alert->setAlertViewStyle(AlertViewStyle::LoginAndPasswordInput);
+        alert->setScreen(form);
+        alert->show();
+        auto sheet =
+            std::make_shared<ActionSheet>("Choose the print quality", std::weak_ptr<ActionSheetDelegate>{},
+                                          "Cancel", std::nullopt, std::vector<std::string>{"High"});
+        sheet->setScreen(form);
+        sheet->showInView(form->view());
+        EXPECT_EQ(heard, 0) << "an alert nobody sees is not told";
+        EXPECT_FALSE(listsAlert(alert));
+        EXPECT_FALSE(alert->textFieldAtIndex(0)->isFirstResponder());
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_FALSE(sheet->isOnScreen());
+        EXPECT_EQ(ActionSheet::frontSheet(), nullptr);
+        EXPECT_EQ(app().frontOverlay(), nullptr) << "its cover takes no finger";
+        const auto overlays = ScreenOrder::overlays(ScreenOrder::layers());
+        EXPECT_TRUE(overlays.empty()) << overlays.front()->className();
+
+        uncover();
+        EXPECT_EQ(heard, 1) << "told once seen";
+        EXPECT_EQ(app().topAlert(), alert);
+        EXPECT_TRUE(alert->textFieldAtIndex(0)->isFirstResponder()) << "its first field takes the keyboard";
+        EXPECT_FALSE(typing->isFirstResponder());
+        EXPECT_EQ(ActionSheet::frontSheet(), sheet);
+        EXPECT_TRUE(app().frontOverlay()) << "the sheet's cover is in front again";
+
+        // Covered again, no key reaches it; back, it has the keyboard again
+        // and is not told again.
+        auto uncoverAgain = cover.cover(main);
+        EXPECT_EQ(app().firstResponder(), nullptr);
+        uncoverAgain();
+        EXPECT_TRUE(alert->textFieldAtIndex(0)->isFirstResponder());
+        EXPECT_EQ(heard, 1);
+
+        // Popped from its stack: it lets go of what it holds first, and on
+        // the next turn what it left goes with it.
+        main->popToRootViewControllerAnimated(false);
+        EXPECT_FALSE(alert->isOnScreen());
+        EXPECT_EQ(ActionSheet::frontSheet(), nullptr);
+        lumora::test::LoggedLines logged;
+        RunLoop::main().runFor(Duration::zero());
+        EXPECT_FALSE(alert->isShowing());
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_TRUE(app().shownAlerts().empty());
+        EXPECT_EQ(logged.with("went with its screen").size(), 2u);
+        told.reset();
+    }
 }
 
 }  // namespace
