@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/LoopbackHttp.h"
@@ -28,10 +29,12 @@ namespace lumora::test {
 // a piece) and "/live?gap=MS" (a live sound, silence a piece: a quarter
 // second's, after its head and as much, unless "&lead=BYTES" and
 // "&piece=BYTES" say how much). "/late?after=MS" is a picture that comes
-// whole MS milliseconds after it is asked for (at once once released).
+// whole MS milliseconds after it is asked for (at once once released): a
+// clear pixel, or one of colour RRGGBB with "&color=RRGGBB". Served on
+// 127.0.0.1, or on another loopback address given (a second site).
 class PageServer {
 public:
-    PageServer() {
+    explicit PageServer(std::string host = "127.0.0.1") : host_(std::move(host)) {
         server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             {
                 std::unique_lock lk(mutex_);
@@ -49,7 +52,7 @@ public:
                 res.set_header("Content-Disposition", "attachment; filename=\"report.html\"");
             res.set_content(it != pages_.end() ? it->second : "<p>plain</p>", "text/html; charset=utf-8");
         });
-        port_ = listenOnLoopback(server_, thread_);
+        port_ = listenOnLoopback(server_, thread_, host_.c_str());
     }
     ~PageServer() {
         release();
@@ -58,7 +61,7 @@ public:
     }
     void page(const std::string& path, std::string html) { pages_[path] = std::move(html); }
     std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return "http://" + host_ + ":" + std::to_string(port_) + path;
     }
     std::vector<std::string> paths() {
         std::lock_guard lk(mutex_);
@@ -175,7 +178,15 @@ private:
             0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
             0xff, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
             0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
-        res.set_content(std::string(std::begin(kPixel), std::end(kPixel)), "image/gif");
+        std::string picture(std::begin(kPixel), std::end(kPixel));
+        if (req.has_param("color")) {
+            // Its palette's first entry, the pixel's, and no transparency.
+            const auto rgb = std::stoul(req.get_param_value("color"), nullptr, 16);
+            picture = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) + static_cast<char>(rgb >> 16) +
+                      static_cast<char>((rgb >> 8) & 0xff) + static_cast<char>(rgb & 0xff) + "\xff\xff\xff" +
+                      std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
+        }
+        res.set_content(picture, "image/gif");
         countDelivered(req.path);
     }
 
@@ -186,6 +197,7 @@ private:
         lastDelivered_[path] = now;
     }
 
+    std::string host_;
     httplib::Server server_;
     std::map<std::string, std::string> pages_;
     std::mutex mutex_;

@@ -27,6 +27,21 @@ private:
     double previous_;
 };
 
+// The web view's busy limit (how long a browser that talks is given for a
+// page's set-up or a navigation's document), shortened while it lives.
+class ScopedBusyLimit {
+public:
+    explicit ScopedBusyLimit(double seconds) : previous_(platform::WebPageLoad::busySeconds()) {
+        platform::WebPageLoad::setBusySeconds(seconds);
+    }
+    ~ScopedBusyLimit() { platform::WebPageLoad::setBusySeconds(previous_); }
+    ScopedBusyLimit(const ScopedBusyLimit&) = delete;
+    ScopedBusyLimit& operator=(const ScopedBusyLimit&) = delete;
+
+private:
+    double previous_;
+};
+
 // How long a test's single look at a page (a script's value, its picture)
 // waits for a browser that a loaded machine keeps busy: the application's
 // half second is a bound for the screens, not for a check that has one go.

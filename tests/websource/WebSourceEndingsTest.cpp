@@ -7,16 +7,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ScreenInput.h"
 #include "Platform/UI/Web/WebBrowser.h"
+#include "Platform/UI/Web/WebView.h"
 #include "tests/support/BusyCores.h"
+#include "tests/support/HeldPageProcesses.h"
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/LoopbackTcp.h"
 #include "tests/support/LoopbackWebSocket.h"
@@ -72,6 +77,37 @@ constexpr const char* kStarvedSound = "/live?gap=1000&lead=16000&piece=200";
 constexpr auto kStreamToFinish = std::chrono::seconds(3);
 // A picture that comes whole well after a page's stream has started.
 constexpr int kLatePictureMs = 3000;
+// The colour of a frame's late picture, and less of it than a sheet shows
+// of the picture, 200 by 150 pixels on a page laid out at the screen's
+// width.
+constexpr const char* kLateColour = "c01020";
+constexpr int kLatePictureInk = 2000;
+
+// The busy limit while a page's set-up or navigation is held for good: a
+// busy machine's browser sets a page up or takes a navigation within it.
+constexpr double kHeldBusyLimit = 4;
+// A stream of another page's, for far longer than that: its document
+// comes a piece every quarter second for a minute.
+constexpr const char* kLongStream = "/trickle?pieces=240&gap=250";
+// How long a page's beforeunload keeps it busy when it is left, far past
+// the busy limit: the browser asks for the next document only then.
+constexpr int kLeavingMs = 20000;
+// How soon after the busy limit the failure's banner shows: the set-up or
+// the navigation ends at the limit, and the banner on the next turns.
+constexpr auto kBannerAfterTheLimit = std::chrono::seconds(6);
+
+// How many pixels of sheet `k`, drawn at its size, are of the late picture's colour.
+int latePictureInk(const platform::PdfDocument& pdf, int k) {
+    auto picture = pdf.renderPage(k, 1);
+    if (!picture) return 0;
+    const auto& px = picture->rgba();
+    int ink = 0;
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        const auto near = [](std::uint8_t value, int wanted) { return std::abs(int(value) - wanted) < 24; };
+        ink += near(px[i], 0xc0) && near(px[i + 1], 0x10) && near(px[i + 2], 0x20);
+    }
+    return ink;
+}
 
 // Stands between the web view and its screen, counting what the view tells:
 // the main documents it asks about and the failures (each shows a banner).
@@ -130,6 +166,43 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
     std::optional<LoggedLines> logged;
     std::optional<LoopbackWebSocket> socket;
     std::optional<BusyCores> busy;
+    // A second site, on another loopback address: the browser shows its
+    // frames in a page process of their own.
+    std::optional<PageServer> otherSite;
+    // Another page that keeps the browser talking, the page processes held,
+    // the busy limit shortened, and when the held page was asked for.
+    std::shared_ptr<platform::WebView> talker;
+    std::shared_ptr<platform::WebView> spare;
+    std::optional<HeldPageProcesses> held;
+    std::optional<ScopedBusyLimit> busyLimit;
+    // The application's own answer limit: a page busy as it is left holds
+    // each look at it no longer than on a person's screen.
+    std::optional<ScopedAnswerLimit> quickLooks;
+    std::chrono::steady_clock::time_point heldAsked;
+    // Another page of the site streams: the browser talks of it throughout.
+    const auto anotherPageStreams = [&](PageServer& pages) {
+        talker = std::make_shared<platform::WebView>(platform::Rect::make(0, 0, 320, 400));
+        platform::UrlRequest request;
+        request.url = pages.url(kLongStream);
+        talker->loadRequest(request);
+        ASSERT_TRUE(waitFor([&] { return pages.delivered("/trickle") > 2; }));
+    };
+    // The failure is told once the busy limit is out and the end has had
+    // the last answers it waits for, within the silence limit (shortened),
+    // and the log says why.
+    const auto failedAtTheBusyLimit = [&] {
+        const auto waited = std::chrono::steady_clock::now() - heldAsked;
+        EXPECT_GE(waited, std::chrono::duration<double>(kHeldBusyLimit * 0.9));
+        EXPECT_LT(waited,
+                  std::chrono::duration<double>(kHeldBusyLimit + kShortWebLimit) + kBannerAfterTheLimit)
+            << "held past the busy limit";
+        ASSERT_TRUE(logged);
+        EXPECT_FALSE(logged->with("though it talked").empty()) << "the log says why";
+        logged.reset();
+        held.reset();
+        spare.reset();
+        talker.reset();
+    };
     // A load of the address as the field asks for it, but with a shorter
     // time-out than the platform's minute.
     const auto loadQuietly = [&](const std::string& address, double timeout = kShortWebLimit) {
@@ -373,6 +446,46 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
                            goesOnTalking(pages, "/live");
                        },
                        false});
+    // A frame from another site runs in a page process of its own: its
+    // picture, which comes last, is waited for as the page's own are, and
+    // is in the print; beside a stream, which holds the browser's own load
+    // for good, the page finishes with the picture all the same.
+    for (const bool streaming : {false, true}) {
+        endings.push_back(
+            {std::string("a page with a frame from another site whose picture comes last") +
+                 (streaming ? ", beside a slow stream" : ""),
+             [&, streaming](PageServer& pages) {
+                 otherSite.emplace("127.0.0.2");
+                 otherSite->page("/framed",
+                                 "<p>framed</p><img src=\"/late?after=" + std::to_string(kLatePictureMs) +
+                                     "&color=" + kLateColour + "\" width=\"200\" height=\"150\">");
+                 pages.page(
+                     "/framing",
+                     "<meta name=\"viewport\" content=\"width=device-width\"><p>words</p><iframe src=\"" +
+                         otherSite->url("/framed") + "\" width=\"240\" height=\"190\"></iframe>" +
+                         (streaming ? std::string("<audio autoplay muted preload=\"auto\" src=\"") +
+                                          kStarvedSound + "\"></audio>"
+                                    : std::string()));
+                 loadQuietly(pages.url("/framing"), kLongPageLimit);
+                 ASSERT_TRUE(waitFor([&] { return loaded() && screen->printButton()->isEnabled(); }));
+                 const auto finished = std::chrono::steady_clock::now();
+                 ASSERT_EQ(otherSite->delivered("/late"), 1) << "Next came on before the frame's picture";
+                 EXPECT_LT(finished - otherSite->lastDelivered("/late"), kFrameEndToFinish)
+                     << "finished long after the frame's picture came";
+                 if (streaming) goesOnTalking(pages, "/live");
+             },
+             false,
+             [&] {
+                 handOffs.clear();
+                 screen->edit();
+                 ASSERT_TRUE(waitFor([&] { return !handOffs.empty(); }));
+                 ASSERT_EQ(handOffs[0].items.size(), 1u);
+                 auto pdf = platform::PdfDocument::open(handOffs[0].items[0]->url());
+                 ASSERT_TRUE(pdf);
+                 ASSERT_GT(pdf->pageCount(), 0);
+                 EXPECT_GT(latePictureInk(*pdf, 0), kLatePictureInk) << "the print shows the frame's picture";
+             }});
+    }
     // The platform's time-out ends the picture's request alone, and the
     // page it leaves out has finished: on a new page each time, on a busy
     // machine.
@@ -392,6 +505,49 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
              },
              false});
     }
+    // A browser that talks is waited for, but for the busy limit at most: one
+    // that streams another page and never brings this page's process up, or
+    // never asks for a navigation's document, holds the screens no longer.
+    endings.push_back({"a new page whose process never comes up, while another page streams",
+                       [&](PageServer& pages) {
+                           anotherPageStreams(pages);
+                           busyLimit.emplace(kHeldBusyLimit);
+                           shortSilence.emplace(kShortWebLimit);
+                           logged.emplace();
+                           const auto browser = platform::WebBrowser::shared().processId();
+                           ASSERT_TRUE(browser);
+                           held.emplace(*browser);
+                           ASSERT_TRUE(held->holdsAny()) << "no process starts the browser's pages";
+                           // The page process the browser keeps started goes
+                           // to a page: the next needs one started anew.
+                           spare = std::make_shared<platform::WebView>(platform::Rect::make(0, 0, 320, 400));
+                           platform::UrlRequest request;
+                           request.url = pages.url("/page?spare");
+                           spare->loadRequest(request);
+                           ASSERT_TRUE(waitFor([&] { return spare->isSettled(); }));
+                           heldAsked = std::chrono::steady_clock::now();
+                           enter(pages.url("/page?held"));
+                           ASSERT_TRUE(waitFor([&] { return bannerShows("notification7"); }));
+                       },
+                       true, failedAtTheBusyLimit});
+    endings.push_back(
+        {"a navigation whose document the browser never asks for, while another page streams",
+         [&](PageServer& pages) {
+             pages.page("/leaving",
+                        "<p>leaving</p><script>onbeforeunload = () => { const end = Date.now() + " +
+                            std::to_string(kLeavingMs) + "; while (Date.now() < end) {} };</script>");
+             enter(pages.url("/leaving"));
+             ASSERT_TRUE(waitFor([&] { return loaded() && screen->printButton()->isEnabled(); }));
+             anotherPageStreams(pages);
+             busyLimit.emplace(kHeldBusyLimit);
+             shortSilence.emplace(kShortWebLimit);
+             quickLooks.emplace(platform::WebPage::kAnswerLimit);
+             logged.emplace();
+             heldAsked = std::chrono::steady_clock::now();
+             enter(pages.url("/page?never"));
+             ASSERT_TRUE(waitFor([&] { return bannerShows("notification7"); }));
+         },
+         true, failedAtTheBusyLimit});
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.name);
         stack->nav->popViewControllerAnimated(false);
@@ -407,10 +563,13 @@ TEST_F(WebSourceTest, OnlyALoadThatFailedIsToldAsAFailure) {
         if (stoppedBrowser) ::kill(*std::exchange(stoppedBrowser, std::nullopt), SIGCONT);
         shortSilence.reset();
         busy.reset();
+        busyLimit.reset();
+        quickLooks.reset();
         // Whatever the browser still had to say of the page is said before
         // its server goes.
         EXPECT_TRUE(waitFor([&] { return screen->webView()->isSettled(); }));
         socket.reset();
+        otherSite.reset();
     }
 }
 

@@ -246,10 +246,11 @@ DevToolsConnection::Reply DevToolsConnection::call(const std::string& method, Js
 }
 
 std::optional<DevToolsConnection::Reply> DevToolsConnection::awaitWhileHeard(
-    Pending& pending, std::chrono::steady_clock::time_point asked, std::chrono::milliseconds silence) {
+    Pending& pending, std::chrono::steady_clock::time_point asked, std::chrono::milliseconds silence,
+    std::chrono::steady_clock::time_point until) {
     for (;;) {
-        // Each word of the browser moves the end of the wait on.
-        const auto quietUntil = std::max(asked, lastHeard()) + silence;
+        // Each word of the browser moves the end of the wait on, up to `until`.
+        const auto quietUntil = std::min(std::max(asked, lastHeard()) + silence, until);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             quietUntil - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds::zero())
@@ -261,12 +262,16 @@ std::optional<DevToolsConnection::Reply> DevToolsConnection::awaitWhileHeard(
 
 DevToolsConnection::Reply DevToolsConnection::callWhileHeard(const std::string& method, Json params,
                                                              const std::string& sessionId,
-                                                             std::chrono::milliseconds silence) {
+                                                             std::chrono::milliseconds silence,
+                                                             std::chrono::steady_clock::time_point until) {
     const auto asked = std::chrono::steady_clock::now();
     const auto pending = ask(method, std::move(params), sessionId);
-    if (auto reply = awaitWhileHeard(*pending, asked, silence)) return *reply;
-    Log::warning(LogCategory::App, "browser said nothing while asked " + method);
-    return Reply{{}, std::string("no word from the browser")};
+    if (auto reply = awaitWhileHeard(*pending, asked, silence, until)) return *reply;
+    const std::string why = std::chrono::steady_clock::now() >= until
+                                ? "the browser did not answer " + method + " in its time, though it talked"
+                                : "the browser said nothing while asked " + method;
+    Log::warning(LogCategory::App, why);
+    return Reply{{}, why};
 }
 
 int DevToolsConnection::readWaitMs() {

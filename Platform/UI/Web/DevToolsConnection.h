@@ -90,14 +90,17 @@ public:
                std::chrono::milliseconds limit = std::chrono::seconds(20));
     // The reply to a command asked at `asked`, waited for while the browser
     // talks: nothing once it has said nothing at all for `silence` of real
-    // time, counted from the ask or its last word, whichever came later. A
-    // browser busy with other work answers late but goes on talking; a
-    // stopped or hung one says nothing.
+    // time, counted from the ask or its last word, whichever came later,
+    // and nothing after `until` however much it talks. A browser busy with
+    // other work answers late but goes on talking; a stopped or hung one
+    // says nothing; one that talks of other pages and never answers this
+    // would be waited for for good.
     std::optional<Reply> awaitWhileHeard(Pending& pending, std::chrono::steady_clock::time_point asked,
-                                         std::chrono::milliseconds silence);
+                                         std::chrono::milliseconds silence,
+                                         std::chrono::steady_clock::time_point until);
     // Sends a command and waits for its reply as awaitWhileHeard does.
     Reply callWhileHeard(const std::string& method, Json params, const std::string& sessionId,
-                         std::chrono::milliseconds silence);
+                         std::chrono::milliseconds silence, std::chrono::steady_clock::time_point until);
 
     // Events of one session ("" for the browser's own).
     void setEventHandler(const std::string& sessionId, EventHandler handler);

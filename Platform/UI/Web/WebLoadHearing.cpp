@@ -47,6 +47,8 @@ void WebLoadHearing::watch(const std::string& documentId) {
 
 bool WebLoadHearing::heard(const std::string& method, const DevToolsConnection::Json& params) {
     if (method == "Page.lifecycleEvent") return heardParsed(params);
+    if (method == "Page.frameStoppedLoading" || method == "Page.frameDetached")
+        return heardFrameDone(method, params);
     const bool network = method.starts_with("Network.");
     if (!network && !method.starts_with("Fetch.")) return false;
     // The network's name of a request; the Fetch domain has its own ids.
@@ -62,23 +64,65 @@ bool WebLoadHearing::heard(const std::string& method, const DevToolsConnection::
         return true;
     }
     if (!wordOfRequest(method)) return false;
-    bool ended = method == "Network.loadingFinished" || method == "Network.loadingFailed";
+    const bool failed = method == "Network.loadingFailed";
+    bool ended = failed || method == "Network.loadingFinished";
     auto it = open_.find(id);
     if (it == open_.end()) {
         // A request is known by its start: its kind is told then.
         const bool start = method == "Network.requestWillBeSent" || method == "Fetch.requestPaused";
         const auto type = params.value(network ? "type" : "resourceType", std::string());
         if (ended || !start || !loadWaitsFor(type)) return false;
-        it = open_.emplace(id, Open{now, type == kMedia}).first;
+        Open open;
+        open.lastHeard = now;
+        open.untilData = type == kMedia;
+        if (type == "Document") {
+            open.frame = params.value("frameId", std::string());
+            // A frame sent elsewhere leaves its older document behind.
+            for (auto older = open_.begin(); older != open_.end();) {
+                if (!open.frame.empty() && older->second.frame == open.frame)
+                    older = open_.erase(older);
+                else
+                    ++older;
+            }
+        }
+        it = open_.emplace(id, std::move(open)).first;
     }
     ended = ended || (it->second.untilData && method == "Network.dataReceived");
+    if (ended && !failed && !it->second.frame.empty() && !it->second.parsed) {
+        // Arrived: what its parser finds is yet to be asked for.
+        it->second.arrived = true;
+        ended = false;
+    }
     if (!ended) {
         it->second.lastHeard = now;
         return false;
     }
+    endLocked(it, now);
+    return true;
+}
+
+void WebLoadHearing::endLocked(std::map<std::string, Open>::iterator it, MonoTime::rep now) {
     open_.erase(it);
     restEnded_ = now;
-    return true;
+}
+
+bool WebLoadHearing::heardFrameDone(const std::string& method, const DevToolsConnection::Json& params) {
+    // A frame moved to another page process goes on there.
+    if (method == "Page.frameDetached" && params.value("reason", std::string()) == "swap") return false;
+    const auto frame = params.value("frameId", std::string());
+    if (frame.empty()) return false;
+    const auto now = Runtime::now().time_since_epoch().count();
+    std::lock_guard<std::mutex> lk(mutex_);
+    bool ended = false;
+    for (auto it = open_.begin(); it != open_.end();) {
+        auto next = std::next(it);
+        if (it->second.frame == frame) {
+            endLocked(it, now);
+            ended = true;
+        }
+        it = next;
+    }
+    return ended;
 }
 
 bool WebLoadHearing::heardParsed(const DevToolsConnection::Json& params) {
@@ -87,6 +131,16 @@ bool WebLoadHearing::heardParsed(const DevToolsConnection::Json& params) {
     const auto loader = params.value("loaderId", std::string());
     const auto now = Runtime::now().time_since_epoch().count();
     std::lock_guard<std::mutex> lk(mutex_);
+    if (auto frame = open_.find(loader);
+        !loader.empty() && frame != open_.end() && !frame->second.frame.empty()) {
+        // A frame's document, parsed: once it has arrived, the frame's
+        // requests are all asked for.
+        frame->second.parsed = true;
+        frame->second.lastHeard = now;
+        if (!frame->second.arrived) return false;
+        endLocked(frame, now);
+        return true;
+    }
     if (loader.empty() || loader != documentId_ || parsed_) return false;
     parsed_ = true;
     restEnded_ = std::max(restEnded_, now);

@@ -21,8 +21,13 @@ namespace platform {
 // (fetches, sockets, event streams, beacons) never holds its load, so it is
 // not heard here. The document's parsing is heard in the same order
 // (the browser's DOMContentLoaded for it): by then everything its parser
-// and its scripts found has been asked for. The reader thread hears, the
-// main thread watches.
+// and its scripts found has been asked for. A frame's document likewise
+// holds the load until it has arrived and was parsed, or its frame stopped
+// loading, went, or was sent elsewhere: what the frame's parser finds is
+// asked for only after its document arrived. A frame from another site,
+// which the browser shows in a page process of its own, is heard through
+// a session of its own, into the same hearing. The reader thread hears,
+// the main thread watches.
 class WebLoadHearing {
 public:
     // Main thread: `documentId` (the network id of the main frame's
@@ -30,8 +35,9 @@ public:
     // other request is open.
     void watch(const std::string& documentId);
     // Reader thread: an event of the page's Network or Fetch domain (a new
-    // request, a response, a piece of a body, an end) or the watched
-    // document's parsing; others are ignored. True when it ended something
+    // request, a response, a piece of a body, an end), a document's parsing
+    // or a frame's stop or end, of the page's own session or a frame's;
+    // others are ignored. True when it ended something
     // the load waited for (the document's arrival or parsing, a request's
     // end, a medium's first data): the load may be over now, whatever the
     // time-out's next check.
@@ -58,6 +64,9 @@ public:
 private:
     // The browser's lifecycle event of a frame's document.
     bool heardParsed(const DevToolsConnection::Json& params);
+    // A frame stopped loading or went (not moved to another process): its
+    // document holds the load no longer.
+    bool heardFrameDone(const std::string& method, const DevToolsConnection::Json& params);
 
     mutable std::mutex mutex_;
     // Under the mutex.
@@ -66,7 +75,14 @@ private:
         MonoTime::rep lastHeard = 0;
         // A medium: held only until its first data.
         bool untilData = false;
+        // A frame's document (its frame): held until it has arrived and was
+        // parsed, or its frame is done.
+        std::string frame;
+        bool arrived = false;
+        bool parsed = false;
     };
+    // Under the mutex: request `it` ended.
+    void endLocked(std::map<std::string, Open>::iterator it, MonoTime::rep now);
     std::map<std::string, Open> open_;  // by request
     MonoTime::rep restEnded_ = 0;
     MonoTime::rep heardNow_ = 0;

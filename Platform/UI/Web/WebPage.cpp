@@ -27,7 +27,8 @@ using Json = DevToolsConnection::Json;
 
 // How long a new page's set-up waits for a browser that says nothing at
 // all; one busy setting up its page process goes on talking meanwhile, and
-// on a machine busy with other work that takes longer than this.
+// on a machine busy with other work that takes longer than this: it is
+// waited for up to the busy limit (WebPageLoad::busySeconds) in all.
 constexpr auto kPageLimit = std::chrono::seconds(20);
 constexpr int kErrorNoPermissionsToReadFile = -1102;
 
@@ -75,6 +76,22 @@ WebViewNavigationType typeOfReason(const std::string& reason) {
 
 }  // namespace
 
+namespace {
+
+// A frame from another site runs in a page process of its own, which the
+// page's session does not hear: the browser attaches each such frame to
+// the session that shows it, and holds the frame until it is let run, so
+// that none of its requests goes unheard.
+const Json& frameAttaching() {
+    static const Json params = {{"autoAttach", true},
+                                {"waitForDebuggerOnStart", true},
+                                {"flatten", true},
+                                {"filter", Json::array({{{"type", "iframe"}, {"exclude", false}}})}};
+    return params;
+}
+
+}  // namespace
+
 struct WebPage::Shared {
     std::mutex mutex;
     // The one local file the page may read.
@@ -87,6 +104,9 @@ struct WebPage::Shared {
     std::string dataContentType;
     // The file is shown alone: nothing but it (or the data given) is read.
     bool fileAlone = false;
+    // The sessions of the page's frames that the browser shows in page
+    // processes of their own.
+    std::vector<std::string> frameSessions;
 
     bool mayRead(const std::string& url) {
         std::lock_guard<std::mutex> lk(mutex);
@@ -104,6 +124,53 @@ struct WebPage::Shared {
         return path && allowedFile && *path == *allowedFile;
     }
 };
+
+void WebPage::hearFrame(const std::weak_ptr<DevToolsConnection>& weakConn, const Json& params,
+                        const std::shared_ptr<Shared>& shared, const std::shared_ptr<WebLoadHearing>& hearing,
+                        const std::function<void()>& heardEnd) {
+    auto conn = weakConn.lock();
+    const auto session = params.value("sessionId", std::string());
+    if (!conn || session.empty()) return;
+    const auto info = params.contains("targetInfo") ? params["targetInfo"] : Json::object();
+    if (info.value("type", std::string()) == "iframe") {
+        {
+            std::lock_guard<std::mutex> lk(shared->mutex);
+            shared->frameSessions.push_back(session);
+        }
+        conn->setEventHandler(session, [weakConn, shared, hearing, heardEnd, session](
+                                           const std::string& method, const Json& event) {
+            // Its requests and its document's parsing count for the page's
+            // load as the page's own do.
+            if (hearing->heard(method, event)) heardEnd();
+            if (method == "Target.attachedToTarget")
+                return hearFrame(weakConn, event, shared, hearing, heardEnd);
+            if (method == "Target.detachedFromTarget") return forgetFrame(weakConn, event, shared);
+            if (method == "Page.javascriptDialogOpening") {
+                // Answered as the page's own are, so the frame goes on.
+                if (auto live = weakConn.lock()) {
+                    const bool alert = event.value("type", std::string()) == "alert";
+                    live->send("Page.handleJavaScriptDialog", {{"accept", alert}}, session);
+                }
+            }
+        });
+        // Taken in, in this order, before the frame runs.
+        conn->send("Network.enable", Json::object(), session);
+        conn->send("Page.enable", Json::object(), session);
+        conn->send("Page.setLifecycleEventsEnabled", {{"enabled", true}}, session);
+        conn->send("Target.setAutoAttach", frameAttaching(), session);
+    }
+    conn->send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+}
+
+void WebPage::forgetFrame(const std::weak_ptr<DevToolsConnection>& weakConn, const Json& params,
+                          const std::shared_ptr<Shared>& shared) {
+    const auto session = params.value("sessionId", std::string());
+    {
+        std::lock_guard<std::mutex> lk(shared->mutex);
+        std::erase(shared->frameSessions, session);
+    }
+    if (auto conn = weakConn.lock()) conn->removeEventHandler(session);
+}
 
 void WebPage::setShowsFileAlone(bool on) {
     {
@@ -139,7 +206,13 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     dropTarget();
     auto conn = WebBrowser::shared().connection(error);
     if (!conn) return false;
-    auto created = conn->callWhileHeard("Target.createTarget", {{"url", "about:blank"}}, {}, kPageLimit);
+    // The whole set-up holds the main thread: a browser that talks of other
+    // pages and never sets this one up is given the busy limit, no more.
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(WebPageLoad::busySeconds()));
+    auto created =
+        conn->callWhileHeard("Target.createTarget", {{"url", "about:blank"}}, {}, kPageLimit, until);
     if (!created.ok()) {
         error =
             Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown, "no page: " + *created.error};
@@ -147,7 +220,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     }
     const auto targetId = created.result.value("targetId", std::string());
     auto attached = conn->callWhileHeard("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}},
-                                         {}, kPageLimit);
+                                         {}, kPageLimit, until);
     if (!attached.ok()) {
         conn->send("Target.closeTarget", {{"targetId", targetId}});
         error =
@@ -163,16 +236,21 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
     auto hearing = hearing_;
     auto navigations = navigations_;
     const std::string session = sessionId_;
-    conn_->setEventHandler(sessionId_, [weak, weakConn, shared, hearing, navigations, session, targetId](
-                                           const std::string& method, const Json& params) {
-        // Any word of the page's requests is news of its load; an end of
-        // what it waited for may end it now, not at the time-out's next look.
-        if (hearing->heard(method, params)) {
-            dispatchAsyncMain([weak, session] {
-                auto self = weak.lock();
-                if (self && self->sessionId_ == session && self->networkLoader_) self->checkNetwork();
-            });
-        }
+    // An end of what the load waited for may end it now, not at the
+    // time-out's next look.
+    const std::function<void()> heardEnd = [weak, session] {
+        dispatchAsyncMain([weak, session] {
+            auto self = weak.lock();
+            if (self && self->sessionId_ == session && self->networkLoader_) self->checkNetwork();
+        });
+    };
+    conn_->setEventHandler(sessionId_, [weak, weakConn, shared, hearing, navigations, session, targetId,
+                                        heardEnd](const std::string& method, const Json& params) {
+        // Any word of the page's requests is news of its load.
+        if (hearing->heard(method, params)) heardEnd();
+        if (method == "Target.attachedToTarget")
+            return hearFrame(weakConn, params, shared, hearing, heardEnd);
+        if (method == "Target.detachedFromTarget") return forgetFrame(weakConn, params, shared);
         if (method == "Fetch.requestPaused" && params.value("resourceType", std::string()) != "Document") {
             // A page's own resources are decided here, at once.
             auto live = weakConn.lock();
@@ -242,16 +320,18 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                                                {"requestStage", "Response"}}})},
                     {"handleAuthRequests", true}},
                    sessionId_),
-        conn_->ask("Emulation.setScriptExecutionDisabled", {{"value", showsFileAlone()}}, sessionId_)};
+        conn_->ask("Emulation.setScriptExecutionDisabled", {{"value", showsFileAlone()}}, sessionId_),
+        conn_->ask("Target.setAutoAttach", frameAttaching(), sessionId_)};
     for (const auto& setting : settings) {
         // The new page's process answers them once it runs: however long it
         // takes to start, while the browser talks.
-        const auto reply = conn_->awaitWhileHeard(*setting, asked, kPageLimit);
+        const auto reply = conn_->awaitWhileHeard(*setting, asked, kPageLimit, until);
         if (!reply || !reply->ok()) {
             dropTarget();
-            error = Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown,
-                          "no page: " + (reply ? *reply->error
-                                               : std::string("the browser said nothing while it set it up"))};
+            std::string why = reply ? *reply->error : "the browser said nothing while it set it up";
+            if (!reply && std::chrono::steady_clock::now() >= until)
+                why = "the browser did not set it up in its time, though it talked";
+            error = Error{UrlConnection::kErrorDomain, UrlConnection::kErrorUnknown, "no page: " + why};
             return false;
         }
     }
@@ -261,8 +341,14 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
 }
 
 void WebPage::dropTarget() {
+    std::vector<std::string> frames;
+    {
+        std::lock_guard<std::mutex> lk(shared_->mutex);
+        frames.swap(shared_->frameSessions);
+    }
     if (conn_) {
         conn_->removeEventHandler(sessionId_);
+        for (const auto& frame : frames) conn_->removeEventHandler(frame);
         if (conn_->isAlive() && !targetId_.empty())
             conn_->send("Target.closeTarget", {{"targetId", targetId_}});
     }

@@ -274,6 +274,16 @@ private:
     // the page that stayed.
     void navigationHeard();
     // The same, from the reader: on the main thread, for the page's session.
+    // Reader thread: a frame the browser attached to the page's session
+    // (or a frame's), shown in a page process of its own, is heard into
+    // `hearing` and let run; `heardEnd` when it ends something the load
+    // waited for. Its session is forgotten when it goes.
+    static void hearFrame(const std::weak_ptr<DevToolsConnection>& conn,
+                          const DevToolsConnection::Json& params, const std::shared_ptr<Shared>& shared,
+                          const std::shared_ptr<WebLoadHearing>& hearing,
+                          const std::function<void()>& heardEnd);
+    static void forgetFrame(const std::weak_ptr<DevToolsConnection>& conn,
+                            const DevToolsConnection::Json& params, const std::shared_ptr<Shared>& shared);
     static void navigationHeardOn(std::weak_ptr<WebPage> page, std::string session);
     // Sends the hands' last command (`method`, `params`): once the browser
     // answers it, a question is asked of the page (after a `tap`, whether it

@@ -24,6 +24,7 @@ WebPageLoad::Report finished(bool start = false) {
 }
 
 std::atomic<double> silenceLimit{WebPageLoad::kDefaultSilenceSeconds};
+std::atomic<double> busyLimit{WebPageLoad::kDefaultBusySeconds};
 
 }  // namespace
 
@@ -42,6 +43,14 @@ double WebPageLoad::silenceSeconds() {
 
 void WebPageLoad::setSilenceSeconds(double seconds) {
     silenceLimit.store(seconds > 0 ? seconds : kDefaultSilenceSeconds);
+}
+
+double WebPageLoad::busySeconds() {
+    return busyLimit.load();
+}
+
+void WebPageLoad::setBusySeconds(double seconds) {
+    busyLimit.store(seconds > 0 ? seconds : kDefaultBusySeconds);
 }
 
 WebPageLoad::HoldWhileLoading::~HoldWhileLoading() {
@@ -197,10 +206,9 @@ WebPageLoad::Report WebPageLoad::browserEnded() {
                       "the browser ended while the page loaded"});
 }
 
-WebPageLoad::Report WebPageLoad::silent(int generation) {
+WebPageLoad::Report WebPageLoad::silent(int generation, const std::string& why) {
     HoldWhileLoading hold{*this};
-    const Error error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut,
-                      "the browser said nothing of the page"};
+    const Error error{UrlConnection::kErrorDomain, UrlConnection::kErrorTimedOut, why};
     if (isAsked(generation)) {
         asked_.reset();
         // A load under way since before it is not the silent one.

@@ -42,6 +42,17 @@ public:
     static constexpr double kDefaultSilenceSeconds = 10;
     static double silenceSeconds();
     static void setSilenceSeconds(double seconds);
+    // How long a browser that goes on talking is given at most for what a
+    // page asks of it and waits on: a new page's set-up, a navigation's
+    // document (or the end of content it loads without asking), counted
+    // from the ask. A browser busy with other work talks while it works and
+    // gets there (a new page's process on a loaded machine took 25 s); one
+    // that talks only of other pages (a stream, a ticker) would hold the
+    // page, and a set-up the screens, for good. Tests shorten it
+    // (setBusySeconds; zero or less puts the default back). Any thread.
+    static constexpr double kDefaultBusySeconds = 45;
+    static double busySeconds();
+    static void setBusySeconds(double seconds);
 
     // A load or an asked navigation is under way.
     bool isLoading() const { return loader_.has_value() || asked_.has_value(); }
@@ -109,8 +120,8 @@ public:
         return isAsked(generation) || (loader_ && loadGeneration_ == generation && loadWatched_);
     }
     // The browser said nothing of navigation `generation` for the silence
-    // limit.
-    Report silent(int generation);
+    // limit, or did not take it up within the busy limit (`why`).
+    Report silent(int generation, const std::string& why = "the browser said nothing of the page");
 
 private:
     struct Asked {

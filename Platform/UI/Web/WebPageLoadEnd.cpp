@@ -1,6 +1,8 @@
 // How a page's loads end: what the view is told and when, the end's last
 // exchange with the browser, and the limits on how long a load may hear
 // nothing. The main thread never waits for the browser here.
+#include <cmath>
+
 #include "Platform/Foundation/Log.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/UrlConnection.h"
@@ -126,7 +128,8 @@ void WebPage::tellEnd() {
 
 void WebPage::watchSilence(int generation) {
     silenceSince_ = std::chrono::steady_clock::now();
-    scheduleSilenceCheck(generation, seconds(WebPageLoad::silenceSeconds()));
+    scheduleSilenceCheck(generation,
+                         seconds(std::min(WebPageLoad::silenceSeconds(), WebPageLoad::busySeconds())));
 }
 
 void WebPage::scheduleSilenceCheck(int generation, Duration after) {
@@ -140,12 +143,24 @@ void WebPage::scheduleSilenceCheck(int generation, Duration after) {
 void WebPage::checkSilence(int generation) {
     if (!load_.heedsSilence(generation)) return;
     // The browser's words come in real time, whatever the clock of the
-    // timers: heard meanwhile, the limit runs from its last word.
+    // timers: heard meanwhile, the limit runs from its last word; but a
+    // word of another page's (a stream's, a ticker's) takes this one no
+    // further, so the ask is given the busy limit at most.
+    const auto now = std::chrono::steady_clock::now();
     const auto limit = std::chrono::duration<double>(WebPageLoad::silenceSeconds());
+    const auto busyLeft = std::chrono::duration<double>(WebPageLoad::busySeconds()) - (now - silenceSince_);
+    if (busyLeft <= busyLeft.zero()) {
+        return report(load_.silent(generation, "the browser did not take the page up in " +
+                                                   std::to_string(std::lround(WebPageLoad::busySeconds())) +
+                                                   " s, though it talked"));
+    }
     const auto lastWord = std::max(silenceSince_, conn_ ? conn_->lastHeard() : silenceSince_);
-    const auto quiet = std::chrono::steady_clock::now() - lastWord;
-    if (quiet < limit && conn_ && conn_->isAlive())
-        return scheduleSilenceCheck(generation, std::chrono::duration_cast<Duration>(limit - quiet));
+    const auto quiet = now - lastWord;
+    if (quiet < limit && conn_ && conn_->isAlive()) {
+        return scheduleSilenceCheck(generation,
+                                    std::chrono::duration_cast<Duration>(
+                                        std::min<std::chrono::duration<double>>(limit - quiet, busyLeft)));
+    }
     report(load_.silent(generation));
 }
 
