@@ -56,7 +56,9 @@ protected:
 
     // What the window draws, as the runner's text lists it.
     static std::string drawn() { return platform::Application::sharedApplication().describeScreen(); }
-    static bool draws(const std::string& key) { return drawn().find(localizedString(key)) != std::string::npos; }
+    static bool draws(const std::string& key) {
+        return drawn().find(localizedString(key)) != std::string::npos;
+    }
     // Whether a banner with these words is up anywhere (drawn or not).
     static bool bannerUp(const std::string& key) {
         for (const auto& banner : NotificationView::visibleBanners())
@@ -98,14 +100,16 @@ protected:
         pop3_.emplace(largeMessage(), mailbox_->folder.path() / "server.crt",
                       mailbox_->folder.path() / "server.key");
         platform::mail::MailSocket::setHostMap({{{"localhost", 995}, {"127.0.0.1", pop3_->port()}}});
-        auto inbox = mailInboxOpen(profile, PrivateMailbox::account({.protocol = 0, .ssl = true, .tls = false}));
+        auto inbox =
+            mailInboxOpen(profile, PrivateMailbox::account({.protocol = 0, .ssl = true, .tls = false}));
         if (inbox) EXPECT_EQ(inbox->shownEntries().size(), 1u);
         return inbox;
     }
     // The message's download starts; well under way (the paced server
     // takes seconds for the rest), the job's details come over the inbox.
     void downloadThenDetails(EmailPluginInboxViewController& inbox) {
-        inbox.tableViewDidSelectRowAtIndexPath(*inbox.emailListTableView(), platform::IndexPath::forRow(0, 0));
+        inbox.tableViewDidSelectRowAtIndexPath(*inbox.emailListTableView(),
+                                               platform::IndexPath::forRow(0, 0));
         ASSERT_TRUE(
             pumpUntil([&] { return pop3_->retrSent() > SlowPop3Server::kHead; }, std::chrono::seconds(60)));
         notify("T-" + std::to_string(++notified_));

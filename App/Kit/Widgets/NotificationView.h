@@ -22,9 +22,11 @@ namespace lumora {
 // of a view, shows a message, and slides away after 5 s (with the timer) or
 // when closed. A screen's banner counts those 5 s while its screen is shown:
 // on a screen covered (a job's details pushed over it) they start when the
-// person is back on it, and the banner goes if the screen goes. The plain banner comes from the interface
-// file "NotificationView"; the progress banner, which an owner makes once and shows again and again, from
-// "NotificationViewProgress". A message that needs more lines than the label has makes the banner taller.
+// person is back on it, and the banner goes if the screen goes. The plain
+// banner comes from the interface file "NotificationView"; the progress
+// banner, which an owner makes once and shows again and again, from
+// "NotificationViewProgress". A message that needs more lines than the
+// label has makes the banner taller.
 //
 // Among banners the newest stands in front, whichever view holds each: one
 // shown on a view that a container's banner lies in front of (the
