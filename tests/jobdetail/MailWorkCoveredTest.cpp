@@ -182,10 +182,14 @@ TEST_F(MailWorkCoveredTest, APop3DownloadEndedUnderTheDetailsIsMetOnTheReturn) {
         SCOPED_TRACE(cut ? "cut" : "downloaded");
         auto inbox = slowPop3InboxOpen("phone480");
         ASSERT_TRUE(inbox);
-        if (!cut) pop3_->setPaced(false);
         downloadThenDetails(*inbox);
         if (HasFatalFailure()) return;
-        if (cut) pop3_.reset();
+        // The server goes, or sends the rest at once.
+        if (cut) {
+            pop3_.reset();
+        } else {
+            pop3_->setPaced(false);
+        }
         ASSERT_TRUE(pumpUntil([&] { return inbox->opacityView()->isHidden(); }, std::chrono::seconds(60)));
         ASSERT_TRUE(BackgroundAction::waitForWorkInFlight(platform::seconds(60)));
         step(8);
