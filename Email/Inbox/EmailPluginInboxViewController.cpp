@@ -12,6 +12,7 @@
 #include "Email/Message/EmailPluginMessagePartsViewController.h"
 #include "Platform/Foundation/FormatString.h"
 #include "Platform/Foundation/LocalizationTable.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Runtime/Timer.h"
 #include "Platform/UI/InterfaceBindings.h"
@@ -51,6 +52,9 @@ EmailPluginInboxViewController::EmailPluginInboxViewController(std::string inter
     : PluginViewController(std::move(interfaceName)) {}
 
 EmailPluginInboxViewController::~EmailPluginInboxViewController() {
+    // Taken from under a job's details (home), the screen goes with its
+    // download under way.
+    EmailPluginInboxViewController::endWorkOfGoneScreen();
     if (searchDelay_) searchDelay_->invalidate();
     if (relay_) relay_->detach();
     // A fetch still running ends on its own: interrupted here, it holds the
@@ -324,7 +328,18 @@ void EmailPluginInboxViewController::pushMessageParts(std::shared_ptr<platform::
     AppAdditions::pushControllerOrSetDetailsDidSelectRow(*this, std::move(screen), &didSelectRow_);
 }
 
+void EmailPluginInboxViewController::endWorkOfGoneScreen() {
+    if (!popDownloading_) return;
+    popDownloading_ = false;
+    platform::Log::info(platform::LogCategory::App,
+                        "Mail: the inbox has gone; its message download is cancelled");
+    // The client removes what it wrote of the message when it stops.
+    if (relay_) relay_->detach();
+    if (emailClient_) emailClient_->interrupt();
+}
+
 void EmailPluginInboxViewController::startPopDownload(const std::shared_ptr<EmailMessage>& message) {
+    popDownloading_ = true;
     if (auto refresh = refreshButton()) refresh->setEnabled(false);
     setDownloadCover(true);
     notificationView2_->showTypeWithTimerDelegateShowView(localizedString("Downloading"),
@@ -364,7 +379,9 @@ void EmailPluginInboxViewController::percentUpdateMT(int percent) {
 }
 
 void EmailPluginInboxViewController::downloadCompletePOP3MT(const std::shared_ptr<EmailMessage>& message) {
-    openMessageParts(message);
+    popDownloading_ = false;
+    // Opened when the person is on the inbox, not over what covers it.
+    whenShown([this, message] { openMessageParts(message); });
     notificationView2_->close();
     setDownloadCover(false);
     if (auto refresh = refreshButton()) refresh->setEnabled(true);
@@ -376,6 +393,7 @@ void EmailPluginInboxViewController::messageErrorMT(const std::string& text) {
 }
 
 void EmailPluginInboxViewController::onCancel() {
+    popDownloading_ = false;
     if (emailClient_) emailClient_->interrupt();
     notificationView2_->close();
     setDownloadCover(false);

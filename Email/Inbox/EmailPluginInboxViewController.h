@@ -143,6 +143,8 @@ protected:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    // A POP3 message's download under way stops, and the log says so.
+    void endWorkOfGoneScreen() override;
 
 private:
     void configureMailClient();
@@ -176,6 +178,8 @@ private:
     std::uint64_t fetchGeneration_ = 0;
     BackgroundAction fetches_;
     bool didSelectRow_ = false;
+    // A POP3 message's download runs.
+    bool popDownloading_ = false;
     bool cancelPressed_ = false;
     bool openingBannersShown_ = false;
     std::shared_ptr<platform::Timer> searchDelay_;

@@ -423,11 +423,15 @@ std::shared_ptr<EmailPluginPreviewViewController> EmailPluginMessagePartsViewCon
     preview->initWithPDelegateEmailClient(delegate(), emailClient_);
     previewViewController_ = preview;
     // The part is here: the screen works again while the preview shows.
+    endPreviewDownload();
+    return preview;
+}
+
+void EmailPluginMessagePartsViewController::endPreviewDownload() {
     isLoading_ = false;
     opacityView_->setHidden(true);
     checkForSelectedParts();
     setBackEnabled(true);
-    return preview;
 }
 
 void EmailPluginMessagePartsViewController::downloadCompleteMT(
@@ -468,12 +472,20 @@ void EmailPluginMessagePartsViewController::discardParts(
 // Leaving.
 
 void EmailPluginMessagePartsViewController::onCancel() {
-    isLoading_ = false;
+    if (workUnderWay())
+        platform::Log::info(platform::LogCategory::App, "Mail: the parts' download is cancelled");
+    leave();
+}
+
+void EmailPluginMessagePartsViewController::leave() {
     state_->isCancelled.store(true);
     state_->cancel.store(true);
-    opacityView_->setHidden(true);
     notificationView_->close();
-    checkForSelectedParts();
+    // However the download ends (a failure, the person's Cancel, the
+    // application sent to the background) and wherever the screen stands,
+    // its controls come back as its ticks say: a screen covered by a job's
+    // details meanwhile is met usable on the person's return.
+    endPreviewDownload();
     interruptLastFetch();
     platform::Application::sharedApplication().setIdleTimerDisabled(false);
     if (auto nav = navigationController()) {
@@ -495,7 +507,7 @@ void EmailPluginMessagePartsViewController::showError(const std::string&) {
     if (!isLoading_) return;
     const bool shown = standing() == Standing::Shown;
     auto stack = navigationController();
-    onCancel();
+    leave();
     // The screen left for its own failure, its view with it: the failure is
     // told over the screen the person lands on. Covered by a job's details
     // it stays, and the failure waits on it for the person's return; a

@@ -136,6 +136,12 @@ private:
     std::filesystem::path bodyPage() const;
     // The preview of one part, kept; the screen's download state undone.
     std::shared_ptr<EmailPluginPreviewViewController> makePreview();
+    // A part's download for its preview is over, whatever its end: the
+    // cover goes, Back works and Next follows the ticks.
+    void endPreviewDownload();
+    // The work under way stops and the screen works again; shown, it
+    // leaves its stack.
+    void leave();
 
     std::shared_ptr<EmailMessage> message_;
     int position_ = 0;

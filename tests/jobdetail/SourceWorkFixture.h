@@ -222,28 +222,41 @@ protected:
         return source;
     }
 
-    // The parts screen of a message with an HTML body and a PDF part, on
-    // a private Dovecot reached over IMAP. On a tablet the inbox stands in
-    // the split view the dashboard opens for the mail source.
-    std::shared_ptr<EmailPluginMessagePartsViewController> mailPartsOpen(const std::string& profile) {
-        if (!PrivateMailbox::available()) return nullptr;
-        mailbox_.emplace();
-        mailbox_->start({{"001.eml",
-                          "From: Desk <d@example.org>\r\nTo: ann@example.org\r\nSubject: With a part\r\n"
-                          "Date: Mon, 7 Dec 2026 09:00:00 +0000\r\nMIME-Version: 1.0\r\n"
-                          "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n--XYZ\r\n"
-                          "Content-Type: text/html; charset=utf-8\r\n\r\n<p>See the part.</p>\r\n--XYZ\r\n"
-                          "Content-Type: application/pdf; name=\"Report.pdf\"\r\n"
-                          "Content-Disposition: attachment; filename=\"Report.pdf\"\r\n"
-                          "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQKJSVFT0YK\r\n--XYZ--\r\n"}});
+    // A message with an HTML body and a PDF part.
+    static constexpr const char* kMessageWithAPart =
+        "From: Desk <d@example.org>\r\nTo: ann@example.org\r\nSubject: With a part\r\n"
+        "Date: Mon, 7 Dec 2026 09:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n--XYZ\r\n"
+        "Content-Type: text/html; charset=utf-8\r\n\r\n<p>See the part.</p>\r\n--XYZ\r\n"
+        "Content-Type: application/pdf; name=\"Report.pdf\"\r\n"
+        "Content-Disposition: attachment; filename=\"Report.pdf\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQKJSVFT0YK\r\n--XYZ--\r\n";
+
+    // The inbox of `account` on the profile, its list fetched. On a tablet
+    // it stands in the split view the dashboard opens for the mail source.
+    std::shared_ptr<EmailPluginInboxViewController> mailInboxOpen(const std::string& profile,
+                                                                  std::shared_ptr<EmailAccount> account) {
         launchOn(profile);
-        auto inbox = makeEmailInbox(PrivateMailbox::account({}), dashboard());
+        auto inbox = makeEmailInbox(std::move(account), dashboard());
         if (!inbox) return nullptr;
         showInboxAsTheSourceDoes(*shell->navControl(), inbox);
         const auto wait = std::chrono::seconds(60);
         if (!BackgroundAction::waitForWorkInFlight(wait) ||
             !pumpUntil([&] { return !inbox->loading(); }, wait))
             return nullptr;
+        return inbox;
+    }
+
+    // The parts screen of `message` (kMessageWithAPart), on a private
+    // Dovecot reached over IMAP.
+    std::shared_ptr<EmailPluginMessagePartsViewController> mailPartsOpen(
+        const std::string& profile, const std::string& message = kMessageWithAPart) {
+        if (!PrivateMailbox::available()) return nullptr;
+        mailbox_.emplace();
+        mailbox_->start({{"001.eml", message}});
+        auto inbox = mailInboxOpen(profile, PrivateMailbox::account({}));
+        if (!inbox) return nullptr;
+        const auto wait = std::chrono::seconds(60);
         auto& table = *inbox->emailListTableView();
         inbox->tableViewDidSelectRowAtIndexPath(table, platform::IndexPath::forRow(0, 0));
         std::shared_ptr<EmailPluginMessagePartsViewController> parts;

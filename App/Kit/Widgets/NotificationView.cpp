@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Platform/Foundation/DeviceState.h"
@@ -302,13 +303,56 @@ void NotificationView::showNotificationOnViewWithMessageTypeWithTimerDelegateSho
     if (withTimer) banner->slideAwayLater();
 }
 
+std::shared_ptr<platform::ViewController> NotificationView::screen() {
+    // The shell's notices are the application's, not a screen's.
+    const View* on = general_ ? nullptr : shownOn();
+    return on ? on->enclosingViewController() : nullptr;
+}
+
+bool NotificationView::screenCovered() {
+    const auto own = screen();
+    return own && own->isInWindowHierarchy() && !own->isShown();
+}
+
+bool NotificationView::screenGone() {
+    const auto own = screen();
+    return !own || !own->isInWindowHierarchy();
+}
+
 void NotificationView::slideAwayLater() {
     // The timer holds the banner, as the one-shot timer holds its target:
     // a banner nobody keeps still leaves when it ends.
     auto self = std::static_pointer_cast<NotificationView>(shared_from_this());
     const int told = timesRetold_;
-    platform::RunLoop::main().addTimer(platform::seconds(kTimerSeconds), false, [self, told] {
-        if (self->timesRetold_ == told) self->slideAway();
+    auto& loop = platform::RunLoop::main();
+    loop.cancelTimer(std::exchange(awaitedScreen_, 0));
+    if (screenCovered()) {
+        // A screen's banner counts its time while the person can read it:
+        // on a covered screen its time starts once the person is back. The
+        // screen layer tells no one of a return, so the banner looks for
+        // it (a repeating look, which holds no step of the runner).
+        awaitedScreen_ = loop.addTimer(platform::seconds(kReturnLookSeconds), true, [self, told] {
+            const bool ended = self->timesRetold_ != told || !self->visible_;
+            if (!ended && self->screenCovered()) return;
+            platform::RunLoop::main().cancelTimer(std::exchange(self->awaitedScreen_, 0));
+            if (ended) return;
+            // Gone with its screen, the banner goes too.
+            if (self->screenGone()) {
+                self->slideAway();
+            } else {
+                self->slideAwayLater();
+            }
+        });
+        return;
+    }
+    loop.addTimer(platform::seconds(kTimerSeconds), false, [self, told] {
+        if (self->timesRetold_ != told) return;
+        // Covered before its time ran out: the full time again on return.
+        if (self->screenCovered()) {
+            self->slideAwayLater();
+        } else {
+            self->slideAway();
+        }
     });
 }
 

@@ -7,6 +7,7 @@
 #include "App/Kit/Threads/BackgroundAction.h"
 #include "App/Kit/Widgets/NotificationViewDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -19,10 +20,13 @@ namespace lumora {
 
 // The application-wide banner: a strip that slides up from the bottom edge
 // of a view, shows a message, and slides away after 5 s (with the timer) or
-// when closed. The plain banner comes from the interface file
-// "NotificationView"; the progress banner, which an owner makes once and
-// shows again and again, from "NotificationViewProgress". A message that
-// needs more lines than the label has makes the banner taller.
+// when closed. A screen's banner counts those 5 s while its screen is shown:
+// on a screen covered (a job's details pushed over it) they start when the
+// person is back on it, and the banner goes if the screen goes. The plain
+// banner comes from the interface file "NotificationView"; the progress
+// banner, which an owner makes once and shows again and again, from
+// "NotificationViewProgress". A message that needs more lines than the
+// label has makes the banner taller.
 //
 // Among banners the newest stands in front, whichever view holds each: one
 // shown on a view that a container's banner lies in front of (the
@@ -41,6 +45,9 @@ public:
     static constexpr const char* kProgressInterface = "NotificationViewProgress";
     static constexpr double kSlideSeconds = 0.5;
     static constexpr double kTimerSeconds = 5.0;
+    // How often a timed banner on a covered screen looks for the person's
+    // return to it.
+    static constexpr double kReturnLookSeconds = 0.25;
     // Posted (main thread) each time a banner comes into view or shows new
     // words, with those words as its payload (a std::string): a banner may
     // leave again before anyone looks at the screen, and the runner tells
@@ -127,8 +134,16 @@ private:
     void cancelTapped();
     void slideAway();
     // Sends the banner away after kTimerSeconds, unless it is told again
-    // before.
+    // before; on a covered screen the time starts once the screen is shown
+    // again, and a banner whose screen went goes.
     void slideAwayLater();
+    // The screen whose view the banner was shown on; none for the shell's
+    // notices of the application as a whole, which keep their time.
+    std::shared_ptr<platform::ViewController> screen();
+    // On its stack (or sheet) but not shown: a job's details over it.
+    bool screenCovered();
+    // Off every stack, or no screen at all.
+    bool screenGone();
     void followOrientation();
     // As tall as its message needs at its width: a message longer than the
     // label's lines makes the banner taller by what the label lacks (the
@@ -162,6 +177,8 @@ private:
     // the timers started before no longer send it away, so a failure told
     // again has its full time.
     int timesRetold_ = 0;
+    // The look for the return to a covered screen, while it runs.
+    platform::TimerId awaitedScreen_ = 0;
     platform::NotificationObserver orientationObserver_;
     // Follows the device's turn on the next turn of the main loop, while
     // the banner lives.
