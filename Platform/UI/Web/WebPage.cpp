@@ -127,7 +127,8 @@ WebPage::WebPage(WebPageClient& client)
     : client_(&client), shared_(std::make_shared<Shared>()), hearing_(std::make_shared<WebLoadHearing>()) {}
 
 WebPage::~WebPage() {
-    for (auto* timer : {&silenceTimer_, &networkTimer_, &navigationTimer_, &followTimer_, &questionTimer_}) {
+    for (auto* timer : {&silenceTimer_, &networkTimer_, &navigationTimer_, &followTimer_, &questionTimer_,
+                        &sizeFollowTimer_}) {
         if (*timer) (*timer)->invalidate();
     }
     if (ending_ && ending_->limit) ending_->limit->invalidate();
@@ -282,6 +283,11 @@ void WebPage::dropTarget() {
     sizeMeasureAsked_.reset();
     sizeTold_.reset();
     sizeFollowed_.reset();
+    // The next target's first size is followed at once, not put off by
+    // this one's last follow.
+    if (sizeFollowTimer_) sizeFollowTimer_->invalidate();
+    sizeFollowTimer_.reset();
+    sizeFollowedAt_.reset();
     errorPageShown_ = false;
     navigations_->forget();
 }
@@ -416,8 +422,12 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
     }
     if (method == "Page.navigatedWithinDocument") {
         // A page's own step in its history (a fragment, pushState) ends no
-        // load: its history is asked for now.
-        if (params.value("frameId", std::string()) == targetId_) askHistory();
+        // load: its history is asked for now, and the page is at the
+        // address it stepped to.
+        if (params.value("frameId", std::string()) != targetId_) return;
+        if (const auto url = params.value("url", std::string()); !url.empty())
+            currentUrl_ = url.rfind(kBlankDataUrl, 0) == 0 ? "about:blank" : url;
+        askHistory();
         return;
     }
     if (method == "Network.loadingFailed") {
@@ -603,8 +613,9 @@ void WebPage::onDocumentPaused(const Json& params) {
     } else {
         goOn();
     }
+    // The page is at the address its document comes from: a redirect's.
+    if (mainFrame) currentUrl_ = request.url;
     if (mainFrame && !redirect) {
-        currentUrl_ = request.url;
         report(load_.documentStarted(networkId));
         if (load_.isNetworkLoad()) watchNetwork(networkId, load_.loadTimeout());
     }
