@@ -28,7 +28,9 @@ namespace lumora::test {
 // a piece) and "/live?gap=MS" (a live sound, silence a piece: a quarter
 // second's, after its head and as much, unless "&lead=BYTES" and
 // "&piece=BYTES" say how much). "/late?after=MS" is a picture that comes
-// whole MS milliseconds after it is asked for (at once once released).
+// whole MS milliseconds after it is asked for (at once once released). A
+// form sent to any path with POST answers the page given for it; its body
+// is kept (bodySentTo).
 class PageServer {
 public:
     PageServer() {
@@ -49,6 +51,15 @@ public:
                 res.set_header("Content-Disposition", "attachment; filename=\"report.html\"");
             res.set_content(it != pages_.end() ? it->second : "<p>plain</p>", "text/html; charset=utf-8");
         });
+        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lk(mutex_);
+                paths_.push_back(req.path);
+                bodies_[req.path] = req.body;
+            }
+            auto it = pages_.find(req.path);
+            res.set_content(it != pages_.end() ? it->second : "<p>plain</p>", "text/html; charset=utf-8");
+        });
         port_ = listenOnLoopback(server_, thread_);
     }
     ~PageServer() {
@@ -67,6 +78,11 @@ public:
     std::string cookieSentTo(const std::string& path) {
         std::lock_guard lk(mutex_);
         return cookies_[path];
+    }
+    // The body of the last form sent to `path` with POST.
+    std::string bodySentTo(const std::string& path) {
+        std::lock_guard lk(mutex_);
+        return bodies_[path];
     }
     // How many times `path` was asked for.
     std::size_t asked(const std::string& path) {
@@ -193,6 +209,7 @@ private:
     bool released_ = false;
     std::vector<std::string> paths_;
     std::map<std::string, std::string> cookies_;
+    std::map<std::string, std::string> bodies_;
     std::map<std::string, int> delivered_;
     std::map<std::string, std::chrono::steady_clock::time_point> firstDelivered_;
     std::map<std::string, std::chrono::steady_clock::time_point> lastDelivered_;

@@ -128,7 +128,7 @@ WebPage::WebPage(WebPageClient& client)
 
 WebPage::~WebPage() {
     for (auto* timer : {&silenceTimer_, &networkTimer_, &navigationTimer_, &followTimer_, &questionTimer_,
-                        &sizeFollowTimer_}) {
+                        &sizeFollowTimer_, &windowTimer_}) {
         if (*timer) (*timer)->invalidate();
     }
     if (ending_ && ending_->limit) ending_->limit->invalidate();
@@ -207,6 +207,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                                              "Network.loadingFailed",
                                              "Page.frameRequestedNavigation",
                                              "Page.navigatedWithinDocument",
+                                             "Page.windowOpen",
                                              "Inspector.targetCrashed",
                                              "Inspector.detached",
                                              DevToolsConnection::kBrowserEnded,
@@ -222,6 +223,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
             if (self && self->sessionId_ == session) self->onEvent(method, params);
         });
     });
+    hearWindows();
     // The page's domains and its script setting are taken in before its
     // first navigation goes out. A navigation that overtakes them is taken
     // by a new page process that was never told of them and reports none of
@@ -262,6 +264,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
 }
 
 void WebPage::dropTarget() {
+    closeWindows();
     if (conn_) {
         conn_->removeEventHandler(sessionId_);
         if (conn_->isAlive() && !targetId_.empty())
@@ -303,7 +306,8 @@ void WebPage::failSoon(Error error) {
     });
 }
 
-void WebPage::navigate(const std::string& url, WebViewNavigationType type, double timeout) {
+void WebPage::navigate(const std::string& url, WebViewNavigationType type, double timeout,
+                       const std::string& referrer) {
     std::optional<Error> error;
     if (!ensureTarget(error)) {
         // The page's delegate hears a load error, whatever kept the browser away.
@@ -314,7 +318,7 @@ void WebPage::navigate(const std::string& url, WebViewNavigationType type, doubl
     const bool unpaused = !pausedByBrowser(url);
     const int generation = load_.ask(type, unpaused, watchedForSilence(url), timeout);
     watchSilence(generation);
-    if (!unpaused) return sendNavigate(url, generation);
+    if (!unpaused) return sendNavigate(url, generation, referrer);
     // Its document is never paused: the delegate is asked now, after this
     // call has returned, as for any other load.
     std::weak_ptr<WebPage> weak = weak_from_this();
@@ -337,11 +341,13 @@ void WebPage::navigate(const std::string& url, WebViewNavigationType type, doubl
     });
 }
 
-void WebPage::sendNavigate(const std::string& url, int generation) {
+void WebPage::sendNavigate(const std::string& url, int generation, const std::string& referrer) {
     if (!conn_ || sessionId_.empty()) return;
     std::weak_ptr<WebPage> weak = weak_from_this();
+    Json params = {{"url", url}};
+    if (!referrer.empty()) params["referrer"] = referrer;
     conn_->send(
-        "Page.navigate", {{"url", url}}, sessionId_,
+        "Page.navigate", std::move(params), sessionId_,
         [weak, generation](const DevToolsConnection::Reply& reply) {
             if (!reply.ok() && *reply.error == "browser ended") return;
             std::optional<std::string> loader;
@@ -415,6 +421,7 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
     if (method == "Runtime.bindingCalled") return pageSizeTold(params);
     if (method == "Fetch.requestPaused") return onDocumentPaused(params);
     if (method == "Fetch.authRequired") return onAuthRequired(params);
+    if (method == "Page.windowOpen") return windowOpenHeard();
     if (method == "Page.frameRequestedNavigation") {
         if (params.value("frameId", std::string()) == targetId_)
             pageNavigation_ = typeOfReason(params.value("reason", std::string()));
@@ -551,6 +558,9 @@ void WebPage::onDocumentPaused(const Json& params) {
         type = *pageNavigation_;
     }
     if (mainFrame) pageNavigation_.reset();
+    // A window's page shown here is asked for as the window asked for it.
+    Json asked = Json::object();
+    if (mainFrame && !redirect) takeWindowRequest(request, asked);
     std::weak_ptr<WebPage> weak = weak_from_this();
     const bool decided = redirect && decidedRedirect_ && *decidedRedirect_ == request.url;
     decidedRedirect_.reset();
@@ -580,9 +590,10 @@ void WebPage::onDocumentPaused(const Json& params) {
             contentType = shared_->dataContentType;
         }
     }
-    auto goOn = [weak, conn, session, requestId, networkId, body = std::move(body), contentType] {
-        if (contentType.empty())
-            return conn->send("Fetch.continueRequest", {{"requestId", requestId}}, session);
+    asked["requestId"] = requestId;
+    auto goOn = [weak, conn, session, requestId, networkId, body = std::move(body), contentType,
+                 asked = std::move(asked)] {
+        if (contentType.empty()) return conn->send("Fetch.continueRequest", asked, session);
         conn->send("Fetch.fulfillRequest",
                    {{"requestId", requestId},
                     {"responseCode", 200},
