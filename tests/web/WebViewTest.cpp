@@ -254,7 +254,9 @@ TEST_F(WebViewTest, TheViewNamesThePagesAddressAfterARedirectOrAStepWithinItsDoc
         take();
         ASSERT_EQ(view->currentUrl(), server.url(row.start));
         ASSERT_TRUE(view->tapAtPoint(platform::Point{160, 200}));
-        if (row.loads) ASSERT_TRUE(waitForEnd());
+        if (row.loads) {
+            ASSERT_TRUE(waitForEnd());
+        }
         const auto shown = server.url(row.shown);
         EXPECT_TRUE(platform::RunLoop::main().runUntil(
             [&] { return view->currentUrl() == shown && view->isSettled(); }, kLimit))

@@ -64,14 +64,14 @@ void WebPage::hearWindows() {
         conn->setEventHandler(session, [weak, weakConn, page, session, target](const std::string& method,
                                                                                const Json& params) {
             if (method != "Fetch.requestPaused") return;
-            auto conn = weakConn.lock();
-            if (!conn) return;
+            auto live = weakConn.lock();
+            if (!live) return;
             // Nothing leaves from the window: its page is asked for here.
-            conn->send("Fetch.failRequest",
+            live->send("Fetch.failRequest",
                        {{"requestId", params.value("requestId", std::string())}, {"errorReason", "Aborted"}},
                        session);
-            conn->send("Target.closeTarget", {{"targetId", target}});
-            conn->removeEventHandler(session);
+            live->send("Target.closeTarget", {{"targetId", target}});
+            live->removeEventHandler(session);
             auto asked = windowRequestOf(params.value("request", Json::object()));
             dispatchAsyncMain([weak, page, target, asked = std::move(asked)]() mutable {
                 auto self = weak.lock();
@@ -90,9 +90,9 @@ void WebPage::hearWindows() {
             auto self = weak.lock();
             if (self && self->sessionId_ == page) return self->windowOpened(session, target);
             // The page that opened it went meanwhile.
-            if (auto conn = weakConn.lock()) {
-                conn->removeEventHandler(session);
-                conn->send("Target.closeTarget", {{"targetId", target}});
+            if (auto live = weakConn.lock()) {
+                live->removeEventHandler(session);
+                live->send("Target.closeTarget", {{"targetId", target}});
             }
         });
     });
