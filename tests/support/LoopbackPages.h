@@ -30,8 +30,10 @@ namespace lumora::test {
 // second's, after its head and as much, unless "&lead=BYTES" and
 // "&piece=BYTES" say how much). "/late?after=MS" is a picture that comes
 // whole MS milliseconds after it is asked for (at once once released): a
-// clear pixel, or one of colour RRGGBB with "&color=RRGGBB". Served on
-// 127.0.0.1, or on another loopback address given (a second site).
+// clear pixel, or one of colour RRGGBB with "&color=RRGGBB". A form sent to
+// any path with POST answers the page given for it; its body is kept
+// (bodySentTo). Served on 127.0.0.1, or on another loopback address given (a
+// second site).
 class PageServer {
 public:
     explicit PageServer(std::string host = "127.0.0.1") : host_(std::move(host)) {
@@ -52,6 +54,15 @@ public:
                 res.set_header("Content-Disposition", "attachment; filename=\"report.html\"");
             res.set_content(it != pages_.end() ? it->second : "<p>plain</p>", "text/html; charset=utf-8");
         });
+        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lk(mutex_);
+                paths_.push_back(req.path);
+                bodies_[req.path] = req.body;
+            }
+            auto it = pages_.find(req.path);
+            res.set_content(it != pages_.end() ? it->second : "<p>plain</p>", "text/html; charset=utf-8");
+        });
         port_ = listenOnLoopback(server_, thread_, host_.c_str());
     }
     ~PageServer() {
@@ -70,6 +81,11 @@ public:
     std::string cookieSentTo(const std::string& path) {
         std::lock_guard lk(mutex_);
         return cookies_[path];
+    }
+    // The body of the last form sent to `path` with POST.
+    std::string bodySentTo(const std::string& path) {
+        std::lock_guard lk(mutex_);
+        return bodies_[path];
     }
     // How many times `path` was asked for.
     std::size_t asked(const std::string& path) {
@@ -205,6 +221,7 @@ private:
     bool released_ = false;
     std::vector<std::string> paths_;
     std::map<std::string, std::string> cookies_;
+    std::map<std::string, std::string> bodies_;
     std::map<std::string, int> delivered_;
     std::map<std::string, std::chrono::steady_clock::time_point> firstDelivered_;
     std::map<std::string, std::chrono::steady_clock::time_point> lastDelivered_;

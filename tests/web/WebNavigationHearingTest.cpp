@@ -141,5 +141,44 @@ TEST(WebNavigationHearingTest, AfterTheHandsOneMayComeUntilThePageAnswersAndATak
     EXPECT_FALSE(hearing.coming());
 }
 
+// A window the page opens on the person's tap brings its page into the
+// view: it is coming until the window asks for its page, whatever else the
+// page says meanwhile (a link to "#" that opened it steps within the
+// document), or until the page gives up waiting for it. A window the page
+// opens by itself is no tap's.
+TEST(WebNavigationHearingTest, AWindowATapOpensIsComingUntilItAsksForItsPage) {
+    const Json tapped = {{"userGesture", true}};
+    WebNavigationHearing hearing;
+    hearing.heard("Page.windowOpen", {{"userGesture", false}}, kFrame);
+    EXPECT_FALSE(hearing.coming());
+    EXPECT_EQ(hearing.windowAwaited(), 0u);
+    EXPECT_FALSE(hearing.takeWindow()) << "a window the page opened by itself";
+
+    EXPECT_TRUE(hearing.heard("Page.windowOpen", tapped, kFrame));
+    EXPECT_TRUE(hearing.coming());
+    for (const char* word : {"Page.navigatedWithinDocument", "Page.frameStoppedLoading"}) {
+        hearing.heard(word, {{"frameId", kFrame}}, kFrame);
+        EXPECT_TRUE(hearing.coming()) << word;
+    }
+    EXPECT_TRUE(hearing.takeWindow());
+    EXPECT_FALSE(hearing.coming());
+    EXPECT_FALSE(hearing.takeWindow()) << "one page a window";
+
+    // Given up: the newest window's limit alone ends the wait; a window a
+    // tap opened may still ask for its page, until the page's target goes.
+    hearing.heard("Page.windowOpen", tapped, kFrame);
+    const auto first = hearing.windowAwaited();
+    hearing.heard("Page.windowOpen", tapped, kFrame);
+    const auto second = hearing.windowAwaited();
+    ASSERT_NE(first, second);
+    EXPECT_FALSE(hearing.endWindow(first));
+    EXPECT_TRUE(hearing.coming());
+    EXPECT_TRUE(hearing.endWindow(second));
+    EXPECT_FALSE(hearing.coming());
+    EXPECT_TRUE(hearing.takeWindow());
+    hearing.forget();
+    EXPECT_FALSE(hearing.takeWindow());
+}
+
 }  // namespace
 }  // namespace lumora::test

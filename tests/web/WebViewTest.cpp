@@ -35,6 +35,8 @@
 #include "Platform/UI/Web/WebView.h"
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/LoopbackTcp.h"
+#include "tests/support/ManualClockFixture.h"
+#include "tests/support/RealTimeTicker.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WebLimits.h"
 #include "tests/support/WebPicture.h"
@@ -201,7 +203,7 @@ TEST_F(WebViewTest, ARedirectIsAskedAboutOnceBeforeItIsFollowed) {
     EXPECT_EQ(take(),
               (std::vector<std::string>{"should " + server.url("/redirect?to=/second") + " other", "start",
                                         "should " + server.url("/second") + " other", "finish"}));
-    EXPECT_EQ(view->currentUrl(), server.url("/redirect?to=/second"));
+    EXPECT_EQ(view->currentUrl(), server.url("/second")) << "the view names where the redirect took it";
 
     // Refused by the whole address: the first request's query holds the
     // link too, encoded, and must not match.
@@ -220,6 +222,53 @@ TEST_F(WebViewTest, ARedirectIsAskedAboutOnceBeforeItIsFollowed) {
     EXPECT_EQ(take().back(), "fail -999");
     const auto paths = server.paths();
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/second"), 1);
+}
+
+// The view names the address of the page it shows: where a redirect of a
+// link took it, where the page's script stepped within its document
+// (pushState) or a link to a part of it, and back again.
+TEST_F(WebViewTest, TheViewNamesThePagesAddressAfterARedirectOrAStepWithinItsDocument) {
+    server.page("/art3", "<p>Article 3</p>");
+    server.page("/to-redirect", linkPage("/redirect?to=/art3"));
+    server.page("/to-part", linkPage("#part"));
+    server.page("/pushing",
+                "<html><body style='margin:0'><a href='#' onclick=\"history.pushState({}, '', "
+                "'/pushed'); return false\" style='display:block;width:100vw;height:100vh'>push</a>"
+                "</body></html>");
+    struct Row {
+        const char* name;
+        const char* start;
+        const char* shown;  // the address after the tap
+        bool loads;         // the tap starts a load
+    };
+    const Row rows[] = {
+        {"a link to an address that redirects", "/to-redirect", "/art3", true},
+        {"a tap whose script calls pushState", "/pushing", "/pushed", false},
+        {"a link to a part of the page", "/to-part", "/to-part#part", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        take();
+        view->loadRequest(requestFor(server.url(row.start)));
+        ASSERT_TRUE(waitForEnd());
+        take();
+        ASSERT_EQ(view->currentUrl(), server.url(row.start));
+        ASSERT_TRUE(view->tapAtPoint(platform::Point{160, 200}));
+        if (row.loads) {
+            ASSERT_TRUE(waitForEnd());
+        }
+        const auto shown = server.url(row.shown);
+        EXPECT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return view->currentUrl() == shown && view->isSettled(); }, kLimit))
+            << view->currentUrl();
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("location.href"), shown);
+        if (row.loads) continue;
+        // A step back within the document names the address it left.
+        view->stringByEvaluatingJavaScriptFromString("history.back()");
+        EXPECT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return view->currentUrl() == server.url(row.start); }, kLimit))
+            << view->currentUrl();
+    }
 }
 
 TEST_F(WebViewTest, AFramesRequestNamesThePageAsItsMainDocument) {
@@ -597,6 +646,52 @@ TEST_F(WebViewTest, ABrowserThatDiesFailsTheLoadAndTheNextLoadStartsANewOne) {
               (std::vector<std::string>{"should " + server.url("/ok") + " other", "start", "finish"}));
     EXPECT_EQ(browser.startCount(), starts + 1);
     EXPECT_NE(browser.processId(), pid);
+}
+
+// A page whose target went (its browser ended under it) leaves
+// nothing of its size's follows to the next: the first size the next page
+// tells is followed at once, however short a while after the last follow
+// of the page before. Time stands still here, so a follow put off never
+// comes.
+TEST_F(WebViewTest, ThePageAfterADroppedTargetFollowsItsFirstSizeAtOnce) {
+    ScopedManualClock still(false);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        return pumpUntil(done, std::chrono::duration_cast<std::chrono::milliseconds>(kLimit));
+    };
+    const auto height = [this] { return view->scrollView()->contentSize().height; };
+    const std::string sized =
+        "<html><body style='margin:0'><div id=b style='height:600px'>sized</div></body></html>";
+    server.page("/first", sized);
+    server.page("/next", sized);
+    const auto grow = [this](int to) {
+        view->stringByEvaluatingJavaScriptFromString("document.getElementById('b').style.height='" +
+                                                     std::to_string(to) + "px'");
+    };
+
+    view->loadRequest(requestFor(server.url("/first")));
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
+    ASSERT_EQ(height(), 600);
+    grow(1600);
+    ASSERT_TRUE(waitFor([&] { return height() == 1600; })) << "the first page's size was followed";
+
+    // Its browser goes while a load is under way, which fails for it once
+    // the page has dropped its target.
+    take();
+    view->loadRequest(requestFor(server.url("/slow")));
+    ASSERT_TRUE(waitFor([&] { return recorder->log.size() == 2; }));
+    const auto pid = platform::WebBrowser::shared().processId();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
+    EXPECT_EQ(take().back(), "fail -1005");
+    server.release();
+
+    view->loadRequest(requestFor(server.url("/next")));
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
+    ASSERT_EQ(take().back(), "finish");
+    ASSERT_EQ(height(), 600);
+    grow(1800);
+    EXPECT_TRUE(waitFor([&] { return height() == 1800; })) << "the next page's first size was put off";
 }
 
 // What the view spans follows the page it shows: a load that fails after a

@@ -81,7 +81,6 @@ std::vector<std::string> BrowserProcess::flags(const std::vector<std::string>& t
         "--use-mock-keychain",
         "--mute-audio",
         "--hide-scrollbars",
-        "--block-new-web-contents",  // pages open no windows of their own
         // A failed page is not loaded again behind the view's back: the
         // browser's own retry of a network error (after 1, 5, 30 s and on)
         // is a switch of its own, not a feature.

@@ -97,7 +97,63 @@ std::shared_ptr<DevToolsConnection> WebBrowser::startLocked(std::optional<Error>
         Log::error(LogCategory::App, error->description);
         return nullptr;
     }
+    // Every new page is held as it is made, so that a window a page opens
+    // asks for nothing before the page that opened it has decided where its
+    // page shows (see WebPageWindows.cpp).
+    holdNewPages(conn);
+    reply = conn->call("Target.setAutoAttach",
+                       {{"autoAttach", true},
+                        {"waitForDebuggerOnStart", true},
+                        {"flatten", true},
+                        {"filter", Json::array({{{"type", "page"}}})}},
+                       {}, kStartLimit);
+    if (!reply.ok()) {
+        error = Error{kPosixErrorDomain, 0, "the browser did not start: " + *reply.error};
+        Log::error(LogCategory::App, error->description);
+        return nullptr;
+    }
     return conn;
+}
+
+void WebBrowser::holdNewPages(const std::shared_ptr<DevToolsConnection>& conn) {
+    std::weak_ptr<DevToolsConnection> weak = conn;
+    auto openers = windowOpeners_;
+    conn->setEventHandler({}, [weak, openers](const std::string& method, const Json& params) {
+        // Only a page held as it was made waits for a word; the sessions
+        // the pages ask for themselves are theirs.
+        if (method != "Target.attachedToTarget" || !params.value("waitingForDebugger", false)) return;
+        auto live = weak.lock();
+        if (!live) return;
+        const auto session = params.value("sessionId", std::string());
+        const Json info = params.value("targetInfo", Json::object());
+        const auto target = info.value("targetId", std::string());
+        const auto opener = info.value("openerId", std::string());
+        if (opener.empty()) {
+            // The application's own page (or the browser's first) goes on,
+            // and the session that held it is let go.
+            live->send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+            live->send("Target.detachFromTarget", {{"sessionId", session}});
+            return;
+        }
+        WindowOpened opened;
+        {
+            std::lock_guard<std::mutex> lk(openers->mutex);
+            if (auto it = openers->byPage.find(opener); it != openers->byPage.end()) opened = it->second;
+        }
+        if (opened) return opened(session, target);
+        // A window of a page that is gone, or of a window: never shown.
+        live->send("Target.closeTarget", {{"targetId", target}});
+    });
+}
+
+void WebBrowser::hearWindowsOf(const std::string& pageTargetId, WindowOpened opened) {
+    std::lock_guard<std::mutex> lk(windowOpeners_->mutex);
+    windowOpeners_->byPage[pageTargetId] = std::move(opened);
+}
+
+void WebBrowser::forgetWindowsOf(const std::string& pageTargetId) {
+    std::lock_guard<std::mutex> lk(windowOpeners_->mutex);
+    windowOpeners_->byPage.erase(pageTargetId);
 }
 
 std::shared_ptr<DevToolsConnection> WebBrowser::runningConnection() const {

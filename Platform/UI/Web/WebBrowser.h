@@ -66,9 +66,22 @@ public:
     using CookiesExchanged = std::function<void(bool exchanged)>;
     void exchangeCookies(CookieStore& store, CookiesExchanged done);
 
+    // A window a page opens (a link or a form for another window, a
+    // script's `window.open`) is held by the browser as it is made, before
+    // it asks for anything: `opened` hears it, on the reader thread, with
+    // the session it is held by and its target, and decides what becomes of
+    // it (it goes on once told, `Runtime.runIfWaitingForDebugger`). A window
+    // of a page that hears none is closed at once; every other new page (the
+    // application's own, the browser's first) goes on at once. Any thread.
+    using WindowOpened = std::function<void(const std::string& sessionId, const std::string& targetId)>;
+    void hearWindowsOf(const std::string& pageTargetId, WindowOpened opened);
+    void forgetWindowsOf(const std::string& pageTargetId);
+
 private:
     using CookieKey = std::tuple<std::string, std::string, std::string>;  // name, domain, path
     std::shared_ptr<DevToolsConnection> startLocked(std::optional<Error>& error);
+    // Hands each page held as the browser made it to whoever decides on it.
+    void holdNewPages(const std::shared_ptr<DevToolsConnection>& conn);
     void startExchange(CookieStore& store, std::vector<CookiesExchanged> done);
     // The browser's cookies against the store's: what to hand the browser.
     DevToolsConnection::Json mergeCookies(CookieStore& store, const DevToolsConnection::Json& browserCookies,
@@ -85,6 +98,14 @@ private:
     int syncedWith_ = 0;  // the browser (by start count) the values are from
     bool exchanging_ = false;
     std::vector<CookiesExchanged> waitingForExchange_;
+    // Who hears the windows of each page, by the page's target; read on
+    // the reader, under a lock of its own (the browser's is held while its
+    // start waits for the reader).
+    struct WindowOpeners {
+        std::mutex mutex;
+        std::map<std::string, WindowOpened> byPage;
+    };
+    std::shared_ptr<WindowOpeners> windowOpeners_ = std::make_shared<WindowOpeners>();
 };
 
 }  // namespace platform

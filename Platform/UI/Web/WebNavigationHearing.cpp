@@ -30,8 +30,8 @@ bool WebNavigationHearing::heard(const std::string& method, const Json& params,
         comingSince_ = words_;
     };
     if (method == "Page.frameRequestedNavigation" && ofFrame(params, mainFrame)) {
-        // A link or a form meant for another window opens nothing here
-        // (pages open no windows).
+        // A link or a form meant for another window comes here, if at all,
+        // by the window it opens (Page.windowOpen).
         if (params.value("disposition", std::string("currentTab")) == "currentTab") {
             coming(State::Requested);
         } else {
@@ -53,9 +53,16 @@ bool WebNavigationHearing::heard(const std::string& method, const Json& params,
             word();
         }
     } else if (method == "Page.windowOpen") {
-        // A link or a script opened its page elsewhere: no script took the
-        // click over, and nothing comes here.
+        // A link, a form or a script opened its page for another window: no
+        // script took the click over. Opened on the person's tap, the page
+        // is shown here once the window asks for it; opened by the page
+        // alone, nothing comes.
         word();
+        if (params.value("userGesture", false)) {
+            ++windowsTapped_;
+            ++windowOpens_;
+            windowAwaited_ = true;
+        }
     } else if (method == "Page.frameClearedScheduledNavigation" && ofFrame(params, mainFrame)) {
         // Dropped before it started: an address a page may not open.
         if (state_ == State::Requested) state_ = State::None;
@@ -75,6 +82,7 @@ bool WebNavigationHearing::heard(const std::string& method, const Json& params,
         state_ = State::None;
         questions_ = 0;
         followAwaited_ = false;
+        forgetWindows();
     }
     return before != comingNow() || sinceBefore != comingSince_;
 }
@@ -158,6 +166,32 @@ void WebNavigationHearing::forget() {
     state_ = State::None;
     questions_ = 0;
     followAwaited_ = false;
+    forgetWindows();
+}
+
+std::uint64_t WebNavigationHearing::windowAwaited() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return windowAwaited_ ? windowOpens_ : 0;
+}
+
+bool WebNavigationHearing::takeWindow() {
+    std::lock_guard<std::mutex> lk(mutex_);
+    if (windowsTapped_ == 0) return false;
+    --windowsTapped_;
+    windowAwaited_ = false;
+    return true;
+}
+
+bool WebNavigationHearing::endWindow(std::uint64_t open) {
+    std::lock_guard<std::mutex> lk(mutex_);
+    if (!windowAwaited_ || windowOpens_ != open) return false;
+    windowAwaited_ = false;
+    return true;
+}
+
+void WebNavigationHearing::forgetWindows() {
+    windowsTapped_ = 0;
+    windowAwaited_ = false;
 }
 
 }  // namespace platform

@@ -68,9 +68,25 @@ public:
     // The page's target went: nothing of it is coming any more.
     void forget();
 
+    // A window the page opened on the person's tap (the browser's
+    // `Page.windowOpen` with a user gesture: a link or a form for another
+    // window, a click handler's `window.open`) is shown in the view once it
+    // asks for its page: meanwhile a navigation is coming. The window opened
+    // last, counted among those opened so far; 0: none awaited.
+    std::uint64_t windowAwaited() const;
+    // Main thread: a window of the page asks for its page. Whether a tap
+    // opened one not yet shown: then it is shown here, and none is awaited.
+    bool takeWindow();
+    // Main thread: window `open` asked for no page in time (one the browser
+    // did not open, one a script fills itself). Whether it was awaited.
+    bool endWindow(std::uint64_t open);
+
 private:
     enum class State { None, Requested, Started };
-    bool comingNow() const { return state_ != State::None || questions_ > 0 || followAwaited_; }
+    bool comingNow() const {
+        return state_ != State::None || questions_ > 0 || followAwaited_ || windowAwaited_;
+    }
+    void forgetWindows();
     mutable std::mutex mutex_;
     // Under the mutex.
     State state_ = State::None;
@@ -79,6 +95,11 @@ private:
     std::uint64_t follows_ = 0;
     std::uint64_t words_ = 0;
     std::uint64_t comingSince_ = 0;
+    // Windows tapped open whose page is yet to be shown, and whether the
+    // last one opened is awaited.
+    int windowsTapped_ = 0;
+    std::uint64_t windowOpens_ = 0;
+    bool windowAwaited_ = false;
 };
 
 }  // namespace platform

@@ -194,7 +194,8 @@ WebPage::WebPage(WebPageClient& client)
     : client_(&client), shared_(std::make_shared<Shared>()), hearing_(std::make_shared<WebLoadHearing>()) {}
 
 WebPage::~WebPage() {
-    for (auto* timer : {&silenceTimer_, &networkTimer_, &navigationTimer_, &followTimer_, &questionTimer_}) {
+    for (auto* timer : {&silenceTimer_, &networkTimer_, &navigationTimer_, &followTimer_, &questionTimer_,
+                        &sizeFollowTimer_, &windowTimer_}) {
         if (*timer) (*timer)->invalidate();
     }
     if (ending_ && ending_->limit) ending_->limit->invalidate();
@@ -284,6 +285,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
                                              "Network.loadingFailed",
                                              "Page.frameRequestedNavigation",
                                              "Page.navigatedWithinDocument",
+                                             "Page.windowOpen",
                                              "Inspector.targetCrashed",
                                              "Inspector.detached",
                                              DevToolsConnection::kBrowserEnded,
@@ -299,6 +301,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
             if (self && self->sessionId_ == session) self->onEvent(method, params);
         });
     });
+    hearWindows();
     // The page's domains and its script setting are taken in before its
     // first navigation goes out. A navigation that overtakes them is taken
     // by a new page process that was never told of them and reports none of
@@ -341,6 +344,7 @@ bool WebPage::ensureTarget(std::optional<Error>& error) {
 }
 
 void WebPage::dropTarget() {
+    closeWindows();
     std::vector<std::string> frames;
     {
         std::lock_guard<std::mutex> lk(shared_->mutex);
@@ -368,6 +372,11 @@ void WebPage::dropTarget() {
     sizeMeasureAsked_.reset();
     sizeTold_.reset();
     sizeFollowed_.reset();
+    // The next target's first size is followed at once, not put off by
+    // this one's last follow.
+    if (sizeFollowTimer_) sizeFollowTimer_->invalidate();
+    sizeFollowTimer_.reset();
+    sizeFollowedAt_.reset();
     errorPageShown_ = false;
     navigations_->forget();
 }
@@ -383,7 +392,8 @@ void WebPage::failSoon(Error error) {
     });
 }
 
-void WebPage::navigate(const std::string& url, WebViewNavigationType type, double timeout) {
+void WebPage::navigate(const std::string& url, WebViewNavigationType type, double timeout,
+                       const std::string& referrer) {
     std::optional<Error> error;
     if (!ensureTarget(error)) {
         // The page's delegate hears a load error, whatever kept the browser away.
@@ -394,7 +404,7 @@ void WebPage::navigate(const std::string& url, WebViewNavigationType type, doubl
     const bool unpaused = !pausedByBrowser(url);
     const int generation = load_.ask(type, unpaused, watchedForSilence(url), timeout);
     watchSilence(generation);
-    if (!unpaused) return sendNavigate(url, generation);
+    if (!unpaused) return sendNavigate(url, generation, referrer);
     // Its document is never paused: the delegate is asked now, after this
     // call has returned, as for any other load.
     std::weak_ptr<WebPage> weak = weak_from_this();
@@ -417,11 +427,13 @@ void WebPage::navigate(const std::string& url, WebViewNavigationType type, doubl
     });
 }
 
-void WebPage::sendNavigate(const std::string& url, int generation) {
+void WebPage::sendNavigate(const std::string& url, int generation, const std::string& referrer) {
     if (!conn_ || sessionId_.empty()) return;
     std::weak_ptr<WebPage> weak = weak_from_this();
+    Json params = {{"url", url}};
+    if (!referrer.empty()) params["referrer"] = referrer;
     conn_->send(
-        "Page.navigate", {{"url", url}}, sessionId_,
+        "Page.navigate", std::move(params), sessionId_,
         [weak, generation](const DevToolsConnection::Reply& reply) {
             if (!reply.ok() && *reply.error == "browser ended") return;
             std::optional<std::string> loader;
@@ -495,6 +507,7 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
     if (method == "Runtime.bindingCalled") return pageSizeTold(params);
     if (method == "Fetch.requestPaused") return onDocumentPaused(params);
     if (method == "Fetch.authRequired") return onAuthRequired(params);
+    if (method == "Page.windowOpen") return windowOpenHeard();
     if (method == "Page.frameRequestedNavigation") {
         if (params.value("frameId", std::string()) == targetId_)
             pageNavigation_ = typeOfReason(params.value("reason", std::string()));
@@ -502,8 +515,12 @@ void WebPage::onEvent(const std::string& method, const Json& params) {
     }
     if (method == "Page.navigatedWithinDocument") {
         // A page's own step in its history (a fragment, pushState) ends no
-        // load: its history is asked for now.
-        if (params.value("frameId", std::string()) == targetId_) askHistory();
+        // load: its history is asked for now, and the page is at the
+        // address it stepped to.
+        if (params.value("frameId", std::string()) != targetId_) return;
+        if (const auto url = params.value("url", std::string()); !url.empty())
+            currentUrl_ = url.rfind(kBlankDataUrl, 0) == 0 ? "about:blank" : url;
+        askHistory();
         return;
     }
     if (method == "Network.loadingFailed") {
@@ -627,6 +644,9 @@ void WebPage::onDocumentPaused(const Json& params) {
         type = *pageNavigation_;
     }
     if (mainFrame) pageNavigation_.reset();
+    // A window's page shown here is asked for as the window asked for it.
+    Json asked = Json::object();
+    if (mainFrame && !redirect) takeWindowRequest(request, asked);
     std::weak_ptr<WebPage> weak = weak_from_this();
     const bool decided = redirect && decidedRedirect_ && *decidedRedirect_ == request.url;
     decidedRedirect_.reset();
@@ -656,9 +676,10 @@ void WebPage::onDocumentPaused(const Json& params) {
             contentType = shared_->dataContentType;
         }
     }
-    auto goOn = [weak, conn, session, requestId, networkId, body = std::move(body), contentType] {
-        if (contentType.empty())
-            return conn->send("Fetch.continueRequest", {{"requestId", requestId}}, session);
+    asked["requestId"] = requestId;
+    auto goOn = [weak, conn, session, requestId, networkId, body = std::move(body), contentType,
+                 asked = std::move(asked)] {
+        if (contentType.empty()) return conn->send("Fetch.continueRequest", asked, session);
         conn->send("Fetch.fulfillRequest",
                    {{"requestId", requestId},
                     {"responseCode", 200},
@@ -689,8 +710,9 @@ void WebPage::onDocumentPaused(const Json& params) {
     } else {
         goOn();
     }
+    // The page is at the address its document comes from: a redirect's.
+    if (mainFrame) currentUrl_ = request.url;
     if (mainFrame && !redirect) {
-        currentUrl_ = request.url;
         report(load_.documentStarted(networkId));
         if (load_.isNetworkLoad()) watchNetwork(networkId, load_.loadTimeout());
     }

@@ -200,8 +200,35 @@ private:
     };
     bool ensureTarget(std::optional<Error>& error);
     void dropTarget();
-    void navigate(const std::string& url, WebViewNavigationType type, double timeout);
-    void sendNavigate(const std::string& url, int generation);
+    void navigate(const std::string& url, WebViewNavigationType type, double timeout,
+                  const std::string& referrer = {});
+    void sendNavigate(const std::string& url, int generation, const std::string& referrer = {});
+    // The windows the page opens (see WebPageWindows.cpp). A page the
+    // person's tap opens for another window is shown here, asked for as the
+    // window asked for it (its method, headers and body); a window the page
+    // opens by itself shows nothing, and no window stays open.
+    struct WindowRequest {
+        std::string url;
+        std::string method;
+        DevToolsConnection::Json headers;  // as Fetch.continueRequest takes them
+        std::optional<std::string> body;   // base64
+    };
+    // The request a window paused (Fetch's `request`), to be sent again.
+    static WindowRequest windowRequestOf(const DevToolsConnection::Json& request);
+    // Main thread, once the page has its target: its windows are heard.
+    void hearWindows();
+    // Main thread: the browser said the page opens a window.
+    void windowOpenHeard();
+    // Main thread: window `target`, held by `session`, goes on to ask for
+    // its page, or is closed when it asks for none in time.
+    void windowOpened(const std::string& session, const std::string& target);
+    // Main thread: the window asked for its page (and was closed).
+    void windowAsked(const std::string& target, WindowRequest asked);
+    void closeWindows();
+    // The main frame's document asked for by the view: when it is a
+    // window's page, the delegate hears the window's request and the browser
+    // sends it (`overrides`, for Fetch.continueRequest).
+    void takeWindowRequest(UrlRequest& request, DevToolsConnection::Json& overrides);
     // Tells the view what the load machine answered.
     void report(const WebPageLoad::Report& report);
     // A load's end waiting for the browser is told before anything newer,
@@ -461,6 +488,17 @@ private:
     // Credentials given per challenged request: a request asked again
     // after one was given had it refused.
     std::map<std::string, int> credentialsGiven_;
+    // The windows open, by target: their session and the limit on their
+    // asking for a page. The window whose page the view is asked for now,
+    // and the limit on awaiting one a tap opened.
+    struct OpenWindow {
+        std::string session;
+        std::shared_ptr<Timer> limit;
+    };
+    std::map<std::string, OpenWindow> windows_;
+    std::optional<WindowRequest> windowRequest_;
+    std::shared_ptr<Timer> windowTimer_;
+    std::uint64_t windowTimed_ = 0;
 };
 
 // The platform's error for a failed page load (URLErrorDomain) from the
