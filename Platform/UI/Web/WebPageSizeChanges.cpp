@@ -131,8 +131,10 @@ void WebPage::followPageSize() {
     fitPage();
     askMeasures([](WebPage& page) { page.followPageSize(); });
     sizeMeasureAsked_ = measuresAsked_;
-    // The picture of before is of another size or scale.
-    pictureWanted();
+    // The picture of before is of another size, and a step waits for no
+    // picture of it: a page that never rests would hold every step. (A
+    // scale it is then shown at is waited for: see takeMeasures.)
+    pictureWanted(true);
 }
 
 }  // namespace platform
