@@ -186,6 +186,10 @@ public:
     void detach() { client_ = nullptr; }
 
 private:
+    // The name of the view's own script world in each document (the page
+    // size's script, the question after a tap): the page's scripts neither
+    // see nor change what runs there.
+    static constexpr const char* kViewWorld = "lumora-view";
     struct Shared;  // what the reader thread reads
     // A load's end, waiting for the browser's last answers.
     struct Ending {

@@ -94,9 +94,15 @@ void WebPage::documentCommitted() {
 
 bool WebPage::mayTakePicture() const {
     // While a navigation waits for the delegate's answer (which the main
-    // thread gives), the browser holds its pictures back: only a settled
-    // page is taken.
-    return conn_ && !sessionId_.empty() && conn_->isAlive() && haveLoaded_ && isSettled();
+    // thread gives), the browser holds its pictures back, and one asked as
+    // the page goes may never be answered: only a page that stays is
+    // taken. A link whose click the page's script took over may be
+    // followed later, and the browser says so first: meanwhile the page
+    // stays, and what the tap did (a menu it opened) is drawn. In this
+    // order: the reader counts a document waiting before the navigation it
+    // is of stops coming.
+    return conn_ && !sessionId_.empty() && conn_->isAlive() && haveLoaded_ && navigations_->staysForNow() &&
+           shared_->documentsWaiting == 0 && !isLoading();
 }
 
 void WebPage::pictureWanted(bool byThePage) {

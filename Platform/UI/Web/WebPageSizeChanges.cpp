@@ -21,7 +21,6 @@ namespace {
 // As WebPage.cpp's, which may share this file's unity batch.
 using Json = DevToolsConnection::Json;
 
-constexpr const char* kSizeWorld = "lumora-page-size";
 constexpr const char* kSizeBinding = "lumoraPageSize";
 
 // Tells the page's scrolling size each time it differs from the one told
@@ -78,7 +77,7 @@ void WebPage::hearPageSize() {
     std::weak_ptr<DevToolsConnection> weakConn = conn_;
     const std::string session = sessionId_;
     conn_->send(
-        "Page.createIsolatedWorld", {{"frameId", targetId_}, {"worldName", kSizeWorld}}, sessionId_,
+        "Page.createIsolatedWorld", {{"frameId", targetId_}, {"worldName", kViewWorld}}, sessionId_,
         [weakConn, session](const DevToolsConnection::Reply& reply) {
             auto conn = weakConn.lock();
             if (!conn || !reply.ok() || !reply.result.contains("executionContextId")) return;
