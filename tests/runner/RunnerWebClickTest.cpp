@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,17 +108,27 @@ TEST_F(RunnerWebClickTest, AClickLandsWhereTheViewDrawsThePage) {
     web->setFrame(frame);
 }
 
+// A link's click script that keeps the page's renderer busy for a while
+// after the click, as a page's own click scripts do, so the picture of it
+// taken after the tap is still being drawn when the page that the link
+// opens arrives.
+constexpr const char* kBusyAfterTheClick = "busyAfter()";
+// One that takes the click over and follows the link itself half a second
+// later, the page growing meanwhile (pictured as it grows), so that a
+// picture of it may be under way as the link's page arrives.
+constexpr const char* kFollowedLate =
+    "var link = this; grow(); setTimeout(function () { location.href = link.href; }, 500); return false";
+
 // A page of the click table: `width` by `height` CSS pixels on a grey
-// ground, with one blue element (`what`: a link to `to`, or a box) at
-// (x, y), 160 by 80. The page tells the server what each mousedown hit,
-// as /clicked/<page>/<element id, or the ground>, however soon it goes. A
-// link's page keeps its renderer busy for a while after the click, as a
-// page's own click scripts do, so the picture of it taken after the tap
-// is still being drawn when the page that the link opens arrives.
+// ground, with one blue element (`what`: a link to `to` running `onclick`,
+// or a box) at (x, y), 160 by 80. The page tells the server what each
+// mousedown hit, as /clicked/<page>/<element id, or the ground>, however
+// soon it goes.
 std::string clickPage(const std::string& name, const std::string& viewport, int width, int height,
-                      const std::string& what, int x, int y, const std::string& to = {}) {
+                      const std::string& what, int x, int y, const std::string& to = {},
+                      const std::string& onclick = kBusyAfterTheClick) {
     const std::string element =
-        to.empty() ? "<div id=" + what : "<a id=" + what + " href='" + to + "' onclick='busyAfter()'";
+        to.empty() ? "<div id=" + what : "<a id=" + what + " href='" + to + "' onclick='" + onclick + "'";
     return (viewport.empty() ? std::string() : "<meta name=viewport content='" + viewport + "'>") +
            "<body style='margin:0'><div style='position:relative;width:" + std::to_string(width) +
            "px;height:" + std::to_string(height) + "px;background:#ddd'>" + element +
@@ -129,6 +140,8 @@ std::string clickPage(const std::string& name, const std::string& viewport, int 
            name +
            "/'+(e.target.id||'ground'),{keepalive:true})},true);"
            "function busyAfter(){setTimeout(function(){var t=Date.now();while(Date.now()-t<1500){}},0)}"
+           "function grow(){var ground=document.body.firstChild;setInterval(function(){"
+           "ground.style.height=(ground.offsetHeight+10)+'px'},50)}"
            "</script></body>";
 }
 
@@ -146,38 +159,49 @@ constexpr ClickDevice kClickDevices[] = {{"phone480", "phone480", false},
                                          {"tablet", "tablet", false},
                                          {"tablet turned", "tablet", true}};
 
-// A tap lands on what the view draws under it after any number of links
-// followed and pages loaded, on every device: a page loaded by address
-// whose link opens a page of another site (its renderer busy after the
-// click), a tap on the page the link opened, the first page loaded again
-// and its link followed again, then a third page loaded by address and
-// tapped. Each tap is at the middle of the element as the screen's picture
-// draws it (blue there), and judged by what the page says was clicked.
-TEST_F(RunnerWebClickTest, ATapLandsOnWhatIsDrawnAfterLinksFollowed) {
+// A step of a walk through the click table's pages.
+struct ClickStep {
+    const char* name;
+    const char* load;   // a page loaded by address first, if any
+    const char* shown;  // the page the tap is on
+    const char* hit;    // what that page says was clicked
+    const char* opens;  // the page the tap opens, if any
+};
+
+// The click table's pages: a page whose link opens a page of another site
+// (its renderer busy after the click), one whose script follows its link
+// half a second after the click, the page they open and a third page.
+class RunnerWebClickWalkTest : public RunnerWebClickTest {
+protected:
+    void SetUp() override {
+        RunnerWebClickTest::SetUp();
+        // Another site than the first page's address: its document arrives
+        // in a page process of its own, as a link to another site's does.
+        const std::string opened = otherSite + "/opened";
+        server.page("/linking", clickPage("linking", "", 2000, 1500, "link", 920, 710, opened));
+        server.page("/latelink",
+                    clickPage("latelink", "", 2000, 1500, "link", 920, 710, opened, kFollowedLate));
+        server.page("/opened",
+                    clickPage("opened", "width=device-width, initial-scale=1", 320, 600, "box", 140, 300));
+        server.page("/third", clickPage("third", "", 1000, 900, "box", 420, 400));
+    }
+    std::string urlOf(const std::string& path) const {
+        return path == "/opened" ? otherSite + path : server.url(path);
+    }
+    // Takes the steps on each device, each tap at the middle of the element
+    // as the screen's picture draws it (blue there), judged by what the
+    // page says was clicked.
+    void walk(const std::vector<ClickStep>& steps, const std::vector<ClickDevice>& devices);
+
     PageServer server;
-    // Another site than the first page's address: its document arrives in
-    // a page process of its own, as a link to another site's does.
     const std::string otherSite = "http://localhost:" + server.url("").substr(server.url("").rfind(':') + 1);
-    server.page("/linking", clickPage("linking", "", 2000, 1500, "link", 920, 710, otherSite + "/opened"));
-    server.page("/opened",
-                clickPage("opened", "width=device-width, initial-scale=1", 320, 600, "box", 140, 300));
-    server.page("/third", clickPage("third", "", 1000, 900, "box", 420, 400));
-    struct Step {
-        const char* name;
-        const char* load;   // a page loaded by address first, if any
-        const char* shown;  // the page the tap is on
-        const char* hit;    // what that page says was clicked
-        const char* opens;  // the page the tap opens, if any
-    };
-    const std::vector<Step> steps = {
-        {"a link followed", "/linking", "/linking", "/clicked/linking/link", "/opened"},
-        {"a tap on the page it opened", nullptr, "/opened", "/clicked/opened/box", nullptr},
-        {"the first page's link again", "/linking", "/linking", "/clicked/linking/link", "/opened"},
-        {"a third page loaded by address", "/third", "/third", "/clicked/third/box", nullptr},
-    };
+};
+
+void RunnerWebClickWalkTest::walk(const std::vector<ClickStep>& steps,
+                                  const std::vector<ClickDevice>& devices) {
     web->setAccessibilityLabel("Page");
     web->setScalesPageToFit(true);
-    for (const ClickDevice& device : kClickDevices) {
+    for (const ClickDevice& device : devices) {
         SCOPED_TRACE(device.name);
         app().setDeviceProfile(*platform::DeviceState::profileNamed(device.profile));
         platform::Image::setMainScreenScale(app().screenScale());
@@ -196,7 +220,7 @@ TEST_F(RunnerWebClickTest, ATapLandsOnWhatIsDrawnAfterLinksFollowed) {
                 },
                 std::chrono::seconds(60));
         };
-        for (const Step& step : steps) {
+        for (const ClickStep& step : steps) {
             SCOPED_TRACE(step.name);
             if (step.load) {
                 platform::UrlRequest request;
@@ -204,9 +228,7 @@ TEST_F(RunnerWebClickTest, ATapLandsOnWhatIsDrawnAfterLinksFollowed) {
                 web->loadRequest(request);
                 session.settle();
             }
-            const std::string shown =
-                std::string(step.shown) == "/opened" ? otherSite + step.shown : server.url(step.shown);
-            ASSERT_TRUE(shows(shown));
+            ASSERT_TRUE(shows(urlOf(step.shown)));
             session.settle();
             // The element's middle as the view draws it: the page's own
             // pixels at the scale it is shown at.
@@ -230,7 +252,7 @@ TEST_F(RunnerWebClickTest, ATapLandsOnWhatIsDrawnAfterLinksFollowed) {
                 [&] { return server.asked(step.hit) > clicksBefore; }, std::chrono::seconds(30)))
                 << "the page says its element was clicked";
             if (step.opens) {
-                EXPECT_TRUE(shows(otherSite + step.opens)) << "the link was followed";
+                EXPECT_TRUE(shows(urlOf(step.opens))) << "the link was followed";
             }
         }
         if (device.landscape) {
@@ -238,6 +260,31 @@ TEST_F(RunnerWebClickTest, ATapLandsOnWhatIsDrawnAfterLinksFollowed) {
                       platform::InputResult::Done);
         }
     }
+}
+
+// A tap lands on what the view draws under it after any number of links
+// followed and pages loaded, on every device: a page loaded by address
+// whose link opens a page of another site (its renderer busy after the
+// click), a tap on the page the link opened, the first page loaded again
+// and its link followed again, then a third page loaded by address and
+// tapped.
+TEST_F(RunnerWebClickWalkTest, ATapLandsOnWhatIsDrawnAfterLinksFollowed) {
+    walk({{"a link followed", "/linking", "/linking", "/clicked/linking/link", "/opened"},
+          {"a tap on the page it opened", nullptr, "/opened", "/clicked/opened/box", nullptr},
+          {"the first page's link again", "/linking", "/linking", "/clicked/linking/link", "/opened"},
+          {"a third page loaded by address", "/third", "/third", "/clicked/third/box", nullptr}},
+         {std::begin(kClickDevices), std::end(kClickDevices)});
+}
+
+// The view goes on drawing a page whose link's script took the click over
+// while it waits for the script to follow the link: the page that the
+// script opens half a second later, as the view pictures the page growing,
+// is shown on the view's screen, and a tap on it lands on what is drawn.
+TEST_F(RunnerWebClickWalkTest, ATapLandsOnWhatIsDrawnAfterALinkItsScriptFollowedLate) {
+    walk({{"a link its script follows half a second after the click", "/latelink", "/latelink",
+           "/clicked/latelink/link", "/opened"},
+          {"a tap on the page it opened", nullptr, "/opened", "/clicked/opened/box", nullptr}},
+         {kClickDevices[0], kClickDevices[2]});
 }
 
 // Input taken while the browser is stopped (a machine too busy to give it

@@ -1,7 +1,8 @@
 // A step of the runner whose tap or key starts a navigation ends once the
 // new page is drawn, whether the browser asks for it at once or the page's
 // script follows the link a moment later; a step that starts none ends at
-// once, on the page as it was.
+// once, on the page as it was, whatever its script makes its elements look
+// like.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,6 +38,15 @@ constexpr const char* kStart =
     "a link followed late</a>"
     "<form action='/sent'><input name='q' value='word' style='display:block;width:200px;height:40px'>"
     "</form></body>";
+// The same page, whose script makes every element look as if it were
+// inside a link to another page (as a page's script may do to the
+// functions it shares with the page): a tap on its text starts nothing
+// all the same.
+const std::string kFaked =
+    std::string(kStart) +
+    "<a id=away href='/away' style='display:none'></a><script>"
+    "Element.prototype.closest = function () { return document.getElementById('away'); };"
+    "</script>";
 // How long a step may take past what it waits for: a picture of the page
 // and the runner's own turns, about a second on a machine loaded several
 // times over (under a second on a quiet one). It is as long as a link a
@@ -60,16 +70,17 @@ protected:
         RunnerWebScreen::SetUp();
         app().setDeviceProfile(*platform::DeviceState::profileNamed("phone480"));
         server.page("/start", kStart);
-        for (const char* path : {"/next", "/later", "/sent"}) server.page(path, kArrived);
+        server.page("/faked", kFaked);
+        for (const char* path : {"/next", "/later", "/sent", "/away"}) server.page(path, kArrived);
     }
-    // A view of its own showing the first page, drawn.
-    void showTheStart() {
+    // A view of its own showing the first page (or `path`), drawn.
+    void showTheStart(const std::string& path = "/start") {
         web->removeFromSuperview();
         web = std::make_shared<platform::WebView>(platform::Rect::make(0, 160, 320, 300));
         screen->view()->addSubview(web);
         web->setDelegate(loadEnd);
         platform::UrlRequest request;
-        request.url = server.url("/start");
+        request.url = server.url(path);
         web->loadRequest(request);
         session.execute("show");
         loadEnd->at.reset();
@@ -92,6 +103,7 @@ TEST_F(RunnerWebNavigationTest, AStepEndsOnTheNewPageOnceDrawnAndAtOnceWhenNoneS
         std::vector<std::string> steps;
         // The address the step goes to; none: it stays.
         std::optional<std::string> to;
+        const char* start = "/start";
     };
     // The view's top at 160: the link at 160-220, the text at 220-280, the
     // late link at 280-340, the field at 340-380.
@@ -100,11 +112,15 @@ TEST_F(RunnerWebNavigationTest, AStepEndsOnTheNewPageOnceDrawnAndAtOnceWhenNoneS
         {"a link its script follows half a second after the click", {"point 40 310"}, "/later"},
         {"the return key in a form's field", {"point 40 360", "return"}, "/sent?q=word"},
         {"plain text", {"point 40 250"}, std::nullopt},
+        {"plain text on a page whose script makes it look like a link",
+         {"point 40 250"},
+         std::nullopt,
+         "/faked"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        showTheStart();
-        ASSERT_EQ(web->currentUrl(), server.url("/start"));
+        showTheStart(row.start);
+        ASSERT_EQ(web->currentUrl(), server.url(row.start));
         ASSERT_TRUE(ScreenPicture().isBlue(besideTheLinks())) << "the first page is not drawn";
         for (std::size_t i = 0; i + 1 < row.steps.size(); ++i) session.execute(row.steps[i]);
         printed.clear();
@@ -116,7 +132,7 @@ TEST_F(RunnerWebNavigationTest, AStepEndsOnTheNewPageOnceDrawnAndAtOnceWhenNoneS
         const ScreenPicture picture;
         if (!row.to) {
             EXPECT_TRUE(picture.isBlue(besideTheLinks())) << "the page is not drawn as it was";
-            EXPECT_EQ(web->currentUrl(), server.url("/start"));
+            EXPECT_EQ(web->currentUrl(), server.url(row.start));
             EXPECT_LT(ended - began, kStepBound) << "a tap that started nothing waited";
             continue;
         }

@@ -404,6 +404,114 @@ TEST_F(RunnerWebPictureTest, APageThatIsNotDrawnHoldsNoStep) {
     }
 }
 
+// A page that never rests: a green link (to `to`) 200 by 80 CSS pixels at
+// its top, 1500 pixels of blue, then a block whose height `next` gives
+// anew every `every` ms, from n changes. Each mousedown tells the server
+// what it hit, as /clicked/<name>/<element id, or the ground>.
+std::string restlessPage(const std::string& name, const std::string& to, int every, const std::string& next) {
+    return "<meta name=viewport content='width=device-width, initial-scale=1'><body style='margin:0'>"
+           "<a id=link href='" +
+           to +
+           "' style='display:block;width:200px;height:80px;background:#0a0'></a>"
+           "<div style='height:1500px;background:#00f'></div><div id=block style='height:100px;"
+           "background:#ddd'></div><script>addEventListener('mousedown',function(e){fetch('/clicked/" +
+           name +
+           "/'+(e.target.id||'ground'),{keepalive:true})},true);var n=0;setInterval(function(){n++;"
+           "document.getElementById('block').style.height=(" +
+           next + ")+'px'}," + std::to_string(every) + ")</script></body>";
+}
+
+// A page that never rests (a block flipping between 100 and 900 pixels
+// every 50 ms, or growing 40 pixels every 200 ms) holds a step no longer
+// than about one picture: on the tablet turned both ways and on phone480,
+// `show`, a drag down and back and a tap on its link each end within 3 s,
+// the step's picture showing the page as the step left it, and the tap
+// lands on the link drawn under it, which takes the view to the page it
+// names (one that never rests either), drawn.
+TEST_F(RunnerWebSettleTest, APageThatNeverRestsHoldsAStepAboutOnePicture) {
+    // Far below the ten seconds a step waited for a picture taken after the
+    // page's newest change, which never came; a picture of the tablet's
+    // screen and the runner's own turns on a loaded machine take a second.
+    constexpr auto kBound = std::chrono::seconds(3);
+    struct Page {
+        const char* name;
+        int every;
+        const char* next;
+    };
+    struct Device {
+        const char* name;
+        const char* profile;
+        bool landscape;
+    };
+    PageServer server;
+    for (const Device& device : {Device{"tablet", "tablet", false}, Device{"tablet turned", "tablet", true},
+                                 Device{"phone480", "phone480", false}}) {
+        SCOPED_TRACE(device.name);
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(device.profile));
+        if (device.landscape) session.execute("rotate landscape");
+        for (const Page& page :
+             {Page{"flipping", 50, "n % 2 ? 900 : 100"}, Page{"growing", 200, "100 + 40 * n"}}) {
+            SCOPED_TRACE(page.name);
+            const std::string start = std::string("/") + page.name;
+            const std::string next = start + "/next";
+            server.page(start, restlessPage(page.name, next, page.every, page.next));
+            server.page(next, restlessPage(std::string(page.name) + "-next", start, page.every, page.next));
+            // A view of its own below a bar, as wide as the screen.
+            web->removeFromSuperview();
+            const auto window = app().keyWindow()->bounds();
+            web =
+                std::make_shared<platform::WebView>(Rect::make(0, 64, window.width(), window.height() - 64));
+            web->setScalesPageToFit(true);
+            web->setAccessibilityLabel("Page");
+            screen->view()->addSubview(web);
+            platform::UrlRequest request;
+            request.url = server.url(start);
+            web->loadRequest(request);
+            session.execute("show");
+            ASSERT_EQ(web->currentUrl(), server.url(start));
+            const auto frame = app::windowFrame(*web);
+            const platform::Point onTheLink{frame.minX() + 100, frame.minY() + 40};
+            const platform::Point belowIt{frame.minX() + 100, frame.minY() + 200};
+            struct Step {
+                std::string line;
+                // What the picture shows at the link's place then: the link
+                // (green), or the blue below it, dragged there.
+                bool linkDrawn;
+            };
+            const std::string point =
+                "point " + std::to_string(int(onTheLink.x)) + " " + std::to_string(int(onTheLink.y));
+            for (const Step& step : {Step{"show", true}, Step{"scroll \"Page\" 0 300", false},
+                                     Step{"scroll \"Page\" 0 -300", true}, Step{point, true}}) {
+                SCOPED_TRACE(step.line);
+                const bool tap = step.line == point;
+                const auto clicks = server.asked("/clicked/" + std::string(page.name) + "/link");
+                printed.clear();
+                const auto began = std::chrono::steady_clock::now();
+                session.execute(step.line);
+                const auto took = std::chrono::steady_clock::now() - began;
+                ASSERT_FALSE(session.failed()) << (printed.empty() ? std::string() : printed.front());
+                EXPECT_LT(took, kBound)
+                    << "the step took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                    << " ms";
+                const ScreenPicture picture;
+                EXPECT_EQ(picture.isGreen(onTheLink), step.linkDrawn) << "the link is drawn there";
+                EXPECT_TRUE(picture.isBlue(belowIt)) << "the page is drawn below the link";
+                if (!tap) continue;
+                // Landed on the link drawn under it, whose page the step ended on.
+                EXPECT_TRUE(platform::RunLoop::main().runUntil(
+                    [&] { return server.asked("/clicked/" + std::string(page.name) + "/link") > clicks; },
+                    std::chrono::seconds(30)))
+                    << "the page says its link was clicked";
+                EXPECT_EQ(web->currentUrl(), server.url(next)) << "the step ended before the link's page";
+                ASSERT_FALSE(printed.empty());
+                EXPECT_NE(printed.front().find("\"" + server.url(next) + "\""), std::string::npos)
+                    << printed.front();
+            }
+        }
+        if (device.landscape) session.execute("rotate portrait");
+    }
+}
+
 // The return key of an address field loads the page, as the web source's
 // does.
 struct LoadOnReturn : platform::TextFieldDelegate {

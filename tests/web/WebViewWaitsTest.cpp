@@ -317,29 +317,72 @@ TEST_F(WebViewWaitsTest, ADragMovesWhatTheViewDrawsBeforeTheBrowserDrawsThePageA
     EXPECT_EQ(at(390), "blue");
 }
 
+// What a tap did is in the view's next picture: a button's press, and a
+// menu that a link's click opens in the page (its script took the click
+// over, as menus, accordions and dialogs are made), drawn while the view
+// still waits to learn whether the script follows the link, which it does
+// not.
 TEST_F(WebViewWaitsTest, ThePictureAfterATapShowsWhatTheTapDid) {
-    server.page("/press",
-                "<meta name=viewport content='width=device-width, initial-scale=1'>"
-                "<body style='margin:0'><button style='display:block;width:320px;height:300px;"
-                "background:#888;border:0' onclick=\"this.style.background='#0a0'\">press</button></body>");
-    load("/press");
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kBrowserWait));
-    // A drawing takes the picture it has rather than wait for a new one, as
-    // with a browser slow to answer: what it shows is what the view knew to
-    // wait for.
-    ScopedAnswerLimit drawnAtOnce(std::chrono::milliseconds(1));
-    const auto green = [&] {
-        const double scale = platform::Image::mainScreenScale();
-        const auto drawn = platform::renderViewImage(*view, view->bounds().size, scale);
-        const auto x = static_cast<std::size_t>(160 * scale);
-        const auto y = static_cast<std::size_t>(150 * scale);
-        const auto* p = drawn->rgba().data() + (y * static_cast<std::size_t>(drawn->pixelWidth()) + x) * 4;
-        return p[0] < 60 && p[1] > 140 && p[2] < 60;
+    const std::string deviceWidth = "<meta name=viewport content='width=device-width, initial-scale=1'>";
+    server.page("/press", deviceWidth +
+                              "<body style='margin:0'><button style='display:block;width:320px;height:300px;"
+                              "background:#888;border:0' onclick=\"this.style.background='#0a0'\">press"
+                              "</button></body>");
+    server.page("/menu", deviceWidth +
+                             "<body style='margin:0'><a href='/products' style='display:block;width:320px;"
+                             "height:100px;background:#888' onclick=\"event.preventDefault();"
+                             " document.getElementById('menu').style.display = 'block'\">products</a>"
+                             "<div id=menu style='display:none;width:320px;height:200px;background:#0a0'>"
+                             "</div></body>");
+    struct Row {
+        const char* name;
+        const char* path;
+        // The tap is on a link to another page, whose follow is awaited.
+        bool onLink;
     };
-    ASSERT_FALSE(green());
-    EXPECT_TRUE(view->tapAtPoint(platform::Point{160, 150}));
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kBrowserWait));
-    EXPECT_TRUE(green());
+    for (const Row& row :
+         {Row{"a button", "/press", false}, Row{"a link that opens a menu", "/menu", true}}) {
+        SCOPED_TRACE(row.name);
+        load(row.path);
+        ASSERT_TRUE(
+            platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kBrowserWait));
+        // A drawing takes the picture it has rather than wait for a new one,
+        // as with a browser slow to answer: what it shows is what the view
+        // asked for by itself. (The tap and the question after it wait for
+        // a busy browser as long as the test's other looks.)
+        const auto green = [&] {
+            const ScopedAnswerLimit drawnAtOnce(std::chrono::milliseconds(1));
+            const double scale = platform::Image::mainScreenScale();
+            const auto drawn = platform::renderViewImage(*view, view->bounds().size, scale);
+            const auto x = static_cast<std::size_t>(160 * scale);
+            const auto y = static_cast<std::size_t>(200 * scale);
+            const auto* p =
+                drawn->rgba().data() + (y * static_cast<std::size_t>(drawn->pixelWidth()) + x) * 4;
+            return p[0] < 60 && p[1] > 140 && p[2] < 60;
+        };
+        ASSERT_FALSE(green());
+        const auto tapped = std::chrono::steady_clock::now();
+        EXPECT_TRUE(view->tapAtPoint(platform::Point{160, 50}));
+        if (!row.onLink) {
+            ASSERT_TRUE(
+                platform::RunLoop::main().runUntil([&] { return view->hasCurrentPicture(); }, kBrowserWait));
+            EXPECT_TRUE(green());
+            continue;
+        }
+        // The menu is drawn while the view still waits for the link's page
+        // (WebPage::kLinkFollowLimit), not once it gave up.
+        bool drawnWhileAwaited = false;
+        platform::RunLoop::main().runUntil([&] { return view->isSettled() || (drawnWhileAwaited = green()); },
+                                           kBrowserWait);
+        EXPECT_TRUE(drawnWhileAwaited) << "the menu was drawn only once the view stopped waiting, "
+                                       << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - tapped)
+                                              .count()
+                                       << " ms after the tap";
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->isSettled(); }, kBrowserWait));
+        EXPECT_EQ(view->currentUrl(), server.url(row.path)) << "the script followed no link";
+        EXPECT_TRUE(green());
+    }
 }
 
 }  // namespace

@@ -102,6 +102,11 @@ bool WebNavigationHearing::undecided() const {
     return questions_ > 0 || followAwaited_;
 }
 
+bool WebNavigationHearing::staysForNow() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return state_ == State::None && questions_ == 0;
+}
+
 std::uint64_t WebNavigationHearing::words() const {
     std::lock_guard<std::mutex> lk(mutex_);
     return words_;

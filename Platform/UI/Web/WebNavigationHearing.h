@@ -35,6 +35,10 @@ public:
     // one may be (a question unanswered, a taken link's follow awaited).
     bool saidComing() const;
     bool undecided() const;
+    // Whether the page stays for now: the browser said none is coming and
+    // no question is unanswered. A taken link's script may still follow it
+    // later, and the browser will say so first.
+    bool staysForNow() const;
     // How many words of a navigation of the main frame the browser has said
     // (scheduled, requested, started, opened elsewhere, within the document,
     // its document asked for): hands after which none came started none.

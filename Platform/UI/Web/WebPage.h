@@ -117,14 +117,16 @@ public:
     // pictured (see WebPagePinned.cpp).
     std::vector<Rect> picturePinned() const;
     // Whether the picture is of the page and layout shown now and taken
-    // since the page last ended a load, changed its layout, scrolled or
-    // took the user's hands; so
+    // since the page last ended a load, changed its layout or the scale it
+    // is shown at, scrolled or took the user's hands, whether or not the
+    // page changed itself again since (a page that never rests); so
     // too when no picture can be taken (no page shown, a load under way, the
     // browser gone), but for a page the browser has yet to tell whether the
     // user's hands took it away: its picture comes once it has told. Once
     // drawn or asked this, the page asks for a picture
-    // by itself at each of those changes, without waiting; asked here, it
-    // asks when it has none asked.
+    // by itself at each of those changes and each the page makes itself
+    // (one at a time), without waiting; asked here, it asks when it has
+    // none asked.
     bool hasCurrentPicture();
     // No load under way, no navigation waiting for its answer, and none
     // that the browser says the page started and whose document it has not
@@ -190,6 +192,10 @@ public:
     void detach() { client_ = nullptr; }
 
 private:
+    // The name of the view's own script world in each document (the page
+    // size's script, the question after a tap): the page's scripts neither
+    // see nor change what runs there.
+    static constexpr const char* kViewWorld = "lumora-view";
     struct Shared;  // what the reader thread reads
     // A load's end, waiting for the browser's last answers.
     struct Ending {
@@ -425,8 +431,10 @@ private:
     // A page is shown, settled, in a browser that lives.
     bool mayTakePicture() const;
     bool pictureIsCurrent() const;
-    // Something a picture shows changed: a new one is asked for.
-    void pictureWanted();
+    // Something a picture shows changed: a new one is asked for. The
+    // page's own changes (`byThePage`, a size it told) are pictured as
+    // often, but a picture is current without them.
+    void pictureWanted(bool byThePage = false);
     // Asks for a picture unless one of what is shown now is asked already.
     void askPicture();
     // The asked picture, once answered: kept when it shows what is shown now.
@@ -441,6 +449,9 @@ private:
     int pagesEnded_ = 0;
     int layouts_ = 0;
     int pictureChanges_ = 0;
+    // pictureChanges_ as of the last change that was not the page's own:
+    // a current picture has seen it.
+    int pictureChangesNeeded_ = 0;
     // The newest picture asked for and not yet taken.
     std::optional<AskedPicture> pictureAsked_;
     // The newest picture taken, what it shows, and the changes it has seen.

@@ -4,6 +4,9 @@
 // as settled and from being pictured as it goes, and a link whose click the
 // page's script took over, which the script may follow a moment later.
 
+#include <optional>
+#include <string>
+
 #include "Platform/Runtime/MainThread.h"
 #include "Platform/UI/Web/WebPage.h"
 
@@ -17,6 +20,9 @@ using Json = DevToolsConnection::Json;
 // Whether the element under the mouse (the last the page saw of it: where
 // the tap was) is inside a link to another document that the browser could
 // open. Its fragment aside: a link within the document is no navigation.
+// Asked in the view's own world (see WebPageSizeChanges.cpp), whose
+// globals and prototypes the page's scripts neither see nor change: a page
+// that made every element look like a link would hold every tap.
 constexpr const char* kLinkUnderMouse = R"JS((() => {
   const hovered = document.querySelectorAll(':hover');
   const under = hovered[hovered.length - 1];
@@ -66,8 +72,9 @@ void WebPage::navigationHeard() {
             if (self && self->navigations_->endFollow(follow)) self->navigationHeard();
         });
     }
-    // None went: what the hands did shows on the page that stayed.
-    if (!navigations_->coming() && pictured_) askPicture();
+    // None went, or none yet of a taken link: what the hands did shows on
+    // the page that stays (see mayTakePicture).
+    if (pictured_ && !pictureIsCurrent()) askPicture();
 }
 
 std::shared_ptr<DevToolsConnection::Pending> WebPage::askAfterHands(const std::string& method, Json params,
@@ -90,19 +97,34 @@ std::shared_ptr<DevToolsConnection::Pending> WebPage::askAfterHands(const std::s
     std::weak_ptr<DevToolsConnection> weakConn = conn_;
     const auto navigations = navigations_;
     const auto session = sessionId_;
-    const char* question = tap && !showsFileAlone() ? kLinkUnderMouse : "0";
+    const bool onLinkAsked = tap && !showsFileAlone();
+    const auto frame = targetId_;
     auto sent = conn_->ask(method, std::move(params), sessionId_, [=] {
         const auto told = [=](bool onLink) {
             if (navigations->answered(words, onLink)) navigationHeardOn(weak, session);
         };
         const auto conn = weakConn.lock();
         if (!conn) return told(false);
-        conn->send(
-            "Runtime.evaluate", {{"expression", question}, {"returnByValue", true}}, session,
-            [told](const DevToolsConnection::Reply& answer) {
-                told(answer.ok() && !answer.result.contains("exceptionDetails") &&
-                     answer.result.value("result", Json::object()).value("value", Json()) == Json(true));
-            });
+        const auto ask = [told](DevToolsConnection& to, const std::string& on, const char* question,
+                                std::optional<int> world) {
+            Json params = {{"expression", question}, {"returnByValue", true}};
+            if (world) params["contextId"] = *world;
+            to.send(
+                "Runtime.evaluate", std::move(params), on, [told](const DevToolsConnection::Reply& answer) {
+                    told(answer.ok() && !answer.result.contains("exceptionDetails") &&
+                         answer.result.value("result", Json::object()).value("value", Json()) == Json(true));
+                });
+        };
+        if (!onLinkAsked) return ask(*conn, session, "0", std::nullopt);
+        // The world is the document's shown now: the one tapped, unless the
+        // tap took the page away already (then the browser said so first).
+        conn->send("Page.createIsolatedWorld", {{"frameId", frame}, {"worldName", kViewWorld}}, session,
+                   [weakConn, session, told, ask](const DevToolsConnection::Reply& world) {
+                       const auto live = weakConn.lock();
+                       if (!live || !world.ok() || !world.result.contains("executionContextId"))
+                           return told(false);
+                       ask(*live, session, kLinkUnderMouse, world.result.value("executionContextId", 0));
+                   });
     });
     watchQuestions();
     return sent;

@@ -94,13 +94,23 @@ void WebPage::documentCommitted() {
 
 bool WebPage::mayTakePicture() const {
     // While a navigation waits for the delegate's answer (which the main
-    // thread gives), the browser holds its pictures back: only a settled
-    // page is taken.
-    return conn_ && !sessionId_.empty() && conn_->isAlive() && haveLoaded_ && isSettled();
+    // thread gives), the browser holds its pictures back, and one asked as
+    // the page goes may never be answered: only a page that stays is
+    // taken. A link whose click the page's script took over may be
+    // followed later, and the browser says so first: meanwhile the page
+    // stays, and what the tap did (a menu it opened) is drawn. In this
+    // order: the reader counts a document waiting before the navigation it
+    // is of stops coming.
+    return conn_ && !sessionId_.empty() && conn_->isAlive() && haveLoaded_ && navigations_->staysForNow() &&
+           shared_->documentsWaiting == 0 && !isLoading();
 }
 
-void WebPage::pictureWanted() {
+void WebPage::pictureWanted(bool byThePage) {
     ++pictureChanges_;
+    // What the view and the hands changed is what a step waits to see; the
+    // page's own changes are pictured as often, but a page that never
+    // rests would never be pictured as it is now.
+    if (!byThePage) pictureChangesNeeded_ = pictureChanges_;
     // A view that nobody drew or waited a picture of is drawn nowhere: its
     // browser is not asked for pictures that nobody would see.
     if (pictured_) askPicture();
@@ -144,7 +154,9 @@ void WebPage::takePicture() {
     pictureChangesSeen_ = asked.changes;
     pictureScroll_ = asked.scroll;
     pictureScrolls_ = asked.scrolls;
-    if (!pictureIsCurrent()) askPicture();
+    // Something changed since it was asked, the page itself included: the
+    // pictures of a page that keeps changing come as often as it changes.
+    if (pictureChangesSeen_ < pictureChanges_) askPicture();
 }
 
 void WebPage::pageShownAt(Point offset) {
@@ -157,10 +169,12 @@ bool WebPage::pictureIsCurrent() const {
     // A page that may be about to go is pictured once the browser has told
     // whether it goes (see WebNavigationHearing).
     if (!mayTakePicture()) return !navigations_->undecided();
+    // Taken after the view's and the hands' last change, whether or not the
+    // page changed itself again since.
     const auto of = shownNow();
-    if (pictureRefused_ && pictureRefused_->of == of && pictureRefused_->changes >= pictureChanges_)
+    if (pictureRefused_ && pictureRefused_->of == of && pictureRefused_->changes >= pictureChangesNeeded_)
         return true;
-    return picture_ && pictureOf_ == of && pictureChangesSeen_ >= pictureChanges_;
+    return picture_ && pictureOf_ == of && pictureChangesSeen_ >= pictureChangesNeeded_;
 }
 
 bool WebPage::hasCurrentPicture() {

@@ -21,7 +21,6 @@ namespace {
 // As WebPage.cpp's, which may share this file's unity batch.
 using Json = DevToolsConnection::Json;
 
-constexpr const char* kSizeWorld = "lumora-page-size";
 constexpr const char* kSizeBinding = "lumoraPageSize";
 
 // Tells the page's scrolling size each time it differs from the one told
@@ -78,7 +77,7 @@ void WebPage::hearPageSize() {
     std::weak_ptr<DevToolsConnection> weakConn = conn_;
     const std::string session = sessionId_;
     conn_->send(
-        "Page.createIsolatedWorld", {{"frameId", targetId_}, {"worldName", kSizeWorld}}, sessionId_,
+        "Page.createIsolatedWorld", {{"frameId", targetId_}, {"worldName", kViewWorld}}, sessionId_,
         [weakConn, session](const DevToolsConnection::Reply& reply) {
             auto conn = weakConn.lock();
             if (!conn || !reply.ok() || !reply.result.contains("executionContextId")) return;
@@ -131,8 +130,10 @@ void WebPage::followPageSize() {
     fitPage();
     askMeasures([](WebPage& page) { page.followPageSize(); });
     sizeMeasureAsked_ = measuresAsked_;
-    // The picture of before is of another size or scale.
-    pictureWanted();
+    // The picture of before is of another size, and a step waits for no
+    // picture of it: a page that never rests would hold every step. (A
+    // scale it is then shown at is waited for: see takeMeasures.)
+    pictureWanted(true);
 }
 
 }  // namespace platform

@@ -128,6 +128,10 @@ void WebPage::takeMeasures(const DevToolsConnection::Reply& layoutMetrics) {
         scale = shown.value("scale", 1.0);
         pageOffset_ = Point{shown.value("pageX", 0.0), shown.value("pageY", 0.0)};
     }
+    // Shown at another scale (a page that grew wider, fitted anew), the
+    // picture of before draws it where a tap no longer lands: a current
+    // picture is one asked since.
+    if (scale > 0 && scale != pageScale_) pictureChangesNeeded_ = pictureChanges_;
     pageScale_ = scale > 0 ? scale : 1;
     pageLayout_ = Size{};
     if (layoutMetrics.result.contains("cssLayoutViewport")) {
