@@ -2,9 +2,12 @@
 // Debian's browser itself rather than the launcher script the PATH finds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -54,6 +57,36 @@ TEST(BrowserProcessTest, TheBrowserItselfStartsUnlessAnotherProgramIsNamed) {
         conn.reset();
         shared.shutDown();
     }
+}
+
+// A page's handler holds the connection for as long as it runs; when the
+// browser ends, everything else may let the connection go meanwhile, and it
+// then goes on the reader itself, which cannot wait for itself to end.
+TEST(BrowserProcessTest, AConnectionWhoseLastOwnerIsAHandlerEndsWithoutItsReaderWaitingForItself) {
+    std::optional<platform::Error> error;
+    auto process = platform::BrowserProcess::start(error);
+    ASSERT_TRUE(process) << (error ? error->description : std::string());
+    auto conn = platform::DevToolsConnection::shared(std::move(*process));
+    std::weak_ptr<platform::DevToolsConnection> weak = conn;
+    std::promise<void> held;
+    std::promise<void> droppedElsewhere;
+    std::promise<bool> returned;
+    auto dropped = droppedElsewhere.get_future().share();
+    conn->send("Browser.getVersion", platform::DevToolsConnection::Json::object(), {},
+               [weak, &held, dropped, &returned](const platform::DevToolsConnection::Reply&) {
+                   {
+                       auto live = weak.lock();
+                       held.set_value();
+                       dropped.wait();
+                   }
+                   returned.set_value(weak.expired());
+               });
+    ASSERT_EQ(held.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    conn.reset();
+    droppedElsewhere.set_value();
+    auto done = returned.get_future();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(done.get());
 }
 
 }  // namespace

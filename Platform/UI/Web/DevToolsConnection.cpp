@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/Log.h"
@@ -37,6 +38,17 @@ DevToolsConnection::DevToolsConnection(BrowserProcess process) : process_(std::m
 
 DevToolsConnection::~DevToolsConnection() {
     close();
+}
+
+std::shared_ptr<DevToolsConnection> DevToolsConnection::shared(BrowserProcess process) {
+    return std::shared_ptr<DevToolsConnection>(
+        new DevToolsConnection(std::move(process)), [](DevToolsConnection* conn) {
+            if (conn->reader_.id() != std::this_thread::get_id()) {
+                delete conn;
+                return;
+            }
+            Runtime::startThread("web.devtools.end", [conn] { delete conn; }).detach();
+        });
 }
 
 void DevToolsConnection::close() {

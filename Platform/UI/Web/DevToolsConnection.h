@@ -50,6 +50,11 @@ public:
 
     // Takes over a started browser and begins reading from it.
     explicit DevToolsConnection(BrowserProcess process);
+    // The same, shared: its handlers may hold it (a weak pointer locked on
+    // the reader) while every other owner lets it go, and the reader cannot
+    // wait for itself to end, so a connection whose last owner goes on its
+    // reader ends on a thread of its own once the handler has returned.
+    static std::shared_ptr<DevToolsConnection> shared(BrowserProcess process);
     // Ends the browser and waits for the reader.
     ~DevToolsConnection();
     // Ends the browser now, whoever still holds the connection: the reader

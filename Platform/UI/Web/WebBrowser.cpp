@@ -87,7 +87,7 @@ std::shared_ptr<DevToolsConnection> WebBrowser::startLocked(std::optional<Error>
                    "cannot start the browser: " + (error ? error->description : std::string()));
         return nullptr;
     }
-    auto conn = std::make_shared<DevToolsConnection>(std::move(*process));
+    auto conn = DevToolsConnection::shared(std::move(*process));
     ++starts_;
     // The first answer also says the browser is up; downloads are refused
     // for every page it will show.
