@@ -130,9 +130,14 @@ void WebBrowser::holdNewPages(const std::shared_ptr<DevToolsConnection>& conn) {
         const auto opener = info.value("openerId", std::string());
         if (opener.empty()) {
             // The application's own page (or the browser's first) goes on,
-            // and the session that held it is let go.
-            live->send("Runtime.runIfWaitingForDebugger", Json::object(), session);
-            live->send("Target.detachFromTarget", {{"sessionId", session}});
+            // and the session that held it is let go once the page has
+            // answered: a session let go first drops the page's answer, and
+            // the command would be awaited for nothing.
+            live->send("Runtime.runIfWaitingForDebugger", Json::object(), session,
+                       [weak, session](const DevToolsConnection::Reply&) {
+                           if (auto conn = weak.lock())
+                               conn->send("Target.detachFromTarget", {{"sessionId", session}});
+                       });
             return;
         }
         WindowOpened opened;
