@@ -39,6 +39,21 @@ protected:
     // Each look at the page (what a click hit) is a single check: a busy
     // browser is waited for.
     ScopedAnswerLimit patient;
+
+    // The device's screen upright, the view under a bar, the page loaded
+    // and settled.
+    void loadOn(const std::string& profile, const std::string& url) {
+        app().setDeviceProfile(*platform::DeviceState::profileNamed(profile));
+        platform::Image::setMainScreenScale(app().screenScale());
+        const auto window = app().keyWindow()->bounds();
+        web->setFrame(platform::Rect::make(0, 64, window.width(), window.height() - 64));
+        web->layoutSubviews();
+        platform::UrlRequest request;
+        request.url = url;
+        web->loadRequest(request);
+        session.settle();
+        ASSERT_TRUE(web->isSettled());
+    }
 };
 
 // The browser held stopped for a while from now on (SIGSTOP), as a machine
@@ -301,16 +316,7 @@ TEST_F(RunnerWebClickTest, InputTakenWhileTheBrowserIsStoppedLandsWhereThePerson
     web->setScalesPageToFit(true);
     for (const ClickDevice& device : {kClickDevices[0], kClickDevices[1]}) {
         SCOPED_TRACE(device.name);
-        app().setDeviceProfile(*platform::DeviceState::profileNamed(device.profile));
-        platform::Image::setMainScreenScale(app().screenScale());
-        const auto window = app().keyWindow()->bounds();
-        web->setFrame(platform::Rect::make(0, 64, window.width(), window.height() - 64));
-        web->layoutSubviews();
-        platform::UrlRequest request;
-        request.url = server.url("/wide");
-        web->loadRequest(request);
-        session.settle();
-        ASSERT_TRUE(web->isSettled());
+        ASSERT_NO_FATAL_FAILURE(loadOn(device.profile, server.url("/wide")));
         ASSERT_EQ(web->scrollView()->contentSize().width, 500) << "drawn at a quarter";
         session.execute("show");
         const auto frame = app::windowFrame(*web);
@@ -379,16 +385,7 @@ TEST_F(RunnerWebClickTest, APinnedElementStaysWhereDrawnWhenDraggedWhileTheBrows
     web->setScalesPageToFit(true);
     for (const ClickDevice& device : {kClickDevices[0], kClickDevices[2]}) {
         SCOPED_TRACE(device.name);
-        app().setDeviceProfile(*platform::DeviceState::profileNamed(device.profile));
-        platform::Image::setMainScreenScale(app().screenScale());
-        const auto window = app().keyWindow()->bounds();
-        web->setFrame(platform::Rect::make(0, 64, window.width(), window.height() - 64));
-        web->layoutSubviews();
-        platform::UrlRequest request;
-        request.url = server.url("/pinned");
-        web->loadRequest(request);
-        session.settle();
-        ASSERT_TRUE(web->isSettled());
+        ASSERT_NO_FATAL_FAILURE(loadOn(device.profile, server.url("/pinned")));
         session.execute("show");
         const auto frame = app::windowFrame(*web);
         // The field's middle, and a cell's left of it.
