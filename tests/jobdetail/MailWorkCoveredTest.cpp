@@ -102,7 +102,9 @@ protected:
         platform::mail::MailSocket::setHostMap({{{"localhost", 995}, {"127.0.0.1", pop3_->port()}}});
         auto inbox =
             mailInboxOpen(profile, PrivateMailbox::account({.protocol = 0, .ssl = true, .tls = false}));
-        if (inbox) EXPECT_EQ(inbox->shownEntries().size(), 1u);
+        if (inbox) {
+            EXPECT_EQ(inbox->shownEntries().size(), 1u);
+        }
         return inbox;
     }
     // The message's download starts; well under way (the paced server
@@ -164,7 +166,9 @@ TEST_F(MailWorkCoveredTest, APreviewEndedUnderTheDetailsLeavesThePartsScreenUsab
         backFromTheDetails();
         ASSERT_EQ(topClass(), EmailPluginInboxViewController::kPartsScreenName);
         EXPECT_EQ(draws("notification4"), row.banner != nullptr) << drawn();
-        if (row.toBackground) EXPECT_TRUE(logged("Mail: the parts' download is cancelled"));
+        if (row.toBackground) {
+            EXPECT_TRUE(logged("Mail: the parts' download is cancelled"));
+        }
         EXPECT_TRUE(pointOnDrawnBack());
         step(0.6);
         EXPECT_EQ(topClass(), EmailPluginInboxViewController::kInterfaceName);

@@ -396,7 +396,9 @@ TEST(PdfSheetCutterTest, APrintLaidOverAnotherLiesOverItStripForStrip) {
             EXPECT_EQ(redAtFoot > 300 * 18, k == c.barSheet) << "the bar at the foot of sheet " << k;
             EXPECT_EQ(redElsewhere, 0) << "sheet " << k;
             const int rowsBelow = std::accumulate(c.below.rowsPerPage.begin(), c.below.rowsPerPage.end(), 0);
-            if (k * kRowsPerStrip < rowsBelow) EXPECT_GT(black, 0) << "the print below shows on sheet " << k;
+            if (k * kRowsPerStrip < rowsBelow) {
+                EXPECT_GT(black, 0) << "the print below shows on sheet " << k;
+            }
         }
         const int rowsBelow = std::accumulate(c.below.rowsPerPage.begin(), c.below.rowsPerPage.end(), 0);
         EXPECT_EQ(static_cast<int>(rowsSeen.size()), rowsBelow) << "every row below on its sheet";

@@ -453,13 +453,14 @@ TEST_F(RunnerWebSettleTest, APageThatNeverRestsHoldsAStepAboutOnePicture) {
         SCOPED_TRACE(device.name);
         app().setDeviceProfile(*platform::DeviceState::profileNamed(device.profile));
         if (device.landscape) session.execute("rotate landscape");
-        for (const Page& page :
+        for (const Page& restless :
              {Page{"flipping", 50, "n % 2 ? 900 : 100"}, Page{"growing", 200, "100 + 40 * n"}}) {
-            SCOPED_TRACE(page.name);
-            const std::string start = std::string("/") + page.name;
+            SCOPED_TRACE(restless.name);
+            const std::string start = std::string("/") + restless.name;
             const std::string next = start + "/next";
-            server.page(start, restlessPage(page.name, next, page.every, page.next));
-            server.page(next, restlessPage(std::string(page.name) + "-next", start, page.every, page.next));
+            server.page(start, restlessPage(restless.name, next, restless.every, restless.next));
+            server.page(next, restlessPage(std::string(restless.name) + "-next", start, restless.every,
+                                           restless.next));
             // A view of its own below a bar, as wide as the screen.
             web->removeFromSuperview();
             const auto window = app().keyWindow()->bounds();
@@ -488,7 +489,7 @@ TEST_F(RunnerWebSettleTest, APageThatNeverRestsHoldsAStepAboutOnePicture) {
                                      Step{"scroll \"Page\" 0 -300", true}, Step{point, true}}) {
                 SCOPED_TRACE(step.line);
                 const bool tap = step.line == point;
-                const auto clicks = server.asked("/clicked/" + std::string(page.name) + "/link");
+                const auto clicks = server.asked("/clicked/" + std::string(restless.name) + "/link");
                 printed.clear();
                 const auto began = std::chrono::steady_clock::now();
                 session.execute(step.line);
@@ -503,7 +504,7 @@ TEST_F(RunnerWebSettleTest, APageThatNeverRestsHoldsAStepAboutOnePicture) {
                 if (!tap) continue;
                 // Landed on the link drawn under it, whose page the step ended on.
                 EXPECT_TRUE(platform::RunLoop::main().runUntil(
-                    [&] { return server.asked("/clicked/" + std::string(page.name) + "/link") > clicks; },
+                    [&] { return server.asked("/clicked/" + std::string(restless.name) + "/link") > clicks; },
                     std::chrono::seconds(30)))
                     << "the page says its link was clicked";
                 EXPECT_EQ(web->currentUrl(), server.url(next)) << "the step ended before the link's page";

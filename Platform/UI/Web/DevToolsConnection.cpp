@@ -172,17 +172,21 @@ void DevToolsConnection::writeInTurn(const std::string& sessionId, DevToolsTurns
     (void)writeMessage(text);
 }
 
-void DevToolsConnection::writeReleased(std::optional<std::uint64_t> answered) {
+void DevToolsConnection::writeReleased(std::optional<std::uint64_t> reply) {
+    // Held as a flag and a number: GCC's optimiser takes an optional reset
+    // under one lock and read under another for one read uninitialised.
+    bool answered = reply.has_value();
+    const std::uint64_t answeredId = reply.value_or(0);
     std::vector<std::string> settles;
     {
         // Nothing waits and no picture's turn ends: nothing to write, and
         // the reader takes no turn at writing.
         std::lock_guard<std::mutex> lk(mutex_);
         if (!turns_.holdsAny()) {
-            if (answered) (void)turns_.answered(*answered);
+            if (answered) (void)turns_.answered(answeredId);
             settles = turns_.settles();
             if (settles.empty()) return;
-            answered.reset();
+            answered = false;
         }
     }
     bool askWord = false;
@@ -192,7 +196,7 @@ void DevToolsConnection::writeReleased(std::optional<std::uint64_t> answered) {
         {
             std::lock_guard<std::mutex> lk(mutex_);
             const auto now = DevToolsTurns::Clock::now();
-            if (answered) going = turns_.answered(*answered);
+            if (answered) going = turns_.answered(answeredId);
             // The pictures answered end their turn once the page took a
             // command after them: it takes its commands in order, its new
             // screen first.

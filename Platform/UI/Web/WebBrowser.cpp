@@ -135,8 +135,8 @@ void WebBrowser::holdNewPages(const std::shared_ptr<DevToolsConnection>& conn) {
             // the command would be awaited for nothing.
             live->send("Runtime.runIfWaitingForDebugger", Json::object(), session,
                        [weak, session](const DevToolsConnection::Reply&) {
-                           if (auto conn = weak.lock())
-                               conn->send("Target.detachFromTarget", {{"sessionId", session}});
+                           if (auto held = weak.lock())
+                               held->send("Target.detachFromTarget", {{"sessionId", session}});
                        });
             return;
         }

@@ -107,10 +107,11 @@ std::shared_ptr<DevToolsConnection::Pending> WebPage::askAfterHands(const std::s
         if (!conn) return told(false);
         const auto ask = [told](DevToolsConnection& to, const std::string& on, const char* question,
                                 std::optional<int> world) {
-            Json params = {{"expression", question}, {"returnByValue", true}};
-            if (world) params["contextId"] = *world;
+            Json evaluated = {{"expression", question}, {"returnByValue", true}};
+            if (world) evaluated["contextId"] = *world;
             to.send(
-                "Runtime.evaluate", std::move(params), on, [told](const DevToolsConnection::Reply& answer) {
+                "Runtime.evaluate", std::move(evaluated), on,
+                [told](const DevToolsConnection::Reply& answer) {
                     told(answer.ok() && !answer.result.contains("exceptionDetails") &&
                          answer.result.value("result", Json::object()).value("value", Json()) == Json(true));
                 });
