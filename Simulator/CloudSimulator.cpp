@@ -10,6 +10,7 @@
 #include "Simulator/AccountRecoveryRoutes.h"
 #include "Simulator/AccountRoutes.h"
 #include "Simulator/CloudStateFile.h"
+#include "Simulator/KeptPort.h"
 #include "Simulator/PrintRoutes.h"
 #include "Simulator/RetailRoutes.h"
 #include "Simulator/SelfSignedCertificate.h"
@@ -170,7 +171,7 @@ bool CloudSimulator::start() {
     server_->Put(pattern, rawBody);
     server_->Patch(pattern, rawBody);
     const int wanted = options_.port != 0 ? options_.port : keptPort;
-    port_ = wanted == 0 ? server_->bind_to_any_port(options_.host) : wanted;
+    port_ = wanted == 0 ? bindFirstKeptPort(*server_, options_.host) : wanted;
     if (wanted != 0 && !server_->bind_to_port(options_.host, wanted)) port_ = -1;
     if (port_ <= 0) {
         startError_ = wanted == 0 ? "no free port on " + options_.host

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "Platform/Runtime/Runtime.h"
+#include "Simulator/KeptPort.h"
 #include "Simulator/SelfSignedCertificate.h"
 #include "Simulator/ServedConnections.h"
 
@@ -37,7 +38,7 @@ bool HttpsLoopback::start(const std::string& host, int port,
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     install(*server_);
-    port_ = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+    port_ = port == 0 ? bindFirstKeptPort(*server_, host) : (server_->bind_to_port(host, port) ? port : -1);
     if (port_ <= 0) {
         server_.reset();
         return false;

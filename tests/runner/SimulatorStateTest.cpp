@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Simulator/CloudSimulator.h"
+#include "Simulator/KeptPort.h"
 #include "Simulator/SampleEnterprise.h"
 #include "Simulator/SamplePartner.h"
 #include "tests/support/TempDir.h"
@@ -136,6 +137,20 @@ TEST_F(SimulatorStateTest, ATakenPortIsToldAndNotMovedFrom) {
     holder.stop();
     ASSERT_TRUE(second->start()) << second->startError();
     EXPECT_EQ(second->port(), port);
+}
+
+// A kept port lies below the ports the system hands out itself: on a busy
+// machine another program's connection reuses a freed ephemeral port within
+// seconds, and the application started anew would find it taken.
+TEST_F(SimulatorStateTest, AKeptPortIsNoneTheSystemHandsOutForConnections) {
+    const int ephemeral = ephemeralPortsFrom();
+    for (int start = 0; start < 5; ++start) {
+        std::filesystem::remove(stateFile());
+        auto sim = simulator();
+        ASSERT_TRUE(sim->start()) << sim->startError();
+        EXPECT_LT(sim->port(), ephemeral);
+        EXPECT_GT(sim->port(), 1024);
+    }
 }
 
 TEST_F(SimulatorStateTest, AFileThatIsNoStateStopsTheStartAndStaysAsItWas) {
